@@ -1,0 +1,121 @@
+# Shared build rules: flags for our own code, one library per source folder,
+# one GoogleTest executable per test folder, fuzz targets and benchmarks.
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+set(CORVEX_SRC_ROOT ${PROJECT_SOURCE_DIR}/src)
+set(CORVEX_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/sanitizers)
+
+# Flags applied to our targets only (never to system libraries).
+add_library(corvex_flags INTERFACE)
+target_compile_options(corvex_flags INTERFACE
+  -Wall -Wextra -Werror -ffp-contract=off -fno-fast-math)
+if(CORVEX_SANITIZE)
+  target_compile_options(corvex_flags INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(corvex_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Environment every test runs with: sanitizer settings and a private home, so no test
+# ever touches the developer's real per-user folder.
+set(CORVEX_TEST_ENV
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+  "LSAN_OPTIONS=suppressions=${CORVEX_SUPPRESSIONS}/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${CORVEX_SUPPRESSIONS}/ubsan.supp"
+  "SDL_AUDIODRIVER=dummy"
+  "HOME=${CMAKE_BINARY_DIR}/test-home"
+  "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/.local/share")
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home)
+
+# corvex_library(<target> [DIRS <dir>...] [DEPS <target>...] [PUBLIC_LIBS <lib>...])
+# Sources are every .cpp/.c of the listed folders (relative to src/); headers are
+# included as "folder/Name.h" from src/. A folder without sources yet gives an
+# interface target so the link graph is fixed from the start.
+function(corvex_library name)
+  cmake_parse_arguments(L "" "" "DIRS;DEPS;PUBLIC_LIBS" ${ARGN})
+  set(srcs "")
+  foreach(d IN LISTS L_DIRS)
+    file(GLOB found CONFIGURE_DEPENDS ${CORVEX_SRC_ROOT}/${d}/*.cpp ${CORVEX_SRC_ROOT}/${d}/*.c)
+    list(APPEND srcs ${found})
+  endforeach()
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CORVEX_SRC_ROOT})
+    target_link_libraries(${name} PUBLIC ${L_DEPS} ${L_PUBLIC_LIBS} PRIVATE corvex_flags)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CORVEX_SRC_ROOT})
+    target_link_libraries(${name} INTERFACE ${L_DEPS} ${L_PUBLIC_LIBS})
+  endif()
+endfunction()
+
+find_package(GTest)
+
+# corvex_test(<target> LABEL <label> [LIBS <target>...] [DISPLAY])
+# Every .cpp of the calling folder becomes one test executable; each test case is a
+# CTest test with the given label.
+function(corvex_test name)
+  cmake_parse_arguments(T "DISPLAY" "LABEL" "LIBS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(APPEND srcs ${T_SOURCES})
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main corvex_flags)
+  set(env ${CORVEX_TEST_ENV})
+  if(T_DISPLAY)
+    list(APPEND env "CORVEX_NEEDS_DISPLAY=1")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
+include(GoogleTest)
+
+# corvex_fuzzer(<name> SOURCES <file>... [LIBS <target>...] [SEEDS <generator target>])
+# With BUILD_FUZZERS (clang) the target links libFuzzer. Otherwise it links a replay
+# driver and CTest runs it over the seed corpus that <generator target> writes (the
+# generator is run with the corpus folder as its only argument).
+function(corvex_fuzzer name)
+  cmake_parse_arguments(F "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  set(target fuzz_${name})
+  if(BUILD_FUZZERS)
+    add_executable(${target} ${F_SOURCES})
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${target} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+  endif()
+  target_link_libraries(${target} PRIVATE ${F_LIBS} corvex_flags)
+  set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+  if(F_SEEDS)
+    add_test(NAME fuzz_${name}_seeds COMMAND ${F_SEEDS} ${corpus})
+    set_tests_properties(fuzz_${name}_seeds PROPERTIES
+      FIXTURES_SETUP fuzz_${name}_corpus LABELS fuzz ENVIRONMENT "${CORVEX_TEST_ENV}")
+    add_test(NAME fuzz_${name}_replay COMMAND ${target} ${corpus})
+    set_tests_properties(fuzz_${name}_replay PROPERTIES
+      FIXTURES_REQUIRED fuzz_${name}_corpus LABELS fuzz ENVIRONMENT "${CORVEX_TEST_ENV}" TIMEOUT 600)
+  endif()
+endfunction()
+
+# corvex_bench(<target> SOURCES <file>... LIBS <target>...): built, never run as a test.
+find_package(benchmark)
+function(corvex_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark corvex_flags)
+endfunction()
+
+# Adds every immediate subfolder of the calling folder that has a CMakeLists.txt.
+function(corvex_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(c IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${c} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${c}/CMakeLists.txt)
+      add_subdirectory(${c})
+    endif()
+  endforeach()
+endfunction()

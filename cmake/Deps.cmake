@@ -1,0 +1,19 @@
+# Every external library, found once for the whole tree (installed by scripts/install-deps).
+find_package(SDL2 REQUIRED)
+find_package(tinyxml2 REQUIRED)
+find_package(utf8cpp REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(PNG REQUIRED)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET GLOBAL epoxy)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET GLOBAL vorbisfile)
+pkg_check_modules(DEVIL REQUIRED IMPORTED_TARGET GLOBAL IL)
+pkg_check_modules(SPIRV_CROSS REQUIRED IMPORTED_TARGET GLOBAL spirv-cross-c-shared)
+find_package(glslang CONFIG QUIET)
+
+# SDL2's config gives SDL2::SDL2 on Debian 12; keep one name for our targets.
+if(NOT TARGET SDL2::SDL2)
+  add_library(SDL2::SDL2 INTERFACE IMPORTED GLOBAL)
+  target_include_directories(SDL2::SDL2 INTERFACE ${SDL2_INCLUDE_DIRS})
+  target_link_libraries(SDL2::SDL2 INTERFACE ${SDL2_LIBRARIES})
+endif()
