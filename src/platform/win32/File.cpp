@@ -1,0 +1,203 @@
+#include "platform/win32/File.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace win32 {
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+int ToFd(FileHandle file) { return static_cast<int>(file); }
+
+}  // namespace
+
+std::string ToOsPath(const std::u16string& path) {
+  std::string out;
+  out.reserve(path.size());
+  for (size_t i = 0; i < path.size(); ++i) {
+    char32_t c = path[i];
+    if (c == u'\\') {
+      out += '/';
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
+        path[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (path[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+std::u16string FromOsName(const std::string& name) {
+  std::u16string out;
+  out.reserve(name.size());
+  const auto* s = reinterpret_cast<const unsigned char*>(name.data());
+  const size_t n = name.size();
+  size_t i = 0;
+  while (i < n) {
+    unsigned char b = s[i];
+    char32_t c = 0xFFFD;
+    size_t len = 1;
+    if (b < 0x80) {
+      c = b;
+    } else {
+      size_t need = 0;
+      char32_t min = 0;
+      if ((b & 0xE0) == 0xC0) { need = 1; c = b & 0x1F; min = 0x80; }
+      else if ((b & 0xF0) == 0xE0) { need = 2; c = b & 0x0F; min = 0x800; }
+      else if ((b & 0xF8) == 0xF0) { need = 3; c = b & 0x07; min = 0x10000; }
+      bool ok = need > 0;
+      for (size_t k = 1; ok && k <= need; ++k) {
+        if (i + k >= n || (s[i + k] & 0xC0) != 0x80) ok = false;
+        else c = (c << 6) | (s[i + k] & 0x3F);
+      }
+      if (ok && (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
+      if (ok) len = need + 1;
+      else c = 0xFFFD;
+    }
+    i += len;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+FileHandle CreateFileW(const std::u16string& path, uint32_t desiredAccess, uint32_t /*shareMode*/,
+                       uint32_t creationDisposition) {
+  const bool read = (desiredAccess & GENERIC_READ) != 0;
+  const bool write = (desiredAccess & GENERIC_WRITE) != 0;
+  if (!read && !write) return INVALID_FILE_HANDLE;
+  int flags = O_CLOEXEC | (read && write ? O_RDWR : (write ? O_WRONLY : O_RDONLY));
+  switch (creationDisposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING:
+      if (!write) return INVALID_FILE_HANDLE;
+      flags |= O_TRUNC;
+      break;
+    default: return INVALID_FILE_HANDLE;
+  }
+  if ((flags & O_TRUNC) && !write) return INVALID_FILE_HANDLE;
+  const std::string osPath = ToOsPath(path);
+  if (osPath.empty()) return INVALID_FILE_HANDLE;
+  int fd;
+  do {
+    fd = ::open(osPath.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return INVALID_FILE_HANDLE;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return INVALID_FILE_HANDLE;
+  }
+  return static_cast<FileHandle>(fd);
+}
+
+bool ReadFile(FileHandle file, void* buffer, uint32_t count, uint32_t* done) {
+  if (done) *done = 0;
+  if (file == INVALID_FILE_HANDLE) return false;
+  auto* p = static_cast<unsigned char*>(buffer);
+  uint32_t total = 0;
+  while (total < count) {
+    ssize_t r = ::read(ToFd(file), p + total, count - total);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (done) *done = total;
+      return false;
+    }
+    if (r == 0) break;
+    total += static_cast<uint32_t>(r);
+  }
+  if (done) *done = total;
+  return true;
+}
+
+bool WriteFile(FileHandle file, const void* buffer, uint32_t count, uint32_t* done) {
+  if (done) *done = 0;
+  if (file == INVALID_FILE_HANDLE) return false;
+  const auto* p = static_cast<const unsigned char*>(buffer);
+  uint32_t total = 0;
+  while (total < count) {
+    ssize_t r = ::write(ToFd(file), p + total, count - total);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (done) *done = total;
+      return false;
+    }
+    if (r == 0) {
+      if (done) *done = total;
+      return false;
+    }
+    total += static_cast<uint32_t>(r);
+  }
+  if (done) *done = total;
+  return true;
+}
+
+bool SetFilePointer(FileHandle file, int32_t distance, uint32_t moveMethod, uint32_t* newPosition) {
+  if (file == INVALID_FILE_HANDLE) return false;
+  int64_t base = 0;
+  if (moveMethod == FILE_CURRENT) {
+    off_t cur = ::lseek(ToFd(file), 0, SEEK_CUR);
+    if (cur < 0) return false;
+    base = cur;
+  } else if (moveMethod == FILE_END) {
+    struct stat st;
+    if (::fstat(ToFd(file), &st) != 0) return false;
+    base = st.st_size;
+  } else if (moveMethod != FILE_BEGIN) {
+    return false;
+  }
+  const int64_t target = base + distance;
+  if (target < 0 || target > 0xFFFFFFFFll) return false;
+  if (::lseek(ToFd(file), static_cast<off_t>(target), SEEK_SET) < 0) return false;
+  if (newPosition) *newPosition = static_cast<uint32_t>(target);
+  return true;
+}
+
+bool GetFileSize(FileHandle file, uint64_t* size) {
+  if (file == INVALID_FILE_HANDLE) return false;
+  struct stat st;
+  if (::fstat(ToFd(file), &st) != 0) return false;
+  if (size) *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+bool CloseHandle(FileHandle file) {
+  if (file == INVALID_FILE_HANDLE) return false;
+  // The descriptor is gone after close even when it reports EINTR; never retry.
+  return ::close(ToFd(file)) == 0 || errno == EINTR;
+}
+
+}  // namespace win32

@@ -1,0 +1,54 @@
+#pragma once
+// Files on POSIX with the handle operations the engine was written against.
+// Paths are UTF-16; they reach the OS as UTF-8 with '\' turned into '/'.
+#include <cstdint>
+#include <string>
+
+namespace win32 {
+
+using FileHandle = intptr_t;
+inline constexpr FileHandle INVALID_FILE_HANDLE = -1;
+
+// Desired access.
+inline constexpr uint32_t GENERIC_READ = 0x80000000u;
+inline constexpr uint32_t GENERIC_WRITE = 0x40000000u;
+// Share mode (accepted and ignored: POSIX files are always shared).
+inline constexpr uint32_t FILE_SHARE_READ = 0x1u;
+inline constexpr uint32_t FILE_SHARE_WRITE = 0x2u;
+// Creation disposition.
+inline constexpr uint32_t CREATE_NEW = 1;
+inline constexpr uint32_t CREATE_ALWAYS = 2;
+inline constexpr uint32_t OPEN_EXISTING = 3;
+inline constexpr uint32_t OPEN_ALWAYS = 4;
+inline constexpr uint32_t TRUNCATE_EXISTING = 5;
+// Seek origins.
+inline constexpr uint32_t FILE_BEGIN = 0;
+inline constexpr uint32_t FILE_CURRENT = 1;
+inline constexpr uint32_t FILE_END = 2;
+
+// Opens or creates a file. No desired access, an unknown disposition or a folder
+// gives INVALID_FILE_HANDLE.
+FileHandle CreateFileW(const std::u16string& path, uint32_t desiredAccess, uint32_t shareMode,
+                       uint32_t creationDisposition);
+
+// Reads up to count bytes; fewer only at the end of the file. EINTR is retried.
+bool ReadFile(FileHandle file, void* buffer, uint32_t count, uint32_t* done);
+
+// Writes all count bytes unless the OS refuses (a full disk); *done tells how many landed.
+bool WriteFile(FileHandle file, const void* buffer, uint32_t count, uint32_t* done);
+
+// Moves the position by a signed 32-bit distance. A position that would fall below 0 or
+// beyond 32 bits is rejected: false, the position stays where it was.
+bool SetFilePointer(FileHandle file, int32_t distance, uint32_t moveMethod, uint32_t* newPosition);
+
+// The file's size in bytes; false when the handle is not an open file.
+bool GetFileSize(FileHandle file, uint64_t* size);
+
+bool CloseHandle(FileHandle file);
+
+// UTF-16 path to the UTF-8 path the OS gets: '\' becomes '/', an unpaired surrogate U+FFFD.
+std::string ToOsPath(const std::u16string& path);
+// UTF-8 name from the OS to UTF-16; invalid bytes become U+FFFD.
+std::u16string FromOsName(const std::string& name);
+
+}  // namespace win32

@@ -1,0 +1,60 @@
+#pragma once
+// A fresh folder per test under the system temp folder, removed afterwards. Tests that
+// work relative to the data root switch the current directory into it.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace testutil {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "cxfiles-XXXXXX").string();
+    char* made = ::mkdtemp(tmpl.data());
+    path_ = made ? made : "";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (entered_) std::filesystem::current_path(previous_, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // Makes this folder the current directory until the object goes.
+  void Enter() {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+    entered_ = true;
+  }
+  void Write(const std::string& rel, const std::string& bytes) const {
+    std::filesystem::path p = path_ / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& rel) const {
+    std::ifstream in(path_ / rel, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  bool Exists(const std::string& rel) const {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path_ / rel, ec));
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+  bool entered_ = false;
+};
+
+inline std::u16string U16(const std::filesystem::path& p) {
+  std::u16string out;
+  for (char c : p.string()) out += static_cast<char16_t>(static_cast<unsigned char>(c));
+  return out;  // test paths are ASCII
+}
+
+}  // namespace testutil
