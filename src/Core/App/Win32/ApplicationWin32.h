@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Core/App/Thread.h"
+
+namespace app {
+
+// The platform half of the application object: folders, arguments, the message pump and
+// the main loop's initialisation.
+class ApplicationWin32 : public Thread {
+ public:
+  ApplicationWin32();
+  ~ApplicationWin32() override;
+
+  CXResultEnum OnUpdate(float dt) override { return PumpMessage(dt); }
+
+  // Initialise, then run the main loop unless the application already stopped.
+  virtual CXResultEnum Execute();
+  // Executable folder, debugger log channel, per-user application-data folder.
+  virtual CXResultEnum InitPlatform();
+  virtual CXResultEnum InitPlatformHook() { return CX_OK; }
+
+  // Removes and dispatches at most one queued message of the thread; never waits.
+  virtual CXResultEnum PumpMessage(float dt);
+
+  // Attaches "log.html" in the folder to the main log.
+  CXResultEnum InitLogFile(const std::u16string& folder);
+
+  const std::u16string& GetAppDataFolder() const { return mAppDataFolder; }
+  const std::u16string& GetExecutableFolder() const { return mExecutableFolder; }
+  const std::u16string& GetLogFolder() const { return mLogFolder; }
+  const std::vector<std::u16string>& GetArguments() const { return mArguments; }
+  void SwapArguments(std::vector<std::u16string>& args) { mArguments.swap(args); }
+
+  bool GetDeviceFailure() const { return mDeviceFailure; }
+  void SetDeviceFailure(bool failed) { mDeviceFailure = failed; }
+
+ protected:
+  std::u16string mAppDataFolder;
+  std::u16string mExecutableFolder;
+  std::u16string mLogFolder;
+  std::vector<std::u16string> mArguments;
+  bool mDeviceFailure = false;
+};
+
+// Folder of the program file, up to and including its last separator.
+CXResultEnum GetExecutableFolder(std::u16string* folder);
+
+// The message shown at exit when the video card lacks the needed shader support.
+extern const char16_t kDeviceFailureText[];
+
+}  // namespace app

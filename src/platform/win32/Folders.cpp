@@ -1,0 +1,103 @@
+#include "platform/win32/Folders.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iterator>
+#include <utf8.h>
+
+namespace win32 {
+namespace {
+
+thread_local unsigned long gLastError = 0;
+
+bool IsFolder(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Creates every missing folder of an absolute path.
+bool MakeFolders(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  for (size_t pos = 1; pos <= path.size(); ++pos) {
+    if (pos == path.size() || path[pos] == '/') {
+      std::string part = path.substr(0, pos);
+      if (!IsFolder(part) && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+  }
+  return IsFolder(path);
+}
+
+std::string StripTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+unsigned long GetLastError() { return gLastError; }
+void SetLastError(unsigned long error) { gLastError = error; }
+
+std::u16string Utf8ToUtf16(const std::string& text) {
+  std::string valid;
+  utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(valid), 0xFFFD);
+  std::u16string out;
+  utf8::utf8to16(valid.begin(), valid.end(), std::back_inserter(out));
+  return out;
+}
+
+std::string Utf16ToUtf8(const std::u16string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;  // lone surrogate
+    }
+    utf8::append(cp, std::back_inserter(out));
+  }
+  return out;
+}
+
+HRESULT GetKnownFolderPath(KnownFolder folder, std::u16string* path) {
+  const char* home = std::getenv("HOME");
+  std::string result;
+  if (folder == KnownFolder::AppData) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    // Only an absolute XDG_DATA_HOME counts; a relative one is ignored.
+    if (xdg != nullptr && xdg[0] == '/') {
+      result = xdg;
+    } else if (home != nullptr && home[0] == '/') {
+      result = std::string(home) + "/.local/share";
+    } else {
+      return E_FAIL;
+    }
+    result = StripTrailingSlashes(result);
+    if (!MakeFolders(result)) return E_FAIL;
+  } else {
+    if (home == nullptr || home[0] != '/') return E_FAIL;
+    result = StripTrailingSlashes(home);
+    if (!IsFolder(result)) return E_FAIL;
+  }
+  *path = Utf8ToUtf16(result);
+  return S_OK;
+}
+
+bool GetModuleFileName(std::u16string* path) {
+  std::string buffer(4096, '\0');
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) {
+    SetLastError(n <= 0 ? static_cast<unsigned long>(errno) : 122 /* insufficient buffer */);
+    return false;
+  }
+  buffer.resize(static_cast<size_t>(n));
+  *path = Utf8ToUtf16(buffer);
+  return true;
+}
+
+}  // namespace win32
