@@ -1,0 +1,479 @@
+// Handle tables and the calls of the particle library stand-in.
+#include "platform/magic/Magic.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/magic/MagicInternal.h"
+
+namespace magic {
+namespace {
+
+using detail::Emitter;
+using detail::File;
+
+struct Library {
+  std::map<int, std::unique_ptr<File>> files;
+  std::map<int, std::unique_ptr<Emitter>> emitters;
+  int next_handle = 1;
+  std::string last_error;
+
+  int NewHandle() {
+    // Handles are never reused while the process runs (until the counter wraps).
+    for (;;) {
+      int h = next_handle;
+      next_handle = (next_handle == INT_MAX) ? 1 : next_handle + 1;
+      if (!files.count(h) && !emitters.count(h)) return h;
+    }
+  }
+};
+
+Library& Lib() {
+  static Library* lib = new Library();  // lives to process exit; no teardown order to get wrong
+  return *lib;
+}
+
+File* FindFile(FileHandle h) {
+  auto& files = Lib().files;
+  auto it = files.find(h);
+  return it == files.end() ? nullptr : it->second.get();
+}
+
+Emitter* FindEmitter(EmitterHandle h) {
+  auto& emitters = Lib().emitters;
+  auto it = emitters.find(h);
+  return it == emitters.end() ? nullptr : it->second.get();
+}
+
+uint64_t HashName(const std::string& s) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : s) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+void Reseed(Emitter& e, uint64_t seed) {
+  e.seed = seed;
+  e.rng = seed;
+}
+
+std::string FolderPath(const File& f, int folder) {
+  std::string path;
+  while (folder > 0) {
+    const auto& fd = f.folders[static_cast<size_t>(folder)];
+    path = "/" + fd.name + path;
+    folder = fd.parent;
+  }
+  return path.empty() ? "/" : path;
+}
+
+const char* Enumerate(File& f, FindData* data) {
+  if (data->folder < 0 || data->folder >= static_cast<int>(f.folders.size())) return nullptr;
+  const auto& entries = f.folders[static_cast<size_t>(data->folder)].entries;
+  while (data->next >= 0 && data->next < static_cast<int>(entries.size())) {
+    const detail::Entry& entry = entries[static_cast<size_t>(data->next++)];
+    if (entry.folder && (data->mode & kFindFolders)) {
+      data->name = f.folders[static_cast<size_t>(entry.index)].name.c_str();
+      data->animate = 0;
+      return data->name;
+    }
+    if (!entry.folder && (data->mode & kFindEmitters)) {
+      data->name = f.emitters[static_cast<size_t>(entry.index)]->name.c_str();
+      data->animate = 1;
+      return data->name;
+    }
+  }
+  data->name = nullptr;
+  return nullptr;
+}
+
+}  // namespace
+
+const char* GetLastErrorText() { return Lib().last_error.c_str(); }
+
+FileHandle OpenFileInMemory(const void* data, size_t size) {
+  Library& lib = Lib();
+  auto file = std::make_unique<File>();
+  if (!data) size = 0;
+  if (!detail::ParseFile(static_cast<const char*>(data), size, *file, lib.last_error)) return 0;
+  lib.last_error.clear();
+  int h = lib.NewHandle();
+  lib.files[h] = std::move(file);
+  return h;
+}
+
+int CloseFile(FileHandle file) {
+  // Emitters keep their own copy of their definition, so they outlive the file.
+  return Lib().files.erase(file) ? kOk : kFail;
+}
+
+const char* GetFileName(FileHandle file) {
+  File* f = FindFile(file);
+  return (f && f->has_name) ? f->name.c_str() : nullptr;
+}
+
+bool HasTextures(FileHandle file) {
+  File* f = FindFile(file);
+  return f && !f->atlas_files.empty();
+}
+
+int SetCurrentFolder(FileHandle file, const char* path) {
+  File* f = FindFile(file);
+  if (!f || !path) return kFail;
+  int folder = (path[0] == '\0' || path[0] == '/') ? 0 : f->current;
+  const char* p = path;
+  while (*p) {
+    while (*p == '/') ++p;
+    const char* end = p;
+    while (*end && *end != '/') ++end;
+    std::string part(p, static_cast<size_t>(end - p));
+    p = end;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (folder > 0) folder = f->folders[static_cast<size_t>(folder)].parent;
+      continue;
+    }
+    int found = -1;
+    for (const auto& entry : f->folders[static_cast<size_t>(folder)].entries) {
+      if (entry.folder && f->folders[static_cast<size_t>(entry.index)].name == part) {
+        found = entry.index;
+        break;
+      }
+    }
+    if (found < 0) return kFail;
+    folder = found;
+  }
+  f->current = folder;
+  f->current_path = FolderPath(*f, folder);
+  return kOk;
+}
+
+const char* GetCurrentFolder(FileHandle file) {
+  File* f = FindFile(file);
+  return f ? f->current_path.c_str() : nullptr;
+}
+
+const char* FindFirst(FileHandle file, FindData* data, int mode) {
+  File* f = FindFile(file);
+  if (!data) return nullptr;
+  data->name = nullptr;
+  if (!f) return nullptr;
+  data->file = file;
+  data->folder = f->current;
+  data->next = 0;
+  data->mode = mode;
+  return Enumerate(*f, data);
+}
+
+const char* FindNext(FileHandle file, FindData* data) {
+  File* f = FindFile(file);
+  if (!data) return nullptr;
+  if (!f || data->file != file) {
+    data->name = nullptr;
+    return nullptr;
+  }
+  return Enumerate(*f, data);
+}
+
+int GetStaticAtlasCount(FileHandle file) {
+  File* f = FindFile(file);
+  return f ? static_cast<int>(f->atlas_files.size()) : 0;
+}
+
+int GetStaticAtlas(FileHandle file, int index, StaticAtlas* atlas) {
+  File* f = FindFile(file);
+  if (!f || !atlas || index < 0 || index >= static_cast<int>(f->atlas_files.size())) return kFail;
+  size_t i = static_cast<size_t>(index);
+  atlas->file = f->atlas_files[i].c_str();
+  atlas->width = f->atlas_widths[i];
+  atlas->height = f->atlas_heights[i];
+  atlas->index = index;
+  return kOk;
+}
+
+EmitterHandle LoadEmitter(FileHandle file, const char* name) {
+  File* f = FindFile(file);
+  if (!f || !name || !*name) return 0;
+  int folder = f->current;
+  std::string leaf = name;
+  if (const char* slash = std::strrchr(name, '/')) {
+    // A path: find its folder from the root or the current folder, keep the current one.
+    int saved = f->current;
+    std::string saved_path = f->current_path;
+    std::string dir(name, static_cast<size_t>(slash - name));
+    if (dir.empty()) dir = "/";
+    int ok = SetCurrentFolder(file, dir.c_str());
+    folder = f->current;
+    f->current = saved;
+    f->current_path = saved_path;
+    if (ok != kOk) return 0;
+    leaf = slash + 1;
+  }
+  for (const auto& entry : f->folders[static_cast<size_t>(folder)].entries) {
+    if (entry.folder) continue;
+    const auto& def = f->emitters[static_cast<size_t>(entry.index)];
+    if (def->name != leaf) continue;
+    auto e = std::make_unique<Emitter>();
+    e->def = def;
+    e->loop = def->loop;
+    e->interpolation = false;
+    Reseed(*e, def->has_seed ? def->seed : HashName(def->path));
+    e->accumulators.assign(def->types.size(), 0.0);
+    Library& lib = Lib();
+    int h = lib.NewHandle();
+    lib.emitters[h] = std::move(e);
+    return h;
+  }
+  return 0;
+}
+
+EmitterHandle DuplicateEmitter(EmitterHandle emitter) {
+  Emitter* src = FindEmitter(emitter);
+  if (!src) return 0;
+  auto e = std::make_unique<Emitter>();
+  e->def = src->def;
+  e->position = src->position;
+  e->direction_deg = src->direction_deg;
+  e->move_particles = src->move_particles;
+  e->loop = src->loop;
+  e->interpolation = src->interpolation;
+  e->accumulators.assign(src->def->types.size(), 0.0);
+  // Each duplicate draws its own seed from the source's seed and its duplicate count.
+  uint64_t mix = src->seed ^ (++src->duplicates * 0xD1B54A32D192ED03ull);
+  Reseed(*e, detail::SplitMix(mix));
+  Library& lib = Lib();
+  int h = lib.NewHandle();
+  lib.emitters[h] = std::move(e);
+  return h;
+}
+
+int UnloadEmitter(EmitterHandle emitter) { return Lib().emitters.erase(emitter) ? kOk : kFail; }
+
+bool IsEmitter(EmitterHandle emitter) { return FindEmitter(emitter) != nullptr; }
+
+int SetSeed(EmitterHandle emitter, uint64_t seed) {
+  Emitter* e = FindEmitter(emitter);
+  if (!e) return kFail;
+  Reseed(*e, seed);
+  return kOk;
+}
+
+uint64_t GetSeed(EmitterHandle emitter) {
+  Emitter* e = FindEmitter(emitter);
+  return e ? e->seed : 0;
+}
+
+int SetEmitterPositionMode(EmitterHandle emitter, bool move_particles) {
+  Emitter* e = FindEmitter(emitter);
+  if (!e) return kFail;
+  e->move_particles = move_particles;
+  return kOk;
+}
+
+int SetEmitterPosition(EmitterHandle emitter, const Point* pos) {
+  Emitter* e = FindEmitter(emitter);
+  if (!e || !pos || !std::isfinite(pos->x) || !std::isfinite(pos->y)) return kFail;
+  if (e->move_particles) {
+    float dx = pos->x - e->position.x;
+    float dy = pos->y - e->position.y;
+    for (auto& p : e->particles) {
+      p.x += dx;
+      p.y += dy;
+    }
+    ++e->generation;
+  }
+  e->position = *pos;
+  return kOk;
+}
+
+int GetEmitterPosition(EmitterHandle emitter, Point* pos) {
+  Emitter* e = FindEmitter(emitter);
+  if (!e || !pos) return kFail;
+  *pos = e->position;
+  return kOk;
+}
+
+int SetEmitterDirection(EmitterHandle emitter, const float* degrees) {
+  Emitter* e = FindEmitter(emitter);
+  if (!e || !degrees || !std::isfinite(*degrees)) return kFail;
+  e->direction_deg = std::fmod(*degrees, 360.0f);
+  return kOk;
+}
+
+int GetEmitterDirection(EmitterHandle emitter, float* degrees) {
+  Emitter* e = FindEmitter(emitter);
+  if (!e || !degrees) return kFail;
+  *degrees = e->direction_deg;
+  return kOk;
+}
+
+int SetLoopMode(EmitterHandle emitter, int mode) {
+  Emitter* e = FindEmitter(emitter);
+  if (!e || mode < kNoLoop || mode > kForever) return kFail;
+  e->loop = mode;
+  return kOk;
+}
+
+int GetLoopMode(EmitterHandle emitter) {
+  Emitter* e = FindEmitter(emitter);
+  return e ? e->loop : kNoLoop;
+}
+
+int SetInterpolationMode(EmitterHandle emitter, bool on) {
+  Emitter* e = FindEmitter(emitter);
+  if (!e) return kFail;
+  e->interpolation = on;
+  return kOk;
+}
+
+bool IsInterpolationMode(EmitterHandle emitter) {
+  Emitter* e = FindEmitter(emitter);
+  return e && e->interpolation;
+}
+
+double GetUpdateTime(EmitterHandle emitter) {
+  Emitter* e = FindEmitter(emitter);
+  return e ? e->def->update_ms : 0.0;
+}
+
+int EmitterToInterval1(EmitterHandle emitter, float speed, FileHandle /*file*/) {
+  Emitter* e = FindEmitter(emitter);
+  if (!e) return kFail;
+  detail::Rewind(*e);
+  double step = e->def->update_ms * ((std::isfinite(speed) && speed > 0.0f) ? speed : 1.0f);
+  double target = e->def->interval1_ms;
+  if (target > 0.0) {
+    double steps = std::ceil(target / step);
+    if (steps > detail::kMaxSubsteps) step = target / detail::kMaxSubsteps;
+    double t = 0.0;
+    while (t < target) {
+      double dt = std::min(step, target - t);
+      // The clock of a looping emitter wraps; count the pre-run on its own.
+      detail::Step(*e, dt);
+      t += dt;
+    }
+    e->time_ms = target;
+  }
+  return kOk;
+}
+
+bool InInterval(EmitterHandle emitter) {
+  Emitter* e = FindEmitter(emitter);
+  return e && e->started;
+}
+
+bool Update(EmitterHandle emitter, double ms) {
+  Emitter* e = FindEmitter(emitter);
+  if (!e || !e->started) return false;
+  if (std::isfinite(ms) && ms > 0.0) {
+    ms = std::min(ms, detail::kMaxTimeMs);
+    double step = e->def->update_ms;
+    double n = std::ceil(ms / step);
+    if (n > detail::kMaxSubsteps) n = detail::kMaxSubsteps;
+    double dt = ms / n;
+    for (int i = 0; i < static_cast<int>(n); ++i) detail::Step(*e, dt);
+    ++e->generation;
+  }
+  if (!detail::Emitting(*e) && e->particles.empty()) {
+    e->started = false;
+    ++e->generation;
+    return false;
+  }
+  return true;
+}
+
+int Stop(EmitterHandle emitter) {
+  Emitter* e = FindEmitter(emitter);
+  if (!e) return kFail;
+  e->particles.clear();
+  e->started = false;
+  e->time_ms = 0.0;
+  ++e->generation;
+  return kOk;
+}
+
+int SetInterrupt(EmitterHandle emitter, bool on) {
+  Emitter* e = FindEmitter(emitter);
+  if (!e) return kFail;
+  e->interrupt = on;
+  return kOk;
+}
+
+bool IsInterrupt(EmitterHandle emitter) {
+  Emitter* e = FindEmitter(emitter);
+  return e && e->interrupt;
+}
+
+int GetParticleCount(EmitterHandle emitter) {
+  Emitter* e = FindEmitter(emitter);
+  return e ? static_cast<int>(e->particles.size()) : 0;
+}
+
+double GetPosition(EmitterHandle emitter) {
+  Emitter* e = FindEmitter(emitter);
+  return e ? e->time_ms : 0.0;
+}
+
+namespace {
+void FillList(const Emitter& e, EmitterHandle handle, int index, RenderedList* list) {
+  list->emitter = handle;
+  list->list = index;
+  list->particle = 0;
+  list->generation = e.generation;
+  if (index >= 0 && index < static_cast<int>(e.lists.size())) {
+    const detail::ListRange& r = e.lists[static_cast<size_t>(index)];
+    list->count = r.count;
+    list->atlas = r.atlas;
+    list->intense = r.intense;
+  } else {
+    list->count = 0;
+    list->atlas = 0;
+    list->intense = 0;
+  }
+}
+}  // namespace
+
+int CreateFirstRenderedParticlesList(EmitterHandle emitter, RenderedList* list) {
+  Emitter* e = FindEmitter(emitter);
+  if (!list) return kFail;
+  if (!e) {
+    *list = RenderedList();
+    return kFail;
+  }
+  detail::BuildLists(*e);
+  FillList(*e, emitter, 0, list);
+  return kOk;
+}
+
+int CreateNextRenderedParticlesList(RenderedList* list) {
+  if (!list) return kFail;
+  Emitter* e = FindEmitter(list->emitter);
+  if (!e || e->generation != list->generation) {
+    list->count = 0;
+    return kFail;
+  }
+  FillList(*e, list->emitter, list->list + 1, list);
+  return kOk;
+}
+
+int GetNextParticleVertexes(RenderedList* list, ParticleVertexes* vertexes) {
+  if (!list || !vertexes) return kFail;
+  Emitter* e = FindEmitter(list->emitter);
+  if (!e || e->generation != list->generation || list->list < 0 ||
+      list->list >= static_cast<int>(e->lists.size()))
+    return kFail;
+  const detail::ListRange& r = e->lists[static_cast<size_t>(list->list)];
+  if (list->particle < 0 || list->particle >= r.count) return kFail;
+  int index = e->order[static_cast<size_t>(r.start + list->particle)];
+  ++list->particle;
+  detail::ParticleCorners(*e, e->particles[static_cast<size_t>(index)], *vertexes);
+  return kOk;
+}
+
+}  // namespace magic

@@ -1,0 +1,122 @@
+// Internal records of the particle library stand-in: parsed file contents and the
+// per-emitter simulation state. Not part of the interface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/magic/Magic.h"
+
+namespace magic::detail {
+
+// Limits that bound what one file may ask of the simulator.
+constexpr int kMaxTypesPerEmitter = 32;
+constexpr int kMaxEmitters = 4096;
+constexpr int kMaxFolders = 4096;
+constexpr int kMaxAtlases = 256;
+constexpr int kMaxFolderDepth = 32;
+constexpr size_t kMaxParticles = 20000;
+constexpr int kMaxSubsteps = 1000;
+constexpr double kMaxTimeMs = 1.0e7;
+
+struct TypeDef {
+  int atlas = 0;
+  float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
+  double rate = 0.0;        // particles per second
+  double life_ms = 1000.0;
+  float speed = 0.0f;       // pixels per second
+  float spread_deg = 0.0f;
+  float dir_deg = 0.0f;
+  float size0 = 1.0f, size1 = 1.0f;
+  float rot_speed_deg = 0.0f;
+  float gravity_x = 0.0f, gravity_y = 0.0f;  // pixels per second squared
+  uint32_t color0 = 0xFFFFFFFFu, color1 = 0xFFFFFFFFu;
+  int intense = -1;         // -1 = the emitter's
+};
+
+struct EmitterDef {
+  std::string name;
+  std::string path;  // folder path plus name, for the default seed
+  double duration_ms = 1000.0;
+  double interval1_ms = 0.0;
+  double update_ms = 33.0;
+  int loop = kNoLoop;
+  int intense = 0;
+  bool has_seed = false;
+  uint64_t seed = 0;
+  std::vector<TypeDef> types;
+};
+
+struct Entry {
+  bool folder = false;
+  int index = 0;  // into File::folders or File::emitters
+};
+
+struct FolderDef {
+  std::string name;
+  int parent = -1;
+  std::vector<Entry> entries;
+};
+
+struct File {
+  std::string name;
+  bool has_name = false;
+  std::vector<FolderDef> folders;  // [0] = root
+  std::vector<std::shared_ptr<const EmitterDef>> emitters;
+  std::vector<std::string> atlas_files;
+  std::vector<int> atlas_widths, atlas_heights;
+  int current = 0;
+  std::string current_path = "/";
+};
+
+// Parses a particle file; on failure returns false and sets error.
+bool ParseFile(const char* text, size_t size, File& out, std::string& error);
+
+struct Particle {
+  int type = 0;
+  float x = 0.0f, y = 0.0f;
+  float vx = 0.0f, vy = 0.0f;
+  float angle_deg = 0.0f;
+  double age_ms = 0.0;
+  double life_ms = 1.0;
+};
+
+struct ListRange {
+  int start = 0;
+  int count = 0;
+  int atlas = 0;
+  uint8_t intense = 0;
+};
+
+struct Emitter {
+  std::shared_ptr<const EmitterDef> def;
+  uint64_t seed = 0;
+  uint64_t rng = 0;
+  uint64_t duplicates = 0;
+  Point position;
+  float direction_deg = 0.0f;
+  bool move_particles = false;
+  int loop = kNoLoop;
+  bool interpolation = false;
+  bool interrupt = false;
+  bool started = false;
+  double time_ms = 0.0;
+  std::vector<double> accumulators;  // per type, fractional emission
+  std::vector<Particle> particles;
+  // Rendered lists: rebuilt at CreateFirstRenderedParticlesList, storage reused.
+  std::vector<int> order;
+  std::vector<ListRange> lists;
+  unsigned generation = 1;
+};
+
+// Simulation steps (Simulator.cpp).
+void Rewind(Emitter& e);
+void Step(Emitter& e, double dt_ms);
+bool Emitting(const Emitter& e);
+void BuildLists(Emitter& e);
+void ParticleCorners(const Emitter& e, const Particle& p, ParticleVertexes& out);
+uint64_t SplitMix(uint64_t& state);
+
+}  // namespace magic::detail

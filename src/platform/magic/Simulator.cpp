@@ -1,0 +1,167 @@
+// The particle simulator: fixed arithmetic, one generator per emitter, so the same calls
+// always give the same particles.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/magic/MagicInternal.h"
+
+namespace magic::detail {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+float Random01(Emitter& e) {
+  return static_cast<float>(SplitMix(e.rng) >> 40) * (1.0f / 16777216.0f);
+}
+
+uint32_t LerpColor(uint32_t a, uint32_t b, double t) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    double ca = static_cast<double>((a >> shift) & 0xFFu);
+    double cb = static_cast<double>((b >> shift) & 0xFFu);
+    double c = std::floor(ca + (cb - ca) * t + 0.5);
+    c = std::clamp(c, 0.0, 255.0);
+    out |= static_cast<uint32_t>(c) << shift;
+  }
+  return out;
+}
+
+void Spawn(Emitter& e, int type_index, const TypeDef& t) {
+  Particle p;
+  p.type = type_index;
+  p.x = e.position.x;
+  p.y = e.position.y;
+  double angle = static_cast<double>(e.direction_deg) + t.dir_deg +
+                 (static_cast<double>(Random01(e)) - 0.5) * t.spread_deg;
+  double rad = angle * kPi / 180.0;
+  // Counter-clockwise on a y-down screen: 90 degrees points up.
+  p.vx = static_cast<float>(std::cos(rad) * t.speed);
+  p.vy = static_cast<float>(-std::sin(rad) * t.speed);
+  p.life_ms = t.life_ms;
+  e.particles.push_back(p);
+}
+
+}  // namespace
+
+uint64_t SplitMix(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+bool Emitting(const Emitter& e) {
+  if (!e.started || e.interrupt) return false;
+  return e.loop != kNoLoop || e.time_ms < e.def->duration_ms;
+}
+
+void Rewind(Emitter& e) {
+  e.particles.clear();
+  e.accumulators.assign(e.def->types.size(), 0.0);
+  e.time_ms = 0.0;
+  e.started = true;
+  ++e.generation;
+}
+
+void Step(Emitter& e, double dt_ms) {
+  const EmitterDef& def = *e.def;
+  const float dts = static_cast<float>(dt_ms / 1000.0);
+  // Age and move the live particles; the dead ones leave in order.
+  size_t kept = 0;
+  for (size_t i = 0; i < e.particles.size(); ++i) {
+    Particle p = e.particles[i];
+    p.age_ms += dt_ms;
+    if (p.age_ms >= p.life_ms) continue;
+    const TypeDef& t = def.types[static_cast<size_t>(p.type)];
+    p.vx += t.gravity_x * dts;
+    p.vy += t.gravity_y * dts;
+    p.x += p.vx * dts;
+    p.y += p.vy * dts;
+    p.angle_deg = std::fmod(p.angle_deg + t.rot_speed_deg * dts, 360.0f);
+    e.particles[kept++] = p;
+  }
+  e.particles.resize(kept);
+
+  if (Emitting(e)) {
+    for (size_t i = 0; i < def.types.size(); ++i) {
+      const TypeDef& t = def.types[i];
+      double& acc = e.accumulators[i];
+      acc += t.rate * dt_ms / 1000.0;
+      double whole = std::floor(acc);
+      acc -= whole;
+      size_t room = kMaxParticles - std::min(kMaxParticles, e.particles.size());
+      size_t n = static_cast<size_t>(std::min(whole, static_cast<double>(room)));
+      for (size_t k = 0; k < n; ++k) Spawn(e, static_cast<int>(i), t);
+    }
+  }
+
+  e.time_ms += dt_ms;
+  if (e.loop == kLoop && e.time_ms >= def.duration_ms) {
+    double span = def.duration_ms - def.interval1_ms;
+    if (span > 0.0)
+      e.time_ms = def.interval1_ms + std::fmod(e.time_ms - def.interval1_ms, span);
+    else
+      e.time_ms = def.interval1_ms;
+  } else if (e.time_ms > kMaxTimeMs) {
+    e.time_ms = kMaxTimeMs;  // a forever emitter keeps emitting; its clock stops growing
+  }
+}
+
+void BuildLists(Emitter& e) {
+  const EmitterDef& def = *e.def;
+  e.order.clear();
+  e.lists.clear();
+  ++e.generation;
+  // One list per (atlas, blending), in the order of the first type that uses it.
+  for (size_t ti = 0; ti < def.types.size(); ++ti) {
+    const TypeDef& t = def.types[ti];
+    uint8_t intense = static_cast<uint8_t>(t.intense < 0 ? def.intense : t.intense);
+    bool seen = false;
+    for (size_t prev = 0; prev < ti && !seen; ++prev) {
+      const TypeDef& p = def.types[prev];
+      uint8_t pi = static_cast<uint8_t>(p.intense < 0 ? def.intense : p.intense);
+      seen = p.atlas == t.atlas && pi == intense;
+    }
+    if (seen) continue;
+    ListRange range;
+    range.start = static_cast<int>(e.order.size());
+    range.atlas = t.atlas;
+    range.intense = intense;
+    for (size_t pi = 0; pi < e.particles.size(); ++pi) {
+      const TypeDef& pt = def.types[static_cast<size_t>(e.particles[pi].type)];
+      uint8_t pin = static_cast<uint8_t>(pt.intense < 0 ? def.intense : pt.intense);
+      if (pt.atlas == t.atlas && pin == intense) e.order.push_back(static_cast<int>(pi));
+    }
+    range.count = static_cast<int>(e.order.size()) - range.start;
+    if (range.count > 0) e.lists.push_back(range);
+  }
+}
+
+void ParticleCorners(const Emitter& e, const Particle& p, ParticleVertexes& out) {
+  const TypeDef& t = e.def->types[static_cast<size_t>(p.type)];
+  double k = p.life_ms > 0.0 ? std::clamp(p.age_ms / p.life_ms, 0.0, 1.0) : 1.0;
+  float size = static_cast<float>(t.size0 + (t.size1 - t.size0) * k);
+  float h = size * 0.5f;
+  double rad = static_cast<double>(p.angle_deg) * kPi / 180.0;
+  float c = static_cast<float>(std::cos(rad));
+  float s = static_cast<float>(std::sin(rad));
+  // Corner offsets before rotation: top-left, top-right, bottom-right, bottom-left.
+  const float dx[4] = {-h, h, h, -h};
+  const float dy[4] = {-h, -h, h, h};
+  const float u[4] = {t.u0, t.u1, t.u1, t.u0};
+  const float v[4] = {t.v0, t.v0, t.v1, t.v1};
+  float* xs[4] = {&out.x1, &out.x2, &out.x3, &out.x4};
+  float* ys[4] = {&out.y1, &out.y2, &out.y3, &out.y4};
+  float* us[4] = {&out.u1, &out.u2, &out.u3, &out.u4};
+  float* vs[4] = {&out.v1, &out.v2, &out.v3, &out.v4};
+  for (int i = 0; i < 4; ++i) {
+    // Counter-clockwise rotation on a y-down screen.
+    *xs[i] = p.x + dx[i] * c + dy[i] * s;
+    *ys[i] = p.y - dx[i] * s + dy[i] * c;
+    *us[i] = u[i];
+    *vs[i] = v[i];
+  }
+  out.color = LerpColor(t.color0, t.color1, k);
+}
+
+}  // namespace magic::detail
