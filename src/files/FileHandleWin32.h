@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "foundation/Result.h"
+#include "platform/win32/File.h"
+
+namespace file {
+
+// One OS file handle. Access codes: 0 read, 1 write, 2 read-write. Disposition codes:
+// 0 create always, 1 create new, 2 open existing. Other codes make Open fail.
+class FileHandleWin32 {
+ public:
+  FileHandleWin32() = default;
+  FileHandleWin32(const FileHandleWin32&) = delete;
+  FileHandleWin32& operator=(const FileHandleWin32&) = delete;
+  virtual ~FileHandleWin32();
+
+  CXResultEnum Open(const std::u16string& path, int access, int disposition);
+  CXResultEnum Close();
+  CXResultEnum Read(void* buffer, uint32_t count, uint32_t* done = nullptr);
+  CXResultEnum Write(const void* buffer, uint32_t count, uint32_t* done = nullptr);
+  // Origin 0 from the start, 1 from the position, anything else from the end. A seek the
+  // OS rejects leaves the position where it was and returns it.
+  int32_t Seek(int32_t offset, int origin);
+  // Low 32 bits of the file size; 0 while closed.
+  uint32_t GetSize() const;
+
+  bool IsOpen() const { return handle_ != win32::INVALID_FILE_HANDLE; }
+  const std::u16string& GetPath() const { return path_; }
+
+ private:
+  win32::FileHandle handle_ = win32::INVALID_FILE_HANDLE;
+  std::u16string path_;
+};
+
+}  // namespace file
