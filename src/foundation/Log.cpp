@@ -1,0 +1,290 @@
+#include "foundation/Log.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/win32/CodePage.h"
+#include "platform/win32/DebugOutput.h"
+
+namespace base {
+
+namespace {
+
+// One lock for all logs: the audio layer may log from its own thread. A namespace-scope
+// std::mutex is constant-initialised and never destroyed, so it is usable at exit too.
+std::mutex gLogMutex;
+
+std::atomic<MainLog*> gMainLog{nullptr};
+// The main log's address stays known after it is gone, so a message still aimed at it
+// (another thread, late teardown) is recognised and dropped without touching it.
+const Log* gMainLogAddress = nullptr;
+bool gMainLogDestroyed = false;
+
+constexpr size_t kMaxSourceFile = 256;
+constexpr size_t kMaxTimeStamp = 256;
+constexpr size_t kMaxFunction = 2048;
+
+std::string Clipped(const char* text, size_t limit) {
+  if (text == nullptr) return std::string();
+  std::string s(text);
+  if (s.size() > limit) s.resize(limit);
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Outputs
+
+void LogDebugOutput::Write(const std::u16string& text) { win32::OutputDebugText(text); }
+
+LogUtf8File::LogUtf8File(const std::u16string& path) {
+  file_ = std::fopen(win32::Utf16ToUtf8(path).c_str(), "wb");
+}
+
+LogUtf8File::~LogUtf8File() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void LogUtf8File::Write(const std::u16string& text) {
+  if (file_ == nullptr) return;
+  const std::string bytes = win32::Utf16ToUtf8(text);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file_);
+  std::fflush(file_);
+}
+
+LogDiv::LogDiv(const std::u16string& className)
+    : prefix_(u"<div class=\"" + className + u"\">"), suffix_(u"</div>") {}
+
+// ---------------------------------------------------------------------------------------
+// Channels and log
+
+Log::HtmlChannel::HtmlChannel(LogOutput* output) : output_(output) {
+  if (output_ != nullptr) output_->Write(HtmlHeader());
+}
+
+Log::HtmlChannel::~HtmlChannel() {
+  if (output_ != nullptr) output_->Write(u"</body></html>");
+  delete output_;
+}
+
+void Log::HtmlChannel::Write(const std::u16string& text) {
+  if (output_ != nullptr) output_->Write(text);
+}
+
+Log::TextChannel::TextChannel(LogOutput* output) : output_(output) {
+  if (output_ != nullptr) output_->Write(u"log initialized\n");
+}
+
+Log::TextChannel::~TextChannel() {
+  if (output_ != nullptr) output_->Write(u"log terminated\n");
+  delete output_;
+}
+
+void Log::TextChannel::Write(const std::u16string& text) {
+  if (output_ != nullptr) output_->Write(text);
+}
+
+Log::Log() = default;
+
+Log::~Log() {
+  std::lock_guard<std::mutex> lock(gLogMutex);
+  for (HtmlChannel* channel : html_) delete channel;
+  for (TextChannel* channel : text_) delete channel;
+  html_.clear();
+  text_.clear();
+}
+
+void Log::AddHtmlOutput(LogOutput* output) {
+  std::lock_guard<std::mutex> lock(gLogMutex);
+  html_.push_back(new HtmlChannel(output));
+}
+
+void Log::AddTextOutput(LogOutput* output) {
+  std::lock_guard<std::mutex> lock(gLogMutex);
+  text_.push_back(new TextChannel(output));
+}
+
+const std::u16string& Log::HtmlHeader() {
+  // The bytes are UTF-8, so the page says so.
+  static const std::u16string header =
+      u"<html><head><meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">"
+      u"<meta http-equiv=Content-Language content=ru><style>\n"
+      u"body {font-family:verdana;}\n"
+      u"hr { size:1px;color:000000 }\n"
+      u"div.error { border-width:0 0 0 0px;border-style:solid;border-color:FF0000;color:AA0000;"
+      u"background:#CCCCCC;font-weight:bold;padding-bottom:0px; }\n"
+      u"span.info { color:000000; }\n"
+      u"div.block { border-width:1px;border-style:solid;border-color:000000;padding:3px;"
+      u"margin-bottom:5px; }\n"
+      u"div.blockhead { border-width:0px;padding:3px; font-weight:bold ;color:000000;"
+      u"background:#DDDDDD;}\n"
+      u"</style></head>\n"
+      u"<body>\n";
+  return header;
+}
+
+std::u16string Log::EscapeHtml(const std::u16string& text) {
+  std::u16string result;
+  result.reserve(text.size());
+  for (char16_t c : text) {
+    switch (c) {
+      case u'&': result += u"&amp;"; break;
+      case u'<': result += u"&lt;"; break;
+      case u'>': result += u"&gt;"; break;
+      default: result.push_back(c); break;
+    }
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Main log
+
+MainLog::MainLog() = default;
+
+MainLog::~MainLog() {
+  std::lock_guard<std::mutex> lock(gLogMutex);
+  gMainLog.store(nullptr, std::memory_order_release);
+  gMainLogDestroyed = true;
+}
+
+MainLog* MainLog::Instance() {
+  MainLog* log = gMainLog.load(std::memory_order_acquire);
+  if (log != nullptr) return log;
+  std::lock_guard<std::mutex> lock(gLogMutex);
+  if (gMainLogDestroyed) return nullptr;
+  log = gMainLog.load(std::memory_order_relaxed);
+  if (log == nullptr) {
+    log = new MainLog();
+    gMainLogAddress = log;
+    gMainLog.store(log, std::memory_order_release);
+  }
+  return log;
+}
+
+bool MainLog::IsDestroyed() {
+  std::lock_guard<std::mutex> lock(gLogMutex);
+  return gMainLogDestroyed;
+}
+
+// ---------------------------------------------------------------------------------------
+// Messages
+
+struct LogMessage::Entry {
+  WFormatter formatter;
+  bool done = false;
+  std::u16string prefix;
+  std::u16string suffix;
+  LogRecord record;
+  Log::HtmlChannel* html = nullptr;
+  Log::TextChannel* text = nullptr;
+
+  explicit Entry(const std::u16string& format) : formatter(format) {
+    done = formatter.IsDone();
+  }
+
+  template <class T>
+  void Feed(const T& value) {
+    if (done) return;
+    formatter << value;
+    done = formatter.IsDone();
+  }
+
+  std::u16string Finish() {
+    formatter.Finish();
+    return formatter.GetOutput();
+  }
+};
+
+LogMessage::LogMessage(Log* log, const char16_t* format, const char* sourceFile,
+                       const char* timeStamp, const char* function, int line) {
+  Start(log, format != nullptr ? std::u16string(format) : std::u16string(), sourceFile, timeStamp,
+        function, line);
+}
+
+LogMessage::LogMessage(Log* log, const std::u16string& format, const char* sourceFile,
+                       const char* timeStamp, const char* function, int line) {
+  Start(log, format, sourceFile, timeStamp, function, line);
+}
+
+void LogMessage::Start(Log* log, const std::u16string& format, const char* sourceFile,
+                       const char* timeStamp, const char* function, int line) {
+  if (log == nullptr) return;
+  std::lock_guard<std::mutex> lock(gLogMutex);
+  if (log == gMainLogAddress) {
+    if (gMainLogDestroyed) return;
+    forMainLog_ = true;
+  }
+  log_ = log;
+  LogRecord record;
+  record.sourceFile = Clipped(sourceFile, kMaxSourceFile);
+  record.timeStamp = Clipped(timeStamp, kMaxTimeStamp);
+  record.function = Clipped(function, kMaxFunction);
+  record.line = line;
+  for (Log::HtmlChannel* channel : log->html_) {
+    auto entry = std::make_unique<Entry>(format);
+    entry->record = record;
+    entry->html = channel;
+    htmlEntries_.push_back(std::move(entry));
+  }
+  for (Log::TextChannel* channel : log->text_) {
+    auto entry = std::make_unique<Entry>(format);
+    entry->record = record;
+    entry->text = channel;
+    textEntries_.push_back(std::move(entry));
+  }
+}
+
+LogMessage::~LogMessage() {
+  if (log_ == nullptr) return;
+  // Formatting happens outside the lock; only the writes are serialised.
+  std::vector<std::u16string> html;
+  std::vector<std::u16string> text;
+  html.reserve(htmlEntries_.size());
+  text.reserve(textEntries_.size());
+  for (auto& entry : htmlEntries_)
+    html.push_back(entry->prefix + Log::EscapeHtml(entry->Finish()) + entry->suffix);
+  for (auto& entry : textEntries_) text.push_back(entry->prefix + entry->Finish() + entry->suffix);
+
+  std::lock_guard<std::mutex> lock(gLogMutex);
+  if (forMainLog_ && gMainLogDestroyed) return;
+  for (size_t i = 0; i < htmlEntries_.size(); ++i) htmlEntries_[i]->html->Write(html[i]);
+  for (size_t i = 0; i < textEntries_.size(); ++i) textEntries_[i]->text->Write(text[i]);
+}
+
+LogMessage& LogMessage::operator<<(const LogDiv& wrapper) {
+  for (auto& entry : htmlEntries_) {
+    entry->prefix = wrapper.Prefix();
+    entry->suffix = wrapper.Suffix() + entry->suffix;
+  }
+  return *this;
+}
+
+template <class T>
+LogMessage& LogMessage::Feed(const T& value) {
+  for (auto& entry : htmlEntries_) entry->Feed(value);
+  for (auto& entry : textEntries_) entry->Feed(value);
+  return *this;
+}
+
+LogMessage& LogMessage::operator<<(const std::u16string& text) { return Feed(text); }
+
+LogMessage& LogMessage::operator<<(const char16_t* text) {
+  return Feed(text != nullptr ? std::u16string(text) : std::u16string());
+}
+
+LogMessage& LogMessage::operator<<(const std::string& text) {
+  if (htmlEntries_.empty() && textEntries_.empty()) return *this;
+  return Feed(win32::Utf8ToUtf16(text));
+}
+
+LogMessage& LogMessage::operator<<(const char* text) {
+  return *this << (text != nullptr ? std::string(text) : std::string());
+}
+
+LogMessage& LogMessage::operator<<(int value) { return Feed(value); }
+LogMessage& LogMessage::operator<<(unsigned value) { return Feed(value); }
+LogMessage& LogMessage::operator<<(float value) { return Feed(value); }
+
+}  // namespace base
