@@ -89,7 +89,6 @@ TEST(Task, EdgeCases) {
          parent.Update(0);
          j.clear();
          parent.Stop();
-         child.DeleteChildren();  // nothing to delete: the grandchild was removed
          return j;
        },
        {"c.stop", "p.stop"}},
