@@ -1,0 +1,169 @@
+#include "files/Archiver.h"
+
+#include <cstring>
+#include <set>
+
+#include "files/FileStream.h"
+
+namespace file {
+
+const char kPackMagic[] = "cxpack";
+
+namespace {
+
+constexpr uint32_t kMagicLength = 6;
+constexpr uint32_t kEntryFixedBytes = 13;  // size, offset, flag, reserved
+
+bool ReadU32(base::Stream* s, uint32_t* v) {
+  uint8_t b[4];
+  if (s->Read(b, 4) != 4) return false;
+  *v = b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24);
+  return true;
+}
+
+void PutU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+bool StartsWith(const std::u16string& s, const std::u16string& prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+Archiver::Archiver(const std::u16string& prefix, const std::u16string& packPath, FileContainer* parent)
+    : mParent(parent), mPrefix(prefix), mPackPath(packPath) {
+  base::FileStream pack;
+  if (pack.GetHandle().Open(packPath, 0, 2) != CX_OK) return;
+  // A damaged directory leaves the entries read before the damage; nothing to report.
+  ReadDirectory(mDirectory, &pack);
+  pack.GetHandle().Close();
+}
+
+CXResultEnum Archiver::ReadDirectory(PackDirectory& directory, base::Stream* stream) {
+  if (stream == nullptr) return CX_FAIL;
+  std::string magic;
+  if (base::ReadString(stream, magic) != CX_OK) return CX_FAIL;
+  if (magic.size() != kMagicLength || std::memcmp(magic.data(), kPackMagic, kMagicLength) != 0) {
+    directory.clear();
+    return CX_FAIL;
+  }
+  uint32_t count = 0;
+  if (!ReadU32(stream, &count)) return CX_FAIL;
+  std::string raw;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t length = 0;
+    if (!ReadU32(stream, &length)) return CX_FAIL;
+    // The name and the fixed fields must lie inside what is left.
+    const uint32_t left = stream->GetBytesLeft();
+    if (length > left / 2 || left - length * 2 < kEntryFixedBytes) return CX_FAIL;
+    raw.resize(size_t(length) * 2);
+    if (length && stream->Read(raw.data(), length * 2) != length * 2) return CX_FAIL;
+    std::u16string name(length, u'\0');
+    for (uint32_t k = 0; k < length; ++k)
+      name[k] = static_cast<char16_t>(uint8_t(raw[2 * k]) | (uint8_t(raw[2 * k + 1]) << 8));
+    PackEntry e;
+    if (!ReadU32(stream, &e.size) || !ReadU32(stream, &e.offset)) return CX_FAIL;
+    if (stream->Read(&e.flag, 1) != 1 || !ReadU32(stream, &e.reserved)) return CX_FAIL;
+    directory.emplace(std::move(name), e);  // the first entry of a name wins
+  }
+  return CX_OK;
+}
+
+CXResultEnum Archiver::WriteDirectory(const PackDirectory& directory, base::Stream* stream) {
+  if (stream == nullptr) return CX_FAIL;
+  std::string out;
+  out.reserve(GetHeaderSize(directory));
+  PutU32(out, kMagicLength);
+  out.append(kPackMagic, kMagicLength);
+  PutU32(out, static_cast<uint32_t>(directory.size()));
+  for (const auto& [name, e] : directory) {
+    PutU32(out, static_cast<uint32_t>(name.size()));
+    for (char16_t c : name) {
+      out += static_cast<char>(c & 0xFF);
+      out += static_cast<char>(c >> 8);
+    }
+    PutU32(out, e.size);
+    PutU32(out, e.offset);
+    out += static_cast<char>(e.flag);
+    PutU32(out, e.reserved);
+  }
+  const auto n = static_cast<uint32_t>(out.size());
+  return stream->Write(out.data(), n) == n ? CX_OK : CX_FAIL;
+}
+
+uint32_t Archiver::GetHeaderSize(const PackDirectory& directory) {
+  uint64_t h = 4 + kMagicLength + 4;
+  for (const auto& [name, e] : directory) h += 4 + 2 * uint64_t(name.size()) + kEntryFixedBytes;
+  return static_cast<uint32_t>(h);
+}
+
+base::Stream* Archiver::OpenStream(const std::u16string& foundPath) {
+  auto it = mDirectory.find(foundPath);
+  if (it == mDirectory.end()) return nullptr;
+  auto* file = new base::FileStream;
+  if (file->GetHandle().Open(mPackPath, 0, 2) != CX_OK) {
+    delete file;
+    return nullptr;
+  }
+  return new base::FrameStream(file, true, it->second.offset, it->second.size);
+}
+
+base::StreamCreator* Archiver::CreateStreamCreator(const std::u16string& foundPath) {
+  auto it = mDirectory.find(foundPath);
+  if (it == mDirectory.end()) return nullptr;
+  return new base::FrameStreamCreator(new base::FileStreamCreator(mPackPath, 0, 2), true,
+                                      it->second.offset, it->second.size);
+}
+
+std::u16string Archiver::GetRootPath() {
+  return (mParent ? mParent->GetRootPath() : std::u16string()) + mPrefix;
+}
+
+bool Archiver::DoFileExists(const std::u16string& path, const std::u16string* extensions, int count,
+                            int* index) {
+  if (extensions == nullptr || count <= 0) return mDirectory.count(path) != 0;
+  for (int i = 0; i < count; ++i) {
+    if (mDirectory.count(path + extensions[i])) {
+      if (index) *index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Archiver::DoIsDirectory(const std::u16string& path) {
+  const std::u16string folder = path + u"/";
+  auto it = mDirectory.lower_bound(folder);
+  return it != mDirectory.end() && StartsWith(it->first, folder);
+}
+
+CXResultEnum Archiver::DoEnumerateFiles(const std::u16string& listingPrefix,
+                                        const std::u16string& searchFolder,
+                                        const std::u16string& subFolder, bool recursive,
+                                        std::vector<std::u16string>& list, bool relative) {
+  const std::u16string s = searchFolder + subFolder;
+  for (auto it = mDirectory.lower_bound(s); it != mDirectory.end() && StartsWith(it->first, s); ++it) {
+    if (!recursive && it->first.find(u'/', s.size()) != std::u16string::npos) continue;
+    const std::u16string part = it->first.substr(s.size());
+    list.push_back(relative ? part : listingPrefix + part);
+  }
+  return CX_OK;
+}
+
+CXResultEnum Archiver::DoEnumerateFolders(const std::u16string& listingPrefix,
+                                          const std::u16string& searchFolder,
+                                          const std::u16string& subFolder,
+                                          std::vector<std::u16string>& list, bool relative) {
+  const std::u16string s = searchFolder + subFolder;
+  // A set, not the walk order: "a-b/c" sorts before "a/x", but the folder a comes first.
+  std::set<std::u16string> folders;
+  for (auto it = mDirectory.lower_bound(s); it != mDirectory.end() && StartsWith(it->first, s); ++it) {
+    const size_t slash = it->first.find(u'/', s.size());
+    if (slash != std::u16string::npos) folders.insert(it->first.substr(s.size(), slash - s.size()));
+  }
+  for (const std::u16string& folder : folders) list.push_back(relative ? folder : listingPrefix + folder);
+  return CX_OK;
+}
+
+}  // namespace file

@@ -1,0 +1,46 @@
+#pragma once
+// The one interface through which all data is found: a file by '/'-separated path
+// (optionally trying a list of extensions), then a stream on what was found.
+#include <string>
+
+#include "files/Stream.h"
+
+namespace file {
+
+class FileInfo;
+
+class Container {
+ public:
+  virtual ~Container() = default;
+  // A new FileInfo (the caller deletes it) or none. With extensions, path + each extension
+  // is tried in list order; an empty extension stands for the path itself. The index of
+  // the extension found is stored through index (when given) only on success.
+  virtual FileInfo* GetFileInfo(const std::u16string& path, const std::u16string* extensions = nullptr,
+                                int count = 0, int* index = nullptr) = 0;
+  // A new read-only stream on a found path, or none.
+  virtual base::Stream* OpenStream(const std::u16string& foundPath) = 0;
+  virtual base::StreamCreator* CreateStreamCreator(const std::u16string& foundPath) = 0;
+  virtual std::u16string GetRootPath() = 0;
+};
+
+// What a lookup found. Must not outlive its container.
+class FileInfo {
+ public:
+  FileInfo(const std::u16string& fileName, const std::u16string& foundPath, Container* container)
+      : mFileName(fileName), mFoundPath(foundPath), mContainer(container) {}
+  virtual ~FileInfo() = default;
+
+  // A new stream on the found file (the caller deletes it), or none.
+  base::Stream* OpenStream() { return mContainer ? mContainer->OpenStream(mFoundPath) : nullptr; }
+
+  const std::u16string& GetFileName() const { return mFileName; }
+  const std::u16string& GetFoundPath() const { return mFoundPath; }
+  Container* GetContainer() const { return mContainer; }
+
+ protected:
+  std::u16string mFileName;   // the requested path's part after its last separator
+  std::u16string mFoundPath;  // in the container's own terms, with the extension found
+  Container* mContainer;      // not owned
+};
+
+}  // namespace file

@@ -1,0 +1,99 @@
+#include "files/FileContainer.h"
+
+#include "files/Archiver.h"
+#include "files/FileManager.h"
+
+namespace file {
+
+namespace {
+ImageContainerOpeners gOpeners;
+}
+
+void SetImageContainerOpeners(const ImageContainerOpeners& openers) { gOpeners = openers; }
+
+std::u16string FileNameOf(const std::u16string& path) {
+  const size_t slash = path.find_last_of(u"/\\");
+  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+std::u16string NormalizedFolder(const std::u16string& path) {
+  std::u16string out = path;
+  for (char16_t& c : out)
+    if (c == u'\\') c = u'/';
+  while (!out.empty() && out.back() == u'/') out.pop_back();
+  if (!out.empty()) out += u'/';
+  return out;
+}
+
+FileContainer::~FileContainer() {
+  for (auto& [pack, archiver] : mArchivers) delete archiver;
+  mArchivers.clear();
+}
+
+Archiver* FileContainer::Route(const std::u16string& path, std::u16string* remainder) {
+  for (const auto& [prefix, pack] : FileManager::Instance()->GetMounts()) {
+    if (path.compare(0, prefix.size(), prefix) != 0) continue;  // exact, case-sensitive
+    if (!DoFileExists(pack, nullptr, 0, nullptr)) continue;
+    Archiver*& archiver = mArchivers[pack];
+    if (archiver == nullptr) archiver = new Archiver(prefix, pack, this);
+    if (remainder) *remainder = path.substr(prefix.size());
+    return archiver;
+  }
+  return nullptr;
+}
+
+FileInfo* FileContainer::GetFileInfo(const std::u16string& path, const std::u16string* extensions,
+                                     int count, int* index) {
+  std::u16string rest;
+  if (Archiver* a = Route(path, &rest)) return a->GetFileInfo(rest, extensions, count, index);
+  int found = 0;
+  if (!DoFileExists(path, extensions, count, &found)) return nullptr;
+  if (index) *index = found;
+  std::u16string foundPath = path;
+  if (extensions && count > 0) foundPath += extensions[found];
+  return new FileInfo(FileNameOf(path), foundPath, this);
+}
+
+CXResultEnum FileContainer::EnumerateFiles(const std::u16string& folder, bool recursive,
+                                           std::vector<std::u16string>& list, bool relative) {
+  const std::u16string path = NormalizedFolder(folder);
+  std::u16string rest;
+  if (Archiver* a = Route(path, &rest))
+    return a->DoEnumerateFiles(path, rest, std::u16string(), recursive, list, relative);
+  return DoEnumerateFiles(path, path, std::u16string(), recursive, list, relative);
+}
+
+CXResultEnum FileContainer::EnumerateFolders(const std::u16string& folder,
+                                             std::vector<std::u16string>& list, bool relative) {
+  const std::u16string path = NormalizedFolder(folder);
+  std::u16string rest;
+  if (Archiver* a = Route(path, &rest))
+    return a->DoEnumerateFolders(path, rest, std::u16string(), list, relative);
+  return DoEnumerateFolders(path, path, std::u16string(), list, relative);
+}
+
+bool FileContainer::FileExists(const std::u16string& path, const std::u16string* extensions,
+                               int count, int* index) {
+  std::u16string rest;
+  if (Archiver* a = Route(path, &rest)) return a->FileExists(rest, extensions, count, index);
+  return DoFileExists(path, extensions, count, index);
+}
+
+bool FileContainer::IsDirectory(const std::u16string& path) {
+  std::u16string rest;
+  if (Archiver* a = Route(path, &rest)) return a->IsDirectory(rest);
+  return DoIsDirectory(path);
+}
+
+ImageContainer* FileContainer::OpenImageContainer(const std::u16string& path) {
+  std::u16string rest;
+  if (Archiver* a = Route(path, &rest)) return a->OpenImageContainer(rest);
+  if (DoIsDirectory(path)) return gOpeners.openFolder ? gOpeners.openFolder(this, path) : nullptr;
+  static const std::u16string kDocument[2] = {u".psd", u""};
+  int found = 0;
+  if (DoFileExists(path, kDocument, 2, &found))
+    return gOpeners.openDocument ? gOpeners.openDocument(this, path + kDocument[found]) : nullptr;
+  return nullptr;
+}
+
+}  // namespace file

@@ -1,0 +1,77 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/Container.h"
+#include "foundation/Result.h"
+
+namespace file {
+
+class Archiver;
+class FileContainer;
+class ImageContainer;
+
+// Layouts (layer folders and layered documents) are made by the image-container code,
+// which registers its two openers here; the routing and the choice between folder and
+// document stay with the file container.
+struct ImageContainerOpeners {
+  ImageContainer* (*openFolder)(FileContainer* parent, const std::u16string& path) = nullptr;
+  ImageContainer* (*openDocument)(FileContainer* parent, const std::u16string& foundPath) = nullptr;
+};
+void SetImageContainerOpeners(const ImageContainerOpeners& openers);
+
+// A container with a back end of its own (the Do* operations, never routed) and the mount
+// routing on top: a path under a mounted prefix is served by that pack and nothing else
+// while the pack file exists.
+class FileContainer : public Container {
+ public:
+  FileContainer() = default;
+  FileContainer(const FileContainer&) = delete;
+  FileContainer& operator=(const FileContainer&) = delete;
+  ~FileContainer() override;
+
+  FileInfo* GetFileInfo(const std::u16string& path, const std::u16string* extensions = nullptr,
+                        int count = 0, int* index = nullptr) override;
+
+  // Appends names (the list is not cleared). Relative: the path below the folder;
+  // otherwise the normalised folder path comes first. Always 0.
+  virtual CXResultEnum EnumerateFiles(const std::u16string& folder, bool recursive,
+                                      std::vector<std::u16string>& list, bool relative);
+  virtual CXResultEnum EnumerateFolders(const std::u16string& folder,
+                                        std::vector<std::u16string>& list, bool relative);
+  virtual bool FileExists(const std::u16string& path, const std::u16string* extensions = nullptr,
+                          int count = 0, int* index = nullptr);
+  virtual bool IsDirectory(const std::u16string& path);
+
+  virtual CXResultEnum DoEnumerateFiles(const std::u16string& listingPrefix,
+                                        const std::u16string& searchFolder,
+                                        const std::u16string& subFolder, bool recursive,
+                                        std::vector<std::u16string>& list, bool relative) = 0;
+  virtual CXResultEnum DoEnumerateFolders(const std::u16string& listingPrefix,
+                                          const std::u16string& searchFolder,
+                                          const std::u16string& subFolder,
+                                          std::vector<std::u16string>& list, bool relative) = 0;
+  virtual bool DoFileExists(const std::u16string& path, const std::u16string* extensions, int count,
+                            int* index) = 0;
+  virtual bool DoIsDirectory(const std::u16string& path) = 0;
+
+  // A layout over the path (the caller deletes it): the mounted pack first, then a folder,
+  // then path + ".psd", then the path itself. None when nothing fits.
+  ImageContainer* OpenImageContainer(const std::u16string& path);
+
+ protected:
+  // The archiver of the first mount that applies to the path, with the path's remainder;
+  // none when no mount applies.
+  Archiver* Route(const std::u16string& path, std::u16string* remainder);
+
+ private:
+  std::map<std::u16string, Archiver*> mArchivers;  // by pack path, owned
+};
+
+// The part after the last '/' or '\'.
+std::u16string FileNameOf(const std::u16string& path);
+// Backslashes to '/', trailing separators cut, exactly one '/' appended; empty stays empty.
+std::u16string NormalizedFolder(const std::u16string& path);
+
+}  // namespace file

@@ -1,0 +1,108 @@
+#include "files/FileManager.h"
+
+#include "files/FileStream.h"
+#include "platform/win32/Folder.h"
+
+namespace file {
+
+namespace {
+
+bool IsFile(const std::u16string& path) {
+  const uint32_t a = win32::GetFileAttributesW(path);
+  return a != win32::INVALID_FILE_ATTRIBUTES && (a & win32::FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Walks one folder in the sorted order of the listing; folders call back with recurse.
+template <class Visit>
+void Walk(const std::u16string& folder, Visit visit) {
+  win32::FindData fd;
+  win32::FindHandle h = win32::FindFirstFileW(folder + u"*", &fd);
+  if (h == win32::INVALID_FIND_HANDLE) return;
+  do {
+    if (fd.fileName.empty() || fd.fileName == u"." || fd.fileName == u"..") continue;
+    visit(fd.fileName, (fd.attributes & win32::FILE_ATTRIBUTE_DIRECTORY) != 0);
+  } while (win32::FindNextFileW(h, &fd));
+  win32::FindClose(h);
+}
+
+}  // namespace
+
+base::Stream* FileManagerWin32::OpenStream(const std::u16string& foundPath) {
+  auto* stream = new base::FileStream;
+  if (stream->GetHandle().Open(foundPath, 0, 2) != CX_OK) {
+    delete stream;
+    return nullptr;
+  }
+  return stream;
+}
+
+base::StreamCreator* FileManagerWin32::CreateStreamCreator(const std::u16string& foundPath) {
+  return new base::FileStreamCreator(foundPath, 0, 2);
+}
+
+bool FileManagerWin32::DoFileExists(const std::u16string& path, const std::u16string* extensions,
+                                    int count, int* index) {
+  if (extensions == nullptr || count <= 0) return IsFile(path);
+  for (int i = 0; i < count; ++i) {
+    if (IsFile(path + extensions[i])) {
+      if (index) *index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FileManagerWin32::DoIsDirectory(const std::u16string& path) {
+  // As the original lookup: a path ending in a separator names no entry.
+  if (path.empty() || path.back() == u'/' || path.back() == u'\\') return false;
+  return win32::IsFolder(path);
+}
+
+CXResultEnum FileManagerWin32::DoEnumerateFiles(const std::u16string& listingPrefix,
+                                                const std::u16string& searchFolder,
+                                                const std::u16string& subFolder, bool recursive,
+                                                std::vector<std::u16string>& list, bool relative) {
+  Walk(searchFolder + subFolder, [&](const std::u16string& name, bool folder) {
+    if (folder) {
+      if (recursive)
+        DoEnumerateFiles(listingPrefix, searchFolder, subFolder + name + u"/", true, list, relative);
+    } else {
+      list.push_back(relative ? subFolder + name : listingPrefix + subFolder + name);
+    }
+  });
+  return CX_OK;
+}
+
+CXResultEnum FileManagerWin32::DoEnumerateFolders(const std::u16string& listingPrefix,
+                                                  const std::u16string& searchFolder,
+                                                  const std::u16string& subFolder,
+                                                  std::vector<std::u16string>& list, bool relative) {
+  Walk(searchFolder + subFolder, [&](const std::u16string& name, bool folder) {
+    if (folder) list.push_back(relative ? subFolder + name : listingPrefix + subFolder + name);
+  });
+  return CX_OK;
+}
+
+CXResultEnum FileManagerWin32::SetCurrentDirectory(const std::u16string& path) {
+  return win32::SetCurrentDirectoryW(path) ? CX_OK : CX_FAIL;
+}
+
+FileManager::~FileManager() { mMounts.clear(); }
+
+void FileManager::Mount(const std::u16string& prefix, const std::u16string& packPath) {
+  mMounts[prefix] = packPath;
+}
+
+CXResultEnum DeleteFile(const std::u16string& path) {
+  return win32::DeleteFileW(path) ? CX_OK : CX_FAIL;
+}
+
+CXResultEnum CreateDirectory(const std::u16string& path) {
+  return win32::CreateDirectoryW(path) ? CX_OK : CX_FAIL;
+}
+
+CXResultEnum ReplaceFile(const std::u16string& from, const std::u16string& to) {
+  return win32::MoveFileExW(from, to, win32::MOVEFILE_REPLACE_EXISTING) ? CX_OK : CX_FAIL;
+}
+
+}  // namespace file

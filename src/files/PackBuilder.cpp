@@ -1,0 +1,85 @@
+#include "files/PackBuilder.h"
+
+#include <memory>
+#include <vector>
+
+#include "files/Archiver.h"
+#include "files/FileManager.h"
+#include "files/FileStream.h"
+#include "platform/win32/Folder.h"
+
+namespace file {
+
+CXResultEnum PackBuilder::Fail(const std::u16string& what, const std::u16string& path) {
+  mError = what + u": " + path;
+  return CX_FAIL;
+}
+
+CXResultEnum PackBuilder::BuildAll() {
+  // Copied: building never changes the mounts, but the table is not ours to hold on to.
+  const auto mounts = FileManager::Instance()->GetMounts();
+  for (const auto& [prefix, pack] : mounts) {
+    const CXResultEnum r = BuildPack(prefix, pack);
+    if (r != CX_OK) return r;
+  }
+  return CX_OK;
+}
+
+CXResultEnum PackBuilder::BuildPack(const std::u16string& prefix, const std::u16string& packPath) {
+  mError.clear();
+  const std::u16string folder = NormalizedFolder(prefix);
+  // A missing source would otherwise give an empty pack in place of the old one.
+  if (!folder.empty() && !win32::IsFolder(folder.substr(0, folder.size() - 1)))
+    return Fail(u"Pack source folder not found", prefix);
+
+  const std::u16string tempPath = packPath + u".tmp";
+  // Listed directly, never through the mount: the old pack must not answer for the folder.
+  std::vector<std::u16string> names;
+  FileManager::Instance()->FileManagerWin32::DoEnumerateFiles(folder, folder, std::u16string(), true,
+                                                              names, true);
+
+  PackDirectory directory;
+  for (const std::u16string& name : names) {
+    const std::u16string path = folder + name;
+    if (path == packPath || path == tempPath) continue;  // a pack inside its own folder
+    base::FileStream source;
+    if (source.GetHandle().Open(path, 0, 2) != CX_OK) return Fail(u"Cannot read", path);
+    PackEntry e;
+    e.size = source.GetSize();
+    directory.emplace(name, e);
+  }
+
+  uint64_t offset = Archiver::GetHeaderSize(directory);
+  for (auto& [name, e] : directory) {
+    e.offset = static_cast<uint32_t>(offset);
+    offset += e.size;
+  }
+  if (offset > 0xFFFFFFFFull) return Fail(u"Pack would exceed 4 GiB", packPath);
+
+  CXResultEnum result = CX_OK;
+  {
+    base::FileStream out;
+    if (out.GetHandle().Open(tempPath, 1, 0) != CX_OK) return Fail(u"Cannot create", tempPath);
+    if (Archiver::WriteDirectory(directory, &out) != CX_OK) {
+      result = Fail(u"Cannot write the directory of", tempPath);
+    }
+    for (auto it = directory.begin(); result == CX_OK && it != directory.end(); ++it) {
+      const std::u16string path = folder + it->first;
+      base::FileStream source;
+      if (source.GetHandle().Open(path, 0, 2) != CX_OK) {
+        result = Fail(u"Cannot read", path);
+      } else if (out.CopyFrom(&source, 0xFFFFFFFFu) != it->second.size ||
+                 source.GetSize() != it->second.size) {
+        // A short copy (full disk, a file that changed size) would shift every later body.
+        result = Fail(u"Incomplete copy of", path);
+      }
+    }
+    if (out.GetHandle().Close() != CX_OK && result == CX_OK) result = Fail(u"Cannot close", tempPath);
+  }
+  if (result == CX_OK && ReplaceFile(tempPath, packPath) != CX_OK)
+    result = Fail(u"Cannot replace", packPath);
+  if (result != CX_OK) DeleteFile(tempPath);
+  return result;
+}
+
+}  // namespace file

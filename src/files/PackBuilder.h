@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+
+#include "foundation/Result.h"
+
+namespace file {
+
+// Turns loose data folders into pack files. The pack screen runs it for every mount of
+// the file manager; the command-line pack tool runs it for one folder.
+//
+// A pack is written to "<pack>.tmp" and renamed over the old pack only when every body
+// was copied in full, so a failed build leaves the old pack as it was.
+class PackBuilder {
+ public:
+  // One pack per mount, in ascending prefix order; stops at the first failure.
+  CXResultEnum BuildAll();
+  // Packs the folder named by prefix (relative to the data root, or absolute) into packPath.
+  // Entry names are the paths below the folder, '/' between sub-folders.
+  CXResultEnum BuildPack(const std::u16string& prefix, const std::u16string& packPath);
+
+  // What the last failure was, for the log and the tool; empty after a success.
+  const std::u16string& GetError() const { return mError; }
+
+ private:
+  CXResultEnum Fail(const std::u16string& what, const std::u16string& path);
+
+  std::u16string mError;
+};
+
+}  // namespace file

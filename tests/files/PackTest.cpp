@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "files/Archiver.h"
+#include "files/FileManager.h"
+#include "files/FileStream.h"
+#include "files/PackBuilder.h"
+
+using file::Archiver;
+using file::PackDirectory;
+using testutil::TempDir;
+
+namespace {
+
+std::string U32(uint32_t v) {
+  std::string s;
+  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
+std::string Utf16Le(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>(c >> 8);
+  }
+  return out;
+}
+
+std::string Entry(const std::u16string& name, uint32_t size, uint32_t offset) {
+  return U32(static_cast<uint32_t>(name.size())) + Utf16Le(name) + U32(size) + U32(offset) +
+         std::string(1, '\0') + U32(0);
+}
+
+const std::string kHead = U32(6) + "cxpack";
+
+// b.txt = "xyz", a/c.txt = "hi": 72-byte header, 77-byte file.
+const std::string kGolden =
+    kHead + U32(2) + Entry(u"a/c.txt", 2, 72) + Entry(u"b.txt", 3, 74) + "hi" + "xyz";
+
+std::vector<std::u16string> Names(const PackDirectory& d) {
+  std::vector<std::u16string> v;
+  for (const auto& [n, e] : d) v.push_back(n);
+  return v;
+}
+
+}  // namespace
+
+TEST(Pack, GoldenBuildByteForByte) {
+  TempDir dir;
+  dir.Enter();
+  dir.Write("src/b.txt", "xyz");
+  dir.Write("src/a/c.txt", "hi");
+  file::PackBuilder builder;
+  ASSERT_EQ(builder.BuildPack(u"src/", u"p.dat"), CX_OK) << std::string(builder.GetError().begin(), builder.GetError().end());
+  ASSERT_EQ(kGolden.size(), 77u);
+  EXPECT_EQ(dir.Read("p.dat"), kGolden);
+  EXPECT_FALSE(dir.Exists("p.dat.tmp"));
+
+  // A second build of the same folder gives the same bytes.
+  ASSERT_EQ(builder.BuildPack(u"src", u"p.dat"), CX_OK);
+  EXPECT_EQ(dir.Read("p.dat"), kGolden);
+
+  PackDirectory d;
+  d[u"a/c.txt"];
+  d[u"b.txt"];
+  EXPECT_EQ(Archiver::GetHeaderSize(d), 72u);
+  EXPECT_EQ(Archiver::GetHeaderSize(PackDirectory()), 14u);
+}
+
+TEST(Pack, ArchiverAnswersFromTheDirectory) {
+  TempDir dir;
+  dir.Enter();
+  dir.Write("p.dat", kGolden);
+  file::FileManagerWin32 parent;
+  Archiver a(u"brim/", u"p.dat", &parent);
+  EXPECT_EQ(Names(a.GetDirectory()), (std::vector<std::u16string>{u"a/c.txt", u"b.txt"}));
+  EXPECT_EQ(a.GetRootPath(), u"brim/");
+
+  std::unique_ptr<base::Stream> s(a.OpenStream(u"b.txt"));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->GetSize(), 3u);
+  char buf[8];
+  ASSERT_EQ(s->Read(buf, 8), 3u);
+  EXPECT_EQ(std::string(buf, 3), "xyz");
+  EXPECT_EQ(a.OpenStream(u"c.txt"), nullptr);
+  EXPECT_EQ(a.CreateStreamCreator(u"c.txt"), nullptr);
+
+  std::unique_ptr<base::StreamCreator> creator(a.CreateStreamCreator(u"a/c.txt"));
+  base::Stream* raw = nullptr;
+  ASSERT_EQ(creator->Create(&raw), CX_OK);
+  std::unique_ptr<base::Stream> c(raw);
+  ASSERT_EQ(c->Read(buf, 8), 2u);
+  EXPECT_EQ(std::string(buf, 2), "hi");
+
+  EXPECT_TRUE(a.DoIsDirectory(u"a"));
+  EXPECT_FALSE(a.DoIsDirectory(u"a/"));
+  EXPECT_FALSE(a.DoIsDirectory(u""));
+  EXPECT_FALSE(a.DoIsDirectory(u"b.txt"));
+
+  std::vector<std::u16string> list;
+  a.DoEnumerateFolders(u"", u"", u"", list, true);
+  EXPECT_EQ(list, std::vector<std::u16string>{u"a"});
+  list.clear();
+  a.DoEnumerateFiles(u"", u"", u"", false, list, true);
+  EXPECT_EQ(list, std::vector<std::u16string>{u"b.txt"});
+  list.clear();
+  a.DoEnumerateFiles(u"brim/", u"", u"", true, list, false);
+  EXPECT_EQ(list, (std::vector<std::u16string>{u"brim/a/c.txt", u"brim/b.txt"}));
+
+  // The pack went away after the directory was read: no stream, not a dead one.
+  std::filesystem::remove("p.dat");
+  EXPECT_EQ(a.OpenStream(u"b.txt"), nullptr);
+}
+
+TEST(Pack, FoldersAreListedInNameOrderOnce) {
+  PackDirectory d;
+  for (const char16_t* n : {u"a-b/c", u"a/x", u"a/y/z", u"a/y/w", u"top"}) d[n];
+  base::MemoryStream m;
+  ASSERT_EQ(Archiver::WriteDirectory(d, &m), CX_OK);
+  TempDir dir;
+  dir.Write("p.dat", std::string(reinterpret_cast<const char*>(m.GetData()), m.GetSize()));
+  file::FileManagerWin32 parent;
+  Archiver a(u"", testutil::U16(dir.path() / "p.dat"), &parent);
+  std::vector<std::u16string> list;
+  a.DoEnumerateFolders(u"", u"", u"", list, true);
+  EXPECT_EQ(list, (std::vector<std::u16string>{u"a", u"a-b"}));
+  list.clear();
+  a.DoEnumerateFolders(u"x/", u"a/", u"", list, false);
+  EXPECT_EQ(list, std::vector<std::u16string>{u"x/y"});
+}
+
+TEST(Pack, DirectoryRoundTrip) {
+  PackDirectory d;
+  d[u"data/sides/l.png"] = {10, 300, 0, 0};
+  d[u"\u00e9t\u00e9/\U0001F600.txt"] = {0, 310, 0, 0};
+  d[u"z"] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0, 0};
+  base::MemoryStream m;
+  ASSERT_EQ(Archiver::WriteDirectory(d, &m), CX_OK);
+  EXPECT_EQ(m.GetSize(), Archiver::GetHeaderSize(d));
+  m.Seek(0, 0);
+  PackDirectory back;
+  ASSERT_EQ(Archiver::ReadDirectory(back, &m), CX_OK);
+  ASSERT_EQ(Names(back), Names(d));
+  for (const auto& [n, e] : d) {
+    EXPECT_EQ(back[n].size, e.size);
+    EXPECT_EQ(back[n].offset, e.offset);
+  }
+}
+
+TEST(Pack, DamagedDirectories) {
+  const std::string one = Entry(u"one", 1, 40);
+  const std::string two = Entry(u"two", 2, 41);
+  struct Case { const char* what; std::string bytes; CXResultEnum result; std::vector<std::u16string> kept; };
+  const Case cases[] = {
+      {"empty file", "", CX_FAIL, {}},
+      {"other magic", U32(6) + "cxpakk" + U32(1) + one, CX_FAIL, {}},
+      {"magic of another length", U32(5) + "cxpac" + U32(1) + one, CX_FAIL, {}},
+      {"magic length past the end", U32(0x7FFFFFFF) + "cxpack", CX_FAIL, {}},
+      {"no count", kHead + "\x01\x00", CX_FAIL, {}},
+      {"no entries", kHead + U32(0), CX_OK, {}},
+      {"count larger than the entries", kHead + U32(0xFFFFFFFF) + one + two, CX_FAIL, {u"one", u"two"}},
+      {"name length past the end", kHead + U32(2) + one + U32(0x40000000) + "ab", CX_FAIL, {u"one"}},
+      {"name cut short", kHead + U32(2) + one + two.substr(0, 7), CX_FAIL, {u"one"}},
+      {"fixed fields cut short", kHead + U32(2) + one + two.substr(0, two.size() - 1), CX_FAIL, {u"one"}},
+      {"first of two equal names wins", kHead + U32(2) + one + Entry(u"one", 9, 99), CX_OK, {u"one"}},
+  };
+  for (const Case& c : cases) {
+    base::MemoryStream m(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+    PackDirectory d;
+    EXPECT_EQ(Archiver::ReadDirectory(d, &m), c.result) << c.what;
+    EXPECT_EQ(Names(d), c.kept) << c.what;
+    if (d.count(u"one")) {
+      EXPECT_EQ(d[u"one"].size, 1u) << c.what;
+    }
+  }
+}
+
+TEST(PackBuilder, MissingFolderKeepsTheOldPack) {
+  TempDir dir;
+  dir.Enter();
+  dir.Write("data.dat", kGolden);
+  file::PackBuilder builder;
+  EXPECT_EQ(builder.BuildPack(u"brim/", u"data.dat"), CX_FAIL);
+  EXPECT_FALSE(builder.GetError().empty());
+  EXPECT_EQ(dir.Read("data.dat"), kGolden);
+  EXPECT_FALSE(dir.Exists("data.dat.tmp"));
+}
+
+TEST(PackBuilder, EmptyFolderGivesTheBareHeader) {
+  TempDir dir;
+  dir.Enter();
+  std::filesystem::create_directory("brim");
+  file::PackBuilder builder;
+  ASSERT_EQ(builder.BuildPack(u"brim/", u"data.dat"), CX_OK);
+  EXPECT_EQ(dir.Read("data.dat"), kHead + U32(0));
+}
+
+TEST(PackBuilder, UnreadableFileKeepsTheOldPack) {
+  TempDir dir;
+  dir.Enter();
+  dir.Write("data.dat", kGolden);
+  dir.Write("brim/data/a.png", "png");
+  std::filesystem::create_symlink("nowhere", "brim/data/broken.png");
+  file::PackBuilder builder;
+  EXPECT_EQ(builder.BuildPack(u"brim/", u"data.dat"), CX_FAIL);
+  EXPECT_EQ(dir.Read("data.dat"), kGolden);
+  EXPECT_FALSE(dir.Exists("data.dat.tmp"));
+}
+
+TEST(PackBuilder, UnwritablePackLeavesNothingBehind) {
+  TempDir dir;
+  dir.Enter();
+  dir.Write("brim/a", "a");
+  std::filesystem::create_directory("out.dat.tmp");  // the temporary file cannot be made
+  file::PackBuilder builder;
+  EXPECT_EQ(builder.BuildPack(u"brim/", u"out.dat"), CX_FAIL);
+  EXPECT_FALSE(dir.Exists("out.dat"));
+}
+
+TEST(PackBuilder, BuildAllPacksEveryMountFromTheLooseFolder) {
+  TempDir dir;
+  dir.Enter();
+  dir.Write("brim/data/a.png", "A");
+  dir.Write("brim/ui/menu/layers.xml", "<x/>");
+  dir.Write("data.dat", kGolden);  // an old pack that the mount would serve
+  auto* fm = file::FileManager::Instance();
+  fm->Mount(u"brim/", u"data.dat");
+  file::PackBuilder builder;
+  const CXResultEnum r = builder.BuildAll();
+  fm->Unmount(u"brim/");
+  ASSERT_EQ(r, CX_OK);
+  PackDirectory d;
+  base::FileStream s;
+  ASSERT_EQ(s.GetHandle().Open(u"data.dat", 0, 2), CX_OK);
+  ASSERT_EQ(Archiver::ReadDirectory(d, &s), CX_OK);
+  EXPECT_EQ(Names(d), (std::vector<std::u16string>{u"data/a.png", u"ui/menu/layers.xml"}));
+  EXPECT_EQ(d[u"data/a.png"].offset, Archiver::GetHeaderSize(d));
+  EXPECT_EQ(d[u"ui/menu/layers.xml"].offset, Archiver::GetHeaderSize(d) + 1);
+}
