@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/win32/WindowTypes.h"
+
+namespace win32 {
+
+constexpr DWORD MONITORINFOF_PRIMARY = 0x00000001;
+
+struct MONITORINFO {
+  DWORD cbSize = sizeof(MONITORINFO);
+  RECT rcMonitor;
+  RECT rcWork;
+  DWORD dwFlags = 0;
+};
+
+// Called per monitor in the system's order; returning FALSE ends the enumeration.
+using MONITORENUMPROC = BOOL (*)(HMONITOR monitor, HDC dc, RECT* rect, LPARAM data);
+BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data);
+BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
+// The monitor holding most of the window (the primary one when none does).
+constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
+HMONITOR MonitorFromWindow(HWND window, DWORD flags);
+
+struct DEVMODEW {
+  DWORD dmPelsWidth = 0;
+  DWORD dmPelsHeight = 0;
+  DWORD dmBitsPerPel = 0;
+  DWORD dmDisplayFrequency = 0;
+};
+
+constexpr DWORD ENUM_CURRENT_SETTINGS = 0xFFFFFFFFu;
+// Display modes of a monitor (null = primary): ENUM_CURRENT_SETTINGS or 0, 1, ... until FALSE.
+BOOL EnumDisplaySettingsW(HMONITOR monitor, DWORD modeIndex, DEVMODEW* mode);
+
+}  // namespace win32

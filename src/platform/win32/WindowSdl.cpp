@@ -1,0 +1,279 @@
+#include "platform/win32/WindowSdl.h"
+
+#include <SDL.h>
+
+#include "platform/win32/Keys.h"
+
+namespace win32 {
+
+namespace {
+
+class SdlWindowBackend : public WindowBackend {
+ public:
+  ~SdlWindowBackend() override {
+    if (mArrow != nullptr) SDL_FreeCursor(mArrow);
+    if (mStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  bool Init() override {
+    // SDL must not take the process's signals, and a press keeps the pointer so that a
+    // release outside the window is still seen.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    mStarted = true;
+    SDL_StartTextInput();
+    return true;
+  }
+
+  uint32_t CreateNativeWindow(const NativeWindowDesc& d) override {
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (!d.bordered) flags |= SDL_WINDOW_BORDERLESS;
+    SDL_Window* w = SDL_CreateWindow(d.title.c_str(), d.x, d.y, d.width > 0 ? d.width : 1,
+                                     d.height > 0 ? d.height : 1, flags);
+    if (w == nullptr) return 0;
+    const uint32_t id = SDL_GetWindowID(w);
+    Apply(w, d);
+    return id;
+  }
+
+  void DestroyNativeWindow(uint32_t id) override {
+    if (SDL_Window* w = SDL_GetWindowFromID(id)) SDL_DestroyWindow(w);
+  }
+
+  void ApplyNativeWindow(uint32_t id, const NativeWindowDesc& d) override {
+    if (SDL_Window* w = SDL_GetWindowFromID(id)) Apply(w, d);
+  }
+
+  void MinimizeNativeWindow(uint32_t id) override {
+    if (SDL_Window* w = SDL_GetWindowFromID(id)) SDL_MinimizeWindow(w);
+  }
+
+  void RestoreNativeWindow(uint32_t id) override {
+    if (SDL_Window* w = SDL_GetWindowFromID(id)) {
+      SDL_ShowWindow(w);
+      SDL_RestoreWindow(w);
+    }
+  }
+
+  void RaiseNativeWindow(uint32_t id) override {
+    if (SDL_Window* w = SDL_GetWindowFromID(id)) SDL_RaiseWindow(w);
+  }
+
+  void* NativeObject(uint32_t id) override { return SDL_GetWindowFromID(id); }
+
+  // The window manager draws its frame outside the client area we ask for.
+  FrameExtents Frame() override { return FrameExtents{}; }
+
+  bool PollEvent(RawEvent* out) override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+      if (Translate(e, out)) return true;
+    }
+    return false;
+  }
+
+  void CursorPosition(int* x, int* y) override { SDL_GetGlobalMouseState(x, y); }
+  void SetCursorPosition(int x, int y) override { SDL_WarpMouseGlobal(x, y); }
+
+  uint32_t PointerWindow() override {
+    SDL_Window* w = SDL_GetMouseFocus();
+    return w != nullptr ? SDL_GetWindowID(w) : 0;
+  }
+
+  void CaptureMouse(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+
+  void SetArrowCursor() override {
+    if (mArrow == nullptr) mArrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    if (mArrow != nullptr) SDL_SetCursor(mArrow);
+  }
+
+  void ShowCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+  std::vector<DisplayDesc> Displays() override {
+    std::vector<DisplayDesc> out;
+    const int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n; ++i) {
+      SDL_Rect b, u;
+      if (SDL_GetDisplayBounds(i, &b) != 0) break;
+      if (SDL_GetDisplayUsableBounds(i, &u) != 0) u = b;
+      DisplayDesc d;
+      d.x = b.x, d.y = b.y, d.width = b.w, d.height = b.h;
+      d.workX = u.x, d.workY = u.y, d.workWidth = u.w, d.workHeight = u.h;
+      // SDL lists the primary display first.
+      d.primary = i == 0;
+      SDL_DisplayMode current;
+      if (SDL_GetCurrentDisplayMode(i, &current) == 0) d.modes.push_back(ModeOf(current));
+      const int modes = SDL_GetNumDisplayModes(i);
+      for (int m = 0; m < modes; ++m) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(i, m, &mode) == 0) d.modes.push_back(ModeOf(mode));
+      }
+      out.push_back(d);
+    }
+    return out;
+  }
+
+  uint64_t TicksMs() override { return SDL_GetTicks64(); }
+
+  int ShowMessageBox(uint32_t owner, MessageBoxKind kind, const std::string& title,
+                     const std::string& text, const std::vector<std::string>& buttons) override {
+    std::vector<SDL_MessageBoxButtonData> data;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      Uint32 flags = 0;
+      if (i == 0) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+      if (i + 1 == buttons.size()) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+      data.push_back(SDL_MessageBoxButtonData{flags, static_cast<int>(i), buttons[i].c_str()});
+    }
+    SDL_MessageBoxData box{};
+    box.flags = kind == MessageBoxKind::Error     ? SDL_MESSAGEBOX_ERROR
+                : kind == MessageBoxKind::Warning ? SDL_MESSAGEBOX_WARNING
+                                                  : SDL_MESSAGEBOX_INFORMATION;
+    box.window = owner != 0 ? SDL_GetWindowFromID(owner) : nullptr;
+    box.title = title.c_str();
+    box.message = text.c_str();
+    box.numbuttons = static_cast<int>(data.size());
+    box.buttons = data.data();
+    int chosen = -1;
+    if (SDL_ShowMessageBox(&box, &chosen) != 0) return -1;
+    return chosen;
+  }
+
+ private:
+  static DisplayModeDesc ModeOf(const SDL_DisplayMode& m) {
+    DisplayModeDesc d;
+    d.width = m.w;
+    d.height = m.h;
+    d.bitsPerPixel = static_cast<int>(SDL_BITSPERPIXEL(m.format));
+    d.refreshRate = m.refresh_rate;
+    return d;
+  }
+
+  static void Apply(SDL_Window* w, const NativeWindowDesc& d) {
+    SDL_SetWindowTitle(w, d.title.c_str());
+    const bool isFull = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (isFull && !d.fullscreen) SDL_SetWindowFullscreen(w, 0);
+    SDL_SetWindowBordered(w, d.bordered ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(w, d.width > 0 ? d.width : 1, d.height > 0 ? d.height : 1);
+    SDL_SetWindowPosition(w, d.x, d.y);
+    if (d.visible) {
+      SDL_ShowWindow(w);
+    } else {
+      SDL_HideWindow(w);
+    }
+    if (d.fullscreen && !isFull) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+
+  static bool Translate(const SDL_Event& e, RawEvent* out) {
+    using K = RawEvent::Kind;
+    switch (e.type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        out->kind = e.type == SDL_KEYDOWN ? K::KeyDown : K::KeyUp;
+        out->window = e.key.windowID;
+        out->vk = VirtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode);
+        out->scan = e.key.keysym.scancode;
+        out->repeat = e.key.repeat != 0;
+        out->alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        out->shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+        out->control = (e.key.keysym.mod & KMOD_CTRL) != 0;
+        return out->vk != 0;
+      }
+      case SDL_TEXTINPUT:
+        out->kind = K::Text;
+        out->window = e.text.windowID;
+        out->text = e.text.text;
+        return true;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
+        out->kind = K::MouseMove;
+        out->window = e.motion.windowID;
+        out->x = e.motion.x;
+        out->y = e.motion.y;
+        Mods(out);
+        return true;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID) return false;
+        out->kind = e.type == SDL_MOUSEBUTTONDOWN ? K::ButtonDown : K::ButtonUp;
+        out->window = e.button.windowID;
+        out->x = e.button.x;
+        out->y = e.button.y;
+        out->button = e.button.button == SDL_BUTTON_LEFT     ? 1
+                      : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                      : e.button.button == SDL_BUTTON_RIGHT  ? 3
+                                                             : 0;
+        out->clicks = e.button.clicks;
+        Mods(out);
+        return out->button != 0;
+      case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) return false;
+        int notches = e.wheel.y;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        if (notches == 0) return false;
+        out->kind = K::Wheel;
+        out->window = e.wheel.windowID;
+        out->x = e.wheel.mouseX;
+        out->y = e.wheel.mouseY;
+        out->delta = notches * 120;
+        Mods(out);
+        return true;
+      }
+      case SDL_WINDOWEVENT:
+        out->window = e.window.windowID;
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            out->kind = K::FocusGained;
+            return true;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            out->kind = K::FocusLost;
+            return true;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            out->kind = K::Minimized;
+            return true;
+          case SDL_WINDOWEVENT_RESTORED:
+            out->kind = K::Restored;
+            return true;
+          case SDL_WINDOWEVENT_MOVED:
+            out->kind = K::Moved;
+            out->x = e.window.data1;
+            out->y = e.window.data2;
+            return true;
+          case SDL_WINDOWEVENT_CLOSE:
+            out->kind = K::Close;
+            return true;
+          case SDL_WINDOWEVENT_ENTER:
+            out->kind = K::Enter;
+            return true;
+          case SDL_WINDOWEVENT_LEAVE:
+            out->kind = K::Leave;
+            return true;
+          case SDL_WINDOWEVENT_EXPOSED:
+            out->kind = K::Exposed;
+            return true;
+          default:
+            return false;
+        }
+      default:
+        return false;
+    }
+  }
+
+  static void Mods(RawEvent* out) {
+    const SDL_Keymod mod = SDL_GetModState();
+    out->shift = (mod & KMOD_SHIFT) != 0;
+    out->control = (mod & KMOD_CTRL) != 0;
+    out->alt = (mod & KMOD_ALT) != 0;
+  }
+
+  bool mStarted = false;
+  SDL_Cursor* mArrow = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowBackend> CreateSdlWindowBackend() { return std::make_unique<SdlWindowBackend>(); }
+
+}  // namespace win32
