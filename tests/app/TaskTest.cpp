@@ -91,7 +91,7 @@ TEST(Task, EdgeCases) {
          parent.Stop();
          return j;
        },
-       {"c.stop", "p.stop"}},
+       {"g.stop", "c.stop", "p.stop"}},
       {"stop twice calls OnStop twice",
        [] {
          Journal j;
@@ -113,7 +113,7 @@ TEST(Task, EdgeCases) {
          j.push_back(parent.Update(0) == CX_FAIL ? "fail" : "ok");
          return j;
        },
-       {"c.update", "fail"}},
+       {"c.start", "c.update", "fail"}},
       {"a failing start is returned and the update does not run",
        [] {
          Journal j;

@@ -18,7 +18,8 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Creates every missing folder of an absolute path.
+// Creates every missing folder of an absolute path (XDG asks for the data folder to be
+// made when it is missing).
 bool MakeFolders(const std::string& path) {
   if (path.empty() || path[0] != '/') return false;
   for (size_t pos = 1; pos <= path.size(); ++pos) {
@@ -72,7 +73,7 @@ HRESULT GetKnownFolderPath(KnownFolder folder, std::u16string* path) {
     // Only an absolute XDG_DATA_HOME counts; a relative one is ignored.
     if (xdg != nullptr && xdg[0] == '/') {
       result = xdg;
-    } else if (home != nullptr && home[0] == '/') {
+    } else if (home != nullptr && home[0] == '/' && IsFolder(home)) {
       result = std::string(home) + "/.local/share";
     } else {
       return E_FAIL;

@@ -12,8 +12,8 @@ enum class KnownFolder {
 };
 
 // The user's folder of the given kind, UTF-16, without a trailing separator. E_FAIL when it
-// cannot be determined or does not exist (the application-data folder is created when its
-// parent exists, as a desktop session would have it).
+// cannot be determined or does not exist; the application-data folder is created when
+// missing, below an existing home or an absolute XDG_DATA_HOME.
 HRESULT GetKnownFolderPath(KnownFolder folder, std::u16string* path);
 
 // Full path of the running program (UTF-16). Sets the last-error value on failure.

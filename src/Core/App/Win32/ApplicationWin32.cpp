@@ -1,0 +1,81 @@
+#include "Core/App/Win32/ApplicationWin32.h"
+
+#include <cstdio>
+
+#include "Core/App/Application.h"
+#include "foundation/Log.h"
+#include "foundation/StringUtils.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/Folders.h"
+#include "platform/win32/Message.h"
+#include "platform/win32/MessageBox.h"
+
+namespace app {
+
+const char16_t kDeviceFailureText[] =
+    u"Failed to init DirectX 9 render: video card does'n support vertex shaders 1.1 and(or) "
+    u"pixel shaders 2.0";
+
+// The application task: not auto-deleted, stops when no blocking child is left, keeps its
+// parent alive, guards its pending children with a lock.
+ApplicationWin32::ApplicationWin32() : Thread(false, true, true, true) {}
+
+ApplicationWin32::~ApplicationWin32() {
+  if (mDeviceFailure) win32::MessageBoxW(nullptr, kDeviceFailureText, u"Error", win32::MB_ICONERROR);
+}
+
+CXResultEnum GetExecutableFolder(std::u16string* folder) {
+  win32::SetLastError(0);
+  std::u16string path;
+  if (!win32::GetModuleFileName(&path) || win32::GetLastError() != 0) return CX_FAIL;
+  *folder = base::GetFolder(path);
+  return CX_OK;
+}
+
+CXResultEnum ApplicationWin32::InitPlatform() {
+  if (CXResultEnum r = app::GetExecutableFolder(&mExecutableFolder); r != CX_OK) return r;
+
+  if (base::MainLog* log = base::MainLog::Instance()) log->AddTextOutput(new base::LogDebugOutput());
+
+  std::u16string folder;
+  win32::HRESULT hr = win32::GetKnownFolderPath(win32::KnownFolder::AppData, &folder);
+  // Only the generic failure falls back to the documents folder.
+  if (hr == win32::E_FAIL) hr = win32::GetKnownFolderPath(win32::KnownFolder::Documents, &folder);
+  if (win32::FAILED(hr)) return CX_FAIL;
+  mAppDataFolder = base::NormalizeFolderPath(folder);
+  return CX_OK;
+}
+
+CXResultEnum ApplicationWin32::PumpMessage(float /*dt*/) {
+  win32::MSG msg;
+  if (win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) {
+    win32::TranslateMessage(&msg);
+    win32::DispatchMessageW(&msg);
+  }
+  return CX_OK;
+}
+
+CXResultEnum ApplicationWin32::InitLogFile(const std::u16string& folder) {
+  mLogFolder = folder;
+  std::u16string path = folder + u"log.html";
+  CX_LOG(u"%s(0): Html log file\n") << path;
+  if (base::MainLog* log = base::MainLog::Instance()) log->AddHtmlOutput(new base::LogUtf8File(path));
+  return CX_OK;
+}
+
+CXResultEnum ApplicationWin32::Execute() {
+  Application* self = static_cast<Application*>(this);
+  CXResultEnum r = self->Init();
+  // Init that failed before anything joined the task tree leaves nothing to run: the loop
+  // would end after one empty pass, so report the failure instead of a normal end.
+  if (r != CX_OK && HasNoChildren() && PendingCount() == 0 && !IsSecondInstance()) {
+    CX_LOG(u"Initialisation failed (%d); the program ends\n") << static_cast<int>(r);
+    std::fprintf(stderr, "harborwatch2: initialisation failed; see log.html for the reason\n");
+    self->SetExitCode(1);
+  }
+  if (mDeviceFailure) self->SetExitCode(1);
+  if (IsStopped()) return r;
+  return Run();
+}
+
+}  // namespace app

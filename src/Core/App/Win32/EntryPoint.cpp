@@ -1,0 +1,35 @@
+#include <cstdio>
+
+#include "Core/App/Application.h"
+#include "platform/win32/Com.h"
+#include "platform/win32/CommandLine.h"
+
+namespace app {
+
+int RunEntryPoint(int argc, const char* const* argv) {
+  win32::CoInitializeEx(nullptr, win32::COINIT_APARTMENTTHREADED);
+
+  win32::SetProcessArguments(argc, argv);
+  std::vector<std::u16string> all = win32::CommandLineToArgv();
+  std::vector<std::u16string> args;
+  if (all.size() >= 2) args.assign(all.begin() + 1, all.end());
+
+  Application* application = Application::Instance();
+  if (application == nullptr) {
+    std::fputs("harborwatch2: the application could not be created\n", stderr);
+    return 1;
+  }
+  application->SwapArguments(args);
+
+  if (application->PreInit() != CX_OK) {
+    // No log file exists yet; the debugger output (stderr) is the only place to say why.
+    std::fputs("harborwatch2: platform initialisation failed (no program path or per-user folder)\n",
+               stderr);
+    return 1;
+  }
+  application->Execute();
+  win32::CoUninitialize();
+  return application->GetExitCode();
+}
+
+}  // namespace app

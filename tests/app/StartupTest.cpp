@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "Core/App/Application.h"
+#include "platform/win32/CommandLine.h"
+#include "platform/win32/Folders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CommandLine, SplitArgumentsAfterTheProgramPath) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> argv;
+    std::vector<std::u16string> expected;
+  };
+  const Case cases[] = {
+      {"program path only", {"/opt/hw2/harborwatch2"}, {}},
+      {"empty quoted argument", {"prog", "", "--pack"}, {u"", u"--pack"}},
+      {"non-ASCII and a surrogate pair", {"prog", "--data_path", "/d/Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xAE"},
+       {u"--data_path", u"/d/Grüße \U0001F3AE"}},
+      {"malformed UTF-8 becomes U+FFFD", {"prog", "a\xFF" "b"}, {u"a\uFFFDb"}},
+  };
+  for (const Case& c : cases) {
+    win32::SetProcessArguments(static_cast<int>(c.argv.size()), c.argv.data());
+    std::vector<std::u16string> all = win32::CommandLineToArgv();
+    ASSERT_FALSE(all.empty()) << c.name;
+    std::vector<std::u16string> after(all.begin() + 1, all.end());
+    EXPECT_EQ(after, c.expected) << c.name;
+  }
+}
+
+// Points HOME and XDG_DATA_HOME at a temporary tree for one test.
+class UserFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mRoot = fs::temp_directory_path() /
+            ("hw2-folders-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(mRoot);
+    fs::create_directories(mRoot / "home");
+    Save("HOME");
+    Save("XDG_DATA_HOME");
+  }
+  void TearDown() override {
+    for (auto& [name, value] : mSaved) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1); else ::unsetenv(name.c_str());
+    }
+    fs::remove_all(mRoot);
+  }
+  void Save(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    mSaved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+  }
+  std::u16string Platform(const std::string& home, const char* xdg) {
+    ::setenv("HOME", home.c_str(), 1);
+    if (xdg) ::setenv("XDG_DATA_HOME", xdg, 1); else ::unsetenv("XDG_DATA_HOME");
+    auto* application = new app::Application();  // released with the singletons at exit
+    if (application->InitPlatform() != CX_OK) return u"<failed>";
+    return application->GetAppDataFolder();
+  }
+  std::u16string U(const fs::path& p) { return win32::Utf8ToUtf16(p.string()); }
+
+  fs::path mRoot;
+  std::vector<std::pair<std::string, std::optional<std::string>>> mSaved;
+};
+
+TEST_F(UserFolder, SelectionOrder) {
+  std::string home = (mRoot / "home").string();
+  std::string xdg = (mRoot / "xdg").string();
+  fs::create_directories(xdg);
+  EXPECT_EQ(Platform(home, xdg.c_str()), U(mRoot / "xdg") + u"/");
+  EXPECT_EQ(Platform(home, nullptr), U(mRoot / "home" / ".local" / "share") + u"/");
+  EXPECT_EQ(Platform(home, "relative/ignored"), U(mRoot / "home" / ".local" / "share") + u"/");
+}
+
+TEST_F(UserFolder, DocumentsFolderWhenApplicationDataFails) {
+  std::string home = (mRoot / "home").string();
+  std::ofstream(mRoot / "home" / ".local") << "not a folder";
+  EXPECT_EQ(Platform(home, nullptr), U(mRoot / "home") + u"/");
+  EXPECT_EQ(Platform((mRoot / "missing").string(), nullptr), u"<failed>");
+}
+
+TEST(EntryPoint, ArgumentsReachTheApplicationAndSecondInstanceExitsZero) {
+  static std::vector<std::u16string> seen;
+  struct SecondStart : app::Application {
+    CXResultEnum Init() override {
+      seen = GetArguments();
+      app::SetSecondInstance(true);  // another instance owns the window
+      Stop();
+      return CX_OK;
+    }
+  };
+  app::Application::SetFactory([]() -> app::Application* { return new SecondStart(); });
+  const char* argv[] = {"prog", "--data_path", "x"};
+  EXPECT_EQ(app::RunEntryPoint(3, argv), 0);
+  EXPECT_EQ(seen, (std::vector<std::u16string>{u"--data_path", u"x"}));
+  EXPECT_TRUE(app::IsSecondInstance());
+  app::SetSecondInstance(false);
+}
+
+}  // namespace
