@@ -52,6 +52,10 @@ CXResultEnum FileHandleWin32::Write(const void* buffer, uint32_t count, uint32_t
   return ok ? CX_OK : CX_FAIL;
 }
 
+CXResultEnum FileHandleWin32::Flush() {
+  return win32::FlushFileBuffers(handle_) ? CX_OK : CX_FAIL;
+}
+
 int32_t FileHandleWin32::Seek(int32_t offset, int origin) {
   const uint32_t method = origin == 0   ? win32::FILE_BEGIN
                           : origin == 1 ? win32::FILE_CURRENT

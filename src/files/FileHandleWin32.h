@@ -20,6 +20,8 @@ class FileHandleWin32 {
   CXResultEnum Close();
   CXResultEnum Read(void* buffer, uint32_t count, uint32_t* done = nullptr);
   CXResultEnum Write(const void* buffer, uint32_t count, uint32_t* done = nullptr);
+  // Waits until written bytes reach the device (before a rename makes them the real file).
+  CXResultEnum Flush();
   // Origin 0 from the start, 1 from the position, anything else from the end. A seek the
   // OS rejects leaves the position where it was and returns it.
   int32_t Seek(int32_t offset, int origin);

@@ -6,12 +6,14 @@
 #include "files/Archiver.h"
 #include "files/FileManager.h"
 #include "files/FileStream.h"
+#include "foundation/Log.h"
 #include "platform/win32/Folder.h"
 
 namespace file {
 
 CXResultEnum PackBuilder::Fail(const std::u16string& what, const std::u16string& path) {
   mError = what + u": " + path;
+  CX_LOG(u"Pack builder: %s\n") << mError;
   return CX_FAIL;
 }
 
@@ -74,6 +76,7 @@ CXResultEnum PackBuilder::BuildPack(const std::u16string& prefix, const std::u16
         result = Fail(u"Incomplete copy of", path);
       }
     }
+    if (result == CX_OK && out.GetHandle().Flush() != CX_OK) result = Fail(u"Cannot flush", tempPath);
     if (out.GetHandle().Close() != CX_OK && result == CX_OK) result = Fail(u"Cannot close", tempPath);
   }
   if (result == CX_OK && ReplaceFile(tempPath, packPath) != CX_OK)

@@ -194,6 +194,15 @@ bool GetFileSize(FileHandle file, uint64_t* size) {
   return true;
 }
 
+bool FlushFileBuffers(FileHandle file) {
+  if (file == INVALID_FILE_HANDLE) return false;
+  int r;
+  do {
+    r = ::fsync(ToFd(file));
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
 bool CloseHandle(FileHandle file) {
   if (file == INVALID_FILE_HANDLE) return false;
   // The descriptor is gone after close even when it reports EINTR; never retry.

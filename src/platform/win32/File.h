@@ -44,6 +44,9 @@ bool SetFilePointer(FileHandle file, int32_t distance, uint32_t moveMethod, uint
 // The file's size in bytes; false when the handle is not an open file.
 bool GetFileSize(FileHandle file, uint64_t* size);
 
+// Waits until the written bytes are on the device.
+bool FlushFileBuffers(FileHandle file);
+
 bool CloseHandle(FileHandle file);
 
 // UTF-16 path to the UTF-8 path the OS gets: '\' becomes '/', an unpaired surrogate U+FFFD.
