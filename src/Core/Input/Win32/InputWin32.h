@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "Core/Input/InputListener.h"
+#include "foundation/NoCopy.h"
+
+namespace input {
+
+// Turns the window's mouse and key messages into engine input events for one listener:
+// points through the converter, virtual keys into engine key codes, key presses once per
+// press, characters from the key-down messages.
+class InputWin32 : public base::NoCopy {
+ public:
+  static constexpr int kKeyCodes = 324;
+  // Key states between two polls.
+  enum KeyState { kUp = 0, kPressed = 1, kHeld = 2, kReleased = 3 };
+
+  InputWin32(InputListener* listener, CoordConverter* converter);
+  virtual ~InputWin32() = default;
+
+  // The keyboard poll: once per frame and at every key-down message.
+  CXResultEnum Update();
+
+  CXResultEnum OnKeyDown(int virtualKey, intptr_t keyData);
+  CXResultEnum OnKeyUp(int virtualKey, intptr_t keyData);
+  CXResultEnum OnButtonDown(const MousePoint& window, int button);
+  CXResultEnum OnButtonUp(const MousePoint& window, int button);
+  CXResultEnum OnDoubleClick(const MousePoint& window, int button);
+  CXResultEnum OnMouseMove(const MousePoint& window);
+  CXResultEnum OnMouseWheel(const MousePoint& window, uint16_t amount);
+  CXResultEnum OnMouseLeave(const MousePoint& window);
+
+  int GetKeyState(int virtualKey) const;
+  int GetButtonState(int button) const { return mButtons.at(static_cast<size_t>(button)); }
+  // Engine code of a virtual key, virtual key of an engine code (0 when none).
+  int EngineCode(int virtualKey) const;
+  int VirtualKey(int engineCode) const;
+  const MousePoint& GetLastPoint() const { return mLastPoint; }
+
+ private:
+  void BuildKeyMap();
+  void Convert(const MousePoint& window);
+  int& Button(int button);
+
+  InputListener* mListener;
+  CoordConverter* mConverter;
+  MousePoint mLastPoint;
+  std::array<int, 4> mButtons{};
+  int mKeyStates[256] = {};
+  uint8_t mKeyboard[256] = {};
+  int mKeyMap[kKeyCodes] = {};
+  int mReverseKeyMap[kKeyCodes] = {};
+};
+
+}  // namespace input
