@@ -68,10 +68,13 @@ function(corvex_test name)
   if(T_DISPLAY)
     list(APPEND env "CORVEX_NEEDS_DISPLAY=1")
   endif()
+  # The environment reaches both test discovery and every test through env(1): a list
+  # given as a test property does not survive the generated test script.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT 300)
 endfunction()
 include(GoogleTest)
 
