@@ -285,20 +285,20 @@ void FormatSpec<C>::PutPadded(const C* text, size_t length) {
 }
 
 template <class C>
-void FormatSpec<C>::PutInteger(uint32_t bits, bool negative, bool isSigned) {
+void FormatSpec<C>::PutInteger(uint64_t pattern, uint64_t magnitude, bool negative, bool isSigned) {
   // Built least significant first, then reversed: prefix/sign, digits.
-  C digits[40];
+  C digits[72];
   size_t count = 0;
   static constexpr char kLower[] = "0123456789abcdef";
   static constexpr char kUpper[] = "0123456789ABCDEF";
   size_t prefixLength = 0;  // sign, "0x" or "0X" written ahead of zero padding
-  C text[48];
+  C text[80];
   size_t n = 0;
 
   switch (numberBase) {
     case kHexadecimal: {
       const char* set = upperCase ? kUpper : kLower;
-      uint32_t v = bits;
+      uint64_t v = pattern;
       do {
         digits[count++] = C(set[v & 15u]);
         v >>= 4;
@@ -311,7 +311,7 @@ void FormatSpec<C>::PutInteger(uint32_t bits, bool negative, bool isSigned) {
       break;
     }
     case kOctal: {
-      uint32_t v = bits;
+      uint64_t v = pattern;
       do {
         digits[count++] = C('0' + (v & 7u));
         v >>= 3;
@@ -320,7 +320,7 @@ void FormatSpec<C>::PutInteger(uint32_t bits, bool negative, bool isSigned) {
       break;
     }
     case kBinary: {
-      uint32_t v = bits;
+      uint64_t v = pattern;
       do {
         digits[count++] = C('0' + (v & 1u));
         v >>= 1;
@@ -328,8 +328,7 @@ void FormatSpec<C>::PutInteger(uint32_t bits, bool negative, bool isSigned) {
       break;
     }
     default: {
-      // The magnitude comes from unsigned arithmetic, so INT_MIN needs no negation.
-      uint32_t v = negative ? 0u - bits : bits;
+      uint64_t v = magnitude;
       do {
         digits[count++] = C('0' + v % 10u);
         v /= 10u;
@@ -367,12 +366,25 @@ void FormatSpec<C>::PutInteger(uint32_t bits, bool negative, bool isSigned) {
 
 template <class C>
 void FormatSpec<C>::PutInt(int value) {
-  PutInteger(static_cast<uint32_t>(value), value < 0, true);
+  // The magnitude comes from unsigned arithmetic, so INT_MIN needs no negation.
+  const uint32_t bits = static_cast<uint32_t>(value);
+  PutInteger(bits, value < 0 ? 0u - bits : bits, value < 0, true);
 }
 
 template <class C>
 void FormatSpec<C>::PutUInt(unsigned value) {
-  PutInteger(value, false, false);
+  PutInteger(value, value, false, false);
+}
+
+template <class C>
+void FormatSpec<C>::PutInt64(int64_t value) {
+  const uint64_t bits = static_cast<uint64_t>(value);
+  PutInteger(bits, value < 0 ? 0u - bits : bits, value < 0, true);
+}
+
+template <class C>
+void FormatSpec<C>::PutUInt64(uint64_t value) {
+  PutInteger(value, value, false, false);
 }
 
 template <class C>
@@ -597,6 +609,22 @@ template <class C>
 Formatter<C>& Formatter<C>::operator<<(unsigned value) {
   if (done_) return *this;
   this->PutUInt(value);
+  done_ = Advance();
+  return *this;
+}
+
+template <class C>
+Formatter<C>& Formatter<C>::Feed64(int64_t value) {
+  if (done_) return *this;
+  this->PutInt64(value);
+  done_ = Advance();
+  return *this;
+}
+
+template <class C>
+Formatter<C>& Formatter<C>::FeedU64(uint64_t value) {
+  if (done_) return *this;
+  this->PutUInt64(value);
   done_ = Advance();
   return *this;
 }

@@ -29,6 +29,9 @@ class FormatSpec {
 
   void PutInt(int value);
   void PutUInt(unsigned value);
+  // 64-bit forms (sizes, counters); non-decimal bases show the 64-bit pattern.
+  void PutInt64(int64_t value);
+  void PutUInt64(uint64_t value);
   void PutFloat(float value);
   // Appends the text padded with blanks to the width by the alignment; never cut.
   void PutPadded(const C* text, size_t length);
@@ -53,7 +56,8 @@ class FormatSpec {
   String* output = nullptr;
 
  protected:
-  void PutInteger(uint32_t bits, bool negative, bool isSigned);
+  // pattern: the value's bits for the non-decimal bases; magnitude: its absolute value.
+  void PutInteger(uint64_t pattern, uint64_t magnitude, bool negative, bool isSigned);
   void AppendBlanks(size_t count);
 
   String ownOutput_;
@@ -77,6 +81,10 @@ class Formatter : public FormatSpec<C> {
 
   Formatter& operator<<(int value);
   Formatter& operator<<(unsigned value);
+  Formatter& operator<<(long value) { return Feed64(value); }
+  Formatter& operator<<(long long value) { return Feed64(static_cast<int64_t>(value)); }
+  Formatter& operator<<(unsigned long value) { return FeedU64(value); }
+  Formatter& operator<<(unsigned long long value) { return FeedU64(static_cast<uint64_t>(value)); }
   Formatter& operator<<(float value);
   // Doubles are formatted as single-precision floats.
   Formatter& operator<<(double value) { return *this << static_cast<float>(value); }
@@ -90,6 +98,9 @@ class Formatter : public FormatSpec<C> {
   bool IsDone() const { return done_; }
 
  private:
+  Formatter& Feed64(int64_t value);
+  Formatter& FeedU64(uint64_t value);
+
   String format_;
   size_t cursor_ = 0;
   bool done_ = false;

@@ -285,6 +285,10 @@ LogMessage& LogMessage::operator<<(const char* text) {
 
 LogMessage& LogMessage::operator<<(int value) { return Feed(value); }
 LogMessage& LogMessage::operator<<(unsigned value) { return Feed(value); }
+LogMessage& LogMessage::operator<<(long value) { return Feed(value); }
+LogMessage& LogMessage::operator<<(unsigned long value) { return Feed(value); }
+LogMessage& LogMessage::operator<<(long long value) { return Feed(value); }
+LogMessage& LogMessage::operator<<(unsigned long long value) { return Feed(value); }
 LogMessage& LogMessage::operator<<(float value) { return Feed(value); }
 
 }  // namespace base

@@ -151,6 +151,10 @@ class LogMessage : public NoCopy {
   LogMessage& operator<<(const char* text);
   LogMessage& operator<<(int value);
   LogMessage& operator<<(unsigned value);
+  LogMessage& operator<<(long value);
+  LogMessage& operator<<(unsigned long value);
+  LogMessage& operator<<(long long value);
+  LogMessage& operator<<(unsigned long long value);
   LogMessage& operator<<(float value);
   LogMessage& operator<<(double value) { return *this << static_cast<float>(value); }
 

@@ -249,3 +249,36 @@ TEST(FormatSpec, CopyKeepsItsOwnOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Formatter, SixtyFourBitValues) {
+  const struct {
+    const char* format;
+    long long value;
+    bool asUnsigned;
+    const char* expected;
+  } cases[] = {
+      {"%d", INT64_MIN, false, "-9223372036854775808"},
+      {"%+d", 5, false, "+5"},
+      {"%x", 1LL << 40, false, "10000000000"},
+      {"%x", -1, true, "ffffffffffffffff"},
+      {"%08d", -12, false, "-0000012"},
+      {"%u", -1, true, "18446744073709551615"},
+  };
+  for (const auto& c : cases) {
+    base::Formatter<char> f(c.format);
+    if (c.asUnsigned)
+      f << static_cast<unsigned long long>(c.value);
+    else
+      f << c.value;
+    f.Finish();
+    EXPECT_EQ(f.GetOutput(), c.expected) << c.format;
+  }
+  base::Formatter<char16_t> w(u"%d items, %d bytes");
+  w << size_t{3} << int64_t{-4};
+  w.Finish();
+  EXPECT_EQ(w.GetOutput(), u"3 items, -4 bytes");
+}
+
+}  // namespace
