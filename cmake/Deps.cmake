@@ -18,3 +18,16 @@ if(NOT TARGET SDL2::SDL2)
   target_include_directories(SDL2::SDL2 INTERFACE ${SDL2_INCLUDE_DIRS})
   target_link_libraries(SDL2::SDL2 INTERFACE ${SDL2_LIBRARIES})
 endif()
+
+# The HLSL front end of glslang goes with the SPIRV-Cross target: the shader compiler layer
+# uses both. Its one glslang source is built here, without the sanitizer flags: glslang has
+# no run-time type information, which their dynamic-type check needs.
+if(glslang_FOUND)
+  add_library(corvex_hlsl_frontend STATIC ${PROJECT_SOURCE_DIR}/src/platform/d3dx9/frontend/HlslFrontEnd.cpp)
+  target_include_directories(corvex_hlsl_frontend PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(corvex_hlsl_frontend PRIVATE ENABLE_HLSL)
+  target_compile_options(corvex_hlsl_frontend PRIVATE -Wall -Wextra -Werror)
+  target_link_libraries(corvex_hlsl_frontend PUBLIC
+    glslang::glslang glslang::SPIRV glslang::glslang-default-resource-limits)
+  target_link_libraries(PkgConfig::SPIRV_CROSS INTERFACE corvex_hlsl_frontend)
+endif()

@@ -222,21 +222,21 @@ struct DisplayMode {
   uint32_t Width = 0;
   uint32_t Height = 0;
   uint32_t RefreshRate = 0;
-  Format Format = D3DFMT_UNKNOWN;
+  d3d9::Format Format = D3DFMT_UNKNOWN;
 };
 
 struct PresentParameters {
   uint32_t BackBufferWidth = 0;
   uint32_t BackBufferHeight = 0;
-  Format BackBufferFormat = D3DFMT_UNKNOWN;
+  d3d9::Format BackBufferFormat = D3DFMT_UNKNOWN;
   uint32_t BackBufferCount = 0;
-  MultiSampleType MultiSampleType = D3DMULTISAMPLE_NONE;
+  d3d9::MultiSampleType MultiSampleType = D3DMULTISAMPLE_NONE;
   uint32_t MultiSampleQuality = 0;
-  SwapEffect SwapEffect = static_cast<d3d9::SwapEffect>(0);
+  d3d9::SwapEffect SwapEffect = static_cast<d3d9::SwapEffect>(0);
   WindowHandle hDeviceWindow = nullptr;
   int32_t Windowed = 0;
   int32_t EnableAutoDepthStencil = 0;
-  Format AutoDepthStencilFormat = D3DFMT_UNKNOWN;
+  d3d9::Format AutoDepthStencilFormat = D3DFMT_UNKNOWN;
   uint32_t Flags = 0;
   uint32_t FullScreen_RefreshRateInHz = 0;
   uint32_t PresentationInterval = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9/D3D9.h"
+#include "platform/d3d9/ShaderCode.h"
 
 namespace d3dx9 {
 
@@ -30,10 +31,10 @@ enum ParameterClass : uint32_t {
 
 struct ConstantDesc {
   const char* Name = nullptr;
-  RegisterSet RegisterSet = D3DXRS_FLOAT4;
+  d3dx9::RegisterSet RegisterSet = D3DXRS_FLOAT4;
   uint32_t RegisterIndex = 0;
   uint32_t RegisterCount = 0;
-  ParameterClass Class = D3DXPC_SCALAR;
+  d3dx9::ParameterClass Class = D3DXPC_SCALAR;
   uint32_t Rows = 0;
   uint32_t Columns = 0;
   uint32_t Elements = 1;

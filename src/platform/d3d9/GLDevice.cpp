@@ -1,0 +1,1036 @@
+#include "platform/d3d9/GLDevice.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/d3d9/ShaderCode.h"
+
+namespace d3d9 {
+namespace {
+
+std::string gMessage;
+
+class GLDevice;
+
+// Device children keep the device (and so the GL context) alive.
+class Child {
+ public:
+  explicit Child(GLDevice* device);
+  virtual ~Child();
+  GLDevice* Dev() const { return device_; }
+
+ private:
+  GLDevice* device_;
+};
+
+class GLSurface : public Surface {
+ public:
+  GLSurface(GLuint fbo, uint32_t w, uint32_t h) : fbo_(fbo), w_(w), h_(h) {}
+  uint32_t GetWidth() const override { return w_; }
+  uint32_t GetHeight() const override { return h_; }
+  GLuint Fbo() const { return fbo_; }
+  void Rebind(GLuint fbo, uint32_t w, uint32_t h) {
+    fbo_ = fbo;
+    w_ = w;
+    h_ = h;
+  }
+
+ private:
+  GLuint fbo_;
+  uint32_t w_, h_;
+};
+
+struct TextureParams {
+  GLint minFilter = -1, magFilter = -1, wrapS = -1, wrapT = -1;
+};
+
+bool IsCompressed(Format f) { return f == D3DFMT_DXT1 || f == D3DFMT_DXT3 || f == D3DFMT_DXT5; }
+uint32_t BlockBytes(Format f) { return f == D3DFMT_DXT1 ? 8 : 16; }
+GLenum CompressedFormat(Format f) {
+  if (f == D3DFMT_DXT1) return GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
+  if (f == D3DFMT_DXT3) return GL_COMPRESSED_RGBA_S3TC_DXT3_EXT;
+  return GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+}
+
+class GLTexture : public Texture, public Child {
+ public:
+  GLTexture(GLDevice* device, uint32_t w, uint32_t h, uint32_t levels, Format format, bool renderTarget);
+  ~GLTexture() override;
+  bool Ok() const { return tex_ != 0; }
+  uint32_t GetLevelCount() const override { return levels_; }
+  HRESULT LockRect(uint32_t level, LockedRect* locked, const Rect* rect, uint32_t flags) override;
+  HRESULT UnlockRect(uint32_t level) override;
+  HRESULT GetSurfaceLevel(uint32_t level, Surface** surface) override;
+  GLuint Tex() const { return tex_; }
+  TextureParams params;
+
+ private:
+  void Dims(uint32_t level, uint32_t& w, uint32_t& h) const {
+    w = std::max(1u, w_ >> level);
+    h = std::max(1u, h_ >> level);
+  }
+  void Layout(uint32_t level, uint32_t& pitch, uint32_t& rows) const {
+    uint32_t w, h;
+    Dims(level, w, h);
+    if (IsCompressed(format_)) {
+      pitch = ((w + 3) / 4) * BlockBytes(format_);
+      rows = (h + 3) / 4;
+    } else {
+      pitch = w * 4;
+      rows = h;
+    }
+  }
+  GLuint tex_ = 0;
+  GLuint fbo_ = 0;
+  uint32_t w_, h_, levels_;
+  Format format_;
+  bool rt_;
+  std::vector<std::vector<uint8_t>> staging_;
+  std::vector<bool> locked_;
+  GLSurface* surface_ = nullptr;
+};
+
+template <typename Base, GLenum Target>
+class GLBuffer : public Base, public Child {
+ public:
+  GLBuffer(GLDevice* device, uint32_t length, bool dynamic);
+  ~GLBuffer() override;
+  HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
+  HRESULT Unlock() override;
+  GLuint Buf() const { return buf_; }
+  bool IsMapped() const { return mapped_; }
+  Format indexFormat = D3DFMT_INDEX16;
+
+ private:
+  GLuint buf_ = 0;
+  uint32_t length_;
+  bool mapped_ = false;
+};
+using GLVertexBuffer = GLBuffer<VertexBuffer, GL_ARRAY_BUFFER>;
+using GLIndexBuffer = GLBuffer<IndexBuffer, GL_ELEMENT_ARRAY_BUFFER>;
+
+template <typename Base>
+class GLShader : public Base, public Child {
+ public:
+  GLShader(GLDevice* device, GLuint shader, ShaderCode code) : Child(device), shader_(shader), code_(std::move(code)) {}
+  ~GLShader() override;
+  GLuint Shader() const { return shader_; }
+  const ShaderCode& Code() const { return code_; }
+
+ private:
+  GLuint shader_;
+  ShaderCode code_;
+};
+using GLVertexShader = GLShader<VertexShader>;
+using GLPixelShader = GLShader<PixelShader>;
+
+struct Program {
+  GLuint program = 0;
+  GLint vsConstants = -1, psConstants = -1, fix = -1;
+  uint32_t vsCount = 0, psCount = 0;
+  std::vector<uint32_t> units;  // sampler units the pixel shader reads
+};
+
+GLenum BlendFactor(uint32_t b) {
+  switch (b) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    default: return GL_ONE;
+  }
+}
+GLenum BlendEquation(uint32_t op) {
+  if (op == D3DBLENDOP_SUBTRACT) return GL_FUNC_SUBTRACT;
+  if (op == D3DBLENDOP_REVSUBTRACT) return GL_FUNC_REVERSE_SUBTRACT;
+  return GL_FUNC_ADD;
+}
+GLenum CompareFunc(uint32_t c) {
+  switch (c) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    case D3DCMP_ALWAYS: return GL_ALWAYS;
+    default: return GL_LEQUAL;
+  }
+}
+GLint WrapMode(uint32_t a) {
+  if (a == D3DTADDRESS_CLAMP) return GL_CLAMP_TO_EDGE;
+  if (a == D3DTADDRESS_MIRROR) return GL_MIRRORED_REPEAT;
+  return GL_REPEAT;
+}
+
+bool PrimitiveMode(PrimitiveType type, uint32_t count, GLenum& mode, GLsizei& vertices) {
+  uint64_t n = count;
+  switch (type) {
+    case D3DPT_POINTLIST: mode = GL_POINTS; break;
+    case D3DPT_LINELIST: mode = GL_LINES; n = n * 2; break;
+    case D3DPT_LINESTRIP: mode = GL_LINE_STRIP; n = n + 1; break;
+    case D3DPT_TRIANGLELIST: mode = GL_TRIANGLES; n = n * 3; break;
+    case D3DPT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP; n = n + 2; break;
+    case D3DPT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN; n = n + 2; break;
+    default: return false;
+  }
+  if (count == 0 || n > 0x7FFFFFFF) return false;
+  vertices = static_cast<GLsizei>(n);
+  return true;
+}
+
+const char* kVertexEpilogue = R"(
+uniform vec4 dx_fix;
+void main()
+{
+    dx_main();
+    // Original clip space to ours: rows run top-down in every framebuffer, pixel centres
+    // sit half a pixel further than in the original rasteriser, depth maps 0..1 to -1..1.
+    gl_Position.y = -gl_Position.y;
+    gl_Position.xy += dx_fix.xy * gl_Position.w;
+    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
+}
+)";
+
+class GLDirect3D : public Direct3D {
+ public:
+  HRESULT GetAdapterDisplayMode(uint32_t adapter, DisplayMode* mode) override;
+  HRESULT GetDeviceCaps(uint32_t adapter, DeviceType type, Caps* caps) override;
+  HRESULT CreateDevice(uint32_t adapter, DeviceType type, WindowHandle focusWindow, uint32_t behaviorFlags,
+                       PresentParameters* params, Device** device) override;
+  // Video and the GL library stay loaded once started: unloading the driver with the last
+  // window would make a later device in the same process load it again.
+  bool InitVideo() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    static const bool kLibrary = SDL_GL_LoadLibrary(nullptr) == 0;
+    return kLibrary || true;
+  }
+};
+
+class GLDevice : public Device {
+ public:
+  GLDevice(GLDirect3D* d3d) : d3d_(d3d) { d3d_->AddRef(); }
+  ~GLDevice() override;
+  bool Init(WindowHandle window, const PresentParameters& pp);
+
+  HRESULT TestCooperativeLevel() override { return D3D_OK; }
+  HRESULT Reset(PresentParameters* params) override;
+  HRESULT Present(const Rect*, const Rect*, WindowHandle, const void*) override;
+  HRESULT GetRenderTarget(uint32_t index, Surface** surface) override;
+  HRESULT SetRenderTarget(uint32_t index, Surface* surface) override;
+  HRESULT SetViewport(const Viewport* viewport) override;
+  HRESULT Clear(uint32_t count, const Rect* rects, uint32_t flags, Color color, float z, uint32_t stencil) override;
+  HRESULT BeginScene() override {
+    if (inScene_) return D3DERR_INVALIDCALL;
+    inScene_ = true;
+    return D3D_OK;
+  }
+  HRESULT EndScene() override {
+    if (!inScene_) return D3DERR_INVALIDCALL;
+    inScene_ = false;
+    return D3D_OK;
+  }
+  HRESULT SetRenderState(RenderStateType state, uint32_t value) override {
+    if (state >= kRenderStateCount) return D3DERR_INVALIDCALL;
+    rs_[state] = value;
+    return D3D_OK;
+  }
+  HRESULT SetSamplerState(uint32_t sampler, SamplerStateType type, uint32_t value) override {
+    if (sampler >= kSamplerCount || type >= kSamplerStateCount) return D3DERR_INVALIDCALL;
+    ss_[sampler][type] = value;
+    return D3D_OK;
+  }
+  HRESULT SetTextureStageState(uint32_t stage, TextureStageStateType, uint32_t) override {
+    // Fixed-function stage states have no effect while shaders are bound.
+    return stage < 8 ? D3D_OK : D3DERR_INVALIDCALL;
+  }
+  HRESULT SetScissorRect(const Rect* rect) override {
+    if (rect == nullptr) return D3DERR_INVALIDCALL;
+    scissor_ = *rect;
+    return D3D_OK;
+  }
+  HRESULT SetVertexShader(VertexShader* shader) override {
+    vs_ = static_cast<GLVertexShader*>(shader);
+    return D3D_OK;
+  }
+  HRESULT SetPixelShader(PixelShader* shader) override {
+    ps_ = static_cast<GLPixelShader*>(shader);
+    return D3D_OK;
+  }
+  HRESULT SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) override {
+    return SetConstants(vsConst_, start, data, count);
+  }
+  HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) override {
+    return SetConstants(psConst_, start, data, count);
+  }
+  HRESULT SetFVF(uint32_t fvf) override {
+    fvf_ = fvf;
+    return D3D_OK;
+  }
+  HRESULT SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) override {
+    if (stream != 0) return D3DERR_INVALIDCALL;
+    vb_ = static_cast<GLVertexBuffer*>(buffer);
+    vbOffset_ = offset;
+    stride_ = stride;
+    return D3D_OK;
+  }
+  HRESULT SetIndices(IndexBuffer* buffer) override {
+    ib_ = static_cast<GLIndexBuffer*>(buffer);
+    return D3D_OK;
+  }
+  HRESULT SetTexture(uint32_t sampler, Texture* texture) override {
+    if (sampler >= kSamplerCount) return D3DERR_INVALIDCALL;
+    textures_[sampler] = static_cast<GLTexture*>(texture);
+    return D3D_OK;
+  }
+  HRESULT DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
+  HRESULT DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertexIndex, uint32_t minVertexIndex,
+                               uint32_t numVertices, uint32_t startIndex, uint32_t primitiveCount) override;
+  HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool, VertexBuffer** buffer) override;
+  HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool, IndexBuffer** buffer) override;
+  HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
+                        Texture** texture) override;
+  HRESULT CreateVertexShader(const uint32_t* code, VertexShader** shader) override;
+  HRESULT CreatePixelShader(const uint32_t* code, PixelShader** shader) override;
+  HRESULT ReadPixels(Surface* surface, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+                     uint32_t* argb) override;
+
+  void MakeCurrent() {
+    if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+  }
+  // Called by objects that go away, so no dangling binding or program survives them.
+  void Forget(GLTexture* t) {
+    for (auto& slot : textures_)
+      if (slot == t) slot = nullptr;
+  }
+  void Forget(GLVertexBuffer* b) {
+    if (vb_ == b) vb_ = nullptr;
+  }
+  void Forget(GLIndexBuffer* b) {
+    if (ib_ == b) ib_ = nullptr;
+  }
+  void Forget(GLSurface* s) {
+    if (current_ == s) SetRenderTarget(0, backBuffer_);
+  }
+  void ForgetShader(const void* shader) {
+    if (vs_ == shader) vs_ = nullptr;
+    if (ps_ == shader) ps_ = nullptr;
+    for (auto it = programs_.begin(); it != programs_.end();) {
+      if (it->first.first == shader || it->first.second == shader) {
+        glDeleteProgram(it->second.program);
+        it = programs_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  bool HasS3TC() const { return s3tc_; }
+
+ private:
+  HRESULT SetConstants(std::vector<float>& regs, uint32_t start, const float* data, uint32_t count) {
+    if (data == nullptr || start > 256 || count > 256 - start) return D3DERR_INVALIDCALL;
+    std::memcpy(regs.data() + start * 4, data, count * 4 * sizeof(float));
+    return D3D_OK;
+  }
+  bool CreateBackBuffer(uint32_t w, uint32_t h, bool depth);
+  void DestroyBackBuffer();
+  Program* GetProgram();
+  HRESULT PrepareDraw(uint32_t firstVertexByteOffset);
+  void ApplyStates();
+
+  GLDirect3D* d3d_;
+  SDL_Window* window_ = nullptr;
+  bool ownWindow_ = false;
+  SDL_GLContext context_ = nullptr;
+  GLuint vao_ = 0;
+  GLuint bbFbo_ = 0, bbColor_ = 0, bbDepth_ = 0;
+  GLSurface* backBuffer_ = nullptr;
+  GLSurface* current_ = nullptr;
+  PresentParameters pp_;
+  Viewport viewport_;
+  Rect scissor_;
+  bool inScene_ = false;
+  bool s3tc_ = false;
+  uint32_t rs_[kRenderStateCount] = {};
+  uint32_t ss_[kSamplerCount][kSamplerStateCount] = {};
+  GLVertexShader* vs_ = nullptr;
+  GLPixelShader* ps_ = nullptr;
+  std::vector<float> vsConst_ = std::vector<float>(256 * 4, 0.0f);
+  std::vector<float> psConst_ = std::vector<float>(256 * 4, 0.0f);
+  uint32_t fvf_ = 0;
+  GLVertexBuffer* vb_ = nullptr;
+  uint32_t vbOffset_ = 0, stride_ = 0;
+  GLIndexBuffer* ib_ = nullptr;
+  GLTexture* textures_[kSamplerCount] = {};
+  std::map<std::pair<const void*, const void*>, Program> programs_;
+};
+
+Child::Child(GLDevice* device) : device_(device) { device_->AddRef(); }
+Child::~Child() { device_->Release(); }
+
+// ---- textures ----
+
+GLTexture::GLTexture(GLDevice* device, uint32_t w, uint32_t h, uint32_t levels, Format format, bool renderTarget)
+    : Child(device), w_(w), h_(h), levels_(levels), format_(format), rt_(renderTarget) {
+  uint32_t full = 1;
+  for (uint32_t s = std::max(w, h); s > 1; s /= 2) ++full;
+  if (levels_ == 0 || levels_ > full) levels_ = full;
+  if (rt_) levels_ = 1;
+  staging_.resize(levels_);
+  locked_.assign(levels_, false);
+  device->MakeCurrent();
+  glGenTextures(1, &tex_);
+  glBindTexture(GL_TEXTURE_2D, tex_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels_ - 1));
+  if (format_ == D3DFMT_X8R8G8B8) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+  for (uint32_t level = 0; level < levels_; ++level) {
+    uint32_t lw, lh, pitch, rows;
+    Dims(level, lw, lh);
+    Layout(level, pitch, rows);
+    if (IsCompressed(format_)) {
+      std::vector<uint8_t> zero(static_cast<size_t>(pitch) * rows, 0);
+      glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), CompressedFormat(format_),
+                             static_cast<GLsizei>(lw), static_cast<GLsizei>(lh), 0, static_cast<GLsizei>(zero.size()),
+                             zero.data());
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, static_cast<GLsizei>(lw),
+                   static_cast<GLsizei>(lh), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    }
+  }
+  if (glGetError() != GL_NO_ERROR) {
+    glDeleteTextures(1, &tex_);
+    tex_ = 0;
+    return;
+  }
+  if (rt_) {
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex_, 0);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+      glDeleteFramebuffers(1, &fbo_);
+      glDeleteTextures(1, &tex_);
+      fbo_ = tex_ = 0;
+    }
+  }
+}
+
+GLTexture::~GLTexture() {
+  Dev()->MakeCurrent();
+  Dev()->Forget(this);
+  if (surface_) {
+    Dev()->Forget(surface_);
+    surface_->Release();
+  }
+  if (fbo_) glDeleteFramebuffers(1, &fbo_);
+  if (tex_) glDeleteTextures(1, &tex_);
+}
+
+HRESULT GLTexture::LockRect(uint32_t level, LockedRect* locked, const Rect*, uint32_t) {
+  if (level >= levels_ || locked == nullptr || locked_[level] || rt_) return D3DERR_INVALIDCALL;
+  uint32_t pitch, rows;
+  Layout(level, pitch, rows);
+  staging_[level].resize(static_cast<size_t>(pitch) * rows);
+  locked_[level] = true;
+  locked->Pitch = static_cast<int32_t>(pitch);
+  locked->pBits = staging_[level].data();
+  return D3D_OK;
+}
+
+HRESULT GLTexture::UnlockRect(uint32_t level) {
+  if (level >= levels_ || !locked_[level]) return D3DERR_INVALIDCALL;
+  locked_[level] = false;
+  Dev()->MakeCurrent();
+  uint32_t w, h;
+  Dims(level, w, h);
+  glBindTexture(GL_TEXTURE_2D, tex_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  if (IsCompressed(format_)) {
+    glCompressedTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(w),
+                              static_cast<GLsizei>(h), CompressedFormat(format_),
+                              static_cast<GLsizei>(staging_[level].size()), staging_[level].data());
+  } else {
+    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
+                    GL_BGRA, GL_UNSIGNED_BYTE, staging_[level].data());
+  }
+  // Managed textures keep no system copy: the data lives on in the GL texture.
+  std::vector<uint8_t>().swap(staging_[level]);
+  return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT GLTexture::GetSurfaceLevel(uint32_t level, Surface** surface) {
+  if (level != 0 || surface == nullptr || !rt_ || fbo_ == 0) return D3DERR_INVALIDCALL;
+  if (!surface_) surface_ = new GLSurface(fbo_, w_, h_);
+  surface_->AddRef();
+  *surface = surface_;
+  return D3D_OK;
+}
+
+// ---- buffers ----
+
+template <typename Base, GLenum Target>
+GLBuffer<Base, Target>::GLBuffer(GLDevice* device, uint32_t length, bool dynamic) : Child(device), length_(length) {
+  device->MakeCurrent();
+  glGenBuffers(1, &buf_);
+  glBindBuffer(GL_COPY_WRITE_BUFFER, buf_);
+  glBufferData(GL_COPY_WRITE_BUFFER, length, nullptr, dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+  if (glGetError() != GL_NO_ERROR) {
+    glDeleteBuffers(1, &buf_);
+    buf_ = 0;
+  }
+}
+
+template <typename Base, GLenum Target>
+GLBuffer<Base, Target>::~GLBuffer() {
+  Dev()->MakeCurrent();
+  Dev()->Forget(this);
+  if (buf_) glDeleteBuffers(1, &buf_);
+}
+
+template <typename Base, GLenum Target>
+HRESULT GLBuffer<Base, Target>::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
+  if (data == nullptr || mapped_ || buf_ == 0 || offset > length_) return D3DERR_INVALIDCALL;
+  if (size == 0) size = length_ - offset;
+  if (size > length_ - offset || size == 0) return D3DERR_INVALIDCALL;
+  Dev()->MakeCurrent();
+  glBindBuffer(GL_COPY_WRITE_BUFFER, buf_);
+  GLbitfield access = GL_MAP_WRITE_BIT;
+  if (flags & D3DLOCK_DISCARD) access |= GL_MAP_INVALIDATE_BUFFER_BIT;
+  else if (flags & D3DLOCK_NOOVERWRITE) access |= GL_MAP_UNSYNCHRONIZED_BIT;
+  else access |= GL_MAP_READ_BIT;
+  void* p = glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, size, access);
+  if (p == nullptr) return D3DERR_INVALIDCALL;
+  mapped_ = true;
+  *data = p;
+  return D3D_OK;
+}
+
+template <typename Base, GLenum Target>
+HRESULT GLBuffer<Base, Target>::Unlock() {
+  if (!mapped_) return D3DERR_INVALIDCALL;
+  Dev()->MakeCurrent();
+  glBindBuffer(GL_COPY_WRITE_BUFFER, buf_);
+  mapped_ = false;
+  return glUnmapBuffer(GL_COPY_WRITE_BUFFER) ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+template <typename Base>
+GLShader<Base>::~GLShader() {
+  Dev()->MakeCurrent();
+  Dev()->ForgetShader(this);
+  glDeleteShader(shader_);
+}
+
+// ---- Direct3D object ----
+
+HRESULT GLDirect3D::GetAdapterDisplayMode(uint32_t adapter, DisplayMode* mode) {
+  if (adapter != 0 || mode == nullptr || !InitVideo()) return D3DERR_INVALIDCALL;
+  SDL_DisplayMode dm;
+  if (SDL_GetDesktopDisplayMode(0, &dm) != 0) return D3DERR_NOTAVAILABLE;
+  mode->Width = static_cast<uint32_t>(dm.w);
+  mode->Height = static_cast<uint32_t>(dm.h);
+  mode->RefreshRate = static_cast<uint32_t>(dm.refresh_rate);
+  mode->Format = D3DFMT_X8R8G8B8;
+  return D3D_OK;
+}
+
+HRESULT GLDirect3D::GetDeviceCaps(uint32_t adapter, DeviceType type, Caps* caps) {
+  if (adapter != 0 || type != D3DDEVTYPE_HAL || caps == nullptr) return D3DERR_INVALIDCALL;
+  // What a 4.1 core context guarantees; the shader model the engine needs is there.
+  *caps = Caps();
+  caps->MaxTextureWidth = 8192;
+  caps->MaxTextureHeight = 8192;
+  caps->MaxVertexIndex = 0xFFFFFF;
+  caps->VertexShaderVersion = VertexShaderVersion(1, 1);
+  caps->PixelShaderVersion = PixelShaderVersion(2, 0);
+  caps->TextureFilterCaps = D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFLINEAR;
+  caps->RasterCaps = D3DPRASTERCAPS_SCISSORTEST;
+  caps->MaxSimultaneousTextures = 8;
+  return D3D_OK;
+}
+
+HRESULT GLDirect3D::CreateDevice(uint32_t adapter, DeviceType type, WindowHandle focusWindow, uint32_t,
+                                 PresentParameters* params, Device** device) {
+  if (adapter != 0 || type != D3DDEVTYPE_HAL || params == nullptr || device == nullptr) return D3DERR_INVALIDCALL;
+  if (!InitVideo()) return D3DERR_NOTAVAILABLE;
+  auto* dev = new GLDevice(this);
+  WindowHandle window = params->hDeviceWindow ? params->hDeviceWindow : focusWindow;
+  if (!dev->Init(window, *params)) {
+    dev->Release();
+    return D3DERR_NOTAVAILABLE;
+  }
+  *device = dev;
+  return D3D_OK;
+}
+
+// ---- device ----
+
+bool GLDevice::Init(WindowHandle window, const PresentParameters& pp) {
+  pp_ = pp;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  if (window != nullptr) {
+    window_ = static_cast<SDL_Window*>(window);
+  } else {
+    window_ = SDL_CreateWindow("device", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ownWindow_ = true;
+  }
+  if (window_ == nullptr) return false;
+  context_ = SDL_GL_CreateContext(window_);
+  if (context_ == nullptr) {
+    gMessage = SDL_GetError();
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  if (epoxy_gl_version() < 41) return false;
+  s3tc_ = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+  SDL_GL_SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+  glGenVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+
+  rs_[D3DRS_ZENABLE] = pp.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+  rs_[D3DRS_ZWRITEENABLE] = 1;
+  rs_[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+  rs_[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+  rs_[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+  rs_[D3DRS_CULLMODE] = D3DCULL_CCW;
+  rs_[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
+  rs_[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
+  rs_[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
+  rs_[D3DRS_BLENDOPALPHA] = D3DBLENDOP_ADD;
+  for (auto& s : ss_) {
+    s[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
+    s[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
+    s[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
+    s[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+    s[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+  }
+  if (!CreateBackBuffer(pp.BackBufferWidth, pp.BackBufferHeight, pp.EnableAutoDepthStencil != 0)) return false;
+  backBuffer_ = new GLSurface(bbFbo_, pp.BackBufferWidth, pp.BackBufferHeight);
+  SetRenderTarget(0, backBuffer_);
+  return true;
+}
+
+bool GLDevice::CreateBackBuffer(uint32_t w, uint32_t h, bool depth) {
+  if (w == 0 || h == 0) return false;
+  glGenFramebuffers(1, &bbFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, bbFbo_);
+  glGenRenderbuffers(1, &bbColor_);
+  glBindRenderbuffer(GL_RENDERBUFFER, bbColor_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, bbColor_);
+  if (depth) {
+    glGenRenderbuffers(1, &bbDepth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, bbDepth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, bbDepth_);
+  }
+  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void GLDevice::DestroyBackBuffer() {
+  if (bbFbo_) glDeleteFramebuffers(1, &bbFbo_);
+  if (bbColor_) glDeleteRenderbuffers(1, &bbColor_);
+  if (bbDepth_) glDeleteRenderbuffers(1, &bbDepth_);
+  bbFbo_ = bbColor_ = bbDepth_ = 0;
+}
+
+GLDevice::~GLDevice() {
+  if (context_) {
+    MakeCurrent();
+    for (auto& p : programs_) glDeleteProgram(p.second.program);
+    programs_.clear();
+    DestroyBackBuffer();
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_GL_DeleteContext(context_);
+  }
+  if (backBuffer_) backBuffer_->Release();
+  if (ownWindow_ && window_) SDL_DestroyWindow(window_);
+  d3d_->Release();
+}
+
+HRESULT GLDevice::Reset(PresentParameters* params) {
+  if (params == nullptr || params->BackBufferWidth == 0 || params->BackBufferHeight == 0) return D3DERR_INVALIDCALL;
+  MakeCurrent();
+  DestroyBackBuffer();
+  pp_ = *params;
+  if (!CreateBackBuffer(pp_.BackBufferWidth, pp_.BackBufferHeight, pp_.EnableAutoDepthStencil != 0))
+    return D3DERR_DRIVERINTERNALERROR;
+  // The surface object stays; it now names the new framebuffer.
+  backBuffer_->Rebind(bbFbo_, pp_.BackBufferWidth, pp_.BackBufferHeight);
+  SetRenderTarget(0, backBuffer_);
+  SDL_GL_SetSwapInterval(pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+  return D3D_OK;
+}
+
+HRESULT GLDevice::Present(const Rect*, const Rect*, WindowHandle, const void*) {
+  if (inScene_) return D3DERR_INVALIDCALL;
+  if (ownWindow_) return D3D_OK;
+  MakeCurrent();
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, bbFbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  // Row 0 of the back buffer is the top of the window.
+  glBlitFramebuffer(0, 0, static_cast<GLint>(pp_.BackBufferWidth), static_cast<GLint>(pp_.BackBufferHeight), 0, h, w,
+                    0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  SDL_GL_SwapWindow(window_);
+  glBindFramebuffer(GL_FRAMEBUFFER, current_ ? current_->Fbo() : bbFbo_);
+  return D3D_OK;
+}
+
+HRESULT GLDevice::GetRenderTarget(uint32_t index, Surface** surface) {
+  if (index != 0 || surface == nullptr || current_ == nullptr) return D3DERR_INVALIDCALL;
+  current_->AddRef();
+  *surface = current_;
+  return D3D_OK;
+}
+
+HRESULT GLDevice::SetRenderTarget(uint32_t index, Surface* surface) {
+  if (index != 0 || surface == nullptr) return D3DERR_INVALIDCALL;
+  MakeCurrent();
+  current_ = static_cast<GLSurface*>(surface);
+  glBindFramebuffer(GL_FRAMEBUFFER, current_->Fbo());
+  viewport_ = Viewport();
+  viewport_.Width = current_->GetWidth();
+  viewport_.Height = current_->GetHeight();
+  glViewport(0, 0, static_cast<GLsizei>(viewport_.Width), static_cast<GLsizei>(viewport_.Height));
+  glDepthRange(0.0, 1.0);
+  scissor_ = Rect{0, 0, static_cast<int32_t>(viewport_.Width), static_cast<int32_t>(viewport_.Height)};
+  return D3D_OK;
+}
+
+HRESULT GLDevice::SetViewport(const Viewport* v) {
+  if (v == nullptr || v->Width == 0 || v->Height == 0) return D3DERR_INVALIDCALL;
+  MakeCurrent();
+  viewport_ = *v;
+  glViewport(static_cast<GLint>(v->X), static_cast<GLint>(v->Y), static_cast<GLsizei>(v->Width),
+             static_cast<GLsizei>(v->Height));
+  glDepthRange(v->MinZ, v->MaxZ);
+  return D3D_OK;
+}
+
+HRESULT GLDevice::Clear(uint32_t, const Rect*, uint32_t flags, Color color, float z, uint32_t stencil) {
+  MakeCurrent();
+  // The whole viewport, clipped by the scissor rectangle when the test is on.
+  int32_t l = static_cast<int32_t>(viewport_.X), t = static_cast<int32_t>(viewport_.Y);
+  int32_t r = l + static_cast<int32_t>(viewport_.Width), b = t + static_cast<int32_t>(viewport_.Height);
+  if (rs_[D3DRS_SCISSORTESTENABLE]) {
+    l = std::max(l, scissor_.left);
+    t = std::max(t, scissor_.top);
+    r = std::min(r, scissor_.right);
+    b = std::min(b, scissor_.bottom);
+  }
+  if (r <= l || b <= t) return D3D_OK;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(l, t, r - l, b - t);
+  GLbitfield mask = 0;
+  if (flags & D3DCLEAR_TARGET) {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+                 ((color >> 24) & 0xFF) / 255.0f);
+    mask |= GL_COLOR_BUFFER_BIT;
+  }
+  if (flags & D3DCLEAR_ZBUFFER) {
+    glDepthMask(GL_TRUE);
+    glClearDepth(z);
+    mask |= GL_DEPTH_BUFFER_BIT;
+  }
+  if (flags & D3DCLEAR_STENCIL) {
+    glStencilMask(0xFF);
+    glClearStencil(static_cast<GLint>(stencil));
+    mask |= GL_STENCIL_BUFFER_BIT;
+  }
+  glClear(mask);
+  return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+Program* GLDevice::GetProgram() {
+  if (vs_ == nullptr || ps_ == nullptr) return nullptr;
+  auto key = std::make_pair(static_cast<const void*>(vs_), static_cast<const void*>(ps_));
+  auto it = programs_.find(key);
+  if (it != programs_.end()) return it->second.program ? &it->second : nullptr;
+  Program p;
+  p.program = glCreateProgram();
+  glAttachShader(p.program, vs_->Shader());
+  glAttachShader(p.program, ps_->Shader());
+  glLinkProgram(p.program);
+  GLint ok = 0;
+  glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(p.program, sizeof log, nullptr, log);
+    gMessage = log;
+    glDeleteProgram(p.program);
+    programs_[key] = Program();
+    return nullptr;
+  }
+  p.vsConstants = glGetUniformLocation(p.program, kVertexConstantsName);
+  p.psConstants = glGetUniformLocation(p.program, kPixelConstantsName);
+  p.fix = glGetUniformLocation(p.program, "dx_fix");
+  p.vsCount = vs_->Code().registerCount;
+  p.psCount = ps_->Code().registerCount;
+  glUseProgram(p.program);
+  for (const ShaderSampler& s : ps_->Code().samplers) {
+    GLint loc = glGetUniformLocation(p.program, s.name.c_str());
+    if (loc >= 0) glUniform1i(loc, static_cast<GLint>(s.unit));
+    if (s.unit < kSamplerCount) p.units.push_back(s.unit);
+  }
+  return &(programs_[key] = p);
+}
+
+void GLDevice::ApplyStates() {
+  if (rs_[D3DRS_ALPHABLENDENABLE]) {
+    glEnable(GL_BLEND);
+    bool separate = rs_[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
+    glBlendFuncSeparate(BlendFactor(rs_[D3DRS_SRCBLEND]), BlendFactor(rs_[D3DRS_DESTBLEND]),
+                        BlendFactor(separate ? rs_[D3DRS_SRCBLENDALPHA] : rs_[D3DRS_SRCBLEND]),
+                        BlendFactor(separate ? rs_[D3DRS_DESTBLENDALPHA] : rs_[D3DRS_DESTBLEND]));
+    glBlendEquationSeparate(BlendEquation(rs_[D3DRS_BLENDOP]),
+                            BlendEquation(separate ? rs_[D3DRS_BLENDOPALPHA] : rs_[D3DRS_BLENDOP]));
+  } else {
+    glDisable(GL_BLEND);
+  }
+  // Rows run top-down, which mirrors the winding: the original's clockwise is our
+  // counter-clockwise, the default front face.
+  if (rs_[D3DRS_CULLMODE] == D3DCULL_NONE) {
+    glDisable(GL_CULL_FACE);
+  } else {
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glCullFace(rs_[D3DRS_CULLMODE] == D3DCULL_CCW ? GL_BACK : GL_FRONT);
+  }
+  bool depth = rs_[D3DRS_ZENABLE] != D3DZB_FALSE && current_ == backBuffer_ && bbDepth_ != 0;
+  if (depth) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(CompareFunc(rs_[D3DRS_ZFUNC]));
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(rs_[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (rs_[D3DRS_SCISSORTESTENABLE]) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(scissor_.left, scissor_.top, std::max(0, scissor_.right - scissor_.left),
+              std::max(0, scissor_.bottom - scissor_.top));
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
+}
+
+HRESULT GLDevice::PrepareDraw(uint32_t firstVertexByteOffset) {
+  MakeCurrent();
+  Program* p = GetProgram();
+  if (p == nullptr || vb_ == nullptr || vb_->Buf() == 0 || vb_->IsMapped() || stride_ == 0) return D3DERR_INVALIDCALL;
+  glUseProgram(p->program);
+  if (p->vsConstants >= 0 && p->vsCount) glUniform4fv(p->vsConstants, static_cast<GLsizei>(p->vsCount), vsConst_.data());
+  if (p->psConstants >= 0 && p->psCount) glUniform4fv(p->psConstants, static_cast<GLsizei>(p->psCount), psConst_.data());
+  if (p->fix >= 0) glUniform4f(p->fix, 1.0f / static_cast<float>(viewport_.Width), 1.0f / static_cast<float>(viewport_.Height), 0, 0);
+
+  for (uint32_t unit : p->units) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    GLTexture* t = textures_[unit];
+    glBindTexture(GL_TEXTURE_2D, t ? t->Tex() : 0);
+    if (t == nullptr) continue;
+    const uint32_t* s = ss_[unit];
+    bool linearMin = s[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
+    GLint minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
+    // One level: no mip filtering whatever the sampler asks.
+    if (t->GetLevelCount() > 1 && s[D3DSAMP_MIPFILTER] != D3DTEXF_NONE) {
+      bool linearMip = s[D3DSAMP_MIPFILTER] >= D3DTEXF_LINEAR;
+      minFilter = linearMin ? (linearMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                            : (linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    }
+    GLint magFilter = s[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+    GLint wrapS = WrapMode(s[D3DSAMP_ADDRESSU]), wrapT = WrapMode(s[D3DSAMP_ADDRESSV]);
+    TextureParams& tp = t->params;
+    if (tp.minFilter != minFilter) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, tp.minFilter = minFilter);
+    if (tp.magFilter != magFilter) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, tp.magFilter = magFilter);
+    if (tp.wrapS != wrapS) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, tp.wrapS = wrapS);
+    if (tp.wrapT != wrapT) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, tp.wrapT = wrapT);
+  }
+  glActiveTexture(GL_TEXTURE0);
+
+  glBindBuffer(GL_ARRAY_BUFFER, vb_->Buf());
+  bool used[kAttribCount] = {};
+  uintptr_t offset = vbOffset_ + firstVertexByteOffset;
+  auto attrib = [&](int loc, GLint size, GLenum type, GLboolean norm, uint32_t bytes) {
+    used[loc] = true;
+    glEnableVertexAttribArray(static_cast<GLuint>(loc));
+    glVertexAttribPointer(static_cast<GLuint>(loc), size, type, norm, static_cast<GLsizei>(stride_),
+                          reinterpret_cast<const void*>(offset));
+    offset += bytes;
+  };
+  uint32_t pos = fvf_ & D3DFVF_POSITION_MASK;
+  if (pos == D3DFVF_XYZ) attrib(kAttribPosition, 3, GL_FLOAT, GL_FALSE, 12);
+  else if (pos == D3DFVF_XYZRHW || pos == D3DFVF_XYZW) attrib(kAttribPosition, 4, GL_FLOAT, GL_FALSE, 16);
+  if (fvf_ & D3DFVF_NORMAL) attrib(kAttribNormal, 3, GL_FLOAT, GL_FALSE, 12);
+  if (fvf_ & D3DFVF_PSIZE) attrib(kAttribPointSize, 1, GL_FLOAT, GL_FALSE, 4);
+  if (fvf_ & D3DFVF_DIFFUSE) attrib(kAttribColor0, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
+  if (fvf_ & D3DFVF_SPECULAR) attrib(kAttribColor1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
+  uint32_t sets = (fvf_ & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+  for (uint32_t i = 0; i < sets && i < 8; ++i) {
+    static const GLint kSizes[4] = {2, 3, 4, 1};
+    GLint n = kSizes[(fvf_ >> (16 + 2 * i)) & 3];
+    attrib(kAttribTexCoord0 + static_cast<int>(i), n, GL_FLOAT, GL_FALSE, static_cast<uint32_t>(n) * 4);
+  }
+  for (int loc = 0; loc < kAttribCount; ++loc) {
+    if (used[loc]) continue;
+    glDisableVertexAttribArray(static_cast<GLuint>(loc));
+    if (loc == kAttribColor0 || loc == kAttribColor1) glVertexAttrib4f(static_cast<GLuint>(loc), 1, 1, 1, 1);
+    else glVertexAttrib4f(static_cast<GLuint>(loc), 0, 0, 0, 1);
+  }
+  ApplyStates();
+  return D3D_OK;
+}
+
+HRESULT GLDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
+  GLenum mode;
+  GLsizei vertices;
+  if (!PrimitiveMode(type, primitiveCount, mode, vertices)) return D3DERR_INVALIDCALL;
+  HRESULT r = PrepareDraw(0);
+  if (Failed(r)) return r;
+  glDrawArrays(mode, static_cast<GLint>(startVertex), vertices);
+  return D3D_OK;
+}
+
+HRESULT GLDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertexIndex, uint32_t, uint32_t,
+                                       uint32_t startIndex, uint32_t primitiveCount) {
+  GLenum mode;
+  GLsizei indices;
+  if (!PrimitiveMode(type, primitiveCount, mode, indices)) return D3DERR_INVALIDCALL;
+  if (ib_ == nullptr || ib_->Buf() == 0 || ib_->IsMapped()) return D3DERR_INVALIDCALL;
+  HRESULT r = PrepareDraw(0);
+  if (Failed(r)) return r;
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib_->Buf());
+  bool wide = ib_->indexFormat == D3DFMT_INDEX32;
+  uintptr_t offset = static_cast<uintptr_t>(startIndex) * (wide ? 4 : 2);
+  glDrawElementsBaseVertex(mode, indices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(offset), baseVertexIndex);
+  return D3D_OK;
+}
+
+HRESULT GLDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t, Pool, VertexBuffer** buffer) {
+  if (buffer == nullptr || length == 0) return D3DERR_INVALIDCALL;
+  auto* b = new GLVertexBuffer(this, length, (usage & D3DUSAGE_DYNAMIC) != 0);
+  if (b->Buf() == 0) {
+    b->Release();
+    return D3DERR_OUTOFVIDEOMEMORY;
+  }
+  *buffer = b;
+  return D3D_OK;
+}
+
+HRESULT GLDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool, IndexBuffer** buffer) {
+  if (buffer == nullptr || length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
+    return D3DERR_INVALIDCALL;
+  auto* b = new GLIndexBuffer(this, length, (usage & D3DUSAGE_DYNAMIC) != 0);
+  b->indexFormat = format;
+  if (b->Buf() == 0) {
+    b->Release();
+    return D3DERR_OUTOFVIDEOMEMORY;
+  }
+  *buffer = b;
+  return D3D_OK;
+}
+
+HRESULT GLDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool,
+                                Texture** texture) {
+  if (texture == nullptr || width == 0 || height == 0 || width > 16384 || height > 16384) return D3DERR_INVALIDCALL;
+  bool rt = (usage & D3DUSAGE_RENDERTARGET) != 0;
+  if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8 && !IsCompressed(format)) return D3DERR_INVALIDCALL;
+  if (IsCompressed(format) && (rt || !s3tc_)) return D3DERR_NOTAVAILABLE;
+  auto* t = new GLTexture(this, width, height, levels, format, rt);
+  if (!t->Ok()) {
+    t->Release();
+    return D3DERR_OUTOFVIDEOMEMORY;
+  }
+  *texture = t;
+  return D3D_OK;
+}
+
+GLuint CompileStage(GLenum stage, const std::string& text) {
+  GLuint s = glCreateShader(stage);
+  const char* src = text.c_str();
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    gMessage = log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+HRESULT GLDevice::CreateVertexShader(const uint32_t* code, VertexShader** shader) {
+  ShaderCode parsed;
+  if (shader == nullptr || !ReadShaderCode(code, parsed) || parsed.stage != ShaderStage::Vertex)
+    return D3DERR_INVALIDCALL;
+  std::string text = parsed.glsl;
+  size_t at = text.find("void main()");
+  if (at == std::string::npos) return D3DERR_INVALIDCALL;
+  text.replace(at, 11, "void dx_main()");
+  text += kVertexEpilogue;
+  MakeCurrent();
+  GLuint s = CompileStage(GL_VERTEX_SHADER, text);
+  if (s == 0) return D3DERR_INVALIDCALL;
+  *shader = new GLVertexShader(this, s, std::move(parsed));
+  return D3D_OK;
+}
+
+HRESULT GLDevice::CreatePixelShader(const uint32_t* code, PixelShader** shader) {
+  ShaderCode parsed;
+  if (shader == nullptr || !ReadShaderCode(code, parsed) || parsed.stage != ShaderStage::Pixel)
+    return D3DERR_INVALIDCALL;
+  MakeCurrent();
+  GLuint s = CompileStage(GL_FRAGMENT_SHADER, parsed.glsl);
+  if (s == 0) return D3DERR_INVALIDCALL;
+  *shader = new GLPixelShader(this, s, std::move(parsed));
+  return D3D_OK;
+}
+
+HRESULT GLDevice::ReadPixels(Surface* surface, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+                             uint32_t* argb) {
+  auto* s = static_cast<GLSurface*>(surface);
+  if (s == nullptr || argb == nullptr || width == 0 || height == 0 || x > s->GetWidth() ||
+      width > s->GetWidth() - x || y > s->GetHeight() || height > s->GetHeight() - y)
+    return D3DERR_INVALIDCALL;
+  MakeCurrent();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, s->Fbo());
+  glReadPixels(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width),
+               static_cast<GLsizei>(height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, current_ ? current_->Fbo() : 0);
+  return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+}  // namespace
+
+Direct3D* CreateGLDirect3D() { return new GLDirect3D(); }
+
+const std::string& GetLastGLMessage() { return gMessage; }
+
+}  // namespace d3d9
