@@ -143,8 +143,14 @@ void ProfileStore::DeleteProfile(const std::u16string& name) {
   mRoot->DeleteChild(victim);
   if (!wasCurrent) return;
   mCurrent = nullptr;
-  const tinyxml2::XMLElement* first = mRoot->FirstChildElement(kProfileName);
-  Select(first ? Wide(first->Attribute(kNameAttr)) : std::u16string(kDefaultProfileName));
+  // The element itself becomes current (an earlier profile of the same name must not win).
+  if (tinyxml2::XMLElement* first = mRoot->FirstChildElement(kProfileName)) {
+    mCurrent = first;
+    const char* n = first->Attribute(kNameAttr);
+    mRoot->SetAttribute(kCurrentAttr, n ? n : "");
+  } else {
+    Select(kDefaultProfileName);
+  }
 }
 
 std::u16string ProfileStore::GetCurrentProfileName() const {
