@@ -1,0 +1,34 @@
+#include "files/ProgressVolumes.h"
+
+#include "files/Profiles.h"
+
+namespace file {
+
+namespace {
+ProgressVolumes* gVolumes = nullptr;
+}
+
+void SetProgressVolumes(ProgressVolumes* volumes) { gVolumes = volumes; }
+ProgressVolumes* GetProgressVolumes() { return gVolumes; }
+
+float ProfileVolumes::GetVolume(const char* element) {
+  if (mProfile == nullptr) return 1.0f;
+  tinyxml2::XMLElement* e = mProfile->FirstChildElement(element);
+  if (e == nullptr) {
+    e = mProfile->InsertNewChildElement(element);
+    e->SetAttribute("v", 1.0f);
+    return 1.0f;
+  }
+  return e->FloatAttribute("v", 1.0f);
+}
+
+CXResultEnum ProfileVolumes::SetVolume(const char* element, float volume) {
+  if (mProfile == nullptr) return CX_FAIL;
+  tinyxml2::XMLElement* e = mProfile->FirstChildElement(element);
+  if (e == nullptr) e = mProfile->InsertNewChildElement(element);
+  e->SetAttribute("v", volume);
+  if (mStore == nullptr) return CX_FAIL;
+  return mStore->Save() == tinyxml2::XML_SUCCESS ? CX_OK : CX_FAIL;
+}
+
+}  // namespace file
