@@ -2,15 +2,13 @@
 
 #include <cstdint>
 
+#include "Core/App/Win32/WindowInputSink.h"
 #include "foundation/Result.h"
 
 namespace input {
 
 // A mouse point: window pixels before conversion, design coordinates after.
-struct MousePoint {
-  float x = 0.0f;
-  float y = 0.0f;
-};
+using MousePoint = app::WindowPoint;
 
 // Nothing on this platform produces touches; the record exists for the listener's shape.
 struct TouchRecord {

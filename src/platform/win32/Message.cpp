@@ -96,6 +96,9 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void PostQuitMessage(int exitCode) { PostMessageW(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0); }
 
-int QueuedMessageCount() { return static_cast<int>(GetState().queue.size()); }
+int QueuedMessageCount() {
+  detail::PumpEvents();
+  return static_cast<int>(GetState().queue.size());
+}
 
 }  // namespace win32

@@ -94,7 +94,7 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 
-// Number of messages waiting (for tests and diagnostics).
+// Number of messages waiting, device events included (for tests and diagnostics).
 int QueuedMessageCount();
 
 }  // namespace win32

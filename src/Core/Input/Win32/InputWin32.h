@@ -12,7 +12,7 @@ namespace input {
 // Turns the window's mouse and key messages into engine input events for one listener:
 // points through the converter, virtual keys into engine key codes, key presses once per
 // press, characters from the key-down messages.
-class InputWin32 : public base::NoCopy {
+class InputWin32 : public app::WindowInputSink, public base::NoCopy {
  public:
   static constexpr int kKeyCodes = 324;
   // Key states between two polls.
@@ -24,14 +24,15 @@ class InputWin32 : public base::NoCopy {
   // The keyboard poll: once per frame and at every key-down message.
   CXResultEnum Update();
 
-  CXResultEnum OnKeyDown(int virtualKey, intptr_t keyData);
-  CXResultEnum OnKeyUp(int virtualKey, intptr_t keyData);
-  CXResultEnum OnButtonDown(const MousePoint& window, int button);
-  CXResultEnum OnButtonUp(const MousePoint& window, int button);
-  CXResultEnum OnDoubleClick(const MousePoint& window, int button);
-  CXResultEnum OnMouseMove(const MousePoint& window);
-  CXResultEnum OnMouseWheel(const MousePoint& window, uint16_t amount);
-  CXResultEnum OnMouseLeave(const MousePoint& window);
+  // The window procedure's entries (window points).
+  CXResultEnum OnKeyDown(int virtualKey, intptr_t keyData) override;
+  CXResultEnum OnKeyUp(int virtualKey, intptr_t keyData) override;
+  CXResultEnum OnButtonDown(const MousePoint& window, int button) override;
+  CXResultEnum OnButtonUp(const MousePoint& window, int button) override;
+  CXResultEnum OnDoubleClick(const MousePoint& window, int button) override;
+  CXResultEnum OnMouseMove(const MousePoint& window) override;
+  CXResultEnum OnMouseWheel(const MousePoint& window, uint16_t amount) override;
+  CXResultEnum OnMouseLeave(const MousePoint& window) override;
 
   int GetKeyState(int virtualKey) const;
   int GetButtonState(int button) const { return mButtons.at(static_cast<size_t>(button)); }
