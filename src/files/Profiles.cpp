@@ -9,6 +9,7 @@
 #include "files/UserDataFileContainer.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
+#include "platform/win32/Folder.h"
 
 namespace file {
 
@@ -89,7 +90,7 @@ void ProfileStore::Load() {
   if (!IsLoaded()) StartFresh();
   gProfilesCorrupt = true;
   const std::u16string path = PathOf(kProfilesFileName);
-  if (ReplaceFile(path, path + u".bad") != CX_OK) {
+  if (ReplaceFile(path, path + u".bad") != CX_OK && win32::PathExists(path)) {
     // Saving now would overwrite the only copy of the player's data.
     mSaveBlocked = true;
     CX_LOG(u"Profiles: cannot keep the unreadable %s aside; saving is off\n") << path;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 #include "TempDir.h"
@@ -50,6 +51,14 @@ TEST(PlatformFile, OpenCodesAndFolders) {
     if (h != INVALID_FILE_HANDLE) CloseHandle(h);
   }
   EXPECT_EQ(dir.Read("f.bin"), "abc");
+}
+
+TEST(PlatformFile, PipesNeverOpen) {
+  TempDir dir;
+  const std::filesystem::path fifo = dir.path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Without a writer a blocking open would wait forever.
+  EXPECT_EQ(CreateFileW(U16(fifo), GENERIC_READ, 0, OPEN_EXISTING), INVALID_FILE_HANDLE);
 }
 
 TEST(PlatformFile, WriteReadSeekAndSize) {

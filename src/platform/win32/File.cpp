@@ -112,12 +112,18 @@ FileHandle CreateFileW(const std::u16string& path, uint32_t desiredAccess, uint3
   const std::string osPath = ToOsPath(path);
   if (osPath.empty()) return INVALID_FILE_HANDLE;
   int fd;
+  // Non-blocking only for the open itself: a pipe in the data must not hang the caller.
   do {
-    fd = ::open(osPath.c_str(), flags, 0666);
+    fd = ::open(osPath.c_str(), flags | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return INVALID_FILE_HANDLE;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    ::close(fd);
+    return INVALID_FILE_HANDLE;
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return INVALID_FILE_HANDLE;
   }
