@@ -11,7 +11,8 @@
 
 namespace base {
 
-// A sink of log text.
+// A sink of log text. Writes are serialised by the log's lock, so an output must not log
+// itself (in Write or in its destructor).
 class LogOutput {
  public:
   virtual ~LogOutput() = default;
