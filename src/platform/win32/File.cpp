@@ -122,8 +122,9 @@ FileHandle CreateFileW(const std::u16string& path, uint32_t desiredAccess, uint3
     ::close(fd);
     return INVALID_FILE_HANDLE;
   }
-  const int fl = ::fcntl(fd, F_GETFL);
-  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+  // The flag means nothing for regular files; devices get their blocking reads back.
+  const int fl = S_ISREG(st.st_mode) ? 0 : ::fcntl(fd, F_GETFL);
+  if (fl < 0 || (!S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0)) {
     ::close(fd);
     return INVALID_FILE_HANDLE;
   }
