@@ -10,10 +10,9 @@ namespace {
 
 class SdlWindowBackend : public WindowBackend {
  public:
-  ~SdlWindowBackend() override {
-    if (mArrow != nullptr) SDL_FreeCursor(mArrow);
-    if (mStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
+  // Video stays up until the process ends: this object goes with the static state at exit,
+  // when other exit-time code (the renderer's, a message box) may still need SDL.
+  ~SdlWindowBackend() override = default;
 
   bool Init() override {
     // SDL must not take the process's signals, and a press keeps the pointer so that a
@@ -23,7 +22,6 @@ class SdlWindowBackend : public WindowBackend {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    mStarted = true;
     SDL_StartTextInput();
     return true;
   }
@@ -268,7 +266,6 @@ class SdlWindowBackend : public WindowBackend {
     out->alt = (mod & KMOD_ALT) != 0;
   }
 
-  bool mStarted = false;
   SDL_Cursor* mArrow = nullptr;
 };
 
