@@ -1,0 +1,42 @@
+#include "sound/ResourceSound.h"
+
+#include <memory>
+#include <vector>
+
+#include "files/FileManager.h"
+#include "foundation/Log.h"
+
+namespace resource {
+
+CXResultEnum ResourceSound::DoLoad() {
+  static const std::u16string kExtensions[] = {u"", u".ogg", u".wav"};
+  std::unique_ptr<file::FileInfo> info(file::FileManager::Instance()->GetFileInfo(mName, kExtensions, 3));
+  if (!info) return CX_FAIL;
+  std::unique_ptr<base::Stream> stream(info->OpenStream());
+  if (!stream) {
+    CX_LOG_BLOCK(u"Sound '%s': the file was found but cannot be opened.\n") << mName;
+    return CX_FAIL;
+  }
+  const uint32_t size = stream->GetSize();
+  std::vector<uint8_t> buffer(static_cast<size_t>(size) + 1);
+  const uint32_t read = stream->Read(buffer.data(), size);
+  if (read != size) {
+    CX_LOG_BLOCK(u"Sound '%s': read %u of %u bytes.\n") << mName << read << size;
+    return CX_FAIL;
+  }
+  mSample = bass::SampleLoad(1, buffer.data(), 0, size, 65535, 0);
+  if (mSample == 0) {
+    CX_LOG_BLOCK(u"Sound '%s': the audio library refused the sample (error %d).\n")
+        << mName << bass::ErrorGetCode();
+    return CX_FAIL;
+  }
+  return CX_OK;
+}
+
+CXResultEnum ResourceSound::DoUnLoad() {
+  bass::SampleFree(mSample);
+  mSample = 0;
+  return CX_OK;
+}
+
+}  // namespace resource
