@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <iterator>
-#include <utf8.h>
 
 namespace win32 {
 namespace {
@@ -40,30 +38,6 @@ std::string StripTrailingSlashes(std::string path) {
 
 unsigned long GetLastError() { return gLastError; }
 void SetLastError(unsigned long error) { gLastError = error; }
-
-std::u16string Utf8ToUtf16(const std::string& text) {
-  std::string valid;
-  utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(valid), 0xFFFD);
-  std::u16string out;
-  utf8::utf8to16(valid.begin(), valid.end(), std::back_inserter(out));
-  return out;
-}
-
-std::string Utf16ToUtf8(const std::u16string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;  // lone surrogate
-    }
-    utf8::append(cp, std::back_inserter(out));
-  }
-  return out;
-}
 
 HRESULT GetKnownFolderPath(KnownFolder folder, std::u16string* path) {
   const char* home = std::getenv("HOME");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/win32/CodePage.h"
 #include "platform/win32/Result.h"
 
 namespace win32 {
@@ -21,9 +22,5 @@ bool GetModuleFileName(std::u16string* path);
 
 unsigned long GetLastError();
 void SetLastError(unsigned long error);
-
-// UTF-8 <-> UTF-16 at the OS boundary; malformed input becomes U+FFFD.
-std::u16string Utf8ToUtf16(const std::string& text);
-std::string Utf16ToUtf8(const std::u16string& text);
 
 }  // namespace win32
