@@ -267,6 +267,17 @@ TEST_F(GameWindowTest, MouseButtonsWheelAndTheIgnoredMiddleButton) {
   EXPECT_EQ(journal, (Journal{"move 100,50", "down 100,50 3", "up 100,50 3", "wheel 100,50 65416"}));
 }
 
+TEST_F(GameWindowTest, ReleaseOutsideEndsTheDrag) {
+  fake.MoveCursor(203, 222);
+  fake.ButtonDown(1);
+  fake.MoveCursorOverOther(1500, 1000);
+  fake.ButtonUp(1);
+  fake.MoveCursor(303, 322);
+  Passes();
+  EXPECT_EQ(journal, (Journal{"move 100,100", "down 100,100 1", "drag 1397,878", "up 1397,878 1", "move 200,200"}));
+  EXPECT_EQ(input.GetButtonState(1), 0);
+}
+
 TEST_F(GameWindowTest, MovingTheWindowStoresItsPosition) {
   fake.MoveWindowTo(native, 403, 322);
   Passes();

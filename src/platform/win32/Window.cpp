@@ -73,7 +73,14 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* c
   const HWND window = HandleOf(record);
   s.windows[record.id] = record;
   if (cls->second.cursor != nullptr) Backend()->SetArrowCursor();
-  if (SendMessageW(window, WM_NCCREATE, 0, 0) == 0 && Find(window) == nullptr) return nullptr;
+  if (SendMessageW(window, WM_NCCREATE, 0, 0) == 0) {
+    // The procedure refused the window: it goes without WM_DESTROY, as it never existed.
+    if (WindowRecord* refused = Find(window)) {
+      Backend()->DestroyNativeWindow(refused->native);
+      s.windows.erase(refused->id);
+    }
+    return nullptr;
+  }
   if (SendMessageW(window, WM_CREATE, 0, 0) == -1) {
     DestroyWindow(window);
     return nullptr;
