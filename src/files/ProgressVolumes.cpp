@@ -19,7 +19,7 @@ float ProfileVolumes::GetVolume(const char* element) {
     e->SetAttribute("v", 1.0f);
     return 1.0f;
   }
-  return e->FloatAttribute("v", 1.0f);
+  return e->FloatAttribute("v", 0.0f);  // an element without a value reads as silence
 }
 
 CXResultEnum ProfileVolumes::SetVolume(const char* element, float volume) {

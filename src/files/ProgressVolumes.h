@@ -13,7 +13,8 @@ class ProfileStore;
 class ProgressVolumes {
  public:
   virtual ~ProgressVolumes() = default;
-  // 1.0 when the profile has no value yet; the element is then created (not saved).
+  // 1.0 when the profile has no element yet; it is then created (not saved). An element
+  // without a value reads 0.0.
   virtual float getMusicVolume() = 0;
   virtual float getSoundVolume() = 0;
   // Stores the value and saves the profiles file at once; the save's result is returned.

@@ -28,6 +28,9 @@ TEST(ProgressVolumes, DefaultsCreateTheElementAndSetsSave) {
   EXPECT_EQ(back.getSoundVolume(), 0.25f);
   EXPECT_EQ(back.getMusicVolume(), 1.0f);
 
+  again.GetCurrentProfile()->FirstChildElement("sound")->DeleteAttribute("v");
+  EXPECT_EQ(back.getSoundVolume(), 0.0f);
+
   file::SetProgressVolumes(&back);
   EXPECT_EQ(file::GetProgressVolumes(), &back);
   file::SetProgressVolumes(nullptr);
