@@ -4,6 +4,7 @@
 #include <set>
 
 #include "files/FileStream.h"
+#include "foundation/Log.h"
 
 namespace file {
 
@@ -34,9 +35,15 @@ bool StartsWith(const std::u16string& s, const std::u16string& prefix) {
 Archiver::Archiver(const std::u16string& prefix, const std::u16string& packPath, FileContainer* parent)
     : mParent(parent), mPrefix(prefix), mPackPath(packPath) {
   base::FileStream pack;
-  if (pack.GetHandle().Open(packPath, 0, 2) != CX_OK) return;
-  // A damaged directory leaves the entries read before the damage; nothing to report.
-  ReadDirectory(mDirectory, &pack);
+  if (pack.GetHandle().Open(packPath, 0, 2) != CX_OK) {
+    CX_LOG(u"Pack '%s' cannot be opened; its files read as missing\n") << packPath;
+    return;
+  }
+  // A damaged directory keeps the entries read before the damage; the rest read as missing.
+  if (ReadDirectory(mDirectory, &pack) != CX_OK) {
+    CX_LOG(u"Pack '%s' is damaged or of another format; %d entries kept\n")
+        << packPath << static_cast<int>(mDirectory.size());
+  }
   pack.GetHandle().Close();
 }
 

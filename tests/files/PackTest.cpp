@@ -10,6 +10,7 @@
 #include "files/FileManager.h"
 #include "files/FileStream.h"
 #include "files/PackBuilder.h"
+#include "foundation/Log.h"
 
 using file::Archiver;
 using file::PackDirectory;
@@ -242,4 +243,28 @@ TEST(PackBuilder, BuildAllPacksEveryMountFromTheLooseFolder) {
   EXPECT_EQ(Names(d), (std::vector<std::u16string>{u"data/a.png", u"ui/menu/layers.xml"}));
   EXPECT_EQ(d[u"data/a.png"].offset, Archiver::GetHeaderSize(d));
   EXPECT_EQ(d[u"ui/menu/layers.xml"].offset, Archiver::GetHeaderSize(d) + 1);
+}
+
+namespace {
+struct Capture : base::LogOutput {
+  void Write(const std::u16string& text) override { captured += text; }
+  static inline std::u16string captured;
+};
+}  // namespace
+
+TEST(Pack, DamagedPackKeepsWhatWasReadAndSaysSo) {
+  base::MainLog::Instance()->AddTextOutput(new Capture);
+  Capture::captured.clear();
+  TempDir dir;
+  dir.Enter();
+  dir.Write("cut.dat", kGolden.substr(0, 50));  // the second entry is cut short
+  file::FileManagerWin32 parent;
+  Archiver a(u"brim/", u"cut.dat", &parent);
+  EXPECT_EQ(Names(a.GetDirectory()), std::vector<std::u16string>{u"a/c.txt"});
+  EXPECT_NE(Capture::captured.find(u"Pack 'cut.dat' is damaged or of another format; 1 entries kept"),
+            std::u16string::npos);
+  std::unique_ptr<base::Stream> body(a.OpenStream(u"a/c.txt"));
+  ASSERT_TRUE(body);
+  char buf[4];
+  EXPECT_EQ(body->Read(buf, 4), 0u);  // the body lies beyond the end of the file
 }
