@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "Core/App/Application.h"
 #include "files/FileHandleWin32.h"
@@ -80,10 +81,14 @@ void ProfileStore::Load() {
   std::unique_ptr<FileInfo> info(mFolder->GetFileInfo(kProfilesFileName));
   std::unique_ptr<base::Stream> stream(info ? info->OpenStream() : nullptr);
   if (stream) {
-    const uint32_t size = stream->GetSize();
-    std::string bytes(size, '\0');
-    // A short read is a damaged file as much as one that does not parse.
-    if (stream->Read(bytes.data(), size) == size) ok = LoadFromMemory(bytes.data(), bytes.size());
+    try {
+      const uint32_t size = stream->GetSize();
+      std::string bytes(size, '\0');
+      // A short read is a damaged file as much as one that does not parse.
+      if (stream->Read(bytes.data(), size) == size) ok = LoadFromMemory(bytes.data(), bytes.size());
+    } catch (const std::bad_alloc&) {
+      ok = false;  // a file too large to hold is no profiles file of ours
+    }
   }
   stream.reset();
   if (ok) return;
