@@ -306,6 +306,24 @@ TEST_F(QueueTest, TimerTicksOnlyWhenDueAndNothingElseWaits) {
   EXPECT_FALSE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
 }
 
+int gTimerCalls = 0;
+void CountTimer(HWND, UINT, UINT_PTR, DWORD) { ++gTimerCalls; }
+
+TEST_F(QueueTest, OnlyARealTimerProcedureIsCalled) {
+  gTimerCalls = 0;
+  SetTimer(window, 7, 5, &CountTimer);
+  fake.AdvanceMs(5);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+  DispatchMessageW(&msg);
+  EXPECT_EQ(gTimerCalls, 1);
+  // A posted timer message with a made-up procedure is not followed.
+  PostMessageW(window, WM_TIMER, 7, static_cast<LPARAM>(0x1234));
+  ASSERT_TRUE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+  EXPECT_EQ(DispatchMessageW(&msg), 0);
+  EXPECT_EQ(gTimerCalls, 1);
+}
+
 TEST_F(QueueTest, DestroySendsDestroyAndDropsTheQueue) {
   fake.KeyDown('A');
   MSG msg;

@@ -22,10 +22,13 @@ namespace {
 constexpr char kRequest[] = "restore";
 constexpr size_t kRequestLength = sizeof(kRequest) - 1;
 constexpr size_t kMaxPending = 8;
+// A connection that sends nothing is dropped after this many polls (a few seconds of frames).
+constexpr int kMaxPolls = 1000;
 
 struct Connection {
   int fd = -1;
   std::string data;
+  int polls = 0;
 };
 
 struct ClaimRecord {
@@ -125,7 +128,7 @@ void SingleInstance::Poll(RestoreFn restore) {
     while (claim.pending.size() < kMaxPending) {
       const int client = accept4(claim.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (client < 0) break;
-      claim.pending.push_back(Connection{client, {}});
+      claim.pending.push_back(Connection{client, {}, 0});
     }
     bool wanted = false;
     for (auto it = claim.pending.begin(); it != claim.pending.end();) {
@@ -139,7 +142,7 @@ void SingleInstance::Poll(RestoreFn restore) {
           wanted = wanted || it->data.compare(0, kRequestLength, kRequest) == 0;
           done = true;
         }
-      } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+      } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || ++it->polls > kMaxPolls) {
         done = true;
       }
       if (done) {
