@@ -92,7 +92,7 @@ void ProfileStore::Load() {
   }
   stream.reset();
   if (ok) return;
-  if (!IsLoaded()) StartFresh();
+  if (!IsLoaded() || mRoot == nullptr || mCurrent == nullptr) StartFresh();
   gProfilesCorrupt = true;
   const std::u16string path = PathOf(kProfilesFileName);
   if (ReplaceFile(path, path + u".bad") != CX_OK && win32::PathExists(path)) {
