@@ -75,12 +75,24 @@ Sound* SoundSystem::CreateSound(const std::string& name) {
 
 void SoundSystem::PlayMusic(const std::string& name) {
   mPlaylist.clear();
+  // A track kept from the old playlist must not advance to its next entry at its end.
+  if (mEndSync != 0) {
+    bass::ChannelRemoveSync(mMusicStream, mEndSync);
+    mEndSync = 0;
+  }
   SwitchMusic(name);
 }
 
 void SoundSystem::PlayPlaylist(const std::vector<std::string>& names) {
   mPlaylist = names;
-  if (!mPlaylist.empty()) SwitchMusic(mPlaylist.front());
+  if (mPlaylist.empty()) return;
+  SwitchMusic(mPlaylist.front());
+  if (mMusicStream != 0 && mCurrentMusic == mPlaylist.front()) {
+    // The first entry was already playing, so the switch left it alone: it still has to
+    // lead on to the rest of the new list.
+    if (mEndSync == 0) mEndSync = bass::ChannelSetSync(mMusicStream, bass::SYNC_END, 0, OnMusicSync, nullptr);
+    if (mFadeSync == 0) mPendingMusic = NextInPlaylist(mCurrentMusic);
+  }
 }
 
 void SoundSystem::SwitchMusic(const std::string& name) {
@@ -139,7 +151,7 @@ void SoundSystem::StartMusic(const std::string& name) {
   }
   bass::ChannelPlay(mMusicStream, 1);
   if (!mPlaylist.empty()) {
-    bass::ChannelSetSync(mMusicStream, bass::SYNC_END, 0, OnMusicSync, nullptr);
+    mEndSync = bass::ChannelSetSync(mMusicStream, bass::SYNC_END, 0, OnMusicSync, nullptr);
     mPendingMusic = NextInPlaylist(name);
   }
   mCurrentMusic = name;
@@ -154,6 +166,7 @@ void SoundSystem::StopMusicStream() {
   delete mMusicSource;
   mMusicSource = nullptr;
   mFadeSync = 0;
+  mEndSync = 0;
 }
 
 void SoundSystem::CancelFade() {

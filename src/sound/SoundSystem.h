@@ -100,4 +100,6 @@ class SoundSystem : public base::Singletone<SoundSystem>, public SoundListener {
   std::vector<Sound*> mSounds;  // owned; CreateSound does not register what it makes
   // The fade-out in progress on the music stream (its slide notification), 0 when none.
   bass::HSYNC mFadeSync = 0;
+  // The end notification that advances the playlist, 0 when none.
+  bass::HSYNC mEndSync = 0;
 };

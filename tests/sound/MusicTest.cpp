@@ -160,6 +160,24 @@ TEST_F(Music, PlayMusicPlaysOnce) {
   EXPECT_EQ(Active(), bass::ACTIVE_STOPPED);
 }
 
+TEST_F(Music, PlayMusicOfTheTrackAPlaylistIsPlayingEndsThePlaylist) {
+  sys->PlayPlaylist({kX, kY});
+  Run(0.1);
+  sys->PlayMusic(kX);
+  EXPECT_EQ(Sequence(Run(1.0)), std::vector<float>{vA});
+  EXPECT_EQ(Active(), bass::ACTIVE_STOPPED);
+}
+
+TEST_F(Music, APlaylistStartingWithThePlayingTrackGoesOnFromIt) {
+  sys->PlayMusic(kX);
+  Run(0.1);
+  sys->PlayPlaylist({kX, kZ});
+  EXPECT_EQ(sys->GetPendingMusic(), kZ);
+  const auto seq = Sequence(Run(0.8));
+  ASSERT_GE(seq.size(), 3u);
+  EXPECT_EQ(std::vector<float>(seq.begin(), seq.begin() + 3), (std::vector<float>{vA, vC, vA}));
+}
+
 TEST_F(Music, AMissingFileLeavesNoStuckName) {
   sys->PlayMusic("music/none.ogg");
   EXPECT_EQ(sys->GetMusicStream(), 0u);
