@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "SoundTestSupport.h"
+#include "files/PackBuilder.h"
 #include "foundation/Log.h"
 #include "sound/ResourceSound.h"
 
@@ -96,6 +97,20 @@ TEST_F(Effects, LoadFailsAndLogsWhenTheLibraryRefusesTheSample) {
   EXPECT_EQ(missing->Load(), CX_FAIL);
   std::unique_ptr<Sound> s(sys->CreateSound("sfx/bad"));
   EXPECT_EQ(s->GetChannel(), 0u);
+}
+
+TEST_F(Effects, LoadFailsAndLogsOnAShortRead) {
+  root.Write("packsrc/sfx/cut.wav", Tone(0.5f, 0.2));
+  file::PackBuilder builder;
+  ASSERT_EQ(builder.BuildPack(u"packsrc/", u"data.dat"), CX_OK);
+  // The pack loses the end of the body its directory still promises.
+  std::filesystem::resize_file(root.path() / "data.dat", std::filesystem::file_size(root.path() / "data.dat") - 100);
+  file::FileManager::Instance()->Mount(u"brim/", u"data.dat");
+  base::MainLog::Instance()->AddTextOutput(new Capture);
+  Capture::captured.clear();
+  resource::ResourceHandle h = resource::ResourceManager::Instance()->Get<resource::ResourceSound>(u"brim/sfx/cut");
+  EXPECT_EQ(h->Load(), CX_FAIL);
+  EXPECT_NE(Capture::captured.find(u"Sound 'brim/sfx/cut': read"), std::u16string::npos);
 }
 
 TEST_F(Effects, VolumeAtOnceOrFadedOverTheGivenTime) {
