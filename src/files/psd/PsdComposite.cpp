@@ -81,8 +81,9 @@ int ReadCompositeImage(Document* doc) {
   const int channels = doc->channelCount;
   const int code = ReadU16(doc);
   // One plane per channel plus a zero plane for channels the header does not have.
+  if (P > INT32_MAX) return kErrAlloc;
   const int64_t total = P * channels;
-  if (P > INT32_MAX || total + P > INT32_MAX) return kErrAlloc;
+  if (total + P > INT32_MAX) return kErrAlloc;
   doc->planeSize = int32_t(P);
   uint8_t* planes = AllocArray<uint8_t>(doc, size_t(total + P));
   if (!planes) return kErrAlloc;

@@ -277,8 +277,9 @@ int ReadChannelImageData(Document* doc, LayerRecord* layer) {
     return kOk;
   }
   // One slot per channel plus one that stays zero for channels the layer lacks.
+  if (S > INT32_MAX) return kErrAlloc;
   const int64_t needed = S * (count + 1);
-  if (S > INT32_MAX || needed > INT32_MAX) return kErrAlloc;
+  if (needed > INT32_MAX) return kErrAlloc;
   doc->planeSize = int32_t(P);
   doc->slotStride = int32_t(S);
   if (!Reserve(doc, &doc->decodeBuffer, &doc->decodeCapacity, needed, kMinDecodeBuffer))
