@@ -13,6 +13,9 @@
 namespace app {
 class Window;
 }
+namespace resource {
+class ResourceHandle;
+}
 
 namespace render {
 
@@ -102,6 +105,9 @@ class Render {
   CXResultEnum SetTargetState(const GraphicsState& state);
   // Forgets the last state object, so the next SetState compares every field.
   void ForgetLastState() { mLastState = nullptr; }
+  // Forgets what was recorded: the next flush records the target and every state again
+  // (after commands were dropped or a replay failed half way).
+  void ForgetAppliedState();
 
   CXResultEnum DrawPrimitive(int32_t type, uint32_t startVertex, uint32_t primitiveCount);
   CXResultEnum DrawIndexedPrimitive(int32_t type, uint32_t startIndex, uint32_t primitiveCount, uint32_t minIndex,
@@ -111,6 +117,10 @@ class Render {
   Shader* GetGeomShader() const { return mGeomShader; }
   ShaderTextured* GetTexturedMultShader() const { return mTexturedMultShader; }
   ShaderTextured* GetTexturedTintShader() const { return mTexturedTintShader; }
+  // Make the handle hold a built-in shader without a count (the renderer keeps it).
+  CXResultEnum GetGeomShader(resource::ResourceHandle& out) const;
+  CXResultEnum GetTexturedMultShader(resource::ResourceHandle& out) const;
+  CXResultEnum GetTexturedTintShader(resource::ResourceHandle& out) const;
 
   // A render-target image of that size; with buildProjection its own orthographic
   // projection. Zero sizes are refused.
@@ -173,7 +183,9 @@ class Render {
   uint8_t mStateDirty = 1;
   const GraphicsState* mLastState = nullptr;
   Texture* mRecordedTarget = nullptr;
-  uint8_t mTargetRecorded = 0;  // 0 until a target command has been recorded since the last reset
+  uint8_t mTargetKnown = 0;  // the recorded target is what the device has
+  uint8_t mForceAll = 0;     // the next flush records every state
+  uint8_t mDeviceInScene = 0;  // the replay began a device scene it has not ended
   CommandBuffer mCommands;
   uint8_t mInScene = 0;
   uint8_t mPendingIndexed = 0;

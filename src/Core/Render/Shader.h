@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Resource/Resource.h"
 #include "files/Stream.h"
 #include "foundation/Math.h"
 #include "foundation/Result.h"
@@ -95,7 +96,7 @@ template <typename T, int N>
 class ShaderScalarVariable : public ShaderVariable {
  public:
   ShaderScalarVariable(ShaderImpl* owner, ShaderScalarVariableImpl* impl) : ShaderVariable(owner), mImpl(impl) {
-    std::memset(&mValue, 0, sizeof(mValue));
+    mValue = T();
   }
   ~ShaderScalarVariable() override { delete mImpl; }
 
@@ -186,36 +187,30 @@ class ShaderImpl {
   uint8_t mVariablesDirty = 1;
 };
 
-// The shader the drawing code holds: wraps a device shader and its projection variable.
-class Shader {
+// The shader the drawing code holds: a resource wrapping a device shader and its
+// projection variable.
+class Shader : public resource::Resource {
  public:
   // A shader loaded by name (no renderer, no device shader yet).
   Shader();
   // Wraps a built-in device shader; loaded from the start.
   Shader(ShaderImpl* impl, Render* render);
   virtual ~Shader();
-  Shader(const Shader&) = delete;
-  Shader& operator=(const Shader&) = delete;
-
+  // Through the resource manager's shader table.
+  CXResultEnum Release() override;
   CXResultEnum SetRender(Render* render);
   // Compiles "<name>VS.hlsl" and "<name>PS.hlsl" of the folder named by the shader name.
-  virtual CXResultEnum DoLoad();
-  virtual CXResultEnum DoUnLoad();
+  CXResultEnum DoLoad() override;
+  CXResultEnum DoUnLoad() override;
   virtual CXResultEnum InitVariables();
 
   CXResultEnum SetProjection(const math::Matrix4* projection);
 
-  // The name: a folder ending in '/', UTF-16.
-  void SetName(const std::u16string& name) { mName = name; }
-  const std::u16string& GetName() const { return mName; }
-  bool IsLoaded() const { return mLoaded != 0; }
   ShaderImpl* GetImpl() const { return mImpl; }
   Render* GetRender() const { return mRender; }
   ShaderMatrixVariable* GetProjectionVariable() const { return mProjection; }
 
  protected:
-  std::u16string mName;
-  uint8_t mLoaded = 0;
   Render* mRender = nullptr;
   ShaderImpl* mImpl = nullptr;
   std::string mProjectionName = "Proj";
