@@ -63,6 +63,10 @@ TEST(RealWindowTest, OpensAtTheRequestedSizeAndAClickArrivesInDesignCoordinates)
     ASSERT_TRUE(window.IsCreated());
     auto* sdl = static_cast<SDL_Window*>(win32::GetNativeWindow(window.GetHandle()));
     ASSERT_NE(sdl, nullptr);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::string(driver) != "x11") {
+      GTEST_SKIP() << "video already started on another driver in this process (run the case on its own)";
+    }
     ASSERT_TRUE(PumpUntil(window, [sdl] { return (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) != 0; }));
     PumpUntil(window, [] { return false; }, 30);  // let the server map and place it
     int w = 0, h = 0, x = 0, y = 0;

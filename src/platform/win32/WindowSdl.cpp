@@ -22,6 +22,9 @@ class SdlWindowBackend : public WindowBackend {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // The GL library is loaded once for the whole run, so re-creating the window (or its last
+    // GL window going) never unloads and reloads the driver.
+    if (SDL_GL_LoadLibrary(nullptr) != 0) SDL_ClearError();
     SDL_StartTextInput();
     return true;
   }
