@@ -43,7 +43,7 @@ void SDLCALL MixCallback(void*, Uint8* stream, int len) {
     std::fill(out, out + frames * 2, 0.0f);
 }
 
-bool OpenSdlDevice(DWORD rate) {
+bool OpenSdlDriver(DWORD rate) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(rate);
@@ -60,6 +60,14 @@ bool OpenSdlDevice(DWORD rate) {
   }
   SDL_PauseAudioDevice(g_sdlDevice, 0);
   return true;
+}
+
+// Without a usable sound card the silent driver stands in, so time still passes for
+// channels, slides and notifications as it would with sound.
+bool OpenSdlDevice(DWORD rate) {
+  if (OpenSdlDriver(rate)) return true;
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  return OpenSdlDriver(rate);
 }
 
 void CloseSdlDevice() {
