@@ -268,3 +268,19 @@ TEST(Pack, DamagedPackKeepsWhatWasReadAndSaysSo) {
   char buf[4];
   EXPECT_EQ(body->Read(buf, 4), 0u);  // the body lies beyond the end of the file
 }
+
+TEST(PackBuilder, FirstFailingMountStopsTheRest) {
+  TempDir dir;
+  dir.Enter();
+  dir.Write("zz/x", "x");
+  auto* fm = file::FileManager::Instance();
+  fm->Mount(u"aa/", u"aa.dat");  // no folder aa/
+  fm->Mount(u"zz/", u"zz.dat");
+  file::PackBuilder builder;
+  const CXResultEnum r = builder.BuildAll();
+  fm->Unmount(u"aa/");
+  fm->Unmount(u"zz/");
+  EXPECT_EQ(r, CX_FAIL);
+  EXPECT_FALSE(dir.Exists("aa.dat"));
+  EXPECT_FALSE(dir.Exists("zz.dat"));
+}
