@@ -123,11 +123,8 @@ void SoundSystem::SwitchMusic(const std::string& name) {
     StartMusic(name);
     return;
   }
-  if (mFadeSync != 0) {
-    // Back to the track that is fading out: it stays.
-    CancelFade();
-    return;
-  }
+  // Back to the track that is fading out: it stays (and starts again if it ended).
+  if (mFadeSync != 0) CancelFade();
   if (bass::ChannelIsActive(mMusicStream) == bass::ACTIVE_STOPPED) bass::ChannelPlay(mMusicStream, 1);
 }
 

@@ -113,6 +113,17 @@ TEST_F(Music, BackToTheFadingTrackKeepsItPlaying) {
   EXPECT_EQ(Sequence(Run(0.1)), std::vector<float>{vA * 0.5f});
 }
 
+TEST_F(Music, BackToAFadingTrackThatEndedStartsItAgain) {
+  sys->PlayMusic(kX);
+  Run(0.1);
+  sys->PlayMusic(kB);
+  Run(0.3);  // x ended during the fade
+  sys->PlayMusic(kX);
+  EXPECT_EQ(Active(), bass::ACTIVE_PLAYING);
+  EXPECT_EQ(Sequence(Run(1.5)), std::vector<float>{vA});
+  EXPECT_EQ(sys->GetCurrentMusic(), kX);
+}
+
 TEST_F(Music, TwoSwitchesDuringOneFadeStartTheLastTrackOnce) {
   sys->PlayMusic(kA);
   Run(0.2);
