@@ -53,7 +53,7 @@ bool FileManagerWin32::DoFileExists(const std::u16string& path, const std::u16st
 }
 
 bool FileManagerWin32::DoIsDirectory(const std::u16string& path) {
-  // As the original lookup: a path ending in a separator names no entry.
+  // A path ending in a separator names no entry, as for the OS lookup it stands in for.
   if (path.empty() || path.back() == u'/' || path.back() == u'\\') return false;
   return win32::IsFolder(path);
 }
