@@ -161,3 +161,25 @@ TEST(PsdPatterns, MoreChannelsThanPlanesAreSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PsdComposite, ChannelCountAboveTheSigned16BitRange) {
+  psdwriter::Document doc = RgbDocument(1, 1);
+  doc.channels = 40000;
+  doc.writeLayerInfo = false;
+  Bytes ids;
+  ids.U32(1).U32(2);
+  doc.resources.push_back({"8BIM", 1053, "", ids.data});
+  doc.compositePlanes = {{7}, {8}, {9}};
+  doc.compositePlanes.resize(40000, ByteVec{0});
+  doc.compositePlanes[39999] = {0x55};
+  Doc d;
+  ASSERT_EQ(0, Load(psdwriter::Write(doc), d));
+  ASSERT_EQ(2, d->alphaChannelCount);
+  EXPECT_EQ(0x55, d->alphaChannels[1].pixels[0]);
+  EXPECT_EQ(0xFF070809u, d->compositePixels[0]);
+  EXPECT_GT(d->layers[0].channelCount, 0);
+}
+
+}  // namespace

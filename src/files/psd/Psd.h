@@ -717,7 +717,7 @@ void BuildContourTable(const uint8_t* outputs, uint8_t table[256], int pointCoun
 void ReadOffset(Document* doc, int32_t* x, int32_t* y, int depth = 0);
 void InitContour(Contour* contour);
 
-// Descriptor pieces: an item key (or enumeration value) is a 32-bit length followed by
+// Descriptor reading: an item key (or enumeration value) is a 32-bit length followed by
 // that many bytes of text, or by a four-character key when the length is 0.
 struct ItemKey {
   uint32_t key;

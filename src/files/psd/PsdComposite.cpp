@@ -25,7 +25,7 @@ int AlphaPlaneFor(int32_t mode, int colorPlanes) {
   }
 }
 
-int BuildSingleLayer(Document* doc) {
+int BuildSingleLayer(Document* doc, int colorPlanes) {
   doc->layers = AllocArray<LayerRecord>(doc, 1);
   if (!doc->layers) return kErrAlloc;
   doc->layerCount = 1;
@@ -43,7 +43,7 @@ int BuildSingleLayer(Document* doc) {
   l->blendClippedElements = 1;
   l->transparencyShapes = 1;
   l->dividerBlendMode = kBlendPassThrough;
-  const int count = doc->colorChannelCount > 0 ? doc->colorChannelCount : 0;
+  const int count = colorPlanes > 0 ? (colorPlanes > INT16_MAX ? INT16_MAX : colorPlanes) : 0;
   if (count > 0) {
     l->channels = AllocArray<ChannelInfo>(doc, size_t(count));
     l->sourceBlack = AllocArray<uint16_t>(doc, size_t(count));
@@ -77,6 +77,8 @@ int BuildSingleLayer(Document* doc) {
 }  // namespace
 
 int ReadCompositeImage(Document* doc) {
+  // Colour planes come first; the named alpha channels (at most channels - 1) follow.
+  const int colorPlanes = int(doc->channelCount) - int(doc->alphaChannelCount);
   const int64_t P = PlaneBytes(doc->depth, doc->width, doc->height);
   const int channels = doc->channelCount;
   const int code = ReadU16(doc);
@@ -127,16 +129,16 @@ int ReadCompositeImage(Document* doc) {
     auto plane = [&](int k) { return k < channels ? planes + int64_t(k) * P : planes + total; };
     ConvertInput in = DocumentConvertInput(doc);
     for (int k = 0; k < 4; ++k) in.planes[k] = plane(k);
-    int alpha = AlphaPlaneFor(doc->colorMode, doc->colorChannelCount);
+    int alpha = AlphaPlaneFor(doc->colorMode, colorPlanes);
     in.alpha = alpha >= 0 ? plane(alpha) : nullptr;
-    in.black = (doc->colorMode == kModeMultichannel && doc->colorChannelCount == 4) ? plane(3) : nullptr;
+    in.black = (doc->colorMode == kModeMultichannel && colorPlanes == 4) ? plane(3) : nullptr;
     ConvertPlanes(in, doc->compositePixels, doc->width, doc->height);
 
     // Extra channels are the named alpha channels (8 and 16 bits only).
     if (doc->depth != 1) {
       const int step = doc->depth == 16 ? 2 : 1;
-      for (int k = doc->colorChannelCount; k < channels; ++k) {
-        int index = k - doc->colorChannelCount;
+      for (int k = colorPlanes; k < channels; ++k) {
+        int index = k - colorPlanes;
         if (index < 0 || index >= doc->alphaChannelCount || !doc->alphaChannels) continue;
         AlphaChannel& a = doc->alphaChannels[index];
         Release(a.pixels);
@@ -152,7 +154,7 @@ int ReadCompositeImage(Document* doc) {
   }
   Release(planes);
   if (doc->layerCount != 0) return kOk;
-  return BuildSingleLayer(doc);
+  return BuildSingleLayer(doc, colorPlanes);
 }
 
 int ReadPattern(Document* doc) {

@@ -194,7 +194,7 @@ int ReadHeader(Document* doc) {
   if (std::memcmp(h, "8BPS", 4) != 0) return kErrSignature;
   if (be16(4) != 1) return kErrVersion;
   doc->channelCount = be16(12);
-  doc->colorChannelCount = int16_t(doc->channelCount);
+  doc->colorChannelCount = int16_t(doc->channelCount > INT16_MAX ? INT16_MAX : doc->channelCount);
   doc->height = be32(14);
   doc->width = be32(18);
   doc->depth = be16(22);
@@ -244,7 +244,8 @@ int EnsureAlphaChannels(Document* doc, int64_t count) {
   if (count > maxAlpha) count = maxAlpha;
   if (count < 0) count = 0;
   doc->alphaChannelCount = uint16_t(count);
-  doc->colorChannelCount = int16_t(doc->channelCount - count);
+  const int64_t colors = int64_t(doc->channelCount) - count;
+  doc->colorChannelCount = int16_t(colors > INT16_MAX ? INT16_MAX : colors);
   if (count > 0) {
     doc->alphaChannels = AllocArray<AlphaChannel>(doc, size_t(count));
     if (!doc->alphaChannels) {
