@@ -1,0 +1,105 @@
+#include "Core/Resource/TextureResource.h"
+
+#include "Core/Render/Render.h"
+#include "Core/Render/Texture.h"
+#include "Core/Resource/ImageData.h"
+#include "files/FileManager.h"
+#include "foundation/StringUtils.h"
+
+namespace resource {
+
+ResourceTexture::~ResourceTexture() = default;
+
+CXResultEnum ResourceTexture::SetRender(render::Render* render) {
+  mRender = render;
+  return CX_OK;
+}
+
+CXResultEnum ResourceTexture::SetSource(file::ImageContainer* container, const std::u16string& name) {
+  mSource = container;
+  mSourceName = name;
+  return CX_OK;
+}
+
+// With a source: the layer's file info, or (for a layer in an atlas) the atlas loaded and
+// *done set.
+CXResultEnum ResourceTexture::LoadLayer(int* index, std::unique_ptr<file::FileInfo>& info, bool* done) {
+  std::unique_ptr<file::ImageFileInfo> layer(
+      mSource->GetImageFileInfo(mSourceName, GetExtensions(), GetExtensionCount(), index));
+  if (!layer) return CX_FAIL;
+  static_cast<base::ImageInfo&>(*this) = static_cast<const base::ImageInfo&>(*layer);
+  if (!inAtlas) {
+    info.reset(layer.release());
+    return CX_OK;
+  }
+  *done = true;
+  mAtlas = ResourceManager::Instance()->Get<ResourceTexture>(atlasName);
+  if (!mAtlas) return CX_FAIL;
+  ResourceTexture* atlas = mAtlas.Get<ResourceTexture>();
+  atlas->SetRender(mRender);
+  if (!atlas->IsLoaded()) return atlas->Load();
+  return CX_OK;
+}
+
+CXResultEnum ResourceTexture::DoLoad() {
+  if (mLoading) return CX_FAIL;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(mLoading);
+
+  int index = 0;
+  std::unique_ptr<file::FileInfo> info;
+  if (mSource != nullptr) {
+    bool done = false;
+    const CXResultEnum r = LoadLayer(&index, info, &done);
+    if (r != CX_OK || done) return r;
+  } else {
+    info.reset(file::FileManager::Instance()->GetFileInfo(mName, GetExtensions(), GetExtensionCount(), &index));
+    if (!info) return CX_FAIL;
+  }
+
+  std::unique_ptr<base::Stream> stream(info->OpenStream());
+  if (!stream) return CX_FAIL;
+  if (index < 0 || index >= GetExtensionCount()) return CX_FAIL;
+  const std::u16string extension = index == 0 ? base::GetExtension(mName) : GetExtensions()[index];
+  std::unique_ptr<render::ImageData> data(
+      render::ImageLoader::Instance()->Load(stream.get(), extension.c_str(), static_cast<base::ImageInfo*>(this)));
+  if (!data) return CX_FAIL;
+  if (mSource == nullptr) {
+    width = static_cast<float>(data->GetWidth());
+    height = static_cast<float>(data->GetHeight());
+  }
+
+  if (mRender == nullptr) {
+    auto pixels = std::make_unique<TexturePixels>();
+    const CXResultEnum r = pixels->Load(data.get());
+    if (r != CX_OK) return r;
+    mPixels = std::move(pixels);
+    return CX_OK;
+  }
+  render::Texture* texture = nullptr;
+  const CXResultEnum created = mRender->CreateTexture(&texture);
+  if (created != CX_OK) {
+    delete texture;
+    return created;
+  }
+  if (texture == nullptr) return CX_FAIL;
+  const CXResultEnum filled = texture->Load(data.get());
+  if (filled != CX_OK) {
+    delete texture;  // the resource stays unloaded and holds nothing
+    return filled;
+  }
+  mTexture = texture;
+  return CX_OK;
+}
+
+CXResultEnum ResourceTexture::DoUnLoad() {
+  delete mTexture;
+  mTexture = nullptr;
+  mPixels.reset();
+  return CX_OK;
+}
+
+}  // namespace resource

@@ -1,0 +1,368 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/Resource/HitMask.h"
+#include "Core/Resource/ImageData.h"
+#include "Core/Resource/TexturePixels.h"
+#include "ImageWriters.h"
+#include "ddswriter/DdsWriter.h"
+#include "files/Stream.h"
+
+using render::HitMask;
+using render::ImageData;
+using render::ImageLoader;
+using resource::TexturePixels;
+
+namespace {
+
+struct Decoded {
+  std::unique_ptr<base::MemoryStream> stream;
+  std::unique_ptr<ImageData> data;
+  TexturePixels pixels;
+  CXResultEnum fill = CX_FAIL;
+};
+
+// Decodes bytes as a file with that extension into a texture in memory whose rows are
+// `padding` bytes longer than needed.
+std::unique_ptr<Decoded> Decode(const std::string& bytes, const char16_t* extension, uint32_t padding = 12,
+                                const base::ImageInfo* info = nullptr) {
+  auto d = std::make_unique<Decoded>();
+  d->stream = std::make_unique<base::MemoryStream>(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  d->data.reset(ImageLoader::Instance()->Load(d->stream.get(), extension, info));
+  if (d->data) d->fill = d->pixels.Load(d->data.get(), padding);
+  return d;
+}
+
+// The hit mask as a picture: one string per row, '#' for a set bit.
+std::vector<std::string> MaskRows(const TexturePixels& t) {
+  std::vector<std::string> rows;
+  for (uint32_t y = 0; y < t.GetHeight(); ++y) {
+    std::string row;
+    for (uint32_t x = 0; x < t.GetWidth(); ++x) row += t.HitTest(static_cast<int32_t>(x), static_cast<int32_t>(y)) ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string Dds(const ddswriter::Options& o, const std::vector<uint8_t>& data) { return ddswriter::Write(o, data); }
+
+ddswriter::Options Dxt(uint32_t format, uint32_t w, uint32_t h) {
+  ddswriter::Options o;
+  o.format = format;
+  o.width = w;
+  o.height = h;
+  return o;
+}
+
+std::array<uint8_t, 16> All(uint8_t v) {
+  std::array<uint8_t, 16> a;
+  a.fill(v);
+  return a;
+}
+
+}  // namespace
+
+TEST(HitMask, BitsBytesAndResize) {
+  EXPECT_EQ(HitMask::ByteCount(0), 0u);
+  EXPECT_EQ(HitMask::ByteCount(1), 1u);
+  EXPECT_EQ(HitMask::ByteCount(8), 1u);
+  EXPECT_EQ(HitMask::ByteCount(9), 2u);
+  HitMask m;
+  m.Resize(20, false);
+  m.Set(1, 0);
+  m.Set(7, 9);  // any non-zero value sets
+  m.Set(1, 19);
+  m.Set(1, 20);  // outside: ignored
+  EXPECT_EQ(m.GetBytes()[0], 0x01);
+  EXPECT_EQ(m.GetBytes()[1], 0x02);
+  EXPECT_EQ(m.Get(19), 1);
+  EXPECT_EQ(m.Get(20), 0);
+  m.Set(0, 9);
+  EXPECT_EQ(m.Get(9), 0);
+  m.Resize(9, true);  // keeps the first two bytes
+  EXPECT_EQ(m.Get(0), 1);
+  EXPECT_EQ(m.GetBitCount(), 9u);
+  m.Resize(9, false);
+  EXPECT_EQ(m.Get(0), 0);
+  m.Resize(0, true);
+  EXPECT_TRUE(m.GetBytes().empty());
+}
+
+// Each row: the file, the expected result and the expected hit mask.
+struct DdsCase {
+  const char* what;
+  std::string file;
+  bool decodes;
+  std::vector<std::string> mask;
+};
+
+class DdsTable : public ::testing::TestWithParam<int> {};
+
+std::vector<DdsCase> DdsCases() {
+  std::vector<DdsCase> cases;
+  ddswriter::Options argb;
+  argb.width = 2;
+  argb.height = 2;
+  cases.push_back({"32-bit: alpha above 10 hits", Dds(argb, ddswriter::Pixels({0x0A112233, 0x0B112233, 0x00000000, 0xFF000000})),
+                   true, {".#", ".#"}});
+  ddswriter::Options x8 = argb;
+  x8.alphaMask = 0;
+  cases.push_back({"X8R8G8B8: opaque whatever the fourth byte", Dds(x8, ddswriter::Pixels({0, 0, 0, 0})), true, {"##", "##"}});
+  ddswriter::Options rgb24 = argb;
+  rgb24.bitCount = 24;
+  cases.push_back({"24-bit refused", Dds(rgb24, std::vector<uint8_t>(16, 0xFF)), false, {}});
+  ddswriter::Options bgra = argb;
+  bgra.redMask = 0xFF;
+  bgra.blueMask = 0xFF0000;
+  cases.push_back({"other masks refused", Dds(bgra, std::vector<uint8_t>(16, 0xFF)), false, {}});
+
+  // DXT1: index 3 is transparent only when the first colour is not above the second.
+  std::array<uint8_t, 16> idx = All(0);
+  idx[1] = 3;
+  cases.push_back({"DXT1 four colours", Dds(Dxt(1, 4, 4), ddswriter::Dxt1Block(0xF800, 0x001F, idx)), true,
+                   {"####", "####", "####", "####"}});
+  cases.push_back({"DXT1 three colours", Dds(Dxt(1, 4, 4), ddswriter::Dxt1Block(0x001F, 0xF800, idx)), true,
+                   {"#.##", "####", "####", "####"}});
+  cases.push_back({"DXT1 equal colours", Dds(Dxt(1, 4, 4), ddswriter::Dxt1Block(0x1234, 0x1234, idx)), true,
+                   {"#.##", "####", "####", "####"}});
+
+  // DXT3: 4-bit alpha times 17 (0 -> 0, 1 -> 17).
+  std::array<uint8_t, 16> a3 = All(15);
+  a3[0] = 0;
+  a3[5] = 1;
+  cases.push_back({"DXT3 alpha x17", Dds(Dxt(2, 4, 4), ddswriter::Dxt3Block(a3)), true, {".###", "####", "####", "####"}});
+
+  // DXT5, eight values: index 7 is a0 / 7 truncated (77 -> 11 hits, 70 -> 10 does not).
+  std::array<uint8_t, 16> i5 = All(1);  // index 1: the second endpoint, 0
+  i5[0] = 7;
+  i5[1] = 0;
+  cases.push_back({"DXT5 eight-value 77", Dds(Dxt(3, 4, 4), ddswriter::Dxt5Block(77, 0, i5)), true,
+                   {"##..", "....", "....", "...."}});
+  cases.push_back({"DXT5 eight-value 70", Dds(Dxt(3, 4, 4), ddswriter::Dxt5Block(70, 0, i5)), true,
+                   {".#..", "....", "....", "...."}});
+  // DXT5, six values plus 0 and 255: index 2 is (4 a0 + a1) / 5; 6 is 0, 7 is 255.
+  std::array<uint8_t, 16> i6 = All(6);
+  i6[0] = 2;
+  i6[1] = 7;
+  cases.push_back({"DXT5 six-value 55", Dds(Dxt(3, 4, 4), ddswriter::Dxt5Block(0, 55, i6)), true,
+                   {"##..", "....", "....", "...."}});
+  cases.push_back({"DXT5 six-value 54", Dds(Dxt(3, 4, 4), ddswriter::Dxt5Block(0, 54, i6)), true,
+                   {".#..", "....", "....", "...."}});
+
+  // 6x6: a 2x2 block grid; the right column of blocks is transparent, so only x 0..3 hit.
+  std::vector<uint8_t> six;
+  for (int b = 0; b < 4; ++b) {
+    const auto block = ddswriter::Dxt5Block(b % 2 == 0 ? 255 : 0, 0, All(0));
+    six.insert(six.end(), block.begin(), block.end());
+  }
+  cases.push_back({"DXT5 6x6", Dds(Dxt(3, 6, 6), six), true,
+                   {"####..", "####..", "####..", "####..", "####..", "####.."}});
+  // 10x10: 3x3 blocks in a checkerboard; the partial right column and bottom row count.
+  std::vector<uint8_t> ten;
+  for (int by = 0; by < 3; ++by)
+    for (int bx = 0; bx < 3; ++bx) {
+      const bool opaque = (bx + by) % 2 == 0;
+      const auto block = ddswriter::Dxt1Block(0x0000, 0xFFFF, All(opaque ? 0 : 3));
+      ten.insert(ten.end(), block.begin(), block.end());
+    }
+  const std::string a = "####....##", b = "....####..";
+  cases.push_back({"DXT1 10x10", Dds(Dxt(1, 10, 10), ten), true, {a, a, a, a, b, b, b, b, a, a}});
+
+  ddswriter::Options unknown = Dxt(9, 4, 4);
+  unknown.fourCC = 'D' | ('X' << 8) | ('T' << 16) | ('2' << 24);
+  cases.push_back({"unknown FourCC", Dds(unknown, std::vector<uint8_t>(16, 0)), false, {}});
+  ddswriter::Options magic = argb;
+  magic.magic[3] = 'X';
+  cases.push_back({"bad magic", Dds(magic, std::vector<uint8_t>(16, 0)), false, {}});
+  cases.push_back({"short header", Dds(argb, {}).substr(0, 100), false, {}});
+  cases.push_back({"truncated pixels", Dds(argb, std::vector<uint8_t>(15, 0xFF)), false, {}});
+  ddswriter::Options huge = argb;
+  huge.width = 16385;
+  cases.push_back({"over 16384 wide", Dds(huge, std::vector<uint8_t>(64, 0)), false, {}});
+  ddswriter::Options empty = argb;
+  empty.height = 0;
+  cases.push_back({"no rows", Dds(empty, {}), false, {}});
+  return cases;
+}
+
+TEST_P(DdsTable, Decodes) {
+  const DdsCase c = DdsCases()[static_cast<size_t>(GetParam())];
+  SCOPED_TRACE(c.what);
+  auto d = Decode(c.file, u".dds");
+  const bool ok = d->data && d->fill == CX_OK;
+  ASSERT_EQ(ok, c.decodes);
+  if (ok) {
+    EXPECT_EQ(MaskRows(d->pixels), c.mask);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dds, DdsTable, ::testing::Range(0, static_cast<int>(DdsCases().size())));
+
+TEST(Dds, PixelsLandRowByRowAtThePitch) {
+  ddswriter::Options o;
+  o.width = 3;
+  o.height = 2;
+  o.mipCount = 4;
+  const std::vector<uint32_t> argb{0xFF010203, 0x80040506, 0x00070809, 0xFF0A0B0C, 0xFF0D0E0F, 0xFF101112};
+  auto d = Decode(Dds(o, ddswriter::Pixels(argb)), u".dds", 20);
+  ASSERT_TRUE(d->data);
+  ASSERT_EQ(d->fill, CX_OK);
+  EXPECT_EQ(d->data->GetMipLevelCount(), 4);  // as announced; the texture keeps one level
+  EXPECT_EQ(d->pixels.GetMipLevelCount(), 1);
+  EXPECT_EQ(d->pixels.GetPitch(), 32);
+  for (uint32_t y = 0; y < 2; ++y)
+    for (uint32_t x = 0; x < 3; ++x) EXPECT_EQ(d->pixels.GetPixel(x, y), argb[y * 3 + x]) << x << "," << y;
+  // The padding between rows is not written.
+  EXPECT_EQ(d->pixels.GetBits()[12], 0);
+}
+
+TEST(Dds, DxtBlocksRowByRow) {
+  std::vector<uint8_t> blocks;
+  for (int i = 0; i < 4; ++i) {
+    const auto b = ddswriter::Dxt1Block(static_cast<uint16_t>(i + 1), 0, All(0));
+    blocks.insert(blocks.end(), b.begin(), b.end());
+  }
+  auto d = Decode(Dds(Dxt(1, 8, 8), blocks), u".dds", 4);
+  ASSERT_EQ(d->fill, CX_OK);
+  EXPECT_EQ(d->pixels.GetFormat(), render::IMAGE_DXT1);
+  EXPECT_EQ(d->pixels.GetPitch(), 20);  // two 8-byte blocks + padding
+  EXPECT_EQ(d->pixels.GetBits()[0], 1);
+  EXPECT_EQ(d->pixels.GetBits()[8], 2);
+  EXPECT_EQ(d->pixels.GetBits()[20], 3);
+  EXPECT_EQ(d->pixels.GetBits()[28], 4);
+}
+
+TEST(Raw, ValuesAboveAlphaTenMinusOneHit) {
+  base::ImageInfo info(u"layer", 0, 0, 2, 2, 255, 0, 1, 1, 1.0f);
+  const std::vector<uint32_t> argb{0x0A000000, 0x09FFFFFF, 0xFFFFFFFF, 0x00000000};
+  std::string bytes(reinterpret_cast<const char*>(argb.data()), argb.size() * 4);
+  auto d = Decode(bytes, u"", 8, &info);  // raw goes first: an empty extension is fine
+  ASSERT_TRUE(d->data);
+  ASSERT_EQ(d->fill, CX_OK);
+  EXPECT_EQ(MaskRows(d->pixels), (std::vector<std::string>{"#.", "#."}));
+  EXPECT_EQ(d->pixels.GetPixel(0, 1), 0xFFFFFFFFu);
+
+  auto shortRead = Decode(bytes.substr(0, 12), u".png", 0, &info);
+  ASSERT_TRUE(shortRead->data);
+  EXPECT_EQ(shortRead->fill, CX_FAIL);
+
+  base::ImageInfo negative(u"layer", 0, 0, -3, 2, 255, 0, 1, 1, 1.0f);
+  EXPECT_FALSE(Decode(bytes, u"", 0, &negative)->data);
+}
+
+TEST(Loader, ChoosesByTheDotAndThreeCharacters) {
+  const std::string png = imagetest::WritePng(1, 1, {0xFFFFFFFF});
+  base::ImageInfo raw(u"layer", 0, 0, 1, 1, 255, 0, 1, 1, 1.0f);
+  struct Case {
+    const char16_t* extension;
+    const base::ImageInfo* info;
+    bool decoder;
+  } cases[] = {
+      {u".png", nullptr, true},   {u".ddsx", nullptr, true},  // the fourth character is not looked at
+      {u".PNG", nullptr, false},  {u".jpeg", nullptr, false},  // "jpe"
+      {u"png", nullptr, false},   {u"", nullptr, false},      {u".", nullptr, false},
+      {u".pn", nullptr, false},   {nullptr, nullptr, false},  {nullptr, &raw, false},
+      {u"", &raw, true},          {u".xyz", &raw, true},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = c.info ? std::string(4, '\xFF')
+                              : c.extension && c.extension[0] && c.extension[1] == u'd' ? Dds(ddswriter::Options(), std::vector<uint8_t>(64, 0xFF))
+                                                                     : png;
+    base::MemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    std::unique_ptr<ImageData> data(ImageLoader::Instance()->Load(&stream, c.extension, c.info));
+    EXPECT_EQ(data != nullptr, c.decoder) << (c.extension ? std::string(c.extension, c.extension + std::char_traits<char16_t>::length(c.extension)) : "null");
+  }
+  // DevIL left to detect the type (".pngx") reports an error even when it loads: no decoder.
+  {
+    base::MemoryStream stream(png.data(), static_cast<uint32_t>(png.size()));
+    EXPECT_EQ(std::unique_ptr<ImageData>(ImageLoader::Instance()->Load(&stream, u".pngx", nullptr)), nullptr);
+  }
+  // A DDS named .png goes to DevIL, which takes it as a PNG and fails.
+  ddswriter::Options o;
+  const std::string dds = Dds(o, std::vector<uint8_t>(64, 0xFF));
+  base::MemoryStream stream(dds.data(), static_cast<uint32_t>(dds.size()));
+  EXPECT_EQ(std::unique_ptr<ImageData>(ImageLoader::Instance()->Load(&stream, u".png", nullptr)), nullptr);
+}
+
+// DevIL pictures: alpha 50 or more hits.
+struct DevilCase {
+  const char* what;
+  const char16_t* extension;
+  std::string file;
+  std::vector<std::string> mask;
+  bool exactColours;
+};
+
+TEST(Devil, PicturesWrittenHere) {
+  // 3 x 2: top row red (alpha 49), green (alpha 50), blue; bottom row white, black, grey.
+  const std::vector<uint32_t> argb{0x31FF0000, 0x3200FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF808080};
+  const std::vector<uint32_t> opaque{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF808080};
+  const std::vector<uint32_t> gif{0x00000000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF00FF00, 0x00000000};
+  const std::vector<uint32_t> orange(6, 0xFFFF8000);
+  const std::vector<DevilCase> cases{
+      {"png", u".png", imagetest::WritePng(3, 2, argb), {".##", "###"}, true},
+      {"tga top-down", u".tga", imagetest::WriteTga(3, 2, argb, false), {".##", "###"}, true},
+      {"tga bottom-up", u".tga", imagetest::WriteTga(3, 2, argb, true), {".##", "###"}, true},
+      {"bmp 24-bit bottom-up", u".bmp", imagetest::WriteBmp(3, 2, opaque, 24, true), {"###", "###"}, true},
+      {"bmp 24-bit top-down", u".bmp", imagetest::WriteBmp(3, 2, opaque, 24, false), {"###", "###"}, true},
+      {"gif", u".gif", imagetest::WriteGif(3, 2, gif), {".##", "##."}, true},
+      {"jpeg", u".jpg", imagetest::WriteJpeg(3, 2, orange), {"###", "###"}, false},
+  };
+  for (const DevilCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto d = Decode(c.file, c.extension, 8);
+    ASSERT_TRUE(d->data);
+    ASSERT_EQ(d->fill, CX_OK);
+    EXPECT_EQ(d->pixels.GetWidth(), 3u);
+    EXPECT_EQ(d->pixels.GetHeight(), 2u);
+    EXPECT_EQ(MaskRows(d->pixels), c.mask);
+    const std::vector<uint32_t>& expected = c.extension == std::u16string(u".gif") ? gif
+                                            : c.extension == std::u16string(u".png") || c.extension == std::u16string(u".tga")
+                                                ? argb
+                                                : c.extension == std::u16string(u".jpg") ? orange : opaque;
+    for (uint32_t i = 0; i < 6; ++i) {
+      const uint32_t got = d->pixels.GetPixel(i % 3, i / 3);
+      if (c.exactColours) {
+        if ((expected[i] >> 24) != 0) {
+          EXPECT_EQ(got, expected[i]) << i;
+        }
+      } else {
+        EXPECT_EQ(got >> 24, 0xFFu);
+        for (int s = 0; s < 24; s += 8)
+          EXPECT_NEAR(static_cast<int>((got >> s) & 0xFF), static_cast<int>((expected[i] >> s) & 0xFF), 40) << i;
+      }
+    }
+  }
+}
+
+TEST(Devil, BottomUpPicturesAreUprightWithTheirMask) {
+  // Stored bottom-up: the top-left pixel must land top-left, and so must its hit bit.
+  // DevIL reads 32-bit BMP without its fourth byte, so BMP pictures are opaque.
+  const std::vector<uint32_t> argb{0x00FF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  auto bmp = Decode(imagetest::WriteBmp(2, 2, argb, 32, true), u".bmp", 4);
+  ASSERT_TRUE(bmp->data);
+  ASSERT_EQ(bmp->fill, CX_OK);
+  EXPECT_EQ(bmp->pixels.GetPixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(bmp->pixels.GetPixel(1, 0), 0xFF00FF00u);
+  EXPECT_EQ(bmp->pixels.GetPixel(0, 1), 0xFF0000FFu);
+  EXPECT_EQ(MaskRows(bmp->pixels), (std::vector<std::string>{"##", "##"}));
+  auto tga = Decode(imagetest::WriteTga(2, 2, argb, true), u".tga", 4);
+  ASSERT_TRUE(tga->data);
+  ASSERT_EQ(tga->fill, CX_OK);
+  EXPECT_EQ(tga->pixels.GetPixel(1, 0), 0xFF00FF00u);
+  EXPECT_EQ(MaskRows(tga->pixels), (std::vector<std::string>{".#", "##"}));
+}
+
+TEST(Devil, BrokenPicturesFailAndLeaveNoErrorBehind) {
+  const std::string png = imagetest::WritePng(2, 2, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+  EXPECT_FALSE(Decode(png.substr(0, png.size() / 2), u".png")->data);
+  EXPECT_FALSE(Decode("not a picture", u".png")->data);
+  EXPECT_FALSE(Decode("", u".tga")->data);
+  // The next load is not failed by the errors of the last ones.
+  auto d = Decode(png, u".png");
+  ASSERT_TRUE(d->data);
+  EXPECT_EQ(d->fill, CX_OK);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Small picture files written by the tests themselves. Pixels are given as A R G B values,
+// top row first.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace imagetest {
+
+std::string WritePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb);
+std::string WriteJpeg(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb);
+// Palette GIF; pixels with alpha 0 use the transparent index.
+std::string WriteGif(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb);
+// Uncompressed 32-bit TGA, stored top-down or bottom-up.
+std::string WriteTga(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb, bool bottomUp);
+// BMP with 24 or 32 bits per pixel, rows stored bottom-up (positive height) or top-down.
+std::string WriteBmp(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb, int bits, bool bottomUp);
+
+}  // namespace imagetest
