@@ -52,7 +52,10 @@ void PutSample(std::vector<uint8_t>& out, const WavFormat& f, float x) {
 }  // namespace
 
 std::vector<uint8_t> WriteWav(const WavFormat& f, const std::vector<float>& samples) {
+  // Sizes are reserved and the header is written in place: GCC 12's overflow analysis
+  // misreads small appends to these vectors at -O3.
   std::vector<uint8_t> fmt;
+  fmt.reserve(64);
   const uint16_t block = static_cast<uint16_t>(f.channels * (f.bits / 8));
   PutU16(fmt, f.extensible ? 0xFFFE : f.code);
   PutU16(fmt, f.channels);
@@ -70,9 +73,13 @@ std::vector<uint8_t> WriteWav(const WavFormat& f, const std::vector<float>& samp
     fmt.insert(fmt.end(), tail, tail + 14);
   }
   std::vector<uint8_t> data;
+  data.reserve(samples.size() * 8);
   for (float x : samples) PutSample(data, f, x);
 
+  size_t extra = 0;
+  for (const auto& chunk : f.extraChunks) extra += chunk.second.size() + 9;
   std::vector<uint8_t> body;
+  body.reserve(64 + fmt.size() + extra + data.size());
   PutTag(body, "WAVE");
   PutTag(body, "fmt ");
   PutU32(body, static_cast<uint32_t>(fmt.size()));
@@ -88,10 +95,11 @@ std::vector<uint8_t> WriteWav(const WavFormat& f, const std::vector<float>& samp
   body.insert(body.end(), data.begin(), data.end());
   if (data.size() & 1) body.push_back(0);
 
-  std::vector<uint8_t> out;
-  PutTag(out, "RIFF");
-  PutU32(out, static_cast<uint32_t>(body.size()));
-  out.insert(out.end(), body.begin(), body.end());
+  std::vector<uint8_t> out(8 + body.size());
+  std::memcpy(out.data(), "RIFF", 4);
+  const auto size = static_cast<uint32_t>(body.size());
+  for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(size >> (8 * i));
+  std::memcpy(out.data() + 8, body.data(), body.size());
   return out;
 }
 
