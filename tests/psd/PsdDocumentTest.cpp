@@ -41,6 +41,13 @@ TEST(PsdEntryPoints, FileAndMemoryGiveTheSameDocument) {
   for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i * 2654435761u) >> 8;
   doc.layers.push_back(psdwriter::RgbLayer("big", 0, 0, w, h, px));
   doc.layers.push_back(psdwriter::RgbLayer("small", 1, 2, 3, 1, Fill(3, 0x80112233)));
+  // A large unknown resource is skipped by seeking; a small one through the read-ahead.
+  doc.resources.push_back({"8BIM", 4000, "", ByteVec(10000, 0xCD)});
+  doc.resources.push_back({"8BIM", 4001, "", ByteVec(3000, 0xCE)});
+  doc.resources.push_back(psdwriter::U16Resource(1024, 3));
+  psdwriter::Layer skipped = InfoLayer("zzzz", ByteVec(9000, 1));
+  skipped.info.push_back({"8BIM", "lyid", {0, 0, 0, 77}, std::nullopt});
+  doc.layers.push_back(skipped);
   ByteVec bytes = psdwriter::Write(doc);
   std::string path = TempPath("layers.psd");
   ASSERT_TRUE(psdwriter::WriteFile(path, bytes));
@@ -48,7 +55,9 @@ TEST(PsdEntryPoints, FileAndMemoryGiveTheSameDocument) {
   Doc fromFile, fromMemory;
   ASSERT_EQ(0, psd::LoadDocument(&fromFile.d, path.c_str()));
   ASSERT_EQ(0, Load(bytes, fromMemory));
-  ASSERT_EQ(2, fromFile->layerCount);
+  ASSERT_EQ(3, fromFile->layerCount);
+  EXPECT_EQ(3, fromFile->targetLayerIndex);
+  EXPECT_EQ(77, fromFile->layers[2].layerId);
   EXPECT_EQ(nullptr, fromFile->file);
   EXPECT_EQ(nullptr, fromFile->readBuffer);
   for (int i = 0; i < 2; ++i) {
