@@ -284,7 +284,7 @@ TEST_F(RenderCoreTest, CommandBufferGrowthKeepsContents) {
   CommandBuffer b;
   for (uint32_t i = 0; i < 1000; ++i) ASSERT_TRUE(b.WriteValue(i));
   EXPECT_GE(b.GetSize(), 4000u);
-  b.Rewind();
+  b.Restart();
   for (uint32_t i = 0; i < 1000; ++i) {
     uint32_t v = 0;
     ASSERT_TRUE(b.ReadValue(v));

@@ -15,4 +15,15 @@ void CommandBuffer::Resize(uint32_t newSize, bool keep) {
   base::MemoryStream::Resize(newSize, keep);
 }
 
+uint32_t CommandBuffer::Write(const void* buffer, uint32_t count) {
+  const uint32_t n = base::MemoryStream::Write(buffer, count);
+  if (position_ > mRecorded) mRecorded = position_;
+  return n;
+}
+
+uint32_t CommandBuffer::Read(void* buffer, uint32_t count) {
+  const uint32_t left = position_ < mRecorded ? mRecorded - position_ : 0;
+  return base::MemoryStream::Read(buffer, count < left ? count : left);
+}
+
 }  // namespace render

@@ -38,12 +38,22 @@ class CommandBuffer : public base::MemoryStream {
   CommandBuffer() = default;
 
   void Resize(uint32_t newSize, bool keep) override;
+  uint32_t Write(const void* buffer, uint32_t count) override;
+  // Reads stop at the end of what this frame recorded, never in older bytes behind it.
+  uint32_t Read(void* buffer, uint32_t count) override;
 
   // 1.5 times the current size when the size needed is below that, else the size needed
   // plus 1024 bytes.
   static uint32_t GrownSize(uint32_t current, uint32_t needed);
 
-  bool Rewind() { return Seek(0, 0) == 0; }
+  // Back to the start for a new frame: what was recorded is forgotten.
+  bool Rewind() {
+    mRecorded = 0;
+    return Seek(0, 0) == 0;
+  }
+  // Back to the start to replay what was recorded.
+  bool Restart() { return Seek(0, 0) == 0; }
+  uint32_t GetRecorded() const { return mRecorded; }
 
   template <typename T>
   bool WriteValue(const T& value) {
@@ -61,6 +71,9 @@ class CommandBuffer : public base::MemoryStream {
     p = static_cast<T*>(raw);
     return true;
   }
+
+ private:
+  uint32_t mRecorded = 0;  // end of the bytes written since the last rewind
 };
 
 // Pointer operands through any stream (shader variable payloads).

@@ -533,7 +533,7 @@ CXResultEnum Render::Replay() {
 CXResultEnum Render::ExecuteCommands() {
   CXResultEnum result = CX_FAIL;
   mDrawCalls = 0;
-  if (mCommands.WriteValue<uint32_t>(CMD_END) && mCommands.Rewind()) result = Replay();
+  if (mCommands.WriteValue<uint32_t>(CMD_END) && mCommands.Restart()) result = Replay();
   mLastDrawCalls = mDrawCalls;
   // The buffer always starts the next frame empty.
   mCommands.Rewind();
