@@ -11,6 +11,10 @@ set(CORVEX_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/sanitizers)
 add_library(corvex_flags INTERFACE)
 target_compile_options(corvex_flags INTERFACE
   -Wall -Wextra -Werror -ffp-contract=off -fno-fast-math)
+if(BUILD_FUZZERS)
+  # Coverage for libFuzzer in every library a target links, not only in the target itself.
+  target_compile_options(corvex_flags INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 if(CORVEX_SANITIZE)
   target_compile_options(corvex_flags INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
