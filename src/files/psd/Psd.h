@@ -658,7 +658,9 @@ inline int32_t TruncToInt32(double v) {
 
 // Colour conversions.
 bool ColorToArgb(int space, const uint8_t c[4], uint32_t* argb);
-uint32_t PackArgb(int a, int r, int g, int b);
+inline uint32_t PackArgb(int a, int r, int g, int b) {
+  return uint32_t(a & 0xFF) << 24 | uint32_t(r & 0xFF) << 16 | uint32_t(g & 0xFF) << 8 | uint32_t(b & 0xFF);
+}
 uint32_t CmykToArgb(int alpha, int c, int m, int y, int k);
 uint32_t CmykFractionsToArgb(double c, double m, double y, double k);
 uint32_t HlsToArgb(int alpha, double h, double s, double l);

@@ -25,11 +25,6 @@ double HueValue(double m1, double m2, double x) {
 
 }  // namespace
 
-uint32_t PackArgb(int a, int r, int g, int b) {
-  return uint32_t(a & 0xFF) << 24 | uint32_t(r & 0xFF) << 16 | uint32_t(g & 0xFF) << 8 |
-         uint32_t(b & 0xFF);
-}
-
 uint32_t CmykToArgb(int alpha, int c, int m, int y, int k) {
   auto ch = [k](int x) { return ClampInt((65535 - (255 - k) * x - 256 * k) >> 8); };
   return PackArgb(alpha, ch(c), ch(m), ch(y));

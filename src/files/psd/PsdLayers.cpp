@@ -226,6 +226,16 @@ void ConvertPlanes(const ConvertInput& in, uint32_t* out, int32_t width, int32_t
     }
     case kModeRgb:
       if (in.depth == 1) return;
+      if (s == 1) {  // the common case, kept simple enough to vectorise
+        const uint8_t *r = p[0], *g = p[1], *b = p[2], *a = in.alpha;
+        if (a) {
+          for (size_t i = 0; i < n; ++i)
+            out[i] = uint32_t(a[i]) << 24 | uint32_t(r[i]) << 16 | uint32_t(g[i]) << 8 | b[i];
+        } else {
+          for (size_t i = 0; i < n; ++i) out[i] = 0xFF000000u | uint32_t(r[i]) << 16 | uint32_t(g[i]) << 8 | b[i];
+        }
+        return;
+      }
       for (size_t i = 0; i < n; ++i)
         out[i] = PackArgb(alphaAt(i), p[0][i * s], p[1][i * s], p[2][i * s]);
       return;
