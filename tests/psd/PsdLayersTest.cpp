@@ -376,3 +376,27 @@ TEST(PsdZip, PredictionAndSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PsdLayers, OddLayerInfoLengthAndGreyOnlyBlendRanges) {
+  psdwriter::Document doc = RgbDocument(1, 1);
+  Layer l = psdwriter::RgbLayer("odd", 0, 0, 1, 1, {0xFF445566}, psdwriter::kRaw, false);
+  l.blendRanges = ByteVec{0, 1, 0, 2, 0, 3, 0, 4};  // the grey pair only
+  doc.layers.push_back(l);
+  Bytes gm;
+  gm.Color(0, 0, 0, 0).U16(77).U8(0).Zeros(3);
+  doc.globalMask = gm.data;
+  ByteVec bytes = psdwriter::Write(doc);
+  // Header 26, colour data 4, resources 4, section length 4: the layer info length.
+  uint32_t infoLength = uint32_t(bytes[38]) << 24 | uint32_t(bytes[39]) << 16 | uint32_t(bytes[40]) << 8 | bytes[41];
+  ASSERT_EQ(1u, infoLength % 2);
+  Doc d;
+  ASSERT_EQ(0, Load(bytes, d));
+  EXPECT_EQ(0xFF445566u, d->layers[0].pixels[0]);
+  EXPECT_EQ(0, d->layers[0].blendRangeCount);
+  EXPECT_EQ(4, d->layers[0].greyBlendRanges[3]);
+  EXPECT_EQ(77, d->globalMaskOpacity);  // read one byte after the odd end
+}
+
+}  // namespace

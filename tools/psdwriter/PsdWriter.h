@@ -98,7 +98,9 @@ struct Document {
   bool writeLayerInfo = true;        // false: an empty layer info (length 0)
   bool writeGlobalMask = true;       // false: the section ends after the layer info
   ByteVec globalMask;                // contents of the global mask block
-  std::vector<InfoBlock> tailBlocks; // blocks after the global mask ("Lr16", "Patt", ...)
+  // Blocks after the global mask ("Patt", ...). A "Lr16" block's data is written as it
+  // is, since a layer info block carries its own length (see Lr16Block).
+  std::vector<InfoBlock> tailBlocks;
   std::optional<ByteVec> layerAndMaskOverride;  // whole section contents (after its length)
 
   Compression compositeCompression = kRaw;
