@@ -1,12 +1,16 @@
 #include "Core/Resource/TextureResource.h"
 
-#include "Core/Render/Render.h"
-#include "Core/Render/Texture.h"
 #include "Core/Resource/ImageData.h"
 #include "files/FileManager.h"
 #include "foundation/StringUtils.h"
 
 namespace resource {
+
+namespace {
+DeviceTextureHooks gHooks;
+}
+
+void ResourceTexture::SetDeviceTextureHooks(const DeviceTextureHooks& hooks) { gHooks = hooks; }
 
 ResourceTexture::~ResourceTexture() = default;
 
@@ -37,8 +41,12 @@ CXResultEnum ResourceTexture::LoadLayer(int* index, std::unique_ptr<file::FileIn
   if (!mAtlas) return CX_FAIL;
   ResourceTexture* atlas = mAtlas.Get<ResourceTexture>();
   atlas->SetRender(mRender);
-  if (!atlas->IsLoaded()) return atlas->Load();
-  return CX_OK;
+  if (atlas->IsLoaded()) return CX_OK;
+  const CXResultEnum r = atlas->Load();
+  // An atlas that cannot load is not kept: an atlas chain that leads back here would
+  // otherwise hold itself alive.
+  if (r != CX_OK) mAtlas.Release();
+  return r;
 }
 
 CXResultEnum ResourceTexture::DoLoad() {
@@ -72,7 +80,7 @@ CXResultEnum ResourceTexture::DoLoad() {
     height = static_cast<float>(data->GetHeight());
   }
 
-  if (mRender == nullptr) {
+  if (mRender == nullptr || gHooks.create == nullptr || gHooks.destroy == nullptr) {
     auto pixels = std::make_unique<TexturePixels>();
     const CXResultEnum r = pixels->Load(data.get());
     if (r != CX_OK) return r;
@@ -80,23 +88,18 @@ CXResultEnum ResourceTexture::DoLoad() {
     return CX_OK;
   }
   render::Texture* texture = nullptr;
-  const CXResultEnum created = mRender->CreateTexture(&texture);
+  const CXResultEnum created = gHooks.create(mRender, data.get(), &texture);
   if (created != CX_OK) {
-    delete texture;
+    if (texture) gHooks.destroy(texture);  // the resource stays unloaded and holds nothing
     return created;
   }
   if (texture == nullptr) return CX_FAIL;
-  const CXResultEnum filled = texture->Load(data.get());
-  if (filled != CX_OK) {
-    delete texture;  // the resource stays unloaded and holds nothing
-    return filled;
-  }
   mTexture = texture;
   return CX_OK;
 }
 
 CXResultEnum ResourceTexture::DoUnLoad() {
-  delete mTexture;
+  if (mTexture && gHooks.destroy) gHooks.destroy(mTexture);
   mTexture = nullptr;
   mPixels.reset();
   return CX_OK;

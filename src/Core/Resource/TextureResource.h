@@ -8,16 +8,28 @@
 #include "files/ImageContainer.h"
 
 namespace render {
+class ImageData;
 class Render;
 class Texture;
 }  // namespace render
 
 namespace resource {
 
+// How a texture resource reaches the renderer's device textures. The renderer registers
+// them once; the resource layer itself never calls into the renderer's classes.
+struct DeviceTextureHooks {
+  // Creates a device texture of the renderer and fills it from the decoder: its width,
+  // height and format, one level, the pixels through ImageData::ReadPixels at the locked
+  // pitch, and a hit mask of width x height bits (see render::FillFromImage).
+  CXResultEnum (*create)(render::Render* render, render::ImageData* data, render::Texture** out) = nullptr;
+  void (*destroy)(render::Texture* texture) = nullptr;
+};
+
 // The named resource behind every drawn image: a picture file found by name with the
 // texture extensions, or one layer of a layout (which may be a region of an atlas page).
 // Loading decodes the picture into the renderer's device texture with its hit mask; with
-// no renderer set it decodes into a texture in memory (GetPixels).
+// no renderer set, or no device hooks registered, it decodes into a texture in memory
+// (GetPixels).
 class ResourceTexture : public TypedResource<ResourceTexture>, public base::ImageInfo {
  public:
   ResourceTexture() = default;
@@ -29,6 +41,8 @@ class ResourceTexture : public TypedResource<ResourceTexture>, public base::Imag
 
   CXResultEnum DoLoad() override;
   CXResultEnum DoUnLoad() override;
+
+  static void SetDeviceTextureHooks(const DeviceTextureHooks& hooks);
 
   static const std::u16string* GetExtensions() { return file::GetTextureExtensions(); }
   static int GetExtensionCount() { return file::kTextureExtensionCount; }
