@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Core/Render/BMFont.h"
+#include "Core/Render/Graphics.h"
+#include "Core/Render/Texture.h"
+#include "TestRender.h"
+
+namespace render {
+namespace {
+
+using drawtest::TestRender;
+
+class TextDrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(r.Init(), CX_OK);
+    // 'a' on page 0 and 'b' on page 1: quads 8 x 10 drawn 1 right and 2 down of the pen.
+    BMFontInfo& info = font.EditInfo();
+    for (int i = 0; i < 2; ++i) {
+      Image* page = new Image();
+      page->SetTextureRegion(r.MakeTexture(64, 32), 64, 32, AtlasRect());
+      info.pages.push_back(page);
+    }
+    BMFontGlyph a;
+    a.x = 8; a.y = 0; a.width = 8; a.height = 10; a.xOffset = 1; a.yOffset = 2; a.xAdvance = 10;
+    info.glyphs[u'a'] = a;
+    BMFontGlyph b = a;
+    b.page = 1;
+    info.glyphs[u'b'] = b;
+    BMFontGlyph c;
+    c.width = 5; c.height = 5; c.xAdvance = 5;
+    info.glyphs[u'c'] = c;
+    info.glyphs[u' '].xAdvance = 4;
+    font.SetMetrics(10.0f, 8.0f, 0.0f);
+  }
+
+  TestRender r;
+  BMFont font;
+};
+
+TEST_F(TextDrawTest, MeasuringWithoutAContextRecordsNothing) {
+  const std::u16string text = u"ab a";
+  float w = -1, h = -1;
+  const uint32_t before = r.GetCommandBuffer().GetSize();
+  {
+    auto cmd = font.MakeTextParam(text);
+    cmd->widthOut = &w;
+    cmd->heightOut = &h;
+  }
+  EXPECT_FLOAT_EQ(w, 34.0f);
+  EXPECT_FLOAT_EQ(h, 10.0f);
+  EXPECT_EQ(r.GetCommandBuffer().GetSize(), before);
+  EXPECT_TRUE(font.HasGlyph(u'a'));
+  EXPECT_FALSE(font.HasGlyph(u'z'));
+}
+
+TEST_F(TextDrawTest, GlyphQuadsOneDrawPerPageRun) {
+  const std::u16string text = u"ab";
+  r.Frame([&] {
+    Graphics g(&r);
+    g.mFont = &font;
+    g.SetColor(1, 1, 1, 0.5f);
+    g.DrawText(text);
+  });
+  ASSERT_EQ(r.draws.size(), 2u);
+  EXPECT_EQ(r.draws[0].texture, font.GetPages()[0]->GetTexture());
+  EXPECT_EQ(r.draws[1].texture, font.GetPages()[1]->GetTexture());
+  const auto& a = r.draws[0].vertices;
+  ASSERT_EQ(a.size(), 6u);
+  EXPECT_FLOAT_EQ(a[0].x, 0.5f);   // 1 - 0.5
+  EXPECT_FLOAT_EQ(a[0].y, 1.5f);
+  EXPECT_FLOAT_EQ(a[2].x, 8.5f);
+  EXPECT_FLOAT_EQ(a[2].y, 11.5f);
+  EXPECT_FLOAT_EQ(a[0].u, 8.0f / 64.0f);
+  EXPECT_FLOAT_EQ(a[2].v, 10.0f / 32.0f);
+  EXPECT_EQ(a[0].diffuse, 0x7FFFFFFFu);
+  EXPECT_FLOAT_EQ(r.draws[1].vertices[0].x, 10.5f);
+}
+
+TEST_F(TextDrawTest, CentringAndSecondLine) {
+  const std::u16string text = u"c";
+  const std::u16string lines = u"a\na";
+  font.SetMetrics(5.0f, 4.0f, 0.0f);
+  r.Frame([&] {
+    Graphics g(&r);
+    g.mFont = &font;
+    g.DrawText(text).Align(2, 2);  // 5 x 5 moves by (-3, -2)
+    font.SetMetrics(10.0f, 8.0f, 0.0f);
+    g.DrawText(lines).Translate(100, 0);
+  });
+  const auto all = r.AllVertices();
+  ASSERT_EQ(all.size(), 18u);
+  EXPECT_FLOAT_EQ(all[0].x + 0.5f, -3.0f);
+  EXPECT_FLOAT_EQ(all[0].y + 0.5f, -2.0f);
+  EXPECT_FLOAT_EQ(all[6].x + 0.5f, 101.0f);
+  EXPECT_FLOAT_EQ(all[12].y + 0.5f, 12.0f);  // line height 10 plus y offset 2
+}
+
+TEST_F(TextDrawTest, BoxWrapsAndReportsItsRectangle) {
+  const std::u16string text = u"aa aa";
+  math::AABox box;
+  float w = 0, h = 0;
+  r.Frame([&] {
+    Graphics g(&r);
+    g.mFont = &font;
+    auto cmd = g.DrawTextBox(text, 25.0f, 0.0f, 2, 1).Translate(10, 10);
+    cmd->boxOut = &box;
+    cmd->widthOut = &w;
+    cmd->heightOut = &h;
+  });
+  EXPECT_FLOAT_EQ(w, 20.0f);
+  EXPECT_FLOAT_EQ(h, 20.0f);
+  EXPECT_FLOAT_EQ(box.min.x, 10.0f);
+  EXPECT_FLOAT_EQ(box.max.x, 30.0f);
+  EXPECT_FLOAT_EQ(box.max.y, 30.0f);
+  ASSERT_EQ(r.draws.size(), 1u);  // four glyphs of one page, one draw
+  EXPECT_EQ(r.draws[0].primitives, 8u);
+}
+
+TEST_F(TextDrawTest, UnloadedPagesAreNotDrawn) {
+  const std::u16string text = u"a";
+  font.UnloadPages();
+  r.Frame([&] {
+    Graphics g(&r);
+    g.mFont = &font;
+    g.DrawText(text);
+  });
+  EXPECT_TRUE(r.draws.empty());
+}
+
+}  // namespace
+}  // namespace render
