@@ -283,6 +283,7 @@ namespace {
 // Stand-in for the renderer's side of the seam: "device textures" are textures in memory.
 int gCreated = 0;
 int gDestroyed = 0;
+bool gFailFill = false;  // the device texture is made, then filling it fails
 render::Render* const kRender = reinterpret_cast<render::Render*>(&gCreated);  // never dereferenced
 
 CXResultEnum CreateDevice(render::Render* r, render::ImageData* data, render::Texture** out) {
@@ -291,7 +292,7 @@ CXResultEnum CreateDevice(render::Render* r, render::ImageData* data, render::Te
   const CXResultEnum fill = pixels->Load(data, 16);
   *out = reinterpret_cast<render::Texture*>(pixels);
   ++gCreated;
-  return fill;
+  return gFailFill ? CX_FAIL : fill;
 }
 void DestroyDevice(render::Texture* t) {
   delete reinterpret_cast<resource::TexturePixels*>(t);
@@ -303,7 +304,8 @@ void DestroyDevice(render::Texture* t) {
 TEST(TextureResource, DeviceTexturesThroughTheRendererHooks) {
   DataRoot root;
   root.Write("t/ok.png", SmallPng(2, 3));
-  root.Write("t/bad.dds", SmallDds(4, 4).substr(0, 140));  // header fine, pixels cut short
+  root.Write("t/bad.dds", SmallDds(4, 4));
+  root.Write("t/short.dds", SmallDds(4, 4).substr(0, 140));  // refused before a texture is made
   resource::DeviceTextureHooks hooks;
   hooks.create = &CreateDevice;
   hooks.destroy = &DestroyDevice;
@@ -323,9 +325,16 @@ TEST(TextureResource, DeviceTexturesThroughTheRendererHooks) {
     EXPECT_EQ(t->GetTexture(), nullptr);
     EXPECT_EQ(gDestroyed, 1);
 
+    ResourceHandle cut = Texture(u"t/short");
+    cut.Get<ResourceTexture>()->SetRender(kRender);
+    EXPECT_EQ(cut->Load(), CX_FAIL);
+    EXPECT_EQ(gCreated, 1);
+
     ResourceHandle bad = Texture(u"t/bad");
     bad.Get<ResourceTexture>()->SetRender(kRender);
+    gFailFill = true;
     EXPECT_EQ(bad->Load(), CX_FAIL);
+    gFailFill = false;
     EXPECT_EQ(bad.Get<ResourceTexture>()->GetTexture(), nullptr);
     EXPECT_EQ(gCreated, 2);
     EXPECT_EQ(gDestroyed, 2);  // the half-made texture does not stay behind

@@ -63,16 +63,20 @@ CXResultEnum ImageDataDDS::ReadHeader(base::Stream* stream, const char16_t* /*ex
     }
     mFormat = IMAGE_ARGB32;
     mNoAlpha = h.alphaMask == 0 ? 1 : 0;
-    return CX_OK;
-  }
-  if (h.fourCC == dds::FourCC('D', 'X', 'T', '1'))
+  } else if (h.fourCC == dds::FourCC('D', 'X', 'T', '1')) {
     mFormat = IMAGE_DXT1;
-  else if (h.fourCC == dds::FourCC('D', 'X', 'T', '3'))
+  } else if (h.fourCC == dds::FourCC('D', 'X', 'T', '3')) {
     mFormat = IMAGE_DXT3;
-  else if (h.fourCC == dds::FourCC('D', 'X', 'T', '5'))
+  } else if (h.fourCC == dds::FourCC('D', 'X', 'T', '5')) {
     mFormat = IMAGE_DXT5;
-  else
+  } else {
     return CX_FAIL;
+  }
+  // A file that cannot fill its top level is refused before any texture is made for it.
+  if (static_cast<uint64_t>(GetRowBytes()) * GetRowCount() > mDataSize) {
+    CX_LOG(u"DDS: %ux%u image is cut short\n") << h.width << h.height;
+    return CX_FAIL;
+  }
   return CX_OK;
 }
 
