@@ -6,6 +6,8 @@
 #include "Core/Render/Shader.h"
 #include "Core/Render/Texture.h"
 #include "Core/Resource/ResourceHandle.h"
+#include "Core/Resource/TextureResource.h"
+#include "files/ImageContainer.h"
 
 namespace render {
 namespace {
@@ -26,9 +28,27 @@ void Remove(std::vector<T*>& list, T* item) {
   if (it != list.end()) list.erase(it);
 }
 
+// How texture resources, which sit below the renderer, make and free device textures.
+CXResultEnum CreateDeviceTexture(Render* render, ImageData* data, Texture** out) {
+  if (render == nullptr || out == nullptr) return CX_FAIL;
+  Texture* texture = nullptr;
+  CXResultEnum r = render->CreateTexture(&texture);
+  if (r != CX_OK) return r;
+  if (texture == nullptr) return CX_FAIL;
+  *out = texture;
+  return texture->Load(data);
+}
+
+void DestroyDeviceTexture(Texture* texture) { delete texture; }
+
 }  // namespace
 
-Render::Render() : mProjection(true) {}
+Render::Render() : mProjection(true) {
+  resource::DeviceTextureHooks hooks;
+  hooks.create = &CreateDeviceTexture;
+  hooks.destroy = &DestroyDeviceTexture;
+  resource::ResourceTexture::SetDeviceTextureHooks(hooks);
+}
 
 Render::~Render() { ReleaseDeviceObjects(); }
 
@@ -555,6 +575,30 @@ CXResultEnum Render::GetTexturedMultShader(resource::ResourceHandle& out) const 
 }
 CXResultEnum Render::GetTexturedTintShader(resource::ResourceHandle& out) const {
   out.SetUncounted(mTexturedTintShader);
+  return CX_OK;
+}
+
+CXResultEnum Render::LoadImage(const std::u16string& name, file::ImageContainer* container, Image** out,
+                               base::ImageInfo* info) {
+  if (out == nullptr) return CX_FAIL;
+  const std::u16string key = container ? container->GetRootPath() + name : name;
+  resource::ResourceHandle handle = resource::ResourceManager::Instance()->Get<resource::ResourceTexture>(key);
+  auto* texture = handle.Get<resource::ResourceTexture>();
+  if (texture == nullptr) return CX_FAIL;
+  CXResultEnum r = texture->SetRender(this);
+  if (r != CX_OK) return r;
+  if (container) {
+    r = texture->SetSource(container, name);
+    if (r != CX_OK) return r;
+  }
+  if (!texture->IsLoaded()) {
+    r = texture->Load();
+    if (r != CX_OK) return r;
+  }
+  auto* image = new Image();
+  image->SetResource(handle);
+  *out = image;
+  if (info) *info = *static_cast<const base::ImageInfo*>(texture);
   return CX_OK;
 }
 

@@ -16,6 +16,12 @@ class Window;
 namespace resource {
 class ResourceHandle;
 }
+namespace file {
+class ImageContainer;
+}
+namespace base {
+class ImageInfo;
+}
 
 namespace render {
 
@@ -122,6 +128,10 @@ class Render {
   CXResultEnum GetTexturedMultShader(resource::ResourceHandle& out) const;
   CXResultEnum GetTexturedTintShader(resource::ResourceHandle& out) const;
 
+  // An image of the texture resource of that name (a layer of the container when one is
+  // given), loaded when needed; info receives the resource's image info.
+  CXResultEnum LoadImage(const std::u16string& name, file::ImageContainer* container, Image** out,
+                         base::ImageInfo* info);
   // A render-target image of that size; with buildProjection its own orthographic
   // projection. Zero sizes are refused.
   CXResultEnum CreateRenderTarget(uint32_t width, uint32_t height, RenderTarget** out, uint8_t buildProjection);

@@ -133,6 +133,11 @@ CXResultEnum Shader::SetProjection(const math::Matrix4* projection) {
   return CX_OK;
 }
 
+CXResultEnum ShaderTextured::Release() {
+  if (!resource::ResourceManager::IsAlive()) return CX_OK;
+  return resource::ResourceManager::Instance()->Release<ShaderTextured>(this);
+}
+
 CXResultEnum ShaderTextured::InitVariables() {
   mTexture = nullptr;
   CXResultEnum r = Shader::InitVariables();

@@ -222,6 +222,8 @@ class ShaderTextured : public Shader {
   ShaderTextured() = default;
   ShaderTextured(ShaderImpl* impl, Render* render) : Shader(impl, render) {}
 
+  // Through the resource manager's table of textured shaders.
+  CXResultEnum Release() override;
   CXResultEnum InitVariables() override;
   // Binds the image's texture; marks the variable changed only when it differs.
   CXResultEnum SetTexture(const Image* image);

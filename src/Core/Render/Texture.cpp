@@ -1,6 +1,7 @@
 #include "Core/Render/Texture.h"
 
 #include "Core/Render/Render.h"
+#include "Core/Resource/TextureResource.h"
 
 namespace render {
 
@@ -12,27 +13,25 @@ Texture::~Texture() {
   if (mRender) mRender->UnregisterTexture(this);
 }
 
-void Texture::ResizeHitMask(uint64_t bits) {
-  mHitBits = bits;
-  mHitMask.assign(bits == 0 ? 0 : static_cast<size_t>((bits - 1) / 8 + 1), 0);
-}
-
-void Texture::SetHitBit(uint64_t index, bool value) {
-  if (index >= mHitBits) return;
-  uint8_t& byte = mHitMask[static_cast<size_t>(index / 8)];
-  const uint8_t bit = static_cast<uint8_t>(1u << (index % 8));
-  byte = value ? static_cast<uint8_t>(byte | bit) : static_cast<uint8_t>(byte & ~bit);
-}
-
-bool Texture::GetHitBit(uint64_t index) const {
-  if (index >= mHitBits) return false;
-  return (mHitMask[static_cast<size_t>(index / 8)] >> (index % 8)) & 1u;
-}
-
 bool Texture::HitTest(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || static_cast<uint32_t>(x) >= mWidth || static_cast<uint32_t>(y) >= mHeight) return false;
-  if (mHitBits == 0) return false;
+  if (mHitMask.GetBitCount() == 0) return false;
   return GetHitBit(static_cast<uint64_t>(x) + static_cast<uint64_t>(y) * mWidth);
+}
+
+void Image::SetResource(const resource::ResourceHandle& handle) {
+  resource::ResourceHandle keep = handle;  // the new reference before the old one goes
+  Release();
+  mResource = keep;
+  auto* res = mResource.Get<resource::ResourceTexture>();
+  if (res == nullptr) return;
+  // The pixels live in the texture at the root of the source chain (the atlas page).
+  const resource::ResourceTexture* root = res;
+  for (int depth = 0; depth < 16 && root->GetAtlas(); ++depth) root = root->GetAtlas().Get<resource::ResourceTexture>();
+  AtlasRect atlas{res->u, res->v, res->du, res->dv, res->inAtlas};
+  resource::ResourceHandle held = mResource;
+  SetTextureRegion(root->GetTexture(), static_cast<int32_t>(res->width), static_cast<int32_t>(res->height), atlas);
+  mResource = held;
 }
 
 void Image::SetTextureRegion(Texture* texture, int32_t width, int32_t height, const AtlasRect& atlas) {
@@ -65,6 +64,7 @@ void Image::SetOwnedTexture(Texture* texture) {
 }
 
 void Image::Release() {
+  mResource.Release();
   if (mOwnsTexture) delete mTexture;
   mTexture = nullptr;
   mOwnsTexture = 0;

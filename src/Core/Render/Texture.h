@@ -4,8 +4,14 @@
 #include <vector>
 
 #include "Core/Render/VertexFormat.h"
+#include "Core/Resource/HitMask.h"
+#include "Core/Resource/ResourceHandle.h"
 #include "foundation/Math.h"
 #include "foundation/Result.h"
+
+namespace base {
+class ImageInfo;
+}
 
 namespace render {
 
@@ -29,7 +35,8 @@ class Texture {
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
 
-  // Creates the texture from decoded image data (32-bit pixels or DXT blocks).
+  // Creates the texture from decoded image data (32-bit pixels or DXT blocks) with its hit
+  // mask. One mip level: only the top level is ever filled.
   virtual CXResultEnum Load(ImageData* data) = 0;
   // Creates a managed texture of that size and format and fills level 0 through fill,
   // which receives the locked pitch and memory. The texture gets one mip level unless the
@@ -50,18 +57,18 @@ class Texture {
   bool IsRenderTarget() const { return mRenderTarget != 0; }
 
   // Hit mask: one bit per pixel, bit x + y * width, least significant bit first.
-  void ResizeHitMask(uint64_t bits);
-  void SetHitBit(uint64_t index, bool value);
-  bool GetHitBit(uint64_t index) const;
-  uint64_t GetHitMaskBits() const { return mHitBits; }
+  void ResizeHitMask(uint64_t bits) { mHitMask.Resize(bits, false); }
+  void SetHitBit(uint64_t index, bool value) { mHitMask.Set(value ? 1 : 0, index); }
+  bool GetHitBit(uint64_t index) const { return mHitMask.Get(index) != 0; }
+  uint64_t GetHitMaskBits() const { return mHitMask.GetBitCount(); }
+  HitMask& GetHitMask() { return mHitMask; }
 
  protected:
   Render* mRender;
   uint32_t mWidth = 0;
   uint32_t mHeight = 0;
   uint8_t mRenderTarget = 0;
-  std::vector<uint8_t> mHitMask;
-  uint64_t mHitBits = 0;
+  HitMask mHitMask;
 };
 
 // Where an image lies in its texture, in texture units (from the resource's image info).
@@ -82,6 +89,10 @@ class Image {
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
 
+  // Takes a reference to a texture resource (resource::ResourceTexture): its texture (the
+  // atlas page's when it lies in one), its size and its place in the texture.
+  void SetResource(const resource::ResourceHandle& handle);
+  const resource::ResourceHandle& GetResource() const { return mResource; }
   // Shows a region of a texture that others own (what taking a texture resource does):
   // width and height of the image, the atlas rectangle in texture units.
   void SetTextureRegion(Texture* texture, int32_t width, int32_t height, const AtlasRect& atlas);
@@ -105,6 +116,7 @@ class Image {
   bool OwnsTexture() const { return mOwnsTexture != 0; }
 
  protected:
+  resource::ResourceHandle mResource;
   Texture* mTexture = nullptr;
   int32_t mWidth = 0;
   int32_t mHeight = 0;

@@ -1,6 +1,7 @@
 #include "Core/Render/DX9/TextureDX9.h"
 
 #include "Core/Render/DX9/RenderDX9.h"
+#include "Core/Resource/ImageData.h"
 
 namespace render {
 
@@ -15,9 +16,31 @@ void TextureDX9::ReleaseObjects() {
   mTexture = nullptr;
 }
 
-CXResultEnum TextureDX9::Load(ImageData*) {
-  // Decoded pictures arrive through CreateFromPixels.
-  return CX_FAIL;
+CXResultEnum TextureDX9::Load(ImageData* data) {
+  d3d9::Device* device = mRenderDX9 ? mRenderDX9->GetDevice() : nullptr;
+  if (device == nullptr || data == nullptr) return CX_FAIL;
+  // A texture without pixels cannot be made.
+  if (data->GetWidth() <= 0 || data->GetHeight() <= 0) return CX_FAIL;
+  ReleaseObjects();
+  mWidth = static_cast<uint32_t>(data->GetWidth());
+  mHeight = static_cast<uint32_t>(data->GetHeight());
+  mRenderTarget = 0;
+  d3d9::Format f = d3d9::D3DFMT_A8R8G8B8;
+  if (data->GetFormat() == IMAGE_DXT1) f = d3d9::D3DFMT_DXT1;
+  else if (data->GetFormat() == IMAGE_DXT3) f = d3d9::D3DFMT_DXT3;
+  else if (data->GetFormat() == IMAGE_DXT5) f = d3d9::D3DFMT_DXT5;
+  // One level whatever the file announces: only the top one is filled, and a sampler
+  // that blends between levels would mix in empty ones.
+  if (d3d9::Failed(device->CreateTexture(mWidth, mHeight, 1, 0, f, d3d9::D3DPOOL_MANAGED, &mTexture))) {
+    mTexture = nullptr;
+    return CX_FAIL;
+  }
+  d3d9::LockedRect locked;
+  if (d3d9::Failed(mTexture->LockRect(0, &locked, nullptr, 0))) return CX_FAIL;
+  mHitMask.Resize(static_cast<uint64_t>(mWidth) * mHeight, false);
+  const CXResultEnum r = data->ReadPixels(locked.Pitch, locked.pBits, &mHitMask);
+  if (d3d9::Failed(mTexture->UnlockRect(0))) return CX_FAIL;
+  return r;
 }
 
 CXResultEnum TextureDX9::CreateFromPixels(uint32_t width, uint32_t height, TextureFormatEnum format, FillFunction fill,
