@@ -1,0 +1,404 @@
+#include "scene/FrameManager.h"
+
+#include <algorithm>
+
+#include "foundation/Log.h"
+#include "scene/Layer.h"
+#include "scene/Widget.h"
+
+namespace widget {
+
+FrameManager::FrameManager() : base::Task(false, false, true, false) {}
+
+FrameManager::~FrameManager() {
+  DeleteDeferred();
+  DeleteChildren();
+  // Frames still on screen are not ours to delete, but they must not reach us later.
+  for (StackEntry& e : mStack)
+    if (e.frame->GetFrameManager() == this) e.frame->SetFrameManager(nullptr);
+  mStack.clear();
+}
+
+bool FrameManager::IsInStack(const Frame* frame) const {
+  return std::any_of(mStack.begin(), mStack.end(), [frame](const StackEntry& e) { return e.frame == frame; });
+}
+
+// ---------------------------------------------------------------------------------------
+// Adding and removing
+
+CXResultEnum FrameManager::AddFrame(Frame* frame, bool asDialog, bool takeFocus, bool deferred) {
+  if (frame == nullptr) {
+    CX_LOG(u"Frame manager: no frame to add\n");
+    return CX_FAIL;
+  }
+  const int32_t level = asDialog ? LEVEL_DIALOG : LEVEL_NORMAL;
+  if (deferred) {
+    mPendingAdds[mCurrentPendingAdd].push_back(PendingAdd{frame, level, takeFocus});
+    return CX_OK;
+  }
+  return AddImmediate(frame, level, takeFocus);
+}
+
+CXResultEnum FrameManager::AddModalFrame(Frame* frame, bool deferred) {
+  if (frame == nullptr) {
+    CX_LOG(u"Frame manager: no frame to add\n");
+    return CX_FAIL;
+  }
+  if (deferred) {
+    mPendingAdds[mCurrentPendingAdd].push_back(PendingAdd{frame, LEVEL_MODAL, true});
+    return CX_OK;
+  }
+  return AddImmediate(frame, LEVEL_MODAL, true);
+}
+
+CXResultEnum FrameManager::AddImmediate(Frame* frame, int32_t level, bool takeFocus) {
+  if (IsInStack(frame)) {
+    CX_LOG(u"Frame manager: the frame is already on screen, not added again\n");
+    return CX_FAIL;
+  }
+  const int32_t top = mStack.empty() ? LEVEL_NORMAL : mStack.back().level;
+  auto position = mStack.end();
+  if (level == LEVEL_NORMAL && top != LEVEL_NORMAL) {
+    position = std::find_if(mStack.begin(), mStack.end(), [](const StackEntry& e) { return e.level > LEVEL_NORMAL; });
+  } else if (level == LEVEL_DIALOG && top == LEVEL_MODAL) {
+    position = std::find_if(mStack.begin(), mStack.end(), [](const StackEntry& e) { return e.level == LEVEL_MODAL; });
+  }
+  mStack.insert(position, StackEntry{frame, level});
+
+  frame->SetFrameManager(this);
+  if (CXResultEnum r = frame->NotifyManager(this); r != CX_OK) return r;
+  if (takeFocus || level == LEVEL_MODAL) return SetFocusedFrame(frame);
+  return CX_OK;
+}
+
+CXResultEnum FrameManager::RemoveFrame(Frame* frame, bool deleteFrame, bool deferred) {
+  if (deferred) {
+    mPendingRemoves[mCurrentPendingRemove].push_back(PendingRemove{frame, deleteFrame});
+    return CX_OK;
+  }
+  return RemoveImmediate(frame, deleteFrame);
+}
+
+void FrameManager::ReleaseCaptureOf(const Frame* frame) {
+  Widget* captured = mCapture.widget;
+  if (captured == nullptr) return;
+  if (captured != frame && captured->GetFrame() != frame) return;
+  captured->mCaptured = false;
+  mCapture.Reset();
+}
+
+CXResultEnum FrameManager::RemoveImmediate(Frame* frame, bool deleteFrame) {
+  if (frame == nullptr || !IsInStack(frame)) {
+    CX_LOG(u"Frame manager: the frame to remove is not on screen\n");
+    if (CXResultEnum r = RefreshHover(); r != CX_OK) return r;
+    return CX_FAIL;
+  }
+  if (mHoverFrame == frame) mHoverFrame = nullptr;
+  if (mFocusedFrame == frame) mFocusedFrame = nullptr;
+
+  if (WidgetListener* listener = frame->GetListener(); listener != nullptr) {
+    if (CXResultEnum r = listener->OnManagerDetached(); r != CX_OK) return r;
+  }
+  const auto& children = frame->GetChildren();
+  for (size_t i = 0; i < children.size(); ++i) {
+    if (CXResultEnum r = children[i]->NotifyManager(nullptr); r != CX_OK) return r;
+  }
+
+  ReleaseCaptureOf(frame);
+  frame->SetFrameManager(nullptr);
+  auto it = std::find_if(mStack.begin(), mStack.end(), [frame](const StackEntry& e) { return e.frame == frame; });
+  if (it != mStack.end()) mStack.erase(it);
+  if (deleteFrame) delete frame;
+  return CX_OK;
+}
+
+CXResultEnum FrameManager::RemoveAllFrames(bool deleteFrames, bool clearChildren) {
+  if (!deleteFrames && !clearChildren) {
+    for (StackEntry& e : mStack) e.frame->SetFrameManager(nullptr);
+    mStack.clear();
+  } else {
+    // Each entry leaves the stack before its frame is cleared or deleted, so a failure
+    // part way never leaves a deleted frame behind in the stack.
+    while (!mStack.empty()) {
+      Frame* frame = mStack.front().frame;
+      if (WidgetListener* listener = frame->GetListener(); listener != nullptr) {
+        if (CXResultEnum r = listener->OnManagerDetached(); r != CX_OK) return r;
+      }
+      const auto& children = frame->GetChildren();
+      for (size_t i = 0; i < children.size(); ++i) {
+        if (CXResultEnum r = children[i]->NotifyManager(nullptr); r != CX_OK) return r;
+      }
+      ReleaseCaptureOf(frame);
+      if (mHoverFrame == frame) mHoverFrame = nullptr;
+      if (mFocusedFrame == frame) mFocusedFrame = nullptr;
+      frame->SetFrameManager(nullptr);
+      mStack.erase(mStack.begin());
+      if (clearChildren) {
+        if (CXResultEnum r = frame->Clear(deleteFrames, clearChildren); r != CX_OK) return r;
+      }
+      if (deleteFrames) delete frame;
+    }
+  }
+  mCapture.Reset();
+  mFocusedFrame = nullptr;
+  mHoverFrame = nullptr;
+  return CX_OK;
+}
+
+void FrameManager::ForgetFrame(const Frame* frame) {
+  mStack.erase(std::remove_if(mStack.begin(), mStack.end(), [frame](const StackEntry& e) { return e.frame == frame; }),
+               mStack.end());
+  for (auto& list : mPendingAdds)
+    list.erase(std::remove_if(list.begin(), list.end(), [frame](const PendingAdd& e) { return e.frame == frame; }),
+               list.end());
+  for (auto& list : mPendingRemoves)
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [frame](const PendingRemove& e) { return e.frame == frame; }),
+        list.end());
+  if (mFocusedFrame == frame) mFocusedFrame = nullptr;
+  if (mHoverFrame == frame) mHoverFrame = nullptr;
+  if (mCapture.widget == frame) mCapture.Reset();
+}
+
+void FrameManager::ForgetWidget(const Widget* widget) {
+  if (mCapture.widget == widget) mCapture.Reset();
+}
+
+CXResultEnum FrameManager::SetFocusedFrame(Frame* frame) {
+  if (mFocusedFrame != frame) {
+    Frame* old = mFocusedFrame;
+    if (old != nullptr && old->IsFocused()) {
+      old->SetFocused(false);
+      if (CXResultEnum r = old->OnFocusLost(); r != CX_OK) return r;
+    }
+  }
+  mFocusedFrame = frame;
+  if (frame != nullptr && !frame->IsFocused()) {
+    frame->SetFocused(true);
+    return frame->OnFocusGained();
+  }
+  return CX_OK;
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing and update
+
+CXResultEnum FrameManager::Draw(render::Graphics* graphics) {
+  for (size_t i = 0; i < mStack.size(); ++i) {
+    layer::Layer* root = mStack[i].frame->GetLayer();
+    if (root == nullptr) continue;
+    if (CXResultEnum r = root->Draw(graphics); r != CX_OK) return r;
+  }
+  return CX_OK;
+}
+
+CXResultEnum FrameManager::OnUpdate(float dt) {
+  for (size_t i = 0; i < mStack.size(); ++i) {
+    Frame* frame = mStack[i].frame;
+    if (WidgetListener* listener = frame->GetListener(); listener != nullptr) {
+      if (CXResultEnum r = listener->OnUpdate(dt); r != CX_OK) return r;
+    }
+    const auto& children = frame->GetChildren();
+    for (size_t c = 0; c < children.size(); ++c) {
+      if (CXResultEnum r = children[c]->UpdateTree(dt); r != CX_OK) return r;
+    }
+  }
+  if (CXResultEnum r = ApplyPendingAdds(); r != CX_OK) return r;
+  if (CXResultEnum r = ApplyPendingRemoves(); r != CX_OK) return r;
+  DeleteDeferred();
+  return CX_OK;
+}
+
+CXResultEnum FrameManager::ApplyPendingAdds() {
+  while (!mPendingAdds[mCurrentPendingAdd].empty()) {
+    const int32_t list = mCurrentPendingAdd;
+    mCurrentPendingAdd = 1 - list;
+    auto& entries = mPendingAdds[list];
+    while (!entries.empty()) {
+      // Out of the list before it is applied: a failure never replays an entry.
+      const PendingAdd entry = entries.front();
+      entries.erase(entries.begin());
+      CXResultEnum r = CX_OK;
+      switch (entry.operation) {
+        case LEVEL_NORMAL:
+        case LEVEL_DIALOG:
+          r = AddImmediate(entry.frame, entry.operation, entry.takeFocus);
+          break;
+        case LEVEL_MODAL:
+          r = AddImmediate(entry.frame, LEVEL_MODAL, true);
+          break;
+        default:
+          break;
+      }
+      if (r != CX_OK) {
+        // What is left waits in front of the newer requests for the next update.
+        auto& current = mPendingAdds[mCurrentPendingAdd];
+        current.insert(current.begin(), entries.begin(), entries.end());
+        entries.clear();
+        return r;
+      }
+    }
+  }
+  return CX_OK;
+}
+
+CXResultEnum FrameManager::ApplyPendingRemoves() {
+  while (!mPendingRemoves[mCurrentPendingRemove].empty()) {
+    const int32_t list = mCurrentPendingRemove;
+    mCurrentPendingRemove = 1 - list;
+    auto& entries = mPendingRemoves[list];
+    while (!entries.empty()) {
+      const PendingRemove entry = entries.front();
+      entries.erase(entries.begin());
+      if (CXResultEnum r = RemoveImmediate(entry.frame, entry.deleteFrame); r != CX_OK) {
+        auto& current = mPendingRemoves[mCurrentPendingRemove];
+        current.insert(current.begin(), entries.begin(), entries.end());
+        entries.clear();
+        return r;
+      }
+    }
+  }
+  return CX_OK;
+}
+
+// ---------------------------------------------------------------------------------------
+// Mouse routing
+
+template <class RouteFn>
+CXResultEnum FrameManager::RouteToFrames(RouteFn route, bool& handled) {
+  handled = false;
+  // Index walk from the top; the stack changes only in the update, but stay in range.
+  for (size_t i = mStack.size(); i-- > 0;) {
+    if (i >= mStack.size()) continue;
+    const StackEntry entry = mStack[i];
+    layer::Layer* root = entry.frame->GetLayer();
+    if (root != nullptr) {
+      if (CXResultEnum r = route(root); r != CX_OK) return r;
+      if (handled) return CX_OK;
+    }
+    if (entry.level == LEVEL_MODAL) break;
+  }
+  return CX_OK;
+}
+
+CXResultEnum FrameManager::OnPressNotHandled() {
+  Frame* focused = mFocusedFrame;
+  if (focused == nullptr) return CX_OK;
+  const bool modal = std::any_of(mStack.begin(), mStack.end(), [focused](const StackEntry& e) {
+    return e.frame == focused && e.level == LEVEL_MODAL;
+  });
+  if (modal) return CX_OK;
+  if (focused->IsFocused()) {
+    focused->SetFocused(false);
+    if (CXResultEnum r = focused->OnFocusLost(); r != CX_OK) return r;
+  }
+  mFocusedFrame = nullptr;
+  return CX_OK;
+}
+
+CXResultEnum FrameManager::OnHoverNotHandled() {
+  if (mHoverFrame == nullptr) return CX_OK;
+  if (CXResultEnum r = mHoverFrame->SetHoverWidget(nullptr); r != CX_OK) return r;
+  mHoverFrame = nullptr;
+  return CX_OK;
+}
+
+CXResultEnum FrameManager::OnMouseDown(const input::MousePoint& point, int32_t button) {
+  mCursorX = point.x;
+  mCursorY = point.y;
+  if (Widget* w = mCapture.widget; w != nullptr) {
+    if (w->GetListener() == nullptr) return CX_OK;
+    return w->GetListener()->OnCapturedMouseDown(mCapture, mCapture.ToLocal(point.x, point.y), button);
+  }
+  const math::Point3 p(point.x, point.y, 0.0f);
+  const layer::OnMouseDown event{button};
+  bool handled = false;
+  if (CXResultEnum r = RouteToFrames([&](layer::Layer* root) { return root->RouteMouseDown(p, event, handled); },
+                                     handled);
+      r != CX_OK)
+    return r;
+  return handled ? CX_OK : OnPressNotHandled();
+}
+
+CXResultEnum FrameManager::OnMouseDoubleClick(const input::MousePoint& point, int32_t button) {
+  mCursorX = point.x;
+  mCursorY = point.y;
+  if (Widget* w = mCapture.widget; w != nullptr) {
+    if (w->GetListener() == nullptr) return CX_OK;
+    return w->GetListener()->OnCapturedMouseDoubleClick(mCapture, mCapture.ToLocal(point.x, point.y), button);
+  }
+  // The press's road, without the focus step.
+  const math::Point3 p(point.x, point.y, 0.0f);
+  const layer::OnMouseDown event{button};
+  bool handled = false;
+  return RouteToFrames([&](layer::Layer* root) { return root->RouteMouseDown(p, event, handled); }, handled);
+}
+
+CXResultEnum FrameManager::OnMouseUp(const input::MousePoint& point, int32_t button) {
+  mCursorX = point.x;
+  mCursorY = point.y;
+  if (Widget* w = mCapture.widget; w != nullptr) {
+    if (w->GetListener() == nullptr) return CX_OK;
+    return w->GetListener()->OnCapturedMouseUp(mCapture, mCapture.ToLocal(point.x, point.y), button);
+  }
+  const math::Point3 p(point.x, point.y, 0.0f);
+  const layer::OnMouseUp event{button};
+  bool handled = false;
+  return RouteToFrames([&](layer::Layer* root) { return root->RouteMouseUp(p, event, handled); }, handled);
+}
+
+CXResultEnum FrameManager::OnMouseMove(const input::MousePoint& point) {
+  mCursorX = point.x;
+  mCursorY = point.y;
+  if (Widget* w = mCapture.widget; w != nullptr) {
+    if (w->GetListener() == nullptr) return CX_OK;
+    return w->GetListener()->OnCapturedMouseMove(mCapture, mCapture.ToLocal(point.x, point.y));
+  }
+  const math::Point3 p(point.x, point.y, 0.0f);
+  const layer::OnMouseMove event;
+  bool handled = false;
+  if (CXResultEnum r = RouteToFrames([&](layer::Layer* root) { return root->RouteMouseMove(p, event, handled); },
+                                     handled);
+      r != CX_OK)
+    return r;
+  return handled ? CX_OK : OnHoverNotHandled();
+}
+
+CXResultEnum FrameManager::OnMouseDrag(const input::MousePoint& point) {
+  mCursorX = point.x;
+  mCursorY = point.y;
+  if (Widget* w = mCapture.widget; w != nullptr) {
+    if (w->GetListener() == nullptr) return CX_OK;
+    return w->GetListener()->OnCapturedMouseDrag(mCapture, mCapture.ToLocal(point.x, point.y));
+  }
+  const math::Point3 p(point.x, point.y, 0.0f);
+  const layer::OnMouseDrag event;
+  bool handled = false;
+  if (CXResultEnum r = RouteToFrames([&](layer::Layer* root) { return root->RouteMouseDrag(p, event, handled); },
+                                     handled);
+      r != CX_OK)
+    return r;
+  return handled ? CX_OK : OnHoverNotHandled();
+}
+
+CXResultEnum FrameManager::OnMouseWheel(const input::MousePoint& point, int16_t delta) {
+  mCursorX = point.x;
+  mCursorY = point.y;
+  if (Widget* w = mCapture.widget; w != nullptr) {
+    if (w->GetListener() == nullptr) return CX_OK;
+    return w->GetListener()->OnCapturedMouseWheel(mCapture, mCapture.ToLocal(point.x, point.y), delta);
+  }
+  const math::Point3 p(point.x, point.y, 0.0f);
+  const layer::OnMouseWheel event{delta};
+  bool handled = false;
+  return RouteToFrames([&](layer::Layer* root) { return root->RouteMouseWheel(p, event, handled); }, handled);
+}
+
+CXResultEnum FrameManager::RefreshHover() {
+  input::MousePoint p;
+  p.x = mCursorX;
+  p.y = mCursorY;
+  return OnMouseMove(p);
+}
+
+}  // namespace widget
