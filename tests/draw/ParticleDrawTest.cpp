@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -241,6 +243,32 @@ TEST_F(ParticleDrawTest, AMissingFileLeavesTheSystemEmpty) {
   system->mFolder.clear();
   EXPECT_EQ(system->GetPrototypeCount(), 0u);
   EXPECT_EQ(system->CreateEmitter("glow"), nullptr);
+}
+
+}  // namespace
+}  // namespace render
+
+namespace render {
+namespace {
+
+TEST_F(ParticleDrawTest, LoadsAFileThroughTheFileManager) {
+  const std::filesystem::path dir = std::filesystem::current_path() / "particle_load_test";
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream out(dir / "effects.ptc", std::ios::binary);
+    out << kEffects;
+  }
+  system->ClearPrototypes();
+  system->ReleaseAtlases();
+  system->mFolder = "particle_load_test/";
+  system->Load("effects", nullptr);  // ".ptc" is tried after the name itself
+  system->mFolder.clear();
+  EXPECT_EQ(system->GetPrototypeCount(), 2u);
+  EXPECT_EQ(system->GetAtlasCount(), 2u);  // kept in index order even when not loaded
+  EXPECT_EQ(system->GetAtlas(0), nullptr);
+  std::unique_ptr<ParticleEmitter> e(system->CreateEmitter("smoke"));
+  EXPECT_NE(e, nullptr);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -132,3 +132,50 @@ TEST_F(TextDrawTest, UnloadedPagesAreNotDrawn) {
 
 }  // namespace
 }  // namespace render
+
+#include <filesystem>
+#include <fstream>
+
+#include "files/Stream.h"
+
+namespace render {
+namespace {
+
+const char kPagelessFont[] = R"(<font>
+  <info face="T" size="12" bold="0" italic="0" charset="" unicode="1" stretchH="100" smooth="0"
+        aa="1" padding="0,0,0,0" spacing="0,0" outline="0"/>
+  <common lineHeight="14" base="10" scaleW="16" scaleH="16" pages="0" packed="0" alphaChnl="0"
+          redChnl="4" greenChnl="4" blueChnl="4"/>
+  <pages/>
+  <chars/>
+</font>)";
+
+TEST(BMFontLoad, FromTheFileManagerAndFromAStream) {
+  const std::filesystem::path dir = std::filesystem::current_path() / "font_load_test";
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream out(dir / "f.fnt", std::ios::binary);
+    out << kPagelessFont;
+  }
+  BMFont missing;
+  EXPECT_EQ(missing.SetName(u"font_load_test/none"), CX_OK);
+  EXPECT_NE(missing.DoLoad(), CX_OK);
+  BMFont font;
+  EXPECT_EQ(font.SetName(u"font_load_test/f"), CX_OK);
+  ASSERT_EQ(font.DoLoad(), CX_OK);  // the name plus ".fnt"
+  EXPECT_FLOAT_EQ(font.GetSize(), 12.0f);
+  EXPECT_FLOAT_EQ(font.GetBaseLine(), 10.0f);
+  EXPECT_FLOAT_EQ(font.GetLineHeight(), 12.0f);  // size plus a leading of 0
+  EXPECT_FLOAT_EQ(font.GetDescent(), 2.0f);
+  // A glyph on page 0 of a font without pages could never be drawn: the load fails.
+  std::string text = kPagelessFont;
+  text.replace(text.find("<chars/>"), 8,
+               "<chars><char id=\"120\" x=\"0\" y=\"0\" width=\"4\" height=\"4\" xoffset=\"0\" "
+               "yoffset=\"0\" xadvance=\"6\" page=\"0\" chnl=\"15\"/></chars>");
+  base::MemoryStream stream(text.data(), static_cast<uint32_t>(text.size()));
+  EXPECT_NE(font.ParseXml(&stream, u"font_load_test/f"), CX_OK);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace render
