@@ -289,5 +289,59 @@ TEST_F(PixelTest, GeometryShaderFillsARectangle) {
   EXPECT_EQ(At(39, 30), 0xFF000000u);
 }
 
+TEST_F(PixelTest, DxtTexturesUploadCompressed) {
+  // One DXT1 block: colour 0 pure red (5:6:5), every index 0.
+  const uint8_t block[8] = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
+  Texture* t = nullptr;
+  ASSERT_EQ(render->CreateTexture(&t), CX_OK);
+  auto fill = [](void* context, int32_t pitch, void* bits) {
+    EXPECT_EQ(pitch, 8);
+    std::memcpy(bits, context, 8);
+    return CX_OK;
+  };
+  ASSERT_EQ(t->CreateFromPixels(4, 4, TF_DXT1, fill, const_cast<uint8_t*>(block)), CX_OK);
+  BeginFrame(0xFF000000u);
+  Quad q{2, 2, 6, 6};
+  q.texture = t;
+  Draw(q);
+  EndFrame();
+  EXPECT_EQ(At(3, 3), 0xFFFF0000u);
+  delete t;
+}
+
+TEST_F(PixelTest, VaryingsMatchBySemanticNotOrder) {
+  // The vertex shader declares its outputs in another order than the pixel shader reads them.
+  const char* vs = R"(
+float4x4 Proj;
+struct VS_OUT { float2 uv : TEXCOORD0; float4 pos : POSITION; float4 color : COLOR0; };
+VS_OUT vertex_shader(float4 color : COLOR0, float2 uv : TEXCOORD0, float4 pos : POSITION)
+{
+    VS_OUT o;
+    o.pos = mul(pos, Proj);
+    o.color = color;
+    o.uv = uv;
+    return o;
+}
+)";
+  const char* ps = R"(
+float4 pixel_shader(float4 color : COLOR0, float2 uv : TEXCOORD0) : COLOR0
+{
+    return float4(color.r, uv.x * 0.0 + 0.5, color.b, 1.0);
+}
+)";
+  ShaderImpl* impl = nullptr;
+  ASSERT_EQ(render->CreateShader(vs, ps, &impl), CX_OK);
+  auto* shader = new ShaderTextured(impl, render);
+  ASSERT_EQ(shader->Shader::InitVariables(), CX_OK);  // "Proj" only: no sampler here
+  BeginFrame(0xFF000000u);
+  Quad q{0, 0, 4, 4};
+  q.diffuse = 0xFFFF00FFu;
+  q.shader = shader;
+  Draw(q);
+  EndFrame();
+  EXPECT_TRUE(Near(At(1, 1), 0xFFFF80FFu));
+  delete shader;
+}
+
 }  // namespace
 }  // namespace rendertest
