@@ -111,3 +111,67 @@ TEST_F(RecordingDeviceTest, AFrameOfDrawsReachesTheDevice) {
 
 }  // namespace
 }  // namespace render
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "Core/Render/BMFont.h"
+#include "Core/Resource/ResourceManager.h"
+#include "ddswriter/DdsWriter.h"
+
+namespace render {
+namespace {
+
+TEST_F(RecordingDeviceTest, AFontLoadsItsPagesThroughTheRenderer) {
+  const std::filesystem::path dir = std::filesystem::current_path() / "font_pages_test";
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream fnt(dir / "gen.fnt", std::ios::binary);
+    fnt << R"(<font><info face="G" size="8" bold="0" italic="0" charset="" unicode="1" stretchH="100"
+      smooth="0" aa="1" padding="0,0,0,0" spacing="0,0" outline="0"/>
+      <common lineHeight="8" base="7" scaleW="16" scaleH="8" pages="1" packed="0" alphaChnl="0"
+      redChnl="4" greenChnl="4" blueChnl="4"/>
+      <pages><page id="0" file="gen_0.dds"/></pages>
+      <chars><char id="73" x="0" y="0" width="2" height="8" xoffset="0" yoffset="0" xadvance="4"
+      page="0" chnl="15"/></chars></font>)";
+    ddswriter::Options options;
+    options.width = 16;
+    options.height = 8;
+    std::ofstream dds(dir / "gen_0.dds", std::ios::binary);
+    dds << ddswriter::Write(options, ddswriter::Pixels(std::vector<uint32_t>(16 * 8, 0xFFFFFFFFu)));
+  }
+  resource::ResourceHandle handle = resource::ResourceManager::Instance()->Get<BMFont>(u"font_pages_test/gen");
+  BMFont* font = handle.Get<BMFont>();
+  ASSERT_NE(font, nullptr);
+  EXPECT_NE(font->Load(), CX_OK);  // no renderer yet: the page cannot load
+  EXPECT_TRUE(font->GetPages().empty());
+  ASSERT_EQ(font->SetRender(r.get()), CX_OK);
+  ASSERT_EQ(font->Load(), CX_OK);
+  ASSERT_EQ(font->GetPages().size(), 1u);
+  EXPECT_EQ(font->GetPages()[0]->GetWidth(), 16);
+
+  const std::u16string text = u"II";
+  d3d->Clear();
+  ASSERT_TRUE(r->PrepareFrame());
+  ASSERT_EQ(r->BeginScene(), CX_OK);
+  {
+    Graphics g(r.get());
+    g.mFont = font;
+    g.DrawText(text);
+  }
+  ASSERT_EQ(r->EndScene(), CX_OK);
+  ASSERT_EQ(r->ExecuteCommands(), CX_OK);
+  const auto draws = d3d->Calls("DrawIndexedPrimitive");
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].substr(draws[0].rfind(' ')), " 4");  // two glyph quads
+
+  EXPECT_EQ(font->UnLoad(), CX_OK);
+  EXPECT_TRUE(font->GetPages().empty());
+  EXPECT_TRUE(font->HasGlyph(u'I'));  // the glyphs stay
+  handle.Release();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace render

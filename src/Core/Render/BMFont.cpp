@@ -16,18 +16,6 @@ namespace render {
 
 float BMFont::sAppScale = 1.0f;
 
-namespace {
-
-template <typename R>
-CXResultEnum LoadPageImage(R* render, const std::u16string& name, Image** out) {
-  if constexpr (requires { render->LoadImage(name, nullptr, out, nullptr); })
-    return render->LoadImage(name, nullptr, out, nullptr);
-  else
-    return CX_FAIL;
-}
-
-}  // namespace
-
 BMFont::~BMFont() { UnloadPages(); }
 
 CXResultEnum BMFont::Release() {
@@ -69,7 +57,7 @@ CXResultEnum BMFont::ParseText(const char* text, size_t size, const std::u16stri
   CXResultEnum r = ParseBMFontXml(text, size, sAppScale, mFontScale, mInfo,
                                   [&](const std::string& file, Image*& out) -> CXResultEnum {
                                     if (!render) return CX_FAIL;
-                                    return LoadPageImage(render, folder + base::ToWideString(file), &out);
+                                    return render->LoadImage(folder + base::ToWideString(file), nullptr, &out, nullptr);
                                   });
   mSize = mInfo.size;
   mBaseLine = mInfo.base;

@@ -15,15 +15,6 @@ namespace {
 
 constexpr int kMaxFolderDepth = 64;
 
-// The renderer's image loading, where the renderer offers it.
-template <typename R>
-CXResultEnum LoadAtlasImage(R* render, const std::u16string& name, Image** out) {
-  if constexpr (requires { render->LoadImage(name, nullptr, out, nullptr); })
-    return render->LoadImage(name, nullptr, out, nullptr);
-  else
-    return CX_FAIL;
-}
-
 }  // namespace
 
 ParticleSystem::~ParticleSystem() {
@@ -75,7 +66,7 @@ void ParticleSystem::LoadFile(magic::FileHandle file, Render* render) {
     Image* image = nullptr;
     if (magic::GetStaticAtlas(file, i, &atlas) == magic::kOk && atlas.file) {
       const std::u16string name = base::ToWideString(mFolder + atlas.file);
-      if (render && LoadAtlasImage(render, name, &image) != CX_OK) {
+      if (render && render->LoadImage(name, nullptr, &image, nullptr) != CX_OK) {
         CX_LOG(u"Particle atlas %s cannot be loaded\n") << name;
         image = nullptr;
       }
