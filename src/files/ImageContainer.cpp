@@ -66,4 +66,11 @@ void InstallImageContainerOpeners() {
   SetImageContainerOpeners(openers);
 }
 
+namespace {
+// Every program that links the texture resources links this file: layouts open there
+// without a start-up call. The openers table is constant-initialised, so the order of
+// static initialisation does not matter.
+const bool kOpenersInstalled = (InstallImageContainerOpeners(), true);
+}  // namespace
+
 }  // namespace file
