@@ -114,5 +114,19 @@ TEST_F(TextureTest, LoadedTexturesHaveOneLevelAndSurviveLoss) {
   delete dxt;
 }
 
+TEST_F(TextureTest, DeviceObjectsMayOutliveTheRenderer) {
+  Texture* t = Make(4, 4);
+  RenderTarget* target = nullptr;
+  ASSERT_EQ(render->CreateRenderTarget(8, 8, &target, 0), CX_OK);
+  delete render;  // as at exit, when resources go after the renderer
+  render = nullptr;
+  EXPECT_EQ(t->GetRender(), nullptr);
+  EXPECT_EQ(t->CreateFromPixels(4, 4, TF_A8R8G8B8, nullptr, nullptr), CX_FAIL);
+  EXPECT_EQ(t->Restore(), CX_OK);
+  delete t;
+  target->Release();
+  delete target;
+}
+
 }  // namespace
 }  // namespace rendertest

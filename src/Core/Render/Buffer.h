@@ -28,6 +28,8 @@ class Buffer {
   virtual CXResultEnum ReleaseDevice() = 0;
   // True when there is no device buffer or it is not locked.
   virtual bool IsNotReady() const = 0;
+  // The renderer goes first: forget it (the buffer can no longer make device objects).
+  virtual void DetachRender() { mRender = nullptr; }
 
   // Hands out room for count elements of the locked memory: granted is count, or what was
   // left when that passes the capacity (0 and a null pointer when full).

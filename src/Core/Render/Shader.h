@@ -162,6 +162,8 @@ class ShaderImpl {
   virtual void OnBind() {}
   // Stops being the recorded shader: every variable is sent again when it comes back.
   virtual void OnUnbind();
+  // The renderer goes first: forget it.
+  virtual void DetachRender() { mRender = nullptr; }
   // Device variables; null when the device cannot make them.
   virtual ShaderScalarVariableImpl* CreateScalarVariable(const char* name, int32_t kind) = 0;
   virtual ShaderTextureVariableImpl* CreateTextureVariable(const char* name) = 0;

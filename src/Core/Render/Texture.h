@@ -50,6 +50,8 @@ class Texture {
   virtual bool HitTest(int32_t x, int32_t y) const;
   virtual CXResultEnum Restore() = 0;
   virtual CXResultEnum ReleaseDevice() = 0;
+  // The renderer goes first: forget it (the texture can no longer make device objects).
+  virtual void DetachRender() { mRender = nullptr; }
 
   Render* GetRender() const { return mRender; }
   uint32_t GetWidth() const { return mWidth; }

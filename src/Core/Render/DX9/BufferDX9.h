@@ -19,6 +19,10 @@ class VertexBufferImplDX9 : public VertexBufferImpl {
   CXResultEnum ReleaseDevice() override;
   bool IsNotReady() const override { return mBuffer == nullptr || !mLocked; }
 
+  void DetachRender() override {
+    VertexBufferImpl::DetachRender();
+    mRenderDX9 = nullptr;
+  }
   d3d9::VertexBuffer* GetD3DBuffer() const { return mBuffer; }
   uint32_t GetFVF() const { return mFVF; }
 
@@ -43,6 +47,10 @@ class IndexBufferImplDX9 : public IndexBufferImpl {
   CXResultEnum ReleaseDevice() override;
   bool IsNotReady() const override { return mBuffer == nullptr || !mLocked; }
 
+  void DetachRender() override {
+    IndexBufferImpl::DetachRender();
+    mRenderDX9 = nullptr;
+  }
   d3d9::IndexBuffer* GetD3DBuffer() const { return mBuffer; }
 
  private:

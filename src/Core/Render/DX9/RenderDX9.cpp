@@ -49,6 +49,13 @@ RenderDX9::RenderDX9() { mScissorOnTargetChange = 1; }
 
 RenderDX9::~RenderDX9() {
   ReleaseDeviceObjects();
+  // Device objects that others own may outlive the renderer: they must not call back.
+  for (Buffer* b : mBuffers) b->DetachRender();
+  for (Texture* t : mTextures) t->DetachRender();
+  for (ShaderImpl* s : mShaderImpls) s->DetachRender();
+  mBuffers.clear();
+  mTextures.clear();
+  mShaderImpls.clear();
   if (mBackBuffer) mBackBuffer->Release();
   if (mDevice) mDevice->Release();
   if (mD3D) mD3D->Release();

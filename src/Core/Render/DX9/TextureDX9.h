@@ -19,6 +19,10 @@ class TextureDX9 : public Texture {
   CXResultEnum Restore() override;
   CXResultEnum ReleaseDevice() override;
 
+  void DetachRender() override {
+    Texture::DetachRender();
+    mRenderDX9 = nullptr;
+  }
   // The level-0 surface, fetched on first use and kept; null when it cannot be fetched.
   d3d9::Surface* GetSurface();
   d3d9::Texture* GetD3DTexture() const { return mTexture; }

@@ -64,6 +64,10 @@ class ShaderImplDX9 : public ShaderImpl {
   ShaderScalarVariableImpl* CreateScalarVariable(const char* name, int32_t kind) override;
   ShaderTextureVariableImpl* CreateTextureVariable(const char* name) override;
 
+  void DetachRender() override {
+    ShaderImpl::DetachRender();
+    mRenderDX9 = nullptr;
+  }
   RenderDX9* GetRenderDX9() const { return mRenderDX9; }
   d3d9::VertexShader* GetVertexShader() const { return mVertexShader; }
   d3d9::PixelShader* GetPixelShader() const { return mPixelShader; }
