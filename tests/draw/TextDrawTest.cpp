@@ -119,6 +119,27 @@ TEST_F(TextDrawTest, BoxWrapsAndReportsItsRectangle) {
   EXPECT_EQ(r.draws[0].primitives, 8u);
 }
 
+TEST_F(TextDrawTest, JustifiedLettersSpreadOverTheBlock) {
+  BMFontGlyph wide = font.GetGlyphs().at(u'a');
+  wide.xAdvance = 15;
+  font.EditInfo().glyphs[u'd'] = wide;
+  // "aaa" is cut before 'd' (30 of a block of 40): 5 extra pixels after each letter.
+  const std::u16string text = u"aaad";
+  r.Frame([&] {
+    Graphics g(&r);
+    g.mFont = &font;
+    auto cmd = g.DrawTextBox(text, 40.0f, 0.0f, 3, 1);
+    cmd->style.fitWidthToText = 0;
+  });
+  const auto all = r.AllVertices();
+  ASSERT_EQ(all.size(), 24u);
+  EXPECT_FLOAT_EQ(all[0].x + 0.5f, 1.0f);
+  EXPECT_FLOAT_EQ(all[6].x + 0.5f, 16.0f);
+  EXPECT_FLOAT_EQ(all[12].x + 0.5f, 31.0f);  // 10 further right than unjustified
+  EXPECT_FLOAT_EQ(all[18].x + 0.5f, 1.0f);   // the last line is not spread
+  EXPECT_FLOAT_EQ(all[18].y + 0.5f, 12.0f);
+}
+
 TEST_F(TextDrawTest, UnloadedPagesAreNotDrawn) {
   const std::u16string text = u"a";
   font.UnloadPages();
