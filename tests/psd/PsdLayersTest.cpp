@@ -400,3 +400,33 @@ TEST(PsdLayers, OddLayerInfoLengthAndGreyOnlyBlendRanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PsdLayers, LargeLabLayerMatchesTheFormula) {
+  const int w = 300, h = 300;  // large enough for the remembered conversions
+  psdwriter::Document doc = RgbDocument(w, h);
+  doc.mode = 9;
+  doc.channels = 3;
+  Layer l;
+  l.right = w;
+  l.bottom = h;
+  std::vector<ByteVec> planes(4, ByteVec(size_t(w * h)));
+  for (size_t i = 0; i < planes[0].size(); ++i) {
+    planes[0][i] = uint8_t(i * 7);
+    planes[1][i] = uint8_t(i % 13 * 19);
+    planes[2][i] = uint8_t(i / 300 * 3);
+    planes[3][i] = uint8_t(i);
+  }
+  const int16_t ids[4] = {0, 1, 2, -1};
+  for (int c = 0; c < 4; ++c) l.channels.push_back({ids[c], planes[size_t(c)], psdwriter::kZip, {}, {}, {}});
+  doc.layers.push_back(l);
+  Doc d;
+  ASSERT_EQ(0, Load(psdwriter::Write(doc), d));
+  for (size_t i = 0; i < planes[0].size(); ++i)
+    ASSERT_EQ(psd::LabToArgb(planes[3][i], (planes[0][i] * 100) >> 8, planes[1][i] - 128, planes[2][i] - 128),
+              d->layers[0].pixels[i])
+        << i;
+}
+
+}  // namespace

@@ -252,11 +252,24 @@ void ConvertPlanes(const ConvertInput& in, uint32_t* out, int32_t width, int32_t
         out[i] = CmykToArgb(255, 255 - p[0][i], 255 - p[1][i], 255 - p[2][i], k);
       }
       return;
-    case kModeLab:
+    case kModeLab: {
       if (in.depth == 1) return;
-      for (size_t i = 0; i < n; ++i)
-        out[i] = LabToArgb(alphaAt(i), (p[0][i * s] * 100) >> 8, p[1][i * s] - 128, p[2][i * s] - 128);
+      // Each pixel costs three powers; large planes remember every (L, a, b) they met.
+      constexpr size_t kMemo = 100 * 256 * 256;
+      uint32_t* memo = n >= (size_t(1) << 16) ? static_cast<uint32_t*>(std::calloc(kMemo, sizeof(uint32_t))) : nullptr;
+      for (size_t i = 0; i < n; ++i) {
+        const int l = (p[0][i * s] * 100) >> 8, a = p[1][i * s], b = p[2][i * s];
+        if (!memo) {
+          out[i] = LabToArgb(alphaAt(i), l, a - 128, b - 128);
+          continue;
+        }
+        uint32_t& rgb = memo[(size_t(l) * 256 + size_t(a)) * 256 + size_t(b)];
+        if (rgb == 0) rgb = LabToArgb(255, l, a - 128, b - 128);  // never 0: alpha is set
+        out[i] = uint32_t(alphaAt(i)) << 24 | (rgb & 0xFFFFFFu);
+      }
+      std::free(memo);
       return;
+    }
     default:
       return;
   }
