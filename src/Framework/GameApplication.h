@@ -1,46 +1,129 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include <tinyxml2.h>
 
 #include "Core/App/Application.h"
+#include "Core/Input/InputListener.h"
+#include "Framework/GameWindow.h"
+#include "Framework/ScreenLayout.h"
 #include "foundation/DeferredDelete.h"
+
+namespace base {
+struct ImageInfo;
+}
+namespace file {
+class ImageContainer;
+}
+namespace input {
+class InputWin32;
+}
+namespace layer {
+class ImageLayer;
+}
+namespace render {
+class Graphics;
+class Image;
+class Render;
+class RenderTarget;
+}  // namespace render
+namespace widget {
+class BaseBoard;
+class FrameManager;
+}  // namespace widget
 
 namespace framework {
 
-// The engine's game-application class: the game derives from it and fills in the design
-// screen, the per-user folder names, the caption and the start-up hooks.
-class GameApplication : public app::Application, public base::DeferredDeleteManager {
+// The engine's application class for a game: start-up, one frame per pass, the screen
+// layout and the window/full-screen switch, and the objects of the running program.
+class GameApplication : public app::Application,
+                        public input::InputListener,
+                        public input::ScaleOffsetConverter,
+                        public base::DeferredDeleteManager,
+                        public GameWindowHost {
  public:
   GameApplication();
   ~GameApplication() override;
 
   CXResultEnum Init() override;
 
-  // Hooks of the game.
-  virtual CXResultEnum PreWindowInit() { return CX_OK; }
+  virtual CXResultEnum DrawBars(render::Graphics& graphics);
+  CXResultEnum Frame(float dt) override;
+  void OnActivate() override {}
+  void OnDeactivate() override {}
+  CXResultEnum SwitchScreenMode() override;
   virtual CXResultEnum Start() { return CX_OK; }
   virtual CXResultEnum Update(float /*dt*/) { return CX_OK; }
-  virtual void OnActivate() {}
-  virtual void OnDeactivate() {}
+  virtual CXResultEnum PreWindowInit() { return CX_OK; }
 
-  // The per-user folder: application-data folder + maker + title, each ending in '/'.
+  CXResultEnum SetScreen(widget::BaseBoard* screen);
+  CXResultEnum CreateRenderTarget(const ScreenLayout& layout);
+  CXResultEnum ComputeLayout(bool windowed, ScreenLayout* layout);
+  bool IsWindowTooLarge() const;
+
+  // Input, already in design coordinates.
+  CXResultEnum OnMouseDown(const input::MousePoint& point, int button) override;
+  CXResultEnum OnMouseUp(const input::MousePoint& point, int button) override;
+  CXResultEnum OnDoubleClick(const input::MousePoint& point, int button) override;
+  CXResultEnum OnMouseMove(const input::MousePoint& point) override;
+  CXResultEnum OnMouseDrag(const input::MousePoint& point) override;
+  CXResultEnum OnMouseWheel(const input::MousePoint& point, uint16_t amount) override;
+  CXResultEnum OnKeyDown(int key) override;
+  CXResultEnum OnKeyUp(int key) override;
+  CXResultEnum OnChar(char16_t character) override;
+  CXResultEnum OnTouchBegin(const input::TouchRecord& touch) override;
+  CXResultEnum OnTouchMove(const input::TouchRecord& touch) override;
+  CXResultEnum OnTouchEnd(const input::TouchRecord& touch) override;
+  CXResultEnum OnTouchCancel(const input::TouchRecord& touch) override;
+
+  GameWindow* GetWindow() const { return mWindow; }
+  render::Render* GetRender() const { return mRender; }
+  widget::FrameManager* GetFrameManager() const { return mFrameManager; }
+  input::InputWin32* GetInput() const { return mInput; }
+  widget::BaseBoard* GetScreen() const { return mScreen; }
+  render::RenderTarget* GetOffscreenTarget() const { return mOffscreen; }
+  const LayoutView& GetLayoutView() const { return mView; }
+  const FloatRect& GetScreenRect() const { return mScreenRect; }
   const std::u16string& GetUserFolder() const { return mUserFolder; }
+  const tinyxml2::XMLDocument& GetConfig() const { return mConfig; }
 
-  int GetDesignWidth() const { return mDesignWidth; }
-  int GetDesignHeight() const { return mDesignHeight; }
-  int GetMaxWidth() const { return mMaxWidth; }
+  unsigned GetDesignWidth() const { return mDesignWidth; }
+  unsigned GetDesignHeight() const { return mDesignHeight; }
+  unsigned GetMaxWidth() const { return mMaxWidth; }
   const std::u16string& GetCaption() const { return mCaption; }
   bool IsWindowed() const { return mWindowed; }
 
  protected:
-  int mDesignWidth = 1024;
-  int mDesignHeight = 768;
-  int mMaxWidth = 1024;
+  // What Init creates; tests replace them to run without a display.
+  virtual render::Render* CreateRenderer();
+  // Applies a computed layout's mapping to the application.
+  void ApplyView(const ScreenLayout& layout, const LayoutView& view);
+  LayoutInput MakeLayoutInput() const;
+  void DestroyOffscreen();
+
+  GameWindow* mWindow = nullptr;
+  render::Render* mRender = nullptr;
+  widget::FrameManager* mFrameManager = nullptr;
+  input::InputWin32* mInput = nullptr;
   std::u16string mMakerFolder;
   std::u16string mTitleFolder;
   std::u16string mCaption;
+  unsigned mDesignWidth = 0;
+  unsigned mDesignHeight = 0;
+  unsigned mMaxWidth = 0;
   bool mWindowed = true;
+  app::DisplayModes mMonitors;
+  tinyxml2::XMLDocument mConfig;
+  render::RenderTarget* mOffscreen = nullptr;
+  LayoutView mView;
+  FloatRect mScreenRect;
+  widget::BaseBoard* mScreen = nullptr;
   std::u16string mUserFolder;
 };
+
+// The running game application (null before it is constructed).
+GameApplication* GetGameApplication();
 
 }  // namespace framework

@@ -2,6 +2,12 @@
 
 #include <new>
 
+#include <tinyxml2.h>
+
+#include "files/FileManager.h"
+#include "files/Profiles.h"
+#include "sound/SoundSystem.h"
+
 Game* gGame = nullptr;
 
 Game::Game() {
@@ -13,13 +19,35 @@ Game::Game() {
   gGame = this;
 }
 
-Game::~Game() = default;
+Game::~Game() {
+  if (gGame == this) gGame = nullptr;
+}
 
-CXResultEnum Game::PreWindowInit() { return CX_OK; }
+CXResultEnum Game::PreWindowInit() {
+  // The pack is used when it exists, the loose folder otherwise.
+  file::FileManager::Instance()->Mount(u"brim/", u"data.dat");
+  // The caption comes from the text table once it exists; this is its text.
+  mCaption = u"HarborWatch2";
+
+  file::Profiles* profiles = file::Profiles::Instance();
+  profiles->Load();
+  // No "fs" element: full screen. With one, its "v" says full screen (missing "v": windowed).
+  mWindowed = false;
+  if (tinyxml2::XMLElement* profile = profiles->GetCurrentProfile()) {
+    if (const tinyxml2::XMLElement* fs = profile->FirstChildElement("fs")) {
+      mWindowed = !fs->BoolAttribute("v", false);
+    }
+  }
+  return CX_OK;
+}
 
 CXResultEnum Game::Start() { return CX_OK; }
 
 // Per-frame game work runs in the root board's update.
 CXResultEnum Game::Update(float /*dt*/) { return CX_OK; }
+
+// The sound follows the window's activation.
+void Game::OnActivate() { SoundSystem::Instance()->Resume(); }
+void Game::OnDeactivate() { SoundSystem::Instance()->Pause(); }
 
 app::Application* CreateApplication() { return new (std::nothrow) Game(); }

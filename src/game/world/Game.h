@@ -11,6 +11,8 @@ class Game : public framework::GameApplication {
   CXResultEnum PreWindowInit() override;
   CXResultEnum Start() override;
   CXResultEnum Update(float dt) override;
+  void OnActivate() override;
+  void OnDeactivate() override;
 };
 
 // The process-wide pointer through which game code reaches the application.

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/Render/Texture.h"
+#include "Framework/GameApplication.h"
+#include "Framework/PackScreen.h"
+#include "files/UserDataFileContainer.h"
+#include "foundation/Log.h"
+#include "foundation/StringUtils.h"
+#include "platform/d3d9/RecordingDevice.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Message.h"
+#include "platform/win32/WindowTestDouble.h"
+#include "scene/FrameManager.h"
+#include "scene/Widget.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Journal = std::vector<std::string>;
+
+// One windowing double and one recording device for the whole process: the applications
+// made here are singletons, destroyed at exit, and still need both then.
+struct Doubles {
+  win32::WindowTestDouble windows{1920, 1080};
+  d3d9::RecordingDirect3D* d3d = nullptr;
+  Doubles() {
+    d3d = new d3d9::RecordingDirect3D();
+    d3d->Install();
+  }
+};
+Doubles& TheDoubles() {
+  static Doubles* doubles = new Doubles();
+  return *doubles;
+}
+
+// Collects the main log's plain text.
+class LogCapture : public base::LogOutput {
+ public:
+  explicit LogCapture(std::vector<std::u16string>* lines) : mLines(lines) {}
+  void Write(const std::u16string& text) override { mLines->push_back(text); }
+
+ private:
+  std::vector<std::u16string>* mLines;
+};
+
+class TestBoard : public widget::BaseBoard {
+ public:
+  TestBoard(Journal* journal, std::string name, CXResultEnum init = CX_OK)
+      : mJournal(journal), mName(std::move(name)), mInit(init) {}
+  ~TestBoard() override { mJournal->push_back(mName + ".deleted"); }
+  CXResultEnum Init(float, float, float w, float h) override {
+    mJournal->push_back(mName + ".init " + std::to_string(static_cast<int>(w)) + "x" +
+                        std::to_string(static_cast<int>(h)));
+    return mInit;
+  }
+  CXResultEnum OnUpdate(float) override {
+    mJournal->push_back(mName + ".update");
+    return CX_OK;
+  }
+
+ private:
+  Journal* mJournal;
+  std::string mName;
+  CXResultEnum mInit;
+};
+
+class TestGame : public framework::GameApplication {
+ public:
+  explicit TestGame(const std::string& tag, bool windowed = true) : mWindowedRequest(windowed) {
+    mDesignWidth = 1024;
+    mDesignHeight = 768;
+    mMaxWidth = 1366;
+    mMakerFolder = u"TestMaker";
+    mTitleFolder = win32::Utf8ToUtf16(tag + "-" + std::to_string(::getpid()));
+    mCaptionText = u"Harness " + mTitleFolder;
+  }
+  ~TestGame() override {
+    // As the game does at exit; queued additions are applied first so nothing is left over.
+    if (GetFrameManager() != nullptr) {
+      GetFrameManager()->Update(0.0f);
+      GetFrameManager()->RemoveAllFrames(true, false);
+    }
+  }
+  CXResultEnum PreWindowInit() override {
+    mCaption = mCaptionText;
+    mWindowed = mWindowedRequest;
+    journal.push_back(fs::exists(LogPath()) ? "prewindow (log open)" : "prewindow");
+    return CX_OK;
+  }
+  CXResultEnum Start() override {
+    journal.push_back("start");
+    return board ? SetScreen(board) : CX_OK;
+  }
+  fs::path LogPath() const {
+    return fs::path(win32::Utf16ToUtf8(GetAppDataFolder() + mMakerFolder + u"/" + mTitleFolder)) / "log.html";
+  }
+  void SetArguments(std::vector<std::u16string> args) { SwapArguments(args); }
+
+  Journal journal;
+  widget::BaseBoard* board = nullptr;
+  std::u16string mCaptionText;
+  bool mWindowedRequest;
+};
+
+TestGame* MakeGame(const std::string& tag, bool windowed = true) {
+  TheDoubles();
+  auto* game = new TestGame(tag, windowed);
+  EXPECT_EQ(game->InitPlatform(), CX_OK);
+  fs::remove_all(game->LogPath().parent_path());
+  return game;
+}
+
+// Boards outlive the test (the applications are destroyed at exit), so their journals do.
+Journal& NewJournal() {
+  static auto* journals = new std::vector<std::unique_ptr<Journal>>();
+  journals->push_back(std::make_unique<Journal>());
+  return *journals->back();
+}
+
+fs::path TempFolder(const std::string& name) {
+  fs::path p = fs::temp_directory_path() / ("hw2-app-" + std::to_string(::getpid()) + "-" + name);
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p;
+}
+
+TEST(GameApplication, CommandLineTable) {
+  fs::path data = TempFolder("data");
+  fs::path exe = fs::path(win32::Utf16ToUtf8(MakeGame("exe")->GetExecutableFolder()));
+  const std::u16string d = win32::Utf8ToUtf16(data.string());
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> args;
+    CXResultEnum result;
+    fs::path root;
+    bool window;
+    bool screen;
+    bool started;
+  };
+  const Case cases[] = {
+      {"none", {}, CX_OK, exe, true, false, true},
+      {"data path", {u"--data_path", d}, CX_OK, data, true, false, true},
+      {"data path alone", {u"--data_path"}, CX_FAIL, {}, false, false, false},
+      {"data path with two", {u"--data_path", d, d}, CX_FAIL, {}, false, false, false},
+      {"pack", {u"--pack", u"x"}, CX_OK, exe, true, true, false},
+      {"pack alone", {u"--pack"}, CX_FAIL, exe, true, false, false},
+      {"other first", {u"x", u"--data_path", d}, CX_OK, exe, true, false, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestGame* game = MakeGame("cmd" + std::to_string(n++));
+    game->SetArguments(c.args);
+    EXPECT_EQ(game->Init(), c.result);
+    if (!c.root.empty()) {
+      EXPECT_EQ(fs::canonical(fs::current_path()), fs::canonical(c.root));
+    }
+    EXPECT_EQ(game->GetWindow() != nullptr && game->GetWindow()->IsCreated(), c.window);
+    EXPECT_EQ(game->GetScreen() != nullptr, c.screen);
+    if (c.screen) {
+      EXPECT_NE(dynamic_cast<gui::PackScreen*>(game->GetScreen()), nullptr);
+    }
+    EXPECT_EQ(!game->journal.empty() && game->journal.back() == "start", c.started);
+    // Before the window task joined, nothing keeps the loop alive.
+    EXPECT_EQ(game->PendingCount() == 1, c.window);
+  }
+}
+
+TEST(GameApplication, InitOrderAndSecondInstance) {
+  TestGame* first = MakeGame("order");
+  ASSERT_EQ(first->Init(), CX_OK);
+  // The pre-window step ran before the log file existed: a second start checks for the
+  // running instance before it could truncate that log.
+  EXPECT_EQ(first->journal, (Journal{"prewindow", "start"}));
+  ASSERT_TRUE(fs::exists(first->LogPath()));
+  CX_LOG(u"first instance marker\n");
+  const auto size = fs::file_size(first->LogPath());
+
+  TestGame* second = new TestGame("order");
+  ASSERT_EQ(second->InitPlatform(), CX_OK);
+  EXPECT_EQ(second->Init(), CX_OK);
+  EXPECT_TRUE(second->IsStopped());
+  EXPECT_TRUE(app::IsSecondInstance());
+  EXPECT_EQ(second->GetWindow(), nullptr);
+  EXPECT_GE(fs::file_size(first->LogPath()), size);  // not truncated
+  EXPECT_EQ(second->journal, (Journal{"prewindow (log open)"}));
+  app::SetSecondInstance(false);
+}
+
+TEST(GameApplication, SetScreenOrderAndFailingInit) {
+  TestGame* game = MakeGame("screens");
+  Journal& j = NewJournal();
+  game->board = new TestBoard(&j, "a");
+  ASSERT_EQ(game->Init(), CX_OK);
+  EXPECT_EQ(j, (Journal{"a.init 1366x768"}));
+  EXPECT_EQ(game->GetScreenRect().x, -171.0f);
+
+  game->Frame(0.016f);  // a joins the stack
+
+  // A failing screen is dropped (deleted with the deferred objects); the old one was
+  // already queued for removal.
+  EXPECT_EQ(game->SetScreen(new TestBoard(&j, "bad", CX_FAIL)), CX_FAIL);
+  EXPECT_EQ(game->GetScreen(), nullptr);
+  game->Frame(0.016f);
+  EXPECT_EQ(j, (Journal{"a.init 1366x768", "bad.init 1366x768", "a.update", "a.deleted", "bad.deleted"}));
+
+  j.clear();
+  ASSERT_EQ(game->SetScreen(new TestBoard(&j, "c")), CX_OK);
+  game->Frame(0.016f);  // c is added after the updates
+  game->Frame(0.016f);
+  EXPECT_EQ(j, (Journal{"c.init 1366x768", "c.update"}));
+}
+
+TEST(GameApplication, FrameSkippedWhileTheWindowIsMinimised) {
+  TestGame* game = MakeGame("minimised");
+  Journal& j = NewJournal();
+  game->board = new TestBoard(&j, "a");
+  ASSERT_EQ(game->Init(), CX_OK);
+  game->Frame(0.016f);  // a joins
+  game->Frame(0.016f);
+  EXPECT_EQ(j.back(), "a.update");
+  TheDoubles().windows.Minimize(TheDoubles().windows.LastWindow());
+  win32::MSG msg;
+  while (win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) win32::DispatchMessageW(&msg);
+  const size_t before = j.size();
+  EXPECT_EQ(game->Frame(0.016f), CX_OK);
+  EXPECT_EQ(j.size(), before);  // nothing updated, nothing drawn
+}
+
+TEST(GameApplication, OffscreenTargetOnlyForTallDrawnAreas) {
+  TestGame* windowed = MakeGame("direct", true);
+  ASSERT_EQ(windowed->Init(), CX_OK);
+  EXPECT_EQ(windowed->GetOffscreenTarget(), nullptr);
+
+  TestGame* full = MakeGame("offscreen", false);
+  ASSERT_EQ(full->Init(), CX_OK);
+  ASSERT_NE(full->GetOffscreenTarget(), nullptr);
+  EXPECT_EQ(full->GetOffscreenTarget()->GetWidth(), 1365);
+  EXPECT_EQ(full->GetOffscreenTarget()->GetHeight(), 768);
+  EXPECT_FLOAT_EQ(full->GetLayoutView().blitScaleX, 1920.0f / 1365.0f);
+  EXPECT_FLOAT_EQ(full->GetLayoutView().blitX, 960.0f);
+  EXPECT_FLOAT_EQ(full->GetLayoutView().blitY, 540.0f);
+  EXPECT_EQ(full->Frame(0.016f), CX_OK);
+}
+
+TEST(GameApplication, SwitchScreenModeBothWays) {
+  TestGame* game = MakeGame("switch", true);
+  ASSERT_EQ(game->Init(), CX_OK);
+  // The main log keeps its outputs until exit, so the lines live as long.
+  static auto* captured = new std::vector<std::u16string>();
+  std::vector<std::u16string>& lines = *captured;
+  base::MainLog::Instance()->AddTextOutput(new LogCapture(&lines));
+  auto steps = [&] {
+    std::vector<std::u16string> s;
+    for (const std::u16string& l : lines)
+      if (l.find(u"Switch") != std::u16string::npos || l.find(u"SetWindowedSize") != std::u16string::npos)
+        s.push_back(l);
+    lines.clear();
+    return s;
+  };
+  lines.clear();
+  ASSERT_EQ(game->SwitchScreenMode(), CX_OK);
+  EXPECT_FALSE(game->GetWindow()->IsWindowed());
+  EXPECT_EQ(steps(), (std::vector<std::u16string>{u"mRender->PrepareSwitchScreenMode()\n",
+                                                  u"SwitchWindowMode(false)\n",
+                                                  u"mRender->SwitchScreenMode()\n"}));
+  EXPECT_NE(game->GetOffscreenTarget(), nullptr);  // 1920 x 1080 goes through the target
+
+  ASSERT_EQ(game->SwitchScreenMode(), CX_OK);
+  EXPECT_TRUE(game->GetWindow()->IsWindowed());
+  EXPECT_EQ(steps(), (std::vector<std::u16string>{u"mRender->PrepareSwitchScreenMode()\n",
+                                                  u"mWindow->SetWindowedSize()\n",
+                                                  u"mRender->SwitchScreenMode()\n",
+                                                  u"SwitchWindowMode(true)\n"}));
+  EXPECT_EQ(game->GetOffscreenTarget(), nullptr);
+  EXPECT_EQ(game->GetLayoutView().view.x, -171.0f);
+}
+
+}  // namespace
