@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <SDL2/SDL.h>
+
 #include "platform/d3d9/GLDevice.h"
 #include "platform/d3d9/RecordingDevice.h"
 #include "platform/d3dx9/D3DX9.h"
@@ -138,6 +140,43 @@ TEST(GLDevice, ClearColourReadsBack) {
   bb->Release();
   device->Release();
   d3d->Release();
+}
+
+TEST(GLDevice, PresentsIntoAWindowAndResets) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  d3d9::Direct3D* d3d = d3d9::CreateGLDirect3D();
+  d3d9::DisplayMode mode;
+  ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &mode), d3d9::D3D_OK);
+  SDL_Window* window = SDL_CreateWindow("t", 0, 0, 32, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  d3d9::PresentParameters pp;
+  pp.BackBufferWidth = 32;
+  pp.BackBufferHeight = 16;
+  pp.hDeviceWindow = window;
+  pp.Windowed = 1;
+  pp.PresentationInterval = d3d9::D3DPRESENT_INTERVAL_IMMEDIATE;
+  d3d9::Device* device = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, d3d9::D3DDEVTYPE_HAL, window, 0x44, &pp, &device), d3d9::D3D_OK)
+      << d3d9::GetLastGLMessage();
+  EXPECT_EQ(device->TestCooperativeLevel(), d3d9::D3D_OK);
+  ASSERT_EQ(device->Clear(0, nullptr, d3d9::D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), d3d9::D3D_OK);
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), d3d9::D3D_OK);
+  // A reset gives a back buffer of the new size behind the same surface.
+  d3d9::Surface* bb = nullptr;
+  ASSERT_EQ(device->GetRenderTarget(0, &bb), d3d9::D3D_OK);
+  pp.BackBufferWidth = 20;
+  pp.BackBufferHeight = 10;
+  ASSERT_EQ(device->Reset(&pp), d3d9::D3D_OK);
+  EXPECT_EQ(bb->GetWidth(), 20u);
+  ASSERT_EQ(device->Clear(0, nullptr, d3d9::D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), d3d9::D3D_OK);
+  uint32_t px = 0;
+  ASSERT_EQ(device->ReadPixels(bb, 19, 9, 1, 1, &px), d3d9::D3D_OK);
+  EXPECT_EQ(px, 0xFF0000FFu);
+  EXPECT_NE(device->ReadPixels(bb, 20, 0, 1, 1, &px), d3d9::D3D_OK);  // outside
+  bb->Release();
+  device->Release();
+  d3d->Release();
+  SDL_DestroyWindow(window);
 }
 
 }  // namespace

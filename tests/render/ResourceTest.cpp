@@ -83,6 +83,24 @@ TEST_F(ResourceTest, LoadImageFromAPictureFile) {
   EXPECT_EQ(none, nullptr);
 }
 
+TEST_F(ResourceTest, ImageOfAPictureDecodedWithoutADevice) {
+  Folder folder;
+  ddswriter::Options o;
+  o.width = 2;
+  o.height = 2;
+  folder.Write("b.dds", ddswriter::Write(o, ddswriter::Pixels({0xFF000000u, 0, 0, 0xFF000000u})));
+  resource::ResourceHandle handle = resource::ResourceManager::Instance()->Get<resource::ResourceTexture>(u"b");
+  ASSERT_EQ(handle->Load(), CX_OK);  // no renderer: pixels in memory
+  Image image;
+  image.SetResource(handle);
+  EXPECT_EQ(image.GetTexture(), nullptr);
+  EXPECT_TRUE(image.HitTest(0, 0));
+  EXPECT_FALSE(image.HitTest(1, 0));
+  EXPECT_TRUE(image.HitTest(1, 1));
+  image.Release();
+  EXPECT_FALSE(image.HitTest(0, 0));
+}
+
 TEST_F(ResourceTest, ShaderLoadedByFolderName) {
   Folder folder;
   folder.Write("fx/tint/VS.hlsl",

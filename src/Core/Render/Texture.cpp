@@ -32,6 +32,16 @@ void Image::SetResource(const resource::ResourceHandle& handle) {
   resource::ResourceHandle held = mResource;
   SetTextureRegion(root->GetTexture(), static_cast<int32_t>(res->width), static_cast<int32_t>(res->height), atlas);
   mResource = held;
+  mRoot = root;
+  // Decoded without a device (no renderer): the offsets come from the pixels in memory.
+  if (mTexture == nullptr && root->GetPixels() != nullptr) {
+    const float tw = static_cast<float>(root->GetPixels()->GetWidth());
+    const float th = static_cast<float>(root->GetPixels()->GetHeight());
+    mAtlasOffsetX = static_cast<int32_t>(atlas.leftU * tw + 0.5f);
+    mAtlasOffsetY = static_cast<int32_t>(atlas.topV * th + 0.5f);
+    if (atlas.extentU * tw != 0.0f) mAtlasScaleX = static_cast<float>(mWidth) / (atlas.extentU * tw);
+    if (atlas.extentV * th != 0.0f) mAtlasScaleY = static_cast<float>(mHeight) / (atlas.extentV * th);
+  }
 }
 
 void Image::SetTextureRegion(Texture* texture, int32_t width, int32_t height, const AtlasRect& atlas) {
@@ -65,6 +75,7 @@ void Image::SetOwnedTexture(Texture* texture) {
 
 void Image::Release() {
   mResource.Release();
+  mRoot = nullptr;
   if (mOwnsTexture) delete mTexture;
   mTexture = nullptr;
   mOwnsTexture = 0;
@@ -72,14 +83,15 @@ void Image::Release() {
 }
 
 bool Image::HitTest(int32_t x, int32_t y) const {
-  if (x < 0 || y < 0 || x >= mWidth || y >= mHeight || mTexture == nullptr) return false;
+  const resource::TexturePixels* pixels = mTexture == nullptr && mRoot ? mRoot->GetPixels() : nullptr;
+  if (x < 0 || y < 0 || x >= mWidth || y >= mHeight || (mTexture == nullptr && pixels == nullptr)) return false;
   int32_t tx = x, ty = y;
   if (mHasRegion) {
     // Image pixels to texture pixels: scale is image pixels per texture pixel, so divide.
     tx = static_cast<int32_t>(static_cast<float>(x) / mAtlasScaleX + static_cast<float>(mAtlasOffsetX) + 0.5f);
     ty = static_cast<int32_t>(static_cast<float>(y) / mAtlasScaleY + static_cast<float>(mAtlasOffsetY) + 0.5f);
   }
-  return mTexture->HitTest(tx, ty);
+  return mTexture ? mTexture->HitTest(tx, ty) : pixels->HitTest(tx, ty);
 }
 
 CXResultEnum Image::RemapUV(void* vertices, uint32_t count, uint32_t set, const VertexFormat& format) const {

@@ -12,6 +12,9 @@
 namespace base {
 class ImageInfo;
 }
+namespace resource {
+class ResourceTexture;
+}
 
 namespace render {
 
@@ -127,6 +130,8 @@ class Image {
   float mAtlasScaleX = 1.0f;
   float mAtlasScaleY = 1.0f;
   AtlasRect mAtlas;
+  // The resource holding the pixels (the atlas page), kept alive through mResource.
+  const resource::ResourceTexture* mRoot = nullptr;
   uint8_t mHasRegion = 0;  // placed through a resource (or SetTextureRegion)
   uint8_t mOwnsTexture = 0;
 };
