@@ -258,6 +258,16 @@ TEST(PsdLayers, LayerCountSignAndEmptyRectangles) {
   ASSERT_EQ(3, d->layerCount);
   EXPECT_EQ(nullptr, d->layers[0].pixels);
   EXPECT_EQ(0xFF0A0B0Cu, d->layers[1].pixels[0]);
+
+  // A count far beyond the block's bytes allocates only the records that can fit; the
+  // bytes after the real record then fail as a record would.
+  psdwriter::Document many = RgbDocument(2, 2);
+  many.layers = {empty};
+  many.layerCountOverride = 30000;
+  ByteVec bytes = psdwriter::Write(many);
+  psd::LoadLimits limits{1u << 20};
+  psd::Document* m = nullptr;
+  EXPECT_EQ(psd::kErrBlendSignature, psd::LoadDocumentFromMemory(&m, bytes.data(), bytes.size(), &limits));
 }
 
 TEST(PsdLayers, UndecodedChannelsReadAsZero) {

@@ -526,6 +526,8 @@ int ReadLayerInfo(Document* doc) {
   int count = ReadI16(doc);
   if (count < 0) count = -count;
   if (count > INT16_MAX) count = INT16_MAX;
+  // A record takes at least 34 bytes of the block; records past its end cannot exist.
+  if (count > Remaining(doc) / 34) count = Remaining(doc) / 34;
   if (count > 0) {
     doc->layers = AllocArray<LayerRecord>(doc, size_t(count));
     if (!doc->layers) return kErrAlloc;
