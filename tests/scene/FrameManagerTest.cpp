@@ -234,6 +234,7 @@ TEST(FrameManagerUpdate, AddedAndRemovedInOneUpdateIsNeverDrawnAndDeletedOnce) {
   widget::FrameManager m;
   auto* board = new Board();
   const int deletedBefore = *Board::DeleteCount();
+  const int drawsBefore = *Board::DrawCount();
   EXPECT_EQ(m.AddFrame(board, false, true, true), CX_OK);
   EXPECT_EQ(m.RemoveFrame(board, true, true), CX_OK);
   EXPECT_TRUE(m.GetStack().empty());
@@ -241,7 +242,8 @@ TEST(FrameManagerUpdate, AddedAndRemovedInOneUpdateIsNeverDrawnAndDeletedOnce) {
   EXPECT_EQ(*Board::DeleteCount(), deletedBefore + 1);
   EXPECT_TRUE(m.GetStack().empty());
   EXPECT_EQ(m.GetFocusedFrame(), nullptr);
-  EXPECT_EQ(m.Draw(nullptr), CX_OK);  // nothing left to draw
+  EXPECT_EQ(m.Draw(nullptr), CX_OK);
+  EXPECT_EQ(*Board::DrawCount(), drawsBefore);
   EXPECT_EQ(m.Update(0.016f), CX_OK);
   EXPECT_EQ(*Board::DeleteCount(), deletedBefore + 1);
 }
@@ -331,5 +333,35 @@ TEST(FrameManagerDraw, FramesDrawBottomToTop) {
   m.AddFrame(&a, false, false, false);
   m.Draw(nullptr);
   EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c"}));
+  m.RemoveAllFrames(false, false);
+}
+
+TEST(FrameManagerUpdate, DeferredObjectsGoLastAndRemoveAllDeletesEachFrameOnce) {
+  widget::FrameManager m;
+  auto* a = new Board();
+  auto* b = new Board();
+  a->AddChild(new widget::Widget(), nullptr);
+  m.AddFrame(a, false, true, false);
+  m.AddFrame(b, true, false, false);
+  auto* queued = new widget::Widget();
+  m.QueueDeferredDelete(queued);
+  EXPECT_TRUE(m.HasDeferred());
+  EXPECT_EQ(m.Update(0.0f), CX_OK);
+  EXPECT_FALSE(m.HasDeferred());
+  const int deletedBefore = *Board::DeleteCount();
+  EXPECT_EQ(m.RemoveAllFrames(true, false), CX_OK);
+  EXPECT_EQ(*Board::DeleteCount(), deletedBefore + 2);
+  EXPECT_TRUE(m.GetStack().empty());
+  EXPECT_EQ(m.GetFocusedFrame(), nullptr);
+}
+
+TEST(FrameManagerButton, DoubleClickTravelsThePressRoad) {
+  std::vector<std::string> log;
+  widget::FrameManager m;
+  Board board(&log, "board");
+  m.AddFrame(&board, false, false, false);
+  log.clear();
+  EXPECT_EQ(m.OnMouseDoubleClick(P(10, 10), 1), CX_OK);
+  EXPECT_EQ(log, (std::vector<std::string>{"board.focus(1)", "board.press"}));
   m.RemoveAllFrames(false, false);
 }

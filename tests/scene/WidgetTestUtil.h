@@ -58,7 +58,13 @@ class Board : public widget::BaseBoard {
   }
   CXResultEnum OnBeforeDraw(render::Graphics*, layer::Layer*) override {
     ++mDraws;
+    ++*DrawCount();
     return CX_OK;
+  }
+  // Draws of every board, so a deleted one still counts.
+  static int* DrawCount() {
+    static int count = 0;
+    return &count;
   }
   CXResultEnum OnFocusGained() override { return Note("focus(1)"); }
   CXResultEnum OnFocusLost() override { return Note("focus(0)"); }
