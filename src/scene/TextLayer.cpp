@@ -69,6 +69,9 @@ void TextLayer::UpdateHitRect() { mHitRect = MeasureText(); }
 
 void TextLayer::AlignToPixels() {
   const math::AABox box = MeasureText();
+  // Nothing measured (no font or no text): the empty box's extremes would throw the layer
+  // to the origin.
+  if (box.IsEmpty()) return;
   const float x = math::Floor(mPosition.x + box.min.x) - box.min.x;
   if (x != mPosition.x) {
     mPosition.x = x;

@@ -256,6 +256,12 @@ TEST_F(RecordedFrame, AlignToPixelsPutsTheTopLeftOnAWholePixel) {
   text.UpdateBounds();
   text.AlignToPixels();  // already on a pixel: nothing changes
   EXPECT_TRUE(text.IsBoundsValid());
+
+  layer::TextLayer unmeasured(resource::ResourceHandle(), u"a", 0.0f, 0.0f, 0, 1);
+  unmeasured.SetPosition(10.25f, 20.5f, 0.0f);
+  unmeasured.AlignToPixels();  // no font: stays where it is
+  EXPECT_FLOAT_EQ(unmeasured.GetPosition().x, 10.25f);
+  EXPECT_FLOAT_EQ(unmeasured.GetPosition().y, 20.5f);
 }
 
 TEST_F(RecordedFrame, EmptyLeavesDrawNothing) {
