@@ -12,7 +12,9 @@
 #include "files/UserDataFileContainer.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
+#include "files/ImageContainer.h"
 #include "scene/FrameManager.h"
+#include "scene/ImageLayer.h"
 #include "sound/SoundSystem.h"
 #include "scene/Widget.h"
 
@@ -319,6 +321,28 @@ CXResultEnum GameApplication::SwitchScreenMode() {
   ApplyView(layout, view);
   mWindowed = !wasWindowed;
   return CreateRenderTarget(layout);
+}
+
+render::Image* GameApplication::LoadImage(const std::u16string& name, file::ImageContainer* container) {
+  if (mRender == nullptr) return nullptr;
+  render::Image* image = nullptr;
+  if (mRender->LoadImage(name, container, &image, nullptr) != CX_OK) return nullptr;
+  return image;
+}
+
+CXResultEnum GameApplication::CreateImageLayer(const std::u16string& name, file::ImageContainer* container,
+                                               layer::ImageLayer** out, int /*unused*/,
+                                               base::ImageInfo* info) {
+  if (mRender == nullptr) return CX_FAIL;
+  render::Image* image = nullptr;
+  base::ImageInfo description;
+  if (CXResultEnum r = mRender->LoadImage(name, container, &image, &description); r != CX_OK) return r;
+  auto* layerOut = new layer::ImageLayer();
+  layerOut->SetImage(image, true);
+  layerOut->SetPosition(math::Point3(description.x, description.y, 0.0f));
+  *out = layerOut;
+  if (info != nullptr) *info = description;
+  return CX_OK;
 }
 
 // Mouse input goes to the frame manager; keys to the focused frame's key widget.

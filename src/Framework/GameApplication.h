@@ -12,7 +12,7 @@
 #include "foundation/DeferredDelete.h"
 
 namespace base {
-struct ImageInfo;
+class ImageInfo;
 }
 namespace file {
 class ImageContainer;
@@ -59,6 +59,12 @@ class GameApplication : public app::Application,
   virtual CXResultEnum PreWindowInit() { return CX_OK; }
 
   CXResultEnum SetScreen(widget::BaseBoard* screen);
+  // A named image (a layer of the container when one is given); the caller owns it. Null
+  // when it cannot be loaded.
+  render::Image* LoadImage(const std::u16string& name, file::ImageContainer* container = nullptr);
+  // The image wrapped in a new image layer placed at the image's position.
+  CXResultEnum CreateImageLayer(const std::u16string& name, file::ImageContainer* container,
+                                layer::ImageLayer** out, int unused, base::ImageInfo* info);
   CXResultEnum CreateRenderTarget(const ScreenLayout& layout);
   CXResultEnum ComputeLayout(bool windowed, ScreenLayout* layout);
   bool IsWindowTooLarge() const;

@@ -11,6 +11,9 @@
 #include "Core/Render/Texture.h"
 #include "Framework/GameApplication.h"
 #include "Framework/PackScreen.h"
+#include "files/ImageContainer.h"
+#include "scene/ImageLayer.h"
+#include "ddswriter/DdsWriter.h"
 #include "files/UserDataFileContainer.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
@@ -282,6 +285,31 @@ TEST(GameApplication, SwitchScreenModeBothWays) {
                                                   u"SwitchWindowMode(true)\n"}));
   EXPECT_EQ(game->GetOffscreenTarget(), nullptr);
   EXPECT_EQ(game->GetLayoutView().view.x, -171.0f);
+}
+
+TEST(GameApplication, LoadImageAndImageLayer) {
+  fs::path data = TempFolder("images");
+  ddswriter::Options options;
+  options.width = 8;
+  options.height = 4;
+  std::ofstream(data / "pic.dds", std::ios::binary)
+      << ddswriter::Write(options, ddswriter::Pixels(std::vector<uint32_t>(32, 0xFF336699u)));
+  TestGame* game = MakeGame("images");
+  game->SetArguments({u"--data_path", win32::Utf8ToUtf16(data.string())});
+  ASSERT_EQ(game->Init(), CX_OK);
+
+  std::unique_ptr<render::Image> image(game->LoadImage(u"pic"));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetWidth(), 8);
+  EXPECT_EQ(image->GetHeight(), 4);
+  EXPECT_EQ(game->LoadImage(u"missing"), nullptr);
+
+  layer::ImageLayer* layer = nullptr;
+  base::ImageInfo info;
+  ASSERT_EQ(game->CreateImageLayer(u"pic", nullptr, &layer, 0, &info), CX_OK);
+  std::unique_ptr<layer::ImageLayer> owned(layer);
+  EXPECT_EQ(info.width, 8.0f);
+  EXPECT_EQ(game->CreateImageLayer(u"missing", nullptr, &layer, 0, nullptr), CX_FAIL);
 }
 
 }  // namespace
