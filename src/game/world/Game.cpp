@@ -46,6 +46,22 @@ CXResultEnum Game::Start() { return CX_OK; }
 // Per-frame game work runs in the root board's update.
 CXResultEnum Game::Update(float /*dt*/) { return CX_OK; }
 
+CXResultEnum Game::SwitchScreenMode() {
+  const bool wasWindowed = GetWindow() != nullptr && GetWindow()->IsWindowed();
+  if (CXResultEnum r = framework::GameApplication::SwitchScreenMode(); r != CX_OK) return r;
+  const bool windowed = GetWindow() != nullptr && GetWindow()->IsWindowed();
+  if (windowed == wasWindowed) return CX_OK;
+  // The next start opens in the mode the player chose.
+  file::Profiles* profiles = file::Profiles::Instance();
+  if (tinyxml2::XMLElement* profile = profiles->GetCurrentProfile()) {
+    tinyxml2::XMLElement* fs = profile->FirstChildElement("fs");
+    if (fs == nullptr) fs = profile->InsertNewChildElement("fs");
+    fs->SetAttribute("v", !windowed);
+    profiles->Save();
+  }
+  return CX_OK;
+}
+
 // The sound follows the window's activation.
 void Game::OnActivate() { SoundSystem::Instance()->Resume(); }
 void Game::OnDeactivate() { SoundSystem::Instance()->Pause(); }

@@ -11,6 +11,7 @@ class Game : public framework::GameApplication {
   CXResultEnum PreWindowInit() override;
   CXResultEnum Start() override;
   CXResultEnum Update(float dt) override;
+  CXResultEnum SwitchScreenMode() override;
   void OnActivate() override;
   void OnDeactivate() override;
 };

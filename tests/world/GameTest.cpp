@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "game/world/Game.h"
+#include "platform/d3d9/RecordingDevice.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/WindowTestDouble.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Game, FullScreenChoiceIsKeptInTheProfile) {
+  // Both doubles stay until exit: the games are singletons destroyed then.
+  static auto* windows = new win32::WindowTestDouble(1920, 1080);
+  static auto* d3d = new d3d9::RecordingDirect3D();
+  d3d->Install();
+  (void)windows;
+
+  fs::path data = fs::temp_directory_path() / ("hw2-game-" + std::to_string(::getpid()));
+  fs::create_directories(data);
+  auto* first = new Game();
+  ASSERT_EQ(first->InitPlatform(), CX_OK);
+  fs::path userFolder =
+      fs::path(win32::Utf16ToUtf8(first->GetAppDataFolder())) / "Tallmoor" / "HarborWatch2";
+  fs::remove_all(userFolder);
+  std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(data.string())};
+  first->SwapArguments(args);
+
+  // No profile yet: the game starts full screen.
+  ASSERT_EQ(first->Init(), CX_OK);
+  EXPECT_FALSE(first->GetWindow()->IsWindowed());
+  ASSERT_EQ(first->SwitchScreenMode(), CX_OK);
+  EXPECT_TRUE(first->GetWindow()->IsWindowed());
+  EXPECT_NE(ReadAll(userFolder / "profiles.xml").find("<fs v=\"false\"/>"), std::string::npos);
+
+  // The next start reads the choice: a window.
+  auto* next = new Game();
+  ASSERT_EQ(next->InitPlatform(), CX_OK);
+  ASSERT_EQ(next->PreWindowInit(), CX_OK);
+  EXPECT_TRUE(next->IsWindowed());
+  fs::remove_all(data);
+}
+
+}  // namespace
