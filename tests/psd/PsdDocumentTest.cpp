@@ -489,6 +489,21 @@ TEST(PsdThumbnail, GreyAndRgbJpeg) {
   }
 }
 
+TEST(PsdThumbnail, CmykJpegWithAdobeMarker) {
+  psdwriter::Document doc = RgbDocument(1, 1);
+  ByteVec px;
+  for (int i = 0; i < 64; ++i) px.insert(px.end(), {255, 0, 128, 255});
+  doc.resources.push_back(psdwriter::ThumbnailResource(psdwriter::EncodeJpeg(px, 8, 8, 4, 100), 8, 8));
+  Doc d;
+  ASSERT_EQ(0, Load(psdwriter::Write(doc), d));
+  ASSERT_NE(nullptr, d->thumbnailPixels);
+  uint32_t p = d->thumbnailPixels[9];
+  EXPECT_EQ(0xFFu, p >> 24);
+  EXPECT_NEAR(255, int(p >> 16 & 0xFF), 3);
+  EXPECT_NEAR(0, int(p >> 8 & 0xFF), 3);
+  EXPECT_NEAR(128, int(p & 0xFF), 3);
+}
+
 TEST(PsdColor, RecordsAndFormulas) {
   uint8_t rgb[4] = {0xFF, 0x80, 0x00, 0};
   uint32_t out = 0;

@@ -125,7 +125,7 @@ ByteVec Deflate(const ByteVec& data);
 ByteVec DeflatePredicted(const ByteVec& plane, int rowWidth, int depth);
 // Encodes a channel plane with the given compression (rows of rowBytes).
 ByteVec EncodePlane(const ByteVec& plane, Compression c, int rows, int rowBytes, int rowWidth, int depth);
-// Baseline JPEG of 1 (grey) or 3 (RGB) components.
+// Baseline JPEG of 1 (grey), 3 (RGB) or 4 (CMYK, with the Adobe marker) components.
 ByteVec EncodeJpeg(const ByteVec& pixels, int width, int height, int components, int quality = 95);
 
 // ---- Convenience builders ----
