@@ -509,7 +509,7 @@ bool Formatter<C>::Advance() {
     int phase = 0;
     for (;;) {
       if (cursor_ >= length) {
-        // The text ends inside the spec: keep the last character read.
+        // The text ends inside the conversion: keep the last character read.
         this->output->push_back(format_[cursor_ - 1]);
         return true;
       }
