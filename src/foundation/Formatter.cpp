@@ -8,7 +8,7 @@ namespace base {
 
 namespace {
 
-// Phase of a spec character: 0 abandons the spec; a character may not follow one of a
+// Phase of a conversion character: 0 abandons the conversion; a character may not follow one of a
 // higher phase (flags, then width/precision, then length letters, then the conversion).
 enum Phase : uint8_t { kAbandon = 0, kFlag = 1, kDigit = 2, kLength = 4, kConversion = 5 };
 
@@ -574,7 +574,7 @@ bool Formatter<C>::Advance() {
       }
       if (!abandon && newPhase < phase) abandon = true;
       if (abandon) {
-        // The spec produces nothing but the character that broke it.
+        // The conversion produces nothing but the character that broke it.
         this->output->push_back(ch);
         ++cursor_;
         break;
