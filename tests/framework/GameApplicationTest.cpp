@@ -99,7 +99,10 @@ class TestGame : public framework::GameApplication {
     return CX_OK;
   }
   CXResultEnum Start() override {
-    journal.push_back("start");
+    // Everything the game's start may use exists by now.
+    const bool ready = GetWindow() != nullptr && GetWindow()->IsCreated() && GetRender() != nullptr &&
+                       GetFrameManager() != nullptr && PendingCount() == 1;
+    journal.push_back(ready ? "start" : "start (not ready)");
     return board ? SetScreen(board) : CX_OK;
   }
   fs::path LogPath() const {
@@ -310,6 +313,36 @@ TEST(GameApplication, LoadImageAndImageLayer) {
   std::unique_ptr<layer::ImageLayer> owned(layer);
   EXPECT_EQ(info.width, 8.0f);
   EXPECT_EQ(game->CreateImageLayer(u"missing", nullptr, &layer, 0, nullptr), CX_FAIL);
+}
+
+TEST(GameApplication, NothingDrawnAfterTheWindowIsGone) {
+  TestGame* game = MakeGame("closed");
+  Journal& j = NewJournal();
+  game->board = new TestBoard(&j, "a");
+  ASSERT_EQ(game->Init(), CX_OK);
+  game->Frame(0.016f);
+  TheDoubles().windows.Close(TheDoubles().windows.LastWindow());
+  win32::MSG msg;
+  while (win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE)) win32::DispatchMessageW(&msg);
+  game->GetWindow()->Update(0.016f);  // the stopped window task destroys its window
+  ASSERT_TRUE(game->GetWindow()->IsDestroyed());
+  const size_t before = j.size();
+  EXPECT_EQ(game->Frame(0.016f), CX_OK);
+  EXPECT_EQ(j.size(), before);
+}
+
+TEST(GameApplication, FailedSwitchKeepsTheModeOnScreen) {
+  TestGame* game = MakeGame("badswitch", true);
+  ASSERT_EQ(game->Init(), CX_OK);
+  const framework::LayoutView before = game->GetLayoutView();
+  TheDoubles().d3d->resetResults.push_back(d3d9::D3DERR_INVALIDCALL);  // the full-screen reset
+  EXPECT_NE(game->SwitchScreenMode(), CX_OK);
+  TheDoubles().d3d->resetResults.clear();
+  EXPECT_TRUE(game->GetWindow()->IsWindowed());
+  EXPECT_EQ(game->GetLayoutView().view, before.view);
+  EXPECT_EQ(game->GetLayoutView().inputScaleX, before.inputScaleX);
+  EXPECT_EQ(game->GetLayoutView().inputOffsetX, before.inputOffsetX);
+  EXPECT_EQ(game->Frame(0.016f), CX_OK);  // still draws in the window
 }
 
 }  // namespace
