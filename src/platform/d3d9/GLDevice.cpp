@@ -308,7 +308,21 @@ class GLDevice : public Device {
                      uint32_t* argb) override;
 
   void MakeCurrent() {
-    if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+    if (SDL_GL_GetCurrentContext() == context_) return;
+    // The window layer may destroy the presenting window while objects of this device are
+    // still alive (a closed window, the renderer released at exit); their releases then
+    // run on a hidden stand-in window instead of a freed one.
+    SDL_Window* target = LiveWindow();
+    if (target == nullptr) target = Fallback();
+    if (target != nullptr) SDL_GL_MakeCurrent(target, context_);
+  }
+  // The presenting window, or null once it was destroyed (window ids are never reused).
+  SDL_Window* LiveWindow() const { return ownWindow_ ? window_ : SDL_GetWindowFromID(windowId_); }
+  SDL_Window* Fallback() {
+    if (fallback_ == nullptr) {
+      fallback_ = SDL_CreateWindow("device", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    }
+    return fallback_;
   }
   // Called by objects that go away, so no dangling binding or program survives them.
   void Forget(GLTexture* t) {
@@ -352,6 +366,8 @@ class GLDevice : public Device {
 
   GLDirect3D* d3d_;
   SDL_Window* window_ = nullptr;
+  uint32_t windowId_ = 0;
+  SDL_Window* fallback_ = nullptr;
   bool ownWindow_ = false;
   SDL_GLContext context_ = nullptr;
   GLuint vao_ = 0;
@@ -593,6 +609,7 @@ bool GLDevice::Init(WindowHandle window, const PresentParameters& pp) {
     ownWindow_ = true;
   }
   if (window_ == nullptr) return false;
+  windowId_ = SDL_GetWindowID(window_);
   context_ = SDL_GL_CreateContext(window_);
   if (context_ == nullptr) {
     gMessage = SDL_GetError();
@@ -660,11 +677,12 @@ GLDevice::~GLDevice() {
     programs_.clear();
     DestroyBackBuffer();
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(context_);
   }
   if (backBuffer_) backBuffer_->Release();
   if (ownWindow_ && window_) SDL_DestroyWindow(window_);
+  if (fallback_) SDL_DestroyWindow(fallback_);
   d3d_->Release();
 }
 
@@ -685,16 +703,19 @@ HRESULT GLDevice::Reset(PresentParameters* params) {
 HRESULT GLDevice::Present(const Rect*, const Rect*, WindowHandle, const void*) {
   if (inScene_) return D3DERR_INVALIDCALL;
   if (ownWindow_) return D3D_OK;
+  // Nothing to show once the window is gone.
+  SDL_Window* target = LiveWindow();
+  if (target == nullptr) return D3D_OK;
   MakeCurrent();
   int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(window_, &w, &h);
+  SDL_GL_GetDrawableSize(target, &w, &h);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, bbFbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   // Row 0 of the back buffer is the top of the window.
   glBlitFramebuffer(0, 0, static_cast<GLint>(pp_.BackBufferWidth), static_cast<GLint>(pp_.BackBufferHeight), 0, h, w,
                     0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  SDL_GL_SwapWindow(window_);
+  SDL_GL_SwapWindow(target);
   glBindFramebuffer(GL_FRAMEBUFFER, current_ ? current_->Fbo() : bbFbo_);
   return D3D_OK;
 }
