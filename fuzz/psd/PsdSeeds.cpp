@@ -120,6 +120,130 @@ Document WithInfo() {
   return d;
 }
 
+// One layer carrying every adjustment, fill and property block, and one with every effect.
+Document AllBlocks() {
+  Document d;
+  d.width = d.height = 3;
+  Layer l = RgbLayer("adjust", 0, 0, 3, 3, Pixels(3, 3, 5), kZip);
+  auto add = [&](const char* key, const Bytes& b) { l.info.push_back({"8BIM", key, b.data, std::nullopt}); };
+  Bytes b;
+  b.U16(1).U16(2).U16(3).U8(1);
+  add("brit", b);
+  b = Bytes();
+  for (int i = 0; i < 10; ++i) b.I16(i - 5);
+  add("blnc", b);
+  b = Bytes();
+  b.U16(2).U8(1).U8(0);
+  for (int i = 0; i < 48; ++i) b.I16(i);
+  add("hue2", b);
+  b = Bytes();
+  b.U16(1).U16(0);
+  for (int i = 0; i < 40; ++i) b.I16(i);
+  add("selc", b);
+  b = Bytes();
+  b.U16(128).U16(0);
+  add("thrs", b);
+  add("post", b);
+  b = Bytes();
+  b.U16(1).U16(0);
+  for (int i = 0; i < 20; ++i) b.I16(i);
+  add("mixr", b);
+  b = Bytes();
+  b.U16(1).U8(1).U8(0).Unicode(u"gm").U16(1).U32(0).U32(50).Color(0, 0xFF00, 0, 0).U16(0);
+  b.U16(1).U32(0).U32(50).U16(100).U16(1).U16(0).U16(32).U16(0).U32(7).U16(0).U16(1).U32(2048).U16(0);
+  b.Zeros(16).U16(0);
+  add("grdm", b);
+  b = Bytes();
+  b.U16(3).U32(0xFFFFFF00).U32(0x200).U32(0).U32(25).U8(1).U8(0);
+  add("phfl", b);
+  b = Bytes();
+  for (int i = 0; i < 6; ++i) b.F64(i);
+  b.U16(1).U16(1).U32(2).Pascal("Font", 1).Pascal("Family", 1).Pascal("Bold", 1).U16(0).U32(1).U32(10);
+  b.U16(1).U16(1).U16(2).U32(12).U32(0).U32(0).U32(14).U32(0).U8(1).U8(0).U8(1);
+  b.U16(0).U32(1).U32(5).U32(0).U32(0).U32(0).U32(5).U16(1).U32(5).U16(0).U16(1).U16(0).U16(0);
+  b.Color(0, 0, 0xFF00, 0).U8(1);
+  add("tySh", b);
+  Descriptor grad("Grdn");
+  grad.Text("Nm  ", u"g").Double("Intr", 4096);
+  Descriptor stop("Clrt");
+  stop.Object("Clr ", RgbColor(255, 0, 0)).Enum("Type", "Clry", "BckC").Long("Lctn", 0).Long("Mdpn", 50);
+  Descriptor tstop("TrnS");
+  tstop.Unit("Opct", "#Prc", 80).Long("Lctn", 10).Long("Mdpn", 50);
+  grad.List("Clrs", {stop}).List("Trns", {tstop});
+  Descriptor gf("null");
+  gf.Bool("Algn", false).Unit("Angl", "#Ang", 30).Bool("Dthr", true).Object("Grad", grad).Bool("Rvrs", true);
+  gf.Unit("Scl ", "#Prc", 75).Enum("Type", "GrdT", "Dmnd");
+  b = Bytes();
+  b.U32(16).Raw(gf.Serialize());
+  add("GdFl", b);
+  Descriptor ref("Ptrn");
+  ref.Text("Nm  ", u"Dots").Text("Idnt", u"abc");
+  Descriptor pf("null");
+  pf.Object("Ptrn", ref).Unit("Scl ", "#Prc", 50);
+  b = Bytes();
+  b.U32(16).Raw(pf.Serialize());
+  add("PtFl", b);
+  b = Bytes();
+  b.U32(5);
+  add("lspf", b);
+  b = Bytes();
+  b.F64(1.5).F64(-2);
+  add("fxrp", b);
+  b = Bytes();
+  b.U8(1).U8(2).U8(3).U8(4).U32(0);
+  add("lclr", b);
+  for (const char* key : {"iOpa", "clbl", "infx", "knko", "tsly", "lmgm", "vmgm"}) {
+    b = Bytes();
+    b.U8(1).Zeros(3);
+    add(key, b);
+  }
+  for (const char* key : {"lnsr", "lyid", "lyvr"}) {
+    b = Bytes();
+    b.U32(7);
+    add(key, b);
+  }
+
+  Layer fx = RgbLayer("effects", 0, 0, 2, 2, Pixels(2, 2, 6), kZipPredicted);
+  Descriptor outer("OrGl");
+  outer.Object("Clr ", RgbColor(0, 0, 255)).Enum("GlwT", "BETE", "PrBL").Unit("Inpr", "#Prc", 40).Unit("ShdN", "#Prc", 3);
+  outer.Unit("Ckmt", "#Pxl", 1).Unit("blur", "#Pxl", 2).Unit("Nose", "#Prc", 1).Bool("AntA", true);
+  Descriptor inner("IrGl");
+  inner.Object("Grad", grad).Enum("glwS", "IGSr", "SrcC").Object("TrnS", ContourDescriptor({{0, 10}, {255, 200}}));
+  Descriptor bevel("ebbl");
+  bevel.Enum("bvlS", "BESl", "strokeEmboss").Enum("bvlT", "bvTq", "Slmt").Enum("bvlD", "BESs", "Out ");
+  bevel.Unit("srgR", "#Prc", 250).Unit("Sftn", "#Pxl", 3).Unit("Lald", "#Ang", 60).Enum("hglM", "BlnM", "Lmns");
+  bevel.Object("sdwC", RgbColor(9, 9, 9)).Unit("sdwO", "#Prc", 50).Bool("antialiasGloss", true);
+  bevel.Bool("useShape", true).Bool("useTexture", true).Unit("textureDepth", "#Prc", -80).Bool("InvT", true);
+  bevel.Object("Ptrn", ref).Object("MpgS", ContourDescriptor({{0, 0}, {90, 30, true}, {255, 255}}));
+  Descriptor phase("Pnt ");
+  phase.Double("Hrzn", 4.5).Double("Vrtc", -2);
+  bevel.Object("phase", phase);
+  Descriptor satin("ChFX");
+  satin.Bool("Invr", false).Unit("Dstn", "#Pxl", 20).Unit("lagl", "#Ang", 19).Object("MpgS", ContourDescriptor({{0, 255}, {255, 0}}));
+  Descriptor fill("SoFi");
+  fill.Bool("enab", true).Enum("Md  ", "BlnM", "hardMix").Object("Clr ", RgbColor(1, 2, 3)).Unit("Opct", "#Prc", 50);
+  Descriptor pat("patternFill");
+  pat.Object("Ptrn", ref).Unit("Scl ", "#Prc", 25).Object("phase", phase).Bool("Algn", true);
+  Descriptor inShadow("IrSh");
+  inShadow.Bool("uglg", true).Unit("Ckmt", "#Pxl", 2);
+  Descriptor root("null");
+  root.Unit("Scl ", "#Prc", 100).Bool("masterFXSwitch", true).Object("OrGl", outer).Object("IrGl", inner);
+  root.Object("ebbl", bevel).Object("ChFX", satin).Object("SoFi", fill).Object("patternFill", pat).Object("IrSh", inShadow);
+  fx.info.push_back({"8BIM", "lfx2", EffectsDescriptorBlock(root), std::nullopt});
+  Bytes old;
+  old.U16(0).U16(3);
+  old.Key("8BIM").Key("oglw").U32(42).U32(2).U32(9).U32(3).Color(0, 0xFF00, 0, 0);
+  old.Key("8BIM").Key("norm").U8(1).U8(100).Color(0, 0, 0xFF00, 0);
+  old.Key("8BIM").Key("iglw").U32(43).U32(2).U32(4).U32(2).Color(0, 0, 0, 0xFF00);
+  old.Key("8BIM").Key("scrn").U8(1).U8(50).U8(1).Color(1, 0, 0, 0);
+  old.Key("8BIM").Key("bevl").U32(78).U32(2).U32(120).U32(8).U32(1).Key("8BIM").Key("scrn").Key("8BIM").Key("mul ");
+  old.Color(2, 0xFF00, 0xFF00, 0xFF00).Color(7, 0, 0, 0).U8(2).U8(90).U8(80).U8(1).U8(1).U8(1);
+  old.Color(0, 0x1000, 0x1000, 0x1000).Color(0, 0x2000, 0x2000, 0x2000);
+  fx.info.push_back({"8BIM", "lrFX", old.data, std::nullopt});
+  d.layers = {l, fx};
+  return d;
+}
+
 Document Mode(uint16_t mode, uint16_t depth, uint16_t channels) {
   Document d;
   d.width = 5;
@@ -155,6 +279,7 @@ int main(int argc, char** argv) {
     seeds.push_back(Write(Layered(c, 16)));
   }
   seeds.push_back(Write(WithInfo()));
+  seeds.push_back(Write(AllBlocks()));
   seeds.push_back(Write(Mode(0, 1, 1)));
   seeds.push_back(Write(Mode(1, 8, 2)));
   seeds.push_back(Write(Mode(2, 8, 1)));
