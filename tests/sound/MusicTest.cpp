@@ -230,8 +230,10 @@ TEST_F(Music, PlaysThroughAWindowOfAPack) {
   root.Write("packsrc/music/theme.ogg", ogg);
   root.Write("packsrc/other.bin", std::vector<uint8_t>(3000, 7));  // so the track sits past the start
   file::PackBuilder builder;
-  ASSERT_EQ(builder.BuildPack(u"packsrc/", u"data.dat"), CX_OK);
-  file::FileManager::Instance()->Mount(u"brim/", u"data.dat");
+  // A pack name of its own: the file layer keeps a pack's directory by its name for the
+  // whole run, and another test leaves a cut-short "data.dat" behind.
+  ASSERT_EQ(builder.BuildPack(u"packsrc/", u"music.dat"), CX_OK);
+  file::FileManager::Instance()->Mount(u"brim/", u"music.dat");
 
   sys->PlayMusic("brim/music/theme.ogg");
   ASSERT_NE(sys->GetMusicStream(), 0u);
