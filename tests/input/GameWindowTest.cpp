@@ -169,6 +169,28 @@ TEST_F(GameWindowTest, AltEnterTable) {
   }
 }
 
+// Each guard on its own: the flag goes with the focus, and a flag left by a lost Alt
+// key-up does not turn a Return without Alt into a switch.
+TEST_F(GameWindowTest, AStaleAltFlagNeverSwitches) {
+  fake.KeyDown(VK_LMENU);
+  Passes();
+  ASSERT_TRUE(window.IsAltHeld());
+  fake.LoseFocus();
+  Passes();
+  EXPECT_FALSE(window.IsAltHeld());
+  fake.KeyUp(VK_LMENU);
+  fake.FocusWindow(native);
+  Passes();
+
+  SendMessageW(window.GetHandle(), WM_SYSKEYDOWN, VK_MENU, 1 | KF_ALTDOWN_BIT);  // its key-up never comes
+  ASSERT_TRUE(window.IsAltHeld());
+  journal.clear();
+  fake.KeyDown(VK_RETURN);
+  Passes();
+  EXPECT_EQ(journal, (Journal{"key 271"}));
+  EXPECT_FALSE(window.IsScreenModeSwitchRequested());
+}
+
 TEST_F(GameWindowTest, SwitchPassDrawsNoFrame) {
   fake.KeyDown(VK_LMENU);
   fake.KeyDown(VK_RETURN);
