@@ -139,6 +139,20 @@ TEST_F(Music, TwoSwitchesDuringOneFadeStartTheLastTrackOnce) {
   EXPECT_EQ(Runs(out), 1u);
 }
 
+// The old track ends during the fade: its end starts the new track, and the late end of
+// its slide must not start it a second time.
+TEST_F(Music, ATrackEndingDuringItsFadeStartsTheNextOnce) {
+  sys->PlayPlaylist({kX, kY});
+  Run(0.1);
+  sys->SwitchMusic(kB);
+  const auto out = Run(1.5);  // x ends at 0.25 s, its fade would end at 1.1 s
+  EXPECT_EQ(sys->GetCurrentMusic(), kB);
+  size_t firstB = 0;
+  while (firstB < out.size() && out[firstB] != vB) ++firstB;
+  ASSERT_LT(firstB, kRate / 4);
+  for (size_t i = firstB; i < out.size(); ++i) ASSERT_EQ(out[i], vB) << i;
+}
+
 TEST_F(Music, APlaylistCyclesThroughItsTracks) {
   sys->PlayPlaylist({kX, kY, kZ});
   EXPECT_EQ(sys->GetCurrentMusic(), kX);
