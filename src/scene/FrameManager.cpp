@@ -108,13 +108,20 @@ CXResultEnum FrameManager::RemoveImmediate(Frame* frame, bool deleteFrame) {
   frame->SetFrameManager(nullptr);
   auto it = std::find_if(mStack.begin(), mStack.end(), [frame](const StackEntry& e) { return e.frame == frame; });
   if (it != mStack.end()) mStack.erase(it);
-  if (deleteFrame) delete frame;
+  if (deleteFrame) {
+    // Queued requests naming it would reach freed memory at the next update.
+    ForgetFrame(frame);
+    delete frame;
+  }
   return CX_OK;
 }
 
 CXResultEnum FrameManager::RemoveAllFrames(bool deleteFrames, bool clearChildren) {
   if (!deleteFrames && !clearChildren) {
-    for (StackEntry& e : mStack) e.frame->SetFrameManager(nullptr);
+    for (StackEntry& e : mStack) {
+      ReleaseCaptureOf(e.frame);
+      e.frame->SetFrameManager(nullptr);
+    }
     mStack.clear();
   } else {
     // Each entry leaves the stack before its frame is cleared or deleted, so a failure
@@ -136,7 +143,10 @@ CXResultEnum FrameManager::RemoveAllFrames(bool deleteFrames, bool clearChildren
       if (clearChildren) {
         if (CXResultEnum r = frame->Clear(deleteFrames, clearChildren); r != CX_OK) return r;
       }
-      if (deleteFrames) delete frame;
+      if (deleteFrames) {
+        ForgetFrame(frame);
+        delete frame;
+      }
     }
   }
   mCapture.Reset();
@@ -157,7 +167,7 @@ void FrameManager::ForgetFrame(const Frame* frame) {
         list.end());
   if (mFocusedFrame == frame) mFocusedFrame = nullptr;
   if (mHoverFrame == frame) mHoverFrame = nullptr;
-  if (mCapture.widget == frame) mCapture.Reset();
+  ReleaseCaptureOf(frame);
 }
 
 void FrameManager::ForgetWidget(const Widget* widget) {

@@ -225,9 +225,45 @@ TEST(FrameManagerCapture, RemoveAllFramesResetsCaptureFocusAndHover) {
   s.manager.OnMouseDown(P(110, 110), 1);
   EXPECT_EQ(s.manager.RemoveAllFrames(false, false), CX_OK);
   EXPECT_EQ(s.manager.GetCapture().widget, nullptr);
+  EXPECT_FALSE(s.button->IsCaptured());
   EXPECT_EQ(s.manager.GetFocusedFrame(), nullptr);
   EXPECT_EQ(s.manager.GetHoverFrame(), nullptr);
   EXPECT_TRUE(s.manager.GetStack().empty());
+}
+
+TEST(FrameManagerCapture, FrameDeletedOnScreenReleasesItsWidgetsCapture) {
+  // A plain frame does not delete its children: the button outlives it.
+  widget::FrameManager m;
+  auto* frame = new widget::Frame();
+  frame->SetHitRect(0, 0, 1024, 768);
+  TestButton button(100, 100, 80, 30);
+  frame->AddChild(&button, nullptr);
+  m.AddFrame(frame, false, true, false);
+  m.OnMouseDown(P(110, 110), 1);
+  ASSERT_TRUE(button.IsCaptured());
+  delete frame;
+  EXPECT_TRUE(m.GetStack().empty());
+  EXPECT_EQ(m.GetCapture().widget, nullptr);
+  EXPECT_FALSE(button.IsCaptured());
+  EXPECT_EQ(m.GetFocusedFrame(), nullptr);
+}
+
+TEST(FrameManagerUpdate, FrameDeletedByTheManagerLeavesNoQueuedRequest) {
+  for (int removeAll = 0; removeAll < 2; ++removeAll) {
+    widget::FrameManager m;
+    auto* board = new Board();
+    m.AddFrame(board, false, false, false);
+    m.AddFrame(board, true, false, true);  // queued again meanwhile
+    m.RemoveFrame(board, false, true);
+    if (removeAll != 0)
+      EXPECT_EQ(m.RemoveAllFrames(true, false), CX_OK);
+    else
+      EXPECT_EQ(m.RemoveFrame(board, true, false), CX_OK);
+    EXPECT_EQ(m.GetPendingAddCount(), 0u) << removeAll;
+    EXPECT_EQ(m.GetPendingRemoveCount(), 0u) << removeAll;
+    EXPECT_EQ(m.Update(0.0f), CX_OK) << removeAll;
+    EXPECT_TRUE(m.GetStack().empty()) << removeAll;
+  }
 }
 
 TEST(FrameManagerUpdate, AddedAndRemovedInOneUpdateIsNeverDrawnAndDeletedOnce) {

@@ -9,6 +9,7 @@
 #include "Core/Render/DX9/RenderDX9.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Texture.h"
+#include "Core/Resource/ResourceManager.h"
 #include "platform/d3d9/RecordingDevice.h"
 #include "scene/ImageLayer.h"
 #include "scene/ParticlesLayer.h"
@@ -243,6 +244,20 @@ TEST_F(RecordedFrame, TextLayerMeasuresAgainAfterSetTextAndSetFont) {
   layer::TextLayer empty(fontHandle, u"", 0.0f, 0.0f, 0, 1);
   empty.UpdateBounds();
   EXPECT_TRUE(empty.GetHitRect().IsEmpty());
+}
+
+TEST(TextLayerFont, SetFontReleasesTheOldHandle) {
+  auto* manager = resource::ResourceManager::Instance();
+  resource::ResourceHandle first = manager->Get<render::BMFont>(u"scene-test/first");
+  resource::ResourceHandle second = manager->Get<render::BMFont>(u"scene-test/second");
+  {
+    layer::TextLayer text(first, u"", 0.0f, 0.0f, 0, 1);
+    EXPECT_EQ(first.UseCount(), 2);
+    text.SetFont(second);
+    EXPECT_EQ(first.UseCount(), 1);
+    EXPECT_EQ(second.UseCount(), 2);
+  }
+  EXPECT_EQ(second.UseCount(), 1);
 }
 
 TEST_F(RecordedFrame, AlignToPixelsPutsTheTopLeftOnAWholePixel) {
