@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
+#include "Core/Render/DX9/TextureDX9.h"
 #include "RenderFixture.h"
 
 namespace rendertest {
@@ -312,6 +315,23 @@ TEST_F(RenderCoreTest, RenderTargetProjection) {
   RenderTarget* none = nullptr;
   EXPECT_EQ(render->CreateRenderTarget(0, 16, &none, 1), CX_FAIL);
   EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(RenderCoreTest, ATargetMadeWhereAnOldOneWasIsSetAgain) {
+  // Two targets drawn outside the frame, the second built in the memory of the first.
+  alignas(TextureDX9) unsigned char storage[sizeof(TextureDX9)];
+  for (int round = 0; round < 2; ++round) {
+    auto* texture = new (storage) TextureDX9(render);
+    ASSERT_EQ(texture->CreateRenderTarget(32, 16), CX_OK);
+    ASSERT_EQ(render->BeginScene(), CX_OK);
+    GraphicsState s = BaseState();
+    s.target = texture;
+    ASSERT_EQ(DrawQuad(s), CX_OK);
+    ASSERT_EQ(render->EndScene(), CX_OK);
+    EXPECT_EQ(Only(Decode(render->GetCommandBuffer()), CMD_SET_RENDER_TARGET).size(), 1u) << round;
+    ASSERT_EQ(render->ExecuteCommands(), CX_OK);
+    texture->~TextureDX9();
+  }
 }
 
 }  // namespace

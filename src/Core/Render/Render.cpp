@@ -632,7 +632,17 @@ void Render::UnregisterBuffer(Buffer* buffer) {
   }
 }
 void Render::RegisterTexture(Texture* texture) { mTextures.push_back(texture); }
-void Render::UnregisterTexture(Texture* texture) { Remove(mTextures, texture); }
+void Render::UnregisterTexture(Texture* texture) {
+  Remove(mTextures, texture);
+  // A target that goes is forgotten: a new one made at the same address must be set again.
+  if (mRecordedTarget == texture) {
+    mRecordedTarget = nullptr;
+    mTargetKnown = 0;
+    mStateDirty = 1;
+  }
+  for (GraphicsState* s : {&mApplied, &mRequested})
+    if (s->target == texture) s->target = nullptr;
+}
 void Render::RegisterShaderImpl(ShaderImpl* shader) { mShaderImpls.push_back(shader); }
 void Render::UnregisterShaderImpl(ShaderImpl* shader) {
   Remove(mShaderImpls, shader);
