@@ -1,5 +1,6 @@
 #include "sound/ResourceSound.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -18,8 +19,18 @@ CXResultEnum ResourceSound::DoLoad() {
     return CX_FAIL;
   }
   const uint32_t size = stream->GetSize();
-  std::vector<uint8_t> buffer(static_cast<size_t>(size) + 1);
-  const uint32_t read = stream->Read(buffer.data(), size);
+  // The buffer grows with the bytes that arrive: a size a damaged pack only claims never
+  // allocates more than the file delivers.
+  constexpr uint32_t kPiece = 1u << 20;
+  std::vector<uint8_t> buffer;
+  uint32_t read = 0;
+  while (read < size) {
+    const uint32_t want = std::min(size - read, kPiece);
+    buffer.resize(static_cast<size_t>(read) + want + 1);
+    const uint32_t got = stream->Read(buffer.data() + read, want);
+    read += std::min(got, want);
+    if (got < want) break;
+  }
   if (read != size) {
     CX_LOG_BLOCK(u"Sound '%s': read %u of %u bytes.\n") << mName << read << size;
     return CX_FAIL;

@@ -25,12 +25,16 @@ struct MemFile {
   size_t reads = 0;
   int closes = 0;
   bool failSeeks = false;
+  QWORD claimed = 0;  // a length the file reports beyond its bytes (0: the true one)
   std::vector<QWORD> seeks;
   std::mutex mu;
   std::set<std::thread::id> readers;
 
   static void Close(void* u) { ++static_cast<MemFile*>(u)->closes; }
-  static QWORD Length(void* u) { return static_cast<MemFile*>(u)->bytes.size(); }
+  static QWORD Length(void* u) {
+    auto* f = static_cast<MemFile*>(u);
+    return f->claimed != 0 ? f->claimed : f->bytes.size();
+  }
   static DWORD Read(void* buffer, DWORD length, void* u) {
     auto* f = static_cast<MemFile*>(u);
     {
@@ -146,6 +150,16 @@ TEST_F(NullStream, ReadsWaveFilesThroughTheProcedures) {
   ASSERT_NE(s, 0u);
   ChannelPlay(s, 1);
   std::vector<float> out;
+  NullRender(500, &out);
+  EXPECT_EQ(Left(out), ramp);
+  StreamFree(s);
+
+  // A length far beyond the bytes (a damaged pack directory): only what arrives is held.
+  file.claimed = QWORD{1} << 30;
+  s = StreamCreateFileUser(STREAMFILE_BUFFER, 0, &kProcs, &file);
+  ASSERT_NE(s, 0u);
+  ChannelPlay(s, 1);
+  out.clear();
   NullRender(500, &out);
   EXPECT_EQ(Left(out), ramp);
   StreamFree(s);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "SoundTestSupport.h"
 #include "files/PackBuilder.h"
@@ -111,6 +114,30 @@ TEST_F(Effects, LoadFailsAndLogsOnAShortRead) {
   resource::ResourceHandle h = resource::ResourceManager::Instance()->Get<resource::ResourceSound>(u"brim/sfx/cut");
   EXPECT_EQ(h->Load(), CX_FAIL);
   EXPECT_NE(Capture::captured.find(u"Sound 'brim/sfx/cut': read"), std::u16string::npos);
+}
+
+TEST_F(Effects, ASizeThePackOnlyClaimsIsAShortRead) {
+  root.Write("packsrc/sfx/huge.wav", Tone(0.5f, 0.01));
+  file::PackBuilder builder;
+  ASSERT_EQ(builder.BuildPack(u"packsrc/", u"huge.dat"), CX_OK);
+  // The directory's size field of the entry (right after its UTF-16 name) claims 4 GiB.
+  std::string pack;
+  {
+    std::ifstream in(root.path() / "huge.dat", std::ios::binary);
+    pack.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string name;
+  for (char c : std::string("sfx/huge.wav")) name += std::string{c, '\0'};
+  const size_t at = pack.find(name);
+  ASSERT_NE(at, std::string::npos);
+  pack.replace(at + name.size(), 4, "\xF0\xFF\xFF\xFF");
+  std::ofstream(root.path() / "huge.dat", std::ios::binary) << pack;
+  file::FileManager::Instance()->Mount(u"brim/", u"huge.dat");
+  base::MainLog::Instance()->AddTextOutput(new Capture);
+  Capture::captured.clear();
+  resource::ResourceHandle h = resource::ResourceManager::Instance()->Get<resource::ResourceSound>(u"brim/sfx/huge");
+  EXPECT_EQ(h->Load(), CX_FAIL);
+  EXPECT_NE(Capture::captured.find(u"Sound 'brim/sfx/huge': read"), std::u16string::npos);
 }
 
 TEST_F(Effects, VolumeAtOnceOrFadedOverTheGivenTime) {

@@ -255,10 +255,13 @@ std::unique_ptr<FrameSource> OpenFileStream(const FileProcs& procs, void* user, 
       error = ERROR_FILEFORM;
       return nullptr;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    // Grown with the bytes that arrive: a length the file only claims allocates nothing.
+    std::vector<uint8_t> bytes;
+    const size_t total = static_cast<size_t>(length);
     size_t done = 0;
-    while (done < bytes.size()) {
-      DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+    while (done < total) {
+      DWORD chunk = static_cast<DWORD>(std::min<size_t>(total - done, 1u << 20));
+      bytes.resize(done + chunk);
       DWORD n = procs.read(bytes.data() + done, chunk, user);
       if (n == 0 || n == 0xFFFFFFFFu) break;
       done += std::min(n, chunk);
