@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "Core/App/Application.h"
 #include "files/FileContainer.h"
@@ -41,11 +42,9 @@ PsdFolder::PsdFolder(const std::u16string& path, FileContainer* parent) : ImageC
   if (!info) return;
   std::unique_ptr<base::Stream> stream(info->OpenStream());
   if (!stream) return;
-  const uint32_t size = stream->GetSize();
-  std::unique_ptr<char[]> text(new char[static_cast<size_t>(size) + 1]);
-  if (stream->Read(text.get(), size) != size) return;
-  text[size] = '\0';
-  ReadLayers(text.get(), size);
+  std::string text;
+  if (base::ReadBytes(stream.get(), stream->GetSize(), text) != CX_OK) return;
+  ReadLayers(text.c_str(), text.size());
 }
 
 void PsdFolder::ReadLayers(const char* text, size_t size) {

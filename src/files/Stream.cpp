@@ -69,6 +69,22 @@ CXResultEnum ReadString(Stream* stream, std::string& out) {
   return stream->Read(out.data(), length) == length ? CX_OK : CX_FAIL;
 }
 
+CXResultEnum ReadBytes(Stream* stream, uint32_t count, std::string& out) {
+  if (stream == nullptr) return CX_FAIL;
+  while (count > 0) {
+    const uint32_t n = std::min(count, kCopyChunk);
+    const size_t at = out.size();
+    out.resize(at + n);
+    const uint32_t got = stream->Read(out.data() + at, n);
+    if (got != n) {
+      out.resize(at + got);
+      return CX_FAIL;
+    }
+    count -= n;
+  }
+  return CX_OK;
+}
+
 MemoryStream::MemoryStream(const void* data, uint32_t count) {
   buffer_.reset(new uint8_t[count]);
   if (count) std::memcpy(buffer_.get(), data, count);

@@ -34,6 +34,10 @@ class Stream {
 // Reads a 32-bit little-endian length and that many bytes. A length larger than what the
 // stream still holds fails at once, before anything is allocated.
 CXResultEnum ReadString(Stream* stream, std::string& out);
+// Appends count bytes read in steps of at most 1 MiB. A size that claims more than the
+// data holds (a damaged pack entry) fails on the missing bytes instead of being
+// allocated up front.
+CXResultEnum ReadBytes(Stream* stream, uint32_t count, std::string& out);
 
 class MemoryStream : public Stream {
  public:

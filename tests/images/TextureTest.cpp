@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "DataRoot.h"
 #include "ImageWriters.h"
 #include "ddswriter/DdsWriter.h"
+#include "files/Archiver.h"
 #include "files/FileManager.h"
 #include "files/PackBuilder.h"
 #include "files/PsdFile.h"
@@ -168,6 +171,43 @@ TEST(TextureResource, PackedLayoutLoadsLikeLooseOne) {
     EXPECT_EQ(h->GetName(), u"ui/menu/icon");
     ASSERT_EQ(h->Load(), CX_OK);
     EXPECT_EQ(h.Get<ResourceTexture>()->GetPixels()->GetPixel(1, 1), 0xFF00FF00u);
+  }
+  file::FileManager::Instance()->Unmount(u"ui/");
+}
+
+// Damaged pack entries that claim almost 4 GiB: the reads come back short and fail,
+// without the claim being allocated first.
+TEST(TextureResource, PackEntriesClaimingMoreThanThePackHolds) {
+  DataRoot root;
+  root.Write("packsrc/menu/layers.xml", "<Layers><Layer name=\"icon\" width=\"2\" height=\"2\"/></Layers>");
+  root.Write("packsrc/menu/icon.png", SmallPng(2, 2));
+  root.Write("packsrc/big.png", SmallPng(2, 2));
+  file::PackBuilder builder;
+  ASSERT_EQ(builder.BuildPack(u"packsrc/", u"images-claim.dat"), CX_OK);
+  std::string bytes;
+  {
+    std::ifstream in(root.path() / "images-claim.dat", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  base::MemoryStream m(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  file::PackDirectory d;
+  ASSERT_EQ(file::Archiver::ReadDirectory(d, &m), CX_OK);
+  d[u"menu/layers.xml"].size = 0xFFFFFFF0u;
+  d[u"big.png"].size = 0xFFFFFFF0u;
+  base::MemoryStream head;
+  ASSERT_EQ(file::Archiver::WriteDirectory(d, &head), CX_OK);
+  bytes.replace(0, head.GetSize(), reinterpret_cast<const char*>(head.GetData()), head.GetSize());
+  root.Write("images-claim.dat", bytes);
+
+  file::FileManager::Instance()->Mount(u"ui/", u"images-claim.dat");
+  {
+    auto menu = Open(u"ui/menu");
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->GetImageCount(), 0);
+    ResourceHandle big = Texture(u"ui/big");
+    EXPECT_EQ(big->Load(), CX_FAIL);
+    ResourceHandle icon = Texture(u"ui/menu/icon");
+    EXPECT_EQ(icon->Load(), CX_OK);  // the undamaged entry still reads
   }
   file::FileManager::Instance()->Unmount(u"ui/");
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "Core/Resource/HitMask.h"
 #include "Core/Resource/ImageData.h"
@@ -60,10 +61,10 @@ CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* ex
   const uint32_t size = stream->GetSize();
   bool loaded = false;
   {
-    std::unique_ptr<uint8_t[]> file(new uint8_t[size == 0 ? 1 : size]);
+    std::string file;
     // A stream that gives fewer bytes than it claims fails the load.
-    if (stream->Seek(0, 0) == 0 && stream->Read(file.get(), size) == size)
-      loaded = ilLoadL(TypeOf(mExtension), file.get(), size) == IL_TRUE && ilGetError() == IL_NO_ERROR;
+    if (stream->Seek(0, 0) == 0 && base::ReadBytes(stream, size, file) == CX_OK)
+      loaded = ilLoadL(TypeOf(mExtension), file.data(), size) == IL_TRUE && ilGetError() == IL_NO_ERROR;
   }  // the copy of the file goes on every path
   if (!loaded) {
     Release();
