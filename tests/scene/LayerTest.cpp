@@ -259,3 +259,23 @@ TEST(LayerTransform, ParentToLocalUndoesPlacement) {
   EXPECT_FLOAT_EQ(out.x, 10.0f);
   EXPECT_FLOAT_EQ(out.y, 10.0f);
 }
+
+TEST(LayerTransform, HitConversionUndoesTheDrawnPlacement) {
+  struct Case {
+    float x, y, sx, sy, rz;
+  };
+  const Case cases[] = {{100, 50, 1, 1, 0.5f}, {-20, 7, 2, 0.5f, -1.2f}, {0, 0, -1, 1, 0}, {30, 40, 3, 3, 1.5708f}};
+  for (const Case& c : cases) {
+    layer::Layer l;
+    l.SetPosition(c.x, c.y, 0.0f);
+    l.SetScale(c.sx, c.sy);
+    l.SetRotationZ(c.rz);
+    l.Draw(nullptr);
+    const math::Point3 local(12.0f, -7.0f, 0.0f);
+    math::Point3 drawn, back;
+    l.GetTransform().GetMatrix().TransformPoint(local, drawn);
+    l.ParentToLocal(drawn, back);
+    EXPECT_NEAR(back.x, local.x, 1e-3f) << c.rz;
+    EXPECT_NEAR(back.y, local.y, 1e-3f) << c.rz;
+  }
+}
