@@ -208,6 +208,20 @@ TEST(ReadString, LengthsAreCheckedAgainstTheBytesLeft) {
   }
 }
 
+TEST(ReadBytes, StepsAcrossChunksAndStopsAtTheData) {
+  const uint32_t size = 0x100000 + 3;  // one full step and a few bytes
+  const std::vector<uint8_t> bytes = Pattern(size);
+  struct Case { uint32_t count; CXResultEnum result; uint32_t got; };
+  const Case cases[] = {{size, CX_OK, size}, {0, CX_OK, 0}, {0xFFFFFFF0u, CX_FAIL, size}};
+  for (const Case& c : cases) {
+    MemoryStream s(bytes.data(), size);
+    std::string out = "x";  // appended to, not replaced
+    EXPECT_EQ(base::ReadBytes(&s, c.count, out), c.result) << c.count;
+    ASSERT_EQ(out.size(), 1u + c.got) << c.count;
+    EXPECT_EQ(std::memcmp(out.data() + 1, bytes.data(), c.got), 0) << c.count;
+  }
+}
+
 TEST(StreamCreators, OpenOrLeaveThePointerAlone) {
   TempDir dir;
   dir.Write("f", "0123456789");
