@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
+#include "Core/Render/DX9/TextureDX9.h"
 #include "RenderFixture.h"
 
 namespace rendertest {
@@ -87,6 +90,25 @@ TEST_F(ShaderTest, TextureChangeWritesOneBlockBetweenDraws) {
   }
   delete a;
   delete b;
+}
+
+TEST_F(ShaderTest, ATextureMadeWhereAnOldOneWasIsBoundAgain) {
+  // The second texture is built in the memory of the first, which is gone by then.
+  alignas(TextureDX9) unsigned char storage[sizeof(TextureDX9)];
+  for (int round = 0; round < 2; ++round) {
+    auto* texture = new (storage) TextureDX9(render);
+    ASSERT_EQ(texture->CreateFromPixels(4, 4, TF_A8R8G8B8, nullptr, nullptr), CX_OK);
+    ASSERT_TRUE(render->PrepareFrame());
+    ASSERT_EQ(render->BeginScene(), CX_OK);
+    GraphicsState s = BaseState();
+    render->GetTexturedMultShader()->SetTexture(texture);
+    ASSERT_EQ(DrawQuad(s), CX_OK);
+    ASSERT_EQ(render->EndScene(), CX_OK);
+    d3d->Clear();
+    ASSERT_EQ(render->ExecuteCommands(), CX_OK);
+    EXPECT_EQ(d3d->Count("SetTexture 0 tex#"), 1u) << round;
+    texture->~TextureDX9();
+  }
 }
 
 TEST_F(ShaderTest, UnknownNamesAndFailedCompiles) {

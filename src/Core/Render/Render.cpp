@@ -642,6 +642,7 @@ void Render::UnregisterTexture(Texture* texture) {
   }
   for (GraphicsState* s : {&mApplied, &mRequested})
     if (s->target == texture) s->target = nullptr;
+  for (ShaderImpl* s : mShaderImpls) s->ForgetObject(texture);
 }
 void Render::RegisterShaderImpl(ShaderImpl* shader) { mShaderImpls.push_back(shader); }
 void Render::UnregisterShaderImpl(ShaderImpl* shader) {

@@ -27,6 +27,10 @@ void ShaderImpl::MarkAllChanged() {
   for (ShaderVariable* v : mVariables) v->SetChanged(1);
 }
 
+void ShaderImpl::ForgetObject(const void* object) {
+  for (ShaderVariable* v : mVariables) v->Forget(object);
+}
+
 void ShaderImpl::OnResetDevice() { MarkAllChanged(); }
 void ShaderImpl::OnUnbind() { MarkAllChanged(); }
 

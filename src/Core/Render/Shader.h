@@ -53,6 +53,10 @@ class ShaderVariable {
   // Reads the payload and applies it; a short read gives 1.
   virtual CXResultEnum Apply(base::Stream* stream) = 0;
 
+  // An object that goes is no longer named by the variable, so one made later at the same
+  // address is sent again.
+  virtual void Forget(const void*) {}
+
   // Sets the changed flag and marks the owner's variables dirty.
   void SetChanged(uint8_t changed);
   uint8_t IsChanged() const { return mChanged; }
@@ -130,6 +134,11 @@ class ShaderTextureVariable : public ShaderVariable {
     SetChanged(1);
   }
   Texture* Get() const { return mValue; }
+  void Forget(const void* object) override {
+    if (object != mValue) return;
+    mValue = nullptr;
+    SetChanged(1);
+  }
 
   bool Write(base::Stream* stream) override { return stream->Write(&mValue, sizeof(mValue)) == sizeof(mValue); }
   CXResultEnum Apply(base::Stream* stream) override {
@@ -178,6 +187,8 @@ class ShaderImpl {
   CXResultEnum ReadVariableBlock(base::Stream* stream);
 
   void MarkAllChanged();
+  // An object that goes (a texture) is forgotten by every variable that names it.
+  void ForgetObject(const void* object);
   void SetVariablesDirty() { mVariablesDirty = 1; }
   bool IsVariablesDirty() const { return mVariablesDirty != 0; }
   const std::vector<ShaderVariable*>& GetVariables() const { return mVariables; }
