@@ -11,6 +11,11 @@ set(CORVEX_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/sanitizers)
 add_library(corvex_flags INTERFACE)
 target_compile_options(corvex_flags INTERFACE
   -Wall -Wextra -Werror -ffp-contract=off -fno-fast-math)
+# GCC 12 reports false -Wrestrict overlaps inside std::string at -O2/-O3, and use-after-free
+# through handles that share one count; the sanitizers of the dev build check the real thing.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(corvex_flags INTERFACE -Wno-restrict -Wno-error=use-after-free)
+endif()
 if(BUILD_FUZZERS)
   # Coverage for libFuzzer in every library a target links, not only in the target itself.
   target_compile_options(corvex_flags INTERFACE -fsanitize=fuzzer-no-link)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 namespace base {
 
 // Reference-counted handle: the object pointer plus a separately allocated count shared by
@@ -16,13 +18,10 @@ class SharedHandle {
 
   // Takes the other reference before dropping ours, so self-assignment keeps the object.
   SharedHandle& operator=(const SharedHandle& other) {
-    if (other.mCount != nullptr) ++*other.mCount;
-    T* object = other.mObject;
-    int* count = other.mCount;
-    Release();
-    mObject = object;
-    mCount = count;
-    return *this;
+    SharedHandle copy(other);
+    std::swap(mObject, copy.mObject);
+    std::swap(mCount, copy.mCount);
+    return *this;  // the copy releases what this handle held
   }
 
   void Reset(T* object) {

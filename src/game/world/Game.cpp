@@ -6,6 +6,7 @@
 
 #include "files/FileManager.h"
 #include "files/Profiles.h"
+#include "scene/FrameManager.h"
 #include "sound/SoundSystem.h"
 
 Game* gGame = nullptr;
@@ -20,6 +21,8 @@ Game::Game() {
 }
 
 Game::~Game() {
+  // The frames go first, with deletion (the screens own their contents).
+  if (GetFrameManager() != nullptr) GetFrameManager()->RemoveAllFrames(true, false);
   if (gGame == this) gGame = nullptr;
 }
 
