@@ -9,6 +9,7 @@
 
 #include "Core/Render/BMFont.h"
 #include "Core/Render/DX9/RenderDX9.h"
+#include "Core/Render/DX9/TextureDX9.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
@@ -163,6 +164,44 @@ TEST(DrawPixels, TextLineAndParticleFrame) {
   system->ClearPrototypes();
   system->ReleaseAtlases();
   font.UnloadPages();
+}
+
+TEST(DrawPixels, ATargetFlushedHalfWayKeepsBothHalves) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  RenderDX9 r;
+  RenderInitParam param;
+  param.width = kWidth;
+  param.height = kHeight;
+  param.windowed = 1;
+  if (r.InitRender(nullptr, param) != CX_OK) GTEST_SKIP() << "no OpenGL device here";
+  RenderTarget* target = nullptr;
+  ASSERT_EQ(r.CreateRenderTarget(16, 16, &target, 1), CX_OK);
+  {
+    // Outside a frame: the context opens the scene itself.
+    Graphics g(target);
+    ASSERT_TRUE(g.OwnsScene());
+    const math::Point4 black(0, 0, 0, 1);
+    ASSERT_EQ(g.Clear(CLEAR_TARGET, &black, 1.0f, 0), CX_OK);
+    g.SetColor(1, 0, 0, 1);
+    g.FillRect(0, 0, 6, 16);
+    g.SetBlendMode(BLEND_OPAQUE);  // the first rectangle is recorded before the flush
+    g.SetColor(0, 1, 0, 1);
+    g.FillRect(6, 0, 4, 16);
+    ASSERT_EQ(g.Flush(), CX_OK);
+    EXPECT_TRUE(r.IsInScene());
+    g.SetColor(0, 0, 1, 1);
+    g.FillRect(10, 0, 6, 16);
+    ASSERT_EQ(g.End(), CX_OK);
+  }
+  EXPECT_FALSE(r.IsInScene());
+  std::vector<uint32_t> pixels(16 * 16, 0);
+  auto* surface = static_cast<TextureDX9*>(target->GetTexture())->GetSurface();
+  ASSERT_EQ(r.GetDevice()->ReadPixels(surface, 0, 0, 16, 16, pixels.data()), d3d9::D3D_OK);
+  EXPECT_EQ(pixels[4 * 16 + 3], 0xFFFF0000u);   // drawn before the flush
+  EXPECT_EQ(pixels[4 * 16 + 7], 0xFF00FF00u);
+  EXPECT_EQ(pixels[4 * 16 + 12], 0xFF0000FFu);  // drawn after it
+  target->Release();
+  delete target;
 }
 
 }  // namespace

@@ -187,7 +187,12 @@ CXResultEnum Graphics::End() {
 }
 
 CXResultEnum Graphics::Flush() {
-  if (mOwnsScene) (void)mRender->ExecuteCommands();
+  if (!mOwnsScene) return CX_OK;
+  // The device cannot draw from buffers that are still locked for writing: the scene is
+  // ended for the replay and opened again, so the context keeps drawing into it.
+  (void)mRender->EndScene();
+  (void)mRender->ExecuteCommands();
+  (void)mRender->BeginScene();
   return CX_OK;
 }
 
