@@ -99,10 +99,13 @@ TEST(Compiler, ErrorsComeBackAsText) {
   struct Case {
     const char* source;
     const char* profile;
+    const char* says = "";
   } cases[] = {
       {"float4 vertex_shader( : POSITION { }", "vs_1_1"},
       {"", "vs_1_1"},
       {"float4 other() : COLOR0 { return 1; }", "ps_2_0"},
+      // More constant registers than a device holds.
+      {"float4 Big[300]; int K; float4 pixel_shader() : COLOR0 { return Big[K]; }", "ps_2_0", "registers"},
   };
   for (const Case& c : cases) {
     Compiled out;
@@ -110,6 +113,7 @@ TEST(Compiler, ErrorsComeBackAsText) {
     EXPECT_NE(out.hr, d3d9::D3D_OK) << c.source;
     EXPECT_EQ(out.code, nullptr);
     EXPECT_FALSE(out.text.empty()) << c.source;
+    EXPECT_NE(out.text.find(c.says), std::string::npos) << out.text;
   }
 }
 

@@ -30,6 +30,8 @@ struct CrossContext {
   }
 };
 
+constexpr uint32_t kConstantRegisters = 256;
+
 struct Translation {
   d3d9::ShaderCode code;
   std::vector<ConstantTable::Constant> constants;
@@ -129,6 +131,12 @@ bool Translate(const std::vector<uint32_t>& spirv, d3d9::ShaderStage stage, Tran
       out.constants.push_back(std::move(k));
     }
     out.code.registerCount = static_cast<uint32_t>((blockSize + 15) / 16);
+    // Devices hold 256 constant registers per stage and upload the whole used range.
+    if (out.code.registerCount > kConstantRegisters) {
+      out.error = "constants need " + std::to_string(out.code.registerCount) + " registers, more than " +
+                  std::to_string(kConstantRegisters);
+      return false;
+    }
     spvc_compiler_set_name(c, list[i].base_type_id, vertex ? d3d9::kVertexConstantsName : d3d9::kPixelConstantsName);
     if (spvc_compiler_flatten_buffer_block(c, list[i].id) != SPVC_SUCCESS) {
       out.error = spvc_context_get_last_error_string(cc.ctx);
