@@ -111,6 +111,28 @@ TEST_F(ShaderTest, ATextureMadeWhereAnOldOneWasIsBoundAgain) {
   }
 }
 
+TEST_F(ShaderTest, ATargetMadeWhereAnOldOneWasSendsItsProjection) {
+  alignas(RenderTarget) unsigned char storage[sizeof(RenderTarget)];
+  const uint32_t sizes[2] = {32, 64};
+  for (uint32_t size : sizes) {
+    Texture* texture = nullptr;
+    ASSERT_EQ(render->CreateTexture(&texture), CX_OK);
+    ASSERT_EQ(texture->CreateRenderTarget(size, size), CX_OK);
+    auto* target = new (storage) RenderTarget(texture, 1);
+    ASSERT_TRUE(render->PrepareFrame());
+    ASSERT_EQ(render->BeginScene(), CX_OK);
+    GraphicsState s = BaseState();
+    s.target = texture;
+    render->GetTexturedMultShader()->SetProjection(target->GetProjection());
+    ASSERT_EQ(DrawQuad(s), CX_OK);
+    ASSERT_EQ(render->EndScene(), CX_OK);
+    ASSERT_EQ(render->ExecuteCommands(), CX_OK);
+    EXPECT_FLOAT_EQ(d3d->vertexConstants[0], 2.0f / static_cast<float>(size)) << size;
+    target->Release();
+    target->~RenderTarget();
+  }
+}
+
 TEST_F(ShaderTest, UnknownNamesAndFailedCompiles) {
   ShaderImpl* impl = render->GetTexturedMultShader()->GetImpl();
   ShaderSamplerVariable* sampler = nullptr;

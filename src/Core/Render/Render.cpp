@@ -642,7 +642,10 @@ void Render::UnregisterTexture(Texture* texture) {
   }
   for (GraphicsState* s : {&mApplied, &mRequested})
     if (s->target == texture) s->target = nullptr;
-  for (ShaderImpl* s : mShaderImpls) s->ForgetObject(texture);
+  ForgetShaderValue(texture);
+}
+void Render::ForgetShaderValue(const void* object) {
+  for (ShaderImpl* s : mShaderImpls) s->ForgetObject(object);
 }
 void Render::RegisterShaderImpl(ShaderImpl* shader) { mShaderImpls.push_back(shader); }
 void Render::UnregisterShaderImpl(ShaderImpl* shader) {

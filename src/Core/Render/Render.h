@@ -149,6 +149,9 @@ class Render {
   void UnregisterBuffer(Buffer* buffer);
   void RegisterTexture(Texture* texture);
   void UnregisterTexture(Texture* texture);
+  // An object that goes (a texture, a target's projection) is forgotten by every shader
+  // variable that names it.
+  void ForgetShaderValue(const void* object);
   void RegisterShaderImpl(ShaderImpl* shader);
   void UnregisterShaderImpl(ShaderImpl* shader);
   const std::vector<Buffer*>& GetBuffers() const { return mBuffers; }

@@ -81,6 +81,11 @@ class ShaderScalarPointer : public ShaderVariable {
     SetChanged(1);
   }
   const T* Get() const { return mValue; }
+  void Forget(const void* object) override {
+    if (object != mValue) return;
+    mValue = nullptr;
+    SetChanged(1);
+  }
 
   bool Write(base::Stream* stream) override { return stream->Write(&mValue, sizeof(mValue)) == sizeof(mValue); }
   CXResultEnum Apply(base::Stream* stream) override {

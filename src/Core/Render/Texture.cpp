@@ -107,6 +107,11 @@ CXResultEnum Image::RemapUV(void* vertices, uint32_t count, uint32_t set, const 
   return CX_OK;
 }
 
+void RenderTarget::Release() {
+  if (mTexture != nullptr && mTexture->GetRender() != nullptr) mTexture->GetRender()->ForgetShaderValue(&mProjection);
+  Image::Release();
+}
+
 RenderTarget::RenderTarget(Texture* texture, uint8_t buildProjection) {
   SetOwnedTexture(texture);
   if (buildProjection && texture != nullptr && texture->GetRender() != nullptr)

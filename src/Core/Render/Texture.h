@@ -144,6 +144,9 @@ class RenderTarget : public Image {
   RenderTarget(Texture* texture, uint8_t buildProjection);
 
   math::Matrix4* GetProjection() { return &mProjection; }
+  // Also makes the shaders forget the projection, so a target made later at the same
+  // address sends its own.
+  void Release() override;
 
   // Public: the game application overwrites them for its offscreen target.
   math::Matrix4 mProjection{true};
