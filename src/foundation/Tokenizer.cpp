@@ -38,8 +38,13 @@ int ParseInt(const std::string& text) {
 float ParseFloat(const std::string& text) {
   const double value = strtod_l(text.c_str(), nullptr, CLocale());
   if (std::isnan(value)) return static_cast<float>(value);
-  if (value > FLT_MAX) return HUGE_VALF;
-  if (value < -FLT_MAX) return -HUGE_VALF;
+  // Narrowing rounds to nearest: values up to half a step above the largest float still
+  // give it ("3.4028235e38"); only from there on is the value out of range.
+  constexpr double kOverflow = 0x1.ffffffp+127;
+  if (value >= kOverflow) return HUGE_VALF;
+  if (value <= -kOverflow) return -HUGE_VALF;
+  if (value > FLT_MAX) return FLT_MAX;
+  if (value < -FLT_MAX) return -FLT_MAX;
   return static_cast<float>(value);
 }
 

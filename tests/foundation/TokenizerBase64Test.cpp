@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <string>
@@ -97,6 +98,20 @@ TEST(Tokenizer, FloatParsingIgnoresTheProcessLocale) {
   EXPECT_EQ(v, 2.25f) << (switched ? "with a decimal-comma locale" : "");
   EXPECT_TRUE(std::isinf(big) && big > 0);
   EXPECT_TRUE(std::isinf(small) && small < 0);
+}
+
+TEST(Tokenizer, FloatsNearTheLargestFloatRoundAsNarrowing) {
+  const struct {
+    const char* text;
+    float value;
+  } cases[] = {
+      {"3.4028235e38", FLT_MAX},  // the printed largest float is a little above it
+      {"-3.4028235e38", -FLT_MAX},
+      {"3.40282356e38", FLT_MAX},
+      {"3.4028236e38", HUGE_VALF},  // past half a step: out of range
+      {"-3.5e38", -HUGE_VALF},
+  };
+  for (const auto& c : cases) EXPECT_EQ(base::ParseFloat(c.text), c.value) << c.text;
 }
 
 TEST(Base64, RoundTripsOfLengthsZeroToFive) {
