@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "Core/App/Application.h"
+#include "Core/App/Win32/WindowWin32.h"
 #include "platform/win32/CommandLine.h"
 #include "platform/win32/Folders.h"
+#include "platform/win32/WindowTestDouble.h"
 
 namespace {
 
@@ -105,6 +107,33 @@ TEST(EntryPoint, ArgumentsReachTheApplicationAndSecondInstanceExitsZero) {
   EXPECT_EQ(seen, (std::vector<std::u16string>{u"--data_path", u"x"}));
   EXPECT_TRUE(app::IsSecondInstance());
   app::SetSecondInstance(false);
+}
+
+}  // namespace
+
+namespace {
+
+bool gWindowCreated = false;
+
+// A failed start-up may leave its window for the application's destructor, which runs with
+// the singletons at exit: the window system must still be there then (a fault shows as a
+// sanitizer report when this process ends).
+TEST(EntryPoint, WindowLeftByAFailedInitIsDeletedSafelyAtExit) {
+  struct WindowOwner : app::Application {
+    ~WindowOwner() override { delete mWindow; }
+    CXResultEnum Init() override {
+      new win32::WindowTestDouble(800, 600);  // the display, kept to the end
+      mWindow = new app::WindowWin32(nullptr, false, false, true);
+      if (mWindow->Create(0, 0, 800, 600, 800, 600, true, u"Exit check") != CX_OK) return CX_FAIL;
+      gWindowCreated = true;
+      return CX_FAIL;  // as when the renderer fails: the window never joined the tree
+    }
+    app::WindowWin32* mWindow = nullptr;
+  };
+  app::Application::SetFactory([]() -> app::Application* { return new WindowOwner(); });
+  const char* argv[] = {"prog"};
+  EXPECT_EQ(app::RunEntryPoint(1, argv), 1);
+  EXPECT_TRUE(gWindowCreated);
 }
 
 }  // namespace
