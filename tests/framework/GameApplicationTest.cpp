@@ -346,3 +346,77 @@ TEST(GameApplication, FailedSwitchKeepsTheModeOnScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records what exists when Init reaches the game's pre-window step and the renderer.
+class OrderGame : public TestGame {
+ public:
+  using TestGame::TestGame;
+  CXResultEnum PreWindowInit() override {
+    std::string seen = "prewindow:";
+    if (fs::equivalent(fs::current_path(), dataRoot)) seen += " root";
+    if (file::UserDataFileContainer::Instance()->GetRootPath() == GetUserFolder()) seen += " user";
+    if (GetInput() == nullptr && GetWindow() == nullptr) seen += " no-window";
+    journal.push_back(seen);
+    return TestGame::PreWindowInit();
+  }
+  render::Render* CreateRenderer() override {
+    std::string seen = "renderer:";
+    if (GetInput() != nullptr && GetWindow() != nullptr && !GetWindow()->IsCreated()) seen += " window-task";
+    if (!mMonitors.empty()) seen += " monitors";
+    journal.push_back(seen);
+    return GameApplication::CreateRenderer();
+  }
+  fs::path dataRoot;
+};
+
+TEST(GameApplication, InitSteps) {
+  fs::path data = TempFolder("order-data");
+  TheDoubles();
+  auto* game = new OrderGame("steps");
+  ASSERT_EQ(game->InitPlatform(), CX_OK);
+  game->dataRoot = data;
+  game->SetArguments({u"--data_path", win32::Utf8ToUtf16(data.string())});
+  ASSERT_EQ(game->Init(), CX_OK);
+  // Data root and per-user folder before the game's step, the log after it; input, window
+  // task and monitors before the renderer; the window created and joining before Start.
+  EXPECT_EQ(game->journal, (Journal{"prewindow: root user no-window", "prewindow",
+                                    "renderer: window-task monitors", "start"}));
+  EXPECT_TRUE(fs::exists(game->LogPath()));
+}
+
+// Puts the display list back for the tests that follow in this process.
+struct DisplaysGuard {
+  explicit DisplaysGuard(std::vector<win32::DisplayDesc> displays) {
+    TheDoubles().windows.SetDisplays(std::move(displays));
+  }
+  ~DisplaysGuard() {
+    TheDoubles().windows.SetDisplays({win32::WindowTestDouble::MakeDisplay(0, 0, 1920, 1080, true)});
+  }
+};
+
+TEST(GameApplication, NoMonitorFailsInitBeforeTheWindow) {
+  TestGame* game = MakeGame("nomonitor");
+  DisplaysGuard none({});
+  EXPECT_EQ(game->Init(), CX_FAIL);
+  EXPECT_FALSE(game->GetWindow() != nullptr && game->GetWindow()->IsCreated());
+  EXPECT_EQ(game->PendingCount(), 0u);
+}
+
+TEST(GameApplication, WindowTooLargeStartsFullScreenAndTheSwitchChangesNothing) {
+  TestGame* game = MakeGame("toolarge", /*windowed=*/true);
+  DisplaysGuard small({win32::WindowTestDouble::MakeDisplay(0, 0, 1366, 768, true)});
+  ASSERT_EQ(game->Init(), CX_OK);
+  EXPECT_TRUE(game->IsWindowTooLarge());
+  EXPECT_FALSE(game->GetWindow()->IsWindowed());
+  static auto* captured = new std::vector<std::u16string>();
+  base::MainLog::Instance()->AddTextOutput(new LogCapture(captured));
+  captured->clear();
+  EXPECT_EQ(game->SwitchScreenMode(), CX_OK);
+  EXPECT_FALSE(game->GetWindow()->IsWindowed());
+  for (const std::u16string& line : *captured) EXPECT_EQ(line.find(u"Switch"), std::u16string::npos);
+  EXPECT_EQ(game->GetLayoutView().view, (framework::FloatRect{-171, 0, 1366, 768}));
+}
+
+}  // namespace
