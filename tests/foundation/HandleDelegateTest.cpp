@@ -45,6 +45,15 @@ TEST(SharedHandle, NullReleaseResetAndSelfAssignment) {
   h.Reset(nullptr);  // releases; a null pointer leaves no count
   EXPECT_EQ(deletions, 1);
   EXPECT_EQ(h.UseCount(), 0);
+
+  // Assigning another handle drops the old object when nothing else holds it.
+  int replaced = 0;
+  base::SharedHandle<Counted> x(new Counted(&replaced));
+  base::SharedHandle<Counted> y(new Counted(&deletions));
+  x = y;
+  EXPECT_EQ(replaced, 1);
+  EXPECT_EQ(y.UseCount(), 2);
+  EXPECT_EQ(x.Get(), y.Get());
 }
 
 // A listener reached through its second base: the member pointer must adjust `this`.
