@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "Framework/ScreenLayout.h"
@@ -108,6 +109,19 @@ TEST(ScreenLayout, FullScreenTable) {
     EXPECT_NEAR(mapX(left + drawnW), c.view.x + c.view.w, 1e-3);
     EXPECT_NEAR(mapY(top), 0.0f, 1e-3);
     EXPECT_NEAR(mapY(top + drawnH), 768.0f, 1e-3);
+    // The view's corners land on the drawn area's pixels (direct) or on the target's corners.
+    auto project = [](const math::Matrix4& m, float x, float y) {
+      return std::pair<float, float>{x * m.m[0] + y * m.m[4] + m.m[12], x * m.m[1] + y * m.m[5] + m.m[13]};
+    };
+    const math::Matrix4& m = c.offscreen ? layout.targetProjection : layout.render.projection;
+    const float x0 = c.offscreen ? 0.0f : left;
+    const float y0 = c.offscreen ? 0.0f : top;
+    const float x1 = c.offscreen ? c.view.w : left + drawnW;
+    const float y1 = c.offscreen ? 768.0f : top + drawnH;
+    EXPECT_NEAR(project(m, c.view.x, 0.0f).first, x0, 1e-3);
+    EXPECT_NEAR(project(m, c.view.x, 0.0f).second, y0, 1e-3);
+    EXPECT_NEAR(project(m, c.view.x + c.view.w, 768.0f).first, x1, 1e-3);
+    EXPECT_NEAR(project(m, c.view.x + c.view.w, 768.0f).second, y1, 1e-3);
   }
 }
 
