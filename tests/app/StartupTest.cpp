@@ -114,6 +114,7 @@ TEST(EntryPoint, ArgumentsReachTheApplicationAndSecondInstanceExitsZero) {
 namespace {
 
 bool gWindowCreated = false;
+bool gMadeHere = false;
 
 // A failed start-up may leave its window for the application's destructor, which runs with
 // the singletons at exit: the window system must still be there then (a fault shows as a
@@ -130,10 +131,56 @@ TEST(EntryPoint, WindowLeftByAFailedInitIsDeletedSafelyAtExit) {
     }
     app::WindowWin32* mWindow = nullptr;
   };
-  app::Application::SetFactory([]() -> app::Application* { return new WindowOwner(); });
+  gMadeHere = false;
+  app::Application::SetFactory([]() -> app::Application* {
+    gMadeHere = true;
+    return new WindowOwner();
+  });
   const char* argv[] = {"prog"};
-  EXPECT_EQ(app::RunEntryPoint(1, argv), 1);
+  const int code = app::RunEntryPoint(1, argv);
+  // The application is made once per process (CTest runs each test in its own).
+  if (!gMadeHere) GTEST_SKIP() << "an earlier test made the application";
+  EXPECT_EQ(code, 1);
   EXPECT_TRUE(gWindowCreated);
+}
+
+}  // namespace
+
+namespace {
+
+bool gInitRan = false;
+
+TEST(EntryPoint, PlatformFailureEndsWithOneBeforeInit) {
+  // No per-user folder can be had: no data home, and a home that does not exist.
+  struct Env {
+    std::optional<std::string> home, xdg;
+    Env() {
+      if (const char* v = std::getenv("HOME")) home = v;
+      if (const char* v = std::getenv("XDG_DATA_HOME")) xdg = v;
+    }
+    ~Env() {
+      if (home) ::setenv("HOME", home->c_str(), 1); else ::unsetenv("HOME");
+      if (xdg) ::setenv("XDG_DATA_HOME", xdg->c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+    }
+  } saved;
+  struct NeverInit : app::Application {
+    CXResultEnum Init() override {
+      gInitRan = true;
+      return CX_OK;
+    }
+  };
+  gMadeHere = false;
+  app::Application::SetFactory([]() -> app::Application* {
+    gMadeHere = true;
+    return new NeverInit();
+  });
+  ::setenv("HOME", "/nonexistent/hw2-no-home", 1);
+  ::unsetenv("XDG_DATA_HOME");
+  const char* argv[] = {"prog"};
+  const int code = app::RunEntryPoint(1, argv);
+  if (!gMadeHere) GTEST_SKIP() << "an earlier test made the application";
+  EXPECT_EQ(code, 1);
+  EXPECT_FALSE(gInitRan);
 }
 
 }  // namespace
