@@ -196,7 +196,11 @@ CXResultEnum GameApplication::DrawBars(render::Graphics& graphics) {
 }
 
 CXResultEnum GameApplication::SetScreen(widget::BaseBoard* screen) {
-  if (mFrameManager == nullptr || screen == nullptr) return CX_FAIL;
+  if (screen == nullptr) return CX_FAIL;
+  if (mFrameManager == nullptr) {
+    delete screen;  // the screen was handed over; nothing else refers to it yet
+    return CX_FAIL;
+  }
   if (mScreen != nullptr) mFrameManager->RemoveFrame(mScreen, true, true);
   mScreen = screen;
   screen->SetHitRect(mScreenRect.x, mScreenRect.y, mScreenRect.w, mScreenRect.h);
