@@ -8,15 +8,14 @@
 #include "Core/Resource/ResourceManager.h"
 #include "Framework/PackScreen.h"
 #include "files/FileManager.h"
+#include "files/ImageContainer.h"
 #include "files/ReadTextFile.h"
 #include "files/UserDataFileContainer.h"
 #include "foundation/Log.h"
-#include "foundation/StringUtils.h"
-#include "files/ImageContainer.h"
 #include "scene/FrameManager.h"
 #include "scene/ImageLayer.h"
-#include "sound/SoundSystem.h"
 #include "scene/Widget.h"
+#include "sound/SoundSystem.h"
 
 namespace framework {
 namespace {
