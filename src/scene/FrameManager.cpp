@@ -313,95 +313,79 @@ CXResultEnum FrameManager::OnHoverNotHandled() {
   return CX_OK;
 }
 
-CXResultEnum FrameManager::OnMouseDown(const input::MousePoint& point, int32_t button) {
+template <class Event, class CapturedFn>
+CXResultEnum FrameManager::RouteMouse(const input::MousePoint& point, CapturedFn toCaptured,
+                                      CXResultEnum (layer::Layer::*route)(const math::Point3&, const Event&, bool&),
+                                      const Event& event, bool& handled) {
   mCursorX = point.x;
   mCursorY = point.y;
+  // A capture takes the event whole, so nothing is left for the not-handled steps.
+  handled = true;
   if (Widget* w = mCapture.widget; w != nullptr) {
-    if (w->GetListener() == nullptr) return CX_OK;
-    return w->GetListener()->OnCapturedMouseDown(mCapture, mCapture.ToLocal(point.x, point.y), button);
+    WidgetListener* listener = w->GetListener();
+    if (listener == nullptr) return CX_OK;
+    return toCaptured(*listener, mCapture.ToLocal(point.x, point.y));
   }
   const math::Point3 p(point.x, point.y, 0.0f);
-  const layer::OnMouseDown event{button};
+  return RouteToFrames([&](layer::Layer* root) { return (root->*route)(p, event, handled); }, handled);
+}
+
+CXResultEnum FrameManager::OnMouseDown(const input::MousePoint& point, int32_t button) {
   bool handled = false;
-  if (CXResultEnum r = RouteToFrames([&](layer::Layer* root) { return root->RouteMouseDown(p, event, handled); },
-                                     handled);
+  if (CXResultEnum r = RouteMouse(
+          point,
+          [&](WidgetListener& l, const math::Point3& local) { return l.OnCapturedMouseDown(mCapture, local, button); },
+          &layer::Layer::RouteMouseDown, layer::OnMouseDown{button}, handled);
       r != CX_OK)
     return r;
   return handled ? CX_OK : OnPressNotHandled();
 }
 
 CXResultEnum FrameManager::OnMouseDoubleClick(const input::MousePoint& point, int32_t button) {
-  mCursorX = point.x;
-  mCursorY = point.y;
-  if (Widget* w = mCapture.widget; w != nullptr) {
-    if (w->GetListener() == nullptr) return CX_OK;
-    return w->GetListener()->OnCapturedMouseDoubleClick(mCapture, mCapture.ToLocal(point.x, point.y), button);
-  }
   // The press's road, without the focus step.
-  const math::Point3 p(point.x, point.y, 0.0f);
-  const layer::OnMouseDown event{button};
   bool handled = false;
-  return RouteToFrames([&](layer::Layer* root) { return root->RouteMouseDown(p, event, handled); }, handled);
+  return RouteMouse(
+      point,
+      [&](WidgetListener& l, const math::Point3& local) {
+        return l.OnCapturedMouseDoubleClick(mCapture, local, button);
+      },
+      &layer::Layer::RouteMouseDown, layer::OnMouseDown{button}, handled);
 }
 
 CXResultEnum FrameManager::OnMouseUp(const input::MousePoint& point, int32_t button) {
-  mCursorX = point.x;
-  mCursorY = point.y;
-  if (Widget* w = mCapture.widget; w != nullptr) {
-    if (w->GetListener() == nullptr) return CX_OK;
-    return w->GetListener()->OnCapturedMouseUp(mCapture, mCapture.ToLocal(point.x, point.y), button);
-  }
-  const math::Point3 p(point.x, point.y, 0.0f);
-  const layer::OnMouseUp event{button};
   bool handled = false;
-  return RouteToFrames([&](layer::Layer* root) { return root->RouteMouseUp(p, event, handled); }, handled);
+  return RouteMouse(
+      point,
+      [&](WidgetListener& l, const math::Point3& local) { return l.OnCapturedMouseUp(mCapture, local, button); },
+      &layer::Layer::RouteMouseUp, layer::OnMouseUp{button}, handled);
 }
 
 CXResultEnum FrameManager::OnMouseMove(const input::MousePoint& point) {
-  mCursorX = point.x;
-  mCursorY = point.y;
-  if (Widget* w = mCapture.widget; w != nullptr) {
-    if (w->GetListener() == nullptr) return CX_OK;
-    return w->GetListener()->OnCapturedMouseMove(mCapture, mCapture.ToLocal(point.x, point.y));
-  }
-  const math::Point3 p(point.x, point.y, 0.0f);
-  const layer::OnMouseMove event;
   bool handled = false;
-  if (CXResultEnum r = RouteToFrames([&](layer::Layer* root) { return root->RouteMouseMove(p, event, handled); },
-                                     handled);
+  if (CXResultEnum r = RouteMouse(
+          point, [&](WidgetListener& l, const math::Point3& local) { return l.OnCapturedMouseMove(mCapture, local); },
+          &layer::Layer::RouteMouseMove, layer::OnMouseMove{}, handled);
       r != CX_OK)
     return r;
   return handled ? CX_OK : OnHoverNotHandled();
 }
 
 CXResultEnum FrameManager::OnMouseDrag(const input::MousePoint& point) {
-  mCursorX = point.x;
-  mCursorY = point.y;
-  if (Widget* w = mCapture.widget; w != nullptr) {
-    if (w->GetListener() == nullptr) return CX_OK;
-    return w->GetListener()->OnCapturedMouseDrag(mCapture, mCapture.ToLocal(point.x, point.y));
-  }
-  const math::Point3 p(point.x, point.y, 0.0f);
-  const layer::OnMouseDrag event;
   bool handled = false;
-  if (CXResultEnum r = RouteToFrames([&](layer::Layer* root) { return root->RouteMouseDrag(p, event, handled); },
-                                     handled);
+  if (CXResultEnum r = RouteMouse(
+          point, [&](WidgetListener& l, const math::Point3& local) { return l.OnCapturedMouseDrag(mCapture, local); },
+          &layer::Layer::RouteMouseDrag, layer::OnMouseDrag{}, handled);
       r != CX_OK)
     return r;
   return handled ? CX_OK : OnHoverNotHandled();
 }
 
 CXResultEnum FrameManager::OnMouseWheel(const input::MousePoint& point, int16_t delta) {
-  mCursorX = point.x;
-  mCursorY = point.y;
-  if (Widget* w = mCapture.widget; w != nullptr) {
-    if (w->GetListener() == nullptr) return CX_OK;
-    return w->GetListener()->OnCapturedMouseWheel(mCapture, mCapture.ToLocal(point.x, point.y), delta);
-  }
-  const math::Point3 p(point.x, point.y, 0.0f);
-  const layer::OnMouseWheel event{delta};
   bool handled = false;
-  return RouteToFrames([&](layer::Layer* root) { return root->RouteMouseWheel(p, event, handled); }, handled);
+  return RouteMouse(
+      point,
+      [&](WidgetListener& l, const math::Point3& local) { return l.OnCapturedMouseWheel(mCapture, local, delta); },
+      &layer::Layer::RouteMouseWheel, layer::OnMouseWheel{delta}, handled);
 }
 
 CXResultEnum FrameManager::RefreshHover() {

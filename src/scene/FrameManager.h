@@ -98,6 +98,12 @@ class FrameManager : public base::Task, public base::DeferredDeleteManager {
   // Hands the event to the frames from the top down; handled tells whether one took it.
   template <class RouteFn>
   CXResultEnum RouteToFrames(RouteFn route, bool& handled);
+  // One mouse event: stores the cursor, then hands the event to the capture if there is
+  // one (handled is then true), else routes it through each frame's layer with route.
+  template <class Event, class CapturedFn>
+  CXResultEnum RouteMouse(const input::MousePoint& point, CapturedFn toCaptured,
+                          CXResultEnum (layer::Layer::*route)(const math::Point3&, const Event&, bool&),
+                          const Event& event, bool& handled);
   CXResultEnum OnPressNotHandled();
   CXResultEnum OnHoverNotHandled();
 
