@@ -14,82 +14,68 @@ void Fill(HitTestListener* listener, const HitTestParam& param) {
   listener->handledBelow = param.handledBelow;
 }
 
-template <class P>
-base::SharedHandle<base::Delegate2<HitTestParam&, const P&, CXResultEnum>> MakeDelegate(
-    CXResultEnum (*function)(HitTestParam&, const P&)) {
-  return base::SharedHandle<base::Delegate2<HitTestParam&, const P&, CXResultEnum>>(
-      new base::StaticDelegate2<HitTestParam&, const P&, CXResultEnum>(function));
+// Fills the listener, calls its slot, copies the state back only on success.
+template <class SlotFn>
+CXResultEnum CallListener(HitTestParam& param, SlotFn slot) {
+  HitTestListener* l = param.listener;
+  Fill(l, param);
+  if (CXResultEnum r = slot(*l); r != CX_OK) return r;
+  param.state = l->state;
+  return CX_OK;
+}
+
+// One shared delegate per payload kind, made on first use.
+template <class P, CXResultEnum (*Function)(HitTestParam&, const P&)>
+base::SharedHandle<base::Delegate2<HitTestParam&, const P&, CXResultEnum>>& SharedDelegate() {
+  static base::SharedHandle<base::Delegate2<HitTestParam&, const P&, CXResultEnum>> handle(
+      new base::StaticDelegate2<HitTestParam&, const P&, CXResultEnum>(Function));
+  return handle;
 }
 
 }  // namespace
 
 CXResultEnum CallOnMouseDown(HitTestParam& param, const OnMouseDown& event) {
-  HitTestListener* l = param.listener;
-  Fill(l, param);
-  const CXResultEnum r = param.fromChild ? l->OnMouseDownFromChild(l->point, event.button)
-                                         : l->OnMouseDown(l->point, event.button);
-  if (r != CX_OK) return r;
-  param.state = l->state;
-  return CX_OK;
+  return CallListener(param, [&](HitTestListener& l) {
+    return param.fromChild ? l.OnMouseDownFromChild(l.point, event.button) : l.OnMouseDown(l.point, event.button);
+  });
 }
 
 CXResultEnum CallOnMouseUp(HitTestParam& param, const OnMouseUp& event) {
-  HitTestListener* l = param.listener;
-  Fill(l, param);
-  const CXResultEnum r = param.fromChild ? l->OnMouseUpFromChild(l->point, event.button)
-                                         : l->OnMouseUp(l->point, event.button);
-  if (r != CX_OK) return r;
-  param.state = l->state;
-  return CX_OK;
+  return CallListener(param, [&](HitTestListener& l) {
+    return param.fromChild ? l.OnMouseUpFromChild(l.point, event.button) : l.OnMouseUp(l.point, event.button);
+  });
 }
 
 CXResultEnum CallOnMouseMove(HitTestParam& param, const OnMouseMove& /*event*/) {
-  HitTestListener* l = param.listener;
-  Fill(l, param);
-  const CXResultEnum r = param.fromChild ? l->OnMouseMoveFromChild(l->point) : l->OnMouseMove(l->point);
-  if (r != CX_OK) return r;
-  param.state = l->state;
-  return CX_OK;
+  return CallListener(param, [&](HitTestListener& l) {
+    return param.fromChild ? l.OnMouseMoveFromChild(l.point) : l.OnMouseMove(l.point);
+  });
 }
 
 CXResultEnum CallOnMouseDrag(HitTestParam& param, const OnMouseDrag& /*event*/) {
-  HitTestListener* l = param.listener;
-  Fill(l, param);
-  const CXResultEnum r = param.fromChild ? l->OnMouseDragFromChild(l->point) : l->OnMouseDrag(l->point);
-  if (r != CX_OK) return r;
-  param.state = l->state;
-  return CX_OK;
+  return CallListener(param, [&](HitTestListener& l) {
+    return param.fromChild ? l.OnMouseDragFromChild(l.point) : l.OnMouseDrag(l.point);
+  });
 }
 
 CXResultEnum CallOnMouseWheel(HitTestParam& param, const OnMouseWheel& event) {
-  HitTestListener* l = param.listener;
-  Fill(l, param);
-  const CXResultEnum r = param.fromChild ? l->OnMouseWheelFromChild(l->point, event.delta)
-                                         : l->OnMouseWheel(l->point, event.delta);
-  if (r != CX_OK) return r;
-  param.state = l->state;
-  return CX_OK;
+  return CallListener(param, [&](HitTestListener& l) {
+    return param.fromChild ? l.OnMouseWheelFromChild(l.point, event.delta) : l.OnMouseWheel(l.point, event.delta);
+  });
 }
 
 base::SharedHandle<OnMouseDownDelegateType>& OnMouseDownDelegate() {
-  static base::SharedHandle<OnMouseDownDelegateType> handle = MakeDelegate<OnMouseDown>(&CallOnMouseDown);
-  return handle;
+  return SharedDelegate<OnMouseDown, &CallOnMouseDown>();
 }
-base::SharedHandle<OnMouseUpDelegateType>& OnMouseUpDelegate() {
-  static base::SharedHandle<OnMouseUpDelegateType> handle = MakeDelegate<OnMouseUp>(&CallOnMouseUp);
-  return handle;
-}
+base::SharedHandle<OnMouseUpDelegateType>& OnMouseUpDelegate() { return SharedDelegate<OnMouseUp, &CallOnMouseUp>(); }
 base::SharedHandle<OnMouseMoveDelegateType>& OnMouseMoveDelegate() {
-  static base::SharedHandle<OnMouseMoveDelegateType> handle = MakeDelegate<OnMouseMove>(&CallOnMouseMove);
-  return handle;
+  return SharedDelegate<OnMouseMove, &CallOnMouseMove>();
 }
 base::SharedHandle<OnMouseDragDelegateType>& OnMouseDragDelegate() {
-  static base::SharedHandle<OnMouseDragDelegateType> handle = MakeDelegate<OnMouseDrag>(&CallOnMouseDrag);
-  return handle;
+  return SharedDelegate<OnMouseDrag, &CallOnMouseDrag>();
 }
 base::SharedHandle<OnMouseWheelDelegateType>& OnMouseWheelDelegate() {
-  static base::SharedHandle<OnMouseWheelDelegateType> handle = MakeDelegate<OnMouseWheel>(&CallOnMouseWheel);
-  return handle;
+  return SharedDelegate<OnMouseWheel, &CallOnMouseWheel>();
 }
 
 math::Point3 HitTarget::ToLocal(float x, float y) const {
