@@ -729,6 +729,9 @@ struct ItemKey {
 void ReadItemKey(Document* doc, ItemKey* key);
 bool KeyIs(const ItemKey& key, const char* name);
 void SkipUnicode(Document* doc);
+// A UTF-16 string kept as its unit count and raw bytes (replacing what was there); a count
+// beyond the block keeps what the block holds.
+int ReadUnicode(Document* doc, int32_t* length, uint8_t** bytes);
 uint32_t ReadClassId(Document* doc);  // the key, or 0 for a text class id
 // Typed values: read when the item has the expected type, else skipped by its type
 // (the output keeps its value).

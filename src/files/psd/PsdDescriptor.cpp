@@ -9,6 +9,18 @@ namespace psd {
 
 void SkipUnicode(Document* doc) { Skip(doc, 2 * int64_t(ReadU32(doc))); }
 
+int ReadUnicode(Document* doc, int32_t* length, uint8_t** bytes) {
+  int64_t units = ReadU32(doc);
+  if (units > Remaining(doc) / 2) units = Remaining(doc) / 2;
+  Release(*bytes);
+  *length = 0;
+  *bytes = AllocArray<uint8_t>(doc, size_t(2 * units + 2));
+  if (!*bytes) return kErrAlloc;
+  ReadBytes(doc, *bytes, int32_t(2 * units));
+  *length = int32_t(units);
+  return kOk;
+}
+
 uint32_t ReadClassId(Document* doc) {
   uint32_t length = ReadU32(doc);
   if (length != 0) {
@@ -240,18 +252,6 @@ int32_t ReadBlendModeEnum(Document* doc) {
 
 namespace {
 
-int ReadUnicodeInto(Document* doc, int32_t* length, uint8_t** bytes) {
-  int64_t units = ReadU32(doc);
-  if (units > Remaining(doc) / 2) units = Remaining(doc) / 2;
-  Release(*bytes);
-  *length = 0;
-  *bytes = AllocArray<uint8_t>(doc, size_t(2 * units + 2));
-  if (!*bytes) return kErrAlloc;
-  ReadBytes(doc, *bytes, int32_t(2 * units));
-  *length = int32_t(units);
-  return kOk;
-}
-
 void ReadColorStop(Document* doc, ColorStop* s, int depth) {
   SkipUnicode(doc);
   ReadClassId(doc);
@@ -351,7 +351,7 @@ int ReadGradient(Document* doc, Gradient* g, int depth) {
       ReadDoubleItem(doc, type, &d, depth);
       g->interpolation = TruncToInt32(d);
     } else if (KeyIs(k, "Nm  ") && type == Key("TEXT")) {
-      if (ReadUnicodeInto(doc, &g->nameLength, &g->name)) return kOk;
+      if (ReadUnicode(doc, &g->nameLength, &g->name)) return kOk;
     } else {
       SkipDescriptorItem(doc, type, depth + 1);
     }
@@ -375,7 +375,7 @@ int ReadPatternReference(Document* doc, PatternReference* r, int depth) {
         if (u < uint32_t(kMaxIdentifier)) r->identifier[u] = char(unit & 0xFF);
       }
     } else if (KeyIs(k, "Nm  ") && type == Key("TEXT")) {
-      if (ReadUnicodeInto(doc, &r->nameLength, &r->name)) return kOk;
+      if (ReadUnicode(doc, &r->nameLength, &r->name)) return kOk;
     } else {
       SkipDescriptorItem(doc, type, depth + 1);
     }

@@ -139,14 +139,7 @@ int ReadGradientMap(Document* doc, LayerRecord* layer) {
   layer->type = kLayerGradientMap;
   rec->reverse = ReadBool(doc);
   rec->dither = ReadBool(doc);
-  {
-    int64_t units = ReadU32(doc);
-    if (units > Remaining(doc) / 2) units = Remaining(doc) / 2;
-    rec->name = AllocArray<uint8_t>(doc, size_t(2 * units + 2));
-    if (!rec->name) return kErrAlloc;
-    ReadBytes(doc, rec->name, int32_t(2 * units));
-    rec->nameLength = int32_t(units);
-  }
+  if (int rc = ReadUnicode(doc, &rec->nameLength, &rec->name)) return rc;
   if (int rc = ReadColorStops(doc, &rec->colorStopCount, &rec->colorStops)) return rc;
   int n = Bounded(doc, ReadI16(doc), 10);
   if (n > 0) {

@@ -314,20 +314,6 @@ int ReadAlphaUnicodeNames(Document* doc) {
   return rc;
 }
 
-// A UTF-16 string: a unit count and its raw bytes, kept as count and bytes. A count
-// beyond the block keeps what the block holds.
-int ReadUnicode(Document* doc, int32_t* length, uint8_t** bytes) {
-  int64_t units = ReadU32(doc);
-  if (units > Remaining(doc) / 2) units = Remaining(doc) / 2;
-  Release(*bytes);
-  *length = 0;
-  *bytes = AllocArray<uint8_t>(doc, size_t(2 * units + 2));
-  if (!*bytes) return kErrAlloc;
-  ReadBytes(doc, *bytes, int32_t(2 * units));
-  *length = int32_t(units);
-  return kOk;
-}
-
 struct JpegError {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
