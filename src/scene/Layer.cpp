@@ -229,36 +229,20 @@ void RectHitLayer::SetRect(float x, float y, float width, float height) {
 
 namespace {
 
-struct DownKind {
-  using Payload = OnMouseDown;
-  using DelegateType = OnMouseDownDelegateType;
-  static constexpr int32_t kMask = CHILD_EVENT_DOWN;
-  static base::SharedHandle<DelegateType>& Delegate() { return OnMouseDownDelegate(); }
+// What the traversal needs of one event kind.
+template <class P, int32_t Mask, base::SharedHandle<base::Delegate2<HitTestParam&, const P&, CXResultEnum>>& (*Get)()>
+struct EventKind {
+  using Payload = P;
+  using DelegateType = base::Delegate2<HitTestParam&, const P&, CXResultEnum>;
+  static constexpr int32_t kMask = Mask;
+  static base::SharedHandle<DelegateType>& Delegate() { return Get(); }
 };
-struct UpKind {
-  using Payload = OnMouseUp;
-  using DelegateType = OnMouseUpDelegateType;
-  static constexpr int32_t kMask = CHILD_EVENT_UP;
-  static base::SharedHandle<DelegateType>& Delegate() { return OnMouseUpDelegate(); }
-};
-struct MoveKind {
-  using Payload = OnMouseMove;
-  using DelegateType = OnMouseMoveDelegateType;
-  static constexpr int32_t kMask = CHILD_EVENT_MOVE;
-  static base::SharedHandle<DelegateType>& Delegate() { return OnMouseMoveDelegate(); }
-};
-struct DragKind {
-  using Payload = OnMouseDrag;
-  using DelegateType = OnMouseDragDelegateType;
-  static constexpr int32_t kMask = CHILD_EVENT_DRAG;
-  static base::SharedHandle<DelegateType>& Delegate() { return OnMouseDragDelegate(); }
-};
-struct WheelKind {
-  using Payload = OnMouseWheel;
-  using DelegateType = OnMouseWheelDelegateType;
-  static constexpr int32_t kMask = CHILD_EVENT_WHEEL;
-  static base::SharedHandle<DelegateType>& Delegate() { return OnMouseWheelDelegate(); }
-};
+
+using DownKind = EventKind<OnMouseDown, CHILD_EVENT_DOWN, &OnMouseDownDelegate>;
+using UpKind = EventKind<OnMouseUp, CHILD_EVENT_UP, &OnMouseUpDelegate>;
+using MoveKind = EventKind<OnMouseMove, CHILD_EVENT_MOVE, &OnMouseMoveDelegate>;
+using DragKind = EventKind<OnMouseDrag, CHILD_EVENT_DRAG, &OnMouseDragDelegate>;
+using WheelKind = EventKind<OnMouseWheel, CHILD_EVENT_WHEEL, &OnMouseWheelDelegate>;
 
 }  // namespace
 
