@@ -395,26 +395,35 @@ CXResultEnum Frame::SetHoverWidget(Widget* widget) {
   Widget* old = mHoverWidget;
   if (widget == old) return CX_OK;
 
-  std::vector<Widget*> newChain;
-  std::vector<Widget*> oldChain;
-  for (Widget* w = widget != nullptr ? widget->mParent : nullptr; w != nullptr; w = w->mParent) newChain.push_back(w);
-  for (Widget* w = old != nullptr ? old->mParent : nullptr; w != nullptr; w = w->mParent) oldChain.push_back(w);
+  // The ancestors below the one both widgets share change their child-over state.
+  auto ancestors = [](Widget* start) {
+    std::vector<Widget*> chain;
+    for (Widget* w = start != nullptr ? start->mParent : nullptr; w != nullptr; w = w->mParent) chain.push_back(w);
+    return chain;
+  };
+  auto setOver = [](Widget* target, const std::vector<Widget*>& chain, bool over) -> CXResultEnum {
+    target->mOver = over;
+    if (target->mListener != nullptr) {
+      if (CXResultEnum r = target->mListener->OnOver(over); r != CX_OK) return r;
+    }
+    for (Widget* w : chain) {
+      w->mChildOver = over;
+      if (w->mListener != nullptr) {
+        if (CXResultEnum r = w->mListener->OnChildOver(over); r != CX_OK) return r;
+      }
+    }
+    return CX_OK;
+  };
+
+  std::vector<Widget*> newChain = ancestors(widget);
+  std::vector<Widget*> oldChain = ancestors(old);
   while (!newChain.empty() && !oldChain.empty() && newChain.back() == oldChain.back()) {
     newChain.pop_back();
     oldChain.pop_back();
   }
 
   if (old != nullptr) {
-    old->mOver = false;
-    if (old->mListener != nullptr) {
-      if (CXResultEnum r = old->mListener->OnOver(false); r != CX_OK) return r;
-    }
-    for (Widget* w : oldChain) {
-      w->mChildOver = false;
-      if (w->mListener != nullptr) {
-        if (CXResultEnum r = w->mListener->OnChildOver(false); r != CX_OK) return r;
-      }
-    }
+    if (CXResultEnum r = setOver(old, oldChain, false); r != CX_OK) return r;
   }
 
   mHoverWidget = widget;
@@ -426,18 +435,7 @@ CXResultEnum Frame::SetHoverWidget(Widget* widget) {
     mManager->SetHoverFrame(this);
   }
 
-  if (widget != nullptr) {
-    widget->mOver = true;
-    if (widget->mListener != nullptr) {
-      if (CXResultEnum r = widget->mListener->OnOver(true); r != CX_OK) return r;
-    }
-    for (Widget* w : newChain) {
-      w->mChildOver = true;
-      if (w->mListener != nullptr) {
-        if (CXResultEnum r = w->mListener->OnChildOver(true); r != CX_OK) return r;
-      }
-    }
-  }
+  if (widget != nullptr) return setOver(widget, newChain, true);
   return CX_OK;
 }
 
