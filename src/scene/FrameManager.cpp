@@ -8,6 +8,46 @@
 
 namespace widget {
 
+namespace {
+
+// Applies a double-buffered queue: requests made while it runs go to the other list and
+// are applied in the same call.
+template <class Entry, class ApplyFn>
+CXResultEnum DrainQueue(std::vector<Entry> (&lists)[2], int32_t& current, ApplyFn apply) {
+  while (!lists[current].empty()) {
+    const int32_t list = current;
+    current = 1 - list;
+    auto& entries = lists[list];
+    while (!entries.empty()) {
+      // Out of the list before it is applied: a failure never replays an entry.
+      const Entry entry = entries.front();
+      entries.erase(entries.begin());
+      if (CXResultEnum r = apply(entry); r != CX_OK) {
+        // What is left waits in front of the newer requests for the next update.
+        auto& newer = lists[current];
+        newer.insert(newer.begin(), entries.begin(), entries.end());
+        entries.clear();
+        return r;
+      }
+    }
+  }
+  return CX_OK;
+}
+
+// The frame's listener and its children learn that the frame leaves the manager.
+CXResultEnum NotifyDetached(Frame* frame) {
+  if (WidgetListener* listener = frame->GetListener(); listener != nullptr) {
+    if (CXResultEnum r = listener->OnManagerDetached(); r != CX_OK) return r;
+  }
+  const auto& children = frame->GetChildren();
+  for (size_t i = 0; i < children.size(); ++i) {
+    if (CXResultEnum r = children[i]->NotifyManager(nullptr); r != CX_OK) return r;
+  }
+  return CX_OK;
+}
+
+}  // namespace
+
 FrameManager::FrameManager() : base::Task(false, false, true, false) {}
 
 FrameManager::~FrameManager() {
@@ -96,13 +136,7 @@ CXResultEnum FrameManager::RemoveImmediate(Frame* frame, bool deleteFrame) {
   if (mHoverFrame == frame) mHoverFrame = nullptr;
   if (mFocusedFrame == frame) mFocusedFrame = nullptr;
 
-  if (WidgetListener* listener = frame->GetListener(); listener != nullptr) {
-    if (CXResultEnum r = listener->OnManagerDetached(); r != CX_OK) return r;
-  }
-  const auto& children = frame->GetChildren();
-  for (size_t i = 0; i < children.size(); ++i) {
-    if (CXResultEnum r = children[i]->NotifyManager(nullptr); r != CX_OK) return r;
-  }
+  if (CXResultEnum r = NotifyDetached(frame); r != CX_OK) return r;
 
   ReleaseCaptureOf(frame);
   frame->SetFrameManager(nullptr);
@@ -128,13 +162,7 @@ CXResultEnum FrameManager::RemoveAllFrames(bool deleteFrames, bool clearChildren
     // part way never leaves a deleted frame behind in the stack.
     while (!mStack.empty()) {
       Frame* frame = mStack.front().frame;
-      if (WidgetListener* listener = frame->GetListener(); listener != nullptr) {
-        if (CXResultEnum r = listener->OnManagerDetached(); r != CX_OK) return r;
-      }
-      const auto& children = frame->GetChildren();
-      for (size_t i = 0; i < children.size(); ++i) {
-        if (CXResultEnum r = children[i]->NotifyManager(nullptr); r != CX_OK) return r;
-      }
+      if (CXResultEnum r = NotifyDetached(frame); r != CX_OK) return r;
       ReleaseCaptureOf(frame);
       if (mHoverFrame == frame) mHoverFrame = nullptr;
       if (mFocusedFrame == frame) mFocusedFrame = nullptr;
@@ -220,55 +248,22 @@ CXResultEnum FrameManager::OnUpdate(float dt) {
 }
 
 CXResultEnum FrameManager::ApplyPendingAdds() {
-  while (!mPendingAdds[mCurrentPendingAdd].empty()) {
-    const int32_t list = mCurrentPendingAdd;
-    mCurrentPendingAdd = 1 - list;
-    auto& entries = mPendingAdds[list];
-    while (!entries.empty()) {
-      // Out of the list before it is applied: a failure never replays an entry.
-      const PendingAdd entry = entries.front();
-      entries.erase(entries.begin());
-      CXResultEnum r = CX_OK;
-      switch (entry.operation) {
-        case LEVEL_NORMAL:
-        case LEVEL_DIALOG:
-          r = AddImmediate(entry.frame, entry.operation, entry.takeFocus);
-          break;
-        case LEVEL_MODAL:
-          r = AddImmediate(entry.frame, LEVEL_MODAL, true);
-          break;
-        default:
-          break;
-      }
-      if (r != CX_OK) {
-        // What is left waits in front of the newer requests for the next update.
-        auto& current = mPendingAdds[mCurrentPendingAdd];
-        current.insert(current.begin(), entries.begin(), entries.end());
-        entries.clear();
-        return r;
-      }
+  return DrainQueue(mPendingAdds, mCurrentPendingAdd, [this](const PendingAdd& entry) {
+    switch (entry.operation) {
+      case LEVEL_NORMAL:
+      case LEVEL_DIALOG:
+        return AddImmediate(entry.frame, entry.operation, entry.takeFocus);
+      case LEVEL_MODAL:
+        return AddImmediate(entry.frame, LEVEL_MODAL, true);
+      default:
+        return CX_OK;
     }
-  }
-  return CX_OK;
+  });
 }
 
 CXResultEnum FrameManager::ApplyPendingRemoves() {
-  while (!mPendingRemoves[mCurrentPendingRemove].empty()) {
-    const int32_t list = mCurrentPendingRemove;
-    mCurrentPendingRemove = 1 - list;
-    auto& entries = mPendingRemoves[list];
-    while (!entries.empty()) {
-      const PendingRemove entry = entries.front();
-      entries.erase(entries.begin());
-      if (CXResultEnum r = RemoveImmediate(entry.frame, entry.deleteFrame); r != CX_OK) {
-        auto& current = mPendingRemoves[mCurrentPendingRemove];
-        current.insert(current.begin(), entries.begin(), entries.end());
-        entries.clear();
-        return r;
-      }
-    }
-  }
-  return CX_OK;
+  return DrainQueue(mPendingRemoves, mCurrentPendingRemove,
+                    [this](const PendingRemove& entry) { return RemoveImmediate(entry.frame, entry.deleteFrame); });
 }
 
 // ---------------------------------------------------------------------------------------
