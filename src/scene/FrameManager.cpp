@@ -232,14 +232,7 @@ CXResultEnum FrameManager::Draw(render::Graphics* graphics) {
 
 CXResultEnum FrameManager::OnUpdate(float dt) {
   for (size_t i = 0; i < mStack.size(); ++i) {
-    Frame* frame = mStack[i].frame;
-    if (WidgetListener* listener = frame->GetListener(); listener != nullptr) {
-      if (CXResultEnum r = listener->OnUpdate(dt); r != CX_OK) return r;
-    }
-    const auto& children = frame->GetChildren();
-    for (size_t c = 0; c < children.size(); ++c) {
-      if (CXResultEnum r = children[c]->UpdateTree(dt); r != CX_OK) return r;
-    }
+    if (CXResultEnum r = mStack[i].frame->UpdateTree(dt); r != CX_OK) return r;
   }
   if (CXResultEnum r = ApplyPendingAdds(); r != CX_OK) return r;
   if (CXResultEnum r = ApplyPendingRemoves(); r != CX_OK) return r;
