@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 
 namespace psd {
 
@@ -739,6 +740,23 @@ void ReadBoolItem(Document* doc, uint32_t type, uint8_t* out, int depth);
 void ReadDoubleItem(Document* doc, uint32_t type, double* out, int depth);  // doub, UntF
 void ReadLongItem(Document* doc, uint32_t type, int32_t* out, int depth);
 void ReadEnumItem(Document* doc, uint32_t type, ItemKey* out, int depth);
+// Reads a descriptor's name and class id, then hands each item's key and type to `item`,
+// which reads or skips the value; an `item` that returns false ends the descriptor there.
+// Returns the class id.
+template <class ItemFn>
+uint32_t ReadDescriptorItems(Document* doc, ItemFn&& item) {
+  SkipUnicode(doc);
+  const uint32_t cls = ReadClassId(doc);
+  const uint32_t count = ReadU32(doc);
+  for (uint32_t i = 0; i < count && Remaining(doc) > 0; ++i) {
+    ItemKey k;
+    ReadItemKey(doc, &k);
+    const uint32_t type = ReadU32(doc);
+    if constexpr (std::is_void_v<decltype(item(k, type))>) item(k, type);
+    else if (!item(k, type)) break;
+  }
+  return cls;
+}
 void FreeGradient(Gradient* gradient);
 // Releases the gradients and pattern references an effects record owns (not the record).
 void FreeEffectsRecord(EffectsRecord* record);

@@ -59,14 +59,7 @@ bool KeyIs(const ItemKey& k, const char* name) {
 namespace {
 
 void SkipDescriptor(Document* doc, int depth) {
-  SkipUnicode(doc);
-  ReadClassId(doc);
-  uint32_t count = ReadU32(doc);
-  for (uint32_t i = 0; i < count && Remaining(doc) > 0; ++i) {
-    ItemKey k;
-    ReadItemKey(doc, &k);
-    SkipDescriptorItem(doc, ReadU32(doc), depth + 1);
-  }
+  ReadDescriptorItems(doc, [&](const ItemKey&, uint32_t type) { SkipDescriptorItem(doc, type, depth + 1); });
 }
 
 void SkipKey(Document* doc) {
@@ -170,16 +163,10 @@ void ReadEnumItem(Document* doc, uint32_t type, ItemKey* out, int depth) {
 }
 
 uint32_t ReadColorDescriptor(Document* doc, int depth) {
-  SkipUnicode(doc);
-  uint32_t cls = ReadClassId(doc);
-  uint32_t count = ReadU32(doc);
   // Components by key; a colour class names which ones apply.
   double rgb[3] = {0, 0, 0}, rgbFloat[3] = {-1, -1, -1}, hsb[3] = {0, 0, 0}, cmyk[4] = {0, 0, 0, 0},
          lab[3] = {0, 0, 0}, grey = 0;
-  for (uint32_t i = 0; i < count && Remaining(doc) > 0; ++i) {
-    ItemKey k;
-    ReadItemKey(doc, &k);
-    uint32_t type = ReadU32(doc);
+  const uint32_t cls = ReadDescriptorItems(doc, [&](const ItemKey& k, uint32_t type) {
     double* target = nullptr;
     if (KeyIs(k, "Rd  ")) target = &rgb[0];
     else if (KeyIs(k, "Grn ")) target = &rgb[1];
@@ -200,7 +187,7 @@ uint32_t ReadColorDescriptor(Document* doc, int depth) {
     else if (KeyIs(k, "Gry ")) target = &grey;
     if (target) ReadDoubleItem(doc, type, target, depth);
     else SkipDescriptorItem(doc, type, depth + 1);
-  }
+  });
   auto low = [](double v) { return int(uint32_t(TruncToInt32(v)) & 0xFF); };
   switch (cls) {
     case Key("HSBC"): {
@@ -253,13 +240,7 @@ int32_t ReadBlendModeEnum(Document* doc) {
 namespace {
 
 void ReadColorStop(Document* doc, ColorStop* s, int depth) {
-  SkipUnicode(doc);
-  ReadClassId(doc);
-  uint32_t count = ReadU32(doc);
-  for (uint32_t i = 0; i < count && Remaining(doc) > 0; ++i) {
-    ItemKey k;
-    ReadItemKey(doc, &k);
-    uint32_t type = ReadU32(doc);
+  ReadDescriptorItems(doc, [&](const ItemKey& k, uint32_t type) {
     if (KeyIs(k, "Clr ") && type == Key("Objc")) {
       s->color = ReadColorDescriptor(doc, depth + 1);
     } else if (KeyIs(k, "Type")) {
@@ -275,17 +256,11 @@ void ReadColorStop(Document* doc, ColorStop* s, int depth) {
     } else {
       SkipDescriptorItem(doc, type, depth + 1);
     }
-  }
+  });
 }
 
 void ReadTransparencyStop(Document* doc, TransparencyStop* s, int depth) {
-  SkipUnicode(doc);
-  ReadClassId(doc);
-  uint32_t count = ReadU32(doc);
-  for (uint32_t i = 0; i < count && Remaining(doc) > 0; ++i) {
-    ItemKey k;
-    ReadItemKey(doc, &k);
-    uint32_t type = ReadU32(doc);
+  ReadDescriptorItems(doc, [&](const ItemKey& k, uint32_t type) {
     if (KeyIs(k, "Opct")) {
       double d = s->opacity;
       ReadDoubleItem(doc, type, &d, depth);
@@ -297,7 +272,7 @@ void ReadTransparencyStop(Document* doc, TransparencyStop* s, int depth) {
     } else {
       SkipDescriptorItem(doc, type, depth + 1);
     }
-  }
+  });
 }
 
 // A list of stop descriptors; elements of another type are skipped.
@@ -331,42 +306,31 @@ bool ReadStopList(Document* doc, uint32_t type, int16_t* count, Stop** stops, in
 }  // namespace
 
 int ReadGradient(Document* doc, Gradient* g, int depth) {
-  SkipUnicode(doc);
-  ReadClassId(doc);
-  uint32_t count = ReadU32(doc);
-  for (uint32_t i = 0; i < count && Remaining(doc) > 0; ++i) {
-    ItemKey k;
-    ReadItemKey(doc, &k);
-    uint32_t type = ReadU32(doc);
+  ReadDescriptorItems(doc, [&](const ItemKey& k, uint32_t type) -> bool {
     if (KeyIs(k, "Clrs")) {
       if (!ReadStopList(doc, type, &g->colorStopCount, &g->colorStops, depth,
                         [doc](ColorStop* s, int d) { ReadColorStop(doc, s, d); }))
-        return kOk;  // allocation failure ends the reader silently
+        return false;  // allocation failure ends the reader silently
     } else if (KeyIs(k, "Trns")) {
       if (!ReadStopList(doc, type, &g->transparencyStopCount, &g->transparencyStops, depth,
                         [doc](TransparencyStop* s, int d) { ReadTransparencyStop(doc, s, d); }))
-        return kOk;
+        return false;
     } else if (KeyIs(k, "Intr")) {
       double d = g->interpolation;
       ReadDoubleItem(doc, type, &d, depth);
       g->interpolation = TruncToInt32(d);
     } else if (KeyIs(k, "Nm  ") && type == Key("TEXT")) {
-      if (ReadUnicode(doc, &g->nameLength, &g->name)) return kOk;
+      if (ReadUnicode(doc, &g->nameLength, &g->name)) return false;
     } else {
       SkipDescriptorItem(doc, type, depth + 1);
     }
-  }
+    return true;
+  });
   return kOk;
 }
 
 int ReadPatternReference(Document* doc, PatternReference* r, int depth) {
-  SkipUnicode(doc);
-  ReadClassId(doc);
-  uint32_t count = ReadU32(doc);
-  for (uint32_t i = 0; i < count && Remaining(doc) > 0; ++i) {
-    ItemKey k;
-    ReadItemKey(doc, &k);
-    uint32_t type = ReadU32(doc);
+  ReadDescriptorItems(doc, [&](const ItemKey& k, uint32_t type) -> bool {
     if (KeyIs(k, "Idnt") && type == Key("TEXT")) {
       uint32_t units = ReadU32(doc);
       std::memset(r->identifier, 0, sizeof r->identifier);
@@ -375,26 +339,21 @@ int ReadPatternReference(Document* doc, PatternReference* r, int depth) {
         if (u < uint32_t(kMaxIdentifier)) r->identifier[u] = char(unit & 0xFF);
       }
     } else if (KeyIs(k, "Nm  ") && type == Key("TEXT")) {
-      if (ReadUnicode(doc, &r->nameLength, &r->name)) return kOk;
+      if (ReadUnicode(doc, &r->nameLength, &r->name)) return false;
     } else {
       SkipDescriptorItem(doc, type, depth + 1);
     }
-  }
+    return true;
+  });
   return kOk;
 }
 
 void ReadOffset(Document* doc, int32_t* x, int32_t* y, int depth) {
-  SkipUnicode(doc);
-  ReadClassId(doc);
-  uint32_t count = ReadU32(doc);
-  for (uint32_t i = 0; i < count && Remaining(doc) > 0; ++i) {
-    ItemKey k;
-    ReadItemKey(doc, &k);
-    uint32_t type = ReadU32(doc);
+  ReadDescriptorItems(doc, [&](const ItemKey& k, uint32_t type) {
     if (KeyIs(k, "Hrzn")) ReadLongItem(doc, type, x, depth);
     else if (KeyIs(k, "Vrtc")) ReadLongItem(doc, type, y, depth);
     else SkipDescriptorItem(doc, type, depth + 1);
-  }
+  });
 }
 
 void InitContour(Contour* c) {
@@ -451,18 +410,12 @@ void BuildContourTable(const uint8_t* outputs, uint8_t table[256], int n, const 
 }
 
 void ReadContour(Document* doc, uint8_t table[256], int depth) {
-  SkipUnicode(doc);
-  ReadClassId(doc);
-  uint32_t count = ReadU32(doc);
   uint8_t xs[kMaxContourPoints], ys[kMaxContourPoints], corners[kMaxContourPoints];
   int n = 0;
-  for (uint32_t i = 0; i < count && Remaining(doc) > 0; ++i) {
-    ItemKey k;
-    ReadItemKey(doc, &k);
-    uint32_t type = ReadU32(doc);
+  ReadDescriptorItems(doc, [&](const ItemKey& k, uint32_t type) {
     if (!(KeyIs(k, "Crv ") && type == Key("VlLs"))) {
       SkipDescriptorItem(doc, type, depth + 1);
-      continue;
+      return;
     }
     n = 0;
     uint32_t points = ReadU32(doc);
@@ -472,23 +425,17 @@ void ReadContour(Document* doc, uint8_t table[256], int depth) {
         SkipDescriptorItem(doc, t, depth + 1);
         continue;
       }
-      SkipUnicode(doc);
-      ReadClassId(doc);
-      uint32_t items = ReadU32(doc);
       double x = 0, y = 0;
       uint8_t continuous = 1;
       bool hasCorner = false;
-      for (uint32_t j = 0; j < items && Remaining(doc) > 0; ++j) {
-        ItemKey pk;
-        ReadItemKey(doc, &pk);
-        uint32_t pt = ReadU32(doc);
+      ReadDescriptorItems(doc, [&](const ItemKey& pk, uint32_t pt) {
         if (KeyIs(pk, "Hrzn")) ReadDoubleItem(doc, pt, &x, depth + 1);
         else if (KeyIs(pk, "Vrtc")) ReadDoubleItem(doc, pt, &y, depth + 1);
         else if (KeyIs(pk, "Cnty")) {
           ReadBoolItem(doc, pt, &continuous, depth + 1);
           hasCorner = true;
         } else SkipDescriptorItem(doc, pt, depth + 2);
-      }
+      });
       if (n < kMaxContourPoints) {
         xs[n] = uint8_t(uint32_t(TruncToInt32(x)) & 0xFF);
         ys[n] = uint8_t(uint32_t(TruncToInt32(y)) & 0xFF);
@@ -496,7 +443,7 @@ void ReadContour(Document* doc, uint8_t table[256], int depth) {
         ++n;
       }
     }
-  }
+  });
   if (n > 0) BuildContourTable(ys, table, n, xs, corners);
 }
 

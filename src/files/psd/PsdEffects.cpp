@@ -295,15 +295,9 @@ void ReadEffectDescriptor(Document* doc, const EffectFields& f, int depth) {
   static const EnumMap kGradientType[] = {{"Lnr ", 0}, {"Rdl ", 1}, {"Angl", 2}, {"Rflc", 3}, {"Dmnd", 4}};
   static const EnumMap kPaintType[] = {{"SClr", 0}, {"GrFl", 1}, {"Ptrn", 2}};
   static const EnumMap kStrokeStyle[] = {{"OutF", 0}, {"InsF", 1}, {"CtrF", 2}};
-  SkipUnicode(doc);
-  ReadClassId(doc);
-  uint32_t count = ReadU32(doc);
   BevelEffect* bv = f.bevel;
   StrokeEffect* st = f.stroke;
-  for (uint32_t i = 0; i < count && Remaining(doc) > 0; ++i) {
-    ItemKey k;
-    ReadItemKey(doc, &k);
-    uint32_t type = ReadU32(doc);
+  ReadDescriptorItems(doc, [&](const ItemKey& k, uint32_t type) {
     auto skip = [&] { SkipDescriptorItem(doc, type, depth + 1); };
     auto enumValue = [&](ItemKey* v) { ReadEnumItem(doc, type, v, depth); };
     ItemKey v;
@@ -445,7 +439,7 @@ void ReadEffectDescriptor(Document* doc, const EffectFields& f, int depth) {
     } else {
       skip();
     }
-  }
+  });
 }
 
 void ReadShadowDescriptor(Document* doc, ShadowEffect* e, bool drop, int depth) {

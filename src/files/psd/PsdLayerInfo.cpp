@@ -283,13 +283,7 @@ int ReadGradientFill(Document* doc, LayerRecord* layer) {
   layer->type = kLayerGradientFill;
   rec->scale = 100;
   rec->align = 1;
-  SkipUnicode(doc);
-  rec->classKey = ReadClassId(doc);
-  uint32_t items = ReadU32(doc);
-  for (uint32_t i = 0; i < items && Remaining(doc) > 0; ++i) {
-    ItemKey k;
-    ReadItemKey(doc, &k);
-    uint32_t type = ReadU32(doc);
+  rec->classKey = ReadDescriptorItems(doc, [&](const ItemKey& k, uint32_t type) {
     if (KeyIs(k, "Algn")) {
       ReadBoolItem(doc, type, &rec->align, 0);
     } else if (KeyIs(k, "Angl")) {
@@ -311,7 +305,7 @@ int ReadGradientFill(Document* doc, LayerRecord* layer) {
     } else {
       SkipDescriptorItem(doc, type);
     }
-  }
+  });
   return kOk;
 }
 
@@ -321,13 +315,7 @@ int ReadPatternFill(Document* doc, LayerRecord* layer) {
   if (!rec) return kErrAlloc;
   if (int rc = AddInfoRecord(doc, layer, kInfoPatternFill, rec)) return rc;
   layer->type = kLayerPatternFill;
-  SkipUnicode(doc);
-  rec->classKey = ReadClassId(doc);
-  uint32_t items = ReadU32(doc);
-  for (uint32_t i = 0; i < items && Remaining(doc) > 0; ++i) {
-    ItemKey k;
-    ReadItemKey(doc, &k);
-    uint32_t type = ReadU32(doc);
+  rec->classKey = ReadDescriptorItems(doc, [&](const ItemKey& k, uint32_t type) {
     if (KeyIs(k, "Ptrn") && type == Key("Objc")) {
       ReadPatternReference(doc, &rec->pattern);
     } else if (KeyIs(k, "Scl ")) {
@@ -337,7 +325,7 @@ int ReadPatternFill(Document* doc, LayerRecord* layer) {
     } else {
       SkipDescriptorItem(doc, type);
     }
-  }
+  });
   return kOk;
 }
 
