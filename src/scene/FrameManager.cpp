@@ -34,18 +34,6 @@ CXResultEnum DrainQueue(std::vector<Entry> (&lists)[2], int32_t& current, ApplyF
   return CX_OK;
 }
 
-// The frame's listener and its children learn that the frame leaves the manager.
-CXResultEnum NotifyDetached(Frame* frame) {
-  if (WidgetListener* listener = frame->GetListener(); listener != nullptr) {
-    if (CXResultEnum r = listener->OnManagerDetached(); r != CX_OK) return r;
-  }
-  const auto& children = frame->GetChildren();
-  for (size_t i = 0; i < children.size(); ++i) {
-    if (CXResultEnum r = children[i]->NotifyManager(nullptr); r != CX_OK) return r;
-  }
-  return CX_OK;
-}
-
 }  // namespace
 
 FrameManager::FrameManager() : base::Task(false, false, true, false) {}
@@ -136,7 +124,7 @@ CXResultEnum FrameManager::RemoveImmediate(Frame* frame, bool deleteFrame) {
   if (mHoverFrame == frame) mHoverFrame = nullptr;
   if (mFocusedFrame == frame) mFocusedFrame = nullptr;
 
-  if (CXResultEnum r = NotifyDetached(frame); r != CX_OK) return r;
+  if (CXResultEnum r = frame->NotifyManager(nullptr); r != CX_OK) return r;
 
   ReleaseCaptureOf(frame);
   frame->SetFrameManager(nullptr);
@@ -162,7 +150,7 @@ CXResultEnum FrameManager::RemoveAllFrames(bool deleteFrames, bool clearChildren
     // part way never leaves a deleted frame behind in the stack.
     while (!mStack.empty()) {
       Frame* frame = mStack.front().frame;
-      if (CXResultEnum r = NotifyDetached(frame); r != CX_OK) return r;
+      if (CXResultEnum r = frame->NotifyManager(nullptr); r != CX_OK) return r;
       ReleaseCaptureOf(frame);
       if (mHoverFrame == frame) mHoverFrame = nullptr;
       if (mFocusedFrame == frame) mFocusedFrame = nullptr;
