@@ -601,14 +601,15 @@ int ReadEffectsDescriptor(Document* doc, LayerRecord* layer) {
   if (!r) return kErrAlloc;
   if (int rc = AddInfoRecord(doc, layer, kInfoEffectsDescriptor, r)) return rc;
   if (ReadU32(doc) != 0 || ReadU32(doc) != 16) return kErrEffectsVersion;
-  SkipUnicode(doc);
-  ReadClassId(doc);
-  uint32_t count = ReadU32(doc);
   const int depth = 1;
-  for (uint32_t i = 0; i < count && Remaining(doc) > 0; ++i) {
-    ItemKey k;
-    ReadItemKey(doc, &k);
-    uint32_t type = ReadU32(doc);
+  bool switchFollows = false;
+  ReadDescriptorItems(doc, [&](const ItemKey& k, uint32_t type) {
+    if (switchFollows) {
+      // The global scale is followed by the master switch, whatever that item's key.
+      switchFollows = false;
+      ReadBoolItem(doc, type, &r->masterSwitch, depth);
+      return;
+    }
     int which = -1;
     if (KeyIs(k, "DrSh")) which = kEffectDropShadow;
     else if (KeyIs(k, "IrSh")) which = kEffectInnerShadow;
@@ -637,20 +638,14 @@ int ReadEffectsDescriptor(Document* doc, LayerRecord* layer) {
       MarkPresent(r, which);
       ++r->effectCount;
     } else if (KeyIs(k, "Scl ")) {
-      // The global scale is followed by the master switch.
       SkipDescriptorItem(doc, type, depth);
-      if (i + 1 < count) {
-        ++i;
-        ItemKey next;
-        ReadItemKey(doc, &next);
-        ReadBoolItem(doc, ReadU32(doc), &r->masterSwitch, depth);
-      }
+      switchFollows = true;
     } else if (KeyIs(k, "masterFXSwitch")) {
       ReadBoolItem(doc, type, &r->masterSwitch, depth);
     } else {
       SkipDescriptorItem(doc, type, depth);
     }
-  }
+  });
   return kOk;
 }
 
