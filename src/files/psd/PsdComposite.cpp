@@ -181,14 +181,7 @@ int ReadPattern(Document* doc) {
   pat->colorMode = int32_t(mode);
   pat->height = ReadI16(doc);
   pat->width = ReadI16(doc);
-  {
-    int64_t units = ReadU32(doc);
-    if (units > Remaining(doc) / 2) units = Remaining(doc) / 2;
-    pat->name = AllocArray<uint8_t>(doc, size_t(2 * units + 2));
-    if (!pat->name) return kErrAlloc;
-    ReadBytes(doc, pat->name, int32_t(2 * units));
-    pat->nameLength = int32_t(units);
-  }
+  if (int rc = ReadUnicode(doc, &pat->nameLength, &pat->name)) return rc;
   int idLength = ReadU8(doc);
   ReadBytes(doc, pat->identifier, idLength);
 
