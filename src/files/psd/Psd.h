@@ -643,6 +643,15 @@ template <class T>
 T* AllocArray(Document* doc, size_t count) {
   return static_cast<T*>(Alloc(doc, count, sizeof(T)));
 }
+// A list of `n` entries and its count; nothing happens when n is not positive.
+template <class T, class Count>
+int AllocList(Document* doc, int64_t n, T** items, Count* count) {
+  if (n <= 0) return kOk;
+  *items = AllocArray<T>(doc, size_t(n));
+  if (!*items) return kErrAlloc;
+  *count = Count(n);
+  return kOk;
+}
 template <class T>
 void Release(T*& p) {
   std::free(static_cast<void*>(p));

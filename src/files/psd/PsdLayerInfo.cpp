@@ -42,12 +42,8 @@ int ReadLevels(Document* doc, LayerRecord* layer, int32_t length) {
     if (ReadU16(doc) != 3) return kErrLevelsExtraVersion;
     int total = ReadU16(doc);
     int extra = Bounded(doc, total - 29, 10);
-    if (extra > 0) {
-      rec->extra = AllocArray<LevelsEntry>(doc, size_t(extra));
-      if (!rec->extra) return kErrAlloc;
-      rec->extraCount = uint16_t(extra);
-      for (int i = 0; i < extra; ++i) ReadLevelsEntry(doc, &rec->extra[i]);
-    }
+    if (int rc = AllocList(doc, extra, &rec->extra, &rec->extraCount)) return rc;
+    for (int i = 0; i < extra; ++i) ReadLevelsEntry(doc, &rec->extra[i]);
   }
   if (doc->consumed - start != length) return kErrLevelsLength;
   layer->adjustment = 1;
@@ -116,10 +112,7 @@ int ReadCurves(Document* doc, LayerRecord* layer) {
 int ReadColorStops(Document* doc, int16_t* count, ColorStop** stops) {
   int n = Bounded(doc, ReadI16(doc), 20);
   *count = 0;
-  if (n <= 0) return kOk;
-  *stops = AllocArray<ColorStop>(doc, size_t(n));
-  if (!*stops) return kErrAlloc;
-  *count = int16_t(n);
+  if (int rc = AllocList(doc, n, stops, count)) return rc;
   for (int i = 0; i < n; ++i) {
     ColorStop& s = (*stops)[i];
     s.location = ReadI32(doc);
@@ -142,15 +135,11 @@ int ReadGradientMap(Document* doc, LayerRecord* layer) {
   if (int rc = ReadUnicode(doc, &rec->nameLength, &rec->name)) return rc;
   if (int rc = ReadColorStops(doc, &rec->colorStopCount, &rec->colorStops)) return rc;
   int n = Bounded(doc, ReadI16(doc), 10);
-  if (n > 0) {
-    rec->transparencyStops = AllocArray<TransparencyStop>(doc, size_t(n));
-    if (!rec->transparencyStops) return kErrAlloc;
-    rec->transparencyStopCount = int16_t(n);
-    for (int i = 0; i < n; ++i) {
-      rec->transparencyStops[i].location = ReadI32(doc);
-      rec->transparencyStops[i].midpoint = ReadI32(doc);
-      rec->transparencyStops[i].opacity = ReadI16(doc);
-    }
+  if (int rc = AllocList(doc, n, &rec->transparencyStops, &rec->transparencyStopCount)) return rc;
+  for (int i = 0; i < n; ++i) {
+    rec->transparencyStops[i].location = ReadI32(doc);
+    rec->transparencyStops[i].midpoint = ReadI32(doc);
+    rec->transparencyStops[i].opacity = ReadI16(doc);
   }
   rec->expansionCount = ReadI16(doc);
   if (rec->expansionCount > 0) {
@@ -187,11 +176,7 @@ int ReadTypeTool(Document* doc, LayerRecord* layer) {
   if (int rc = AddInfoRecord(doc, layer, kInfoTypeTool, rec)) return rc;
   for (double& t : rec->transform) t = ReadDouble(doc);
   int fonts = Bounded(doc, ReadI16(doc), 15);
-  if (fonts > 0) {
-    rec->fonts = AllocArray<TypeFont>(doc, size_t(fonts));
-    if (!rec->fonts) return kErrAlloc;
-    rec->fontCount = int16_t(fonts);
-  }
+  if (int rc = AllocList(doc, fonts, &rec->fonts, &rec->fontCount)) return rc;
   for (int i = 0; i < fonts; ++i) {
     TypeFont& f = rec->fonts[i];
     f.mark = ReadI16(doc);
@@ -201,19 +186,11 @@ int ReadTypeTool(Document* doc, LayerRecord* layer) {
     ReadPascal256(doc, f.styleName);
     f.script = ReadI16(doc);
     int axes = Bounded(doc, ReadI32(doc), 4);
-    if (axes > 0) {
-      f.axisValues = AllocArray<int32_t>(doc, size_t(axes));
-      if (!f.axisValues) return kErrAlloc;
-      f.axisCount = axes;
-      for (int a = 0; a < axes; ++a) f.axisValues[a] = ReadI32(doc);
-    }
+    if (int rc = AllocList(doc, axes, &f.axisValues, &f.axisCount)) return rc;
+    for (int a = 0; a < axes; ++a) f.axisValues[a] = ReadI32(doc);
   }
   int styles = Bounded(doc, ReadI16(doc), 27);
-  if (styles > 0) {
-    rec->styles = AllocArray<TypeStyle>(doc, size_t(styles));
-    if (!rec->styles) return kErrAlloc;
-    rec->styleCount = int16_t(styles);
-  }
+  if (int rc = AllocList(doc, styles, &rec->styles, &rec->styleCount)) return rc;
   for (int i = 0; i < styles; ++i) {
     TypeStyle& s = rec->styles[i];
     s.mark = ReadI16(doc);
@@ -235,11 +212,7 @@ int ReadTypeTool(Document* doc, LayerRecord* layer) {
   rec->selectStart = ReadI32(doc);
   rec->selectEnd = ReadI32(doc);
   int lines = Bounded(doc, ReadI16(doc), 12);
-  if (lines > 0) {
-    rec->lines = AllocArray<TypeLine>(doc, size_t(lines));
-    if (!rec->lines) return kErrAlloc;
-    rec->lineCount = int16_t(lines);
-  }
+  if (int rc = AllocList(doc, lines, &rec->lines, &rec->lineCount)) return rc;
   for (int i = 0; i < lines; ++i) {
     TypeLine& l = rec->lines[i];
     l.characterCount = ReadI32(doc);

@@ -399,14 +399,10 @@ int ReadLayerRecord(Document* doc, LayerRecord* l) {
   // Each channel entry takes 6 bytes; entries past the block cannot exist.
   if (count > Remaining(doc) / 6) count = Remaining(doc) / 6;
   if (count < 0) count = 0;
-  if (count > 0) {
-    l->channels = AllocArray<ChannelInfo>(doc, size_t(count));
-    if (!l->channels) return kErrAlloc;
-    l->channelCount = int16_t(count);
-    for (int i = 0; i < count; ++i) {
-      l->channels[i].id = ReadI16(doc);
-      l->channels[i].length = ReadU32(doc);
-    }
+  if (int rc = AllocList(doc, count, &l->channels, &l->channelCount)) return rc;
+  for (int i = 0; i < count; ++i) {
+    l->channels[i].id = ReadI16(doc);
+    l->channels[i].length = ReadU32(doc);
   }
   if (ReadU32(doc) != Key("8BIM")) return kErrBlendSignature;
   l->blendMode = ReadBlendModeKey(doc);
@@ -528,11 +524,7 @@ int ReadLayerInfo(Document* doc) {
   if (count > INT16_MAX) count = INT16_MAX;
   // A record takes at least 34 bytes of the block; records past its end cannot exist.
   if (count > Remaining(doc) / 34) count = Remaining(doc) / 34;
-  if (count > 0) {
-    doc->layers = AllocArray<LayerRecord>(doc, size_t(count));
-    if (!doc->layers) return kErrAlloc;
-    doc->layerCount = int16_t(count);
-  }
+  if (int rc = AllocList(doc, count, &doc->layers, &doc->layerCount)) return rc;
   for (int i = 0; i < count; ++i)
     if (int rc = ReadLayerRecord(doc, &doc->layers[i])) return rc;
   for (int i = 0; i < count; ++i)
