@@ -286,6 +286,36 @@ void ReadOpacity(Document* doc, uint32_t type, uint8_t* out, int depth) {
   if (d != -1) *out = OpacityFromPercent(d);
 }
 
+// A blend mode given as an enumeration; another type is skipped (the mode keeps its value).
+void ReadBlendModeItem(Document* doc, uint32_t type, int32_t* out, int depth) {
+  if (type == Key("enum")) {
+    ItemKey typeId;
+    ReadItemKey(doc, &typeId);
+    *out = ReadBlendModeEnum(doc);
+  } else {
+    SkipDescriptorItem(doc, type, depth + 1);
+  }
+}
+
+// Flags and whole-unit values that read the same way into whichever field their key names.
+struct BoolKey {
+  const char* key;
+  uint8_t* EffectFields::*field;
+};
+struct UnitKey {
+  const char* key;
+  int32_t* EffectFields::*field;
+};
+const BoolKey kBoolKeys[] = {
+    {"enab", &EffectFields::enabled},       {"uglg", &EffectFields::useGlobalLight},
+    {"AntA", &EffectFields::antiAliased},   {"layerConceals", &EffectFields::layerConceals},
+    {"Algn", &EffectFields::align},         {"Invr", &EffectFields::invert},
+    {"Rvrs", &EffectFields::reverse}};
+const UnitKey kUnitKeys[] = {
+    {"lagl", &EffectFields::angle}, {"Dstn", &EffectFields::distance}, {"Ckmt", &EffectFields::spread},
+    {"blur", &EffectFields::size},  {"Nose", &EffectFields::noise},    {"Inpr", &EffectFields::range},
+    {"ShdN", &EffectFields::jitter}};
+
 void ReadEffectDescriptor(Document* doc, const EffectFields& f, int depth) {
   static const EnumMap kTechnique[] = {{"PrBL", 1}, {"Slmt", 2}};
   static const EnumMap kSource[] = {{"SrcC", 0}, {"SrcE", 1}};
@@ -300,15 +330,13 @@ void ReadEffectDescriptor(Document* doc, const EffectFields& f, int depth) {
   ReadDescriptorItems(doc, [&](const ItemKey& k, uint32_t type) {
     auto skip = [&] { SkipDescriptorItem(doc, type, depth + 1); };
     auto enumValue = [&](ItemKey* v) { ReadEnumItem(doc, type, v, depth); };
+    for (const BoolKey& b : kBoolKeys)
+      if (f.*b.field && KeyIs(k, b.key)) return ReadBoolItem(doc, type, f.*b.field, depth);
+    for (const UnitKey& u : kUnitKeys)
+      if (f.*u.field && KeyIs(k, u.key)) return ReadUnitInt(doc, type, f.*u.field, depth);
     ItemKey v;
-    if (KeyIs(k, "enab") && f.enabled) {
-      ReadBoolItem(doc, type, f.enabled, depth);
-    } else if (KeyIs(k, "Md  ") && f.blendMode) {
-      if (type == Key("enum")) {
-        ItemKey typeId;
-        ReadItemKey(doc, &typeId);
-        *f.blendMode = ReadBlendModeEnum(doc);
-      } else skip();
+    if (KeyIs(k, "Md  ") && f.blendMode) {
+      ReadBlendModeItem(doc, type, f.blendMode, depth);
     } else if (KeyIs(k, "Clr ") && f.color) {
       if (type == Key("Objc")) {
         *f.color = ReadColorDescriptor(doc, depth + 1);
@@ -317,28 +345,12 @@ void ReadEffectDescriptor(Document* doc, const EffectFields& f, int depth) {
       } else skip();
     } else if (KeyIs(k, "Opct") && f.opacity) {
       ReadOpacity(doc, type, f.opacity, depth);
-    } else if (KeyIs(k, "uglg") && f.useGlobalLight) {
-      ReadBoolItem(doc, type, f.useGlobalLight, depth);
-    } else if (KeyIs(k, "lagl") && f.angle) {
-      ReadUnitInt(doc, type, f.angle, depth);
-    } else if (KeyIs(k, "Dstn") && f.distance) {
-      ReadUnitInt(doc, type, f.distance, depth);
-    } else if (KeyIs(k, "Ckmt") && f.spread) {
-      ReadUnitInt(doc, type, f.spread, depth);
-    } else if (KeyIs(k, "blur") && f.size) {
-      ReadUnitInt(doc, type, f.size, depth);
-    } else if (KeyIs(k, "Nose") && f.noise) {
-      ReadUnitInt(doc, type, f.noise, depth);
-    } else if (KeyIs(k, "AntA") && f.antiAliased) {
-      ReadBoolItem(doc, type, f.antiAliased, depth);
     } else if (KeyIs(k, "TrnS") && f.contourTrnS) {
       if (type == Key("Objc")) ReadContour(doc, f.contourTrnS, depth + 1);
       else skip();
     } else if (KeyIs(k, "MpgS") && f.contourMpgS) {
       if (type == Key("Objc")) ReadContour(doc, f.contourMpgS, depth + 1);
       else skip();
-    } else if (KeyIs(k, "layerConceals") && f.layerConceals) {
-      ReadBoolItem(doc, type, f.layerConceals, depth);
     } else if (KeyIs(k, "GlwT") && f.glowTechnique) {
       enumValue(&v);
       if (!MapEnum(v, kTechnique, f.glowTechnique)) *f.glowTechnique = 0;
@@ -347,10 +359,6 @@ void ReadEffectDescriptor(Document* doc, const EffectFields& f, int depth) {
         ReadGradient(doc, f.gradient, depth + 1);
         if (f.colorFillType) *f.colorFillType = 1;
       } else skip();
-    } else if (KeyIs(k, "Inpr") && f.range) {
-      ReadUnitInt(doc, type, f.range, depth);
-    } else if (KeyIs(k, "ShdN") && f.jitter) {
-      ReadUnitInt(doc, type, f.jitter, depth);
     } else if (KeyIs(k, "glwS") && f.source) {
       enumValue(&v);
       MapEnum(v, kSource, f.source);
@@ -362,8 +370,6 @@ void ReadEffectDescriptor(Document* doc, const EffectFields& f, int depth) {
       if (st) target = st->fillType == 1 ? &st->gradientScale : (st->fillType == 2 ? &st->patternScale : nullptr);
       if (target) ReadUnitInt(doc, type, target, depth);
       else skip();
-    } else if (KeyIs(k, "Algn") && f.align) {
-      ReadBoolItem(doc, type, f.align, depth);
     } else if (KeyIs(k, "phase") && (f.phaseX || f.readPhaseOnly)) {
       if (type == Key("Objc")) {
         int32_t x = 0, y = 0;
@@ -373,10 +379,6 @@ void ReadEffectDescriptor(Document* doc, const EffectFields& f, int depth) {
           *f.phaseY = y;
         }
       } else skip();
-    } else if (KeyIs(k, "Invr") && f.invert) {
-      ReadBoolItem(doc, type, f.invert, depth);
-    } else if (KeyIs(k, "Rvrs") && f.reverse) {
-      ReadBoolItem(doc, type, f.reverse, depth);
     } else if (KeyIs(k, "Type") && f.gradientType) {
       enumValue(&v);
       if (v.textLength == 0 && !MapEnum(v, kGradientType, f.gradientType)) *f.gradientType = 0;
@@ -401,11 +403,7 @@ void ReadEffectDescriptor(Document* doc, const EffectFields& f, int depth) {
     } else if (bv && KeyIs(k, "Lald")) {
       ReadUnitInt(doc, type, &bv->altitude, depth);
     } else if (bv && (KeyIs(k, "hglM") || KeyIs(k, "sdwM"))) {
-      if (type == Key("enum")) {
-        ItemKey typeId;
-        ReadItemKey(doc, &typeId);
-        (KeyIs(k, "hglM") ? bv->highlightBlendMode : bv->shadowBlendMode) = ReadBlendModeEnum(doc);
-      } else skip();
+      ReadBlendModeItem(doc, type, KeyIs(k, "hglM") ? &bv->highlightBlendMode : &bv->shadowBlendMode, depth);
     } else if (bv && (KeyIs(k, "hglC") || KeyIs(k, "sdwC"))) {
       if (type == Key("Objc")) {
         uint32_t c = ReadColorDescriptor(doc, depth + 1);
