@@ -440,14 +440,21 @@ void ReadEffectDescriptor(Document* doc, const EffectFields& f, int depth) {
   });
 }
 
-void ReadShadowDescriptor(Document* doc, ShadowEffect* e, bool drop, int depth) {
-  InitShadow(e);
+// The switch, blend mode and opacity every effect but the bevel has.
+template <class E>
+EffectFields PaintedFields(E* e) {
   EffectFields f;
   f.enabled = &e->enabled;
   f.blendMode = &e->blendMode;
+  f.opacity = &e->opacity;
+  return f;
+}
+
+void ReadShadowDescriptor(Document* doc, ShadowEffect* e, bool drop, int depth) {
+  InitShadow(e);
+  EffectFields f = PaintedFields(e);
   f.color = &e->color;
   f.nativeColor = &e->nativeColor;
-  f.opacity = &e->opacity;
   f.useGlobalLight = &e->useGlobalLight;
   f.angle = &e->angle;
   f.distance = &e->distance;
@@ -462,13 +469,10 @@ void ReadShadowDescriptor(Document* doc, ShadowEffect* e, bool drop, int depth) 
 
 void ReadGlowDescriptor(Document* doc, GlowEffect* e, bool inner, int depth) {
   InitGlow(e, inner);
-  EffectFields f;
-  f.enabled = &e->enabled;
-  f.blendMode = &e->blendMode;
+  EffectFields f = PaintedFields(e);
   f.color = &e->color;
   f.nativeColor = &e->nativeColor;
   f.colorFillType = &e->fillType;
-  f.opacity = &e->opacity;
   f.spread = &e->spread;
   f.size = &e->size;
   f.noise = &e->noise;
@@ -504,11 +508,8 @@ void ReadBevelDescriptor(Document* doc, BevelEffect* e, int depth) {
 
 void ReadSatinDescriptor(Document* doc, SatinEffect* e, int depth) {
   InitSatin(e);
-  EffectFields f;
-  f.enabled = &e->enabled;
-  f.blendMode = &e->blendMode;
+  EffectFields f = PaintedFields(e);
   f.color = &e->color;
-  f.opacity = &e->opacity;
   f.angle = &e->angle;
   f.distance = &e->distance;
   f.size = &e->size;
@@ -520,21 +521,15 @@ void ReadSatinDescriptor(Document* doc, SatinEffect* e, int depth) {
 
 void ReadColorOverlayDescriptor(Document* doc, ColorOverlayEffect* e, int depth) {
   InitColorOverlay(e);
-  EffectFields f;
-  f.enabled = &e->enabled;
-  f.blendMode = &e->blendMode;
+  EffectFields f = PaintedFields(e);
   f.color = &e->color;
   f.nativeColor = &e->nativeColor;
-  f.opacity = &e->opacity;
   ReadEffectDescriptor(doc, f, depth);
 }
 
 void ReadGradientOverlayDescriptor(Document* doc, GradientOverlayEffect* e, int depth) {
   InitGradientOverlay(e);
-  EffectFields f;
-  f.enabled = &e->enabled;
-  f.blendMode = &e->blendMode;
-  f.opacity = &e->opacity;
+  EffectFields f = PaintedFields(e);
   f.gradient = &e->gradient;
   f.scale = &e->scale;
   f.align = &e->align;
@@ -548,10 +543,7 @@ void ReadGradientOverlayDescriptor(Document* doc, GradientOverlayEffect* e, int 
 
 void ReadPatternOverlayDescriptor(Document* doc, PatternOverlayEffect* e, int depth) {
   InitPatternOverlay(e);
-  EffectFields f;
-  f.enabled = &e->enabled;
-  f.blendMode = &e->blendMode;
-  f.opacity = &e->opacity;
+  EffectFields f = PaintedFields(e);
   f.scale = &e->scale;
   f.align = &e->align;
   f.pattern = &e->pattern;
@@ -561,11 +553,8 @@ void ReadPatternOverlayDescriptor(Document* doc, PatternOverlayEffect* e, int de
 
 void ReadStrokeDescriptor(Document* doc, StrokeEffect* e, int depth) {
   InitStroke(e);
-  EffectFields f;
-  f.enabled = &e->enabled;
-  f.blendMode = &e->blendMode;
+  EffectFields f = PaintedFields(e);
   f.color = &e->color;
-  f.opacity = &e->opacity;
   f.gradient = &e->gradient;
   f.pattern = &e->pattern;
   f.align = &e->align;
