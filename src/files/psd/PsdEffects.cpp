@@ -450,6 +450,18 @@ EffectFields PaintedFields(E* e) {
   return f;
 }
 
+// The gradient fill the gradient overlay and a gradient stroke share.
+template <class E>
+void WireGradientFill(EffectFields* f, E* e) {
+  f->gradient = &e->gradient;
+  f->align = &e->align;
+  f->reverse = &e->reverse;
+  f->gradientType = &e->gradientType;
+  f->angle = &e->angle;
+  f->offsetX = &e->offsetX;
+  f->offsetY = &e->offsetY;
+}
+
 void ReadShadowDescriptor(Document* doc, ShadowEffect* e, bool drop, int depth) {
   InitShadow(e);
   EffectFields f = PaintedFields(e);
@@ -530,14 +542,8 @@ void ReadColorOverlayDescriptor(Document* doc, ColorOverlayEffect* e, int depth)
 void ReadGradientOverlayDescriptor(Document* doc, GradientOverlayEffect* e, int depth) {
   InitGradientOverlay(e);
   EffectFields f = PaintedFields(e);
-  f.gradient = &e->gradient;
+  WireGradientFill(&f, e);
   f.scale = &e->scale;
-  f.align = &e->align;
-  f.reverse = &e->reverse;
-  f.gradientType = &e->gradientType;
-  f.angle = &e->angle;
-  f.offsetX = &e->offsetX;
-  f.offsetY = &e->offsetY;
   ReadEffectDescriptor(doc, f, depth);
 }
 
@@ -555,14 +561,8 @@ void ReadStrokeDescriptor(Document* doc, StrokeEffect* e, int depth) {
   InitStroke(e);
   EffectFields f = PaintedFields(e);
   f.color = &e->color;
-  f.gradient = &e->gradient;
+  WireGradientFill(&f, e);
   f.pattern = &e->pattern;
-  f.align = &e->align;
-  f.reverse = &e->reverse;
-  f.gradientType = &e->gradientType;
-  f.angle = &e->angle;
-  f.offsetX = &e->offsetX;
-  f.offsetY = &e->offsetY;
   f.readPhaseOnly = true;
   f.stroke = e;
   ReadEffectDescriptor(doc, f, depth);
