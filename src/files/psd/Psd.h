@@ -678,6 +678,8 @@ uint32_t LabToArgb(int alpha, double l, double a, double b);
 
 // Layer and mask information.
 int ReadLayerAndMaskInfo(Document* doc);
+// Values a layer record has before (or without) its fields in the file.
+void SetLayerDefaults(LayerRecord* layer);
 int ReadLayerInfo(Document* doc);
 int ReadGlobalLayerMask(Document* doc);
 int ReadChannelImageData(Document* doc, LayerRecord* layer);

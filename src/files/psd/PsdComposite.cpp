@@ -35,14 +35,7 @@ int BuildSingleLayer(Document* doc, int colorPlanes) {
   l->right = doc->width;
   l->width = doc->width;
   l->height = doc->height;
-  l->opacity = 255;
-  l->visible = 1;
-  l->fillOpacity = 255;
-  l->maskDefaultColor = 255;
-  l->maskDisabled = 1;
-  l->blendClippedElements = 1;
-  l->transparencyShapes = 1;
-  l->dividerBlendMode = kBlendPassThrough;
+  SetLayerDefaults(l);
   const int count = colorPlanes > 0 ? (colorPlanes > INT16_MAX ? INT16_MAX : colorPlanes) : 0;
   if (count > 0) {
     l->channels = AllocArray<ChannelInfo>(doc, size_t(count));

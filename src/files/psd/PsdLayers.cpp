@@ -20,6 +20,8 @@ int32_t Saturate(int64_t v) {
   return int32_t(v);
 }
 
+}  // namespace
+
 void SetLayerDefaults(LayerRecord* l) {
   l->opacity = 255;
   l->visible = 1;
@@ -30,8 +32,6 @@ void SetLayerDefaults(LayerRecord* l) {
   l->transparencyShapes = 1;
   l->dividerBlendMode = kBlendPassThrough;
 }
-
-}  // namespace
 
 // Grows a buffer to hold at least `needed` bytes: doubling, with a minimum.
 bool Reserve(Document* doc, uint8_t** buffer, int32_t* capacity, int64_t needed, int32_t minimum) {
