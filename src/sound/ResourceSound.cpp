@@ -1,10 +1,10 @@
 #include "sound/ResourceSound.h"
 
-#include <algorithm>
 #include <memory>
-#include <vector>
+#include <string>
 
 #include "files/FileManager.h"
+#include "files/Stream.h"
 #include "foundation/Log.h"
 
 namespace resource {
@@ -19,20 +19,12 @@ CXResultEnum ResourceSound::DoLoad() {
     return CX_FAIL;
   }
   const uint32_t size = stream->GetSize();
-  // The buffer grows with the bytes that arrive: a size a damaged pack only claims never
-  // allocates more than the file delivers.
-  constexpr uint32_t kPiece = 1u << 20;
-  std::vector<uint8_t> buffer;
-  uint32_t read = 0;
-  while (read < size) {
-    const uint32_t want = std::min(size - read, kPiece);
-    buffer.resize(static_cast<size_t>(read) + want + 1);
-    const uint32_t got = stream->Read(buffer.data() + read, want);
-    read += std::min(got, want);
-    if (got < want) break;
-  }
-  if (read != size) {
-    CX_LOG_BLOCK(u"Sound '%s': read %u of %u bytes.\n") << mName << read << size;
+  // Read in steps: a size a damaged pack only claims never allocates more than the file
+  // delivers.
+  std::string buffer;
+  if (base::ReadBytes(stream.get(), size, buffer) != CX_OK) {
+    CX_LOG_BLOCK(u"Sound '%s': read %u of %u bytes.\n")
+        << mName << static_cast<uint32_t>(buffer.size()) << size;
     return CX_FAIL;
   }
   mSample = bass::SampleLoad(1, buffer.data(), 0, size, 65535, 0);
