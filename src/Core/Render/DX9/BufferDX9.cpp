@@ -3,48 +3,28 @@
 #include "Core/Render/DX9/RenderDX9.h"
 
 namespace render {
-namespace {
 
-template <typename B>
-CXResultEnum LockWhole(B* buffer, uint8_t& locked, uint8_t*& memory, uint32_t& used) {
-  if (buffer == nullptr || locked) return CX_FAIL;
-  void* data = nullptr;
-  if (d3d9::Failed(buffer->Lock(0, 0, &data, d3d9::D3DLOCK_DISCARD))) return CX_FAIL;
-  locked = 1;
-  memory = static_cast<uint8_t*>(data);
-  used = 0;
-  return CX_OK;
+template <class Impl, class DeviceBuffer>
+d3d9::Device* BufferImplDX9<Impl, DeviceBuffer>::DeviceFor(uint32_t* bytes, uint32_t* usage,
+                                                           d3d9::Pool* pool) const {
+  d3d9::Device* device = mRenderDX9 ? mRenderDX9->GetDevice() : nullptr;
+  const uint64_t size = static_cast<uint64_t>(this->mElementSize) * this->mCapacity;
+  *bytes = (size == 0 || size > 0x7FFFFFFFu) ? 0 : static_cast<uint32_t>(size);
+  *usage = d3d9::D3DUSAGE_WRITEONLY | (mDynamic ? d3d9::D3DUSAGE_DYNAMIC : 0);
+  *pool = mDynamic ? d3d9::D3DPOOL_DEFAULT : d3d9::D3DPOOL_MANAGED;
+  return device;
 }
 
-template <typename B>
-CXResultEnum UnlockWhole(B* buffer, uint8_t& locked, uint8_t*& memory, uint32_t& used) {
-  if (buffer == nullptr || !locked) return CX_FAIL;
-  const bool failed = d3d9::Failed(buffer->Unlock());
-  locked = 0;
-  memory = nullptr;
-  used = 0;
-  return failed ? CX_FAIL : CX_OK;
-}
-
-}  // namespace
-
-VertexBufferImplDX9::VertexBufferImplDX9(RenderDX9* render) : VertexBufferImpl(render), mRenderDX9(render) {}
-
-VertexBufferImplDX9::~VertexBufferImplDX9() {
-  if (mBuffer) {
-    if (mLocked) mBuffer->Unlock();
-    mBuffer->Release();
-  }
-}
+template class BufferImplDX9<VertexBufferImpl, d3d9::VertexBuffer>;
+template class BufferImplDX9<IndexBufferImpl, d3d9::IndexBuffer>;
 
 CXResultEnum VertexBufferImplDX9::CreateDeviceBuffer() {
-  d3d9::Device* device = mRenderDX9 ? mRenderDX9->GetDevice() : nullptr;
-  if (device == nullptr) return CX_FAIL;
-  const uint64_t bytes = static_cast<uint64_t>(mElementSize) * mCapacity;
-  if (bytes == 0 || bytes > 0x7FFFFFFFu) return CX_FAIL;
-  const uint32_t usage = d3d9::D3DUSAGE_WRITEONLY | (mDynamic ? d3d9::D3DUSAGE_DYNAMIC : 0);
-  const d3d9::Pool pool = mDynamic ? d3d9::D3DPOOL_DEFAULT : d3d9::D3DPOOL_MANAGED;
-  if (d3d9::Failed(device->CreateVertexBuffer(static_cast<uint32_t>(bytes), usage, mFVF, pool, &mBuffer))) {
+  uint32_t bytes = 0;
+  uint32_t usage = 0;
+  d3d9::Pool pool = d3d9::D3DPOOL_MANAGED;
+  d3d9::Device* device = DeviceFor(&bytes, &usage, &pool);
+  if (device == nullptr || bytes == 0) return CX_FAIL;
+  if (d3d9::Failed(device->CreateVertexBuffer(bytes, usage, mFVF, pool, &mBuffer))) {
     mBuffer = nullptr;
     return CX_FAIL;
   }
@@ -61,41 +41,14 @@ CXResultEnum VertexBufferImplDX9::Create(const VertexFormat& format, uint32_t co
   return CreateDeviceBuffer();
 }
 
-CXResultEnum VertexBufferImplDX9::Lock() { return LockWhole(mBuffer, mLocked, mMemory, mUsed); }
-CXResultEnum VertexBufferImplDX9::Unlock() { return UnlockWhole(mBuffer, mLocked, mMemory, mUsed); }
-
-CXResultEnum VertexBufferImplDX9::Restore() {
-  if (!mDynamic || mBuffer) return CX_OK;
-  return CreateDeviceBuffer();
-}
-
-CXResultEnum VertexBufferImplDX9::ReleaseDevice() {
-  if (mDynamic && mBuffer) {
-    if (mLocked) Unlock();
-    mBuffer->Release();
-    mBuffer = nullptr;
-  }
-  return CX_OK;
-}
-
-IndexBufferImplDX9::IndexBufferImplDX9(RenderDX9* render) : IndexBufferImpl(render), mRenderDX9(render) {}
-
-IndexBufferImplDX9::~IndexBufferImplDX9() {
-  if (mBuffer) {
-    if (mLocked) mBuffer->Unlock();
-    mBuffer->Release();
-  }
-}
-
 CXResultEnum IndexBufferImplDX9::CreateDeviceBuffer() {
-  d3d9::Device* device = mRenderDX9 ? mRenderDX9->GetDevice() : nullptr;
-  if (device == nullptr) return CX_FAIL;
-  const uint64_t bytes = static_cast<uint64_t>(mElementSize) * mCapacity;
-  if (bytes == 0 || bytes > 0x7FFFFFFFu) return CX_FAIL;
-  const uint32_t usage = d3d9::D3DUSAGE_WRITEONLY | (mDynamic ? d3d9::D3DUSAGE_DYNAMIC : 0);
-  const d3d9::Pool pool = mDynamic ? d3d9::D3DPOOL_DEFAULT : d3d9::D3DPOOL_MANAGED;
+  uint32_t bytes = 0;
+  uint32_t usage = 0;
+  d3d9::Pool pool = d3d9::D3DPOOL_MANAGED;
+  d3d9::Device* device = DeviceFor(&bytes, &usage, &pool);
+  if (device == nullptr || bytes == 0) return CX_FAIL;
   const d3d9::Format format = mElementSize == 4 ? d3d9::D3DFMT_INDEX32 : d3d9::D3DFMT_INDEX16;
-  if (d3d9::Failed(device->CreateIndexBuffer(static_cast<uint32_t>(bytes), usage, format, pool, &mBuffer))) {
+  if (d3d9::Failed(device->CreateIndexBuffer(bytes, usage, format, pool, &mBuffer))) {
     mBuffer = nullptr;
     return CX_FAIL;
   }
@@ -108,23 +61,6 @@ CXResultEnum IndexBufferImplDX9::Create(uint32_t elementSize, uint32_t count, ui
   mCapacity = count;
   mElementSize = elementSize == 4 ? 4 : 2;
   return CreateDeviceBuffer();
-}
-
-CXResultEnum IndexBufferImplDX9::Lock() { return LockWhole(mBuffer, mLocked, mMemory, mUsed); }
-CXResultEnum IndexBufferImplDX9::Unlock() { return UnlockWhole(mBuffer, mLocked, mMemory, mUsed); }
-
-CXResultEnum IndexBufferImplDX9::Restore() {
-  if (!mDynamic || mBuffer) return CX_OK;
-  return CreateDeviceBuffer();
-}
-
-CXResultEnum IndexBufferImplDX9::ReleaseDevice() {
-  if (mDynamic && mBuffer) {
-    if (mLocked) Unlock();
-    mBuffer->Release();
-    mBuffer = nullptr;
-  }
-  return CX_OK;
 }
 
 }  // namespace render

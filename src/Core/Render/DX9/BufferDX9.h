@@ -7,58 +7,89 @@ namespace render {
 
 class RenderDX9;
 
-class VertexBufferImplDX9 : public VertexBufferImpl {
+// What the vertex and index buffers of the device share: the device buffer, its whole-buffer
+// discard lock, and its release and re-creation around a device reset (dynamic buffers only;
+// managed ones survive a reset).
+template <class Impl, class DeviceBuffer>
+class BufferImplDX9 : public Impl {
  public:
-  explicit VertexBufferImplDX9(RenderDX9* render);
-  ~VertexBufferImplDX9() override;
+  explicit BufferImplDX9(RenderDX9* render) : Impl(render), mRenderDX9(render) {}
+  ~BufferImplDX9() override {
+    if (mBuffer) {
+      if (this->mLocked) mBuffer->Unlock();
+      mBuffer->Release();
+    }
+  }
 
-  CXResultEnum Create(const VertexFormat& format, uint32_t count, uint8_t dynamic) override;
-  CXResultEnum Lock() override;
-  CXResultEnum Unlock() override;
-  CXResultEnum Restore() override;
-  CXResultEnum ReleaseDevice() override;
-  bool IsNotReady() const override { return mBuffer == nullptr || !mLocked; }
+  CXResultEnum Lock() override {
+    if (mBuffer == nullptr || this->mLocked) return CX_FAIL;
+    void* data = nullptr;
+    if (d3d9::Failed(mBuffer->Lock(0, 0, &data, d3d9::D3DLOCK_DISCARD))) return CX_FAIL;
+    this->mLocked = 1;
+    this->mMemory = static_cast<uint8_t*>(data);
+    this->mUsed = 0;
+    return CX_OK;
+  }
+  CXResultEnum Unlock() override {
+    if (mBuffer == nullptr || !this->mLocked) return CX_FAIL;
+    const bool failed = d3d9::Failed(mBuffer->Unlock());
+    this->mLocked = 0;
+    this->mMemory = nullptr;
+    this->mUsed = 0;
+    return failed ? CX_FAIL : CX_OK;
+  }
+  CXResultEnum Restore() override {
+    if (!mDynamic || mBuffer) return CX_OK;
+    return CreateDeviceBuffer();
+  }
+  CXResultEnum ReleaseDevice() override {
+    if (mDynamic && mBuffer) {
+      if (this->mLocked) Unlock();
+      mBuffer->Release();
+      mBuffer = nullptr;
+    }
+    return CX_OK;
+  }
+  bool IsNotReady() const override { return mBuffer == nullptr || !this->mLocked; }
 
   void DetachRender() override {
-    VertexBufferImpl::DetachRender();
+    Impl::DetachRender();
     mRenderDX9 = nullptr;
   }
-  d3d9::VertexBuffer* GetD3DBuffer() const { return mBuffer; }
+  DeviceBuffer* GetD3DBuffer() const { return mBuffer; }
+
+ protected:
+  virtual CXResultEnum CreateDeviceBuffer() = 0;
+  // The device, the byte size (0 when it is empty or too large) and the usage and pool of
+  // this buffer; null device when the renderer is gone.
+  d3d9::Device* DeviceFor(uint32_t* bytes, uint32_t* usage, d3d9::Pool* pool) const;
+
+  RenderDX9* mRenderDX9;
+  DeviceBuffer* mBuffer = nullptr;
+  uint8_t mDynamic = 0;
+};
+
+class VertexBufferImplDX9 : public BufferImplDX9<VertexBufferImpl, d3d9::VertexBuffer> {
+ public:
+  using BufferImplDX9::BufferImplDX9;
+
+  CXResultEnum Create(const VertexFormat& format, uint32_t count, uint8_t dynamic) override;
   uint32_t GetFVF() const { return mFVF; }
 
  private:
-  CXResultEnum CreateDeviceBuffer();
+  CXResultEnum CreateDeviceBuffer() override;
 
-  RenderDX9* mRenderDX9;
-  d3d9::VertexBuffer* mBuffer = nullptr;
-  uint8_t mDynamic = 0;
   uint32_t mFVF = 0;
 };
 
-class IndexBufferImplDX9 : public IndexBufferImpl {
+class IndexBufferImplDX9 : public BufferImplDX9<IndexBufferImpl, d3d9::IndexBuffer> {
  public:
-  explicit IndexBufferImplDX9(RenderDX9* render);
-  ~IndexBufferImplDX9() override;
+  using BufferImplDX9::BufferImplDX9;
 
   CXResultEnum Create(uint32_t elementSize, uint32_t count, uint8_t dynamic) override;
-  CXResultEnum Lock() override;
-  CXResultEnum Unlock() override;
-  CXResultEnum Restore() override;
-  CXResultEnum ReleaseDevice() override;
-  bool IsNotReady() const override { return mBuffer == nullptr || !mLocked; }
-
-  void DetachRender() override {
-    IndexBufferImpl::DetachRender();
-    mRenderDX9 = nullptr;
-  }
-  d3d9::IndexBuffer* GetD3DBuffer() const { return mBuffer; }
 
  private:
-  CXResultEnum CreateDeviceBuffer();
-
-  RenderDX9* mRenderDX9;
-  d3d9::IndexBuffer* mBuffer = nullptr;
-  uint8_t mDynamic = 0;
+  CXResultEnum CreateDeviceBuffer() override;
 };
 
 }  // namespace render
