@@ -10,8 +10,10 @@ namespace win32 {
 namespace detail {
 
 State& GetState() {
-  static State state;
-  return state;
+  // Never destroyed: singletons torn down at exit (the application with its window and the
+  // renderer on it) still reach the window system, whatever order start-up made things in.
+  static State* state = new State();
+  return *state;
 }
 
 WindowBackend* Backend() {

@@ -3,7 +3,6 @@
 #include "Core/App/Application.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/CommandLine.h"
-#include "platform/win32/Window.h"
 
 namespace app {
 
@@ -14,10 +13,6 @@ int RunEntryPoint(int argc, const char* const* argv) {
   std::vector<std::u16string> all = win32::CommandLineToArgv();
   std::vector<std::u16string> args;
   if (all.size() >= 2) args.assign(all.begin() + 1, all.end());
-
-  // The window system is made before the first singleton, so it is torn down after them:
-  // the application still deletes its window (and the renderer on it) at exit.
-  win32::IsWindow(nullptr);
 
   Application* application = Application::Instance();
   if (application == nullptr) {
