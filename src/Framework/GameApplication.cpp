@@ -19,16 +19,11 @@
 
 namespace framework {
 namespace {
-GameApplication* gGameApplication = nullptr;
-
 constexpr uint32_t kClearTarget = 0x1;  // colour only
 const math::Point4 kOpaqueBlack(0.0f, 0.0f, 0.0f, 1.0f);
 }  // namespace
 
-GameApplication* GetGameApplication() { return gGameApplication; }
-
 GameApplication::GameApplication() {
-  gGameApplication = this;
   SetGameWindowHost(this);
   // The application goes first at exit: its destructor still releases resources.
   base::RegisterSingletonDependency(this, resource::ResourceManager::Instance());
@@ -46,7 +41,6 @@ GameApplication::~GameApplication() {
   delete mWindow;
   mWindow = nullptr;
   if (GetGameWindowHost() == this) SetGameWindowHost(nullptr);
-  if (gGameApplication == this) gGameApplication = nullptr;
 }
 
 render::Render* GameApplication::CreateRenderer() { return new render::RenderDX9(); }

@@ -129,7 +129,4 @@ class GameApplication : public app::Application,
   std::u16string mUserFolder;
 };
 
-// The running game application (null before it is constructed).
-GameApplication* GetGameApplication();
-
 }  // namespace framework
