@@ -11,6 +11,13 @@
 
 Game* gGame = nullptr;
 
+namespace {
+BrimMap* gMap = nullptr;
+}  // namespace
+
+BrimMap* Game::getMap() { return gMap; }
+void Game::setMap(BrimMap* map) { gMap = map; }
+
 Game::Game() {
   mDesignWidth = 1024;
   mDesignHeight = 768;

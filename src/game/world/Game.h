@@ -2,6 +2,8 @@
 
 #include "Framework/GameApplication.h"
 
+class BrimMap;
+
 // The game's application object.
 class Game : public framework::GameApplication {
  public:
@@ -14,6 +16,11 @@ class Game : public framework::GameApplication {
   CXResultEnum SwitchScreenMode() override;
   void OnActivate() override;
   void OnDeactivate() override;
+
+  // The one level map of the run (null before the root board makes it). Tests install
+  // their own with setMap; the owner clears it when the map goes.
+  static BrimMap* getMap();
+  static void setMap(BrimMap* map);
 };
 
 // The process-wide pointer through which game code reaches the application.

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/Result.h"
+
+namespace render {
+class Graphics;
+class Image;
+class ParticleEmitter;
+}  // namespace render
+
+class AmbientEmitter;
+class BrimAnimatedSprite;
+class BrimBulletManager;
+class BrimContextMenu;
+class BrimEffect;
+class BrimFrameEntry;
+class BrimLevelScore;
+class BrimLink;
+class BrimMapLayer;
+class BrimModifier;
+class BrimParticle;
+class BrimPoint;
+class BrimProgress;
+class BrimRoutes;
+class BrimTower;
+class BrimUnit;
+class BrimUnlockTable;
+class BrimWaveHints;
+class BrimWaveManager;
+class FloatingIcons;
+class HUD;
+class HUDSpellButton;
+class ProtoDatabase;
+class SpellSheet;
+class SpotDef;
+class SpriteAnimator;
+class UpgradeCatalogue;
+
+// The level map: the state of the game world and of the screen flow for the whole run.
+// Operations live in several sources, one per concern (sheets, paths, loading, drawing, ...).
+class BrimMap {
+ public:
+  BrimMap();
+  ~BrimMap();
+  BrimMap(const BrimMap&) = delete;
+  BrimMap& operator=(const BrimMap&) = delete;
+
+  // Per frame.
+  void update(float dt);
+  CXResultEnum draw(render::Graphics* graphics);
+
+  // -0.1 in easy, +0.1 in hard, 0 otherwise.
+  float difficultyFactor() const;
+
+  // ---- members, in the design's order ----
+  float gameTime = 0.0f;
+  render::Image* pathLayer = nullptr;
+  render::Image* pathDotImage = nullptr;
+  BrimRoutes* routes = nullptr;
+  float viewRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  // setupSheet: rows of the setup sheet by episode id (declared with the sheet's types)
+  std::u16string language = u"en";
+  float zoom = 1.0f;
+  float panX = 0.0f;
+  float panY = 0.0f;
+  uint8_t running = 0;
+  std::u16string enteredName;
+  int32_t modalReturnState = 0;
+  int32_t afterShopAction = -1;
+  int32_t forcedSpot = -1;
+  uint8_t debugKeysEnabled = 0;
+  int32_t mode = 0;
+  float dropChanceOverride = 0.0f;
+  float frameDt = 0.0f;
+  float speed = 1.0f;
+  std::u16string nameInputReturn;
+  UpgradeCatalogue* upgradeCatalogue = nullptr;
+  HUDSpellButton* selectedSpellButton = nullptr;
+  int32_t uiState = -1;
+  int32_t level = 0;
+  int32_t episode = 0;
+  BrimUnlockTable* unlockTable = nullptr;
+  BrimProgress* progress = nullptr;
+  uint8_t debugShowWaveTimes = 0;
+  uint8_t debugShowRanges = 0;
+  float enemyCostBonus = 0.0f;
+  float startBudgetBonus = 0.0f;
+  int32_t maxLivesBonus = 0;
+  float sellFactor = 0.5f;
+  int32_t budget = 0;
+  std::vector<BrimAnimatedSprite*> animations;
+  std::vector<BrimFrameEntry*> drawList;
+  std::vector<BrimFrameEntry*> groundList;
+  std::vector<BrimFrameEntry*> groundShadowList;
+  std::vector<BrimFrameEntry*> airList;
+  std::vector<BrimFrameEntry*> airShadowList;
+  std::vector<AmbientEmitter*> ambientEmitters;
+  std::u16string levelPath;
+  render::ParticleEmitter* spellTargetEmitter = nullptr;
+  render::ParticleEmitter* activeButtonEmitter = nullptr;
+  // Images of the "brim/ui" set.
+  render::Image* powerBuffImage = nullptr;
+  render::Image* barImage = nullptr;
+  render::Image* radiusImage = nullptr;
+  render::Image* starImages[3] = {nullptr, nullptr, nullptr};  // "ui/l1".."ui/l3"
+  std::map<int32_t, render::Image*> towerIcons;
+  render::Image* sellImage = nullptr;
+  render::Image* buyImage = nullptr;
+  render::Image* contextGemImage = nullptr;
+  std::map<std::string, render::Image*> abilityIcons;
+  render::Image* levelImages[2] = {nullptr, nullptr};  // "ui/lvl2", "ui/lvl3"
+  SpriteAnimator* enemySpotMarker = nullptr;
+  BrimUnit* markedUnit = nullptr;
+  BrimContextMenu* contextMenu = nullptr;
+  HUD* hud = nullptr;
+  std::vector<SpotDef*> spots;
+  std::vector<BrimPoint*> points;
+  std::vector<BrimLink*> links;
+  BrimBulletManager* bullets = nullptr;
+  BrimWaveManager* waves = nullptr;
+  BrimWaveHints* waveHints = nullptr;
+  std::vector<BrimTower*> towers;
+  std::vector<BrimModifier*> modifiers;
+  std::vector<BrimEffect*> spriteEffects;
+  std::vector<BrimEffect*> levelEffects;
+  std::vector<render::ParticleEmitter*> oneShotEmitters;
+  std::vector<BrimParticle*> particles;
+  SpellSheet* spellSheet = nullptr;
+  FloatingIcons* floatingIcons = nullptr;
+  BrimLevelScore* score = nullptr;
+  ProtoDatabase* protoDatabase = nullptr;
+  BrimMapLayer* mapLayer = nullptr;
+  float lives = 0.0f;
+  float startLives = 0.0f;
+  float coordScale = 1.0f;
+};
