@@ -9,6 +9,7 @@
 #include "Framework/PackScreen.h"
 #include "files/FileManager.h"
 #include "files/ImageContainer.h"
+#include "files/ProgressVolumes.h"
 #include "files/ReadTextFile.h"
 #include "files/UserDataFileContainer.h"
 #include "foundation/Log.h"
@@ -25,6 +26,7 @@ const math::Point4 kOpaqueBlack(0.0f, 0.0f, 0.0f, 1.0f);
 
 GameApplication::GameApplication() {
   SetGameWindowHost(this);
+  gui::SetGameServices(this);
   // The application goes first at exit: its destructor still releases resources.
   base::RegisterSingletonDependency(this, resource::ResourceManager::Instance());
 }
@@ -41,6 +43,7 @@ GameApplication::~GameApplication() {
   delete mWindow;
   mWindow = nullptr;
   if (GetGameWindowHost() == this) SetGameWindowHost(nullptr);
+  if (gui::GetGameServices() == this) gui::SetGameServices(nullptr);
 }
 
 render::Render* GameApplication::CreateRenderer() { return new render::RenderDX9(); }
@@ -269,6 +272,28 @@ CXResultEnum GameApplication::ComputeLayout(bool windowed, ScreenLayout* layout)
 }
 
 bool GameApplication::IsWindowTooLarge() const { return framework::IsWindowTooLarge(MakeLayoutInput()); }
+
+bool GameApplication::IsWindowedMode() const { return mWindow != nullptr ? mWindow->IsWindowed() : mWindowed; }
+
+float GameApplication::GetMusicVolume() {
+  file::ProgressVolumes* volumes = file::GetProgressVolumes();
+  return volumes != nullptr ? volumes->getMusicVolume() : 1.0f;
+}
+
+float GameApplication::GetSoundVolume() {
+  file::ProgressVolumes* volumes = file::GetProgressVolumes();
+  return volumes != nullptr ? volumes->getSoundVolume() : 1.0f;
+}
+
+CXResultEnum GameApplication::SetMusicVolume(float volume) {
+  file::ProgressVolumes* volumes = file::GetProgressVolumes();
+  return volumes != nullptr ? volumes->setMusicVolume(volume) : CX_OK;
+}
+
+CXResultEnum GameApplication::SetSoundVolume(float volume) {
+  file::ProgressVolumes* volumes = file::GetProgressVolumes();
+  return volumes != nullptr ? volumes->setSoundVolume(volume) : CX_OK;
+}
 
 CXResultEnum GameApplication::SwitchScreenMode() {
   if (mWindow == nullptr || mRender == nullptr) return CX_FAIL;

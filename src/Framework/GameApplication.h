@@ -10,6 +10,7 @@
 #include "Framework/GameWindow.h"
 #include "Framework/ScreenLayout.h"
 #include "foundation/DeferredDelete.h"
+#include "scene/GameServices.h"
 
 namespace base {
 class ImageInfo;
@@ -42,7 +43,8 @@ class GameApplication : public app::Application,
                         public input::InputListener,
                         public input::ScaleOffsetConverter,
                         public base::DeferredDeleteManager,
-                        public GameWindowHost {
+                        public GameWindowHost,
+                        public gui::GameServices {
  public:
   GameApplication();
   ~GameApplication() override;
@@ -64,10 +66,29 @@ class GameApplication : public app::Application,
   render::Image* LoadImage(const std::u16string& name, file::ImageContainer* container = nullptr);
   // The image wrapped in a new image layer placed at the image's position.
   CXResultEnum CreateImageLayer(const std::u16string& name, file::ImageContainer* container,
-                                layer::ImageLayer** out, int unused, base::ImageInfo* info);
+                                layer::ImageLayer** out, int unused, base::ImageInfo* info) override;
   CXResultEnum CreateRenderTarget(const ScreenLayout& layout);
   CXResultEnum ComputeLayout(bool windowed, ScreenLayout* layout);
-  bool IsWindowTooLarge() const;
+  bool IsWindowTooLarge() const override;
+  // The window's flag; the requested mode while there is no window.
+  bool IsWindowedMode() const override;
+
+  // The game's services the engine's dialogs use; these defaults serve until the game
+  // overrides them. Texts are their keys, no sound plays, nothing reacts to the debug keys
+  // or a message-box action, and the fonts are empty.
+  std::u16string GetLocalString(const std::u16string& key) override { return key; }
+  bool PlaySoundTag(const std::u16string& /*tag*/) override { return false; }
+  // Through the registered progress store (file::SetProgressVolumes): 1.0 and nothing
+  // stored while there is none.
+  float GetMusicVolume() override;
+  float GetSoundVolume() override;
+  CXResultEnum SetMusicVolume(float volume) override;
+  CXResultEnum SetSoundVolume(float volume) override;
+  void SetDebugKeys(bool /*enabled*/) override {}
+  void OnMessageBoxAction(const std::u16string& /*action*/) override {}
+  resource::ResourceHandle GetCaptionFont() override { return {}; }
+  resource::ResourceHandle GetTitleFont() override { return {}; }
+  resource::ResourceHandle GetLabelFont() override { return {}; }
 
   // Input, already in design coordinates.
   CXResultEnum OnMouseDown(const input::MousePoint& point, int button) override;
@@ -85,7 +106,7 @@ class GameApplication : public app::Application,
   CXResultEnum OnTouchCancel(const input::TouchRecord& touch) override;
 
   GameWindow* GetWindow() const { return mWindow; }
-  render::Render* GetRender() const { return mRender; }
+  render::Render* GetRender() const override { return mRender; }
   widget::FrameManager* GetFrameManager() const { return mFrameManager; }
   input::InputWin32* GetInput() const { return mInput; }
   widget::BaseBoard* GetScreen() const { return mScreen; }
