@@ -1,0 +1,26 @@
+#include "game/world/TextUtils.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "files/FileManager.h"
+#include "files/Stream.h"
+
+std::string stripChar(const std::string& text, char c) {
+  std::string out;
+  out.reserve(text.size());
+  std::copy_if(text.begin(), text.end(), std::back_inserter(out), [c](char x) { return x != c; });
+  return out;
+}
+
+std::string readFileToString(const std::u16string& path) {
+  std::unique_ptr<file::FileInfo> info(file::FileManager::Instance()->GetFileInfo(path));
+  if (!info) return std::string();
+  std::unique_ptr<base::Stream> stream(info->OpenStream());
+  if (!stream) return std::string();
+  std::string bytes;
+  if (base::ReadBytes(stream.get(), stream->GetSize(), bytes) != CX_OK) return std::string();
+  const size_t zero = bytes.find('\0');
+  if (zero != std::string::npos) bytes.resize(zero);
+  return bytes;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// A copy of the text without any occurrence of c. The sheet readers drop every blank of a
+// line with it, so sheet names never hold spaces.
+std::string stripChar(const std::string& text, char c);
+
+// The whole file (data root or a mounted pack) as the bytes it holds, up to the first zero
+// byte. No file, no stream or a short read give the empty string. No code-page conversion
+// and no byte-order mark handling: the callers parse the bytes themselves.
+std::string readFileToString(const std::u16string& path);
