@@ -1,8 +1,14 @@
 #include "game/world/BrimMap.h"
 
+#include "game/world/BrimRoutes.h"
+
 BrimMap::BrimMap() = default;
 
-BrimMap::~BrimMap() = default;
+BrimMap::~BrimMap() {
+  delete routes;
+  clearLinks();
+  clearPoints();
+}
 
 void BrimMap::update(float /*dt*/) {}
 

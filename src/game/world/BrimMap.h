@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Result.h"
+#include "game/world/BrimPaths.h"
 
 namespace render {
 class Graphics;
@@ -41,6 +42,10 @@ class SpotDef;
 class SpriteAnimator;
 class UpgradeCatalogue;
 
+namespace tinyxml2 {
+class XMLElement;
+}
+
 // The level map: the state of the game world and of the screen flow for the whole run.
 // Operations live in several sources, one per concern (sheets, paths, loading, drawing, ...).
 class BrimMap {
@@ -56,6 +61,37 @@ class BrimMap {
 
   // -0.1 in easy, +0.1 in hard, 0 otherwise.
   float difficultyFactor() const;
+
+  // ---- path network (BrimMapPaths.cpp) ----
+  // First point with the id; first point flagged "spawn" / "goal" exactly 1.
+  BrimPoint* findPoint(int32_t id) const;
+  BrimPoint* findSpawn() const;
+  BrimPoint* findGoal() const;
+  // First link joining the two points, in either direction.
+  BrimLink* findLink(const BrimPoint* a, const BrimPoint* b) const;
+  // The link's curve; false (and no curve) when an end point is missing.
+  bool linkCurve(const BrimLink* link, BrimCurve& out) const;
+  // Chord length over t = 0 .. 0.9 (the last tenth is not counted); 0 for no link.
+  float linkLength(const BrimLink* link) const;
+  BrimVec2 linkNormalAt(const BrimLink* link, float t) const;
+  // Parameter after walking distance along the shifted link; 1 once the end is passed.
+  float advanceOnLink(const BrimLink* link, float t0, float distance, float offset) const;
+  // Rebuild the lists from every child of the level file's points / links element.
+  void loadPoints(const tinyxml2::XMLElement* element);
+  void loadLinks(const tinyxml2::XMLElement* element);
+  void clearPoints();
+  void clearLinks();
+  // A dot at each link's start and then every 25 px along it.
+  std::vector<BrimVec2> pathDotPositions() const;
+  void drawPathDots(render::Graphics* graphics, render::Image* dotImage) const;
+
+  // ---- routes (BrimRoutes.cpp) ----
+  std::vector<BrimPoint*> neighbours(const BrimPoint* point) const;
+  // Straight distance when a link joins the points, else -1.
+  float edgeWeight(const BrimPoint* a, const BrimPoint* b) const;
+  std::vector<int32_t> findPath(const BrimPoint* from, const BrimPoint* to) const;
+  // Position at progress a (0 .. 1) along a trajectory.
+  BrimVec2 trajectoryPoint(const std::vector<BrimTrajectorySample>& samples, float a) const;
 
   // ---- members, in the design's order ----
   float gameTime = 0.0f;
