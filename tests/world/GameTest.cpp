@@ -29,7 +29,8 @@ TEST(Game, FullScreenChoiceIsKeptInTheProfile) {
   (void)windows;
 
   fs::path data = fs::temp_directory_path() / ("hw2-game-" + std::to_string(::getpid()));
-  fs::create_directories(data);
+  fs::create_directories(data / "brim");
+  std::ofstream(data / "brim" / "strings_en.csv", std::ios::binary) << "game_caption;Harbor Watch\n";
   auto* first = new Game();
   ASSERT_EQ(first->InitPlatform(), CX_OK);
   fs::path userFolder =
@@ -40,6 +41,8 @@ TEST(Game, FullScreenChoiceIsKeptInTheProfile) {
 
   // No profile yet: the game starts full screen.
   ASSERT_EQ(first->Init(), CX_OK);
+  EXPECT_EQ(first->GetCaption(), u"Harbor Watch");
+  EXPECT_EQ(first->GetLocalString(u"game_caption"), u"Harbor Watch");
   EXPECT_FALSE(first->GetWindow()->IsWindowed());
   ASSERT_EQ(first->SwitchScreenMode(), CX_OK);
   EXPECT_TRUE(first->GetWindow()->IsWindowed());

@@ -6,6 +6,7 @@
 
 #include "files/FileManager.h"
 #include "files/Profiles.h"
+#include "game/world/LocalStrings.h"
 #include "scene/FrameManager.h"
 #include "sound/SoundSystem.h"
 
@@ -36,8 +37,7 @@ Game::~Game() {
 CXResultEnum Game::PreWindowInit() {
   // The pack is used when it exists, the loose folder otherwise.
   file::FileManager::Instance()->Mount(u"brim/", u"data.dat");
-  // The caption comes from the text table once it exists; this is its text.
-  mCaption = u"HarborWatch2";
+  mCaption = LocalStrings::Instance()->get(u"game_caption");
 
   file::Profiles* profiles = file::Profiles::Instance();
   profiles->Load();
@@ -75,5 +75,9 @@ CXResultEnum Game::SwitchScreenMode() {
 // The sound follows the window's activation.
 void Game::OnActivate() { SoundSystem::Instance()->Resume(); }
 void Game::OnDeactivate() { SoundSystem::Instance()->Pause(); }
+
+std::u16string Game::GetLocalString(const std::u16string& key) {
+  return LocalStrings::Instance()->get(key);
+}
 
 app::Application* CreateApplication() { return new (std::nothrow) Game(); }
