@@ -1,12 +1,15 @@
 #include "game/world/BrimMap.h"
 
+#include "game/world/BrimRecords.h"
 #include "game/world/BrimRoutes.h"
 
 BrimMap::BrimMap() = default;
 
 BrimMap::~BrimMap() {
   delete routes;
+  clearSpots();
   clearLinks();
+  delete protoDatabase;
   clearPoints();
 }
 

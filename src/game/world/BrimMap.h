@@ -93,6 +93,12 @@ class BrimMap {
   // Position at progress a (0 .. 1) along a trajectory.
   BrimVec2 trajectoryPoint(const std::vector<BrimTrajectorySample>& samples, float a) const;
 
+  // ---- records (BrimRecords.cpp) ----
+  // Converts the three record sheets and (re)loads the record database from them; the
+  // sheet loading of the map calls it.
+  void loadRecordSheets();
+  void clearSpots();
+
   // ---- members, in the design's order ----
   float gameTime = 0.0f;
   render::Image* pathLayer = nullptr;

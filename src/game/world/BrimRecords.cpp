@@ -1,0 +1,321 @@
+// Records: the three record sheets turned into an XML tree, the records read from it, and
+// the build spots of a level.
+#include "game/world/BrimRecords.h"
+
+#include <tinyxml2.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "files/ReadTextFile.h"
+#include "foundation/StringUtils.h"
+#include "foundation/Tokenizer.h"
+#include "game/world/BrimMap.h"
+#include "game/world/Game.h"
+#include "game/world/ParamSet.h"
+
+namespace {
+
+// The leading integer of a text (scanf rules); false when it has none. Out-of-range values
+// are clamped.
+bool leadingInt(const char* text, int32_t& out) {
+  if (text == nullptr) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text, &end, 10);
+  if (end == text) return false;
+  out = static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+  return true;
+}
+
+int32_t intAttr(const tinyxml2::XMLElement* e, const char* name, int32_t absent = 0) {
+  int32_t v = absent;
+  return leadingInt(e->Attribute(name), v) ? v : absent;
+}
+
+float floatAttr(const tinyxml2::XMLElement* e, const char* name) {
+  const char* text = e->Attribute(name);
+  return text == nullptr ? 0.0f : base::ParseFloat(text);
+}
+
+// An integer (non-zero is true) or the words "true" and "false"; anything else is false.
+bool flagAttr(const tinyxml2::XMLElement* e, const char* name) {
+  const char* text = e->Attribute(name);
+  int32_t v = 0;
+  if (leadingInt(text, v)) return v != 0;
+  return text != nullptr && std::strcmp(text, "true") == 0;
+}
+
+std::string textAttr(const tinyxml2::XMLElement* e, const char* name) {
+  const char* text = e->Attribute(name);
+  return text == nullptr ? std::string() : std::string(text);
+}
+
+// Hex digits shifted in one by one; other characters shift in zero. Only the last eight
+// digits stay.
+uint32_t colourFromText(const std::string& text) {
+  uint32_t v = 0;
+  for (const char c : text) {
+    v <<= 4;
+    if (c >= '0' && c <= '9') v += static_cast<uint32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f') v += static_cast<uint32_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') v += static_cast<uint32_t>(c - 'A' + 10);
+  }
+  return v;
+}
+
+std::vector<std::string> addonNames(std::string text) {
+  std::vector<std::string> names;
+  base::Tokenizer pieces(text, '/', true);
+  std::string piece;
+  while (pieces.Next(piece)) names.push_back(piece);
+  return names;
+}
+
+std::vector<std::string> splitFields(const std::string& line) {
+  std::vector<std::string> fields;
+  base::Tokenizer tokens(line, ';', false);
+  std::string field;
+  while (tokens.Next(field)) fields.push_back(field);
+  return fields;
+}
+
+void dropTrailingReturn(std::string& line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
+int32_t truncated(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483520.0f) return INT32_MAX;
+  if (v <= -2147483520.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+// ---- sheets ----
+
+void loadSheetTextAsXml(const std::string& text, tinyxml2::XMLElement* section,
+                        tinyxml2::XMLDocument& document) {
+  if (section == nullptr) return;
+  base::Tokenizer lines(text, '\n', true);
+  std::string line;
+  if (!lines.Next(line)) return;
+  dropTrailingReturn(line);
+  const std::vector<std::string> columns = splitFields(line);
+  while (lines.Next(line)) {
+    for (char& c : line) {
+      if (c == ',') c = '.';
+    }
+    dropTrailingReturn(line);
+    const std::vector<std::string> fields = splitFields(line);
+    tinyxml2::XMLElement* row = document.NewElement("unit");
+    for (size_t i = 0; i < fields.size() && i < columns.size(); ++i) {
+      row->SetAttribute(columns[i].c_str(), fields[i].c_str());
+    }
+    const int32_t parent = intAttr(row, "parent", -1);
+    tinyxml2::XMLElement* owner = nullptr;
+    if (parent != -1) {
+      for (auto* child = section->FirstChildElement(); child != nullptr;
+           child = child->NextSiblingElement()) {
+        if (intAttr(child, "id") == parent) {
+          owner = child;
+          break;
+        }
+      }
+    }
+    if (owner != nullptr) {
+      owner->InsertEndChild(row);
+    } else {
+      section->InsertFirstChild(row);
+    }
+  }
+}
+
+void loadSheetAsXml(const std::u16string& path, tinyxml2::XMLElement* section,
+                    tinyxml2::XMLDocument& document) {
+  loadSheetTextAsXml(base::ReadTextFile(path), section, document);
+}
+
+// ---- records ----
+
+UnitProto::~UnitProto() {
+  for (UnitProto* tier : tiers) delete tier;
+}
+
+void UnitProto::loadFromXML(const tinyxml2::XMLElement* e, bool readTiers) {
+  if (e == nullptr) return;
+  parent = intAttr(e, "parent");
+  type = intAttr(e, "type");
+  id = intAttr(e, "id");
+  strength = floatAttr(e, "strength");
+  cooldown = floatAttr(e, "cooldown");
+  health = floatAttr(e, "health");
+  speed = floatAttr(e, "speed");
+  r = floatAttr(e, "r");
+  special = textAttr(e, "special");
+  psd = textAttr(e, "psd");
+  img = textAttr(e, "img");
+  haste_buff = flagAttr(e, "haste_buff");
+  fire_dmg_only = flagAttr(e, "fire_dmg_only");
+  explodeStr = floatAttr(e, "explodeStr");
+  explodeRadius = floatAttr(e, "explodeRadius");
+  debufftower = floatAttr(e, "debufftower") != 0.0f;
+  poisonImmun = flagAttr(e, "poisonImmun");
+  regen = flagAttr(e, "regen");
+  raiseDead = flagAttr(e, "raiseDead");
+  invisible = flagAttr(e, "invisible");
+  invisibleArea = flagAttr(e, "invisibleArea");
+  blocktower = flagAttr(e, "blocktower");
+  healer = flagAttr(e, "healer");
+  commander = flagAttr(e, "commander");
+  summon = flagAttr(e, "summon");
+  carrier = flagAttr(e, "carrier");
+  straight = flagAttr(e, "straight");
+  ice = flagAttr(e, "ice");
+  stone = flagAttr(e, "stone");
+  pierce = flagAttr(e, "pierce");
+  splash = flagAttr(e, "splash");
+  firesplash = flagAttr(e, "firesplash");
+  dot = flagAttr(e, "dot");
+  aoe = flagAttr(e, "aoe");
+  hold = flagAttr(e, "hold");
+  stun = flagAttr(e, "stun");
+  boostTower = flagAttr(e, "boostTower");
+  showInvisible = flagAttr(e, "showInvisible");
+  // Only the integer 1 makes a flier (or a tower that reaches fliers).
+  air = intAttr(e, "air") == 1;
+  aimed = flagAttr(e, "aimed");
+  rotating = flagAttr(e, "rotating");
+  ammoid = intAttr(e, "ammoid");
+  tierUpdates = intAttr(e, "tierUpdates");
+  tierK = floatAttr(e, "tierK");
+  cost = floatAttr(e, "cost");
+  tierCost = floatAttr(e, "tierCost");
+  require = intAttr(e, "require");
+  levelid = intAttr(e, "levelid");
+  level = intAttr(e, "level");
+  fps = floatAttr(e, "fps");
+  timeout = floatAttr(e, "timeout");
+  teleportEnemy = flagAttr(e, "teleportEnemy");
+  goldIncome = intAttr(e, "goldIncome");
+  stars = intAttr(e, "stars");
+  dropChance = intAttr(e, "dropChance");
+  const char* colour = e->Attribute("fillColor");
+  fillColor = colourFromText(colour == nullptr ? "ffffffff" : colour);
+  onFire = textAttr(e, "onFire");
+  onAmmo = textAttr(e, "onAmmo");
+  onHit = textAttr(e, "onHit");
+  addons = addonNames(textAttr(e, "addons"));
+  if (!readTiers) return;
+  for (auto* child = e->FirstChildElement(); child != nullptr;
+       child = child->NextSiblingElement()) {
+    auto* tier = new UnitProto();
+    tier->loadFromXML(child, false);
+    tiers.push_back(tier);
+  }
+}
+
+void UnitProto::assign(const UnitProto& other) {
+  const int32_t ownDropChance = dropChance;
+  static_cast<UnitProtoFields&>(*this) = other;
+  dropChance = ownDropChance;
+}
+
+ProtoDatabase::ProtoDatabase(const tinyxml2::XMLElement* data) { load(data); }
+
+ProtoDatabase::~ProtoDatabase() { clear(); }
+
+void ProtoDatabase::clear() {
+  for (UnitProto* record : records_) delete record;
+  records_.clear();
+}
+
+void ProtoDatabase::load(const tinyxml2::XMLElement* data) {
+  if (data == nullptr) return;
+  for (const char* name : {"units", "towers", "ammo"}) {
+    const tinyxml2::XMLElement* section = data->FirstChildElement(name);
+    if (section == nullptr) continue;
+    for (auto* child = section->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
+      auto* record = new UnitProto();
+      record->loadFromXML(child, true);
+      records_.push_back(record);
+    }
+  }
+}
+
+UnitProto* ProtoDatabase::findProto(int32_t id) const {
+  for (UnitProto* record : records_) {
+    if (record->id == id) return record;
+    for (UnitProto* tier : record->tiers) {
+      if (tier->id == id) return tier;
+    }
+  }
+  return nullptr;
+}
+
+UnitProto* createUpgradedProto(int32_t id) {
+  const BrimMap* map = Game::getMap();
+  if (map == nullptr || map->protoDatabase == nullptr) return nullptr;
+  const UnitProto* source = map->protoDatabase->findProto(id);
+  if (source == nullptr) return nullptr;
+  auto* copy = new UnitProto();
+  copy->assign(*source);
+  return copy;
+}
+
+void BrimMap::loadRecordSheets() {
+  tinyxml2::XMLDocument document;
+  tinyxml2::XMLElement* data = document.NewElement("data");
+  document.InsertEndChild(data);
+  const std::pair<const char*, const char16_t*> sheets[] = {
+      {"towers", u"brim/towers_sheet.csv"},
+      {"units", u"brim/units_sheet.csv"},
+      {"ammo", u"brim/ammo_sheet.csv"},
+  };
+  for (const auto& [name, path] : sheets) {
+    tinyxml2::XMLElement* section = document.NewElement(name);
+    data->InsertEndChild(section);
+    loadSheetAsXml(path, section, document);
+  }
+  if (protoDatabase == nullptr) {
+    protoDatabase = new ProtoDatabase(data);
+  } else {
+    protoDatabase->clear();
+    protoDatabase->load(data);
+  }
+}
+
+// ---- spots ----
+
+SpotDef::SpotDef(const tinyxml2::XMLElement* element) : params(new ParamSet(element)) {
+  cost_gold = truncated(params->getFloat("cost_gold"));
+  cost_real = truncated(params->getFloat("cost_real"));
+  type = truncated(params->getFloat("type"));
+  if (element != nullptr) {
+    element->QueryFloatAttribute("x", &x);
+    element->QueryFloatAttribute("y", &y);
+  }
+  free = cost_gold == 0 && cost_real == 0;
+}
+
+SpotDef::~SpotDef() { delete params; }
+
+void BrimMap::clearSpots() {
+  while (!spots.empty()) {
+    delete spots.front();
+    spots.erase(spots.begin());
+  }
+}
+
+void loadSpots(const tinyxml2::XMLElement* spotsElement, std::vector<SpotDef*>& spots) {
+  if (spotsElement == nullptr) return;
+  for (auto* e = spotsElement->FirstChildElement("spot"); e != nullptr;
+       e = e->NextSiblingElement()) {
+    spots.push_back(new SpotDef(e));
+  }
+}

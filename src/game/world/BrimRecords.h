@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ParamSet;
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}  // namespace tinyxml2
+
+// The fields of one record (unit, tower tier, ammunition or spell), in sheet-column names.
+// Each consumer reads what it needs.
+struct UnitProtoFields {
+  int32_t parent = 0;
+  int32_t type = 0;
+  int32_t id = 0;
+  float strength = 0.0f;
+  float cooldown = 0.0f;
+  float health = 0.0f;
+  float speed = 0.0f;
+  float r = 0.0f;
+  std::string special;
+  std::string psd;
+  bool haste_buff = false;
+  bool fire_dmg_only = false;
+  float explodeStr = 0.0f;
+  float explodeRadius = 0.0f;
+  bool debufftower = false;
+  bool poisonImmun = false;
+  bool regen = false;
+  bool raiseDead = false;
+  bool invisible = false;
+  bool invisibleArea = false;
+  bool blocktower = false;
+  bool healer = false;
+  bool commander = false;
+  bool summon = false;
+  bool carrier = false;
+  bool straight = false;
+  bool ice = false;
+  bool stone = false;
+  bool pierce = false;
+  bool splash = false;
+  bool firesplash = false;
+  bool dot = false;
+  bool aoe = false;
+  bool hold = false;
+  bool stun = false;
+  bool boostTower = false;
+  bool showInvisible = false;
+  bool air = false;
+  bool aimed = false;
+  bool rotating = false;
+  int32_t ammoid = 0;
+  int32_t tierUpdates = 0;
+  float tierK = 0.0f;
+  float cost = 0.0f;
+  float tierCost = 0.0f;
+  int32_t require = 0;
+  int32_t levelid = 0;
+  int32_t level = 0;
+  float fps = 0.0f;
+  float timeout = 0.0f;
+  bool teleportEnemy = false;
+  int32_t goldIncome = 0;
+  int32_t stars = 0;
+  int32_t dropChance = 0;
+  uint32_t fillColor = 0xFFFFFFFFu;
+  std::string onFire;
+  std::string onAmmo;
+  std::string onHit;
+  std::vector<std::string> addons;
+  // The sprite set's names ("psd" above and "img"); the sprite-set cache resolves them.
+  std::string img;
+};
+
+class UnitProto : public UnitProtoFields {
+ public:
+  UnitProto() = default;
+  ~UnitProto();
+  UnitProto(const UnitProto&) = delete;
+  UnitProto& operator=(const UnitProto&) = delete;
+
+  // Fills the record from its element; with readTiers, every child element becomes a tier.
+  void loadFromXML(const tinyxml2::XMLElement* element, bool readTiers);
+  // Every field of the other record except its tiers and its dropChance.
+  void assign(const UnitProto& other);
+
+  std::vector<UnitProto*> tiers;  // owned; empty on tiers themselves
+};
+
+// Every record of the three sheets: units, then towers, then ammunition.
+class ProtoDatabase {
+ public:
+  explicit ProtoDatabase(const tinyxml2::XMLElement* data);
+  ~ProtoDatabase();
+  ProtoDatabase(const ProtoDatabase&) = delete;
+  ProtoDatabase& operator=(const ProtoDatabase&) = delete;
+
+  // Appends the records of the "units", "towers" and "ammo" sections of the data element.
+  void load(const tinyxml2::XMLElement* data);
+  void clear();
+
+  // Each top-level record, then its tiers; null for an id that names none.
+  UnitProto* findProto(int32_t id) const;
+
+  const std::vector<UnitProto*>& records() const { return records_; }
+
+ private:
+  std::vector<UnitProto*> records_;  // owned
+};
+
+// Adds one "unit" element per row of a ';' sheet under section; rows naming a top-level
+// parent row nest under it as tiers.
+void loadSheetAsXml(const std::u16string& path, tinyxml2::XMLElement* section,
+                    tinyxml2::XMLDocument& document);
+void loadSheetTextAsXml(const std::string& text, tinyxml2::XMLElement* section,
+                        tinyxml2::XMLDocument& document);
+
+// A copy of the record that the caller owns, without tiers, with the player's permanent
+// upgrades applied; null when the id names no record (callers skip it).
+UnitProto* createUpgradedProto(int32_t id);
+
+// One build spot of the level.
+class SpotDef {
+ public:
+  explicit SpotDef(const tinyxml2::XMLElement* element);
+  ~SpotDef();
+  SpotDef(const SpotDef&) = delete;
+  SpotDef& operator=(const SpotDef&) = delete;
+
+  int32_t cost_gold = 0;
+  int32_t cost_real = 0;
+  int32_t type = 0;
+  ParamSet* params = nullptr;  // owned
+  float x = 0.0f;
+  float y = 0.0f;
+  bool free = false;
+};
+
+// Appends a spot for the first "spot" child and for every element after it.
+void loadSpots(const tinyxml2::XMLElement* spotsElement, std::vector<SpotDef*>& spots);
