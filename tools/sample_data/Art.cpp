@@ -1,0 +1,443 @@
+#include "Art.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace gen {
+
+namespace {
+
+FT_Library gLibrary = nullptr;
+FT_Face gFace = nullptr;
+cairo_font_face_t* gCairoFace = nullptr;
+
+uint32_t Darker(uint32_t argb) {
+  const uint32_t r = ((argb >> 16) & 0xFF) * 3 / 5, g = ((argb >> 8) & 0xFF) * 3 / 5, b = (argb & 0xFF) * 3 / 5;
+  return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+void StarPath(cairo_t* cr, double cx, double cy, double outer, double inner) {
+  for (int i = 0; i < 10; ++i) {
+    const double a = -M_PI / 2 + i * M_PI / 5;
+    const double r = (i % 2) ? inner : outer;
+    if (i == 0)
+      cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+    else
+      cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+  }
+  cairo_close_path(cr);
+}
+
+void RoundPath(cairo_t* cr, double x, double y, double w, double h, double r) {
+  r = std::min({r, w / 2, h / 2});
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+void EllipsePath(cairo_t* cr, double x, double y, double w, double h) {
+  cairo_save(cr);
+  cairo_translate(cr, x + w / 2, y + h / 2);
+  cairo_scale(cr, w / 2, h / 2);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr);
+}
+
+struct ShapeName {
+  const char* name;
+  Shape shape;
+};
+constexpr ShapeName kShapes[] = {
+    {"marker", Shape::kMarker}, {"rect", Shape::kRect},         {"round", Shape::kRound},
+    {"circle", Shape::kCircle}, {"ring", Shape::kRing},         {"star", Shape::kStar},
+    {"tri", Shape::kTriangle},  {"diamond", Shape::kDiamond},   {"frame", Shape::kFrame},
+};
+
+bool ShapeFromName(const std::string& word, Shape& out) {
+  for (const ShapeName& s : kShapes)
+    if (word == s.name) {
+      out = s.shape;
+      return true;
+    }
+  return false;
+}
+
+// key=value options after the geometry.
+struct Options {
+  std::map<std::string, std::string> values;
+  std::set<std::string> used;
+  const fs::path* file;
+  int line;
+  bool Has(const std::string& k) const { return values.count(k) != 0; }
+  std::string Get(const std::string& k, const std::string& fallback = "") {
+    used.insert(k);
+    auto it = values.find(k);
+    return it == values.end() ? fallback : it->second;
+  }
+  int Int(const std::string& k, int fallback) {
+    return Has(k) ? ParseInt(*file, line, Get(k)) : (used.insert(k), fallback);
+  }
+  double Double(const std::string& k, double fallback) {
+    return Has(k) ? ParseDouble(*file, line, Get(k)) : (used.insert(k), fallback);
+  }
+  uint32_t Colour(const std::string& k, uint32_t fallback) {
+    return Has(k) ? ParseColour(*file, line, Get(k)) : (used.insert(k), fallback);
+  }
+  void CheckAllUsed() const {
+    for (const auto& [k, v] : values)
+      if (!used.count(k)) Fail(*file, line, "unknown option '" + k + "'");
+  }
+};
+
+Options ReadOptions(const fs::path& file, const Line& line, size_t first) {
+  Options o;
+  o.file = &file;
+  o.line = line.number;
+  for (size_t i = first; i < line.words.size(); ++i) {
+    const std::string& w = line.words[i];
+    const size_t eq = w.find('=');
+    if (eq == std::string::npos || eq == 0) Fail(file, line.number, "expected key=value, found '" + w + "'");
+    o.values[w.substr(0, eq)] = w.substr(eq + 1);
+  }
+  return o;
+}
+
+Style ReadStyle(Options& o, Shape shape) {
+  Style s;
+  s.shape = shape;
+  s.fill = o.Colour("fill", 0xFF808080u);
+  s.line = o.Colour("line", 0);
+  s.textColour = o.Colour("tc", 0xFF101010u);
+  s.text = o.Get("text");
+  s.lineWidth = o.Double("lw", 2.0);
+  const std::string dir = o.Get("dir", "r");
+  s.direction = dir == "d" ? 1 : dir == "l" ? 2 : dir == "u" ? 3 : 0;
+  return s;
+}
+
+std::string Frame(int i) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", i);
+  return buf;
+}
+
+uint32_t Shade(uint32_t argb, double k) {
+  auto c = [&](int shift) {
+    const double v = std::min(255.0, ((argb >> shift) & 0xFF) * k);
+    return static_cast<uint32_t>(v) << shift;
+  };
+  return (argb & 0xFF000000u) | c(16) | c(8) | c(0);
+}
+
+// Sprite-set macros: whole groups of frames from one line.
+void AddUnit(Folder& f, const std::string& set, int x, int y, int w, int h, Options& o, int& ind) {
+  const int frames = o.Int("frames", 4);
+  const bool special = o.Int("special", 0) != 0;
+  Style body = ReadStyle(o, Shape::kRound);
+  for (int i = 0; i < frames; ++i) {
+    Layer l{set + "/walk/" + Frame(i), x, y - (i % 2) * 2, w, h, 255, ind++, body};
+    l.style.text = "";
+    f.layers.push_back(l);
+  }
+  for (int i = 0; i < frames; ++i) {
+    const int shrink = (i + 1) * std::min(w, h) / (2 * frames + 2);
+    Layer l{set + "/death/" + Frame(i), x + shrink, y + 2 * shrink, w - 2 * shrink, h - 2 * shrink,
+            255 - i * 40, ind++, body};
+    l.style.fill = Shade(body.fill, 0.6);
+    f.layers.push_back(l);
+  }
+  if (special)
+    for (int i = 0; i < frames; ++i) {
+      Layer l{set + "/special/" + Frame(i), x, y, w, h, 255, ind++, body};
+      l.style.shape = Shape::kStar;
+      l.style.fill = Shade(body.fill, 1.3 + 0.1 * i);
+      f.layers.push_back(l);
+    }
+  Layer foot{set + "/foot", x + w / 2 - 1, y + h - 2, 2, 2, 255, ind++, body};
+  foot.style.shape = Shape::kMarker;
+  f.layers.push_back(foot);
+}
+
+void AddTower(Folder& f, const std::string& set, int x, int y, int w, int h, Options& o, int& ind) {
+  Style body = ReadStyle(o, Shape::kRect);
+  for (int i = 0; i < 2; ++i) f.layers.push_back({set + "/idle/" + Frame(i), x, y, w, h, 255, ind++, body});
+  for (int i = 0; i < 4; ++i) {
+    Layer l{set + "/blast/" + Frame(i), x, y, w, h, 255, ind++, body};
+    l.style.line = 0xFFFFF060u;
+    l.style.lineWidth = 2.0 + i;
+    f.layers.push_back(l);
+  }
+  Layer base{set + "/base_point/p", x + w / 2 - 1, y + h - 12, 2, 2, 255, ind++, body};
+  base.style.shape = Shape::kMarker;
+  f.layers.push_back(base);
+}
+
+void AddAnimation(Folder& f, const std::string& set, int x, int y, int w, int h, Options& o, int& ind) {
+  const int frames = o.Int("frames", 4);
+  const int fire = o.Int("fire", 0);
+  Shape shape = Shape::kCircle;
+  const std::string shapeName = o.Get("shape", "circle");
+  if (!ShapeFromName(shapeName, shape) || shape == Shape::kMarker)
+    Fail(*o.file, o.line, "unknown shape '" + shapeName + "'");
+  Style body = ReadStyle(o, shape);
+  for (int i = 0; i < frames; ++i) {
+    const int grow = i * std::min(w, h) / (4 * frames);
+    Layer l{set + "/" + Frame(i), x + grow, y + grow, w - 2 * grow, h - 2 * grow, 255 - i * 20, ind++, body};
+    f.layers.push_back(l);
+  }
+  for (int i = 0; i < fire; ++i)
+    f.layers.push_back({set + "/fire/" + Frame(i), x, y, w, h, 255, ind++, body});
+  Layer anchor{set + "/s_point/p", x + w / 2 - 1, y + h / 2 - 1, 2, 2, 255, ind++, body};
+  anchor.style.shape = Shape::kMarker;
+  f.layers.push_back(anchor);
+}
+
+std::string XmlEscape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+Folder::~Folder() {
+  for (Layer& l : layers)
+    if (l.custom) cairo_surface_destroy(l.custom);
+}
+
+void SetPictureFont(const std::string& fontFile) {
+  if (gCairoFace) return;
+  if (FT_Init_FreeType(&gLibrary) != 0 || FT_New_Face(gLibrary, fontFile.c_str(), 0, &gFace) != 0)
+    Fail(fontFile, 0, "cannot open the font");
+  gCairoFace = cairo_ft_font_face_create_for_ft_face(gFace, 0);
+}
+
+void ReleasePictureFont() {
+  if (gCairoFace) cairo_font_face_destroy(gCairoFace);
+  gCairoFace = nullptr;
+  cairo_debug_reset_static_data();
+  if (gFace) FT_Done_Face(gFace);
+  if (gLibrary) FT_Done_FreeType(gLibrary);
+  gFace = nullptr;
+  gLibrary = nullptr;
+}
+
+cairo_surface_t* NewSurface(int w, int h) {
+  return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, w), std::max(1, h));
+}
+
+void SetColour(cairo_t* cr, uint32_t argb) {
+  cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                        ((argb >> 24) & 0xFF) / 255.0);
+}
+
+void DrawShape(cairo_t* cr, const Style& s, double w, double h) {
+  const double lw = s.lineWidth;
+  const double m = lw / 2;
+  const uint32_t line = s.line ? s.line : Darker(s.fill);
+  cairo_new_path(cr);
+  switch (s.shape) {
+    case Shape::kMarker:
+    case Shape::kCustom:
+      return;
+    case Shape::kRect:
+    case Shape::kFrame:
+      cairo_rectangle(cr, m, m, w - lw, h - lw);
+      break;
+    case Shape::kRound:
+      RoundPath(cr, m, m, w - lw, h - lw, std::min(w, h) / 5);
+      break;
+    case Shape::kCircle:
+    case Shape::kRing:
+      EllipsePath(cr, m, m, w - lw, h - lw);
+      break;
+    case Shape::kStar:
+      StarPath(cr, w / 2, h / 2, std::min(w, h) / 2 - m, std::min(w, h) / 4.5);
+      break;
+    case Shape::kDiamond:
+      cairo_move_to(cr, w / 2, m);
+      cairo_line_to(cr, w - m, h / 2);
+      cairo_line_to(cr, w / 2, h - m);
+      cairo_line_to(cr, m, h / 2);
+      cairo_close_path(cr);
+      break;
+    case Shape::kTriangle: {
+      const double pts[4][6] = {{m, m, w - m, h / 2, m, h - m},
+                                {m, m, w - m, m, w / 2, h - m},
+                                {w - m, m, m, h / 2, w - m, h - m},
+                                {m, h - m, w / 2, m, w - m, h - m}};
+      const double* p = pts[s.direction & 3];
+      cairo_move_to(cr, p[0], p[1]);
+      cairo_line_to(cr, p[2], p[3]);
+      cairo_line_to(cr, p[4], p[5]);
+      cairo_close_path(cr);
+      break;
+    }
+  }
+  if (s.shape != Shape::kRing && s.shape != Shape::kFrame) {
+    SetColour(cr, s.fill);
+    cairo_fill_preserve(cr);
+  }
+  SetColour(cr, s.shape == Shape::kRing || s.shape == Shape::kFrame ? (s.line ? s.line : s.fill) : line);
+  cairo_set_line_width(cr, lw);
+  cairo_stroke(cr);
+}
+
+void DrawText(cairo_t* cr, const std::string& text, double x, double y, double w, double h, uint32_t colour) {
+  if (text.empty() || !gCairoFace) return;
+  cairo_save(cr);
+  cairo_set_font_face(cr, gCairoFace);
+  double size = std::min(h * 0.6, 40.0);
+  cairo_text_extents_t ext;
+  for (;;) {
+    cairo_set_font_size(cr, size);
+    cairo_text_extents(cr, text.c_str(), &ext);
+    if (ext.width <= w * 0.9 || size <= 6) break;
+    size *= 0.9;
+  }
+  SetColour(cr, colour);
+  cairo_move_to(cr, x + (w - ext.width) / 2 - ext.x_bearing, y + (h - ext.height) / 2 - ext.y_bearing);
+  cairo_show_text(cr, text.c_str());
+  cairo_restore(cr);
+}
+
+std::string PngBytes(cairo_surface_t* surface) {
+  std::string out;
+  cairo_surface_flush(surface);
+  if (cairo_surface_write_to_png_stream(surface, AppendBytes, &out) != CAIRO_STATUS_SUCCESS) out.clear();
+  return out;
+}
+
+uint32_t PixelAt(cairo_surface_t* surface, int x, int y) {
+  cairo_surface_flush(surface);
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+  const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+  uint32_t p;
+  std::memcpy(&p, row + 4 * x, 4);
+  const uint32_t a = p >> 24;
+  if (a == 0) return 0;
+  auto un = [&](int shift) { return ((((p >> shift) & 0xFF) * 255 + a / 2) / a) << shift; };
+  return (a << 24) | un(16) | un(8) | un(0);
+}
+
+std::vector<std::unique_ptr<Folder>> ReadFolders(const fs::path& file) {
+  std::vector<std::unique_ptr<Folder>> out;
+  int ind = 0;
+  std::set<std::string> names;
+  for (const Line& line : ReadDescription(file)) {
+    const std::string& cmd = line.words[0];
+    if (cmd == "folder" || cmd == "pictures") {
+      if (line.words.size() != 2) Fail(file, line.number, cmd + " takes one path");
+      out.push_back(std::make_unique<Folder>());
+      out.back()->pictureOnly = cmd == "pictures";
+      out.back()->source = file;
+      out.back()->path = line.words[1];
+      ind = 0;
+      names.clear();
+      continue;
+    }
+    if (out.empty()) Fail(file, line.number, "a layer before the first 'folder' line");
+    Folder& f = *out.back();
+    if (cmd == "probe") {
+      if (line.words.size() != 5) Fail(file, line.number, "probe takes: key x y layer");
+      f.probes.push_back({line.words[1], ParseInt(file, line.number, line.words[2]),
+                          ParseInt(file, line.number, line.words[3]), line.words[4]});
+      continue;
+    }
+    if (line.words.size() < 6) Fail(file, line.number, "expected: kind name x y width height [key=value...]");
+    const std::string& name = line.words[1];
+    const int x = ParseInt(file, line.number, line.words[2]);
+    const int y = ParseInt(file, line.number, line.words[3]);
+    const int w = ParseInt(file, line.number, line.words[4]);
+    const int h = ParseInt(file, line.number, line.words[5]);
+    if (w <= 0 || h <= 0) Fail(file, line.number, "width and height must be above 0");
+    Options o = ReadOptions(file, line, 6);
+    const size_t before = f.layers.size();
+    if (cmd == "unit") {
+      AddUnit(f, name, x, y, w, h, o, ind);
+    } else if (cmd == "tower") {
+      AddTower(f, name, x, y, w, h, o, ind);
+    } else if (cmd == "anim") {
+      AddAnimation(f, name, x, y, w, h, o, ind);
+    } else {
+      Shape shape;
+      if (!ShapeFromName(cmd, shape)) Fail(file, line.number, "unknown kind '" + cmd + "'");
+      Layer l{name, x, y, w, h, 255, ind, ReadStyle(o, shape)};
+      l.opacity = o.Int("op", 255);
+      l.ind = o.Int("ind", ind);
+      ++ind;
+      f.layers.push_back(l);
+    }
+    o.CheckAllUsed();
+    for (size_t i = before; i < f.layers.size(); ++i)
+      if (!names.insert(f.layers[i].name).second)
+        Fail(file, line.number, "layer '" + f.layers[i].name + "' is listed twice in " + f.path);
+  }
+  return out;
+}
+
+void WriteFolder(const Folder& f, const fs::path& root, std::string& probeTable) {
+  const fs::path dir = root / f.path;
+  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Layers>\n";
+  std::map<std::string, cairo_surface_t*> drawn;
+  for (const Layer& l : f.layers) {
+    xml += "  <Layer name=\"" + XmlEscape(l.name) + "\" x=\"" + std::to_string(l.x) + "\" y=\"" +
+           std::to_string(l.y) + "\" width=\"" + std::to_string(l.w) + "\" height=\"" + std::to_string(l.h) +
+           "\" opacity=\"" + std::to_string(l.opacity) + "\" ind=\"" + std::to_string(l.ind) + "\"/>\n";
+    if (l.style.shape == Shape::kMarker) continue;
+    cairo_surface_t* surface = l.custom ? cairo_surface_reference(l.custom) : NewSurface(l.w, l.h);
+    if (!l.custom) {
+      cairo_t* cr = cairo_create(surface);
+      DrawShape(cr, l.style, l.w, l.h);
+      DrawText(cr, l.style.text, 0, 0, l.w, l.h, l.style.textColour);
+      cairo_destroy(cr);
+    }
+    WriteFile(dir / (l.name + ".png"), PngBytes(surface));
+    drawn[l.name] = surface;
+  }
+  xml += "</Layers>\n";
+  if (!f.pictureOnly) WriteFile(dir / "layers.xml", xml);
+  for (const Probe& p : f.probes) {
+    auto it = drawn.find(p.layer);
+    const Layer* layer = nullptr;
+    for (const Layer& l : f.layers)
+      if (l.name == p.layer) layer = &l;
+    if (it == drawn.end() || !layer) Fail(f.source, 0, "probe '" + p.key + "' names no picture of " + f.path);
+    const int px = p.x - layer->x, py = p.y - layer->y;
+    const uint32_t colour = PixelAt(it->second, px, py);
+    if ((colour >> 24) != 0xFF) Fail(f.source, 0, "probe '" + p.key + "' is not on an opaque pixel");
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%s %d %d %08X %s/%s %d %d\n", p.key.c_str(), p.x, p.y, colour, f.path.c_str(),
+                  p.layer.c_str(), px, py);
+    probeTable += buf;
+  }
+  for (auto& [name, s] : drawn) cairo_surface_destroy(s);
+}
+
+}  // namespace gen

@@ -1,0 +1,134 @@
+// Level art: one layer folder per level, drawn from the level's own path network (roads
+// along its links, pads at its spots), with an overlay drawn above the units and markers
+// for the ambient effects.
+#include <cairo.h>
+#include <tinyxml2.h>
+
+#include <cmath>
+#include <map>
+
+#include "Art.h"
+#include "Generator.h"
+
+namespace gen {
+
+namespace {
+
+struct Point {
+  double x = 0, y = 0;
+};
+
+// Ground and road colours per episode; the roads differ so that screenshots tell maps apart.
+constexpr uint32_t kGround[] = {0xFF4E7A3Au, 0xFF8A7A50u};
+constexpr uint32_t kRoad[] = {0xFFB89A6Au, 0xFF6A6A72u};
+
+}  // namespace
+
+void WriteLevelArt(const fs::path& levelFile, const fs::path& root, std::string& probeTable) {
+  const std::string text = ReadFile(levelFile);
+  tinyxml2::XMLDocument doc;
+  if (doc.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS)
+    Fail(levelFile, doc.ErrorLineNum(), doc.ErrorStr() ? doc.ErrorStr() : "malformed XML");
+  const tinyxml2::XMLElement* map = doc.RootElement();
+  const tinyxml2::XMLElement* li = map ? map->FirstChildElement("li") : nullptr;
+  if (!li || !li->GetText()) Fail(levelFile, map ? map->GetLineNum() : 0, "no <li> naming the level art");
+  const std::string link = li->GetText();
+  const size_t at = link.rfind("/brim/data/");
+  if (at == std::string::npos) Fail(levelFile, li->GetLineNum(), "<li> holds no /brim/data/ path");
+  const std::string artPath = "brim/data/" + link.substr(at + 11);
+  const std::string folderPath = artPath.substr(0, artPath.rfind('/'));
+
+  // Episode from the file name level_EE_LL.
+  const std::string stem = levelFile.stem().string();
+  const int episode = stem.size() >= 8 ? std::atoi(stem.substr(6, 2).c_str()) - 1 : 0;
+  const uint32_t ground = kGround[episode & 1];
+  const uint32_t road = kRoad[episode & 1];
+
+  std::map<int, Point> points;
+  if (const auto* ps = map->FirstChildElement("points"))
+    for (const auto* p = ps->FirstChildElement(); p; p = p->NextSiblingElement())
+      points[p->IntAttribute("id")] = {p->DoubleAttribute("x"), p->DoubleAttribute("y")};
+
+  // Design x -171 .. 1195 so that wide windows are filled.
+  const int left = -171, width = 1366, height = 768;
+  cairo_surface_t* bg = NewSurface(width, height);
+  cairo_t* cr = cairo_create(bg);
+  SetColour(cr, ground);
+  cairo_paint(cr);
+  // A faint grid of tufts, placed from the file name so that each map differs.
+  uint32_t seed = Hash(stem);
+  SetColour(cr, 0xFF000000u | ((ground & 0xFEFEFE) >> 1) | 0x202020u);
+  for (int i = 0; i < 60; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double x = (seed >> 8) % width, y = 30 + (seed >> 20) % (height - 30);
+    cairo_arc(cr, x, y, 4, 0, 2 * M_PI);
+    cairo_fill(cr);
+  }
+  cairo_translate(cr, -left, 0);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (int pass = 0; pass < 2; ++pass) {
+    if (const auto* ls = map->FirstChildElement("links"))
+      for (const auto* l = ls->FirstChildElement(); l; l = l->NextSiblingElement()) {
+        const auto a = points.find(l->IntAttribute("sid")), b = points.find(l->IntAttribute("eid"));
+        if (a == points.end() || b == points.end()) Fail(levelFile, l->GetLineNum(), "link names a missing point");
+        const Point c{l->DoubleAttribute("anchor_x"), l->DoubleAttribute("anchor_y")};
+        // The quadratic curve through the anchor as a control point, as cubic.
+        const Point p0 = a->second, p2 = b->second;
+        cairo_move_to(cr, p0.x, p0.y);
+        cairo_curve_to(cr, p0.x + 2.0 / 3 * (c.x - p0.x), p0.y + 2.0 / 3 * (c.y - p0.y),
+                       p2.x + 2.0 / 3 * (c.x - p2.x), p2.y + 2.0 / 3 * (c.y - p2.y), p2.x, p2.y);
+        SetColour(cr, pass == 0 ? 0xFF3A2E20u : road);
+        cairo_set_line_width(cr, pass == 0 ? 62 : 54);
+        cairo_stroke(cr);
+      }
+  }
+  const tinyxml2::XMLElement* spots = map->FirstChildElement("spots");
+  for (const auto* s = spots ? spots->FirstChildElement("spot") : nullptr; s; s = s->NextSiblingElement()) {
+    const double x = s->DoubleAttribute("x"), y = s->DoubleAttribute("y");
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, 1.0, 0.6);
+    cairo_arc(cr, 0, 0, 44, 0, 2 * M_PI);
+    cairo_restore(cr);
+    SetColour(cr, 0xFF5A5048u);
+    cairo_fill_preserve(cr);
+    SetColour(cr, 0xFF2A2420u);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+  }
+  cairo_destroy(cr);
+
+  Folder f;
+  f.source = levelFile;
+  f.path = folderPath;
+  Layer back{"bg", left, 0, width, height, 255, 0, {}};
+  back.style.shape = Shape::kCustom;
+  back.custom = bg;
+  f.layers.push_back(back);
+
+  // The overlay drawn above towers and units: a bank of bushes along the bottom edge.
+  cairo_surface_t* top = NewSurface(240, 60);
+  cr = cairo_create(top);
+  for (int i = 0; i < 5; ++i) {
+    cairo_arc(cr, 24 + i * 48, 36, 22, 0, 2 * M_PI);
+    SetColour(cr, episode & 1 ? 0xFF5A6A2Au : 0xFF2A5A24u);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  Layer over{"^bushes", 20 + static_cast<int>(Hash(stem) % 200), 708, 240, 60, 255, 1, {}};
+  over.style.shape = Shape::kCustom;
+  over.custom = top;
+  f.layers.push_back(over);
+  const char* ambient = episode == 0 ? "fx/tr1" : episode == 1 ? "fx/bird" : nullptr;
+  if (ambient) {
+    Layer fx{ambient, 880, 120, 2, 2, 255, 2, {}};
+    fx.style.shape = Shape::kMarker;
+    f.layers.push_back(fx);
+  }
+  // A ground pixel of the map that no road crosses: the left edge at mid height.
+  f.probes.push_back({"level_art_" + folderPath.substr(folderPath.rfind('/') + 1), left + 4, 4, "bg"});
+  WriteFolder(f, root, probeTable);
+}
+
+}  // namespace gen
