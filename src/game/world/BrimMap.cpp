@@ -2,12 +2,14 @@
 
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimRoutes.h"
+#include "game/world/BrimWaves.h"
 
 BrimMap::BrimMap() = default;
 
 BrimMap::~BrimMap() {
   delete routes;
   clearSpots();
+  delete waves;
   clearLinks();
   delete protoDatabase;
   clearPoints();

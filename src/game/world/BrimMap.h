@@ -21,6 +21,7 @@ class BrimContextMenu;
 class BrimEffect;
 class BrimFrameEntry;
 class BrimLevelScore;
+struct BrimLaneDemand;
 class BrimLink;
 class BrimMapLayer;
 class BrimModifier;
@@ -92,6 +93,8 @@ class BrimMap {
   std::vector<int32_t> findPath(const BrimPoint* from, const BrimPoint* to) const;
   // Position at progress a (0 .. 1) along a trajectory.
   BrimVec2 trajectoryPoint(const std::vector<BrimTrajectorySample>& samples, float a) const;
+  // Every (spawn, lane) that the loaded waves walk, wave by wave and entry by entry.
+  std::vector<BrimLaneDemand> laneDemands() const;
 
   // ---- records (BrimRecords.cpp) ----
   // Converts the three record sheets and (re)loads the record database from them; the

@@ -355,6 +355,8 @@ CXResultEnum BrimRoutes::loadCacheFromBytes(const BrimMap& map, const uint8_t* d
   return CX_OK;
 }
 
+void BrimRoutes::build(const BrimMap& map) { build(map, map.laneDemands()); }
+
 void BrimRoutes::build(const BrimMap& map, const std::vector<BrimLaneDemand>& demands) {
   clear();
   if (loadCache(map) == CX_OK) return;

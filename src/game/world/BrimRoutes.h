@@ -95,6 +95,8 @@ class BrimRoutes {
   // At level start: the cache file when it reads cleanly, otherwise every lane of every
   // demand computed along its spawn's route to the goal.
   void build(const BrimMap& map, const std::vector<BrimLaneDemand>& demands);
+  // The same for the lanes of the map's loaded waves.
+  void build(const BrimMap& map);
 
   // "brim/levels_<normal|hardcore>/level_EE_LL.cache", relative to the data root.
   std::u16string cachePath(const BrimMap& map) const;

@@ -1,0 +1,144 @@
+// Waves as the level file gives them: the wave list with its entries.
+#include "game/world/BrimWaves.h"
+
+#include <tinyxml2.h>
+
+#include <climits>
+#include <cmath>
+
+#include "foundation/Log.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimRoutes.h"
+
+namespace {
+
+int32_t intAttr(const tinyxml2::XMLElement* e, const char* name, int32_t absent) {
+  int value = absent;
+  e->QueryIntAttribute(name, &value);
+  return value;
+}
+
+float floatAttr(const tinyxml2::XMLElement* e, const char* name, float absent) {
+  float value = absent;
+  e->QueryFloatAttribute(name, &value);
+  return value;
+}
+
+// The whole seconds of the waves element's delay; far-off values saturate.
+int64_t wholeSeconds(float v) {
+  if (std::isnan(v)) return 0;
+  const double f = std::floor(static_cast<double>(v));
+  if (f >= INT32_MAX) return INT32_MAX;
+  if (f <= INT32_MIN) return INT32_MIN;
+  return static_cast<int64_t>(f);
+}
+
+int32_t saturated(int64_t v) {
+  return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
+}  // namespace
+
+BrimWaveProto::~BrimWaveProto() {
+  for (BrimWaveUnitEntry* entry : entries) delete entry;
+}
+
+bool BrimWaveProto::isFinished() const {
+  for (const BrimWaveUnitEntry* entry : entries) {
+    if (entry->state != 2 && entry->state != 3) return false;
+  }
+  return true;
+}
+
+void BrimWaveProto::onUnitGone(int32_t /*unitId*/, BrimWaveUnitEntry* /*entry*/) {}
+
+void BrimWaveProto::loadFromXML(const tinyxml2::XMLElement* element) {
+  if (element == nullptr) return;
+  timeout = intAttr(element, "timeout", 0);
+  spawn = intAttr(element, "spawn", 0);
+  wipeAward = intAttr(element, "wipeAward", 0);
+  scale = floatAttr(element, "scale", 1.0f);
+  if (scale == 0.0f) scale = 1.0f;
+  // Present but not a number links to the wave at position 0.
+  if (element->Attribute("linked") != nullptr) linked = intAttr(element, "linked", 0);
+  CX_LOG(u"LOADED ENEMY WAVE=(timeout=%d, spawner=%d)\n") << timeout << spawn;
+  for (const auto* child = element->FirstChildElement(); child != nullptr;
+       child = child->NextSiblingElement()) {
+    auto* entry = new BrimWaveUnitEntry();
+    entry->upgrade = intAttr(child, "upgrade", 0);
+    entry->id = intAttr(child, "id", 0);
+    entry->x = floatAttr(child, "x", 0.0f);
+    entry->y = floatAttr(child, "y", 0.0f);
+    entry->wave = this;
+    entries.push_back(entry);
+  }
+}
+
+BrimWaveManager::~BrimWaveManager() { clearWaves(); }
+
+void BrimWaveManager::clearWaves() {
+  while (!waves.empty()) {
+    delete waves.front();
+    waves.erase(waves.begin());
+  }
+  started.clear();
+}
+
+void BrimWaveManager::loadWaves(const tinyxml2::XMLElement* wavesElement) {
+  clearWaves();
+  counter = 0;
+  elapsed = 0.0f;
+  wavesTimeout = 0.0f;
+  if (wavesElement == nullptr) return;
+  wavesTimeout = floatAttr(wavesElement, "timeout", 0.0f);
+  const int64_t delay = wholeSeconds(wavesTimeout);
+  for (const auto* e = wavesElement->FirstChildElement("wave"); e != nullptr;
+       e = e->NextSiblingElement()) {
+    auto* wave = new BrimWaveProto();
+    wave->loadFromXML(e);
+    wave->timeout = saturated(static_cast<int64_t>(wave->timeout) + delay);
+    if (wave->entries.empty()) {
+      delete wave;
+      continue;
+    }
+    waves.push_back(wave);
+  }
+}
+
+int32_t BrimWaveManager::getWaveCount() const {
+  int32_t count = 0;
+  for (const BrimWaveProto* wave : waves) {
+    if (wave->linked == -1) ++count;
+  }
+  return count;
+}
+
+void BrimWaveManager::restart() {
+  started.clear();
+  finishedGroups = 0;
+  for (BrimWaveProto* wave : waves) {
+    wave->state = 0;
+    wave->elapsed = 0.0f;
+    wave->spawned = 0;
+    auto& entries = wave->entries;
+    for (size_t i = 0; i < entries.size();) {
+      if (entries[i]->x == -1.0f) {
+        delete entries[i];
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      entries[i]->released = false;
+      entries[i]->state = -1;
+      ++i;
+    }
+  }
+}
+
+std::vector<BrimLaneDemand> BrimMap::laneDemands() const {
+  std::vector<BrimLaneDemand> demands;
+  if (waves == nullptr) return demands;
+  for (const BrimWaveProto* wave : waves->waves) {
+    for (const BrimWaveUnitEntry* entry : wave->entries) demands.push_back({wave->spawn, entry->y});
+  }
+  return demands;
+}
