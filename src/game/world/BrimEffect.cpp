@@ -1,0 +1,21 @@
+#include "game/world/BrimEffect.h"
+
+#include "Core/Render/ParticleEmitter.h"
+#include "Core/Render/ParticleSystem.h"
+#include "foundation/Log.h"
+
+BrimEffect::BrimEffect(const std::string& effectName)
+    : emitter(render::ParticleSystem::Instance()->CreateEmitter(effectName)) {
+  if (emitter == nullptr) CX_LOG(u"Particle effect '%s' is missing.\n") << effectName;
+}
+
+BrimEffect::~BrimEffect() {
+  if (emitter == nullptr) return;
+  if (emitter->GetState() == 1) emitter->SetState(2);
+  delete emitter;
+}
+
+void BrimEffect::update(float dt) {
+  elapsed += speed * dt;
+  if (emitter != nullptr) emitter->Update(speed * dt);
+}

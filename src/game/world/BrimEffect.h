@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace render {
+class ParticleEmitter;
+}
+
+// A one-shot particle effect of units and the level map (explosions, hits). The owner starts
+// and places the emitter and removes the effect once it has stopped playing.
+class BrimEffect {
+ public:
+  // The emitter is made from the loaded particle prototype of that name (none, with a logged
+  // warning, when there is no such prototype).
+  explicit BrimEffect(const std::string& effectName);
+  // A still playing emitter is told to finish first.
+  ~BrimEffect();
+  BrimEffect(const BrimEffect&) = delete;
+  BrimEffect& operator=(const BrimEffect&) = delete;
+
+  void update(float dt);
+
+  float speed = 1.0f;
+  float elapsed = 0.0f;
+  render::ParticleEmitter* emitter = nullptr;
+};
