@@ -6,6 +6,7 @@
 
 #include "../images/DataRoot.h"
 #include "Core/Render/Graphics.h"
+#include "foundation/Log.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/SpriteAnimator.h"
@@ -203,6 +204,33 @@ TEST(BrimAnimatedSprite, OneShotLifeAndFade) {
   drawAnimations(list, &graphics);
   removeAnimation(list, ring);
   EXPECT_TRUE(list.empty());
+  BrimResources::Instance()->clear();
+}
+
+struct Capture : base::LogOutput {
+  void Write(const std::u16string& text) override { captured += text; }
+  static inline std::u16string captured;
+};
+
+size_t Count(const std::u16string& text, const std::u16string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::u16string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(BrimResources, MissingThingsAreLoggedOnceAtLoad) {
+  imagetest::DataRoot root;
+  base::MainLog::Instance()->AddTextOutput(new Capture);
+  Capture::captured.clear();
+  BrimResources::Instance()->clear();
+  SpriteAnimator a(u"brim/nowhere", u"walk");
+  SpriteAnimator b(u"brim/nowhere", u"");
+  a.advance(0.5f);
+  EXPECT_EQ(a.currentFrame(0, 0, 0), nullptr);
+  BrimEffect effect("no_such_effect");
+  effect.update(0.1f);
+  EXPECT_EQ(Count(Capture::captured, u"'brim/nowhere'"), 1u);
+  EXPECT_EQ(Count(Capture::captured, u"'no_such_effect'"), 1u);
   BrimResources::Instance()->clear();
 }
 

@@ -60,7 +60,8 @@ void SpriteSet::loadGroups(file::ImageContainer* source, const std::u16string& p
     Group& group = groups[name];
     for (const std::u16string& layerName : layers) {
       auto* sprite = new BrimFrameEntry();
-      if (const base::ImageInfo* info = source->FindImageInfo(layerName)) {
+      const base::ImageInfo* info = source->FindImageInfo(layerName);
+      if (info != nullptr) {
         sprite->x = info->x;
         sprite->y = info->y;
         sprite->width = info->width;
@@ -68,8 +69,12 @@ void SpriteSet::loadGroups(file::ImageContainer* source, const std::u16string& p
         sprite->layerIndex = info->index;
       }
       sprite->name = layerName;
-      if (gGame != nullptr) sprite->image = gGame->LoadImage(layerName, source);
       sprite->ownsImage = true;
+      // Marker layers carry only a position; a picture that fails to load is drawn as nothing.
+      if (gGame != nullptr && info != nullptr && info->hasImage != 0) {
+        sprite->image = gGame->LoadImage(layerName, source);
+        if (sprite->image == nullptr) CX_LOG(u"Sprite '%s' has no picture.\n") << layerName;
+      }
       group.push_back(sprite);
     }
   }
