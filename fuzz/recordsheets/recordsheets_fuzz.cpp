@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/world/BrimRecords.h"
+#include "game/world/SpriteSet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
@@ -37,5 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   db.clear();
   db.load(root);
+  // Sets named by the records stay cached for the run; one input must not feed the next.
+  BrimResources::Instance()->clear();
   return 0;
 }

@@ -131,8 +131,9 @@ TEST(Records, SheetsLoadUnitsTowersAmmoAndReload) {
 
 TEST(Records, UpgradedCopiesArePrivate) {
   BrimMap map;
-  map.protoDatabase = databaseOf("id;parent;strength;dropChance;addons\n5;-1;3;4;dot/air\n6;5;2\n")
-                          .release();
+  map.protoDatabase =
+      databaseOf("id;parent;strength;dropChance;addons;psd\n5;-1;3;4;dot/air;units/none\n6;5;2\n")
+          .release();
   Game::setMap(&map);
   std::unique_ptr<UnitProto> copy(createUpgradedProto(5));
   ASSERT_NE(copy, nullptr);
@@ -140,6 +141,10 @@ TEST(Records, UpgradedCopiesArePrivate) {
   EXPECT_EQ(copy->strength, 3.0f);
   EXPECT_EQ(copy->addons, (std::vector<std::string>{"dot", "air"}));
   EXPECT_EQ(copy->dropChance, 0);
+  // The sprite set is shared from the cache; a record naming none has none.
+  EXPECT_NE(copy->spriteSet, nullptr);
+  EXPECT_EQ(copy->spriteSet, map.protoDatabase->findProto(5)->spriteSet);
+  EXPECT_EQ(map.protoDatabase->findProto(6)->spriteSet, nullptr);
   copy->strength = 99.0f;
   copy->addons.clear();
   EXPECT_EQ(map.protoDatabase->findProto(5)->strength, 3.0f);

@@ -16,6 +16,7 @@
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/ParamSet.h"
+#include "game/world/SpriteSet.h"
 
 namespace {
 
@@ -210,6 +211,7 @@ void UnitProto::loadFromXML(const tinyxml2::XMLElement* e, bool readTiers) {
   onAmmo = textAttr(e, "onAmmo");
   onHit = textAttr(e, "onHit");
   addons = addonNames(textAttr(e, "addons"));
+  spriteSet = BrimResources::Instance()->getSpriteSet(e);
   if (!readTiers) return;
   for (auto* child = e->FirstChildElement(); child != nullptr;
        child = child->NextSiblingElement()) {

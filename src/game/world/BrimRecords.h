@@ -5,6 +5,7 @@
 #include <vector>
 
 class ParamSet;
+class SpriteSet;
 
 namespace tinyxml2 {
 class XMLDocument;
@@ -73,8 +74,9 @@ struct UnitProtoFields {
   std::string onAmmo;
   std::string onHit;
   std::vector<std::string> addons;
-  // The sprite set's names ("psd" above and "img"); the sprite-set cache resolves them.
   std::string img;
+  // Shared from the sprite-set cache (by "psd" or "img"); null when both are empty.
+  SpriteSet* spriteSet = nullptr;
 };
 
 class UnitProto : public UnitProtoFields {
