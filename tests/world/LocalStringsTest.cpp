@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "../images/DataRoot.h"
+#include "files/FileManager.h"
+#include "files/PackBuilder.h"
 #include "foundation/StringUtils.h"
 #include "game/world/LocalStrings.h"
 
@@ -78,6 +80,27 @@ TEST(LocalStrings, NoSheetGivesKeysAndWritesNothing) {
   EXPECT_TRUE(strings->table.empty());
   EXPECT_EQ(strings->get(u"game_caption"), u"game_caption");
   EXPECT_FALSE(std::filesystem::exists(root.path() / "brim"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LocalStrings, PackedSheetIsReadButNeverWritten) {
+  imagetest::DataRoot root;
+  root.Write("packsrc/strings_en.csv", "game_caption;Harbor\n");
+  file::PackBuilder builder;
+  ASSERT_EQ(builder.BuildPack(u"packsrc/", u"data.dat"), CX_OK);
+  std::filesystem::remove_all(root.path() / "packsrc");
+  file::FileManager::Instance()->Mount(u"brim/", u"data.dat");
+  LocalStrings* strings = LocalStrings::Instance();
+  strings->load();
+  EXPECT_EQ(strings->get(u"game_caption"), u"Harbor");
+  const std::string pack = ReadAll(root.path() / "data.dat");
+  EXPECT_EQ(strings->get(u"missing"), u"missing");
+  EXPECT_EQ(ReadAll(root.path() / "data.dat"), pack);
+  EXPECT_FALSE(std::filesystem::exists(root.path() / "brim"));
+  file::FileManager::Instance()->Unmount(u"brim/");
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+// Sprite sets and layout entries load their pictures through the game's image loader.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "Core/Render/Graphics.h"
+#include "Core/Render/Texture.h"
+#include "ddswriter/DdsWriter.h"
+#include "files/FileManager.h"
+#include "files/ImageContainer.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/Game.h"
+#include "game/world/SpriteSet.h"
+#include "platform/d3d9/RecordingDevice.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/WindowTestDouble.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Picture(uint32_t width, uint32_t height) {
+  ddswriter::Options options;
+  options.width = width;
+  options.height = height;
+  return ddswriter::Write(options, ddswriter::Pixels(std::vector<uint32_t>(width * height, 0xFF336699u)));
+}
+
+TEST(SpriteImages, LoadedThroughTheGame) {
+  static auto* windows = new win32::WindowTestDouble(1366, 768);
+  static auto* d3d = new d3d9::RecordingDirect3D();
+  d3d->Install();
+  (void)windows;
+  fs::path data = fs::temp_directory_path() / ("hw2-sprites-" + std::to_string(::getpid()));
+  fs::remove_all(data);
+  WriteFile(data / "brim/fx/layers.xml",
+            "<Layers>"
+            "<Layer name=\"f0\" x=\"0\" y=\"0\" width=\"8\" height=\"4\" opacity=\"255\" ind=\"0\"/>"
+            "<Layer name=\"f1\" x=\"2\" y=\"0\" width=\"8\" height=\"4\" opacity=\"255\" ind=\"1\"/>"
+            "<Layer name=\"gone\" x=\"0\" y=\"0\" width=\"8\" height=\"4\" opacity=\"255\" ind=\"2\"/>"
+            "</Layers>");
+  WriteFile(data / "brim/fx/f0.dds", Picture(8, 4));
+  WriteFile(data / "brim/fx/f1.dds", Picture(8, 4));
+
+  auto* game = new Game();
+  ASSERT_EQ(game->InitPlatform(), CX_OK);
+  std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(data.string())};
+  game->SwapArguments(args);
+  ASSERT_EQ(game->Init(), CX_OK);
+
+  SpriteSet* set = BrimResources::Instance()->getSpriteSetByPath(u"brim/fx");
+  const SpriteSet::Group& frames = set->groups[""];
+  ASSERT_EQ(frames.size(), 3u);
+  ASSERT_NE(frames[0]->image, nullptr);
+  EXPECT_EQ(frames[0]->image->GetWidth(), 8);
+  EXPECT_EQ(frames[0]->image->GetHeight(), 4);
+  EXPECT_NE(frames[1]->image, nullptr);
+  EXPECT_EQ(frames[2]->image, nullptr);  // no picture file: drawn as nothing
+
+  BrimButtonFrame button;
+  button.image = getPsdLayerImage(set->container, u"f1");
+  button.ownsImage = true;
+  ASSERT_NE(button.image, nullptr);
+  render::Graphics graphics(game->GetRender());
+  EXPECT_EQ(button.draw(&graphics, 1.0f), CX_OK);
+  BrimResources::Instance()->clear();
+  fs::remove_all(data);
+}
+
+}  // namespace
