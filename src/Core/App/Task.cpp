@@ -70,6 +70,11 @@ bool Task::HasBlockingChild() const {
 void Task::DeleteChildren() {
   for (Task* child : mChildren) delete child;
   mChildren.clear();  // no dangling entries for a later walk
+  // Children added since the last pass were handed over too (a dialog effect started in
+  // the frame manager's last update would leak otherwise).
+  app::ScopedLock lock(mLock);
+  for (Task* child : mPending) delete child;
+  mPending.clear();
 }
 
 }  // namespace base
