@@ -13,6 +13,7 @@
 #include "files/ReadTextFile.h"
 #include "files/UserDataFileContainer.h"
 #include "foundation/Log.h"
+#include "scene/DialogEffectsManager.h"
 #include "scene/FrameManager.h"
 #include "scene/ImageLayer.h"
 #include "scene/Widget.h"
@@ -38,6 +39,8 @@ GameApplication::~GameApplication() {
   mInput = nullptr;
   delete mFrameManager;
   mFrameManager = nullptr;
+  // Preloaded dialog animations hold textures of this renderer.
+  widget::DialogEffectsManager::ReleaseRender(mRender);
   delete mRender;
   mRender = nullptr;
   delete mWindow;
@@ -136,7 +139,19 @@ CXResultEnum GameApplication::Init() {
     CX_LOG(u"data/game.xml is not well-formed; it is ignored\n");
     mConfig.Clear();
   }
-  // The dialog effects section is read once the dialog layer exists.
+  widget::DialogEffectsManager* effects = widget::DialogEffectsManager::Instance();
+  effects->SetRender(mRender);
+  // The application releases the effects' resources of its renderer before the manager goes.
+  base::RegisterSingletonDependency(this, effects);
+  if (const tinyxml2::XMLElement* game = mConfig.FirstChildElement("Game")) {
+    if (const tinyxml2::XMLElement* section = game->FirstChildElement("DialogEffects")) {
+      if (CXResultEnum r = effects->Load(section); r != CX_OK) {
+        CX_LOG(u"data/game.xml: the Game/DialogEffects section is broken (error %d); the game does not start\n")
+            << static_cast<int>(r);
+        return r;
+      }
+    }
+  }
 
   return Start();
 }

@@ -5,10 +5,13 @@
 #include "Core/Resource/ResourceManager.h"
 #include "foundation/Log.h"
 #include "scene/Dialog.h"
+#include "scene/DialogAnimEffects.h"
 
 namespace widget {
 
-DialogEffectsManager::DialogEffectsManager() {}
+DialogEffectsManager::DialogEffectsManager() {
+  RegisterCreator("Anim", new DialogEffectsDataCreator<DialogAnimEffectsData>());
+}
 
 DialogEffectsManager::~DialogEffectsManager() {
   Clear();
@@ -20,6 +23,12 @@ void DialogEffectsManager::Clear() {
   for (auto& [name, data] : mEffectData) delete data;
   mEffectData.clear();
   mDialogs.clear();
+}
+
+void DialogEffectsManager::ReleaseRender(render::Render* render) {
+  if (sInstance == nullptr || render == nullptr || sInstance->mRender != render) return;
+  sInstance->Clear();
+  sInstance->mRender = nullptr;
 }
 
 std::vector<base::SingletoneBase*> DialogEffectsManager::GetDependencies() {
