@@ -24,11 +24,13 @@ Sound::Sound(const resource::ResourceHandle& resource, bass::HCHANNEL channel)
     : mResource(resource), mChannel(channel) {}
 
 Sound::~Sound() {
-  bass::ChannelStop(mChannel);
+  Stop();
   mResource.Release();  // the last release frees the sample and its channels
 }
 
 void Sound::Play() { bass::ChannelPlay(mChannel, 1); }
+
+void Sound::Stop() { bass::ChannelStop(mChannel); }
 
 bool Sound::IsPlaying() { return bass::ChannelIsActive(mChannel) == bass::ACTIVE_PLAYING; }
 

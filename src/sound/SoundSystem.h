@@ -29,6 +29,8 @@ class Sound {
 
   // From the start, also while it plays.
   void Play();
+  // Silences the channel at once; the next Play starts it from the beginning.
+  void Stop();
   bool IsPlaying();
   // fade in seconds; 0 (or less) sets the volume at once.
   void SetVolume(float volume, float fade);

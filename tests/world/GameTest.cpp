@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/world/Game.h"
+#include "game/world/SoundTags.h"
 #include "platform/d3d9/RecordingDevice.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowTestDouble.h"
@@ -54,6 +55,24 @@ TEST(Game, FullScreenChoiceIsKeptInTheProfile) {
   ASSERT_EQ(next->PreWindowInit(), CX_OK);
   EXPECT_TRUE(next->IsWindowed());
   fs::remove_all(data);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Game, TheDialogsClickSoundIsASoundTag) {
+  auto* tags = w9::SoundTags::Instance();
+  auto* entry = new w9::SoundTagEntry();
+  entry->tag = u"simple";
+  entry->file = u"click";  // no sound instance: found, nothing heard
+  tags->entries.push_back(entry);
+  auto* game = new Game();  // destroyed at exit with the other singletons
+  gui::GameServices* services = gui::GetGameServices();
+  ASSERT_EQ(services, static_cast<gui::GameServices*>(game));
+  EXPECT_TRUE(services->PlaySoundTag(u"simple"));
+  EXPECT_FALSE(services->PlaySoundTag(u"other"));
+  tags->clear();
 }
 
 }  // namespace

@@ -47,6 +47,19 @@ namespace tinyxml2 {
 class XMLElement;
 }
 
+// ---- game services: the setup sheet's row ----
+// One episode of "brim/setup_sheet.csv".
+struct SetupRow {
+  int32_t levelCount = 0;          // normal levels
+  int32_t hardcoreLevelCount = 0;
+  int32_t starsRequired = 0;
+  bool flag = false;               // opens the episode whatever the stars
+};
+
+// Parses setup sheet text into rows by episode id: rows are added or replaced, earlier rows
+// the text does not list stay.
+void parseSetupSheet(const std::string& text, std::map<int32_t, SetupRow>& rows);
+
 // The level map: the state of the game world and of the screen flow for the whole run.
 // Operations live in several sources, one per concern (sheets, paths, loading, drawing, ...).
 class BrimMap {
@@ -102,13 +115,29 @@ class BrimMap {
   void loadRecordSheets();
   void clearSpots();
 
+  // ---- game services: sheets, progress and upgrades ----
+  // The records, then the setup sheet; resets the sell factor.
+  void loadSheets();
+  // Setup sheet queries; an episode without a row gives 0 rows, -1 counts, false.
+  int32_t getEpisodeCount() const;
+  int32_t getEpisodeLevelCount(int32_t episode) const;
+  int32_t getEpisodeHardcoreLevelCount(int32_t episode) const;
+  int32_t getEpisodeStarsRequired(int32_t episode) const;
+  bool getEpisodeFlag(int32_t episode) const;
+  // Levels of episodes 0, 1, ... up to the first missing id, of rows with normal levels.
+  int32_t getLevelTotals() const;
+  // Open when it has normal levels and either enough stars overall or its flag.
+  bool isEpisodeUnlocked(int32_t episode) const;
+  // Gives back the crystals of every bought upgrade step and marks every upgrade unbought.
+  void refundUpgrades();
+
   // ---- members, in the design's order ----
   float gameTime = 0.0f;
   render::Image* pathLayer = nullptr;
   render::Image* pathDotImage = nullptr;
   BrimRoutes* routes = nullptr;
   float viewRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  // setupSheet: rows of the setup sheet by episode id (declared with the sheet's types)
+  std::map<int32_t, SetupRow> setupSheet;  // by episode id
   std::u16string language = u"en";
   float zoom = 1.0f;
   float panX = 0.0f;

@@ -17,6 +17,7 @@
 #include "game/world/Game.h"
 #include "game/world/ParamSet.h"
 #include "game/world/SpriteSet.h"
+#include "game/world/UpgradeCatalogue.h"
 
 namespace {
 
@@ -267,6 +268,7 @@ UnitProto* createUpgradedProto(int32_t id) {
   if (source == nullptr) return nullptr;
   auto* copy = new UnitProto();
   copy->assign(*source);
+  if (map->upgradeCatalogue != nullptr) map->upgradeCatalogue->applyToTowerProto(*copy);
   return copy;
 }
 

@@ -7,6 +7,7 @@
 #include "files/FileManager.h"
 #include "files/Profiles.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/SoundTags.h"
 #include "scene/FrameManager.h"
 #include "sound/SoundSystem.h"
 
@@ -79,5 +80,7 @@ void Game::OnDeactivate() { SoundSystem::Instance()->Pause(); }
 std::u16string Game::GetLocalString(const std::u16string& key) {
   return LocalStrings::Instance()->get(key);
 }
+
+bool Game::PlaySoundTag(const std::u16string& tag) { return w9::SoundTags::Instance()->play(tag); }
 
 app::Application* CreateApplication() { return new (std::nothrow) Game(); }

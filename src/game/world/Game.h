@@ -17,8 +17,9 @@ class Game : public framework::GameApplication {
   void OnActivate() override;
   void OnDeactivate() override;
 
-  // The engine dialogs' texts come from the text table.
+  // Services of the engine's dialogs: texts from the text table, the click sound a tag.
   std::u16string GetLocalString(const std::u16string& key) override;
+  bool PlaySoundTag(const std::u16string& tag) override;
 
   // The one level map of the run (null before the root board makes it). Tests install
   // their own with setMap; the owner clears it when the map goes.

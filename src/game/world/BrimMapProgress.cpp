@@ -1,0 +1,35 @@
+// The level map's rules over the player's progress: episode unlocks and the upgrade refund.
+#include <algorithm>
+#include <climits>
+
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/UpgradeCatalogue.h"
+
+bool BrimMap::isEpisodeUnlocked(int32_t episode) const {
+  if (getEpisodeLevelCount(episode) <= 0) return false;
+  const int32_t stars = progress != nullptr ? progress->totalStars(-1) : 0;
+  return stars >= getEpisodeStarsRequired(episode) || getEpisodeFlag(episode);
+}
+
+void BrimMap::refundUpgrades() {
+  if (upgradeCatalogue == nullptr || progress == nullptr) return;
+  int64_t refund = 0;
+  for (const UpgradeDef* def : upgradeCatalogue->upgrades) {
+    const int32_t level = progress->getUpgradeLevel(def->id);
+    if (level < 0) continue;
+    for (int32_t i = 0; i <= level; ++i) {
+      const UpgradeStep* step = def->getStep(i);
+      if (step == nullptr) break;
+      refund += step->costR;
+    }
+    progress->setUpgradeLevel(def->id, -1);
+  }
+  const auto amount = static_cast<int32_t>(std::clamp<int64_t>(refund, INT32_MIN, INT32_MAX));
+  if (score != nullptr) {
+    score->addCrystals(amount);  // refreshes the HUD's gems and stores the balance
+  } else {
+    progress->addGems(amount);
+  }
+}

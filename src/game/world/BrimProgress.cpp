@@ -1,0 +1,443 @@
+#include "game/world/BrimProgress.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include <tinyxml2.h>
+
+#include "files/Profiles.h"
+#include "foundation/StringUtils.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/Game.h"
+#include "game/world/UpgradeCatalogue.h"
+
+namespace {
+
+constexpr int32_t kHardcore = 3;
+constexpr int kFormatVersion = 4;
+
+// Results and balances come from the profile file: sums must not overflow.
+int32_t SaturatedSum(int64_t a, int64_t b) {
+  return static_cast<int32_t>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
+
+std::string Utf8(const std::u16string& s) { return base::ToNarrowString(s, base::CODEPAGE_UTF8); }
+
+int Int(const tinyxml2::XMLElement* e, const char* name) { return e->IntAttribute(name, 0); }
+
+// Walks from the first child of that name on through the following siblings of any name.
+template <class F>
+tinyxml2::XMLElement* FindChild(tinyxml2::XMLElement* parent, const char* first, F matches) {
+  if (parent == nullptr) return nullptr;
+  for (tinyxml2::XMLElement* e = parent->FirstChildElement(first); e; e = e->NextSiblingElement())
+    if (matches(e)) return e;
+  return nullptr;
+}
+
+std::string VisitedKey(int32_t episode, int32_t mode) {
+  char key[32];
+  std::snprintf(key, sizeof key, "episode%d%c", episode, mode == kHardcore ? 'h' : 'n');
+  return key;
+}
+
+std::string EventKey(int32_t n) { return "event" + std::to_string(n); }
+
+}  // namespace
+
+int32_t LevelRecord::total() const { return SaturatedSum(kills, healthBonus); }
+
+BrimProgress::BrimProgress(file::ProfileStore* store)
+    : file::ProfileVolumes(store != nullptr ? store : file::Profiles::Instance(), nullptr) {
+  if (!mStore->IsLoaded()) mStore->Load();
+  setProfileElement(mStore->GetCurrentProfile());
+  refreshProfileNames();
+  ensureSections();
+  file::SetProgressVolumes(this);
+}
+
+BrimProgress::~BrimProgress() {
+  if (file::GetProgressVolumes() == this) file::SetProgressVolumes(nullptr);
+}
+
+void BrimProgress::setProfileElement(tinyxml2::XMLElement* profile) {
+  mProfile = profile;
+  upgradeLevelCache.clear();  // the cache belongs to one profile
+}
+
+tinyxml2::XMLElement* BrimProgress::child(const char* name) {
+  tinyxml2::XMLElement* e = mProfile->FirstChildElement(name);
+  return e != nullptr ? e : mProfile->InsertNewChildElement(name);
+}
+
+int32_t BrimProgress::mapMode() const {
+  const BrimMap* map = Game::getMap();
+  return map != nullptr ? map->mode : cachedMode;
+}
+
+void BrimProgress::save() { mStore->Save(); }
+
+// ---- settings and balances ----
+
+int32_t BrimProgress::getGems() {
+  tinyxml2::XMLElement* e = mProfile->FirstChildElement("gems");
+  if (e == nullptr) {
+    mProfile->InsertNewChildElement("gems")->SetAttribute("amount", 0);
+    return 0;
+  }
+  return Int(e, "amount");
+}
+
+void BrimProgress::setGems(int32_t n) {
+  child("gems")->SetAttribute("amount", n);
+  save();
+}
+
+void BrimProgress::addGemsUnsaved(int32_t n) {
+  tinyxml2::XMLElement* e = mProfile->FirstChildElement("gems");
+  if (e == nullptr) {
+    mProfile->InsertNewChildElement("gems")->SetAttribute("amount", n);
+    return;
+  }
+  e->SetAttribute("amount", SaturatedSum(Int(e, "amount"), n));
+}
+
+void BrimProgress::addGems(int32_t n) {
+  addGemsUnsaved(n);
+  save();
+}
+
+int32_t BrimProgress::getMode() {
+  tinyxml2::XMLElement* e = mProfile->FirstChildElement("mode");
+  if (e == nullptr) {
+    mProfile->InsertNewChildElement("mode")->SetAttribute("v", 0);
+    cachedMode = 0;
+  } else {
+    cachedMode = Int(e, "v");
+  }
+  return cachedMode;
+}
+
+void BrimProgress::setMode(int32_t mode) {
+  getMode();
+  mProfile->FirstChildElement("mode")->SetAttribute("v", mode);
+  cachedMode = mode;
+  save();
+}
+
+bool BrimProgress::isFullscreen() {
+  tinyxml2::XMLElement* e = mProfile->FirstChildElement("fs");
+  if (e == nullptr) {
+    const bool fullscreen = gGame != nullptr && !gGame->IsWindowedMode();
+    mProfile->InsertNewChildElement("fs")->SetAttribute("v", fullscreen ? 1 : 0);
+    return fullscreen;
+  }
+  return e->BoolAttribute("v", false);
+}
+
+void BrimProgress::setFullscreen(bool fullscreen) {
+  child("fs")->SetAttribute("v", fullscreen ? 1 : 0);
+  save();
+}
+
+int32_t BrimProgress::getLastEpisode() { return Int(mProfile, "lastEpisode"); }
+
+int32_t BrimProgress::getProfileInt(const std::string& attribute) { return Int(mProfile, attribute.c_str()); }
+
+// ---- tutorial ----
+
+bool BrimProgress::isTutorialEnabled() {
+  const tinyxml2::XMLElement* e = mProfile->FirstChildElement("tutorial");
+  return e == nullptr || e->BoolAttribute("avail", false);
+}
+
+void BrimProgress::setTutorialEnabled(bool enabled) {
+  child("tutorial")->SetAttribute("avail", enabled ? 1 : 0);
+  save();
+}
+
+tinyxml2::XMLElement* BrimProgress::tutorialNode(bool withAvail) {
+  tinyxml2::XMLElement* e = mProfile->FirstChildElement("tutorial");
+  if (e == nullptr) {
+    e = mProfile->InsertNewChildElement("tutorial");
+    if (withAvail) e->SetAttribute("avail", 1);
+  }
+  return e;
+}
+
+tinyxml2::XMLElement* BrimProgress::stepNode(int32_t id) {
+  tinyxml2::XMLElement* tutorial = tutorialNode(true);
+  for (tinyxml2::XMLElement* e = tutorial->FirstChildElement("step"); e; e = e->NextSiblingElement("step"))
+    if (Int(e, "id") == id) return e;
+  tinyxml2::XMLElement* e = tutorial->InsertNewChildElement("step");
+  e->SetAttribute("id", id);
+  e->SetAttribute("state", 0);
+  save();
+  return e;
+}
+
+int32_t BrimProgress::getTutorialStepState(int32_t id) { return Int(stepNode(id), "state"); }
+
+void BrimProgress::setTutorialStepState(int32_t id, int32_t state) {
+  stepNode(id)->SetAttribute("state", state);
+  save();
+}
+
+tinyxml2::XMLElement* BrimProgress::paramNode(const std::u16string& name) {
+  tinyxml2::XMLElement* tutorial = tutorialNode(false);
+  const std::string utf8 = Utf8(name);
+  for (tinyxml2::XMLElement* e = tutorial->FirstChildElement("param"); e; e = e->NextSiblingElement("param")) {
+    const char* n = e->Attribute("name");
+    if (n != nullptr && utf8 == n) return e;
+  }
+  tinyxml2::XMLElement* e = tutorial->InsertNewChildElement("param");
+  e->SetAttribute("name", utf8.c_str());
+  e->SetAttribute("v", 0);
+  save();
+  return e;
+}
+
+int32_t BrimProgress::getTutorialParam(const std::u16string& name) { return Int(paramNode(name), "v"); }
+
+void BrimProgress::setTutorialParam(const std::u16string& name, int32_t value) {
+  paramNode(name)->SetAttribute("v", value);
+  save();
+}
+
+void BrimProgress::reloadTutorial() {
+  // The tutorial joins later: it takes isTutorialEnabled and each step's state from here.
+}
+
+// ---- level records ----
+
+tinyxml2::XMLElement* BrimProgress::findLevelNode(int32_t episode, int32_t level, int32_t mode) {
+  tinyxml2::XMLElement* levels = child("levels");
+  tinyxml2::XMLElement* found = FindChild(levels, "level", [&](const tinyxml2::XMLElement* e) {
+    return Int(e, "n") == level && Int(e, "episode") == episode && Int(e, "mode") == mode;
+  });
+  if (found != nullptr) return found;
+  tinyxml2::XMLElement* e = levels->InsertNewChildElement("level");
+  e->SetAttribute("n", level);
+  e->SetAttribute("episode", episode);
+  e->SetAttribute("mode", mode);
+  return e;
+}
+
+LevelRecord BrimProgress::getLevelResult(int32_t episode, int32_t level, int32_t mode) {
+  const tinyxml2::XMLElement* e = findLevelNode(episode, level, mode);
+  LevelRecord r;
+  r.kills = Int(e, "kills");
+  r.combo = Int(e, "combo");
+  r.healthBonus = Int(e, "healthBonus");
+  r.stars = Int(e, "stars");
+  r.gems = Int(e, "gems");
+  r.high = Int(e, "high");
+  r.mode = Int(e, "mode");
+  return r;
+}
+
+void BrimProgress::saveLevelResult(int32_t episode, int32_t level, int32_t mode, const LevelRecord& result) {
+  tinyxml2::XMLElement* e = findLevelNode(episode, level, mode);
+  e->SetAttribute("combo", result.combo);
+  e->SetAttribute("kills", result.kills);
+  e->SetAttribute("healthBonus", result.healthBonus);
+  e->SetAttribute("gems", result.gems);
+  e->SetAttribute("high", std::max(Int(e, "high"), result.total()));
+  e->SetAttribute("stars", std::max(Int(e, "stars"), result.stars));
+  mProfile->SetAttribute("lastEpisode", episode);
+  addGemsUnsaved(result.gems);  // every replay pays its gems again
+  save();
+}
+
+int32_t BrimProgress::totalStars(int32_t episode) {
+  const tinyxml2::XMLElement* levels = mProfile->FirstChildElement("levels");
+  if (levels == nullptr) return 0;
+  int64_t total = 0;
+  for (const tinyxml2::XMLElement* e = levels->FirstChildElement(); e; e = e->NextSiblingElement())
+    if (episode == -1 || Int(e, "episode") == episode) total += Int(e, "stars");
+  return SaturatedSum(total, 0);
+}
+
+int32_t BrimProgress::highestPlayableLevel(int32_t episode, int32_t mode) {
+  const BrimMap* map = Game::getMap();
+  int32_t count = 0;
+  if (map != nullptr)
+    count = mode == kHardcore ? map->getEpisodeHardcoreLevelCount(episode) : map->getEpisodeLevelCount(episode);
+  for (int32_t i = 0; i < count; ++i)
+    if (Int(findLevelNode(episode, i, mode), "stars") == 0) return i;
+  return SaturatedSum(count, -1);
+}
+
+bool BrimProgress::isLevelUnlocked(int32_t /*episode*/, int32_t /*level*/, int32_t /*mode*/) { return true; }
+
+void BrimProgress::findLastPlayed(int32_t& episode, int32_t& level) {
+  episode = 0;
+  level = 0;
+  const BrimMap* map = Game::getMap();
+  if (map == nullptr) return;
+  for (int32_t e = map->getEpisodeCount() - 1; e >= 0; --e) {
+    if (!map->isEpisodeUnlocked(e)) continue;
+    episode = e;
+    const int32_t count = map->getEpisodeLevelCount(e);
+    for (int32_t j = count - 1; j >= 0; --j) {
+      if (Int(findLevelNode(e, j, map->mode), "stars") > 0) {
+        level = j;
+        break;
+      }
+    }
+    return;
+  }
+}
+
+int32_t BrimProgress::getEpisodeVisited(int32_t episode, int32_t mode) {
+  const tinyxml2::XMLElement* e = mProfile->FirstChildElement("episodeVisited");
+  return e != nullptr ? Int(e, VisitedKey(episode, mode).c_str()) : 0;
+}
+
+void BrimProgress::setEpisodeVisited(int32_t episode, int32_t mode, int32_t value) {
+  child("episodeVisited")->SetAttribute(VisitedKey(episode, mode).c_str(), value);
+  save();
+}
+
+bool BrimProgress::getEventFlag(int32_t n) {
+  const tinyxml2::XMLElement* e = mProfile->FirstChildElement("episodeVisited");
+  return e != nullptr && e->BoolAttribute(EventKey(n).c_str(), false);
+}
+
+void BrimProgress::setEventFlag(int32_t n) {
+  child("episodeVisited")->SetAttribute(EventKey(n).c_str(), 1);
+  save();
+}
+
+// ---- build spots and upgrades ----
+
+void BrimProgress::addOwnedSpot(const std::u16string& name, int32_t episode, int32_t level) {
+  tinyxml2::XMLElement* spot = child("owned")->InsertNewChildElement("spot");
+  spot->SetAttribute("name", Utf8(name).c_str());
+  spot->SetAttribute("episode", episode);
+  spot->SetAttribute("level", level);
+  spot->SetAttribute("mode", mapMode());
+  save();
+}
+
+bool BrimProgress::isSpotOwned(const std::u16string& name, int32_t episode, int32_t level) {
+  const std::string utf8 = Utf8(name);
+  const bool hardcore = mapMode() == kHardcore;
+  return FindChild(mProfile->FirstChildElement("owned"), "spot", [&](const tinyxml2::XMLElement* e) {
+           const char* n = e->Attribute("name");
+           if (n == nullptr || utf8 != n || Int(e, "episode") != episode || Int(e, "level") != level) return false;
+           return (Int(e, "mode") == kHardcore) == hardcore;
+         }) != nullptr;
+}
+
+int32_t BrimProgress::getUpgradeLevel(int32_t id) {
+  if (mapMode() == kHardcore) return -1;  // permanent upgrades never apply in hardcore
+  if (auto it = upgradeLevelCache.find(id); it != upgradeLevelCache.end()) return it->second;
+  upgradeLevelCache[id] = -1;
+  if (tinyxml2::XMLElement* upgrades = mProfile->FirstChildElement("upgrades")) {
+    for (tinyxml2::XMLElement* e = upgrades->FirstChildElement(); e; e = e->NextSiblingElement()) {
+      if (Int(e, "id") == id) return upgradeLevelCache[id] = Int(e, "level");
+    }
+    return -2;
+  }
+  // The first query writes the whole list, every upgrade not bought.
+  tinyxml2::XMLElement* upgrades = mProfile->InsertNewChildElement("upgrades");
+  const BrimMap* map = Game::getMap();
+  if (map != nullptr && map->upgradeCatalogue != nullptr) {
+    for (const UpgradeDef* def : map->upgradeCatalogue->upgrades) {
+      tinyxml2::XMLElement* e = upgrades->InsertNewChildElement("upgrade");
+      e->SetAttribute("id", def->id);
+      e->SetAttribute("level", -1);
+    }
+  }
+  save();
+  return -1;
+}
+
+void BrimProgress::setUpgradeLevel(int32_t id, int32_t level) {
+  upgradeLevelCache[id] = level;
+  tinyxml2::XMLElement* upgrades = child("upgrades");
+  tinyxml2::XMLElement* e = upgrades->FirstChildElement();
+  while (e != nullptr && Int(e, "id") != id) e = e->NextSiblingElement();
+  if (e == nullptr) {
+    e = upgrades->InsertNewChildElement("upgrade");
+    e->SetAttribute("id", id);
+  }
+  e->SetAttribute("level", level);
+  save();
+}
+
+// ---- profiles ----
+
+void BrimProgress::selectProfile(const std::u16string& name) {
+  currentProfileName = name;
+  mStore->Select(name);
+  setProfileElement(mStore->GetCurrentProfile());
+  save();
+  if (BrimMap* map = Game::getMap()) {
+    const int32_t gems = getGems();
+    if (map->score != nullptr) map->score->crystals = gems;
+    map->mode = getMode();
+  }
+  reloadTutorial();
+  if (gGame != nullptr && isFullscreen() == gGame->IsWindowedMode()) gGame->SwitchScreenMode();
+  refreshProfileNames();
+}
+
+void BrimProgress::createProfile(const std::u16string& name) {
+  selectProfile(name);
+  ensureSections();
+}
+
+void BrimProgress::renameProfile(const std::u16string& name) {
+  mStore->RenameCurrentProfile(name);
+  mStore->Select(name);
+  save();
+  refreshProfileNames();
+}
+
+void BrimProgress::deleteProfile() {
+  mStore->DeleteProfile(currentProfileName);
+  mProfile = nullptr;  // gone with its element; the selection below sets the next
+  const std::vector<std::u16string> names = mStore->GetProfileNames();
+  if (names.size() > 1) {
+    selectProfile(names[1]);
+  } else {
+    selectProfile(mStore->GetCurrentProfileName());
+    currentProfileName.clear();
+  }
+  refreshProfileNames();
+}
+
+void BrimProgress::resetProfile() {
+  // In place: deleting the element would make another profile current, and the next save
+  // would write the reset over that profile instead.
+  std::vector<std::string> attributes;
+  for (const tinyxml2::XMLAttribute* a = mProfile->FirstAttribute(); a; a = a->Next())
+    if (std::string(a->Name()) != "name") attributes.emplace_back(a->Name());
+  for (const std::string& a : attributes) mProfile->DeleteAttribute(a.c_str());
+  for (tinyxml2::XMLNode* n = mProfile->FirstChild(); n != nullptr;) {
+    tinyxml2::XMLNode* next = n->NextSibling();
+    const tinyxml2::XMLElement* e = n->ToElement();
+    const std::string tag = e != nullptr ? e->Name() : "";
+    if (tag != "music" && tag != "sound" && tag != "fs") mProfile->DeleteChild(n);
+    n = next;
+  }
+  ensureSections();
+  setProfileElement(mProfile);  // clears the upgrade cache
+  reloadTutorial();             // no tutorial element: enabled
+  save();
+}
+
+void BrimProgress::refreshProfileNames() {
+  const std::vector<std::u16string> names = mStore->GetProfileNames();
+  profileNames.assign(names.size() > 1 ? names.begin() + 1 : names.end(), names.end());
+  currentProfileName = names.size() == 1 ? std::u16string() : mStore->GetCurrentProfileName();
+}
+
+void BrimProgress::ensureSections() {
+  child("levels");
+  child("towers");
+  mProfile->SetAttribute("version", kFormatVersion);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/ProgressVolumes.h"
+
+namespace file {
+class ProfileStore;
+}
+
+// A level result as it travels between the level, the result window and the profile.
+struct LevelRecord {
+  int32_t kills = 0;
+  int32_t combo = 0;
+  int32_t healthBonus = 0;
+  int32_t stars = 0;
+  int32_t gems = 0;
+  int32_t high = 0;
+  int32_t mode = 0;
+  // kills + healthBonus; the combo bonus is not part of the score.
+  int32_t total() const;
+};
+
+// The game's typed view of the current player's profile element. Every reader creates the
+// element it misses (in memory); every writer saves at once through the profiles store,
+// which writes a temporary file and renames it. The first profile of the document is the
+// hidden default one and is never listed.
+//
+// It is also the engine's progress-volumes seam: it registers itself while it exists.
+class BrimProgress : public file::ProfileVolumes {
+ public:
+  // Over the given store, the game's profiles store when none is given (loaded first when
+  // it is not). Does not save.
+  explicit BrimProgress(file::ProfileStore* store = nullptr);
+  ~BrimProgress() override;
+  BrimProgress(const BrimProgress&) = delete;
+  BrimProgress& operator=(const BrimProgress&) = delete;
+
+  // Settings and balances.
+  int32_t getGems();
+  void setGems(int32_t n);
+  void addGems(int32_t n);
+  int32_t getMode();
+  void setMode(int32_t mode);
+  bool isFullscreen();
+  void setFullscreen(bool fullscreen);
+  int32_t getLastEpisode();
+  int32_t getProfileInt(const std::string& attribute);
+
+  // Tutorial.
+  bool isTutorialEnabled();
+  void setTutorialEnabled(bool enabled);
+  int32_t getTutorialStepState(int32_t id);
+  void setTutorialStepState(int32_t id, int32_t state);
+  int32_t getTutorialParam(const std::u16string& name);
+  void setTutorialParam(const std::u16string& name, int32_t value);
+
+  // Level records, keyed by level, episode and mode.
+  tinyxml2::XMLElement* findLevelNode(int32_t episode, int32_t level, int32_t mode);
+  LevelRecord getLevelResult(int32_t episode, int32_t level, int32_t mode);
+  void saveLevelResult(int32_t episode, int32_t level, int32_t mode, const LevelRecord& result);
+  // All episodes with -1; every mode counts.
+  int32_t totalStars(int32_t episode);
+  // The first level without stars; the last level when all have stars.
+  int32_t highestPlayableLevel(int32_t episode, int32_t mode);
+  bool isLevelUnlocked(int32_t episode, int32_t level, int32_t mode);
+  // The last unlocked episode and its highest starred level in the map's mode.
+  void findLastPlayed(int32_t& episode, int32_t& level);
+  int32_t getEpisodeVisited(int32_t episode, int32_t mode);
+  void setEpisodeVisited(int32_t episode, int32_t mode, int32_t value);
+  bool getEventFlag(int32_t n);
+  void setEventFlag(int32_t n);
+
+  // Bought build spots: shared by easy, normal and hard; hardcore keeps its own.
+  void addOwnedSpot(const std::u16string& name, int32_t episode, int32_t level);
+  bool isSpotOwned(const std::u16string& name, int32_t episode, int32_t level);
+  // Negative when not bought (always in hardcore); answered from a cache.
+  int32_t getUpgradeLevel(int32_t id);
+  void setUpgradeLevel(int32_t id, int32_t level);
+
+  // Profiles as the game sees them.
+  void selectProfile(const std::u16string& name);
+  void createProfile(const std::u16string& name);
+  void renameProfile(const std::u16string& name);
+  void deleteProfile();
+  // Wipes the current profile's progress in place: its place in the document, its name and
+  // the music, sound and full-screen settings stay; saved at once.
+  void resetProfile();
+  void save();
+  void refreshProfileNames();
+  void ensureSections();
+
+  tinyxml2::XMLElement* profileElement() const { return mProfile; }
+
+  int32_t cachedMode = 0;
+  std::map<int32_t, int32_t> upgradeLevelCache;
+  std::vector<std::u16string> profileNames;  // every profile but the hidden first one
+  std::u16string currentProfileName;         // empty while only the default profile exists
+
+ private:
+  void setProfileElement(tinyxml2::XMLElement* profile);
+  tinyxml2::XMLElement* child(const char* name);  // created when missing
+  tinyxml2::XMLElement* tutorialNode(bool withAvail);
+  tinyxml2::XMLElement* stepNode(int32_t id);
+  tinyxml2::XMLElement* paramNode(const std::u16string& name);
+  void addGemsUnsaved(int32_t n);
+  // The tutorial takes its enabled flag and step states from the profile; it joins later.
+  void reloadTutorial();
+  int32_t mapMode() const;
+};

@@ -1,0 +1,75 @@
+#include "game/world/BrimUnlockTable.h"
+
+#include "files/ReadTextFile.h"
+#include "foundation/Tokenizer.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/Game.h"
+#include "game/world/TextUtils.h"
+
+namespace {
+constexpr int32_t kHardcore = 3;
+}
+
+BrimUnlockTable::BrimUnlockTable() { parse(base::ReadTextFile(u"brim/unlocks.csv")); }
+
+BrimUnlockTable::BrimUnlockTable(const std::string& text) { parse(text); }
+
+void BrimUnlockTable::parse(const std::string& text) {
+  std::vector<int32_t> running;  // never resets: later rows inherit every earlier id
+  base::Tokenizer lines(text, '\n', true);
+  std::string line;
+  while (lines.Next(line)) {
+    line = stripChar(line, ' ');
+    base::Tokenizer fields(line, ';', false);
+    std::string field;
+    fields.Next(field);
+    const int32_t episode = base::ParseInt(field);
+    field.clear();
+    fields.Next(field);
+    const int32_t level = base::ParseInt(field);
+    std::vector<int32_t> ids;
+    std::string list;
+    // A line ending right after the second ';' leaves just its carriage return.
+    if (fields.Next(list) && list != "\r") {
+      base::Tokenizer pieces(list, ',', true);
+      std::string piece;
+      while (pieces.Next(piece)) ids.push_back(base::ParseInt(piece));
+    }
+    running.insert(running.end(), ids.begin(), ids.end());
+    newAt[episode][level] = ids;
+    cumulative[episode][level] = running;
+  }
+}
+
+bool BrimUnlockTable::holds(int32_t episode, int32_t level, int32_t id) {
+  for (int32_t v : cumulativeAt(episode, level))
+    if (v == id || v == -1) return true;
+  return false;
+}
+
+bool BrimUnlockTable::isTowerAllowed(int32_t id) {
+  BrimMap* map = Game::getMap();
+  if (map == nullptr) return false;
+  if (map->mode == kHardcore) return true;
+  return holds(map->episode, map->level, id);
+}
+
+bool BrimUnlockTable::isTowerUnlockedForProgress(int32_t id) {
+  BrimMap* map = Game::getMap();
+  if (map == nullptr || map->progress == nullptr) return false;
+  int32_t episode = 0;
+  int32_t level = 0;
+  map->progress->findLastPlayed(episode, level);
+  return holds(episode, level, id);
+}
+
+std::vector<int32_t> BrimUnlockTable::towersNewAt() {
+  BrimMap* map = Game::getMap();
+  if (map == nullptr) return {};
+  if (map->mode == kHardcore) {
+    if (map->episode == 0 && map->level == 0) return {36, 37, 38};
+    return {};
+  }
+  return newAtLevel(map->episode, map->level);
+}

@@ -1,0 +1,93 @@
+#include "game/world/SoundTags.h"
+
+#include "files/ProgressVolumes.h"
+#include "files/ReadTextFile.h"
+#include "foundation/StringUtils.h"
+#include "foundation/Tokenizer.h"
+#include "game/world/TextUtils.h"
+#include "sound/SoundSystem.h"
+
+namespace {
+
+// The player's setting; full volume while no progress store is registered.
+float PlayerSoundVolume() {
+  file::ProgressVolumes* volumes = file::GetProgressVolumes();
+  return volumes != nullptr ? volumes->getSoundVolume() : 1.0f;
+}
+
+float PlayerMusicVolume() {
+  file::ProgressVolumes* volumes = file::GetProgressVolumes();
+  return volumes != nullptr ? volumes->getMusicVolume() : 1.0f;
+}
+
+}  // namespace
+
+namespace w9 {
+
+SoundTagEntry::~SoundTagEntry() { delete sound; }
+
+SoundTags::~SoundTags() { clear(); }
+
+void SoundTags::clear() {
+  while (!entries.empty()) {
+    delete entries.front();
+    entries.erase(entries.begin());
+  }
+}
+
+bool SoundTags::load(const std::u16string& path) {
+  clear();
+  const std::string text = base::ReadTextFile(path);
+  // A line without a volume or group keeps the previous line's.
+  float volume = 0.0f;
+  int32_t group = 0;
+  base::Tokenizer lines(text, '\n', true);
+  std::string line;
+  while (lines.Next(line)) {
+    line = stripChar(line, ' ');
+    base::Tokenizer fields(line, ';', false);
+    std::string tag;
+    std::string file;
+    std::string field;
+    fields.Next(tag);
+    fields.Next(file);
+    if (fields.Next(field)) volume = base::ParseFloat(field);
+    if (fields.Next(field)) group = base::ParseInt(field);
+    if (!tag.empty() && tag[0] == '#') continue;
+    auto* entry = new SoundTagEntry();
+    entry->tag = base::ToWideString(tag, base::CODEPAGE_UTF8);
+    entry->file = base::ToWideString(file, base::CODEPAGE_UTF8);
+    entry->group = group;
+    entry->volume = volume;
+    if (!file.empty()) entry->sound = SoundSystem::Instance()->CreateSound("brim/data/sound/" + file);
+    entries.push_back(entry);
+  }
+  return true;
+}
+
+bool SoundTags::play(const std::u16string& tag) {
+  for (SoundTagEntry* entry : entries) {
+    if (entry->tag != tag || entry->file.empty()) continue;
+    if (entry->sound != nullptr) {
+      if (entry->group != 0) {
+        for (SoundTagEntry* other : entries) {
+          if (other != entry && other->group == entry->group && other->sound != nullptr &&
+              other->sound->IsPlaying())
+            other->sound->Stop();
+        }
+      }
+      entry->sound->SetVolume(PlayerSoundVolume(), 0.0f);
+      entry->sound->Play();
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace w9
+
+void playMusicTrack(const std::u16string& path) {
+  SoundSystem* sound = SoundSystem::Instance();
+  sound->PlayPlaylist({base::ToNarrowString(path, base::CODEPAGE_UTF8)});
+  sound->SetMusicVolume(PlayerMusicVolume());
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/Singleton.h"
+
+class Sound;
+
+namespace w9 {
+
+// One line of the sound sheet.
+struct SoundTagEntry {
+  SoundTagEntry() = default;
+  ~SoundTagEntry();
+  SoundTagEntry(const SoundTagEntry&) = delete;
+  SoundTagEntry& operator=(const SoundTagEntry&) = delete;
+
+  std::u16string tag;
+  std::u16string file;  // below "brim/data/sound/"
+  int32_t group = 0;
+  float volume = 0.0f;      // kept from the sheet; playback uses the player's setting
+  Sound* sound = nullptr;   // owned; none when the line names no file
+};
+
+// Game code plays short tags ("simple", "buildTower") instead of naming sound files; the
+// sheet "brim/sounds_sheet.csv" maps each tag to a sound.
+class SoundTags : public base::Singletone<SoundTags> {
+ public:
+  SoundTags() = default;
+  ~SoundTags() override;
+
+  // Replaces the table with the sheet's lines. A missing sheet leaves it empty.
+  bool load(const std::u16string& path);
+  // Plays the first entry of the tag that names a file, at the player's sound volume.
+  // Group 0 sounds overlap freely; a sound of another group first silences the other
+  // playing sounds of its group. False when no entry of the tag names a file.
+  bool play(const std::u16string& tag);
+
+  void clear();
+
+  std::vector<SoundTagEntry*> entries;  // owned, in sheet order
+};
+
+}  // namespace w9
+
+// Starts one music file as the whole playlist, at the player's music volume.
+void playMusicTrack(const std::u16string& path);

@@ -1,0 +1,226 @@
+#include "game/world/UpgradeCatalogue.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include <tinyxml2.h>
+
+#include "files/ReadTextFile.h"
+#include "foundation/Log.h"
+#include "foundation/StringUtils.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimUnlockTable.h"
+#include "game/world/Game.h"
+#include "game/world/ParamSet.h"
+
+namespace {
+
+int Int(const tinyxml2::XMLElement* e, const char* name) { return e->IntAttribute(name, 0); }
+
+bool AllowedHere(int32_t target) {
+  if (target == -1) return true;
+  BrimMap* map = Game::getMap();
+  return map != nullptr && map->unlockTable != nullptr && map->unlockTable->isTowerAllowed(target);
+}
+
+}  // namespace
+
+// ---- steps and upgrades ----
+
+UpgradeStep::~UpgradeStep() { delete attributes; }
+
+float UpgradeStep::param(const std::string& name) const {
+  if (attributes == nullptr) return 0.0f;
+  auto it = attributes->values.find(name);
+  return it != attributes->values.end() ? it->second : 0.0f;
+}
+
+UpgradeDef::~UpgradeDef() {
+  while (!steps.empty()) {
+    delete steps.front();
+    steps.erase(steps.begin());
+  }
+}
+
+UpgradeStep* UpgradeDef::getStep(int32_t index) const {
+  if (index < 0 || static_cast<size_t>(index) >= steps.size()) return nullptr;
+  return steps[static_cast<size_t>(index)];
+}
+
+bool UpgradeDef::isAvailable(bool forProgress) const {
+  BrimMap* map = Game::getMap();
+  BrimUnlockTable* table = map != nullptr ? map->unlockTable : nullptr;
+  for (int32_t target : targets) {
+    if (target == -1) return true;
+    if (table == nullptr) continue;
+    if (forProgress ? table->isTowerUnlockedForProgress(target) : table->isTowerAllowed(target)) return true;
+  }
+  return false;
+}
+
+UpgradeStep* UpgradeDef::boughtStep() const {
+  BrimMap* map = Game::getMap();
+  if (map == nullptr || map->progress == nullptr) return nullptr;
+  return getStep(map->progress->getUpgradeLevel(id));
+}
+
+bool UpgradeDef::appliesHere() const {
+  for (int32_t target : targets)
+    if (AllowedHere(target)) return true;
+  return false;
+}
+
+// ---- rounding of the tower bonuses ----
+// In 32-bit floats, the percentage divided by 100 before it multiplies: cost 100 with -15
+// gives 84, as the shop has always shown it.
+
+namespace {
+
+float Share(float value, float percent) { return value * (percent / 100.0f); }
+
+// Toward zero; a value past the int range (a damaged catalogue) is clamped, NaN gives 0.
+int32_t Truncate(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483520.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+int32_t AddClamped(int32_t a, int32_t b) {
+  return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+void applyStepToRecord(const UpgradeStep& step, UpgradeTowerValues& record) {
+  record.r = record.r + Share(record.r, step.param("radius"));
+  record.strength = record.strength + std::ceil(Share(record.strength, step.param("strength")));
+  record.cost = record.cost + std::floor(Share(record.cost, step.param("cost")));
+  record.cooldown = record.cooldown - Share(record.cooldown, step.param("cooldown"));
+  record.goldIncome =
+      AddClamped(record.goldIncome, Truncate(Share(static_cast<float>(record.goldIncome), step.param("goldIncome"))));
+  record.speed = record.speed + std::floor(Share(record.speed, step.param("speed")));
+}
+
+void addStepToBoost(const UpgradeStep& step, const UpgradeTowerValues& tier, UpgradeTowerValues& boost) {
+  boost.r += Share(tier.r, step.param("radius"));
+  boost.strength += std::ceil(Share(tier.strength, step.param("strength")));
+  boost.cost += Share(tier.cost, step.param("cost"));
+  boost.cooldown -= Share(tier.cooldown, step.param("cooldown"));
+  boost.goldIncome =
+      AddClamped(boost.goldIncome, Truncate(Share(static_cast<float>(tier.goldIncome), step.param("goldIncome"))));
+}
+
+// ---- the catalogue ----
+
+UpgradeCatalogue::~UpgradeCatalogue() { clear(); }
+
+void UpgradeCatalogue::clear() {
+  while (!upgrades.empty()) {
+    delete upgrades.front();
+    upgrades.erase(upgrades.begin());
+  }
+}
+
+void UpgradeCatalogue::loadFromXML(const std::u16string& path) {
+  const std::string text = base::ReadTextFile(path);
+  if (text.empty()) {
+    clear();
+    CX_LOG(u"Upgrades: %s is missing or empty; no upgrades\n") << path;
+    return;
+  }
+  loadFromText(text);
+  if (upgrades.empty()) CX_LOG(u"Upgrades: %s holds no upgrades\n") << path;
+}
+
+void UpgradeCatalogue::loadFromText(const std::string& text) {
+  clear();
+  tinyxml2::XMLDocument doc;
+  if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+    CX_LOG(u"Upgrades: the catalogue does not parse; no upgrades\n");
+    return;
+  }
+  const tinyxml2::XMLElement* root = doc.RootElement();
+  if (root == nullptr) return;
+  for (const tinyxml2::XMLElement* u = root->FirstChildElement("upgrade"); u; u = u->NextSiblingElement()) {
+    auto* def = new UpgradeDef();
+    def->id = Int(u, "id");
+    def->section = Int(u, "section");
+    const char* icon = u->Attribute("icon");
+    def->icon = base::ToWideString(icon != nullptr ? icon : "", base::CODEPAGE_UTF8);
+    if (const tinyxml2::XMLElement* unlock = u->FirstChildElement("unlock")) {
+      def->unlockEpisode = Int(unlock, "episode");
+      def->unlockLevel = Int(unlock, "level");
+    }
+    // Without a targets element the list stays empty and the upgrade applies nowhere.
+    if (const tinyxml2::XMLElement* targets = u->FirstChildElement("targets")) {
+      for (const tinyxml2::XMLElement* t = targets->FirstChildElement("target"); t; t = t->NextSiblingElement())
+        def->targets.push_back(Int(t, "id"));
+    }
+    if (const tinyxml2::XMLElement* steps = u->FirstChildElement("steps")) {
+      for (const tinyxml2::XMLElement* s = steps->FirstChildElement("step"); s; s = s->NextSiblingElement()) {
+        auto* step = new UpgradeStep();
+        step->costG = Int(s, "cost_g");
+        step->costR = Int(s, "cost_r");
+        if (const tinyxml2::XMLElement* attributes = s->FirstChildElement("attributes"))
+          step->attributes = new ParamSet(attributes);
+        def->steps.push_back(step);
+      }
+    }
+    upgrades.push_back(def);
+  }
+}
+
+UpgradeDef* UpgradeCatalogue::findById(int32_t id) const {
+  for (UpgradeDef* def : upgrades)
+    if (def->id == id) return def;
+  return nullptr;
+}
+
+void UpgradeCatalogue::findBySection(int32_t section, std::vector<UpgradeDef*>& out) const {
+  for (UpgradeDef* def : upgrades)
+    if (def->section == section) out.push_back(def);
+}
+
+void UpgradeCatalogue::applyMapBonuses() const {
+  BrimMap* map = Game::getMap();
+  if (map == nullptr) return;
+  for (const UpgradeDef* def : upgrades) {
+    if (def->targets.empty() || def->targets.front() != -1) continue;
+    const UpgradeStep* step = def->boughtStep();
+    if (step == nullptr) continue;
+    const float maxHP = step->param("maxHP");
+    const float enemyCost = step->param("enemyCost");
+    const float startBudget = step->param("startBudget");
+    // Assigned, not added: the later upgrade in the catalogue wins.
+    if (maxHP > 0.0f) map->maxLivesBonus = Truncate(maxHP);
+    if (enemyCost > 0.0f) map->enemyCostBonus = enemyCost / 100.0f;
+    if (startBudget > 0.0f) map->startBudgetBonus = startBudget / 100.0f;
+  }
+}
+
+std::vector<const UpgradeStep*> UpgradeCatalogue::stepsForRecord(int32_t recordId) const {
+  std::vector<const UpgradeStep*> steps;
+  for (const UpgradeDef* def : upgrades) {
+    if (!def->appliesHere()) continue;
+    bool named = false;
+    for (int32_t target : def->targets) named = named || target == recordId;
+    if (!named) continue;
+    if (const UpgradeStep* step = def->boughtStep()) steps.push_back(step);
+  }
+  return steps;
+}
+
+void UpgradeCatalogue::applyToTowerProto(UnitProto& record) const {
+  UpgradeTowerValues v{record.r, record.strength, record.cost, record.cooldown, record.goldIncome, record.speed};
+  for (const UpgradeStep* step : stepsForRecord(record.id)) applyStepToRecord(*step, v);
+  record.r = v.r;
+  record.strength = v.strength;
+  record.cost = v.cost;
+  record.cooldown = v.cooldown;
+  record.goldIncome = v.goldIncome;
+  record.speed = v.speed;
+}

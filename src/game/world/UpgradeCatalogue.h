@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ParamSet;
+class UnitProto;
+
+// One buyable level of an upgrade. Its parameters are the whole bonus of that level.
+struct UpgradeStep {
+  UpgradeStep() = default;
+  ~UpgradeStep();
+  UpgradeStep(const UpgradeStep&) = delete;
+  UpgradeStep& operator=(const UpgradeStep&) = delete;
+
+  // 0 for a name the step does not set (and for every name of a step without parameters).
+  float param(const std::string& name) const;
+
+  int32_t costG = 0;  // kept, unused
+  int32_t costR = 0;  // price in crystals
+  ParamSet* attributes = nullptr;  // owned; none when the step has no parameters
+};
+
+// One permanent upgrade with its steps in buying order.
+struct UpgradeDef {
+  UpgradeDef() = default;
+  ~UpgradeDef();
+  UpgradeDef(const UpgradeDef&) = delete;
+  UpgradeDef& operator=(const UpgradeDef&) = delete;
+
+  // None for a negative index or one past the last step.
+  UpgradeStep* getStep(int32_t index) const;
+  // A map-wide target or one allowed by the unlock table, at the player's progress or at
+  // the level being played.
+  bool isAvailable(bool forProgress) const;
+  // The step the player bought, none when not bought (or in hardcore).
+  UpgradeStep* boughtStep() const;
+  // The first target that is map-wide or allowed at the level being played exists.
+  bool appliesHere() const;
+
+  int32_t id = 0;
+  int32_t section = 0;
+  int32_t unlockEpisode = 0;
+  int32_t unlockLevel = 0;
+  std::u16string icon;
+  std::vector<int32_t> targets;       // record ids; -1 is map-wide
+  std::vector<UpgradeStep*> steps;    // owned
+};
+
+// The tower values an upgrade step changes, for a tower record or a built tower's boost.
+struct UpgradeTowerValues {
+  float r = 0.0f;
+  float strength = 0.0f;
+  float cost = 0.0f;
+  float cooldown = 0.0f;
+  int32_t goldIncome = 0;
+  float speed = 0.0f;
+};
+
+// A record's values after one bought step, each rounded as the shop's prices promise.
+void applyStepToRecord(const UpgradeStep& step, UpgradeTowerValues& record);
+// What one bought step adds to a built tower's boost, from its tier's values. The cost is
+// not rounded here and the bullet speed does not change.
+void addStepToBoost(const UpgradeStep& step, const UpgradeTowerValues& tier, UpgradeTowerValues& boost);
+
+// The permanent upgrades of "brim/upgrades.xml", in file order.
+class UpgradeCatalogue {
+ public:
+  UpgradeCatalogue() = default;
+  ~UpgradeCatalogue();
+  UpgradeCatalogue(const UpgradeCatalogue&) = delete;
+  UpgradeCatalogue& operator=(const UpgradeCatalogue&) = delete;
+
+  // A missing, unparsable or rootless file gives an empty catalogue and a log line.
+  void loadFromXML(const std::u16string& path);
+  // The same from the file's text.
+  void loadFromText(const std::string& text);
+  void clear();
+
+  UpgradeDef* findById(int32_t id) const;
+  void findBySection(int32_t section, std::vector<UpgradeDef*>& out) const;
+  // Lives, kill reward and start gold bonuses into the level map; the later upgrade wins.
+  void applyMapBonuses() const;
+  // The bought steps of the player's upgrades applied to a tower record in place.
+  void applyToTowerProto(UnitProto& record) const;
+  // The bought steps of the upgrades that apply at this level and name the record.
+  std::vector<const UpgradeStep*> stepsForRecord(int32_t recordId) const;
+
+  std::vector<UpgradeDef*> upgrades;  // owned
+};

@@ -1,0 +1,59 @@
+#pragma once
+// A level map installed as the game's map over a temporary data root (the current
+// directory) and a temporary per-user folder with its own profiles store.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <tinyxml2.h>
+
+#include "../files/TempDir.h"
+#include "files/Profiles.h"
+#include "files/UserDataFileContainer.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/BrimUnlockTable.h"
+#include "game/world/Game.h"
+#include "game/world/UpgradeCatalogue.h"
+
+namespace worldtest {
+
+class ServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data.Enter();
+    folder.SetRootPath(testutil::U16(user.path()));
+    Game::setMap(&map);
+  }
+  void TearDown() override { Game::setMap(nullptr); }
+
+  // The profiles file's text before the store reads it.
+  void WriteProfiles(const std::string& xml) { user.Write("profiles.xml", xml); }
+  std::string ProfilesFile() const { return user.Read("profiles.xml"); }
+
+  // Loads the store and gives the map its progress store and score.
+  BrimProgress* StartProgress() {
+    store.Load();
+    map.progress = new BrimProgress(&store);
+    map.score = new BrimLevelScore();
+    return map.progress;
+  }
+
+  // One element printed compactly, for golden comparisons.
+  static std::string Print(const tinyxml2::XMLElement* e) {
+    tinyxml2::XMLPrinter printer(nullptr, true);
+    e->Accept(&printer);
+    return printer.CStr();
+  }
+
+  testutil::TempDir data;
+  testutil::TempDir user;
+  file::UserDataFileContainerWin32 folder;
+  file::ProfileStore store{&folder};
+  BrimMap map;  // owns what the tests give it
+};
+
+}  // namespace worldtest

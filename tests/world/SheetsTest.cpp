@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ServicesFixture.h"
+
+namespace {
+
+using Ids = std::vector<int32_t>;
+
+class Sheets : public worldtest::ServicesTest {};
+
+TEST_F(Sheets, SetupLinesOfFiveFieldsBecomeRows) {
+  const struct {
+    const char* text;
+    bool used;
+    SetupRow row;
+  } cases[] = {
+      {"2;10;5;30;1", true, {10, 5, 30, true}},
+      {"2; 10 ;5;30;0", true, {10, 5, 30, false}},
+      {"2;10;5;30;7\r", true, {10, 5, 30, true}},  // any non-zero flag, a CR after it
+      {"2;10;5;30", false, {}},
+      {"2;10;5;30;1;9", false, {}},
+      {"-1;10;5;30;1", false, {}},
+      {"episode;levels;hard;stars;flag", true, {0, 0, 0, false}},  // five fields: id 0
+      {"", false, {}},
+  };
+  for (const auto& c : cases) {
+    std::map<int32_t, SetupRow> rows;
+    parseSetupSheet(c.text, rows);
+    ASSERT_EQ(rows.size(), c.used ? 1u : 0u) << c.text;
+    if (!c.used) continue;
+    const SetupRow& r = rows.begin()->second;
+    EXPECT_EQ(r.levelCount, c.row.levelCount) << c.text;
+    EXPECT_EQ(r.hardcoreLevelCount, c.row.hardcoreLevelCount) << c.text;
+    EXPECT_EQ(r.starsRequired, c.row.starsRequired) << c.text;
+    EXPECT_EQ(r.flag, c.row.flag) << c.text;
+  }
+}
+
+TEST_F(Sheets, QueriesAndTotalsOverTheSetupFile) {
+  data.Write("brim/setup_sheet.csv",
+             "id;normal;hardcore;stars;flag;x\n"
+             "0;5;2;0;1\n"
+             "1;4;0;10;0\n"
+             "1;6;3;12;0\n"  // a later row replaces the earlier one
+             "2;0;9;0;0\n"   // no normal levels: not counted
+             "4;7;7;0;0\n");  // after the gap at 3: not counted
+  map.sellFactor = 0.9f;
+  map.loadSheets();
+  EXPECT_EQ(map.sellFactor, 0.5f);
+  EXPECT_EQ(map.getEpisodeCount(), 4);
+  EXPECT_EQ(map.getEpisodeLevelCount(1), 6);
+  EXPECT_EQ(map.getEpisodeHardcoreLevelCount(1), 3);
+  EXPECT_EQ(map.getEpisodeStarsRequired(1), 12);
+  EXPECT_TRUE(map.getEpisodeFlag(0));
+  EXPECT_EQ(map.getLevelTotals(), 5 + 2 + 6 + 3);
+  // Absent episodes.
+  EXPECT_EQ(map.getEpisodeLevelCount(3), -1);
+  EXPECT_EQ(map.getEpisodeHardcoreLevelCount(3), -1);
+  EXPECT_EQ(map.getEpisodeStarsRequired(3), -1);
+  EXPECT_FALSE(map.getEpisodeFlag(3));
+}
+
+TEST_F(Sheets, MissingFilesGiveNoRowsAndNoTowers) {
+  map.loadSheets();
+  EXPECT_EQ(map.getEpisodeCount(), 0);
+  EXPECT_EQ(map.getLevelTotals(), 0);
+  map.unlockTable = new BrimUnlockTable();
+  EXPECT_FALSE(map.unlockTable->isTowerAllowed(10000));
+  EXPECT_TRUE(map.unlockTable->towersNewAt().empty());
+}
+
+TEST_F(Sheets, UnlockRowsAccumulateInFileOrder) {
+  data.Write("brim/unlocks.csv", "0;0;10000, 20000\n\n0;1;30000\r\n1;0;\r\n0;3;-1\n");
+  map.unlockTable = new BrimUnlockTable();
+  BrimUnlockTable& t = *map.unlockTable;
+  const struct {
+    int32_t episode, level;
+    Ids cumulative, fresh;
+  } cases[] = {
+      {0, 0, {10000, 20000}, {10000, 20000}},
+      {0, 1, {10000, 20000, 30000}, {30000}},
+      {1, 0, {10000, 20000, 30000}, {}},
+      {0, 3, {10000, 20000, 30000, -1}, {-1}},
+      {5, 5, {}, {}},  // no row: empty
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(t.cumulativeAt(c.episode, c.level), c.cumulative) << c.episode << "," << c.level;
+    EXPECT_EQ(t.newAtLevel(c.episode, c.level), c.fresh) << c.episode << "," << c.level;
+  }
+  const struct {
+    int32_t episode, level, id;
+    bool allowed;
+  } allowed[] = {
+      {0, 0, 20000, true}, {0, 0, 30000, false}, {0, 1, 30000, true},
+      {1, 0, 30000, true}, {0, 3, 777, true},    {0, 2, 10000, false},
+  };
+  for (const auto& c : allowed) {
+    map.episode = c.episode;
+    map.level = c.level;
+    EXPECT_EQ(t.isTowerAllowed(c.id), c.allowed) << c.episode << "," << c.level << ":" << c.id;
+  }
+  map.episode = 1;
+  map.level = 0;
+  EXPECT_TRUE(t.towersNewAt().empty());  // this level shows the banner
+  map.episode = 0;
+  map.level = 3;
+  EXPECT_EQ(t.towersNewAt(), Ids{-1});  // every record: neither banner nor message
+}
+
+TEST_F(Sheets, HardcoreAllowsEverythingAndAnnouncesOnlyAtTheFirstLevel) {
+  BrimUnlockTable t("0;0;1\n0;1;2\n");
+  map.mode = 3;
+  EXPECT_TRUE(t.isTowerAllowed(99));
+  EXPECT_EQ(t.towersNewAt(), (Ids{36, 37, 38}));
+  map.level = 1;
+  EXPECT_TRUE(t.towersNewAt().empty());
+  map.mode = 1;
+  EXPECT_EQ(t.towersNewAt(), Ids{2});
+}
+
+TEST_F(Sheets, ProgressUnlocksFollowTheLastPlayedLevel) {
+  data.Write("brim/setup_sheet.csv", "0;3;0;0;0\n1;3;0;5;0\n");
+  map.loadSheets();
+  map.unlockTable = new BrimUnlockTable("0;0;1\n0;1;2\n0;2;3\n1;0;4\n");
+  BrimProgress* p = StartProgress();
+  map.mode = 3;  // no hardcore exception here
+  EXPECT_TRUE(map.unlockTable->isTowerUnlockedForProgress(1));
+  EXPECT_FALSE(map.unlockTable->isTowerUnlockedForProgress(2));
+  map.mode = 1;
+  LevelRecord r;
+  r.stars = 3;
+  p->saveLevelResult(0, 1, 1, r);
+  EXPECT_TRUE(map.unlockTable->isTowerUnlockedForProgress(2));
+  EXPECT_FALSE(map.unlockTable->isTowerUnlockedForProgress(4));
+  r.stars = 2;
+  p->saveLevelResult(0, 2, 1, r);  // 5 stars open episode 1
+  EXPECT_TRUE(map.unlockTable->isTowerUnlockedForProgress(4));
+}
+
+}  // namespace
