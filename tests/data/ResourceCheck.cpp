@@ -1,0 +1,189 @@
+// Fonts, particles, sounds, music and the mob shader, each through the engine's own loader
+// on a recording device.
+#include <tinyxml2.h>
+
+#include <cstring>
+
+#include "Core/Render/BMFont.h"
+#include "Core/Render/ParticleEmitter.h"
+#include "Core/Render/ParticleSystem.h"
+#include "Core/Render/Shader.h"
+#include "Core/Resource/ResourceManager.h"
+#include "DataRoot.h"
+#include "RenderFixture.h"
+#include "foundation/StringUtils.h"
+#include "platform/bass/Decode.h"
+
+namespace datacheck {
+namespace {
+
+class Resources : public rendertest::RecordingTest {
+ protected:
+  void SetUp() override {
+    EnterDataRoot();
+    RecordingTest::SetUp();
+    ASSERT_EQ(Init(), CX_OK);
+  }
+};
+
+// Every character of every text, plus the ranges the screens rely on.
+std::set<char16_t> NeededCharacters() {
+  std::set<char16_t> out;
+  for (const std::string& line : Lines(ReadOrFail("brim/strings_en.csv"))) {
+    const size_t semi = line.find(';');
+    if (semi == std::string::npos) continue;
+    std::string text = Trim(line.substr(semi + 1));
+    for (size_t at; (at = text.find("\\n")) != std::string::npos;) text.replace(at, 2, "");
+    for (char16_t c : base::ToWideString(text)) out.insert(c);
+  }
+  for (char16_t c = u'A'; c <= u'Z'; ++c) out.insert(c);
+  for (char16_t c = u'a'; c <= u'z'; ++c) out.insert(c);
+  for (char16_t c = u'0'; c <= u'9'; ++c) out.insert(c);
+  for (char16_t c = 0x410; c <= 0x44F; ++c) out.insert(c);
+  out.insert(0xA0);
+  return out;
+}
+
+TEST_F(Resources, FontsLoadWithTheirPagesAndEveryNeededGlyph) {
+  const std::set<char16_t> needed = NeededCharacters();
+  for (const char16_t* name : {u"main_32_1", u"main_32_2", u"main_42_1", u"main_42_2", u"main_80", u"main_42_3"}) {
+    const std::u16string path = std::u16string(u"brim/data/fonts/") + name;
+    SCOPED_TRACE(base::ToNarrowString(path));
+    resource::ResourceHandle handle = resource::ResourceManager::Instance()->Get<render::BMFont>(path);
+    auto* font = handle.Get<render::BMFont>();
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(font->SetRender(render), CX_OK);
+    ASSERT_EQ(font->Load(), CX_OK);
+    EXPECT_FALSE(font->GetPages().empty());
+    for (render::Image* page : font->GetPages()) {
+      EXPECT_NE(page, nullptr);
+    }
+    for (char16_t c : needed) {
+      EXPECT_TRUE(font->HasGlyph(c)) << "U+" << std::hex << static_cast<int>(c);
+    }
+    font->UnLoad();
+  }
+}
+
+// How long an emitter plays from its start, in simulated seconds (capped).
+double PlayTime(render::ParticleEmitter* e, double cap) {
+  e->SetState(render::PARTICLES_PLAYING);
+  double t = 0;
+  while (e->GetState() != render::PARTICLES_STOPPED && t < cap) {
+    e->Update(1.0 / 30);
+    t += 1.0 / 30;
+  }
+  return t;
+}
+
+TEST_F(Resources, EveryEmitterTheCodeAndTheRecordsNameCreatesOneAndEndsAsItShould) {
+  render::ParticleSystem* ps = render::ParticleSystem::Instance();
+  ps->mFolder = "brim/fx/";
+  ps->Load("fx2.ptc", render);
+  ASSERT_GT(ps->GetPrototypeCount(), 0u);
+  ASSERT_GT(ps->GetAtlasCount(), 0u);
+  for (size_t i = 0; i < ps->GetAtlasCount(); ++i) {
+    EXPECT_NE(ps->GetAtlas(static_cast<int>(i)), nullptr);
+  }
+
+  // once: ends within 2 s; long: still playing after 60 s; looped by the code: any.
+  std::map<std::string, char> kinds = {
+      {"blik_1", 'l'},   {"blik_2", 'l'}, {"blik_4", 'l'},     {"fog_01", 'l'},     {"blik_6", 'o'},
+      {"active", 'L'},   {"active_btn", 'L'}, {"active_lvl", 'L'}, {"build", 'o'},   {"upgrade", 'o'},
+      {"damage_h", 'o'}, {"mg_00", 'o'},  {"portal_1", 'l'},   {"blow_bub", 'o'},   {"hammer", 'l'},
+      {"t_line", 'l'},   {"tr1", 'o'},    {"bird", 'o'}};
+  const Records& r = GetRecords();
+  std::map<std::string, double> spellEffects;  // name -> the spell's duration
+  for (size_t i = 0; i < r.ammo.rows.size(); ++i) {
+    const int id = r.ammo.Int(i, "id");
+    const bool spell = id >= 3000 && id < 4000;
+    if (!r.ammo.Get(i, "onFire").empty()) kinds[r.ammo.Get(i, "onFire")] = 'o';
+    if (!r.ammo.Get(i, "onHit").empty()) kinds[r.ammo.Get(i, "onHit")] = 'o';
+    if (!r.ammo.Get(i, "onAmmo").empty()) {
+      kinds[r.ammo.Get(i, "onAmmo")] = spell ? 's' : 'L';
+      if (spell) spellEffects[r.ammo.Get(i, "onAmmo")] = std::atof(r.ammo.Get(i, "speed").c_str());
+    }
+  }
+  for (const auto& [name, kind] : kinds) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<render::ParticleEmitter> e(ps->CreateEmitter(name));
+    ASSERT_NE(e, nullptr);
+    if (kind == 'o') {
+      EXPECT_LT(PlayTime(e.get(), 10), 2.0);
+    }
+    if (kind == 'L') {
+      EXPECT_GE(PlayTime(e.get(), 60), 60.0);
+    }
+    if (kind == 's') {
+      EXPECT_LT(PlayTime(e.get(), 30), spellEffects[name] + 2.0);
+    }
+  }
+  ps->ReleaseAtlases();
+  ps->ClearPrototypes();
+}
+
+std::vector<int> UnitIds() {
+  std::vector<int> out;
+  const Sheet& u = GetRecords().units;
+  for (size_t i = 0; i < u.rows.size(); ++i) out.push_back(u.Int(i, "id"));
+  return out;
+}
+
+TEST_F(Resources, EverySoundTagIsInTheSheetAndItsFileDecodes) {
+  const std::map<std::string, std::string> tags = SoundTags();
+  std::vector<std::string> needed{"simple",  "context_in", "context_out",   "buildTower", "sellTower",
+                                  "upgradeTower", "buySpot", "teleportEnemy", "winSound",   "loseSound"};
+  for (const std::string& line : Lines(ReadOrFail("brim/spells_sheet.csv"))) {
+    const std::vector<std::string> f = Fields(line, ';');
+    if (f.size() >= 5 && Trim(f[0]) != "#") needed.push_back("spell" + Trim(f[4]));
+  }
+  const Records& r = GetRecords();
+  for (size_t i = 0; i < r.towers.rows.size(); ++i) needed.push_back("tower" + r.towers.Get(i, "id") + "shot");
+  for (size_t i = 0; i < r.ammo.rows.size(); ++i)
+    if (!r.ammo.Get(i, "onHit").empty()) needed.push_back("ammo" + r.ammo.Get(i, "id") + "hit");
+  for (int id : UnitIds())
+    for (const char* what : {"die", "special", "hit"}) needed.push_back("enemy" + std::to_string(id) + what);
+  for (const std::string& tag : needed) {
+    EXPECT_TRUE(tags.count(tag)) << "sound tag " << tag;
+  }
+
+  std::set<std::string> files;
+  for (const auto& [tag, file] : tags) files.insert(file);
+  for (const std::string& file : files) {
+    const std::string bytes = ReadOrFail("brim/data/sound/" + file);
+    bass::Pcm pcm;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const int result = file.size() > 4 && file.substr(file.size() - 4) == ".ogg" ? bass::DecodeOgg(data, bytes.size(), pcm)
+                                                                                  : bass::DecodeWav(data, bytes.size(), pcm);
+    EXPECT_EQ(result, bass::ERROR_OK) << file;
+    EXPECT_GT(pcm.Frames(), 0u) << file;
+  }
+}
+
+TEST_F(Resources, MusicTracksDecode) {
+  for (const char* track : {"main_menu", "ingame1", "ingame2"}) {
+    const std::string bytes = ReadOrFail(std::string("brim/data/music/") + track + ".ogg");
+    bass::Pcm pcm;
+    EXPECT_EQ(bass::DecodeOgg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pcm), bass::ERROR_OK)
+        << track;
+    EXPECT_GT(pcm.Frames(), static_cast<size_t>(pcm.rate)) << track << ": at least a second";
+  }
+}
+
+TEST_F(Resources, MobShaderCompilesAndExposesItsVariables) {
+  resource::ResourceHandle handle =
+      resource::ResourceManager::Instance()->Get<render::ShaderTextured>(u"brim/Shaders/MobShader/DX/");
+  auto* shader = handle.Get<render::ShaderTextured>();
+  ASSERT_NE(shader, nullptr);
+  ASSERT_EQ(shader->SetRender(render), CX_OK);
+  ASSERT_EQ(shader->Load(), CX_OK);
+  ASSERT_NE(shader->GetImpl(), nullptr);
+  EXPECT_NE(shader->GetProjectionVariable(), nullptr) << "Proj";
+  render::ShaderVectorVariable* color2 = nullptr;
+  EXPECT_EQ(shader->GetImpl()->AddVectorVariable("color2", render::SK_PIXEL, &color2), CX_OK);
+  EXPECT_NE(color2, nullptr);
+  shader->UnLoad();
+}
+
+}  // namespace
+}  // namespace datacheck

@@ -1,0 +1,435 @@
+// Sheets, levels, texts, upgrades, tutorial, switches and the dialog effects: they parse, and
+// every name one of them gives resolves in another.
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <queue>
+
+#include "DataRoot.h"
+#include "foundation/StringUtils.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/FeatureConfig.h"
+#include "game/world/LocalStrings.h"
+
+namespace datacheck {
+namespace {
+
+class Sheets : public ::testing::Test {
+ protected:
+  void SetUp() override { EnterDataRoot(); }
+};
+
+std::vector<int> IdList(const std::string& text) {
+  std::vector<int> out;
+  for (const std::string& f : Fields(text, ','))
+    if (!Trim(f).empty()) out.push_back(std::atoi(Trim(f).c_str()));
+  return out;
+}
+
+TEST_F(Sheets, RecordSheetsLoadThroughTheGameReaderAndCrossCheck) {
+  // The game's own sheet reader: every row becomes a record, tiers under their parents.
+  tinyxml2::XMLDocument doc;
+  tinyxml2::XMLElement* data = doc.NewElement("data");
+  doc.InsertEndChild(data);
+  for (const char* section : {"units", "towers", "ammo"}) {
+    tinyxml2::XMLElement* e = doc.NewElement(section);
+    data->InsertEndChild(e);
+    loadSheetAsXml(base::ToWideString(std::string("brim/") + section + "_sheet.csv"), e, doc);
+  }
+  ProtoDatabase db(data);
+  const Records& r = GetRecords();
+  size_t rows = 0;
+  std::set<int> seen;
+  for (const Sheet* s : {&r.towers, &r.units, &r.ammo}) {
+    rows += s->rows.size();
+    std::set<int> topLevel;
+    for (size_t i = 0; i < s->rows.size(); ++i) {
+      const int id = s->Int(i, "id");
+      EXPECT_TRUE(seen.insert(id).second) << "id " << id << " used twice";
+      EXPECT_NE(db.findProto(id), nullptr) << "id " << id;
+      const std::string parent = s->Get(i, "parent");
+      if (parent.empty() || parent == "-1") {
+        topLevel.insert(id);
+      } else {
+        EXPECT_TRUE(topLevel.count(std::atoi(parent.c_str()))) << "tier " << id << " before or without its parent";
+      }
+      for (const auto& [column, field] : s->rows[i]) {
+        EXPECT_EQ(field.find(','), std::string::npos) << column;
+      }
+    }
+  }
+  EXPECT_EQ(r.ids.size(), rows);
+
+  // Names the records give.
+  const std::set<std::string> emitters = EmitterNames();
+  for (size_t i = 0; i < r.ammo.rows.size(); ++i)
+    for (const char* col : {"onFire", "onAmmo", "onHit"})
+      if (!r.ammo.Get(i, col).empty()) {
+        EXPECT_TRUE(emitters.count(r.ammo.Get(i, col))) << r.ammo.Get(i, col);
+      }
+  for (size_t i = 0; i < r.towers.rows.size(); ++i) {
+    const int ammo = r.towers.Int(i, "ammoid");
+    if (r.towers.Int(i, "strength") >= 0) {
+      EXPECT_TRUE(r.Has(ammo)) << "tower " << r.towers.Get(i, "id") << " ammo " << ammo;
+    }
+    static const std::set<std::string> kAddons{"dot",  "aim",  "splash", "fsplash", "stun", "boost",
+                                               "gold", "tele", "air",    "star1",   "star2"};
+    for (const std::string& addon : Fields(r.towers.Get(i, "addons"), '/')) {
+      if (!addon.empty()) {
+        EXPECT_TRUE(kAddons.count(addon)) << addon;
+      }
+    }
+  }
+  for (size_t i = 0; i < r.units.rows.size(); ++i) {
+    EXPECT_GT(std::atof(r.units.Get(i, "fps").c_str()), 0.0);
+    if (r.units.Int(i, "carrier")) {
+      EXPECT_TRUE(r.Has(11)) << "a carrier needs unit 11";
+    }
+    if (r.units.Int(i, "raiseDead")) {
+      EXPECT_TRUE(r.Has(39)) << "a raiser needs unit 39";
+    }
+    if (r.units.Int(i, "summon")) {
+      EXPECT_TRUE(r.Has(0)) << "a summoner needs unit 0";
+      EXPECT_TRUE(r.Has(r.units.Int(i, "ammoid")));
+    }
+  }
+  for (int id : {10000, 20000, 30000, 40000, 36, 37, 38, 3004, 2003})
+    EXPECT_TRUE(r.Has(id)) << id;
+  for (int kind : {10000, 20000, 30000, 40000})
+    for (int tier : {1, 2, 100, 200}) {
+      EXPECT_TRUE(r.Has(kind + tier)) << kind + tier;
+    }
+}
+
+TEST_F(Sheets, SetupUnlocksAndSpellsResolve) {
+  int episodes = 0;
+  for (const std::string& line : Lines(ReadOrFail("brim/setup_sheet.csv"))) {
+    const std::vector<std::string> f = Fields(Strip(line), ';');
+    ASSERT_EQ(f.size(), 5u) << line;
+    EXPECT_EQ(std::atoi(f[0].c_str()), episodes++) << "episode ids from 0 without gaps";
+  }
+  EXPECT_EQ(episodes, 2);
+
+  const Records& r = GetRecords();
+  Layout message("brim/data/message");
+  const std::set<std::string> keys = TextKeys();
+  std::vector<int> spellOrder;
+  for (const std::string& line : Lines(ReadOrFail("brim/unlocks.csv"))) {
+    const std::vector<std::string> f = Fields(line, ';');
+    ASSERT_EQ(f.size(), 3u) << line;
+    const std::vector<int> ids = IdList(f[2]);
+    if (ids.empty() || ids[0] == -1) continue;
+    bool icon = false;
+    for (int id : ids) {
+      EXPECT_TRUE(r.Has(id)) << "unlock of an unknown record " << id;
+      if (message.HasPicture("icons/id" + std::to_string(id))) {
+        icon = true;
+        EXPECT_TRUE(keys.count("unlock_" + std::to_string(id))) << id;
+      }
+      if (id >= 3000 && id < 4000) spellOrder.push_back(id);
+    }
+    EXPECT_TRUE(icon) << "nothing to announce in: " << line;
+  }
+  EXPECT_TRUE(std::is_sorted(spellOrder.begin(), spellOrder.end())) << "spells unlock in id order";
+
+  int buttons = 0;
+  for (const std::string& line : Lines(ReadOrFail("brim/spells_sheet.csv"))) {
+    const std::vector<std::string> f = Fields(line, ';');
+    ASSERT_EQ(f.size(), 6u) << line;
+    if (Trim(f[0]) == "#") continue;
+    EXPECT_TRUE(r.Has(std::atoi(Trim(f[1]).c_str()))) << line;
+    EXPECT_EQ(std::atoi(Trim(f[4]).c_str()), buttons++) << "button ids 0-4 in order";
+  }
+  EXPECT_EQ(buttons, 5);
+}
+
+// A level file parsed with the check's own reader; the level loader replaces it when it lands.
+struct Level {
+  std::map<int, std::pair<double, double>> points;
+  std::set<int> spawns, goals;
+  std::map<int, std::vector<int>> next;
+};
+
+void CheckLevel(const std::string& path, const std::set<std::string>& keys) {
+  SCOPED_TRACE(path);
+  const std::string text = ReadOrFail(path);
+  tinyxml2::XMLDocument doc;
+  ASSERT_EQ(doc.Parse(text.c_str(), text.size()), tinyxml2::XML_SUCCESS);
+  const tinyxml2::XMLElement* map = doc.RootElement();
+  ASSERT_NE(map, nullptr);
+  const char* li = map->FirstChildElement("li") ? map->FirstChildElement("li")->GetText() : nullptr;
+  ASSERT_NE(li, nullptr);
+  const std::string link = li;
+  const size_t at = link.rfind("/brim/data/");
+  ASSERT_NE(at, std::string::npos);
+  const std::string art = "brim/data/" + link.substr(at + 11);
+  Layout artFolder(art.substr(0, art.rfind('/')));
+  EXPECT_GT(artFolder.folder->GetImageCount(), 0) << "art folder of " << art;
+
+  Level level;
+  for (const auto* p = map->FirstChildElement("points")->FirstChildElement(); p; p = p->NextSiblingElement()) {
+    const int id = p->IntAttribute("id");
+    EXPECT_TRUE(level.points.emplace(id, std::make_pair(p->DoubleAttribute("x"), p->DoubleAttribute("y"))).second);
+    for (const auto* q = p->FirstChildElement("param"); q; q = q->NextSiblingElement("param")) {
+      if (std::strcmp(q->Attribute("name"), "spawn") == 0 && q->IntAttribute("value")) level.spawns.insert(id);
+      if (std::strcmp(q->Attribute("name"), "goal") == 0 && q->IntAttribute("value")) level.goals.insert(id);
+    }
+  }
+  ASSERT_EQ(level.goals.size(), 1u) << "exactly one goal";
+  for (const auto* l = map->FirstChildElement("links")->FirstChildElement(); l; l = l->NextSiblingElement()) {
+    const int s = l->IntAttribute("sid"), e = l->IntAttribute("eid");
+    EXPECT_TRUE(level.points.count(s) && level.points.count(e)) << "link " << s << "-" << e;
+    level.next[s].push_back(e);
+  }
+  for (int spawn : level.spawns) {
+    std::set<int> reached{spawn};
+    std::queue<int> open;
+    open.push(spawn);
+    while (!open.empty()) {
+      const int p = open.front();
+      open.pop();
+      for (int n : level.next[p])
+        if (reached.insert(n).second) open.push(n);
+    }
+    EXPECT_TRUE(reached.count(*level.goals.begin())) << "spawn " << spawn << " does not reach the goal";
+  }
+
+  const Records& r = GetRecords();
+  int spots = 0;
+  for (const auto* s = map->FirstChildElement("spots")->FirstChildElement("spot"); s; s = s->NextSiblingElement()) {
+    ++spots;
+    std::set<std::string> params;
+    for (const auto* q = s->FirstChildElement("param"); q; q = q->NextSiblingElement("param")) {
+      params.insert(q->Attribute("name"));
+      if (std::strcmp(q->Attribute("name"), "tower_id") == 0 && q->IntAttribute("value")) {
+        EXPECT_TRUE(r.Has(q->IntAttribute("value")));
+      }
+    }
+    for (const char* p : {"type", "cost_gold", "cost_real", "radius_mult", "damage_mult", "income_mult"}) {
+      EXPECT_TRUE(params.count(p)) << "spot " << spots << " lacks " << p;
+    }
+  }
+  EXPECT_GE(spots, 4);
+  int waves = 0;
+  for (const auto* w = map->FirstChildElement("waves")->FirstChildElement("wave"); w; w = w->NextSiblingElement()) {
+    ++waves;
+    EXPECT_TRUE(level.spawns.count(w->IntAttribute("spawn", -1))) << "wave " << waves << " spawn";
+    int units = 0;
+    for (const auto* u = w->FirstChildElement(); u; u = u->NextSiblingElement(), ++units) {
+      const int id = u->IntAttribute("id");
+      EXPECT_TRUE(r.Has(id)) << "wave " << waves << " unit " << id;
+      EXPECT_EQ(u->IntAttribute("upgrade"), 1);
+      const int lane = u->IntAttribute("y");
+      EXPECT_TRUE(lane >= -85 && lane <= -45) << lane;
+    }
+    EXPECT_GT(units, 0);
+  }
+  EXPECT_GE(waves, 3);
+  (void)keys;
+}
+
+TEST_F(Sheets, EveryLevelParsesAndItsPathsReachTheGoal) {
+  const std::set<std::string> keys = TextKeys();
+  int normal = 0, hardcore = 0;
+  for (const std::string& line : Lines(ReadOrFail("brim/setup_sheet.csv"))) {
+    const std::vector<std::string> f = Fields(Strip(line), ';');
+    const int e = std::atoi(f[0].c_str());
+    char name[64];
+    for (int l = 0; l < std::atoi(f[1].c_str()); ++l, ++normal) {
+      std::snprintf(name, sizeof name, "brim/levels_normal/level_%02d_%02d.xml", e + 1, l + 1);
+      CheckLevel(name, keys);
+    }
+    for (int l = 0; l < std::atoi(f[2].c_str()); ++l, ++hardcore) {
+      std::snprintf(name, sizeof name, "brim/levels_hardcore/level_%02d_%02d.xml", e + 1, l + 1);
+      CheckLevel(name, keys);
+    }
+  }
+  EXPECT_EQ(normal, 6);
+  EXPECT_EQ(hardcore, 2);
+}
+
+TEST_F(Sheets, UpgradesTutorialAndSwitches) {
+  const std::set<std::string> keys = TextKeys();
+  const Records& r = GetRecords();
+  Layout shop("brim/shop");
+  tinyxml2::XMLDocument upgrades;
+  const std::string text = ReadOrFail("brim/upgrades.xml");
+  ASSERT_EQ(upgrades.Parse(text.c_str(), text.size()), tinyxml2::XML_SUCCESS);
+  bool has28 = false;
+  for (const auto* u = upgrades.RootElement()->FirstChildElement("upgrade"); u; u = u->NextSiblingElement("upgrade")) {
+    const std::string id = u->Attribute("id");
+    SCOPED_TRACE("upgrade " + id);
+    has28 |= id == "28";
+    EXPECT_TRUE(shop.HasPicture(std::string("icons/") + u->Attribute("icon")));
+    const int section = u->IntAttribute("section", -1);
+    EXPECT_TRUE(section >= 0 && section <= 2);
+    ASSERT_NE(u->FirstChildElement("targets"), nullptr);
+    for (const auto* t = u->FirstChildElement("targets")->FirstChildElement("target"); t;
+         t = t->NextSiblingElement("target"))
+      if (t->IntAttribute("id") != -1) {
+        EXPECT_TRUE(r.Has(t->IntAttribute("id"))) << t->IntAttribute("id");
+      }
+    int steps = 0;
+    for (const auto* s = u->FirstChildElement("steps")->FirstChildElement("step"); s; s = s->NextSiblingElement("step"))
+      EXPECT_TRUE(keys.count("upgrade_" + id + "_step" + std::to_string(steps++)));
+    EXPECT_TRUE(steps > 0 && steps <= 10);
+    EXPECT_TRUE(keys.count("upgrade_" + id + "_name"));
+    EXPECT_TRUE(keys.count("upgrade_" + id + "_complete"));
+  }
+  EXPECT_TRUE(has28);
+
+  tinyxml2::XMLDocument tutorial;
+  const std::string tut = ReadOrFail("brim/tutorial.xml");
+  ASSERT_EQ(tutorial.Parse(tut.c_str(), tut.size()), tinyxml2::XML_SUCCESS);
+  Layout shows("brim/data/tutorial");
+  const std::set<int> knownSteps{0, 1, 2, 3, 4, 5, 6, 7, 8, 51};
+  for (const auto* s = tutorial.RootElement()->FirstChildElement("step"); s; s = s->NextSiblingElement("step")) {
+    EXPECT_TRUE(knownSteps.count(s->IntAttribute("id", -1)));
+    for (const auto* show = s->FirstChildElement("show"); show; show = show->NextSiblingElement("show"))
+      for (const auto* t = show->FirstChildElement("text"); t; t = t->NextSiblingElement("text")) {
+        EXPECT_TRUE(keys.count(t->Attribute("string"))) << t->Attribute("string");
+        const base::ImageInfo* place = shows.Find(t->Attribute("place"));
+        EXPECT_NE(place, nullptr) << t->Attribute("place");
+        EXPECT_FALSE(shows.HasPicture(t->Attribute("place"))) << "text places are markers";
+      }
+  }
+
+  // The game's reader of the switches.
+  FeatureConfig* config = FeatureConfig::Instance();
+  for (const char* f : {"spell_recharge", "reset_premium_points", "low_premium_points_dialog"}) {
+    EXPECT_TRUE(config->isFeatureEnabled(f, "is_active")) << f;
+  }
+}
+
+TEST_F(Sheets, EveryTextKeyTheCodeAndTheDataAskForExists) {
+  // The game's text table reader, on the shipped sheet.
+  LocalStrings& strings = *LocalStrings::Instance();
+  std::vector<std::string> keys{
+      "game_caption", "game_wave", "game_incoming", "game_nextwave", "towerUpgradeInfoRange",
+      "towerUpgradeInfoDamage", "towerUpgradeInfoRof", "towerUpgradeInfoIncome", "options_OptionsTitle",
+      "options_OptionsSounds", "options_OptionsGameType", "options_OptionsWindowType", "options_OptionsOk",
+      "options_caption", "options_window_add", "options_fs", "IllegalResolutionMessage", "b1_ok", "b1_cancel",
+      "progress_confirm_text", "profile_corrupt", "convertCristallToMoneyDialogTitle", "gemShopDialogTitle",
+      "gemShopDialogText", "reset_shop_title", "reset_shop_message", "HardcoreTitle", "HardcoreUnlockMessage",
+      "HardcoreDescMessage", "profiles_caption", "profiles_select", "profiles_error", "profiles_maxcount",
+      "empty_profile", "default_player", "profile_edit_caption", "profile_delete_caption", "profile_delete_message",
+      "profile_reset_caption", "profile_reset_message", "tutorial_skip_caption", "tutorial_skip_message",
+      "tutorial_skip_label", "greet_1", "greet_2", "unnamed_player", "ingame_caption", "level_d",
+      "episodes_caption", "episodeSelectNew", "unlockEpisodeText", "comingSoon", "level_tab_0", "level_tab_1",
+      "level_tab_2", "shop", "shop_tab_0", "shop_tab_1", "shop_tab_2", "game_win", "game_lose", "diff_easy",
+      "diff_normal", "diff_hard", "game_kill_score", "game_life_bonus", "game_total_score", "gems",
+      "game_best_score", "", "unlock_caption", "unlock_button", "unlock_36", "unlock_37", "unlock_38",
+      "level_load_caption", "level_load_failed"};
+  for (int e = 0; e < 2; ++e) {
+    keys.push_back("episode" + std::to_string(e));
+    keys.push_back("episodeHardcore" + std::to_string(e));
+  }
+  // The whole name of every captioned-button subgroup.
+  for (const char* layout : {"brim/main_menu", "brim/data/profiles", "brim/data/ingame", "brim/data/mm"})
+    for (const std::string& g : Layout(layout).Groups("button")) keys.push_back(g);
+  for (const std::string& k : keys)
+    EXPECT_TRUE(strings.table.count(base::ToWideString(k))) << "text key '" << k << "'";
+  // Texts followed by a number end with a no-break space, since the table trims blanks.
+  for (const char* k : {"game_nextwave", "default_player", "level_d"})
+    EXPECT_EQ(strings.get(base::ToWideString(k)).back(), u'\u00A0') << k;
+  // One %d where the code fills one in.
+  for (const char* k : {"towerUpgradeInfoRange", "towerUpgradeInfoDamage", "towerUpgradeInfoRof",
+                        "towerUpgradeInfoIncome", "unlockEpisodeText"}) {
+    const std::u16string t = strings.get(base::ToWideString(k));
+    EXPECT_NE(t.find(u"%d"), std::u16string::npos) << k;
+  }
+}
+
+// The loose dialog-effects file and its two animations, read with the check's own reader
+// (the animation loader replaces it when it lands).
+struct AnimReader {
+  const std::string& b;
+  size_t at = 0;
+  bool ok = true;
+  uint32_t U32() {
+    if (at + 4 > b.size()) {
+      ok = false;
+      return 0;
+    }
+    uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    at += 4;
+    return v;
+  }
+  float F32() {
+    const uint32_t u = U32();
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+  }
+  std::string Str() {
+    const uint32_t n = U32();
+    if (at + n > b.size()) {
+      ok = false;
+      return "";
+    }
+    at += n;
+    return b.substr(at - n, n);
+  }
+  // Value of an envelope at its last key.
+  float Envelope() {
+    const uint32_t keys = U32();
+    U32();
+    U32();
+    float last = 0;
+    for (uint32_t k = 0; k < keys && ok; ++k) {
+      last = F32();
+      for (int i = 0; i < 8; ++i) U32();
+    }
+    return last;
+  }
+};
+
+TEST_F(Sheets, DialogEffectsNameTwoAnimationsThatEndAtRest) {
+  std::ifstream in("data/game.xml", std::ios::binary);
+  ASSERT_TRUE(in);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  tinyxml2::XMLDocument doc;
+  ASSERT_EQ(doc.Parse(text.c_str(), text.size()), tinyxml2::XML_SUCCESS);
+  const tinyxml2::XMLElement* effects = doc.RootElement()->FirstChildElement("DialogEffects");
+  ASSERT_NE(effects, nullptr);
+  const tinyxml2::XMLElement* anim = effects->FirstChildElement("Data")->FirstChildElement("Anim");
+  ASSERT_NE(anim, nullptr);
+  EXPECT_STREQ(effects->FirstChildElement("Dialogs")->FirstChildElement("Options")->Attribute("effects"),
+               anim->Attribute("name"));
+  EXPECT_EQ(anim->Attribute("preload"), nullptr);
+  struct Expect {
+    const char* attribute;
+    float end, y, dissolve;
+  };
+  for (const Expect& e : {Expect{"show_anim_data", 0.3f, 0.0f, 0.0f}, Expect{"hide_anim_data", 0.2f, 30.0f, 1.0f}}) {
+    SCOPED_TRACE(e.attribute);
+    std::ifstream f(anim->Attribute(e.attribute), std::ios::binary);
+    ASSERT_TRUE(f);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    AnimReader r{bytes};
+    r.Str();
+    EXPECT_EQ(r.F32(), 0.0f);
+    EXPECT_FLOAT_EQ(r.F32(), e.end);
+    ASSERT_EQ(r.U32(), 1u) << "one object";
+    r.Str();
+    r.Str();
+    r.Str();
+    for (int i = 0; i < 3; ++i) r.U32();
+    ASSERT_EQ(r.U32(), 0u) << "no colour envelopes";
+    float end[10];
+    for (float& v : end) v = r.Envelope();
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.at, bytes.size()) << "nothing after the object";
+    // X Y Z H P B SX SY SZ Dissolve: the rest pose, but for the hide's slide and fade.
+    const float rest[10] = {0, e.y, 0, 0, 0, 0, 1, 1, 1, e.dissolve};
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_FLOAT_EQ(end[i], rest[i]) << "channel " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace datacheck

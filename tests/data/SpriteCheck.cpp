@@ -1,0 +1,111 @@
+// Sprite sets: every set the records and the code name exists in a preloaded folder (or as
+// a folder of its own) with the groups its kind needs.
+#include "DataRoot.h"
+
+namespace datacheck {
+namespace {
+
+const char* const kPreloaded[] = {"brim/units/t1units", "brim/units/t2units", "brim/units/t3units",
+                                  "brim/towers/artillery", "brim/towers/dart", "brim/towers/cannon",
+                                  "brim/towers/support", "brim/data/ui_parts"};
+
+// The layers of one set, relative to it, with whether each has a picture.
+struct SpriteSet {
+  bool found = false;
+  std::vector<std::pair<std::string, bool>> layers;
+  int Count(const std::string& group) const {  // layers directly in the group ("" = the set itself)
+    int n = 0;
+    const std::string prefix = group.empty() ? "" : group + "/";
+    for (const auto& [name, picture] : layers)
+      if (name.rfind(prefix, 0) == 0 && name.find('/', prefix.size()) == std::string::npos) ++n;
+    return n;
+  }
+  int Markers(const std::string& group) const {
+    int n = 0;
+    const std::string prefix = group.empty() ? "" : group + "/";
+    for (const auto& [name, picture] : layers)
+      if (!picture && name.rfind(prefix, 0) == 0 && name.find('/', prefix.size()) == std::string::npos) ++n;
+    return n;
+  }
+};
+
+SpriteSet FindSet(const std::string& set) {
+  SpriteSet out;
+  for (const char* folder : kPreloaded) {
+    Layout layout(folder);
+    for (const std::string& g : layout.Groups(""))
+      if (g == set) out.found = true;
+    if (!out.found) continue;
+    for (const std::string& name : layout.Names())
+      if (name.rfind(set + "/", 0) == 0) out.layers.push_back({name.substr(set.size() + 1), layout.HasPicture(name)});
+    return out;
+  }
+  return out;
+}
+
+class SpriteSets : public ::testing::Test {
+ protected:
+  void SetUp() override { EnterDataRoot(); }
+};
+
+TEST_F(SpriteSets, UnitsWalkDieStandAndCastersCast) {
+  const Sheet& units = GetRecords().units;
+  ASSERT_FALSE(units.rows.empty());
+  for (size_t i = 0; i < units.rows.size(); ++i) {
+    const std::string id = units.Get(i, "id"), psd = units.Get(i, "psd");
+    SCOPED_TRACE("unit " + id + " set " + psd);
+    EXPECT_GT(std::atof(units.Get(i, "fps").c_str()), 0.0);
+    const SpriteSet s = FindSet(psd);
+    ASSERT_TRUE(s.found);
+    EXPECT_GT(s.Count("walk"), 0);
+    EXPECT_GT(s.Count("death"), 0);
+    EXPECT_EQ(s.Markers(""), 1) << "one foot marker directly in the set";
+    const bool caster = units.Int(i, "healer") || units.Int(i, "summon") || units.Int(i, "raiseDead") || id == "39";
+    if (caster) {
+      EXPECT_GT(s.Count("special"), 0);
+    }
+  }
+}
+
+TEST_F(SpriteSets, TowersIdleBlastAndStandOnTheirBasePoint) {
+  const Sheet& towers = GetRecords().towers;
+  ASSERT_FALSE(towers.rows.empty());
+  for (size_t i = 0; i < towers.rows.size(); ++i) {
+    const std::string psd = towers.Get(i, "psd");
+    SCOPED_TRACE("tower " + towers.Get(i, "id") + " set " + psd);
+    const SpriteSet s = FindSet(psd);
+    ASSERT_TRUE(s.found);
+    EXPECT_GT(s.Count("idle"), 0);
+    EXPECT_GT(s.Count("blast"), 0);
+    EXPECT_EQ(s.Markers("base_point"), 1);
+    EXPECT_GT(std::atof(towers.Get(i, "fps").c_str()), 0.0);
+  }
+}
+
+TEST_F(SpriteSets, AnimationsHaveFramesAndOneAnchor) {
+  std::vector<std::string> sets{"enemy_spot", "spell_cast", "mob_dot", "mob_heal", "disabletower", "tower_debuff"};
+  const Sheet& ammo = GetRecords().ammo;
+  for (size_t i = 0; i < ammo.rows.size(); ++i)
+    if (!ammo.Get(i, "psd").empty()) sets.push_back(ammo.Get(i, "psd"));
+  for (const std::string& set : sets) {
+    SCOPED_TRACE(set);
+    const SpriteSet s = FindSet(set);
+    ASSERT_TRUE(s.found);
+    EXPECT_GT(s.Count(""), 0);
+    EXPECT_EQ(s.Markers(""), 0) << "every layer directly in the set is a frame";
+    EXPECT_EQ(s.Markers("s_point"), 1);
+  }
+  // The arc shot plays "fire" and restarts after (layers directly in the set) / 30 s.
+  const SpriteSet arc = FindSet("tower3_1b");
+  EXPECT_GT(arc.Count("fire"), 0);
+  EXPECT_GE(arc.Count(""), arc.Count("fire"));
+}
+
+TEST_F(SpriteSets, NamedSetsOfTheMapExist) {
+  for (const char* set : {"ui", "spots", "shadows"}) {
+    EXPECT_TRUE(FindSet(set).found) << set;
+  }
+}
+
+}  // namespace
+}  // namespace datacheck
