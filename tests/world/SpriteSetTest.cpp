@@ -9,6 +9,8 @@
 #include "foundation/Log.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimMap.h"
+#include "game/world/Game.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
 
@@ -202,6 +204,21 @@ TEST(BrimAnimatedSprite, OneShotLifeAndFade) {
   EXPECT_EQ(ring->delay, 0.0f);
   render::Graphics graphics(static_cast<render::Render*>(nullptr));
   drawAnimations(list, &graphics);
+
+  // The map's draw list gets its own entry, which the map deletes after drawing.
+  BrimMap map;
+  Game::setMap(&map);
+  ring->x = 40.0f;
+  ring->addToDrawList();
+  ASSERT_EQ(map.drawList.size(), 1u);
+  BrimFrameEntry* sprite = ring->animator->currentFrame(40.0f, 0.0f, 0.0f);
+  EXPECT_NE(map.drawList[0], sprite);
+  EXPECT_EQ(map.drawList[0]->name, sprite->name);
+  EXPECT_FALSE(map.drawList[0]->ownsImage);
+  delete map.drawList[0];
+  map.drawList.clear();
+  Game::setMap(nullptr);
+  EXPECT_EQ(ring->animator->currentFrame(0, 0, 0), sprite);
   removeAnimation(list, ring);
   EXPECT_TRUE(list.empty());
   BrimResources::Instance()->clear();

@@ -59,6 +59,29 @@ CXResultEnum BrimButtonFrame::draw(render::Graphics* graphics, float s) {
   return CX_OK;
 }
 
+BrimFrameEntry* copyFrameEntry(const BrimFrameEntry& source) {
+  auto* copy = new BrimFrameEntry();
+  copy->shader = source.shader;
+  copy->shaderColour = source.shaderColour;
+  copy->colour = source.colour;
+  copy->image = source.image;
+  copy->name = source.name;
+  copy->additive = source.additive;
+  copy->flipped = source.flipped;
+  copy->x = source.x;
+  copy->y = source.y;
+  copy->width = source.width;
+  copy->height = source.height;
+  copy->layerIndex = source.layerIndex;
+  copy->transform = source.transform;
+  copy->sortKey = source.sortKey;
+  copy->record = source.record;
+  copy->emitter = source.emitter;
+  copy->tag = source.tag;
+  copy->visible = source.visible;
+  return copy;
+}
+
 const base::ImageInfo* findPsdLayer(file::ImageContainer* container, const std::u16string& layerName) {
   if (container == nullptr) return nullptr;
   return container->FindImageInfo(layerName);

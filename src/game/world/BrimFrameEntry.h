@@ -77,6 +77,10 @@ class BrimButtonFrame : public BrimFrameEntry {
 // visible design rectangle); the design screen's middle while there is no map.
 math::Point3 viewCentre();
 
+// A new entry with every field of the source that never owns the picture: the level map's
+// per-frame lists delete their entries after drawing, while the picture stays with its owner.
+BrimFrameEntry* copyFrameEntry(const BrimFrameEntry& source);
+
 // A new entry of the named layer (rectangle, name, index, its image owned); null with a
 // logged warning when the container lacks the layer.
 BrimFrameEntry* createFrameEntry(file::ImageContainer* container, const std::u16string& layerName);

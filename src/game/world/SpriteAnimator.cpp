@@ -105,5 +105,6 @@ CXResultEnum BrimAnimatedSprite::draw(render::Graphics* graphics) {
 void BrimAnimatedSprite::addToDrawList() {
   BrimMap* map = Game::getMap();
   BrimFrameEntry* frame = animator->currentFrame(x, y, 0.0f);
-  if (map != nullptr && frame != nullptr) map->drawList.push_back(frame);
+  // The map deletes its draw items after drawing: it gets a copy, the set keeps its sprite.
+  if (map != nullptr && frame != nullptr) map->drawList.push_back(copyFrameEntry(*frame));
 }

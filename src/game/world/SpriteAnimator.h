@@ -68,7 +68,7 @@ class BrimAnimatedSprite : public BrimSprite {
   void update(float dt) override;
   // Fades out over the last 0.2 s; shows only once the delay has run out.
   CXResultEnum draw(render::Graphics* graphics) override;
-  // The current frame joins the level map's draw list.
+  // A copy of the current frame joins the level map's draw list.
   void addToDrawList() override;
 
   float duration() const;
