@@ -39,8 +39,6 @@ GameApplication::~GameApplication() {
   mInput = nullptr;
   delete mFrameManager;
   mFrameManager = nullptr;
-  // Preloaded dialog animations hold textures of this renderer.
-  widget::DialogEffectsManager::ReleaseRender(mRender);
   delete mRender;
   mRender = nullptr;
   delete mWindow;
@@ -141,8 +139,6 @@ CXResultEnum GameApplication::Init() {
   }
   widget::DialogEffectsManager* effects = widget::DialogEffectsManager::Instance();
   effects->SetRender(mRender);
-  // The application releases the effects' resources of its renderer before the manager goes.
-  base::RegisterSingletonDependency(this, effects);
   if (const tinyxml2::XMLElement* game = mConfig.FirstChildElement("Game")) {
     if (const tinyxml2::XMLElement* section = game->FirstChildElement("DialogEffects")) {
       if (CXResultEnum r = effects->Load(section); r != CX_OK) {

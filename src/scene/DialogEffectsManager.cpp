@@ -25,12 +25,6 @@ void DialogEffectsManager::Clear() {
   mDialogs.clear();
 }
 
-void DialogEffectsManager::ReleaseRender(render::Render* render) {
-  if (sInstance == nullptr || render == nullptr || sInstance->mRender != render) return;
-  sInstance->Clear();
-  sInstance->mRender = nullptr;
-}
-
 std::vector<base::SingletoneBase*> DialogEffectsManager::GetDependencies() {
   return {resource::ResourceManager::Instance()};
 }

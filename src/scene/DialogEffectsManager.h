@@ -70,9 +70,6 @@ class DialogEffectsManager : public base::Singletone<DialogEffectsManager> {
 
   // The renderer handed to the animations (their mesh libraries load textures with it).
   void SetRender(render::Render* render) { mRender = render; }
-  // The renderer goes: when the manager exists and uses it, its data (and the textures its
-  // preloaded animations hold) is released first. Never creates the manager.
-  static void ReleaseRender(render::Render* render);
   render::Render* GetRender() const { return mRender; }
 
   const std::map<std::string, DialogEffectsData*>& GetEffectData() const { return mEffectData; }

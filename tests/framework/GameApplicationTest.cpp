@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "Core/Render/Texture.h"
+#include "Core/Resource/ResourceManager.h"
+#include "Core/Resource/TextureResource.h"
 #include "Framework/GameApplication.h"
 #include "Framework/PackScreen.h"
 #include "files/ImageContainer.h"
 #include "scene/ImageLayer.h"
+#include "animwriter/AnimWriter.h"
 #include "ddswriter/DdsWriter.h"
 #include "files/UserDataFileContainer.h"
 #include "foundation/Log.h"
@@ -21,6 +24,7 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/WindowTestDouble.h"
+#include "scene/DialogEffectsManager.h"
 #include "scene/FrameManager.h"
 #include "scene/Widget.h"
 
@@ -417,6 +421,92 @@ TEST(GameApplication, WindowTooLargeStartsFullScreenAndTheSwitchChangesNothing) 
   EXPECT_FALSE(game->GetWindow()->IsWindowed());
   for (const std::u16string& line : *captured) EXPECT_EQ(line.find(u"Switch"), std::u16string::npos);
   EXPECT_EQ(game->GetLayoutView().view, (framework::FloatRect{-171, 0, 1366, 768}));
+}
+
+TEST(GameApplication, DialogEffectsSectionAtStartup) {
+  static auto* captured = new std::vector<std::u16string>();
+  base::MainLog::Instance()->AddTextOutput(new LogCapture(captured));
+  struct Case {
+    const char* name;
+    const char* xml;  // null: no file
+    CXResultEnum result;
+    size_t dialogs;
+  };
+  const Case cases[] = {
+      {"no file", nullptr, CX_OK, 0},
+      {"not well-formed", "<Game><DialogEffects>", CX_OK, 0},
+      {"no Game", "<Other><DialogEffects><Dialogs><Options effects=\"x\"/></Dialogs></DialogEffects></Other>", CX_OK, 0},
+      {"no DialogEffects", "<Game><Dialogs><Options effects=\"x\"/></Dialogs></Game>", CX_OK, 0},
+      {"valid", "<Game><DialogEffects><Dialogs><Options effects=\"x\"/></Dialogs></DialogEffects></Game>", CX_OK, 1},
+      {"broken", "<Game><DialogEffects><Dialogs><Options/></Dialogs></DialogEffects></Game>", CX_FAIL, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    widget::DialogEffectsManager::Instance()->Clear();
+    fs::path data = TempFolder("effects" + std::to_string(n));
+    if (c.xml != nullptr) {
+      fs::create_directories(data / "data");
+      std::ofstream(data / "data" / "game.xml") << c.xml;
+    }
+    TestGame* game = MakeGame("effects" + std::to_string(n++));
+    game->SetArguments({u"--data_path", win32::Utf8ToUtf16(data.string())});
+    captured->clear();
+    EXPECT_EQ(game->Init(), c.result);
+    // Either way the window has joined the tree and stays; a broken section skips the start.
+    EXPECT_EQ(game->PendingCount(), 1u);
+    EXPECT_EQ(!game->journal.empty() && game->journal.back() == "start", c.result == CX_OK);
+    EXPECT_EQ(widget::DialogEffectsManager::Instance()->GetDialogs().size(), c.dialogs);
+    EXPECT_EQ(widget::DialogEffectsManager::Instance()->GetRender(), game->GetRender());
+    if (c.result != CX_OK) {
+      bool named = false;
+      for (const std::u16string& line : *captured)
+        named = named || (line.find(u"Dialogs/Options") != std::u16string::npos &&
+                          line.find(u"\"effects\"") != std::u16string::npos);
+      EXPECT_TRUE(named);
+    }
+  }
+  widget::DialogEffectsManager::Instance()->Clear();
+}
+
+TEST(GameApplication, PreloadedDialogEffectsAreReleasedBeforeTheRenderer) {
+  // A preloaded animation whose mesh library holds a texture of the application's renderer:
+  // the exit (in this process, under the sanitizers) must release it while the renderer and
+  // the resource tables still exist.
+  widget::DialogEffectsManager::Instance()->Clear();
+  fs::path data = TempFolder("preload");
+  namespace aw = animwriter;
+  aw::Library lib;
+  lib.vertices = {{0, 0, 0, 0, 0}};
+  lib.indices = {0};
+  aw::Mesh mesh;
+  mesh.name = "panel";
+  mesh.texture = "panel.dds";
+  mesh.vertexCount = 1;
+  mesh.indexCount = 1;
+  lib.meshes = {mesh};
+  ASSERT_TRUE(aw::Save((data / "data/anim/ui.lib").string(), aw::Write(lib)));
+  ddswriter::Options options;
+  options.width = 2;
+  options.height = 2;
+  fs::create_directories(data / "data/anim/images");
+  std::ofstream(data / "data/anim/images/panel.dds", std::ios::binary)
+      << ddswriter::Write(options, ddswriter::Pixels(std::vector<uint32_t>(4, 0xFF336699u)));
+  aw::Anim anim;
+  anim.objects = {aw::RestObject("panel")};
+  anim.objects[0].meshLibrary = "ui";
+  anim.objects[0].meshName = "panel";
+  ASSERT_TRUE(aw::Save((data / "data/anim/show.anim").string(), aw::Write(anim)));
+  std::ofstream(data / "data/game.xml")
+      << "<Game><DialogEffects><Data><Anim name=\"fade\" show_anim_data=\"data/anim/show.anim\" "
+         "hide_anim_data=\"data/anim/show.anim\" preload=\"\"/></Data>"
+         "<Dialogs><Options effects=\"fade\"/></Dialogs></DialogEffects></Game>";
+  TestGame* game = MakeGame("preload");
+  game->SetArguments({u"--data_path", win32::Utf8ToUtf16(data.string())});
+  ASSERT_EQ(game->Init(), CX_OK);
+  EXPECT_EQ(widget::DialogEffectsManager::Instance()->GetEffectData().size(), 1u);
+  EXPECT_EQ(resource::ResourceManager::Instance()->GetMap<resource::ResourceTexture>().count(u"data/anim/images/panel.dds"),
+            1u);
 }
 
 }  // namespace
