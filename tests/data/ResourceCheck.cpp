@@ -12,7 +12,11 @@
 #include "DataRoot.h"
 #include "RenderFixture.h"
 #include "foundation/StringUtils.h"
+#include "files/ReadTextFile.h"
 #include "platform/bass/Decode.h"
+#include "scene/AnimData.h"
+#include "scene/DialogAnimEffects.h"
+#include "scene/DialogEffectsManager.h"
 
 namespace datacheck {
 namespace {
@@ -183,6 +187,49 @@ TEST_F(Resources, MobShaderCompilesAndExposesItsVariables) {
   EXPECT_EQ(shader->GetImpl()->AddVectorVariable("color2", render::SK_PIXEL, &color2), CX_OK);
   EXPECT_NE(color2, nullptr);
   shader->UnLoad();
+}
+
+// The loose data/game.xml as start-up reads it, and both Options animations through the
+// animation loader: one object each, ending on the rest pose (the hide ends slid and faded).
+TEST_F(Resources, DialogEffectsLoadAndTheirAnimationsEndAtRest) {
+  const std::string text = base::ReadTextFile(u"data/game.xml");
+  tinyxml2::XMLDocument doc;
+  ASSERT_EQ(doc.Parse(text.c_str(), text.size()), tinyxml2::XML_SUCCESS);
+  const tinyxml2::XMLElement* section = doc.RootElement()->FirstChildElement("DialogEffects");
+  ASSERT_NE(section, nullptr);
+  widget::DialogEffectsManager* effects = widget::DialogEffectsManager::Instance();
+  effects->Clear();
+  effects->SetRender(render);
+  ASSERT_EQ(effects->Load(section), CX_OK);
+  ASSERT_EQ(effects->GetDialogs().count("Options"), 1u);
+  const auto data = effects->GetEffectData().find(effects->GetDialogs().at("Options"));
+  ASSERT_NE(data, effects->GetEffectData().end());
+  auto* anim = dynamic_cast<widget::DialogAnimEffectsData*>(data->second);
+  ASSERT_NE(anim, nullptr);
+  EXPECT_FALSE(anim->IsPreload());
+  struct Expect {
+    std::u16string name;
+    float end, y, dissolve;
+  };
+  for (const Expect& e : {Expect{anim->GetShowName(), 0.3f, 0.0f, 0.0f}, Expect{anim->GetHideName(), 0.2f, 30.0f, 1.0f}}) {
+    SCOPED_TRACE(base::ToNarrowString(e.name));
+    resource::ResourceHandle handle;
+    ASSERT_EQ(widget::DialogAnimEffectsData::LoadAnimation(e.name, handle), CX_OK);
+    auto* a = handle.Get<animation::AnimData>();
+    ASSERT_EQ(a->GetObjects().size(), 1u);
+    ASSERT_NE(a->GetObjects()[0], nullptr);
+    EXPECT_FLOAT_EQ(a->GetEndTime(), e.end);
+    const float rest[animation::CHANNEL_COUNT] = {0, e.y, 0, 0, 0, 0, 1, 1, 1, e.dissolve};
+    for (int c = 0; c < animation::CHANNEL_COUNT; ++c)
+      EXPECT_FLOAT_EQ(lightwave::EvaluateEnvelope(a->GetObjects()[0]->motion[c], a->GetEndTime()), rest[c]) << c;
+    // The show starts slid up and dissolved.
+    if (e.y == 0.0f) {
+      EXPECT_FLOAT_EQ(lightwave::EvaluateEnvelope(a->GetObjects()[0]->motion[animation::CHANNEL_Y], 0), -40.0f);
+      EXPECT_FLOAT_EQ(lightwave::EvaluateEnvelope(a->GetObjects()[0]->motion[animation::CHANNEL_DISSOLVE], 0), 1.0f);
+    }
+    a->UnLoad();
+  }
+  effects->Clear();
 }
 
 }  // namespace

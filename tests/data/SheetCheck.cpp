@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <queue>
 
 #include "DataRoot.h"
 #include "foundation/StringUtils.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/FeatureConfig.h"
+#include "game/world/BrimUnlockTable.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/UpgradeCatalogue.h"
 
 namespace datacheck {
 namespace {
@@ -20,13 +21,6 @@ class Sheets : public ::testing::Test {
  protected:
   void SetUp() override { EnterDataRoot(); }
 };
-
-std::vector<int> IdList(const std::string& text) {
-  std::vector<int> out;
-  for (const std::string& f : Fields(text, ','))
-    if (!Trim(f).empty()) out.push_back(std::atoi(Trim(f).c_str()));
-  return out;
-}
 
 TEST_F(Sheets, RecordSheetsLoadThroughTheGameReaderAndCrossCheck) {
   // The game's own sheet reader: every row becomes a record, tiers under their parents.
@@ -116,21 +110,31 @@ TEST_F(Sheets, SetupUnlocksAndSpellsResolve) {
   Layout message("brim/data/message");
   const std::set<std::string> keys = TextKeys();
   std::vector<int> spellOrder;
-  for (const std::string& line : Lines(ReadOrFail("brim/unlocks.csv"))) {
-    const std::vector<std::string> f = Fields(line, ';');
-    ASSERT_EQ(f.size(), 3u) << line;
-    const std::vector<int> ids = IdList(f[2]);
-    if (ids.empty() || ids[0] == -1) continue;
-    bool icon = false;
-    for (int id : ids) {
-      EXPECT_TRUE(r.Has(id)) << "unlock of an unknown record " << id;
-      if (message.HasPicture("icons/id" + std::to_string(id))) {
-        icon = true;
-        EXPECT_TRUE(keys.count("unlock_" + std::to_string(id))) << id;
+  // The game's reader of the unlock table; rows in play order.
+  BrimUnlockTable unlocks(ReadOrFail("brim/unlocks.csv"));
+  std::set<int> unlocked;
+  for (auto& [episode, levels] : unlocks.newAt)
+    for (auto& [level, ids] : levels) {
+      SCOPED_TRACE("unlock row " + std::to_string(episode) + ";" + std::to_string(level));
+      if (ids.empty() || ids[0] == -1) continue;
+      bool icon = false;
+      for (int id : ids) {
+        unlocked.insert(id);
+        EXPECT_TRUE(r.Has(id)) << "unlock of an unknown record " << id;
+        if (message.HasPicture("icons/id" + std::to_string(id))) {
+          icon = true;
+          EXPECT_TRUE(keys.count("unlock_" + std::to_string(id))) << id;
+        }
+        if (id >= 3000 && id < 4000) spellOrder.push_back(id);
       }
-      if (id >= 3000 && id < 4000) spellOrder.push_back(id);
+      EXPECT_TRUE(icon) << "nothing to announce";
     }
-    EXPECT_TRUE(icon) << "nothing to announce in: " << line;
+  // Everything the menus offer is unlocked somewhere: every tower kind and tier, every spell.
+  for (size_t i = 0; i < r.towers.rows.size(); ++i) {
+    EXPECT_TRUE(unlocked.count(r.towers.Int(i, "id"))) << r.towers.Get(i, "id");
+  }
+  for (int spell = 3000; spell <= 3004; ++spell) {
+    EXPECT_TRUE(unlocked.count(spell)) << spell;
   }
   EXPECT_TRUE(std::is_sorted(spellOrder.begin(), spellOrder.end())) << "spells unlock in id order";
 
@@ -236,7 +240,7 @@ TEST_F(Sheets, EveryLevelParsesAndItsPathsReachTheGoal) {
   for (const std::string& line : Lines(ReadOrFail("brim/setup_sheet.csv"))) {
     const std::vector<std::string> f = Fields(Strip(line), ';');
     const int e = std::atoi(f[0].c_str());
-    char name[64];
+    char name[96];
     for (int l = 0; l < std::atoi(f[1].c_str()); ++l, ++normal) {
       std::snprintf(name, sizeof name, "brim/levels_normal/level_%02d_%02d.xml", e + 1, l + 1);
       CheckLevel(name, keys);
@@ -254,30 +258,36 @@ TEST_F(Sheets, UpgradesTutorialAndSwitches) {
   const std::set<std::string> keys = TextKeys();
   const Records& r = GetRecords();
   Layout shop("brim/shop");
-  tinyxml2::XMLDocument upgrades;
-  const std::string text = ReadOrFail("brim/upgrades.xml");
-  ASSERT_EQ(upgrades.Parse(text.c_str(), text.size()), tinyxml2::XML_SUCCESS);
+  // The game's catalogue reader.
+  UpgradeCatalogue catalogue;
+  catalogue.loadFromText(ReadOrFail("brim/upgrades.xml"));
   bool has28 = false;
-  for (const auto* u = upgrades.RootElement()->FirstChildElement("upgrade"); u; u = u->NextSiblingElement("upgrade")) {
-    const std::string id = u->Attribute("id");
-    SCOPED_TRACE("upgrade " + id);
-    has28 |= id == "28";
-    EXPECT_TRUE(shop.HasPicture(std::string("icons/") + u->Attribute("icon")));
-    const int section = u->IntAttribute("section", -1);
-    EXPECT_TRUE(section >= 0 && section <= 2);
-    ASSERT_NE(u->FirstChildElement("targets"), nullptr);
-    for (const auto* t = u->FirstChildElement("targets")->FirstChildElement("target"); t;
-         t = t->NextSiblingElement("target"))
-      if (t->IntAttribute("id") != -1) {
-        EXPECT_TRUE(r.Has(t->IntAttribute("id"))) << t->IntAttribute("id");
+  int count = 0;
+  for (int section = 0; section <= 2; ++section) {
+    std::vector<UpgradeDef*> list;
+    catalogue.findBySection(section, list);
+    EXPECT_FALSE(list.empty()) << "shop tab " << section << " is empty";
+    for (const UpgradeDef* u : list) {
+      ++count;
+      const std::string id = std::to_string(u->id);
+      SCOPED_TRACE("upgrade " + id);
+      has28 |= u->id == 28;
+      EXPECT_TRUE(shop.HasPicture("icons/" + base::ToNarrowString(u->icon)));
+      ASSERT_FALSE(u->targets.empty());
+      for (int32_t t : u->targets) {
+        if (t != -1) {
+          EXPECT_TRUE(r.Has(t)) << t;
+        }
       }
-    int steps = 0;
-    for (const auto* s = u->FirstChildElement("steps")->FirstChildElement("step"); s; s = s->NextSiblingElement("step"))
-      EXPECT_TRUE(keys.count("upgrade_" + id + "_step" + std::to_string(steps++)));
-    EXPECT_TRUE(steps > 0 && steps <= 10);
-    EXPECT_TRUE(keys.count("upgrade_" + id + "_name"));
-    EXPECT_TRUE(keys.count("upgrade_" + id + "_complete"));
+      EXPECT_TRUE(!u->steps.empty() && u->steps.size() <= 10);
+      for (size_t k = 0; k < u->steps.size(); ++k) {
+        EXPECT_TRUE(keys.count("upgrade_" + id + "_step" + std::to_string(k)));
+      }
+      EXPECT_TRUE(keys.count("upgrade_" + id + "_name"));
+      EXPECT_TRUE(keys.count("upgrade_" + id + "_complete"));
+    }
   }
+  EXPECT_GE(count, 5);
   EXPECT_TRUE(has28);
 
   tinyxml2::XMLDocument tutorial;
@@ -339,95 +349,6 @@ TEST_F(Sheets, EveryTextKeyTheCodeAndTheDataAskForExists) {
                         "towerUpgradeInfoIncome", "unlockEpisodeText"}) {
     const std::u16string t = strings.get(base::ToWideString(k));
     EXPECT_NE(t.find(u"%d"), std::u16string::npos) << k;
-  }
-}
-
-// The loose dialog-effects file and its two animations, read with the check's own reader
-// (the animation loader replaces it when it lands).
-struct AnimReader {
-  const std::string& b;
-  size_t at = 0;
-  bool ok = true;
-  uint32_t U32() {
-    if (at + 4 > b.size()) {
-      ok = false;
-      return 0;
-    }
-    uint32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    at += 4;
-    return v;
-  }
-  float F32() {
-    const uint32_t u = U32();
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-  }
-  std::string Str() {
-    const uint32_t n = U32();
-    if (at + n > b.size()) {
-      ok = false;
-      return "";
-    }
-    at += n;
-    return b.substr(at - n, n);
-  }
-  // Value of an envelope at its last key.
-  float Envelope() {
-    const uint32_t keys = U32();
-    U32();
-    U32();
-    float last = 0;
-    for (uint32_t k = 0; k < keys && ok; ++k) {
-      last = F32();
-      for (int i = 0; i < 8; ++i) U32();
-    }
-    return last;
-  }
-};
-
-TEST_F(Sheets, DialogEffectsNameTwoAnimationsThatEndAtRest) {
-  std::ifstream in("data/game.xml", std::ios::binary);
-  ASSERT_TRUE(in);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  tinyxml2::XMLDocument doc;
-  ASSERT_EQ(doc.Parse(text.c_str(), text.size()), tinyxml2::XML_SUCCESS);
-  const tinyxml2::XMLElement* effects = doc.RootElement()->FirstChildElement("DialogEffects");
-  ASSERT_NE(effects, nullptr);
-  const tinyxml2::XMLElement* anim = effects->FirstChildElement("Data")->FirstChildElement("Anim");
-  ASSERT_NE(anim, nullptr);
-  EXPECT_STREQ(effects->FirstChildElement("Dialogs")->FirstChildElement("Options")->Attribute("effects"),
-               anim->Attribute("name"));
-  EXPECT_EQ(anim->Attribute("preload"), nullptr);
-  struct Expect {
-    const char* attribute;
-    float end, y, dissolve;
-  };
-  for (const Expect& e : {Expect{"show_anim_data", 0.3f, 0.0f, 0.0f}, Expect{"hide_anim_data", 0.2f, 30.0f, 1.0f}}) {
-    SCOPED_TRACE(e.attribute);
-    std::ifstream f(anim->Attribute(e.attribute), std::ios::binary);
-    ASSERT_TRUE(f);
-    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    AnimReader r{bytes};
-    r.Str();
-    EXPECT_EQ(r.F32(), 0.0f);
-    EXPECT_FLOAT_EQ(r.F32(), e.end);
-    ASSERT_EQ(r.U32(), 1u) << "one object";
-    r.Str();
-    r.Str();
-    r.Str();
-    for (int i = 0; i < 3; ++i) r.U32();
-    ASSERT_EQ(r.U32(), 0u) << "no colour envelopes";
-    float end[10];
-    for (float& v : end) v = r.Envelope();
-    EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.at, bytes.size()) << "nothing after the object";
-    // X Y Z H P B SX SY SZ Dissolve: the rest pose, but for the hide's slide and fade.
-    const float rest[10] = {0, e.y, 0, 0, 0, 0, 1, 1, 1, e.dissolve};
-    for (int i = 0; i < 10; ++i) {
-      EXPECT_FLOAT_EQ(end[i], rest[i]) << "channel " << i;
-    }
   }
 }
 

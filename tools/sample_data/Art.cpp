@@ -128,7 +128,7 @@ Style ReadStyle(Options& o, Shape shape) {
 }
 
 std::string Frame(int i) {
-  char buf[8];
+  char buf[16];
   std::snprintf(buf, sizeof buf, "%02d", i);
   return buf;
 }
@@ -432,10 +432,10 @@ void WriteFolder(const Folder& f, const fs::path& root, std::string& probeTable)
     const int px = p.x - layer->x, py = p.y - layer->y;
     const uint32_t colour = PixelAt(it->second, px, py);
     if ((colour >> 24) != 0xFF) Fail(f.source, 0, "probe '" + p.key + "' is not on an opaque pixel");
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%s %d %d %08X %s/%s %d %d\n", p.key.c_str(), p.x, p.y, colour, f.path.c_str(),
-                  p.layer.c_str(), px, py);
-    probeTable += buf;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08X", colour);
+    probeTable += p.key + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + hex + " " + f.path + "/" +
+                  p.layer + " " + std::to_string(px) + " " + std::to_string(py) + "\n";
   }
   for (auto& [name, s] : drawn) cairo_surface_destroy(s);
 }
