@@ -363,6 +363,12 @@ render::Image* GameApplication::LoadImage(const std::u16string& name, file::Imag
   return image;
 }
 
+CXResultEnum GameApplication::LoadImage(const std::u16string& name, file::ImageContainer* container,
+                                        render::Image** out, base::ImageInfo* info) {
+  if (mRender == nullptr) return CX_FAIL;
+  return mRender->LoadImage(name, container, out, info);
+}
+
 CXResultEnum GameApplication::CreateImageLayer(const std::u16string& name, file::ImageContainer* container,
                                                layer::ImageLayer** out, int /*unused*/,
                                                base::ImageInfo* info) {

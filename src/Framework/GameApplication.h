@@ -64,6 +64,8 @@ class GameApplication : public app::Application,
   // A named image (a layer of the container when one is given); the caller owns it. Null
   // when it cannot be loaded.
   render::Image* LoadImage(const std::u16string& name, file::ImageContainer* container = nullptr);
+  CXResultEnum LoadImage(const std::u16string& name, file::ImageContainer* container, render::Image** out,
+                         base::ImageInfo* info) override;
   // The image wrapped in a new image layer placed at the image's position.
   CXResultEnum CreateImageLayer(const std::u16string& name, file::ImageContainer* container,
                                 layer::ImageLayer** out, int unused, base::ImageInfo* info) override;

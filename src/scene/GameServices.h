@@ -15,8 +15,9 @@ namespace layer {
 class ImageLayer;
 }
 namespace render {
+class Image;
 class Render;
-}
+}  // namespace render
 
 namespace gui {
 
@@ -28,6 +29,10 @@ class GameServices {
  public:
   // Application side.
   virtual render::Render* GetRender() const = 0;
+  // The named image of the container through the renderer (the caller owns it) and its
+  // layout record.
+  virtual CXResultEnum LoadImage(const std::u16string& name, file::ImageContainer* container, render::Image** out,
+                                 base::ImageInfo* info) = 0;
   // A new image layer that owns the named image of the container, placed at its layout
   // position; info receives the image's layout record (either output may be null on error).
   virtual CXResultEnum CreateImageLayer(const std::u16string& name, file::ImageContainer* container,

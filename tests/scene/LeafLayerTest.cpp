@@ -14,32 +14,12 @@
 #include "scene/ImageLayer.h"
 #include "scene/ParticlesLayer.h"
 #include "scene/TextLayer.h"
+#include "TestImages.h"
+
+using scenetest::MakeImage;
+using scenetest::MaskTexture;
 
 namespace {
-
-// A device-free texture with a hit mask: every pixel opaque unless told otherwise.
-class MaskTexture : public render::Texture {
- public:
-  MaskTexture(uint32_t w, uint32_t h) : Texture(nullptr) {
-    mWidth = w;
-    mHeight = h;
-    ResizeHitMask(static_cast<uint64_t>(w) * h);
-    for (uint64_t i = 0; i < static_cast<uint64_t>(w) * h; ++i) SetHitBit(i, true);
-  }
-  CXResultEnum Load(render::ImageData*) override { return CX_FAIL; }
-  CXResultEnum CreateFromPixels(uint32_t, uint32_t, render::TextureFormatEnum, FillFunction, void*) override {
-    return CX_FAIL;
-  }
-  CXResultEnum CreateRenderTarget(uint32_t, uint32_t) override { return CX_FAIL; }
-  CXResultEnum Restore() override { return CX_OK; }
-  CXResultEnum ReleaseDevice() override { return CX_OK; }
-};
-
-render::Image* MakeImage(render::Texture* texture, int32_t w, int32_t h) {
-  auto* image = new render::Image();
-  image->SetTextureRegion(texture, w, h, render::AtlasRect());
-  return image;
-}
 
 class Taker : public layer::HitTestListener {
  public:
