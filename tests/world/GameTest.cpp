@@ -47,7 +47,11 @@ TEST(Game, FullScreenChoiceIsKeptInTheProfile) {
   EXPECT_FALSE(first->GetWindow()->IsWindowed());
   ASSERT_EQ(first->SwitchScreenMode(), CX_OK);
   EXPECT_TRUE(first->GetWindow()->IsWindowed());
-  EXPECT_NE(ReadAll(userFolder / "profiles.xml").find("<fs v=\"false\"/>"), std::string::npos);
+  // The progress store writes its flags as 0 and 1.
+  const std::string stored = ReadAll(userFolder / "profiles.xml");
+  EXPECT_TRUE(stored.find("<fs v=\"false\"/>") != std::string::npos ||
+              stored.find("<fs v=\"0\"/>") != std::string::npos)
+      << stored;
 
   // The next start reads the choice: a window.
   auto* next = new Game();

@@ -20,6 +20,12 @@ class ParticleSystem : public base::Singletone<ParticleSystem> {
   ParticleSystem() = default;
   ~ParticleSystem() override;
 
+  // The base folder of the particle file and its atlases; a missing trailing '/' is added.
+  void SetFolder(const std::string& folder) {
+    mFolder = folder;
+    if (!mFolder.empty() && mFolder.back() != '/') mFolder += '/';
+  }
+  const std::string& GetFolder() const { return mFolder; }
   // folder + name (UTF-8) through the file manager, unchanged and then with ".ptc". A missing
   // or unreadable file is logged and leaves the system as it was.
   void Load(const std::string& name, Render* render);

@@ -25,6 +25,7 @@ class BrimLevelScore {
   // Kill gold, combo gold, life bonus, two zeros, the sixth field untouched, the map's mode.
   void getResult(LevelRecord& out) const;
 
+  int32_t startGold = 0;  // the level's start gold
   int32_t shownGold = 0;
   int32_t killGold = 0;
   int32_t comboGold = 0;

@@ -1,30 +1,331 @@
 #include "game/world/BrimMap.h"
 
+#include <cstdio>
+#include <string>
+
+#include "Core/Render/ParticleEmitter.h"
+#include "Core/Render/ParticleSystem.h"
+#include "Core/Render/Texture.h"
+#include "game/screens/BrimTutorial.h"
+#include "game/screens/HUD.h"
+#include "game/world/BrimContextMenu.h"
+#include "game/world/BrimEffect.h"
+#include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMapLayer.h"
 #include "game/world/BrimProgress.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimRoutes.h"
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+#include "game/world/GameWindow.h"
+#include "game/world/SoundTags.h"
+#include "game/world/SpriteAnimator.h"
+#include "game/world/SpriteSet.h"
 #include "game/world/UpgradeCatalogue.h"
+#include "sound/SoundSystem.h"
+
+namespace {
+
+// Owned lists are emptied front to back.
+template <class T>
+void deleteAll(std::vector<T*>& list) {
+  while (!list.empty()) {
+    T* first = list.front();
+    list.erase(list.begin());
+    delete first;
+  }
+}
+
+void deleteEmitter(render::ParticleEmitter*& emitter) {
+  if (emitter == nullptr) return;
+  emitter->UnLoad();
+  delete emitter;
+  emitter = nullptr;
+}
+
+render::ParticleEmitter* playingEmitter(const char* name) {
+  render::ParticleEmitter* e = render::ParticleSystem::Instance()->CreateEmitter(name);
+  if (e != nullptr) e->SetState(1);
+  return e;
+}
+
+render::Image* uiImage(const char16_t* name) {
+  BrimFrameEntry* sprite = BrimResources::Instance()->getSprite(u"brim/ui", name, "");
+  return sprite != nullptr ? sprite->image : nullptr;
+}
+
+// Effects go once their emitter has stopped (or when they have none).
+void updateEffects(std::vector<BrimEffect*>& list, float s) {
+  size_t kept = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    BrimEffect* effect = list[i];
+    if (effect->emitter != nullptr && effect->emitter->GetState() != 0) {
+      effect->update(s);
+      list[kept++] = effect;
+    } else {
+      delete effect;
+    }
+  }
+  list.resize(kept);
+}
+
+}  // namespace
 
 BrimMap::BrimMap() = default;
 
-BrimMap::~BrimMap() {
-  delete upgradeCatalogue;
-  delete routes;
-  delete unlockTable;
-  delete score;
-  clearSpots();
-  delete waves;
-  clearLinks();
-  delete protoDatabase;
-  clearPoints();
-  // Last: the destruction above may still store the player's progress.
-  delete progress;
+void BrimMap::init() {
+  upgradeCatalogue = new UpgradeCatalogue();
+  upgradeCatalogue->loadFromXML(u"brim/upgrades.xml");
+  if (routes == nullptr) routes = new BrimRoutes();
+  preloadResources();
+  unlockTable = new BrimUnlockTable();
+  enemySpotMarker = new SpriteAnimator(u"brim/enemy_spot", u"");
+  w9::SoundTags::Instance()->load(u"brim/sounds_sheet.csv");
+  score = new BrimLevelScore();
+  hud = new HUD();
+  // spellSheet: the spell rows join with the spells.
+  for (const char16_t* name : {u"speed_btn_ac", u"pause_btn_ac", u"play_btn_ac", u"options_btn_ac"})
+    hud->showFrame(name, false);
+  progress = new BrimProgress();
+  mode = progress->getMode();
+  debugShowWaveTimes = debugShowRanges = 0;
+  debugKeysEnabled = 0;
+  waves = new BrimWaveManager();
+  // bullets: the bullet manager joins with the bullets.
+  loadSheets();
+  spellTargetEmitter = playingEmitter("active");
+  activeButtonEmitter = playingEmitter("active_btn");
+  // The HUD windows scale about the view centre from the first screen on.
+  if (gGame != nullptr) {
+    const framework::FloatRect& view = gGame->GetLayoutView().view;
+    viewRect[0] = view.x;
+    viewRect[1] = view.y;
+    viewRect[2] = view.w;
+    viewRect[3] = view.h;
+  }
+  updateSpeedButtons();
 }
 
-void BrimMap::update(float /*dt*/) {}
+void BrimMap::preloadResources() {
+  BrimResources* resources = BrimResources::Instance();
+  for (const char16_t* folder : {u"brim/units/t1units", u"brim/units/t2units", u"brim/units/t3units",
+                                 u"brim/towers/artillery", u"brim/towers/dart", u"brim/towers/cannon",
+                                 u"brim/towers/support", u"brim/data/ui_parts"})
+    resources->loadFolder(folder);
+  // waveHints and floatingIcons: the map effects join here.
+  powerBuffImage = uiImage(u"ui/power_buff");
+  barImage = uiImage(u"ui/bar");
+  radiusImage = uiImage(u"ui/radius");
+  starImages[0] = uiImage(u"ui/l1");
+  starImages[1] = uiImage(u"ui/l2");
+  starImages[2] = uiImage(u"ui/l3");
+  const struct {
+    int32_t id;
+    const char16_t* image;
+  } towerIconTable[] = {
+      {10000, u"ui/tower_01"}, {10001, u"ui/tower_01"}, {10002, u"ui/tower_01"}, {10100, u"ui/tower_03"},
+      {10200, u"ui/tower_02"}, {20000, u"ui/tower_05"}, {20001, u"ui/tower_05"}, {20002, u"ui/tower_05"},
+      {20100, u"ui/tower_04"}, {20200, u"ui/tower_06"}, {30000, u"ui/tower_09"}, {30001, u"ui/tower_09"},
+      {30002, u"ui/tower_09"}, {30100, u"ui/tower_11"}, {30200, u"ui/tower_10"}, {40000, u"ui/tower_08"},
+      {40001, u"ui/tower_08"}, {40002, u"ui/tower_08"}, {40100, u"ui/tower_12"}, {40200, u"ui/tower_07"},
+  };
+  for (const auto& row : towerIconTable) towerIcons[row.id] = uiImage(row.image);
+  sellImage = uiImage(u"ui/sell");
+  buyImage = uiImage(u"ui/buy");
+  contextGemImage = uiImage(u"ui/context_gem");
+  // Keyed by the records' addon names.
+  const struct {
+    const char* name;
+    const char16_t* image;
+  } abilityTable[] = {
+      {"dot", u"ui/acid_01"},     {"aim", u"ui/beam_01"},    {"splash", u"ui/aoe_01"},
+      {"fsplash", u"ui/burn_01"}, {"stun", u"ui/dazed_01"},  {"boost", u"ui/hammer_01"},
+      {"gold", u"ui/money_01"},   {"tele", u"ui/portal_01"}, {"air", u"ui/wing_01"},
+      {"star1", u"ui/might_01"},  {"star2", u"ui/might_02"},
+  };
+  for (const auto& row : abilityTable) abilityIcons[row.name] = uiImage(row.image);
+  levelImages[0] = uiImage(u"ui/lvl2");
+  levelImages[1] = uiImage(u"ui/lvl3");
+  pathDotImage = uiImage(u"ui/brush");
+  running = 1;
+}
+
+BrimMap::~BrimMap() {
+  delete contextMenu;
+  contextMenu = nullptr;
+  delete upgradeCatalogue;
+  upgradeCatalogue = nullptr;
+  delete enemySpotMarker;
+  enemySpotMarker = nullptr;
+  delete unlockTable;
+  unlockTable = nullptr;
+  deleteEmitter(spellTargetEmitter);
+  deleteEmitter(activeButtonEmitter);
+  if (pathLayer != nullptr) {
+    pathLayer->Release();
+    delete pathLayer;
+    pathLayer = nullptr;
+  }
+  deleteAll(ambientEmitters);
+  deleteAll(animations);
+  // waveHints: with the map effects.
+  clearSpots();
+  delete mapLayer;
+  mapLayer = nullptr;
+  delete score;
+  score = nullptr;
+  // spellSheet: with the spells.
+  delete hud;
+  hud = nullptr;
+  delete waves;
+  waves = nullptr;
+  clearLinks();
+  delete protoDatabase;
+  protoDatabase = nullptr;
+  // bullets: with the bullets.
+  clearPoints();
+  // floatingIcons: with the map effects. Modifiers, particles and towers: with their kinds.
+  deleteAll(spriteEffects);
+  deleteAll(levelEffects);
+  for (render::ParticleEmitter*& e : oneShotEmitters) deleteEmitter(e);
+  oneShotEmitters.clear();
+  delete routes;
+  routes = nullptr;
+  if (running) BrimResources::Instance()->clear();
+  if (BrimTutorial::Exists()) BrimTutorial::Instance()->hide();
+  // Last: the destruction above may still store the player's progress.
+  delete progress;
+  progress = nullptr;
+  if (Game::getMap() == this) Game::setMap(nullptr);
+}
+
+void BrimMap::update(float dt) {
+  if (!running) return;
+  const float s = speed * dt;
+  frameDt = dt;
+  gameTime += s;
+  if (enemySpotMarker != nullptr) enemySpotMarker->advance(dt);
+  // markedUnit: forgotten once it is dying (with the units).
+  if (contextMenu != nullptr) contextMenu->update(dt);
+  if (selectedSpellButton != nullptr && spellTargetEmitter != nullptr) spellTargetEmitter->Update(s);
+  if (activeButtonEmitter != nullptr) {
+    activeButtonEmitter->Update(s);
+    if (activeButtonEmitter->GetState() != 1) activeButtonEmitter->SetState(1);
+  }
+  if (hud != nullptr) hud->update(dt);
+  BrimTutorial::Instance()->update(dt);
+  updateEffects(levelEffects, s);
+  // One-shot flashes run at full speed, even while the game stands.
+  size_t kept = 0;
+  for (size_t i = 0; i < oneShotEmitters.size(); ++i) {
+    render::ParticleEmitter* e = oneShotEmitters[i];
+    if (e != nullptr && e->GetState() == 1) {
+      e->Update(dt);
+      oneShotEmitters[kept++] = e;
+    } else {
+      deleteEmitter(e);
+    }
+  }
+  oneShotEmitters.resize(kept);
+
+  // The world below runs only while a level is being played.
+  if (uiState != 0) {
+    delete contextMenu;
+    contextMenu = nullptr;
+    return;
+  }
+  for (size_t i = 0; i < ambientEmitters.size(); ++i) ambientEmitters[i]->tick(s, *this);
+  updateAnimations(animations, s);
+  if (score != nullptr) score->tick(dt);  // the gold counter keeps real time
+  // particles: with the map effects (those still playing update by s, the rest go).
+  updateEffects(spriteEffects, s);
+  // Then, with their kinds: floating icons by s; the towers' boosts cleared; map modifiers
+  // by s; every tower (upgrades applied, then its update); the units' modifiers and the
+  // units; bullets; finished modifiers removed; the waves by s; the units' slow reset.
+}
+
+void BrimMap::updateSpeedButtons() {
+  if (hud == nullptr) return;
+  hud->showFrame(u"play_btn_ac", speed == 1.0f);
+  hud->showFrame(u"play_btn", speed != 1.0f);
+  hud->showFrame(u"speed_btn_ac", speed == 2.0f);
+  hud->showFrame(u"speed_btn", speed != 2.0f);
+  hud->showFrame(u"options_btn_ac", false);
+  hud->showFrame(u"pause_btn_ac", speed == 0.0f);
+  hud->showFrame(u"pause_btn", speed != 0.0f);
+  const char16_t* lit = speed == 0.0f ? u"pause_btn_ac" : speed == 2.0f ? u"speed_btn_ac" : u"play_btn_ac";
+  float x = 0.0f;
+  float y = 0.0f;
+  if (activeButtonEmitter != nullptr && hud->frameCentre(lit, x, y)) activeButtonEmitter->SetPosition(x, y, 1);
+}
+
+void BrimMap::requestPause() {
+  if (uiState == 0) pauseGame();
+}
+
+void BrimMap::pauseGame() {
+  speed = 0.0f;
+  updateSpeedButtons();
+  uiState = 4;
+}
+
+void BrimMap::showVictory() {
+  speed = 0.0f;
+  updateSpeedButtons();
+  afterShopAction = 2;
+  uiState = 1;
+  SoundSystem::Instance()->PlayMusic("");
+  w9::SoundTags::Instance()->play(u"winSound");
+  // The result window joins here.
+}
+
+void BrimMap::showDefeat() {
+  speed = 0.0f;
+  updateSpeedButtons();
+  afterShopAction = 1;
+  if (hud != nullptr) hud->updateGems();
+  if (progress != nullptr && score != nullptr) progress->setGems(score->crystals);
+  uiState = 2;
+  SoundSystem::Instance()->PlayMusic("");
+  w9::SoundTags::Instance()->play(u"loseSound");
+  // The result window joins here.
+}
+
+void BrimMap::onTouchDown(int32_t x, int32_t y) {
+  if (hud != nullptr) hud->onTouchMove(x, y);
+  BrimTutorial::Instance()->onTouchMove(x, y);
+  // The map's own steps (splash, early waves, marks, the tower menu) come with the input.
+  if (hud != nullptr) hud->onTouchDown(x, y);
+}
+
+void BrimMap::onTouchMove(int32_t x, int32_t y) {
+  if (hud != nullptr) hud->onTouchMove(x, y);
+  BrimTutorial::Instance()->onTouchMove(x, y);
+}
+
+void BrimMap::onTouchUp(int32_t x, int32_t y) {
+  // What a released button means is decided here once the screens exist.
+  if (hud != nullptr) {
+    hud->onTouchUp(x, y);
+    hud->onTouchMove(-1, -1);
+  }
+}
+
+void BrimMap::onWheel(int32_t delta) {
+  if (hud != nullptr) hud->onWheel(delta);
+}
+
+void BrimMap::announceNewTowers() {
+  if (unlockTable == nullptr) return;
+  const std::vector<int32_t> ids = unlockTable->towersNewAt();
+  if (ids.empty()) {
+    if (GameWindow* board = GameWindow::current()) board->setBanner(new HUDLevelName());
+    return;
+  }
+  if (ids.front() != -1 && hud != nullptr) hud->showUnlockMessage(ids);
+}
 
 CXResultEnum BrimMap::draw(render::Graphics* /*graphics*/) { return CX_OK; }
 

@@ -64,14 +64,49 @@ void parseSetupSheet(const std::string& text, std::map<int32_t, SetupRow>& rows)
 // Operations live in several sources, one per concern (sheets, paths, loading, drawing, ...).
 class BrimMap {
  public:
+  // A bare map: every member at its start value, nothing loaded. init completes it.
   BrimMap();
   ~BrimMap();
   BrimMap(const BrimMap&) = delete;
   BrimMap& operator=(const BrimMap&) = delete;
 
+  // ---- life of the map (BrimMap.cpp) ----
+  // Everything the run needs: upgrades, resources, the unlock table, sound tags, score, HUD,
+  // progress, the world's managers, the sheets and the two HUD emitters.
+  void init();
+  // The sprite folders, the effect helpers and the HUD images; sets running.
+  void preloadResources();
+
   // Per frame.
   void update(float dt);
   CXResultEnum draw(render::Graphics* graphics);
+
+  // Speed buttons of the HUD follow the speed.
+  void updateSpeedButtons();
+  // The pause menu, but only while playing (the window lost its activation).
+  void requestPause();
+  void pauseGame();
+  // The level's two ends.
+  void showVictory();
+  void showDefeat();
+  // Pointer and wheel from the root board, in design pixels.
+  void onTouchDown(int32_t x, int32_t y);
+  void onTouchMove(int32_t x, int32_t y);
+  void onTouchUp(int32_t x, int32_t y);
+  void onWheel(int32_t delta);
+  // The towers new at this level, or the level-title banner.
+  void announceNewTowers();
+
+  // ---- level loading (BrimMapLevel.cpp) ----
+  // brim/levels_<normal|hardcore>/level_EE_LL.xml of the map's mode, episode and level.
+  std::u16string levelFilePath() const;
+  void loadLevel();
+  void startLevel();
+  // Reads the level file into the map. False (with the reason in why) when the file cannot
+  // make a playable level; the level's lists are then left empty.
+  bool parseLevelXml(const std::u16string& path, std::string* why = nullptr);
+  // Deletes the loaded level's contents: hints, waves, spots, animations, ambience, effects.
+  void clearLevelContents();
 
   // -0.1 in easy, +0.1 in hard, 0 otherwise.
   float difficultyFactor() const;

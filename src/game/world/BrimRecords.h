@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+class BrimFrameEntry;
 class ParamSet;
 class SpriteSet;
 
@@ -141,6 +142,7 @@ class SpotDef {
   float x = 0.0f;
   float y = 0.0f;
   bool free = false;
+  std::vector<BrimFrameEntry*> icons;  // bonus icons under the marker, owned by the map layer
 };
 
 // Appends a spot for the first "spot" child and for every element after it.

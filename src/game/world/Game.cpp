@@ -4,10 +4,20 @@
 
 #include <tinyxml2.h>
 
+#include "Core/Render/Graphics.h"
+#include "Core/Render/ParticleSystem.h"
+#include "Core/Render/Render.h"
+#include "Core/Render/Texture.h"
+#include "Core/Resource/ResourceManager.h"
 #include "files/FileManager.h"
+#include "files/ImageContainer.h"
 #include "files/Profiles.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/SoundTags.h"
+#include "game/world/TMobShader.h"
 #include "scene/FrameManager.h"
 #include "sound/SoundSystem.h"
 
@@ -29,9 +39,24 @@ Game::Game() {
   gGame = this;
 }
 
+namespace {
+void releaseImage(render::Image*& image) {
+  if (image == nullptr) return;
+  image->Release();
+  delete image;
+  image = nullptr;
+}
+}  // namespace
+
 Game::~Game() {
-  // The frames go first, with deletion (the screens own their contents).
+  render::ParticleSystem::Instance()->ReleaseAtlases();
+  // The frames go with deletion: the root board takes the level map with it.
   if (GetFrameManager() != nullptr) GetFrameManager()->RemoveAllFrames(true, false);
+  mRootBoard = nullptr;
+  releaseImage(mLoadingImage);
+  releaseImage(mLeftSide);
+  releaseImage(mRightSide);
+  mMobShader.Release();
   if (gGame == this) gGame = nullptr;
 }
 
@@ -52,7 +77,99 @@ CXResultEnum Game::PreWindowInit() {
   return CX_OK;
 }
 
-CXResultEnum Game::Start() { return CX_OK; }
+CXResultEnum Game::Start() {
+  // Every step may fail: what is missing stays null and is skipped where it is drawn.
+  (void)loadMobShader(GetRender(), u"brim/Shaders/MobShader/DX/", mMobShader);
+  if (file::ImageContainer* sides = file::FileManager::Instance()->OpenImageContainer(u"brim/data/sides")) {
+    mLeftSide = LoadImage(u"l", sides);
+    mRightSide = LoadImage(u"r", sides);
+    delete sides;
+  }
+  mLoadingImage = LoadImage(u"brim/data/loading");
+  mRootBoard = new GameWindow();
+  GameWindow* board = mRootBoard;
+  if (SetScreen(board) != CX_OK && GetScreen() != board) mRootBoard = nullptr;
+  return CX_OK;
+}
+
+CXResultEnum Game::loadMobShader(render::Render* render, const std::u16string& folder,
+                                 resource::ResourceHandle& out) {
+  resource::ResourceHandle handle = resource::ResourceManager::Instance()->Get<TMobShader>(folder);
+  auto* shader = handle.Get<TMobShader>();
+  if (shader == nullptr) return CX_FAIL;
+  (void)shader->SetRender(render);
+  if (CXResultEnum r = shader->Load(); r != CX_OK) return r;  // the handle goes with the shader
+  out = handle;
+  return CX_OK;
+}
+
+CXResultEnum Game::DrawBars(render::Graphics& graphics) {
+  BrimMap* map = getMap();
+  const int32_t state = map != nullptr ? map->uiState : -1;
+  if (state != 5 && state != 6 && state != 8 && state != 16) return CX_OK;
+  const framework::LayoutView& view = GetLayoutView();
+  if (!view.sideBars) return framework::GameApplication::DrawBars(graphics);
+  if (mLeftSide == nullptr || mRightSide == nullptr || mLeftSide->GetHeight() <= 0) return CX_OK;
+  // Whole pixels of the bar per pixel of the picture.
+  const float s = static_cast<float>(static_cast<int32_t>(view.bars[0].h) / mLeftSide->GetHeight());
+  math::Transform2D left;
+  left.Scale(s, s);
+  left.Translate(view.bars[0].x + view.bars[0].w, view.bars[0].y);
+  graphics.DrawImage(mLeftSide).Align(1, 0).Transform(left);
+  math::Transform2D right;
+  right.Scale(s, s);
+  right.Translate(view.bars[1].x, view.bars[1].y);
+  graphics.DrawImage(mRightSide).Align(0, 0).Transform(right);
+  return CX_OK;
+}
+
+CXResultEnum Game::drawSideImages(render::Graphics& graphics) {
+  if (mLeftSide == nullptr || mRightSide == nullptr || mLeftSide->GetHeight() <= 0) return CX_OK;
+  const float s = 768.0f / static_cast<float>(mLeftSide->GetHeight());
+  math::Transform2D left;
+  left.Scale(s, s);
+  left.Translate(1.0f, 0.0f);
+  graphics.DrawImage(mLeftSide).Align(1, 0).Transform(left);
+  math::Transform2D right;
+  right.Scale(s, s);
+  right.Translate(1023.0f, 0.0f);
+  graphics.DrawImage(mRightSide).Align(0, 0).Transform(right);
+  return CX_OK;
+}
+
+void Game::drawLoadingScreen() {
+  render::Render* render = GetRender();
+  if (render == nullptr) return;
+  // Called while a frame is being recorded (from a draw), that frame is replayed up to here
+  // first, so the loading frame neither nests in it nor loses its commands.
+  const bool inScene = render->IsInScene();
+  if (inScene) {
+    (void)render->EndScene();
+    (void)render->ExecuteCommands();
+  }
+  const math::Point4 black(0.0f, 0.0f, 0.0f, 1.0f);
+  (void)render->Clear(0x1, black, 1.0f, 0);
+  (void)render->BeginScene();
+  {
+    render::Graphics screen(render);
+    if (mLoadingImage != nullptr) {
+      const framework::LayoutView& view = GetLayoutView();
+      if (GetOffscreenTarget() != nullptr) {
+        // Centred where the design area is drawn, at its scale.
+        math::Transform2D t;
+        t.Scale(view.blitScaleX, view.blitScaleY);
+        t.Translate(view.blitX, view.blitY);
+        screen.DrawImage(mLoadingImage).Align(2, 2).Transform(t);
+      } else {
+        screen.DrawImage(mLoadingImage);
+      }
+    }
+  }
+  (void)render->EndScene();
+  (void)render->Present();
+  (void)render->ExecuteCommands();
+  if (inScene) (void)render->BeginScene();
+}
 
 // Per-frame game work runs in the root board's update.
 CXResultEnum Game::Update(float /*dt*/) { return CX_OK; }
@@ -63,19 +180,46 @@ CXResultEnum Game::SwitchScreenMode() {
   const bool windowed = GetWindow() != nullptr && GetWindow()->IsWindowed();
   if (windowed == wasWindowed) return CX_OK;
   // The next start opens in the mode the player chose.
-  file::Profiles* profiles = file::Profiles::Instance();
-  if (tinyxml2::XMLElement* profile = profiles->GetCurrentProfile()) {
-    tinyxml2::XMLElement* fs = profile->FirstChildElement("fs");
-    if (fs == nullptr) fs = profile->InsertNewChildElement("fs");
-    fs->SetAttribute("v", !windowed);
-    profiles->Save();
+  BrimMap* map = getMap();
+  if (map != nullptr && map->progress != nullptr) {
+    map->progress->setFullscreen(!windowed);
+  } else {
+    BrimProgress progress;
+    progress.setFullscreen(!windowed);
   }
   return CX_OK;
 }
 
-// The sound follows the window's activation.
+// The sound follows the window's activation; losing it during play also pauses the level.
 void Game::OnActivate() { SoundSystem::Instance()->Resume(); }
-void Game::OnDeactivate() { SoundSystem::Instance()->Pause(); }
+void Game::OnDeactivate() {
+  SoundSystem::Instance()->Pause();
+  if (mRootBoard == nullptr) return;
+  if (BrimMap* map = getMap()) map->requestPause();
+}
+
+CXResultEnum Game::OnKeyDown(int key) {
+  return mRootBoard != nullptr ? mRootBoard->OnKeyDown(key) : CX_OK;
+}
+CXResultEnum Game::OnKeyUp(int key) {
+  return mRootBoard != nullptr ? mRootBoard->OnKeyUp(key) : CX_OK;
+}
+CXResultEnum Game::OnChar(char16_t character) {
+  return mRootBoard != nullptr ? mRootBoard->OnChar(character) : CX_OK;
+}
+
+void Game::SetDebugKeys(bool enabled) {
+  if (BrimMap* map = getMap()) map->debugKeysEnabled = enabled ? 1 : 0;
+}
+resource::ResourceHandle Game::GetCaptionFont() {
+  return mRootBoard != nullptr ? mRootBoard->fonts[GameWindow::kMain42_2] : resource::ResourceHandle();
+}
+resource::ResourceHandle Game::GetTitleFont() {
+  return mRootBoard != nullptr ? mRootBoard->fonts[GameWindow::kMain80] : resource::ResourceHandle();
+}
+resource::ResourceHandle Game::GetLabelFont() {
+  return mRootBoard != nullptr ? mRootBoard->fonts[GameWindow::kMain42_3] : resource::ResourceHandle();
+}
 
 std::u16string Game::GetLocalString(const std::u16string& key) {
   return LocalStrings::Instance()->get(key);

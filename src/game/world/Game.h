@@ -1,8 +1,14 @@
 #pragma once
 
+#include "Core/Resource/ResourceHandle.h"
 #include "Framework/GameApplication.h"
 
 class BrimMap;
+class GameWindow;
+
+namespace render {
+class Image;
+}
 
 // The game's application object.
 class Game : public framework::GameApplication {
@@ -17,14 +23,49 @@ class Game : public framework::GameApplication {
   void OnActivate() override;
   void OnDeactivate() override;
 
-  // Services of the engine's dialogs: texts from the text table, the click sound a tag.
+  // The side images in the bars of the screens that have no side art of their own.
+  CXResultEnum DrawBars(render::Graphics& graphics) override;
+  // The side images hung outside the design area's left and right edges.
+  CXResultEnum drawSideImages(render::Graphics& graphics);
+  // One whole frame of the loading image, outside the normal frame. A frame being recorded
+  // when it is called is replayed first and then goes on recording.
+  void drawLoadingScreen();
+
+  // Keys go straight to the root board, whatever frame has the focus.
+  CXResultEnum OnKeyDown(int key) override;
+  CXResultEnum OnKeyUp(int key) override;
+  CXResultEnum OnChar(char16_t character) override;
+
+  // Services of the engine's dialogs: texts from the text table, the click sound a tag, the
+  // debug keys on the level map and the root board's fonts.
   std::u16string GetLocalString(const std::u16string& key) override;
   bool PlaySoundTag(const std::u16string& tag) override;
+  void SetDebugKeys(bool enabled) override;
+  resource::ResourceHandle GetCaptionFont() override;
+  resource::ResourceHandle GetTitleFont() override;
+  resource::ResourceHandle GetLabelFont() override;
+
+  // Loads the mob shader of the folder; on success out holds it.
+  static CXResultEnum loadMobShader(render::Render* render, const std::u16string& folder,
+                                    resource::ResourceHandle& out);
 
   // The one level map of the run (null before the root board makes it). Tests install
   // their own with setMap; the owner clears it when the map goes.
   static BrimMap* getMap();
   static void setMap(BrimMap* map);
+
+  GameWindow* getRootBoard() const { return mRootBoard; }
+  const resource::ResourceHandle& getMobShader() const { return mMobShader; }
+  render::Image* getLoadingImage() const { return mLoadingImage; }
+  render::Image* getLeftSideImage() const { return mLeftSide; }
+  render::Image* getRightSideImage() const { return mRightSide; }
+
+ private:
+  render::Image* mLeftSide = nullptr;   // owned
+  render::Image* mRightSide = nullptr;  // owned
+  resource::ResourceHandle mMobShader;
+  render::Image* mLoadingImage = nullptr;  // owned
+  GameWindow* mRootBoard = nullptr;        // owned by the frame manager once it is the screen
 };
 
 // The process-wide pointer through which game code reaches the application.

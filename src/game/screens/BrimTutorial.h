@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The tutorial driven by named game events. For now it only records what it is sent, so that
+// the world's events can be followed until the tutorial's steps arrive.
+class BrimTutorial {
+ public:
+  // Created on first use.
+  static BrimTutorial* Instance();
+  // Whether it has been created (the map's teardown hides it only then).
+  static bool Exists();
+  static void Destroy();
+
+  void onEvent(const std::u16string& name) { events.push_back(name); }
+  void update(float dt) { time += dt; }
+  void onTouchMove(int32_t x, int32_t y) {
+    pointerX = x;
+    pointerY = y;
+  }
+  void rewindSteps() { ++rewinds; }
+  void hide() { hidden = true; }
+
+  std::vector<std::u16string> events;
+  float time = 0.0f;
+  int32_t pointerX = 0;
+  int32_t pointerY = 0;
+  int32_t rewinds = 0;
+  bool hidden = false;
+};

@@ -1,0 +1,437 @@
+// The level map's level file and level start: the file's path, the reset of the map, the
+// file's contents, the art with its spot markers and the ambience.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <tinyxml2.h>
+
+#include "Core/Render/ParticleEmitter.h"
+#include "Core/Render/Texture.h"
+#include "files/FileManager.h"
+#include "files/ImageContainer.h"
+#include "foundation/Log.h"
+#include "foundation/Math.h"
+#include "foundation/StringUtils.h"
+#include "game/screens/BrimTutorial.h"
+#include "game/screens/HUD.h"
+#include "game/world/BrimContextMenu.h"
+#include "game/world/BrimEffect.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimMapLayer.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimRoutes.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+#include "game/world/LocalStrings.h"
+#include "game/world/ParamSet.h"
+#include "game/world/SoundTags.h"
+#include "game/world/SpriteAnimator.h"
+#include "game/world/SpriteSet.h"
+#include "game/world/TextUtils.h"
+#include "game/world/UpgradeCatalogue.h"
+
+namespace {
+
+template <class T>
+void deleteAll(std::vector<T*>& list) {
+  while (!list.empty()) {
+    T* first = list.front();
+    list.erase(list.begin());
+    delete first;
+  }
+}
+
+std::u16string twoDigits(int32_t n) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02d", n);
+  return base::ToWideString(buffer);
+}
+
+render::Image* spriteImage(const char16_t* set, const char16_t* name) {
+  BrimFrameEntry* sprite = BrimResources::Instance()->getSprite(set, name, "");
+  return sprite != nullptr ? sprite->image : nullptr;
+}
+
+bool finite(float v) { return std::isfinite(v); }
+
+// Why the loaded contents cannot make a playable level; empty when they can.
+std::string validateLevel(const BrimMap& map) {
+  for (const BrimPoint* p : map.points) {
+    if (!finite(p->x) || !finite(p->y)) return "point " + std::to_string(p->id) + " has a coordinate that is not a number";
+    if (p->params != nullptr) {
+      for (const auto& [name, value] : p->params->values)
+        if (!finite(value)) return "point " + std::to_string(p->id) + " has a parameter that is not a number";
+    }
+  }
+  for (const BrimLink* l : map.links) {
+    if (!finite(l->anchor_x) || !finite(l->anchor_y)) return "a link has an anchor that is not a number";
+    if (map.findPoint(l->sid) == nullptr || map.findPoint(l->eid) == nullptr)
+      return "the link " + std::to_string(l->sid) + "-" + std::to_string(l->eid) + " names a missing point";
+  }
+  for (const SpotDef* s : map.spots) {
+    if (!finite(s->x) || !finite(s->y)) return "a spot has a coordinate that is not a number";
+    if (s->params != nullptr) {
+      for (const auto& [name, value] : s->params->values)
+        if (!finite(value)) return "a spot has a parameter that is not a number";
+    }
+  }
+  if (map.waves == nullptr) return {};
+  if (!finite(map.waves->wavesTimeout)) return "the waves' timeout is not a number";
+  if (!map.waves->waves.empty() && map.findGoal() == nullptr) return "the level has waves but no goal point";
+  for (const BrimWaveProto* w : map.waves->waves) {
+    if (!finite(w->scale)) return "a wave's scale is not a number";
+    if (w->spawn == -1 ? map.findSpawn() == nullptr : map.findPoint(w->spawn) == nullptr)
+      return "a wave names the missing spawn point " + std::to_string(w->spawn);
+    for (const BrimWaveUnitEntry* e : w->entries) {
+      if (!finite(e->x) || !finite(e->y)) return "a wave entry has a position that is not a number";
+      if (map.protoDatabase == nullptr || map.protoDatabase->findProto(e->id) == nullptr)
+        return "a wave entry names the missing record " + std::to_string(e->id);
+    }
+  }
+  return {};
+}
+
+// A spawn that cannot reach the goal is worth a log line, not a failed level.
+void logUnreachableSpawns(const BrimMap& map) {
+  const BrimPoint* goal = map.findGoal();
+  if (goal == nullptr || map.waves == nullptr) return;
+  for (const BrimWaveProto* w : map.waves->waves) {
+    const BrimPoint* spawn = w->spawn == -1 ? map.findSpawn() : map.findPoint(w->spawn);
+    if (spawn == nullptr || spawn == goal) continue;
+    if (map.findPath(spawn, goal).empty())
+      CX_LOG(u"Spawn point %d cannot reach the goal\n") << spawn->id;
+  }
+}
+
+}  // namespace
+
+// ---- art ----
+
+std::string levelArtPath(const std::string& li) {
+  static const std::string kMarker = "/brim/data/";
+  const size_t at = li.rfind(kMarker);
+  if (at != std::string::npos) return "brim/data/" + li.substr(at + kMarker.size());
+  if (li.rfind("brim/data/", 0) == 0) return li;
+  return {};
+}
+
+BrimMapLayer::BrimMapLayer(const std::string& artPath, BrimMap* map) : map_(map) {
+  spotImages[0] = spriteImage(u"brim/spots", u"spots/s");
+  spotImages[1] = spriteImage(u"brim/spots", u"spots/g");
+  spotImages[2] = spriteImage(u"brim/spots", u"spots/p");
+  if (!artPath.empty()) loadArt(artPath);
+}
+
+BrimMapLayer::~BrimMapLayer() {
+  spots.clear();
+  deleteAll(sprites);
+}
+
+render::Image* BrimMapLayer::spotImage(int32_t type) const {
+  return type >= 0 && type <= 2 ? spotImages[type] : spotImages[0];
+}
+
+void BrimMapLayer::sortSprites() {
+  std::stable_sort(sprites.begin(), sprites.end(),
+                   [](const BrimFrameEntry* a, const BrimFrameEntry* b) { return a->layerIndex < b->layerIndex; });
+}
+
+BrimFrameEntry* BrimMapLayer::findSpriteNear(float x, float y) const {
+  for (BrimFrameEntry* spot : spots) {
+    if (!spot->visible) continue;
+    if (pointDistance(spot->x + spot->width / 2, spot->y + spot->height / 2, x, y) <= 40.0f) return spot;
+  }
+  return nullptr;
+}
+
+void BrimMapLayer::loadArt(const std::string& artPath) {
+  std::string folder = base::GetFolderWithoutDrive(artPath);
+  while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  file::ImageContainer* art = file::FileManager::Instance()->OpenImageContainer(base::ToWideString(folder));
+  if (art == nullptr) {
+    CX_LOG(u"The level art %s cannot be opened\n") << folder;
+    return;
+  }
+  std::vector<std::u16string> names;
+  art->EnumerateImages(u"", false, names, false);
+  for (const std::u16string& name : names) {
+    const base::ImageInfo* info = art->FindImageInfo(name);
+    if (info == nullptr) continue;
+    auto* sprite = new BrimFrameEntry();
+    sprite->x = info->x;
+    sprite->y = info->y;
+    sprite->width = info->width;
+    sprite->height = info->height;
+    sprite->name = name;
+    sprite->visible = true;
+    if (gGame != nullptr) {
+      sprite->image = gGame->LoadImage(name, art);
+      sprite->ownsImage = sprite->image != nullptr;
+    }
+    sprite->sortKey = info->y + info->height;
+    sprite->layerIndex = info->index;
+    sprites.push_back(sprite);
+  }
+  // The fx layers only place the ambience; they are not drawn.
+  if (map_ != nullptr) {
+    std::vector<std::u16string> fx;
+    art->EnumerateImages(u"fx", false, fx, false);
+    for (const std::u16string& name : fx) {
+      if (const base::ImageInfo* info = art->FindImageInfo(name))
+        map_->ambientEmitters.push_back(new AmbientEmitter(info->x, info->y, map_->episode));
+    }
+  }
+  delete art;
+  sortSprites();
+}
+
+// ---- ambience ----
+
+AmbientEmitter::AmbientEmitter(float px, float py, int32_t episode) : x(px), y(py) {
+  if (episode == 0) effectName = "tr1";
+  if (episode == 1) effectName = "bird";
+  if (episode == 0 || episode == 1) maxRepeatDelay = 30.0f;
+  looping = maxRepeatDelay == 0.0f ? 1 : 0;
+  firstDelay = 3.0f + 5.0f * math::Random01();
+}
+
+void AmbientEmitter::tick(float s, BrimMap& map) {
+  if (!fired) {
+    timer += s;
+    if (timer > firstDelay) {
+      fire(map);
+      timer = 0.0f;
+    }
+  } else if (!looping) {
+    timer += s;
+    if (timer > repeatDelay) {
+      fire(map);
+      repeatDelay = math::RandomRange(20.0f, maxRepeatDelay);
+      timer = 0.0f;
+    }
+  }
+}
+
+void AmbientEmitter::fire(BrimMap& map) {
+  fired = 1;
+  if (effectName.empty()) return;
+  auto* started = new BrimEffect(effectName);
+  if (started->emitter != nullptr) {
+    started->emitter->SetPosition(x, y, 1);
+    started->emitter->SetLoopMode(looping ? 1 : 0);
+    started->emitter->SetState(1);
+  }
+  effect = started;
+  // Without an emitter it goes at the next update.
+  map.levelEffects.push_back(started);
+}
+
+// ---- the level file ----
+
+std::u16string BrimMap::levelFilePath() const {
+  return std::u16string(mode == 3 ? u"brim/levels_hardcore/" : u"brim/levels_normal/") + u"level_" +
+         twoDigits(episode + 1) + u"_" + twoDigits(level + 1) + u".xml";
+}
+
+void BrimMap::loadLevel() {
+  levelPath = levelFilePath();
+  startLevel();
+  if (progress != nullptr) dropChanceOverride = static_cast<float>(progress->getTutorialParam(u"dropChanceOverride"));
+  BrimTutorial::Instance()->onEvent(u"level_" + base::ToWideString(std::to_string(episode + 1)) + u"_" +
+                                    base::ToWideString(std::to_string(level + 1)) + u"_start");
+}
+
+void BrimMap::startLevel() {
+  zoom = 1.0f;
+  panX = panY = 0.0f;
+  if (gGame != nullptr) gGame->drawLoadingScreen();
+  if (score != nullptr) score->reset();
+  enemyCostBonus = startBudgetBonus = 0.0f;
+  maxLivesBonus = 0;
+  if (upgradeCatalogue != nullptr) upgradeCatalogue->applyMapBonuses();
+  // The old level's units, towers, modifiers and bullets go with their kinds, here: before
+  // the sheets reload the records they hold.
+  loadSheets();
+  selectedSpellButton = nullptr;
+  uiState = 3;
+  speed = 0.0f;
+  if (hud != nullptr) hud->resetSpellButtons();
+  if (waves != nullptr) {
+    waves->elapsed = 0.0f;
+    waves->restart();
+    waves->counter = 0;
+  }
+  // waveHints: their entries are deleted with the map effects.
+  lives = mode == 3 ? 1.0f : static_cast<float>(25 + maxLivesBonus);
+  startLives = lives;
+  if (mapLayer != nullptr) {
+    for (BrimFrameEntry* spot : mapLayer->spots) spot->visible = true;
+  }
+  if (hud != nullptr) hud->clearWindows();
+
+  std::string why;
+  if (!parseLevelXml(levelPath, &why)) {
+    // A level that cannot be played never starts: back to the level select, told why.
+    CX_LOG(u"The level %s cannot be played: %s\n") << levelPath << why;
+    delete mapLayer;
+    mapLayer = nullptr;
+    clearLevelContents();
+    clearLinks();
+    clearPoints();
+    if (routes != nullptr) routes->clear();
+    if (hud != nullptr) {
+      hud->showLevelSelect();
+      hud->showMessage(LocalStrings::Instance()->get(u"level_load_caption"),
+                       LocalStrings::Instance()->get(u"level_load_failed"), 6);
+    }
+    return;
+  }
+  speed = 1.0f;
+  uiState = 0;
+  updateSpeedButtons();
+  const int32_t track = episode >= 0 && episode <= 6 ? episode + 1 : 1;
+  playMusicTrack(u"brim/data/music/ingame" + base::ToWideString(std::to_string(track)) + u".ogg");
+  if (routes != nullptr) routes->build(*this);
+  BrimTutorial::Instance()->rewindSteps();
+  announceNewTowers();
+  if (hud != nullptr) {
+    hud->updateWaves();
+    hud->updateGems();
+    hud->updateCoins();
+    hud->updateMana();
+  }
+}
+
+void BrimMap::clearLevelContents() {
+  // waveHints' entries: with the map effects.
+  if (waves != nullptr) waves->clearWaves();
+  // The live units, modifiers and towers: with their kinds.
+  clearSpots();
+  deleteAll(animations);
+  deleteAll(ambientEmitters);
+  deleteAll(spriteEffects);
+  deleteAll(levelEffects);
+  // particles: with the map effects.
+}
+
+bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
+  auto fail = [&](const std::string& reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+  };
+  delete contextMenu;
+  contextMenu = nullptr;
+  if (hud != nullptr) hud->deleteSpellButtons();
+  deleteAll(animations);
+  if (hud != nullptr) {
+    for (int32_t id = 0; id < 5; ++id) hud->addSpellButton(id);
+  }
+  selectedSpellButton = nullptr;
+  markedUnit = nullptr;
+  levelPath = path;
+  clearLevelContents();
+
+  const std::string text = readFileToString(path);
+  if (text.empty()) return fail("the file cannot be read");
+  tinyxml2::XMLDocument doc;
+  if (doc.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS) return fail("the file is not well-formed XML");
+  const tinyxml2::XMLElement* root = doc.RootElement();
+  if (root == nullptr || std::string(root->Name()) != "map") return fail("the root element is not \"map\"");
+
+  const tinyxml2::XMLElement* li = root->FirstChildElement("li");
+  const tinyxml2::XMLElement* wavesElement = root->FirstChildElement("waves");
+  const tinyxml2::XMLElement* spotsElement = root->FirstChildElement("spots");
+  const tinyxml2::XMLElement* budgetElement = root->FirstChildElement("budget");
+  budget = budgetElement != nullptr && budgetElement->GetText() != nullptr ? std::atoi(budgetElement->GetText()) : 0;
+  loadPoints(root->FirstChildElement("points"));
+  loadLinks(root->FirstChildElement("links"));
+  loadSpots(spotsElement, spots);
+  if (waves != nullptr) waves->loadWaves(wavesElement);
+  if (std::string reason = validateLevel(*this); !reason.empty()) {
+    clearLevelContents();
+    return fail(reason);
+  }
+  logUnreachableSpawns(*this);
+
+  const int32_t gold = budget + static_cast<int32_t>(static_cast<float>(budget) * startBudgetBonus);
+  if (score != nullptr) {
+    score->gold += gold;
+    score->startGold = gold;
+    score->shownGold = score->gold;
+  }
+
+  delete mapLayer;
+  const std::string liText = li != nullptr && li->GetText() != nullptr ? li->GetText() : "";
+  const std::string art = levelArtPath(liText);
+  if (art.empty()) CX_LOG(u"The level names no art under brim/data/ ('%s')\n") << liText;
+  mapLayer = new BrimMapLayer(art, this);
+
+  render::Image* radiusIcon = spriteImage(u"brim/ui", u"ui/radius_boost");
+  render::Image* powerIcon = spriteImage(u"brim/ui", u"ui/power_boost");
+  for (size_t i = 0; i < spots.size(); ++i) {
+    SpotDef* spot = spots[i];
+    auto* marker = new BrimFrameEntry();
+    marker->name = u"#" + base::ToWideString(std::to_string(i));
+    marker->layerIndex = -1;
+    marker->record = spot;
+    if (progress != nullptr && progress->isSpotOwned(marker->name, episode, level)) {
+      marker->image = mapLayer->spotImage(0);
+      spot->free = true;
+    } else {
+      marker->image = mapLayer->spotImage(spot->type);
+    }
+    const float w = marker->image != nullptr ? static_cast<float>(marker->image->GetWidth()) : 0.0f;
+    const float h = marker->image != nullptr ? static_cast<float>(marker->image->GetHeight()) : 0.0f;
+    marker->x = std::trunc(spot->x - w / 2);
+    marker->y = std::trunc(spot->y - h / 2);
+    marker->width = w;
+    marker->height = h;
+    mapLayer->spots.push_back(marker);
+    mapLayer->sprites.push_back(marker);
+
+    const struct {
+      const char* param;
+      render::Image* image;
+    } bonuses[] = {{"radius_mult", radiusIcon}, {"damage_mult", powerIcon}, {"income_mult", nullptr}};
+    for (const auto& bonus : bonuses) {
+      if (spot->params == nullptr || spot->params->getFloat(bonus.param) == 1.0f) continue;
+      auto* icon = new BrimFrameEntry();
+      icon->name = u"##";
+      icon->image = bonus.image;
+      if (bonus.image == nullptr && gGame != nullptr) {
+        // The income picture is a file of its own; each icon keeps its copy.
+        icon->image = gGame->LoadImage(u"brim/data/context/small_icons/income");
+        icon->ownsImage = icon->image != nullptr;
+      }
+      mapLayer->sprites.push_back(icon);
+      spot->icons.push_back(icon);
+    }
+    const size_t n = spot->icons.size();
+    const float span = static_cast<float>(n > 1 ? (n - 1) * 33 : 0);
+    for (size_t k = 0; k < n; ++k) {
+      BrimFrameEntry* icon = spot->icons[k];
+      icon->x = std::trunc(marker->x + marker->width / 2 - span / 2 + 33.0f * static_cast<float>(k));
+      icon->y = marker->y + marker->height / 2 + 25.0f;
+      icon->sortKey = icon->y + 30.0f;
+      if (icon->image != nullptr) {
+        icon->width = static_cast<float>(icon->image->GetWidth());
+        icon->height = static_cast<float>(icon->image->GetHeight());
+      }
+    }
+    // A tower standing there from the start joins with the towers.
+    if (spot->params != nullptr) {
+      const int32_t towerId = static_cast<int32_t>(spot->params->getFloat("tower_id"));
+      if (towerId != 0 && (protoDatabase == nullptr || protoDatabase->findProto(towerId) == nullptr))
+        CX_LOG(u"Spot %d names the missing tower record %d; it starts empty\n") << static_cast<int32_t>(i) << towerId;
+    }
+  }
+  mapLayer->sortSprites();
+  uiState = 0;
+  // renderStaticLayer: the path layer is drawn with the map's drawing.
+  return true;
+}

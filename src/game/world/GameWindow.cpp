@@ -1,0 +1,206 @@
+#include "game/world/GameWindow.h"
+
+#include "Core/Render/BMFont.h"
+#include "Core/Render/Graphics.h"
+#include "Core/Render/ParticleSystem.h"
+#include "Core/Resource/ResourceManager.h"
+#include "game/screens/HUD.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/Game.h"
+
+namespace {
+
+const char16_t* const kFontNames[GameWindow::kFontCount] = {
+    u"brim/data/fonts/main_32_1", u"brim/data/fonts/main_32_2", u"brim/data/fonts/main_42_1",
+    u"brim/data/fonts/main_42_2", u"brim/data/fonts/main_80",   u"brim/data/fonts/main_42_3",
+};
+
+GameWindow* gCurrent = nullptr;
+
+render::Render* renderer() { return gGame != nullptr ? gGame->GetRender() : nullptr; }
+
+// Runs the overlay's update while it lives; once it has closed it is deleted.
+void tickOverlay(HUDWindow*& overlay, float dt) {
+  if (overlay == nullptr) return;
+  if (overlay->alive) overlay->update(dt);
+  if (!overlay->alive) {
+    delete overlay;
+    overlay = nullptr;
+  }
+}
+
+}  // namespace
+
+GameWindow::GameWindow() { gCurrent = this; }
+
+GameWindow* GameWindow::current() { return gCurrent; }
+
+GameWindow::~GameWindow() {
+  if (gCurrent == this) gCurrent = nullptr;
+  delete confirmation;
+  confirmation = nullptr;
+  delete banner;
+  banner = nullptr;
+  BrimMap* m = map;
+  map = nullptr;
+  delete m;
+  for (resource::ResourceHandle& f : fonts) f.Release();
+}
+
+void GameWindow::loadFonts() {
+  for (int i = 0; i < kFontCount; ++i) {
+    fonts[i] = resource::ResourceManager::Instance()->Get<render::BMFont>(kFontNames[i]);
+    auto* font = fonts[i].Get<render::BMFont>();
+    if (font == nullptr) continue;
+    (void)font->SetRender(renderer());
+    (void)font->Load();
+  }
+}
+
+CXResultEnum GameWindow::Init(float /*x*/, float /*y*/, float /*width*/, float /*height*/) {
+  // Every pointer event anywhere reaches the board.
+  SetHitRect(-10000.0f, -10000.0f, 20000.0f, 20000.0f);
+  lastPointerX = lastPointerY = 0;
+  render::ParticleSystem* particles = render::ParticleSystem::Instance();
+  particles->SetFolder("brim/fx/");
+  particles->Load("fx2.ptc", renderer());
+  loadFonts();
+  map = new BrimMap();
+  Game::setMap(map);
+  map->init();
+  if (map->score != nullptr && map->progress != nullptr) map->score->addCrystals(map->progress->getGems());
+  if (map->hud != nullptr) map->hud->showSplash();
+  setConfirmation(nullptr);
+  setBanner(nullptr);
+  return CX_OK;
+}
+
+void GameWindow::setConfirmation(HUDWindow* window) {
+  if (window == confirmation) return;
+  delete confirmation;
+  confirmation = window;
+}
+
+void GameWindow::setBanner(HUDWindow* window) {
+  if (window == banner) return;
+  delete banner;
+  banner = window;
+}
+
+CXResultEnum GameWindow::OnUpdate(float dt) {
+  tickOverlay(confirmation, dt);
+  tickOverlay(banner, dt);
+  if (map != nullptr) map->update(dt);
+  return CX_OK;
+}
+
+CXResultEnum GameWindow::OnBeforeDraw(render::Graphics* graphics, layer::Layer* /*layer*/) {
+  if (graphics == nullptr) return CX_OK;
+  graphics->SetBlendMode(1);
+  if (map != nullptr) map->draw(graphics);
+  return CX_OK;
+}
+
+CXResultEnum GameWindow::OnAfterDraw(render::Graphics* graphics, layer::Layer* /*layer*/) {
+  if (confirmation != nullptr) confirmation->draw(graphics);
+  if (banner != nullptr) banner->draw(graphics);
+  return CX_OK;
+}
+
+CXResultEnum GameWindow::OnPress(const math::Point3& point, int32_t button) {
+  if (button != 1) return CX_OK;  // only the left button presses
+  const int32_t x = static_cast<int32_t>(point.x);
+  const int32_t y = static_cast<int32_t>(point.y);
+  if (confirmation != nullptr) {
+    confirmation->onTouchDown(x, y);
+    confirmation->onTouchMove(x, y);
+    return CX_OK;
+  }
+  if (map != nullptr) map->onTouchDown(x, y);
+  return CX_OK;
+}
+
+CXResultEnum GameWindow::OnRelease(const math::Point3& point, int32_t /*button*/) {
+  const int32_t x = static_cast<int32_t>(point.x);
+  const int32_t y = static_cast<int32_t>(point.y);
+  if (confirmation != nullptr) {
+    confirmation->onTouchUp(x, y);
+    return CX_OK;
+  }
+  if (map != nullptr) map->onTouchUp(x, y);
+  return CX_OK;
+}
+
+CXResultEnum GameWindow::OnMove(const math::Point3& point) {
+  lastPointerX = static_cast<int32_t>(point.x);
+  lastPointerY = static_cast<int32_t>(point.y);
+  if (confirmation != nullptr) {
+    confirmation->onTouchMove(lastPointerX, lastPointerY);
+    return CX_OK;
+  }
+  if (map != nullptr) map->onTouchMove(lastPointerX, lastPointerY);
+  return CX_OK;
+}
+
+CXResultEnum GameWindow::OnDrag(const math::Point3& point) {
+  const int32_t x = static_cast<int32_t>(point.x);
+  const int32_t y = static_cast<int32_t>(point.y);
+  if (map != nullptr) map->onTouchMove(x, y);
+  if (confirmation != nullptr) confirmation->onTouchMove(x, y);
+  return CX_OK;
+}
+
+CXResultEnum GameWindow::OnWheel(const math::Point3& /*point*/, int16_t delta) {
+  if (map != nullptr) map->onWheel(delta);
+  return CX_OK;
+}
+
+CXResultEnum GameWindow::OnKeyDown(int key) {
+  if (map == nullptr) return CX_OK;
+  if (map->hud != nullptr) map->hud->onKeyDown(key);
+  runDebugKey(key);
+  return CX_OK;
+}
+
+CXResultEnum GameWindow::OnChar(char16_t character) {
+  if (map != nullptr && map->hud != nullptr) map->hud->onChar(character);
+  return CX_OK;
+}
+
+void GameWindow::runDebugKey(int key) {
+  if (map == nullptr || !map->debugKeysEnabled || map->uiState != 0) return;
+  switch (key) {
+    case 'r':
+      map->loadSheets();
+      map->startLevel();
+      break;
+    case 'w':
+      map->showVictory();
+      break;
+    case 'l':
+      map->showDefeat();
+      break;
+    case '1':
+      map->debugShowWaveTimes = map->debugShowWaveTimes ? 0 : 1;
+      break;
+    case '3':
+      map->debugShowRanges = map->debugShowRanges ? 0 : 1;
+      break;
+    case 'm':
+      if (map->score != nullptr) map->score->addGold(1000);
+      break;
+    case 'c':
+      if (map->score != nullptr) map->score->addCrystals(100);
+      break;
+    case 'h':
+      map->lives = map->startLives = 100.0f;
+      break;
+    case '4':
+      if (map->hud != nullptr) map->hud->resetSpellButtons();
+      break;
+    default:
+      break;
+  }
+}

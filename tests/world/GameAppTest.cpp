@@ -1,0 +1,216 @@
+// The application over the window and device doubles: start, bars, the loading frame, keys
+// and activation.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Core/Render/Graphics.h"
+#include "Core/Render/Render.h"
+#include "Core/Resource/ResourceManager.h"
+#include "ddswriter/DdsWriter.h"
+#include "game/world/BrimMap.h"
+#include "game/world/Game.h"
+#include "game/world/GameWindow.h"
+#include "game/world/TMobShader.h"
+#include "platform/d3d9/RecordingDevice.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/WindowTestDouble.h"
+#include "scene/FrameManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Picture(uint32_t width, uint32_t height) {
+  ddswriter::Options options;
+  options.width = width;
+  options.height = height;
+  return ddswriter::Write(options, ddswriter::Pixels(std::vector<uint32_t>(width * height, 0xFF336699u)));
+}
+
+// One game per test process, full screen on a display of the given size, over a data root
+// with side images and a loading picture.
+struct Started {
+  win32::WindowTestDouble* windows = nullptr;
+  d3d9::RecordingDirect3D* d3d = nullptr;
+  Game* game = nullptr;
+  fs::path data;
+};
+
+Started Start(int width, int height) {
+  Started s;
+  // The doubles stay until exit: the game is a singleton destroyed then.
+  s.windows = new win32::WindowTestDouble(width, height);
+  s.d3d = new d3d9::RecordingDirect3D();
+  s.d3d->Install();
+  s.data = fs::temp_directory_path() / ("hw2-app-" + std::to_string(::getpid()));
+  fs::remove_all(s.data);
+  WriteFile(s.data / "brim/data/sides/layers.xml",
+            "<Layers>"
+            "<Layer name=\"l\" x=\"0\" y=\"0\" width=\"40\" height=\"256\" opacity=\"255\" ind=\"0\"/>"
+            "<Layer name=\"r\" x=\"0\" y=\"0\" width=\"40\" height=\"256\" opacity=\"255\" ind=\"1\"/>"
+            "</Layers>");
+  WriteFile(s.data / "brim/data/sides/l.dds", Picture(40, 256));
+  WriteFile(s.data / "brim/data/sides/r.dds", Picture(40, 256));
+  WriteFile(s.data / "brim/data/loading.dds", Picture(64, 32));
+  // A caption of its own: tests run side by side, and one caption is one running instance.
+  WriteFile(s.data / "brim/strings_en.csv", "game_caption;App test " + std::to_string(::getpid()) + "\n");
+  s.game = new Game();
+  EXPECT_EQ(s.game->InitPlatform(), CX_OK);
+  fs::path user = fs::path(win32::Utf16ToUtf8(s.game->GetAppDataFolder())) / "Tallmoor" / "HarborWatch2";
+  fs::remove_all(user);
+  std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(s.data.string())};
+  s.game->SwapArguments(args);
+  EXPECT_EQ(s.game->Init(), CX_OK);
+  return s;
+}
+
+// Draw calls and texture binds that reached the device for what record draws.
+struct Drawn {
+  size_t draws = 0;
+  size_t presents = 0;
+};
+template <class F>
+Drawn Replay(Started& s, F record) {
+  s.d3d->Clear();
+  render::Render* render = s.game->GetRender();
+  render->BeginScene();
+  {
+    render::Graphics g(render);
+    record(g);
+  }
+  render->EndScene();
+  render->Present();
+  render->ExecuteCommands();
+  return {s.d3d->Count("DrawIndexedPrimitive") + s.d3d->Count("DrawPrimitive"), s.d3d->Count("Present")};
+}
+
+TEST(GameApp, StartInstallsTheBoardAndLoadsItsPictures) {
+  Started s = Start(1920, 1080);
+  Game& game = *s.game;
+  ASSERT_NE(game.getRootBoard(), nullptr);
+  EXPECT_EQ(game.GetScreen(), game.getRootBoard());
+  ASSERT_NE(Game::getMap(), nullptr);
+  EXPECT_EQ(Game::getMap(), game.getRootBoard()->map);
+  EXPECT_EQ(Game::getMap()->uiState, 12);  // the splash logos come first
+  EXPECT_EQ(Game::getMap()->running, 1);
+  EXPECT_NE(game.getLeftSideImage(), nullptr);
+  EXPECT_NE(game.getRightSideImage(), nullptr);
+  EXPECT_NE(game.getLoadingImage(), nullptr);
+  // No shader files: the handle stays empty and the registry keeps nothing of it.
+  EXPECT_FALSE(game.getMobShader());
+  EXPECT_TRUE(resource::ResourceManager::Instance()->GetMap<TMobShader>().empty());
+  // The dialogs' fonts are the board's.
+  EXPECT_EQ(game.GetTitleFont().Get(), game.getRootBoard()->fonts[GameWindow::kMain80].Get());
+  EXPECT_EQ(game.GetCaptionFont().Get(), game.getRootBoard()->fonts[GameWindow::kMain42_2].Get());
+  EXPECT_EQ(game.GetLabelFont().Get(), game.getRootBoard()->fonts[GameWindow::kMain42_3].Get());
+  game.SetDebugKeys(true);
+  EXPECT_EQ(Game::getMap()->debugKeysEnabled, 1);
+  fs::remove_all(s.data);
+}
+
+TEST(GameApp, BarsBySideKindAndState) {
+  // Wider than 1366:768: bars left and right.
+  Started s = Start(2560, 1080);
+  ASSERT_TRUE(s.game->GetLayoutView().sideBars);
+  BrimMap* map = Game::getMap();
+  struct Case {
+    int32_t state;
+    size_t draws;
+  };
+  const Case cases[] = {{5, 2}, {6, 2}, {8, 2}, {16, 2}, {0, 0}, {7, 0}, {12, 0}, {4, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    map->uiState = c.state;
+    EXPECT_EQ(Replay(s, [&](render::Graphics& g) { s.game->DrawBars(g); }).draws, c.draws);
+  }
+  fs::remove_all(s.data);
+}
+
+TEST(GameApp, TopAndBottomBarsAreTheEnginesBlackOnes) {
+  Started s = Start(1024, 1024);
+  ASSERT_TRUE(s.game->GetLayoutView().barsShown);
+  ASSERT_FALSE(s.game->GetLayoutView().sideBars);
+  BrimMap* map = Game::getMap();
+  map->uiState = 5;
+  const size_t black = Replay(s, [&](render::Graphics& g) { s.game->DrawBars(g); }).draws;
+  EXPECT_GE(black, 1u);
+  // The same bars as the engine's own.
+  EXPECT_EQ(Replay(s, [&](render::Graphics& g) { s.game->framework::GameApplication::DrawBars(g); }).draws, black);
+  map->uiState = 0;
+  EXPECT_EQ(Replay(s, [&](render::Graphics& g) { s.game->DrawBars(g); }).draws, 0u);
+  fs::remove_all(s.data);
+}
+
+TEST(GameApp, LoadingScreenIsAFrameOfItsOwn) {
+  Started s = Start(1920, 1080);
+  render::Render* render = s.game->GetRender();
+  // Outside a frame (input handling, the update): one whole frame with the picture.
+  s.d3d->Clear();
+  s.game->drawLoadingScreen();
+  EXPECT_EQ(s.d3d->Count("BeginScene"), 1u);
+  EXPECT_EQ(s.d3d->Count("Present"), 1u);
+  EXPECT_EQ(s.d3d->Count("DrawIndexedPrimitive") + s.d3d->Count("DrawPrimitive"), 1u);
+  EXPECT_FALSE(render->IsInScene());
+  // In the middle of a recorded frame: that frame keeps what it drew before and after.
+  const Drawn drawn = Replay(s, [&](render::Graphics& g) {
+    s.game->drawSideImages(g);
+    s.game->drawLoadingScreen();
+    EXPECT_TRUE(render->IsInScene());
+    s.game->drawSideImages(g);
+  });
+  EXPECT_EQ(drawn.presents, 2u);
+  EXPECT_EQ(drawn.draws, 5u);
+  // From the level start, which the update and the input reach.
+  s.d3d->Clear();
+  Game::getMap()->startLevel();
+  EXPECT_EQ(s.d3d->Count("Present"), 1u);
+  fs::remove_all(s.data);
+}
+
+TEST(GameApp, KeysReachTheBoardUnderADialog) {
+  Started s = Start(1920, 1080);
+  BrimMap* map = Game::getMap();
+  auto* dialog = new widget::Frame();
+  ASSERT_EQ(s.game->GetFrameManager()->AddModalFrame(dialog, false), CX_OK);
+  s.game->GetFrameManager()->Update(0.0f);
+  map->debugKeysEnabled = 1;
+  map->uiState = 0;
+  s.game->OnKeyDown('h');
+  EXPECT_EQ(map->lives, 100.0f);
+  fs::remove_all(s.data);
+}
+
+TEST(GameApp, DeactivationPausesOnlyDuringPlay) {
+  Started s = Start(1920, 1080);
+  BrimMap* map = Game::getMap();
+  struct Case {
+    int32_t state;
+    int32_t after;
+    float speed;
+  };
+  const Case cases[] = {{0, 4, 0.0f}, {7, 7, 1.0f}, {6, 6, 1.0f}, {4, 4, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    map->uiState = c.state;
+    map->speed = 1.0f;
+    s.game->OnDeactivate();
+    EXPECT_EQ(map->uiState, c.after);
+    EXPECT_EQ(map->speed, c.speed);
+    s.game->OnActivate();  // the audio only: the level stays paused
+    EXPECT_EQ(map->uiState, c.after);
+  }
+  fs::remove_all(s.data);
+}
+
+}  // namespace
