@@ -65,10 +65,10 @@ Started Start(int width, int height) {
   WriteFile(s.data / "brim/data/loading.dds", Picture(64, 32));
   // A caption of its own: tests run side by side, and one caption is one running instance.
   WriteFile(s.data / "brim/strings_en.csv", "game_caption;App test " + std::to_string(::getpid()) + "\n");
+  // A per-user folder of its own, so that tests side by side share no profiles.
+  ::setenv("XDG_DATA_HOME", (s.data / "user").c_str(), 1);
   s.game = new Game();
   EXPECT_EQ(s.game->InitPlatform(), CX_OK);
-  fs::path user = fs::path(win32::Utf16ToUtf8(s.game->GetAppDataFolder())) / "Tallmoor" / "HarborWatch2";
-  fs::remove_all(user);
   std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(s.data.string())};
   s.game->SwapArguments(args);
   EXPECT_EQ(s.game->Init(), CX_OK);
