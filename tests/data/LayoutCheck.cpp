@@ -276,9 +276,43 @@ TEST(Probes, ColoursMatchTheGeneratedPictures) {
     ++count;
   }
   for (const char* k : {"main_menu", "hud", "shop", "level_select", "episode_select", "tower_10000", "unit_1",
-                        "level_art_level_01_01"})
+                        "level_art_level_01_01", "menu_item_10000"})
     EXPECT_TRUE(keys.count(k)) << k;
   EXPECT_GT(count, 10);
+}
+
+// The first tower kind's and the first unit kind's colours appear nowhere else on the screen
+// of the first level: its art, the HUD, the map's pictures, the spell buttons, the side bars.
+TEST(Probes, TowerAndUnitColoursAreUniqueOnTheFirstMap) {
+  EnterDataRoot();
+  std::map<std::string, uint32_t> colours;
+  std::ifstream in(CORVEX_PROBES);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string key, colour;
+    int x, y;
+    if (s >> key >> x >> y >> colour) colours[key] = static_cast<uint32_t>(std::stoul(colour, nullptr, 16));
+  }
+  ASSERT_TRUE(colours.count("tower_10000") && colours.count("unit_1"));
+  ASSERT_NE(colours["tower_10000"], colours["unit_1"]);
+  int pictures = 0;
+  for (const char* path : {"brim/data/levels/level_01_01", "brim/ui", "brim/data/ui_parts", "brim/data/sides",
+                           "brim/data/tutorial", "brim/data/tutorial/skip"}) {
+    Layout layout(path);
+    for (const std::string& name : layout.Names()) {
+      if (!layout.HasPicture(name)) continue;
+      const Picture p = DecodeLayerPicture(layout, name);
+      ++pictures;
+      for (int yy = 0; yy < p.height; ++yy)
+        for (int xx = 0; xx < p.width; ++xx) {
+          const uint32_t c = p.Argb(xx, yy);
+          ASSERT_NE(c, colours["tower_10000"]) << path << "/" << name;
+          ASSERT_NE(c, colours["unit_1"]) << path << "/" << name;
+        }
+    }
+  }
+  EXPECT_GT(pictures, 40);
 }
 
 }  // namespace
