@@ -12,6 +12,7 @@
 #include "files/ImageContainer.h"
 #include "files/LayerFolder.h"
 #include "foundation/StringUtils.h"
+#include "game/world/SoundTags.h"
 
 namespace datacheck {
 
@@ -148,13 +149,13 @@ std::set<std::string> EmitterNames() {
 }
 
 std::map<std::string, std::string> SoundTags() {
+  // The game's reader of the sheet: each tag with the file it plays.
+  w9::SoundTags* table = w9::SoundTags::Instance();
+  table->load(u"brim/sounds_sheet.csv");
   std::map<std::string, std::string> tags;
-  for (const std::string& raw : Lines(ReadOrFail("brim/sounds_sheet.csv"))) {
-    const std::string line = Strip(raw);
-    if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> f = Fields(line, ';');
-    if (f.size() >= 2) tags[f[0]] = f[1];
-  }
+  for (const w9::SoundTagEntry* e : table->entries)
+    if (!e->file.empty()) tags.emplace(base::ToNarrowString(e->tag), base::ToNarrowString(e->file));
+  table->clear();
   return tags;
 }
 

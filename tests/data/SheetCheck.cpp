@@ -8,9 +8,10 @@
 
 #include "DataRoot.h"
 #include "foundation/StringUtils.h"
+#include "game/world/BrimMap.h"
 #include "game/world/BrimRecords.h"
-#include "game/world/FeatureConfig.h"
 #include "game/world/BrimUnlockTable.h"
+#include "game/world/FeatureConfig.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/UpgradeCatalogue.h"
 
@@ -98,11 +99,15 @@ TEST_F(Sheets, RecordSheetsLoadThroughTheGameReaderAndCrossCheck) {
 }
 
 TEST_F(Sheets, SetupUnlocksAndSpellsResolve) {
+  // The game's readers of the setup sheet and the unlock table.
+  std::map<int32_t, SetupRow> setup;
+  const std::string setupText = ReadOrFail("brim/setup_sheet.csv");
+  parseSetupSheet(setupText, setup);
+  EXPECT_EQ(setup.size(), Lines(setupText).size()) << "every line is an episode";
   int episodes = 0;
-  for (const std::string& line : Lines(ReadOrFail("brim/setup_sheet.csv"))) {
-    const std::vector<std::string> f = Fields(Strip(line), ';');
-    ASSERT_EQ(f.size(), 5u) << line;
-    EXPECT_EQ(std::atoi(f[0].c_str()), episodes++) << "episode ids from 0 without gaps";
+  for (const auto& [id, row] : setup) {
+    EXPECT_EQ(id, episodes++) << "episode ids from 0 without gaps";
+    EXPECT_GT(row.levelCount, 0) << id;
   }
   EXPECT_EQ(episodes, 2);
 

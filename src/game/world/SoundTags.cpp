@@ -35,9 +35,10 @@ void SoundTags::clear() {
   }
 }
 
-bool SoundTags::load(const std::u16string& path) {
+bool SoundTags::load(const std::u16string& path) { return loadText(base::ReadTextFile(path)); }
+
+bool SoundTags::loadText(const std::string& text) {
   clear();
-  const std::string text = base::ReadTextFile(path);
   // A line without a volume or group keeps the previous line's.
   float volume = 0.0f;
   int32_t group = 0;

@@ -33,6 +33,8 @@ class SoundTags : public base::Singletone<SoundTags> {
 
   // Replaces the table with the sheet's lines. A missing sheet leaves it empty.
   bool load(const std::u16string& path);
+  // The same from the sheet's text.
+  bool loadText(const std::string& text);
   // Plays the first entry of the tag that names a file, at the player's sound volume.
   // Group 0 sounds overlap freely; a sound of another group first silences the other
   // playing sounds of its group. False when no entry of the tag names a file.

@@ -1,0 +1,23 @@
+// Arbitrary bytes as brim/setup_sheet.csv, and every episode query over the rows.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "game/world/BrimMap.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static BrimMap* map = new BrimMap();  // kept: only its sheet is used
+  map->setupSheet.clear();
+  parseSetupSheet(std::string(reinterpret_cast<const char*>(data), size), map->setupSheet);
+  if (map->setupSheet.count(-1) != 0) std::abort();
+  for (const auto& [id, row] : map->setupSheet) {
+    if (map->getEpisodeLevelCount(id) != row.levelCount) std::abort();
+    map->getEpisodeHardcoreLevelCount(id);
+    map->getEpisodeStarsRequired(id);
+    map->getEpisodeFlag(id);
+  }
+  map->getEpisodeCount();
+  map->getLevelTotals();
+  return 0;
+}
