@@ -47,6 +47,19 @@ TEST_F(Effects, ASoundPlaysItsSampleFromTheStart) {
   EXPECT_FALSE(s->IsPlaying());
 }
 
+TEST_F(Effects, StopSilencesAtOnceAndPlayStartsAgain) {
+  std::unique_ptr<Sound> s(sys->CreateSound("sfx/click"));
+  s->Stop();  // not playing: nothing happens
+  s->Play();
+  Run(0.1);
+  s->Stop();
+  EXPECT_FALSE(s->IsPlaying());
+  EXPECT_TRUE(Sequence(Run(0.05)).empty());
+  s->Play();  // from the start: the whole half second again
+  Run(0.45);
+  EXPECT_TRUE(s->IsPlaying());
+}
+
 TEST_F(Effects, TheNameIsTriedAsItIsThenWithOggThenWav) {
   root.Write("sfx/plain", Tone(0.25f, 0.1));
   root.Write("sfx/both.wav", Tone(0.25f, 0.1));
