@@ -9,7 +9,8 @@ const char* const kPreloaded[] = {"brim/units/t1units", "brim/units/t2units", "b
                                   "brim/towers/artillery", "brim/towers/dart", "brim/towers/cannon",
                                   "brim/towers/support", "brim/data/ui_parts"};
 
-// The layers of one set, relative to it, with whether each has a picture.
+// The layers of one set, relative to it, with whether each has a picture. Anchor points
+// (foot, base_point, s_point) are transparent pictures: the sprite loader loads every layer.
 struct SpriteSet {
   bool found = false;
   std::vector<std::pair<std::string, bool>> layers;
@@ -59,7 +60,7 @@ TEST_F(SpriteSets, UnitsWalkDieStandAndCastersCast) {
     ASSERT_TRUE(s.found);
     EXPECT_GT(s.Count("walk"), 0);
     EXPECT_GT(s.Count("death"), 0);
-    EXPECT_EQ(s.Markers(""), 1) << "one foot marker directly in the set";
+    EXPECT_EQ(s.Count(""), 1) << "one foot point directly in the set";
     const bool caster = units.Int(i, "healer") || units.Int(i, "summon") || units.Int(i, "raiseDead") || id == "39";
     if (caster) {
       EXPECT_GT(s.Count("special"), 0);
@@ -77,7 +78,7 @@ TEST_F(SpriteSets, TowersIdleBlastAndStandOnTheirBasePoint) {
     ASSERT_TRUE(s.found);
     EXPECT_GT(s.Count("idle"), 0);
     EXPECT_GT(s.Count("blast"), 0);
-    EXPECT_EQ(s.Markers("base_point"), 1);
+    EXPECT_EQ(s.Count("base_point"), 1);
     EXPECT_GT(std::atof(towers.Get(i, "fps").c_str()), 0.0);
   }
 }
@@ -93,7 +94,7 @@ TEST_F(SpriteSets, AnimationsHaveFramesAndOneAnchor) {
     ASSERT_TRUE(s.found);
     EXPECT_GT(s.Count(""), 0);
     EXPECT_EQ(s.Markers(""), 0) << "every layer directly in the set is a frame";
-    EXPECT_EQ(s.Markers("s_point"), 1);
+    EXPECT_EQ(s.Count("s_point"), 1);
   }
   // The arc shot plays "fire" and restarts after (layers directly in the set) / 30 s.
   const SpriteSet arc = FindSet("tower3_1b");

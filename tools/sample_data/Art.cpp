@@ -60,7 +60,7 @@ struct ShapeName {
   Shape shape;
 };
 constexpr ShapeName kShapes[] = {
-    {"marker", Shape::kMarker}, {"rect", Shape::kRect},         {"round", Shape::kRound},
+    {"marker", Shape::kMarker}, {"clear", Shape::kClear},       {"rect", Shape::kRect},         {"round", Shape::kRound},
     {"circle", Shape::kCircle}, {"ring", Shape::kRing},         {"star", Shape::kStar},
     {"tri", Shape::kTriangle},  {"diamond", Shape::kDiamond},   {"frame", Shape::kFrame},
 };
@@ -166,7 +166,7 @@ void AddUnit(Folder& f, const std::string& set, int x, int y, int w, int h, Opti
       f.layers.push_back(l);
     }
   Layer foot{set + "/foot", x + w / 2 - 1, y + h - 2, 2, 2, 255, ind++, body};
-  foot.style.shape = Shape::kMarker;
+  foot.style.shape = Shape::kClear;
   f.layers.push_back(foot);
 }
 
@@ -180,7 +180,7 @@ void AddTower(Folder& f, const std::string& set, int x, int y, int w, int h, Opt
     f.layers.push_back(l);
   }
   Layer base{set + "/base_point/p", x + w / 2 - 1, y + h - 12, 2, 2, 255, ind++, body};
-  base.style.shape = Shape::kMarker;
+  base.style.shape = Shape::kClear;
   f.layers.push_back(base);
 }
 
@@ -200,7 +200,7 @@ void AddAnimation(Folder& f, const std::string& set, int x, int y, int w, int h,
   for (int i = 0; i < fire; ++i)
     f.layers.push_back({set + "/fire/" + Frame(i), x, y, w, h, 255, ind++, body});
   Layer anchor{set + "/s_point/p", x + w / 2 - 1, y + h / 2 - 1, 2, 2, 255, ind++, body};
-  anchor.style.shape = Shape::kMarker;
+  anchor.style.shape = Shape::kClear;
   f.layers.push_back(anchor);
 }
 
@@ -263,6 +263,7 @@ void DrawShape(cairo_t* cr, const Style& s, double w, double h) {
   cairo_new_path(cr);
   switch (s.shape) {
     case Shape::kMarker:
+    case Shape::kClear:
     case Shape::kCustom:
       return;
     case Shape::kRect:

@@ -13,7 +13,8 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace gen {
 
-enum class Shape { kMarker, kRect, kRound, kCircle, kRing, kStar, kTriangle, kDiamond, kFrame, kCustom };
+// kClear: a transparent picture, for anchor layers that the sprite loader loads like frames.
+enum class Shape { kMarker, kClear, kRect, kRound, kCircle, kRing, kStar, kTriangle, kDiamond, kFrame, kCustom };
 
 struct Style {
   Shape shape = Shape::kRect;
