@@ -104,6 +104,10 @@ TEST(GameApp, StartInstallsTheBoardAndLoadsItsPictures) {
   EXPECT_EQ(Game::getMap(), game.getRootBoard()->map);
   EXPECT_EQ(Game::getMap()->uiState, 12);  // the splash logos come first
   EXPECT_EQ(Game::getMap()->running, 1);
+  // The HUD windows scale about the view centre before any level.
+  EXPECT_EQ(Game::getMap()->viewRect[0], game.GetLayoutView().view.x);
+  EXPECT_EQ(Game::getMap()->viewRect[2], game.GetLayoutView().view.w);
+  EXPECT_GT(Game::getMap()->viewRect[3], 0.0f);
   EXPECT_NE(game.getLeftSideImage(), nullptr);
   EXPECT_NE(game.getRightSideImage(), nullptr);
   EXPECT_NE(game.getLoadingImage(), nullptr);

@@ -216,7 +216,8 @@ void BrimMap::update(float dt) {
   }
   if (hud != nullptr) hud->update(dt);
   BrimTutorial::Instance()->update(dt);
-  updateEffects(levelEffects, s);
+  // The level's ambience keeps moving while the game stands, as the HUD does.
+  updateEffects(levelEffects, dt);
   // One-shot flashes run at full speed, even while the game stands.
   size_t kept = 0;
   for (size_t i = 0; i < oneShotEmitters.size(); ++i) {

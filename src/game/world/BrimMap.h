@@ -101,7 +101,9 @@ class BrimMap {
   // brim/levels_<normal|hardcore>/level_EE_LL.xml of the map's mode, episode and level.
   std::u16string levelFilePath() const;
   void loadLevel();
-  void startLevel();
+  // False when the level file cannot make a playable level: the level select is shown under
+  // a message instead, and the level never enters play.
+  bool startLevel();
   // Reads the level file into the map. False (with the reason in why) when the file cannot
   // make a playable level; the level's lists are then left empty.
   bool parseLevelXml(const std::u16string& path, std::string* why = nullptr);

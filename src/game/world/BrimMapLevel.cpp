@@ -240,13 +240,13 @@ std::u16string BrimMap::levelFilePath() const {
 
 void BrimMap::loadLevel() {
   levelPath = levelFilePath();
-  startLevel();
+  if (!startLevel()) return;
   if (progress != nullptr) dropChanceOverride = static_cast<float>(progress->getTutorialParam(u"dropChanceOverride"));
   BrimTutorial::Instance()->onEvent(u"level_" + base::ToWideString(std::to_string(episode + 1)) + u"_" +
                                     base::ToWideString(std::to_string(level + 1)) + u"_start");
 }
 
-void BrimMap::startLevel() {
+bool BrimMap::startLevel() {
   zoom = 1.0f;
   panX = panY = 0.0f;
   if (gGame != nullptr) gGame->drawLoadingScreen();
@@ -289,7 +289,7 @@ void BrimMap::startLevel() {
       hud->showMessage(LocalStrings::Instance()->get(u"level_load_caption"),
                        LocalStrings::Instance()->get(u"level_load_failed"), 6);
     }
-    return;
+    return false;
   }
   speed = 1.0f;
   uiState = 0;
@@ -305,6 +305,7 @@ void BrimMap::startLevel() {
     hud->updateCoins();
     hud->updateMana();
   }
+  return true;
 }
 
 void BrimMap::clearLevelContents() {

@@ -1,0 +1,192 @@
+// One frame of the level map: what moves with the game speed, what with the real frame time,
+// and what stops outside play.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Core/Render/ParticleEmitter.h"
+#include "Core/Render/ParticleSystem.h"
+#include "game/screens/BrimTutorial.h"
+#include "game/screens/HUD.h"
+#include "game/world/BrimContextMenu.h"
+#include "game/world/BrimEffect.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimMapLayer.h"
+#include "game/world/Game.h"
+#include "platform/magic/Magic.h"
+
+namespace {
+
+const char kEffects[] = R"(<particles>
+  <emitter name="long" duration_ms="100000" loop="1" update_ms="10">
+    <type rate="1" life_ms="100"/>
+  </emitter>
+</particles>)";
+
+class ProbeHUD : public HUD {
+ public:
+  void update(float dt) override { seen += dt; }
+  float seen = 0.0f;
+};
+
+class ProbeMenu : public BrimContextMenu {
+ public:
+  explicit ProbeMenu(bool* gone) : gone_(gone) {}
+  ~ProbeMenu() override { *gone_ = true; }
+  void update(float dt) override { seen += dt; }
+  float seen = 0.0f;
+
+ private:
+  bool* gone_;
+};
+
+// A running map with probes in every list that the frame reaches.
+class MapFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    render::ParticleSystem* system = render::ParticleSystem::Instance();
+    system->ClearPrototypes();
+    magic::FileHandle file = magic::OpenFileInMemory(kEffects, sizeof(kEffects) - 1);
+    ASSERT_GT(file, 0);
+    system->LoadFile(file, nullptr);
+    magic::CloseFile(file);
+    Game::setMap(&map);
+    map.running = 1;
+    map.uiState = 0;
+    map.hud = hud = new ProbeHUD();
+    map.score = new BrimLevelScore();
+    level = new BrimEffect("long");
+    level->emitter->SetState(1);
+    map.levelEffects.push_back(level);
+    sprite = new BrimEffect("long");
+    sprite->emitter->SetState(1);
+    map.spriteEffects.push_back(sprite);
+    oneShot = system->CreateEmitter("long");
+    oneShot->SetState(1);
+    map.oneShotEmitters.push_back(oneShot);
+    ambient = new AmbientEmitter(0.0f, 0.0f, 5);  // an episode without ambience: nothing fires
+    ambient->firstDelay = 1000.0f;
+    map.ambientEmitters.push_back(ambient);
+  }
+  void TearDown() override {
+    Game::setMap(nullptr);
+    BrimTutorial::Destroy();
+    render::ParticleSystem::Instance()->ClearPrototypes();
+  }
+  double oneShotMs() const { return magic::GetPosition(oneShot->GetHandle()); }
+
+  BrimMap map;
+  ProbeHUD* hud = nullptr;
+  BrimEffect* level = nullptr;
+  BrimEffect* sprite = nullptr;
+  render::ParticleEmitter* oneShot = nullptr;
+  AmbientEmitter* ambient = nullptr;
+};
+
+TEST_F(MapFrame, SpeedScalesTheWorldButNotTheScreens) {
+  struct Case {
+    float speed;
+    float world;  // per 0.25 s frame
+  };
+  const Case cases[] = {{0.0f, 0.0f}, {1.0f, 0.25f}, {2.0f, 0.5f}};
+  float hudSeen = 0.0f;
+  float gameTime = 0.0f;
+  float ambientTimer = 0.0f;
+  float spriteTime = 0.0f;
+  float levelTime = 0.0f;
+  double oneShotTime = oneShotMs();
+  float tutorialTime = 0.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    map.speed = c.speed;
+    map.score->sinceKill = 0.0f;
+    map.update(0.25f);
+    hudSeen += 0.25f;
+    tutorialTime += 0.25f;
+    levelTime += 0.25f;
+    gameTime += c.world;
+    ambientTimer += c.world;
+    spriteTime += c.world;
+    oneShotTime += 250.0;
+    // Real time: the HUD, the tutorial, the ambience effects, the one-shots, the gold counter.
+    EXPECT_FLOAT_EQ(hud->seen, hudSeen);
+    EXPECT_FLOAT_EQ(BrimTutorial::Instance()->time, tutorialTime);
+    EXPECT_FLOAT_EQ(level->elapsed, levelTime);
+    EXPECT_NEAR(oneShotMs(), oneShotTime, 1e-3);
+    EXPECT_FLOAT_EQ(map.score->sinceKill, 0.25f);
+    EXPECT_FLOAT_EQ(map.frameDt, 0.25f);
+    // Game time: the world.
+    EXPECT_FLOAT_EQ(map.gameTime, gameTime);
+    EXPECT_FLOAT_EQ(ambient->timer, ambientTimer);
+    EXPECT_FLOAT_EQ(sprite->elapsed, spriteTime);
+  }
+}
+
+TEST_F(MapFrame, OutsidePlayOnlyTheScreensRunAndTheTowerMenuGoes) {
+  bool gone = false;
+  auto* menu = new ProbeMenu(&gone);
+  map.contextMenu = menu;
+  map.update(0.1f);
+  EXPECT_FLOAT_EQ(menu->seen, 0.1f);  // advanced with the real frame time while playing
+  EXPECT_FALSE(gone);
+  map.uiState = 4;  // the pause menu opened over the level
+  map.update(0.1f);
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(map.contextMenu, nullptr);
+  EXPECT_FLOAT_EQ(hud->seen, 0.2f);
+  EXPECT_FLOAT_EQ(ambient->timer, 0.1f);  // the world stood in the second frame
+  EXPECT_FLOAT_EQ(map.score->sinceKill, 0.1f);
+}
+
+TEST_F(MapFrame, NotRunningUpdatesNothing) {
+  map.running = 0;
+  map.update(0.5f);
+  EXPECT_EQ(hud->seen, 0.0f);
+  EXPECT_EQ(map.gameTime, 0.0f);
+  EXPECT_EQ(level->elapsed, 0.0f);
+  EXPECT_EQ(map.frameDt, 0.0f);
+  EXPECT_FALSE(BrimTutorial::Exists());
+}
+
+TEST_F(MapFrame, StoppedEffectsAndOneShotsGo) {
+  level->emitter->SetState(0);
+  auto* bare = new BrimEffect("missing");  // no emitter: goes at its next update
+  map.levelEffects.push_back(bare);
+  oneShot->SetState(0);
+  map.update(0.1f);
+  EXPECT_TRUE(map.levelEffects.empty());
+  EXPECT_TRUE(map.oneShotEmitters.empty());
+  EXPECT_EQ(map.spriteEffects.size(), 1u);
+}
+
+TEST_F(MapFrame, AmbienceFiresAfterItsDelayThenAgainOnTheNextTick) {
+  // Episode 0: "tr1", not looping, 20 to 30 s between firings after the first two.
+  map.episode = 0;
+  AmbientEmitter first(12.0f, 34.0f, 0);
+  EXPECT_EQ(first.effectName, "tr1");
+  EXPECT_EQ(first.looping, 0);
+  EXPECT_GE(first.firstDelay, 3.0f);
+  EXPECT_LT(first.firstDelay, 8.0f);
+  first.firstDelay = 1.0f;
+  const size_t before = map.levelEffects.size();
+  first.tick(0.6f, map);
+  EXPECT_EQ(map.levelEffects.size(), before);
+  first.tick(0.6f, map);
+  EXPECT_EQ(first.fired, 1);
+  EXPECT_EQ(map.levelEffects.size(), before + 1);
+  first.tick(0.01f, map);  // the repeat delay starts at 0
+  EXPECT_EQ(map.levelEffects.size(), before + 2);
+  EXPECT_GE(first.repeatDelay, 20.0f);
+  EXPECT_LE(first.repeatDelay, 30.0f);
+  // Other episodes name no effect: the record fires once and never shows anything.
+  AmbientEmitter quiet(0.0f, 0.0f, 2);
+  EXPECT_EQ(quiet.looping, 1);
+  quiet.firstDelay = 0.0f;
+  quiet.tick(0.1f, map);
+  quiet.tick(100.0f, map);
+  EXPECT_EQ(quiet.fired, 1);
+  EXPECT_EQ(map.levelEffects.size(), before + 2);
+}
+
+}  // namespace
