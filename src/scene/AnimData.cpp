@@ -42,7 +42,7 @@ bool ReadObject(scenefile::BinaryReader& in, AnimObject& o) {
   int32_t parent = 0, first = 0, second = 0, colour = 0;
   if (!in.I32(parent) || !in.I32(first) || !in.I32(second) || !in.I32(colour)) return false;
   o.hasParent = parent != 0;
-  o.parentIndex = parent - 1;
+  o.parentIndex = static_cast<int32_t>(static_cast<uint32_t>(parent) - 1u);  // wraps, never overflows
   o.firstFlag = first == 1;
   o.secondFlag = second == 1;
   o.hasColour = colour == 1;

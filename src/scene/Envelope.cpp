@@ -1,6 +1,7 @@
 #include "scene/Envelope.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace lightwave {
 
@@ -26,7 +27,12 @@ float WrapTime(float v, float lo, float hi, int32_t& cycles) {
     return lo;
   }
   const float w = v - std::floor((v - lo) / r) * r;
-  cycles = -static_cast<int32_t>(std::trunc((w - v) / r + (w > v ? 0.5f : -0.5f)));
+  const float c = -std::trunc((w - v) / r + (w > v ? 0.5f : -0.5f));
+  // Times far outside a tiny range give counts past the int range (or NaN): clamped.
+  if (!(c == c)) cycles = 0;
+  else if (c >= 2147483520.0f) cycles = INT32_MAX;
+  else if (c <= -2147483648.0f) cycles = INT32_MIN;
+  else cycles = static_cast<int32_t>(c);
   return w;
 }
 

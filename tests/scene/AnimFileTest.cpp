@@ -1,6 +1,7 @@
 // Animation files and mesh libraries read from a temporary data root.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "AnimTestUtil.h"
@@ -53,14 +54,16 @@ TEST_F(AnimFile, RoundTrip) {
   a.header = "exported";
   a.start = 0.25f;
   a.end = 1.5f;
-  a.objects = {Coloured(), aw::RestObject("second")};
+  a.objects = {Coloured(), aw::RestObject("second"), aw::RestObject("third")};
+  a.objects[2].parent = INT32_MIN;  // its index wraps instead of overflowing
   ASSERT_EQ(Load("anim/a.anim", aw::Write(a)), CX_OK);
   animation::AnimData* anim = Anim();
   EXPECT_TRUE(anim->IsLoaded());
   EXPECT_EQ(anim->GetHeader(), "exported");
   EXPECT_EQ(anim->GetStartTime(), 0.25f);
   EXPECT_EQ(anim->GetEndTime(), 1.5f);
-  ASSERT_EQ(anim->GetObjects().size(), 2u);
+  ASSERT_EQ(anim->GetObjects().size(), 3u);
+  EXPECT_EQ(anim->GetObjects()[2]->parentIndex, INT32_MAX);
   const animation::AnimObject& o = *anim->GetObjects()[0];
   EXPECT_EQ(o.owner, anim);
   EXPECT_EQ(o.name, "panel");

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <initializer_list>
 
 #include "scene/Envelope.h"
@@ -134,4 +136,12 @@ TEST(Envelope, WrapTimeCountsCycles) {
     EXPECT_FLOAT_EQ(lightwave::WrapTime(w.v, w.lo, w.hi, cycles), w.wrapped) << w.v;
     EXPECT_EQ(cycles, w.cycles) << w.v;
   }
+  // A count past the int range is clamped, not converted blindly.
+  int32_t cycles = 0;
+  lightwave::WrapTime(1e30f, 0, 1e-6f, cycles);
+  EXPECT_EQ(cycles, INT32_MAX);
+  lightwave::WrapTime(-1e30f, 0, 1e-6f, cycles);
+  EXPECT_EQ(cycles, INT32_MIN);
+  lightwave::WrapTime(std::numeric_limits<float>::infinity(), 0, 1, cycles);
+  EXPECT_EQ(cycles, 0);  // NaN
 }

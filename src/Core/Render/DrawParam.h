@@ -126,18 +126,16 @@ class DrawParamInterface;
 template <typename P>
 class DrawParamInterface<TagUntransformed, P> {
  public:
-  static constexpr bool kImage = std::is_same_v<P, DrawImageParam>;
-  static constexpr bool kText = std::is_same_v<P, DrawTextParam>;
-  static constexpr bool kParticles = std::is_same_v<P, DrawParticlesParam>;
-
+  // The constraints name the payload types themselves: clang does not match an
+  // out-of-line definition whose constraint names a member constant.
   DrawTranslate2DParam<P> Translate(float dx, float dy)
-    requires(kImage || kText);
+    requires(std::is_same_v<P, DrawImageParam> || std::is_same_v<P, DrawTextParam>);
   DrawTransform2DParam<P> Scale(float s)
-    requires(kImage || kText);
+    requires(std::is_same_v<P, DrawImageParam> || std::is_same_v<P, DrawTextParam>);
   DrawTransform2DParam<P> Scale(float sx, float sy)
-    requires(kImage);
+    requires(std::is_same_v<P, DrawImageParam>);
   DrawTransform2DParam<P> Transform(const math::Transform2D& t)
-    requires(kImage || kParticles);
+    requires(std::is_same_v<P, DrawImageParam> || std::is_same_v<P, DrawParticlesParam>);
 
  private:
   DrawUntransformedParam<P>& Self() { return static_cast<DrawUntransformedParam<P>&>(*this); }
@@ -266,7 +264,7 @@ class DrawTransform2DParam : public DrawCommandBase<P, DrawTransform2DParam<P>>,
 // Conversions: the result takes the payload and the arming; the source draws nothing.
 template <typename P>
 DrawTranslate2DParam<P> DrawParamInterface<TagUntransformed, P>::Translate(float dx, float dy)
-  requires(kImage || kText)
+  requires(std::is_same_v<P, DrawImageParam> || std::is_same_v<P, DrawTextParam>)
 {
   DrawUntransformedParam<P>& self = Self();
   const bool armed = self.IsArmed();
@@ -278,7 +276,7 @@ DrawTranslate2DParam<P> DrawParamInterface<TagUntransformed, P>::Translate(float
 
 template <typename P>
 DrawTransform2DParam<P> DrawParamInterface<TagUntransformed, P>::Scale(float s)
-  requires(kImage || kText)
+  requires(std::is_same_v<P, DrawImageParam> || std::is_same_v<P, DrawTextParam>)
 {
   math::Transform2D t;
   t.Scale(s, s);
@@ -292,7 +290,7 @@ DrawTransform2DParam<P> DrawParamInterface<TagUntransformed, P>::Scale(float s)
 
 template <typename P>
 DrawTransform2DParam<P> DrawParamInterface<TagUntransformed, P>::Scale(float sx, float sy)
-  requires(kImage)
+  requires(std::is_same_v<P, DrawImageParam>)
 {
   math::Transform2D t;
   t.Scale(sx, sy);
@@ -306,7 +304,7 @@ DrawTransform2DParam<P> DrawParamInterface<TagUntransformed, P>::Scale(float sx,
 
 template <typename P>
 DrawTransform2DParam<P> DrawParamInterface<TagUntransformed, P>::Transform(const math::Transform2D& t)
-  requires(kImage || kParticles)
+  requires(std::is_same_v<P, DrawImageParam> || std::is_same_v<P, DrawParticlesParam>)
 {
   DrawUntransformedParam<P>& self = Self();
   const bool armed = self.IsArmed();
