@@ -14,7 +14,9 @@
 #include "game/world/BrimMapLayer.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimRoutes.h"
+#include "game/world/BrimUnlockTable.h"
 #include "game/world/BrimWaves.h"
+#include "game/world/GameWindow.h"
 #include "game/world/SpriteSet.h"
 
 namespace {
@@ -242,6 +244,45 @@ TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
   apart.waves += "<wave spawn=\"3\"><u id=\"2\"/></wave>";
   Start(apart);
   EXPECT_EQ(map.uiState, 0);
+}
+
+TEST_F(LevelLoad, NewTowersOrTheLevelBanner) {
+  struct Case {
+    const char* table;
+    int32_t state;
+    bool banner;
+  };
+  const Case cases[] = {
+      {"0;0;10000,20000\n", 11, false},  // the unlock message pauses the level
+      {"0;0;\r\n", 0, true},            // nothing new: the level's title
+      {"0;0;-1\n", 0, false},            // every record from here on: nothing shown
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    GameWindow board;
+    map.unlockTable = new BrimUnlockTable(std::string(c.table));
+    map.mode = 1;
+    Start();
+    EXPECT_EQ(map.uiState, c.state);
+    EXPECT_EQ(map.speed, c.state == 11 ? 0.0f : 1.0f);
+    EXPECT_EQ(board.getBanner() != nullptr, c.banner);
+    delete map.unlockTable;
+    map.unlockTable = nullptr;
+  }
+}
+
+TEST_F(LevelLoad, DefeatStoresTheGemsAndVictoryDoesNot) {
+  Start();
+  map.score->crystals = 7;
+  map.showVictory();
+  EXPECT_EQ(map.uiState, 1);
+  EXPECT_EQ(map.afterShopAction, 2);
+  EXPECT_EQ(map.speed, 0.0f);
+  EXPECT_EQ(map.progress->getGems(), 0);
+  map.showDefeat();
+  EXPECT_EQ(map.uiState, 2);
+  EXPECT_EQ(map.afterShopAction, 1);
+  EXPECT_EQ(map.progress->getGems(), 7);
 }
 
 TEST_F(LevelLoad, ArtPathFromTheLiText) {

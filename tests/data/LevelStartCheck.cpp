@@ -1,0 +1,77 @@
+// Every level of the data set starts on the game's own level map, as the running game does:
+// the application over the window and device doubles, then each level loaded in turn.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DataRoot.h"
+#include "foundation/StringUtils.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimMapLayer.h"
+#include "game/world/BrimRoutes.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+#include "platform/d3d9/RecordingDevice.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/WindowTestDouble.h"
+
+namespace datacheck {
+namespace {
+
+TEST(LevelStart, EveryLevelStartsOnTheMap) {
+  const std::filesystem::path user =
+      std::filesystem::temp_directory_path() / ("hw2-levels-" + std::to_string(::getpid()));
+  ::setenv("XDG_DATA_HOME", user.c_str(), 1);
+  // The doubles stay until exit: the game is a singleton destroyed then.
+  static auto* windows = new win32::WindowTestDouble(1366, 768);
+  static auto* d3d = new d3d9::RecordingDirect3D();
+  d3d->Install();
+  (void)windows;
+  auto* game = new Game();
+  ASSERT_EQ(game->InitPlatform(), CX_OK);
+  std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(CORVEX_DATA_ROOT)};
+  game->SwapArguments(args);
+  ASSERT_EQ(game->Init(), CX_OK);
+  BrimMap* map = Game::getMap();
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->uiState, 12);
+
+  int started = 0;
+  for (const std::string& line : Lines(ReadOrFail("brim/setup_sheet.csv"))) {
+    const std::vector<std::string> f = Fields(Strip(line), ';');
+    if (f.size() != 5) continue;
+    for (int mode : {1, 3}) {
+      const int count = std::atoi(f[mode == 3 ? 2 : 1].c_str());
+      for (int l = 0; l < count; ++l) {
+        map->mode = mode;
+        map->episode = std::atoi(f[0].c_str());
+        map->level = l;
+        SCOPED_TRACE(base::ToNarrowString(map->levelFilePath(), base::CODEPAGE_UTF8));
+        map->loadLevel();
+        // Playing, or paused under the message of the towers new here.
+        EXPECT_TRUE(map->uiState == 0 || map->uiState == 11) << map->uiState;
+        ASSERT_NE(map->mapLayer, nullptr);
+        EXPECT_FALSE(map->mapLayer->sprites.empty());
+        EXPECT_FALSE(map->mapLayer->spots.empty());
+        for (const BrimFrameEntry* spot : map->mapLayer->spots) EXPECT_NE(spot->image, nullptr);
+        EXPECT_FALSE(map->waves->waves.empty());
+        EXPECT_FALSE(map->routes->records().empty());
+        EXPECT_GT(map->score->gold, 0);
+        ++started;
+      }
+    }
+  }
+  EXPECT_EQ(started, 8);
+  std::filesystem::remove_all(user);
+}
+
+}  // namespace
+}  // namespace datacheck
