@@ -304,3 +304,30 @@ TEST(DialogEffectsTeardown, PreloadedAnimationsGoBeforeTheResourceTables) {
   ASSERT_TRUE(base::SortSingletonsByDependency(order, {}));
   EXPECT_LT(std::find(order.begin(), order.end(), effects), std::find(order.begin(), order.end(), rm[0]));
 }
+
+TEST_F(DialogEffectsFixture, EitherSideMayGoFirst) {
+  ASSERT_EQ(LoadEffects(Section(kFade, R"(<Options effects="fade"/>)")), CX_OK);
+  // The dialog is deleted during its show: the effect is released, never touches the
+  // dialog's layer again and leaves with the next update.
+  auto* d = new TestDialog(&log, "Options");
+  manager.AddModalFrame(d, true);
+  manager.Update(0.1f);
+  manager.Update(0.1f);
+  ASSERT_NE(Effects(d), nullptr);
+  manager.RemoveFrame(d, true, false);
+  EXPECT_EQ(manager.Children().size(), 1u);
+  ASSERT_EQ(manager.Update(0.1f), CX_OK);
+  EXPECT_TRUE(manager.Children().empty());
+
+  // The frame manager goes while the effect has not joined its tasks yet: the effect is
+  // deleted with it and the dialog forgets it.
+  TestDialog kept(&log, "Options");
+  auto* other = new widget::FrameManager();
+  other->AddModalFrame(&kept, true);
+  ASSERT_EQ(other->Update(0.1f), CX_OK);
+  ASSERT_NE(kept.GetEffects(), nullptr);
+  EXPECT_EQ(other->PendingCount(), 1u);
+  other->RemoveAllFrames(false, false);
+  delete other;
+  EXPECT_EQ(kept.GetEffects(), nullptr);
+}
