@@ -4,12 +4,18 @@
 
 #include <algorithm>
 #include <cstring>
-#include <queue>
 
 #include "DataRoot.h"
 #include "foundation/StringUtils.h"
 #include "game/world/BrimMap.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimMapLayer.h"
+#include "game/world/BrimPaths.h"
 #include "game/world/BrimRecords.h"
+#include "game/world/BrimRoutes.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+#include "game/world/ParamSet.h"
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/FeatureConfig.h"
 #include "game/world/LocalStrings.h"
@@ -154,109 +160,79 @@ TEST_F(Sheets, SetupUnlocksAndSpellsResolve) {
   EXPECT_EQ(buttons, 5);
 }
 
-// A level file parsed with the check's own reader; the level loader replaces it when it lands.
-struct Level {
-  std::map<int, std::pair<double, double>> points;
-  std::set<int> spawns, goals;
-  std::map<int, std::vector<int>> next;
-};
-
-void CheckLevel(const std::string& path, const std::set<std::string>& keys) {
+// Every level through the game's level reader (points, links, spots, waves and their
+// records, the art), plus the rules of the data that the reader lets pass: one goal, all
+// three spot multipliers, lanes, upgrade 1 on records without tiers.
+void CheckLevel(BrimMap& map, const std::string& path) {
   SCOPED_TRACE(path);
+  std::string why;
+  ASSERT_TRUE(map.parseLevelXml(base::ToWideString(path), &why)) << why;
+  const BrimPoint* goal = map.findGoal();
+  ASSERT_NE(goal, nullptr);
+  ASSERT_NE(map.waves, nullptr);
+  EXPECT_GE(map.waves->waves.size(), 3u);
+  for (const BrimWaveProto* w : map.waves->waves) {
+    const BrimPoint* spawn = map.findPoint(w->spawn);
+    ASSERT_NE(spawn, nullptr) << "a wave names its spawn point";
+    EXPECT_FALSE(map.findPath(spawn, goal).empty()) << "spawn " << w->spawn << " does not reach the goal";
+    EXPECT_FALSE(w->entries.empty());
+    for (const BrimWaveUnitEntry* e : w->entries) {
+      EXPECT_EQ(e->upgrade, 1) << "unit " << e->id;
+      EXPECT_TRUE(e->y >= -85 && e->y <= -45) << e->y;
+    }
+  }
+  EXPECT_GE(map.spots.size(), 4u);
+  for (const SpotDef* spot : map.spots) {
+    if (spot->params->values.count("tower_id") && spot->params->values.at("tower_id") != 0) {
+      EXPECT_NE(map.protoDatabase->findProto(static_cast<int32_t>(spot->params->values.at("tower_id"))), nullptr);
+    }
+  }
+
   const std::string text = ReadOrFail(path);
   tinyxml2::XMLDocument doc;
   ASSERT_EQ(doc.Parse(text.c_str(), text.size()), tinyxml2::XML_SUCCESS);
-  const tinyxml2::XMLElement* map = doc.RootElement();
-  ASSERT_NE(map, nullptr);
-  const char* li = map->FirstChildElement("li") ? map->FirstChildElement("li")->GetText() : nullptr;
-  ASSERT_NE(li, nullptr);
-  const std::string link = li;
-  const size_t at = link.rfind("/brim/data/");
-  ASSERT_NE(at, std::string::npos);
-  const std::string art = "brim/data/" + link.substr(at + 11);
+  const tinyxml2::XMLElement* root = doc.RootElement();
+  int goals = 0;
+  for (const auto* p = root->FirstChildElement("points")->FirstChildElement(); p; p = p->NextSiblingElement())
+    for (const auto* q = p->FirstChildElement("param"); q; q = q->NextSiblingElement("param"))
+      goals += std::strcmp(q->Attribute("name"), "goal") == 0 && q->IntAttribute("value") != 0;
+  EXPECT_EQ(goals, 1) << "exactly one goal";
+  int spot = 0;
+  for (const auto* s = root->FirstChildElement("spots")->FirstChildElement("spot"); s; s = s->NextSiblingElement()) {
+    std::set<std::string> params;
+    for (const auto* q = s->FirstChildElement("param"); q; q = q->NextSiblingElement("param")) params.insert(q->Attribute("name"));
+    for (const char* name : {"type", "cost_gold", "cost_real", "radius_mult", "damage_mult", "income_mult"}) {
+      EXPECT_TRUE(params.count(name)) << "spot " << spot << " lacks " << name;
+    }
+    ++spot;
+  }
+  const std::string art = levelArtPath(root->FirstChildElement("li")->GetText());
   Layout artFolder(art.substr(0, art.rfind('/')));
   EXPECT_GT(artFolder.folder->GetImageCount(), 0) << "art folder of " << art;
-
-  Level level;
-  for (const auto* p = map->FirstChildElement("points")->FirstChildElement(); p; p = p->NextSiblingElement()) {
-    const int id = p->IntAttribute("id");
-    EXPECT_TRUE(level.points.emplace(id, std::make_pair(p->DoubleAttribute("x"), p->DoubleAttribute("y"))).second);
-    for (const auto* q = p->FirstChildElement("param"); q; q = q->NextSiblingElement("param")) {
-      if (std::strcmp(q->Attribute("name"), "spawn") == 0 && q->IntAttribute("value")) level.spawns.insert(id);
-      if (std::strcmp(q->Attribute("name"), "goal") == 0 && q->IntAttribute("value")) level.goals.insert(id);
-    }
-  }
-  ASSERT_EQ(level.goals.size(), 1u) << "exactly one goal";
-  for (const auto* l = map->FirstChildElement("links")->FirstChildElement(); l; l = l->NextSiblingElement()) {
-    const int s = l->IntAttribute("sid"), e = l->IntAttribute("eid");
-    EXPECT_TRUE(level.points.count(s) && level.points.count(e)) << "link " << s << "-" << e;
-    level.next[s].push_back(e);
-  }
-  for (int spawn : level.spawns) {
-    std::set<int> reached{spawn};
-    std::queue<int> open;
-    open.push(spawn);
-    while (!open.empty()) {
-      const int p = open.front();
-      open.pop();
-      for (int n : level.next[p])
-        if (reached.insert(n).second) open.push(n);
-    }
-    EXPECT_TRUE(reached.count(*level.goals.begin())) << "spawn " << spawn << " does not reach the goal";
-  }
-
-  const Records& r = GetRecords();
-  int spots = 0;
-  for (const auto* s = map->FirstChildElement("spots")->FirstChildElement("spot"); s; s = s->NextSiblingElement()) {
-    ++spots;
-    std::set<std::string> params;
-    for (const auto* q = s->FirstChildElement("param"); q; q = q->NextSiblingElement("param")) {
-      params.insert(q->Attribute("name"));
-      if (std::strcmp(q->Attribute("name"), "tower_id") == 0 && q->IntAttribute("value")) {
-        EXPECT_TRUE(r.Has(q->IntAttribute("value")));
-      }
-    }
-    for (const char* p : {"type", "cost_gold", "cost_real", "radius_mult", "damage_mult", "income_mult"}) {
-      EXPECT_TRUE(params.count(p)) << "spot " << spots << " lacks " << p;
-    }
-  }
-  EXPECT_GE(spots, 4);
-  int waves = 0;
-  for (const auto* w = map->FirstChildElement("waves")->FirstChildElement("wave"); w; w = w->NextSiblingElement()) {
-    ++waves;
-    EXPECT_TRUE(level.spawns.count(w->IntAttribute("spawn", -1))) << "wave " << waves << " spawn";
-    int units = 0;
-    for (const auto* u = w->FirstChildElement(); u; u = u->NextSiblingElement(), ++units) {
-      const int id = u->IntAttribute("id");
-      EXPECT_TRUE(r.Has(id)) << "wave " << waves << " unit " << id;
-      EXPECT_EQ(u->IntAttribute("upgrade"), 1);
-      const int lane = u->IntAttribute("y");
-      EXPECT_TRUE(lane >= -85 && lane <= -45) << lane;
-    }
-    EXPECT_GT(units, 0);
-  }
-  EXPECT_GE(waves, 3);
-  (void)keys;
 }
 
-TEST_F(Sheets, EveryLevelParsesAndItsPathsReachTheGoal) {
-  const std::set<std::string> keys = TextKeys();
+TEST_F(Sheets, EveryLevelLoadsThroughTheLevelReaderAndItsPathsReachTheGoal) {
+  BrimMap map;
+  Game::setMap(&map);
+  map.waves = new BrimWaveManager();
+  map.routes = new BrimRoutes();
+  map.loadSheets();
+  EXPECT_EQ(map.getEpisodeCount(), 2);
   int normal = 0, hardcore = 0;
-  for (const std::string& line : Lines(ReadOrFail("brim/setup_sheet.csv"))) {
-    const std::vector<std::string> f = Fields(Strip(line), ';');
-    const int e = std::atoi(f[0].c_str());
+  for (int e = 0; e < map.getEpisodeCount(); ++e) {
     char name[96];
-    for (int l = 0; l < std::atoi(f[1].c_str()); ++l, ++normal) {
+    for (int l = 0; l < map.getEpisodeLevelCount(e); ++l, ++normal) {
       std::snprintf(name, sizeof name, "brim/levels_normal/level_%02d_%02d.xml", e + 1, l + 1);
-      CheckLevel(name, keys);
+      CheckLevel(map, name);
     }
-    for (int l = 0; l < std::atoi(f[2].c_str()); ++l, ++hardcore) {
+    for (int l = 0; l < map.getEpisodeHardcoreLevelCount(e); ++l, ++hardcore) {
       std::snprintf(name, sizeof name, "brim/levels_hardcore/level_%02d_%02d.xml", e + 1, l + 1);
-      CheckLevel(name, keys);
+      CheckLevel(map, name);
     }
   }
   EXPECT_EQ(normal, 6);
   EXPECT_EQ(hardcore, 2);
+  Game::setMap(nullptr);
 }
 
 TEST_F(Sheets, UpgradesTutorialAndSwitches) {
