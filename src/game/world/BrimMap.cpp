@@ -10,6 +10,7 @@
 #include "game/screens/HUD.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimEffect.h"
+#include "game/world/BrimEffects.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMapLayer.h"
@@ -114,7 +115,8 @@ void BrimMap::preloadResources() {
                                  u"brim/towers/artillery", u"brim/towers/dart", u"brim/towers/cannon",
                                  u"brim/towers/support", u"brim/data/ui_parts"})
     resources->loadFolder(folder);
-  // waveHints and floatingIcons: the map effects join here.
+  waveHints = new BrimWaveHints();
+  floatingIcons = new FloatingIcons();
   powerBuffImage = uiImage(u"ui/power_buff");
   barImage = uiImage(u"ui/bar");
   radiusImage = uiImage(u"ui/radius");
@@ -170,7 +172,8 @@ BrimMap::~BrimMap() {
   }
   deleteAll(ambientEmitters);
   deleteAll(animations);
-  // waveHints: with the map effects.
+  delete waveHints;
+  waveHints = nullptr;
   clearSpots();
   delete mapLayer;
   mapLayer = nullptr;
@@ -186,9 +189,12 @@ BrimMap::~BrimMap() {
   protoDatabase = nullptr;
   // bullets: with the bullets.
   clearPoints();
-  // floatingIcons: with the map effects. Modifiers, particles and towers: with their kinds.
+  delete floatingIcons;
+  floatingIcons = nullptr;
+  // Modifiers and towers: with their kinds.
   deleteAll(spriteEffects);
   deleteAll(levelEffects);
+  deleteAll(particles);
   for (render::ParticleEmitter*& e : oneShotEmitters) deleteEmitter(e);
   oneShotEmitters.clear();
   delete routes;
@@ -240,11 +246,25 @@ void BrimMap::update(float dt) {
   for (size_t i = 0; i < ambientEmitters.size(); ++i) ambientEmitters[i]->tick(s, *this);
   updateAnimations(animations, s);
   if (score != nullptr) score->tick(dt);  // the gold counter keeps real time
-  // particles: with the map effects (those still playing update by s, the rest go).
+  // Particle objects still playing move on; the others go.
+  size_t playing = 0;
+  for (size_t i = 0; i < particles.size(); ++i) {
+    BrimParticle* p = particles[i];
+    if (p->isPlaying()) {
+      p->update(s);
+      particles[playing++] = p;
+    } else {
+      delete p;
+    }
+  }
+  particles.resize(playing);
   updateEffects(spriteEffects, s);
-  // Then, with their kinds: floating icons by s; the towers' boosts cleared; map modifiers
-  // by s; every tower (upgrades applied, then its update); the units' modifiers and the
-  // units; bullets; finished modifiers removed; the waves by s; the units' slow reset.
+  if (floatingIcons != nullptr) floatingIcons->update(s);
+  // Then, with their kinds: the towers' boosts cleared; map modifiers by s; every tower
+  // (upgrades applied, then its update); the units' modifiers and the units; bullets;
+  // finished modifiers removed.
+  if (waves != nullptr) waves->update(s);
+  // The units' slow reset: with the units' walking.
 }
 
 void BrimMap::updateSpeedButtons() {

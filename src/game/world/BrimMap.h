@@ -34,6 +34,7 @@ class BrimUnit;
 class BrimUnlockTable;
 class BrimWaveHints;
 class BrimWaveManager;
+struct BrimWaveUnitEntry;
 class FloatingIcons;
 class HUD;
 class HUDSpellButton;
@@ -112,6 +113,12 @@ class BrimMap {
 
   // -0.1 in easy, +0.1 in hard, 0 otherwise.
   float difficultyFactor() const;
+
+  // ---- units (BrimUnit.cpp) ----
+  // A unit of the entry at the spawn point with its route to the goal.
+  BrimUnit* spawnUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint);
+  // Everything that points at the unit lets go of it before it is deleted.
+  void mobRemoved(BrimUnit* unit);
 
   // ---- path network (BrimMapPaths.cpp) ----
   // First point with the id; first point flagged "spawn" / "goal" exactly 1.

@@ -18,6 +18,7 @@
 #include "game/screens/HUD.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimEffect.h"
+#include "game/world/BrimEffects.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
@@ -254,8 +255,10 @@ bool BrimMap::startLevel() {
   enemyCostBonus = startBudgetBonus = 0.0f;
   maxLivesBonus = 0;
   if (upgradeCatalogue != nullptr) upgradeCatalogue->applyMapBonuses();
-  // The old level's units, towers, modifiers and bullets go with their kinds, here: before
-  // the sheets reload the records they hold.
+  // The old level's units, towers, modifiers and bullets go here: before the sheets reload
+  // the records they hold. Towers, modifiers and bullets join with their kinds.
+  markedUnit = nullptr;
+  if (waves != nullptr) waves->clearUnits();
   loadSheets();
   selectedSpellButton = nullptr;
   uiState = 3;
@@ -266,7 +269,7 @@ bool BrimMap::startLevel() {
     waves->restart();
     waves->counter = 0;
   }
-  // waveHints: their entries are deleted with the map effects.
+  if (waveHints != nullptr) waveHints->clear();
   lives = mode == 3 ? 1.0f : static_cast<float>(25 + maxLivesBonus);
   startLives = lives;
   if (mapLayer != nullptr) {
@@ -309,7 +312,7 @@ bool BrimMap::startLevel() {
 }
 
 void BrimMap::clearLevelContents() {
-  // waveHints' entries: with the map effects.
+  if (waveHints != nullptr) waveHints->clear();
   if (waves != nullptr) waves->clearWaves();
   // The live units, modifiers and towers: with their kinds.
   clearSpots();
@@ -317,7 +320,7 @@ void BrimMap::clearLevelContents() {
   deleteAll(ambientEmitters);
   deleteAll(spriteEffects);
   deleteAll(levelEffects);
-  // particles: with the map effects.
+  deleteAll(particles);
 }
 
 bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {

@@ -77,6 +77,8 @@ void BrimWaveProto::loadFromXML(const tinyxml2::XMLElement* element) {
 BrimWaveManager::~BrimWaveManager() { clearWaves(); }
 
 void BrimWaveManager::clearWaves() {
+  // Units hold entries of the waves: they cannot outlive them.
+  clearUnits();
   while (!waves.empty()) {
     delete waves.front();
     waves.erase(waves.begin());

@@ -7,6 +7,8 @@ namespace tinyxml2 {
 class XMLElement;
 }
 
+class BrimPoint;
+class BrimUnit;
 class BrimWaveProto;
 
 // One unit of a wave, placed on the wave's timeline.
@@ -30,12 +32,18 @@ class BrimWaveProto {
   BrimWaveProto(const BrimWaveProto&) = delete;
   BrimWaveProto& operator=(const BrimWaveProto&) = delete;
 
+  // Moves the wave's clock; a running wave releases what has come due.
+  virtual void update(float dt);
   // Every entry killed or through to the goal (true without entries).
   virtual bool isFinished() const;
   virtual void onUnitGone(int32_t unitId, BrimWaveUnitEntry* entry);
 
   // Reads the wave's attributes and one entry per child element; logs one line.
   void loadFromXML(const tinyxml2::XMLElement* element);
+  // Releases, in list order, every entry whose time on the timeline has come.
+  void spawnDue();
+  // Where the wave's units appear: the first spawn point for -1, else the point of that id.
+  BrimPoint* spawnPoint() const;
 
   float elapsed = 0.0f;
   int32_t state = 0;  // 0 waiting, 1 running
@@ -48,7 +56,8 @@ class BrimWaveProto {
   std::vector<BrimWaveUnitEntry*> entries;  // owned
 };
 
-// The level's waves as loaded; the running of groups, units and hints builds on it.
+// The level's waves and the live units: starts one group of waves at a time (a wave and the
+// waves linked to it), removes finished units, pays wipe awards and ends the level.
 class BrimWaveManager {
  public:
   BrimWaveManager() = default;
@@ -58,14 +67,32 @@ class BrimWaveManager {
 
   // Replaces the loaded waves with those of the level file's waves element (null: none).
   void loadWaves(const tinyxml2::XMLElement* wavesElement);
+  // Deletes the waves and, with them, the live units.
   void clearWaves();
   // Waves that stand on their own: the HUD's wave total.
   int32_t getWaveCount() const;
   // Back to the loaded state for a new attempt: entries made in play go.
   void restart();
 
+  // The frame's step of the waves (already scaled by the game speed).
+  void update(float dt);
+  // Starts every wave linked to the wave at the counter.
+  void startLinkedWaves();
+  // Seconds on the manager's clock until the started waves' first entries are due.
+  float timeToNextWave() const;
+  // The manager's clock and every started wave's (the early call).
+  void setElapsed(float t);
+  // Every started wave finished (true when none is started).
+  bool allStartedFinished() const;
+
+  // A new unit of the entry at the spawn point, at the end of the unit list.
+  BrimUnit* createUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint);
+  // Deletes every live unit.
+  void clearUnits();
+
   std::vector<BrimWaveProto*> started;  // not owned
   std::vector<BrimWaveProto*> waves;    // owned, file order, empty waves left out
+  std::vector<BrimUnit*> units;         // owned, the live units
   int32_t counter = 0;
   int32_t finishedGroups = 0;
   float wavesTimeout = 0.0f;

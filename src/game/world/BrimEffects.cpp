@@ -1,0 +1,261 @@
+// Small things drawn on the map: particle objects and beams, the wave-call hints and the
+// floating icons.
+#include "game/world/BrimEffects.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Core/Render/Font.h"
+#include "Core/Render/Graphics.h"
+#include "Core/Render/ParticleEmitter.h"
+#include "Core/Render/ParticleSystem.h"
+#include "Core/Render/Texture.h"
+#include "foundation/Log.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimUnit.h"
+#include "game/world/GameWindow.h"
+#include "game/world/SpriteSet.h"
+
+namespace {
+
+render::ParticleEmitter* loopingEmitter(const std::string& name) {
+  render::ParticleEmitter* e = render::ParticleSystem::Instance()->CreateEmitter(name);
+  if (e == nullptr) {
+    CX_LOG(u"Particle effect '%s' is missing.\n") << name;
+    return nullptr;
+  }
+  e->SetLoopMode(1);
+  e->SetState(1);
+  return e;
+}
+
+void deleteEmitter(render::ParticleEmitter* e) {
+  e->UnLoad();
+  delete e;
+}
+
+render::Image* uiImage(const char16_t* name) {
+  BrimFrameEntry* sprite = BrimResources::Instance()->getSprite(u"brim/ui", name, "");
+  return sprite != nullptr ? sprite->image : nullptr;
+}
+
+// Heading from (dx, dy) in degrees: 0 down the screen, 90 to the right, in [0, 360).
+float headingDegrees(float dx, float dy) {
+  float a = std::atan2(dx, dy) * 180.0f / 3.1415927f;
+  if (a < 0.0f) a += 360.0f;
+  if (a >= 360.0f) a -= 360.0f;
+  return a;
+}
+
+}  // namespace
+
+// ---- particle objects ----
+
+BrimParticle::BrimParticle(const std::string& effectName) {
+  if (effectName.empty()) return;
+  if (render::ParticleEmitter* e = loopingEmitter(effectName)) emitters.push_back(e);
+}
+
+BrimParticle::~BrimParticle() {
+  for (render::ParticleEmitter* e : emitters) deleteEmitter(e);
+}
+
+void BrimParticle::draw(render::Graphics* graphics) {
+  if (graphics == nullptr) return;
+  for (render::ParticleEmitter* e : emitters) graphics->DrawParticles(e).Transform(transform);
+}
+
+void BrimParticle::update(float dt) {
+  for (render::ParticleEmitter* e : emitters) e->Update(dt);
+}
+
+bool BrimParticle::isPlaying() const {
+  if (emitters.empty()) return false;
+  for (const render::ParticleEmitter* e : emitters) {
+    if (e->GetState() != 1) return false;
+  }
+  return true;
+}
+
+void BrimParticle::finish() {
+  for (render::ParticleEmitter* e : emitters) e->SetState(2);
+}
+
+// ---- beams ----
+
+BrimBeamParticle::BrimBeamParticle(float x, float y, BrimUnit* unit, const std::string& name)
+    : BrimParticle(std::string()), effectName(name), startX(x), startY(y), target(unit) {
+  endX = x;
+  endY = y;
+  aim();
+  for (size_t i = emittersFor(length); i > 0; --i) addEmitter();
+}
+
+size_t BrimBeamParticle::emittersFor(float distance) {
+  return distance > 0.0f ? static_cast<size_t>(std::ceil(distance / 30.0f)) : 0;
+}
+
+void BrimBeamParticle::aim() {
+  if (target != nullptr) {
+    endX = target->drawX;
+    endY = target->drawY;
+  }
+  const float dx = endX - startX;
+  const float dy = endY - startY;
+  length = std::sqrt(dx * dx + dy * dy);
+  angle = headingDegrees(dx, dy);
+  transform.Reset();
+  transform.RotateDegrees(angle);
+}
+
+void BrimBeamParticle::addEmitter() {
+  if (render::ParticleEmitter* e = loopingEmitter(effectName)) emitters.push_back(e);
+}
+
+void BrimBeamParticle::update(float dt) {
+  grow = std::min(grow + dt * 10.0f, 1.0f);
+  aim();
+  const size_t needed = emittersFor(length);
+  if (emitters.size() > needed) {
+    render::ParticleEmitter* last = emitters.back();
+    emitters.pop_back();
+    last->SetState(2);
+    deleteEmitter(last);
+  } else {
+    // A missing prototype adds nothing: stop after one failed try.
+    for (size_t before = emitters.size(); emitters.size() < needed; before = emitters.size()) {
+      addEmitter();
+      if (emitters.size() == before) break;
+    }
+  }
+  for (render::ParticleEmitter* e : emitters) e->Update(dt);
+}
+
+math::Point3 BrimBeamParticle::emitterPosition(size_t i) const {
+  const size_t n = emitters.size();
+  const float d = i + 1 < n ? segment * static_cast<float>(i) : length - segment;
+  const float radians = angle * 3.1415927f / 180.0f;
+  return math::Point3(startX + grow * std::sin(radians) * d, startY + grow * std::cos(radians) * d, 0.0f);
+}
+
+void BrimBeamParticle::draw(render::Graphics* graphics) {
+  if (graphics == nullptr) return;
+  for (size_t i = 0; i < emitters.size(); ++i) {
+    const math::Point3 at = emitterPosition(i);
+    math::Transform2D t;
+    t.RotateDegrees(angle);
+    t.Translate(at.x, at.y);
+    graphics->DrawParticles(emitters[i]).Transform(t);
+  }
+}
+
+void BrimBeamParticle::forgetUnit(const BrimUnit* unit) {
+  if (unit == nullptr || unit != target) return;
+  endX = target->drawX;
+  endY = target->drawY;
+  target = nullptr;
+}
+
+// ---- wave hints ----
+
+BrimWaveHints::BrimWaveHints() : image(uiImage(u"ui/wave_hint")) {}
+
+BrimWaveHints::~BrimWaveHints() { clear(); }
+
+void BrimWaveHints::addHint(float pointX, float pointY) {
+  auto* icon = new BrimFrameEntry();
+  icon->image = image;
+  icon->width = image != nullptr ? static_cast<float>(image->GetWidth()) : 0.0f;
+  icon->height = image != nullptr ? static_cast<float>(image->GetHeight()) : 0.0f;
+  icon->x = std::trunc(std::min(std::max(pointX, 0.0f), 1024.0f));
+  icon->y = std::trunc(std::min(std::max(pointY, 0.0f), 768.0f));
+  if (icon->x + icon->width > 1024.0f) icon->x = 1024.0f - icon->width;
+  if (icon->y < 100.0f) {
+    icon->y = 100.0f;
+  } else if (icon->y + icon->height > 668.0f) {
+    icon->y = 668.0f - icon->height;
+  }
+  icons.push_back(icon);
+}
+
+void BrimWaveHints::clear() {
+  while (!icons.empty()) {
+    delete icons.front();
+    icons.erase(icons.begin());
+  }
+}
+
+bool BrimWaveHints::hitTest(float x, float y) const {
+  for (const BrimFrameEntry* icon : icons) {
+    if (x > icon->x && x < icon->x + icon->width && y > icon->y && y < icon->y + icon->height) return true;
+  }
+  return false;
+}
+
+// ---- floating icons ----
+
+FloatingIcons::FloatingIcons() {
+  kindImages[2] = uiImage(u"ui/immune");
+  kindImages[4] = uiImage(u"ui/money");
+}
+
+FloatingIcons::~FloatingIcons() { clear(); }
+
+FloatingIcons::Icon* FloatingIcons::add(float x, float y, int32_t kind) {
+  auto* icon = new Icon();
+  icon->x = x;
+  icon->y = y;
+  icon->kind = kind;
+  icon->image = kind >= 0 && kind < 5 ? kindImages[kind] : nullptr;
+  icons.push_back(icon);
+  return icon;
+}
+
+void FloatingIcons::update(float dt) {
+  for (Icon* icon : icons) {
+    if (!icon->alive) continue;
+    icon->age += dt;
+    icon->x += icon->velocityX * 15.0f * dt;
+    icon->y += icon->velocityY * 15.0f * dt;
+    icon->alive = icon->age < icon->life;
+  }
+  for (size_t i = 0; i < icons.size();) {
+    if (icons[i]->alive) {
+      ++i;
+      continue;
+    }
+    delete icons[i];
+    icons.erase(icons.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+float FloatingIcons::alphaOf(const Icon& icon) {
+  return icon.age > icon.life - 0.25f ? (icon.life - icon.age) * 4.0f : 1.0f;
+}
+
+void FloatingIcons::draw(render::Graphics* graphics) {
+  if (graphics == nullptr) return;
+  if (GameWindow* board = GameWindow::current()) {
+    auto* font = board->fonts[GameWindow::kMain42_3].Get<render::Font>();
+    if (font != nullptr && font->IsLoaded()) graphics->mFont = font;
+  }
+  for (const Icon* icon : icons) {
+    const bool fading = icon->age > icon->life - 0.25f;
+    if (fading) graphics->SetColor(1.0f, 1.0f, 1.0f, alphaOf(*icon));
+    if (icon->image != nullptr) graphics->DrawImage(icon->image).Align(2, 2).Translate(icon->x, icon->y);
+    if (!icon->text.empty() && graphics->mFont != nullptr) {
+      auto command = graphics->DrawText(icon->text).Align(0, 2).Scale(0.75f);
+      command.GetTransform().Translate(icon->x + 14.0f, icon->y);
+    }
+    if (fading) graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+  }
+}
+
+void FloatingIcons::clear() {
+  while (!icons.empty()) {
+    delete icons.front();
+    icons.erase(icons.begin());
+  }
+}
+
+bool drawDepthLess(const BrimFrameEntry* a, const BrimFrameEntry* b) { return a->sortKey < b->sortKey; }

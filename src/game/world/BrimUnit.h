@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/Result.h"
+
+namespace render {
+class Graphics;
+class Image;
+}  // namespace render
+
+class BrimPoint;
+class UnitProto;
+struct BrimWaveUnitEntry;
+
+// One enemy on the map, made when its wave entry comes due. What it needs to appear: its
+// record, health and sprite extent, where it appeared and the route it is to walk.
+class BrimUnit {
+ public:
+  // A unit of the entry at the spawn point (either may be missing in tests): the record's
+  // health, a random start in its walk cycle, the sprite extent and a flyer's shadow.
+  BrimUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint);
+  ~BrimUnit();
+  BrimUnit(const BrimUnit&) = delete;
+  BrimUnit& operator=(const BrimUnit&) = delete;
+
+  // The entry's record; with an upgrade, its tier of that "levelid", else its last tier. A
+  // record without tiers stands for every tier. Null when the entry names no record.
+  UnitProto* getProto() const;
+  // The record's health, adjusted by the mode's difficulty.
+  float getMaxHealth() const;
+  // layer := the "upper" parameter of the route point at routeIndex.
+  void readPointLayer();
+
+  // The unit's entries in the map's draw lists and its overlay; the unit's look fills them.
+  void draw(render::Graphics* graphics);
+  void drawOverlay(render::Graphics* graphics);
+
+  float alpha = 1.0f;
+  float targetAlpha = 1.0f;
+  float setWidth = 0.0f;
+  float setHeight = 0.0f;
+  int32_t state = 1;  // 1 walking, 2 dying, 4 casting, 5 held, 6 fading
+  int32_t alive = 1;
+  bool reachedGoal = false;
+  float layer = 0.0f;
+  float fade = 0.0f;
+  float fadeSpeed = 1.5f;
+  int32_t tierSelector = 0;
+  float animTime = 0.0f;
+  BrimWaveUnitEntry* entry = nullptr;
+  BrimPoint* spawnPoint = nullptr;
+  float linkLength = 0.0f;
+  float linkTime = 0.0f;
+  float progress = 0.0f;
+  std::vector<int32_t> route;  // point ids from the spawn to the goal
+  int32_t routeIndex = 0;
+  float health = 0.0f;
+  float x = 0.0f;
+  float y = 0.0f;
+  float drawX = 0.0f;
+  float drawY = 0.0f;
+  render::Image* shadow = nullptr;  // owned
+  float haste = 1.0f;
+  float targetHaste = 1.0f;
+};

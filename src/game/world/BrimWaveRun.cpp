@@ -1,0 +1,157 @@
+// The running of the waves: groups start one after another, due entries become units,
+// finished units go, and the level is won once every wave has passed and no unit is left.
+#include <string>
+
+#include "foundation/Log.h"
+#include "foundation/StringUtils.h"
+#include "game/screens/BrimTutorial.h"
+#include "game/screens/HUD.h"
+#include "game/world/BrimEffects.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimPaths.h"
+#include "game/world/BrimUnit.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+
+namespace {
+
+void tutorialEvent(const std::u16string& name) { BrimTutorial::Instance()->onEvent(name); }
+
+void refreshWaveText() {
+  BrimMap* map = Game::getMap();
+  if (map != nullptr && map->hud != nullptr) map->hud->updateWaves();
+}
+
+}  // namespace
+
+BrimPoint* BrimWaveProto::spawnPoint() const {
+  const BrimMap* map = Game::getMap();
+  if (map == nullptr) return nullptr;
+  return spawn == -1 ? map->findSpawn() : map->findPoint(spawn);
+}
+
+void BrimWaveProto::update(float dt) {
+  elapsed += dt;
+  if (state == 1) spawnDue();
+}
+
+void BrimWaveProto::spawnDue() {
+  if (elapsed < 1.0f) tutorialEvent(u"wave_1_spawned_0");
+  BrimMap* map = Game::getMap();
+  // By index: releasing must not be upset by entries joining the list.
+  for (size_t i = 0; i < entries.size(); ++i) {
+    BrimWaveUnitEntry* entry = entries[i];
+    if (entry->released) continue;
+    if (elapsed < scale * (entry->x / 45.0f) + static_cast<float>(timeout)) continue;
+    entry->released = true;
+    BrimPoint* point = spawnPoint();
+    if (map == nullptr || point == nullptr || map->spawnUnit(entry, point) == nullptr) {
+      // Without a place to appear the entry counts as gone, so the wave can still finish.
+      CX_LOG(u"A wave entry of record %d has no spawn point %d; it is skipped\n") << entry->id << spawn;
+      entry->state = 2;
+      continue;
+    }
+    entry->state = 7;
+    ++spawned;
+    if (spawned == 2) tutorialEvent(u"wave_1_spawned_2");
+    if (spawned == 9) tutorialEvent(u"wave_1_spawned_10");
+  }
+}
+
+void BrimWaveManager::update(float dt) {
+  BrimMap* map = Game::getMap();
+  elapsed += dt;
+  if (map != nullptr && map->waveHints != nullptr && !map->waveHints->icons.empty() &&
+      elapsed >= map->waveHints->deadline)
+    map->waveHints->clear();
+
+  // Finished units go, in list order.
+  for (size_t i = 0; i < units.size();) {
+    BrimUnit* unit = units[i];
+    if (unit->alive) {
+      ++i;
+      continue;
+    }
+    BrimWaveUnitEntry* entry = unit->entry;
+    if (entry != nullptr) {
+      entry->state = unit->reachedGoal ? 3 : 2;
+      BrimWaveProto* wave = entry->wave;
+      if (entry->state == 2 && wave != nullptr) {
+        bool wiped = true;
+        for (const BrimWaveUnitEntry* e : wave->entries) wiped = wiped && e->state == 2;
+        if (wiped && map != nullptr && map->score != nullptr) map->score->addGold(wave->wipeAward);
+      }
+    }
+    if (map != nullptr) map->mobRemoved(unit);
+    units.erase(units.begin() + static_cast<std::ptrdiff_t>(i));
+    delete unit;
+  }
+
+  if (started.empty()) {
+    if (counter < 0) counter = 0;
+    if (static_cast<size_t>(counter) >= waves.size()) {
+      // Units released into a finished wave (a summoning portal) still have to go.
+      if (allStartedFinished() && units.empty() && map != nullptr) map->showVictory();
+      return;
+    }
+    while (waves[static_cast<size_t>(counter)]->linked != -1) {
+      ++counter;
+      refreshWaveText();
+      if (static_cast<size_t>(counter) >= waves.size()) return;
+    }
+    BrimWaveProto* leading = waves[static_cast<size_t>(counter)];
+    leading->state = 1;
+    started.push_back(leading);
+    startLinkedWaves();
+    if (map != nullptr && map->waveHints != nullptr) {
+      for (const BrimWaveProto* wave : started) {
+        if (const BrimPoint* point = wave->spawnPoint()) map->waveHints->addHint(point->x, point->y);
+      }
+      map->waveHints->deadline = timeToNextWave();
+    }
+    return;
+  }
+
+  for (size_t i = 0; i < started.size(); ++i) started[i]->update(dt);
+  if (!allStartedFinished()) return;
+  elapsed = 0.0f;
+  started.clear();
+  tutorialEvent(u"wave_vanish_" + base::ToWideString(std::to_string(counter + 1)));
+  ++counter;
+  ++finishedGroups;
+  refreshWaveText();
+}
+
+void BrimWaveManager::startLinkedWaves() {
+  for (BrimWaveProto* wave : waves) {
+    if (wave->linked != counter) continue;
+    wave->state = 1;
+    started.push_back(wave);
+  }
+}
+
+float BrimWaveManager::timeToNextWave() const {
+  float best = 10000000.0f;
+  for (const BrimWaveProto* wave : started) {
+    float m = 0.0f;
+    for (const BrimWaveUnitEntry* entry : wave->entries) {
+      if (entry->x < m) m = entry->x;
+    }
+    const float t = static_cast<float>(wave->timeout) + m / 45.0f;
+    if (t < best) best = t;
+  }
+  return best;
+}
+
+void BrimWaveManager::setElapsed(float t) {
+  elapsed = t;
+  for (BrimWaveProto* wave : started) wave->elapsed = t;
+}
+
+bool BrimWaveManager::allStartedFinished() const {
+  for (const BrimWaveProto* wave : started) {
+    if (!wave->isFinished()) return false;
+  }
+  return true;
+}

@@ -1,0 +1,249 @@
+// The running of the waves over a small network: groups, releases, removal, awards, hints,
+// the tutorial's events and the end of the level.
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PathFixture.h"
+#include "game/screens/BrimTutorial.h"
+#include "game/world/BrimEffects.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimUnit.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+
+namespace {
+
+ProtoDatabase* databaseOf(const std::string& sheet) {
+  tinyxml2::XMLDocument doc;
+  tinyxml2::XMLElement* data = doc.NewElement("data");
+  doc.InsertEndChild(data);
+  tinyxml2::XMLElement* units = doc.NewElement("units");
+  data->InsertEndChild(units);
+  loadSheetTextAsXml(sheet, units, doc);
+  return new ProtoDatabase(data);
+}
+
+// Spawn 1 and spawn 3 lead through 2 to the goal 4.
+const std::string kNetwork =
+    network(point(1, 100, 300, kSpawn) + point(2, 500, 300) + point(3, 1010, 40, kSpawn) + point(4, 900, 300, kGoal),
+            link(1, 2, 300, 300) + link(3, 2, 700, 100) + link(2, 4, 700, 300));
+
+class WaveRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    map = std::make_unique<BrimMap>();
+    Game::setMap(map.get());
+    map->waves = new BrimWaveManager();
+    map->waveHints = new BrimWaveHints();
+    map->score = new BrimLevelScore();
+    map->protoDatabase = databaseOf("id;parent;health;straight;levelid\n1;-1;100;0;0\n2;1;150;0;1\n5;-1;40;1;0\n");
+    map->uiState = 0;
+    loadNetwork(*map, kNetwork);
+  }
+  void TearDown() override {
+    map.reset();
+    Game::setMap(nullptr);
+    BrimTutorial::Destroy();
+  }
+
+  void LoadWaves(const std::string& xml) {
+    tinyxml2::XMLDocument doc;
+    doc.Parse(xml.c_str());
+    map->waves->loadWaves(doc.RootElement());
+  }
+
+  BrimUnit* FirstLive() const {
+    for (BrimUnit* u : map->waves->units) {
+      if (u->alive) return u;
+    }
+    return nullptr;
+  }
+
+  // "u" one update, "u12" twelve, "k" the first live unit killed, "K" every unit killed,
+  // "g" the first live unit at the goal, "p" a unit summoned into the first wave.
+  void Run(const std::string& script, float dt) {
+    std::istringstream in(script);
+    std::string step;
+    while (in >> step) {
+      switch (step[0]) {
+        case 'u':
+          for (int n = step.size() > 1 ? std::stoi(step.substr(1)) : 1; n > 0; --n) map->waves->update(dt);
+          break;
+        case 'k':
+          if (BrimUnit* u = FirstLive()) u->alive = 0;
+          break;
+        case 'K':
+          for (BrimUnit* u : map->waves->units) u->alive = 0;
+          break;
+        case 'g':
+          if (BrimUnit* u = FirstLive()) {
+            u->alive = 0;
+            u->reachedGoal = true;
+          }
+          break;
+        case 'p': {
+          BrimWaveProto* wave = map->waves->waves[0];
+          auto* entry = new BrimWaveUnitEntry();
+          entry->id = 1;
+          entry->upgrade = 1;
+          entry->x = -1.0f;
+          entry->released = true;
+          entry->wave = wave;
+          wave->entries.push_back(entry);
+          map->spawnUnit(entry, map->findSpawn());
+          break;
+        }
+      }
+    }
+  }
+
+  std::string Events() const {
+    std::string out;
+    for (const std::u16string& e : BrimTutorial::Instance()->events) {
+      if (!out.empty()) out += ",";
+      out += std::string(e.begin(), e.end());
+    }
+    return out;
+  }
+
+  std::unique_ptr<BrimMap> map;
+};
+
+TEST_F(WaveRun, ScriptedTable) {
+  struct Case {
+    const char* what;
+    std::string waves;
+    float dt;
+    const char* script;
+    size_t units;
+    int counter;
+    int groups;
+    int gold;
+    int uiState;
+    size_t hints;
+    std::string events;  // "*": not compared
+  };
+  const std::string A = "<wave spawn=\"1\" timeout=\"2\"><u id=\"1\"/></wave>";
+  const std::string B = "<wave linked=\"0\" spawn=\"3\" timeout=\"2\"><u id=\"1\"/></wave>";
+  const std::string C = "<wave spawn=\"1\"><u id=\"1\"/></wave>";
+  const std::string ten = [] {
+    std::string w = "<wave spawn=\"1\">";
+    for (int i = 0; i < 10; ++i) w += "<u id=\"1\" x=\"" + std::to_string(i * 45) + "\"/>";
+    return w + "</wave>";
+  }();
+  // A running wave tells the tutorial on every update of its first second: three at 0.25 s.
+  const std::string first3 = "wave_1_spawned_0,wave_1_spawned_0,wave_1_spawned_0";
+  const std::string ab = first3 + "," + first3 + ",wave_vanish_1,wave_1_spawned_0";
+  const std::string abc = ab + ",wave_1_spawned_0,wave_vanish_3";
+  const Case cases[] = {
+      {"no waves: the first update wins", "<waves/>", 0.25f, "u", 0, 0, 0, 0, 1, 0, ""},
+      {"A and B start together, a hint at each spawn", "<waves>" + A + B + C + "</waves>", 0.25f, "u7", 0, 0, 0, 0, 0, 2,
+       first3 + "," + first3},
+      {"at their timeout the hints go and both release", "<waves>" + A + B + C + "</waves>", 0.25f, "u9", 2, 0, 0, 0, 0,
+       0, "*"},
+      {"A and B done, then B skipped and C started", "<waves>" + A + B + C + "</waves>", 0.25f, "u9 K u u u", 1, 2, 1,
+       0, 0, 0, ab},
+      {"C done, then the level is won", "<waves>" + A + B + C + "</waves>", 0.25f, "u9 K u u u K u u", 0, 3, 2, 0, 1, 0,
+       abc},
+      {"x 90 at scale 0.5 after timeout 5: not yet at 5.5 s",
+       "<waves><wave spawn=\"1\" timeout=\"5\" scale=\"0.5\"><u id=\"1\" x=\"90\"/></wave></waves>", 0.5f, "u12", 0, 0,
+       0, 0, 0, 0, "*"},
+      {"... released at 6 s",
+       "<waves><wave spawn=\"1\" timeout=\"5\" scale=\"0.5\"><u id=\"1\" x=\"90\"/></wave></waves>", 0.5f, "u13", 1, 0,
+       0, 0, 0, 0, "*"},
+      {"a delay of 2.7: not yet at 1.5 s", "<waves timeout=\"2.7\"><wave spawn=\"1\"><u id=\"1\"/></wave></waves>", 0.5f,
+       "u4", 0, 0, 0, 0, 0, 0, "*"},
+      {"... released at 2 s", "<waves timeout=\"2.7\"><wave spawn=\"1\"><u id=\"1\"/></wave></waves>", 0.5f, "u5", 1, 0,
+       0, 0, 0, 0, "*"},
+      {"all killed: the award once, with the last",
+       "<waves><wave spawn=\"1\" wipeAward=\"20\"><u id=\"1\"/><u id=\"1\"/></wave>" + C + "</waves>", 0.25f,
+       "u2 k u k u u", 0, 1, 1, 20, 0, 1, "*"},
+      {"one leak cancels the award",
+       "<waves><wave spawn=\"1\" wipeAward=\"20\"><u id=\"1\"/><u id=\"1\"/></wave>" + C + "</waves>", 0.25f,
+       "u2 k g u u", 0, 1, 1, 0, 0, 1, "*"},
+      {"the spawned events: each first-second update, the second and ninth release once", "<waves>" + ten + "</waves>",
+       0.25f, "u41", 10, 0, 0, 0, 0, 0, first3 + ",wave_1_spawned_2,wave_1_spawned_10"},
+      {"linked as a word starts with the wave at 0",
+       "<waves>" + C + "<wave spawn=\"3\" linked=\"soon\"><u id=\"1\"/></wave></waves>", 0.25f, "u", 0, 0, 0, 0, 0, 2,
+       "*"},
+      {"a unit summoned into a passed wave holds the victory back", "<waves>" + C + "</waves>", 0.25f, "u u K u p u u", 1,
+       1, 1, 0, 0, 0, "*"},
+      {"... won once it is gone", "<waves>" + C + "</waves>", 0.25f, "u u K u p u u K u", 0, 1, 1, 0, 1, 0, "*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    LoadWaves(c.waves);
+    Run(c.script, c.dt);
+    const BrimWaveManager& w = *map->waves;
+    EXPECT_EQ(w.units.size(), c.units);
+    EXPECT_EQ(w.counter, c.counter);
+    EXPECT_EQ(w.finishedGroups, c.groups);
+    EXPECT_EQ(map->score->gold, c.gold);
+    EXPECT_EQ(map->uiState, c.uiState);
+    EXPECT_EQ(map->waveHints->icons.size(), c.hints);
+    if (c.events != "*") {
+      EXPECT_EQ(Events(), c.events);
+    }
+  }
+}
+
+TEST_F(WaveRun, StartedGroupAndItsClock) {
+  LoadWaves("<waves><wave spawn=\"1\" timeout=\"4\"><u id=\"1\" x=\"-90\"/><u id=\"1\" x=\"45\"/></wave>"
+            "<wave spawn=\"1\" linked=\"0\" timeout=\"3\"><u id=\"1\" x=\"90\"/></wave></waves>");
+  EXPECT_EQ(map->waves->getWaveCount(), 1);
+  map->waves->update(0.25f);
+  ASSERT_EQ(map->waves->started.size(), 2u);
+  // The earliest entry sets the hints' deadline; a positive x never moves it.
+  EXPECT_EQ(map->waves->timeToNextWave(), 2.0f);
+  EXPECT_EQ(map->waveHints->deadline, 2.0f);
+  // The early call: the group's first entries come due at once.
+  map->waves->setElapsed(2.0f);
+  map->waves->update(0.0f);
+  EXPECT_EQ(map->waves->units.size(), 1u);
+  EXPECT_EQ(map->waveHints->icons.size(), 0u);
+  EXPECT_EQ(map->waves->waves[0]->entries[0]->state, 7);
+  EXPECT_EQ(map->waves->waves[0]->entries[1]->state, -1);
+}
+
+TEST_F(WaveRun, SpawnGivesRecordRouteAndPlace) {
+  LoadWaves("<waves><wave spawn=\"3\"><u id=\"1\" upgrade=\"2\"/><u id=\"1\" upgrade=\"1\"/><u id=\"5\"/></wave></waves>");
+  map->mode = 2;  // hard: ten per cent more health
+  map->waves->update(0.25f);
+  map->waves->update(0.25f);
+  const std::vector<BrimUnit*>& units = map->waves->units;
+  ASSERT_EQ(units.size(), 3u);
+  struct Expect {
+    int32_t record;
+    float health;
+    std::vector<int32_t> route;
+    float x;
+  };
+  const Expect expected[] = {
+      {2, 165.0f, {3, 2, 4}, 0.0f},  // upgrade 2: the tier of levelid 1
+      {1, 110.0f, {3, 2, 4}, 0.0f},  // upgrade 1: the base record
+      {5, 44.0f, {3, 4}, 1010.0f},   // straight: from the spawn to the goal, placed at once
+  };
+  for (size_t i = 0; i < units.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(units[i]->getProto(), nullptr);
+    EXPECT_EQ(units[i]->getProto()->id, expected[i].record);
+    EXPECT_FLOAT_EQ(units[i]->health, expected[i].health);
+    EXPECT_EQ(units[i]->route, expected[i].route);
+    EXPECT_EQ(units[i]->x, expected[i].x);
+    EXPECT_EQ(units[i]->spawnPoint, map->findPoint(3));
+    EXPECT_TRUE(units[i]->entry->released);
+    EXPECT_EQ(units[i]->alive, 1);
+  }
+  EXPECT_FLOAT_EQ(units[0]->linkLength, map->linkLength(map->findLink(map->findPoint(3), map->findPoint(2))));
+}
+
+}  // namespace
