@@ -80,7 +80,10 @@ CXResultEnum AnimData::Read(base::Stream* stream) {
   Free();
   scenefile::BinaryReader in(stream);
   uint32_t count = 0;
-  if (!in.String(mHeader) || !in.F32(mStartTime) || !in.F32(mEndTime) || !in.U32(count)) return CX_FAIL;
+  if (!in.String(mHeader) || !in.F32(mStartTime) || !in.F32(mEndTime) || !in.U32(count)) {
+    CX_LOG(u"Animation %s: the file ends inside its header\n") << mName;
+    return CX_FAIL;
+  }
   if (!in.Fits(count, kObjectMinBytes)) {
     CX_LOG(u"Animation %s: %u objects do not fit in the file\n") << mName << count;
     return CX_FAIL;

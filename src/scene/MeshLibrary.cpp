@@ -180,6 +180,7 @@ CXResultEnum MeshLibrary::DoLoad() {
     return CX_FAIL;
   }
   CXResultEnum r = Read(stream.get());
+  if (r != CX_OK) CX_LOG(u"Mesh library %s: the file is cut short or damaged\n") << mName;
   if (r == CX_OK) r = LoadTextures();
   // A failed load keeps nothing: tables and any images already loaded go.
   if (r != CX_OK) Free();
