@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Resource/ResourceManager.h"
 #include "DataRoot.h"
 #include "foundation/StringUtils.h"
 #include "game/world/BrimFrameEntry.h"
@@ -19,6 +20,7 @@
 #include "game/world/BrimRoutes.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/TMobShader.h"
 #include "platform/d3d9/RecordingDevice.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowTestDouble.h"
@@ -43,6 +45,20 @@ TEST(LevelStart, EveryLevelStartsOnTheMap) {
   BrimMap* map = Game::getMap();
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->uiState, 12);
+  // The mob shader with its tint, and the HUD pictures of "brim/ui".
+  ASSERT_TRUE(game->getMobShader());
+  auto* mob = game->getMobShader().Get<TMobShader>();
+  EXPECT_NE(mob->GetColor2(), nullptr);
+  EXPECT_NE(mob->GetTextureVariable(), nullptr);
+  EXPECT_EQ(resource::ResourceManager::Instance()->Get<TMobShader>(u"brim/Shaders/MobShader/DX/").Get(), mob);
+  for (render::Image* image : {map->pathDotImage, map->powerBuffImage, map->barImage, map->radiusImage,
+                               map->starImages[0], map->starImages[1], map->starImages[2], map->sellImage,
+                               map->buyImage, map->contextGemImage, map->levelImages[0], map->levelImages[1]})
+    EXPECT_NE(image, nullptr);
+  for (const auto& [id, image] : map->towerIcons) EXPECT_NE(image, nullptr) << id;
+  for (const auto& [name, image] : map->abilityIcons) EXPECT_NE(image, nullptr) << name;
+  EXPECT_EQ(map->towerIcons.size(), 20u);
+  EXPECT_EQ(map->abilityIcons.size(), 11u);
 
   int started = 0;
   for (const std::string& line : Lines(ReadOrFail("brim/setup_sheet.csv"))) {
