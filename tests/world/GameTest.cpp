@@ -32,6 +32,8 @@ TEST(Game, FullScreenChoiceIsKeptInTheProfile) {
   fs::path data = fs::temp_directory_path() / ("hw2-game-" + std::to_string(::getpid()));
   fs::create_directories(data / "brim");
   std::ofstream(data / "brim" / "strings_en.csv", std::ios::binary) << "game_caption;Harbor Watch\n";
+  // A per-user folder of its own: other tests start games side by side.
+  ::setenv("XDG_DATA_HOME", (data / "user").c_str(), 1);
   auto* first = new Game();
   ASSERT_EQ(first->InitPlatform(), CX_OK);
   fs::path userFolder =

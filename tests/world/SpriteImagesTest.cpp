@@ -40,6 +40,8 @@ TEST(SpriteImages, LoadedThroughTheGame) {
   (void)windows;
   fs::path data = fs::temp_directory_path() / ("hw2-sprites-" + std::to_string(::getpid()));
   fs::remove_all(data);
+  // A per-user folder of its own: other tests start games side by side.
+  ::setenv("XDG_DATA_HOME", (data / "user").c_str(), 1);
   WriteFile(data / "brim/fx/layers.xml",
             "<Layers>"
             "<Layer name=\"f0\" x=\"0\" y=\"0\" width=\"8\" height=\"4\" opacity=\"255\" ind=\"0\"/>"
