@@ -148,17 +148,6 @@ std::set<std::string> EmitterNames() {
   return names;
 }
 
-std::map<std::string, std::string> SoundTags() {
-  // The game's reader of the sheet: each tag with the file it plays.
-  w9::SoundTags* table = w9::SoundTags::Instance();
-  table->load(u"brim/sounds_sheet.csv");
-  std::map<std::string, std::string> tags;
-  for (const w9::SoundTagEntry* e : table->entries)
-    if (!e->file.empty()) tags.emplace(base::ToNarrowString(e->tag), base::ToNarrowString(e->file));
-  table->clear();
-  return tags;
-}
-
 std::set<std::string> TextKeys() {
   std::set<std::string> keys;
   for (const std::string& line : Lines(ReadOrFail("brim/strings_en.csv"))) {

@@ -51,9 +51,6 @@ const Records& GetRecords();
 // The emitter names of brim/fx/fx2.ptc (own parsing: the names, wherever they sit).
 std::set<std::string> EmitterNames();
 
-// Sound tags of brim/sounds_sheet.csv: tag -> file.
-std::map<std::string, std::string> SoundTags();
-
 // Text keys of brim/strings_en.csv.
 std::set<std::string> TextKeys();
 

@@ -14,7 +14,10 @@
 #include "foundation/StringUtils.h"
 #include "files/ReadTextFile.h"
 #include "platform/bass/Decode.h"
+#include "game/world/SoundTags.h"
+#include "platform/bass/Bass.h"
 #include "scene/AnimData.h"
+#include "sound/SoundSystem.h"
 #include "scene/DialogAnimEffects.h"
 #include "scene/DialogEffectsManager.h"
 
@@ -133,8 +136,21 @@ std::vector<int> UnitIds() {
   return out;
 }
 
-TEST_F(Resources, EverySoundTagIsInTheSheetAndItsFileDecodes) {
-  const std::map<std::string, std::string> tags = SoundTags();
+// The sound sheet through the game's sound-tag table, whose entries load their samples
+// through the sound system (on the null device): every tag the code and the records play is
+// there, and every file decodes.
+TEST_F(Resources, EverySoundTagIsInTheSheetAndItsFileLoads) {
+  bass::UseNullDevice(true);
+  w9::SoundTags* table = w9::SoundTags::Instance();
+  ASSERT_TRUE(table->load(u"brim/sounds_sheet.csv"));
+  std::set<std::string> tags;
+  for (const w9::SoundTagEntry* e : table->entries) {
+    const std::string tag = base::ToNarrowString(e->tag);
+    tags.insert(tag);
+    EXPECT_EQ(e->group, 0) << tag << ": interface and map sounds play freely";
+    ASSERT_NE(e->sound, nullptr) << tag << " names no file";
+    EXPECT_NE(e->sound->GetChannel(), 0u) << tag << ": brim/data/sound/" << base::ToNarrowString(e->file);
+  }
   std::vector<std::string> needed{"simple",  "context_in", "context_out",   "buildTower", "sellTower",
                                   "upgradeTower", "buySpot", "teleportEnemy", "winSound",   "loseSound"};
   for (const std::string& line : Lines(ReadOrFail("brim/spells_sheet.csv"))) {
@@ -143,25 +159,15 @@ TEST_F(Resources, EverySoundTagIsInTheSheetAndItsFileDecodes) {
   }
   const Records& r = GetRecords();
   for (size_t i = 0; i < r.towers.rows.size(); ++i) needed.push_back("tower" + r.towers.Get(i, "id") + "shot");
-  for (size_t i = 0; i < r.ammo.rows.size(); ++i)
+  for (size_t i = 0; i < r.ammo.rows.size(); ++i) {
     if (!r.ammo.Get(i, "onHit").empty()) needed.push_back("ammo" + r.ammo.Get(i, "id") + "hit");
+  }
   for (int id : UnitIds())
     for (const char* what : {"die", "special", "hit"}) needed.push_back("enemy" + std::to_string(id) + what);
   for (const std::string& tag : needed) {
     EXPECT_TRUE(tags.count(tag)) << "sound tag " << tag;
   }
-
-  std::set<std::string> files;
-  for (const auto& [tag, file] : tags) files.insert(file);
-  for (const std::string& file : files) {
-    const std::string bytes = ReadOrFail("brim/data/sound/" + file);
-    bass::Pcm pcm;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    const int result = file.size() > 4 && file.substr(file.size() - 4) == ".ogg" ? bass::DecodeOgg(data, bytes.size(), pcm)
-                                                                                  : bass::DecodeWav(data, bytes.size(), pcm);
-    EXPECT_EQ(result, bass::ERROR_OK) << file;
-    EXPECT_GT(pcm.Frames(), 0u) << file;
-  }
+  table->clear();
 }
 
 TEST_F(Resources, MusicTracksDecode) {
