@@ -237,6 +237,11 @@ TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
     EXPECT_TRUE(map.routes->records().empty());
     EXPECT_TRUE(BrimTutorial::Instance()->events.empty());
     EXPECT_EQ(BrimTutorial::Instance()->rewinds, rewinds);
+    // The empty level is never played, so it is never won either.
+    map.running = 1;
+    map.update(0.5f);
+    map.running = 0;
+    EXPECT_EQ(map.uiState, 16);
   }
   // A spawn that cannot reach the goal is only logged.
   LevelParts apart;

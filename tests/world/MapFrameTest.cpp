@@ -13,6 +13,7 @@
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimMapLayer.h"
+#include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "platform/magic/Magic.h"
 
@@ -68,6 +69,14 @@ class MapFrame : public ::testing::Test {
     ambient = new AmbientEmitter(0.0f, 0.0f, 5);  // an episode without ambience: nothing fires
     ambient->firstDelay = 1000.0f;
     map.ambientEmitters.push_back(ambient);
+    // One wave whose only unit is due far in the future: its clock runs, nothing spawns.
+    map.waves = new BrimWaveManager();
+    auto* wave = new BrimWaveProto();
+    auto* entry = new BrimWaveUnitEntry();
+    entry->x = 1.0e6f;
+    entry->wave = wave;
+    wave->entries.push_back(entry);
+    map.waves->waves.push_back(wave);
   }
   void TearDown() override {
     Game::setMap(nullptr);
@@ -120,6 +129,7 @@ TEST_F(MapFrame, SpeedScalesTheWorldButNotTheScreens) {
     EXPECT_FLOAT_EQ(map.gameTime, gameTime);
     EXPECT_FLOAT_EQ(ambient->timer, ambientTimer);
     EXPECT_FLOAT_EQ(sprite->elapsed, spriteTime);
+    EXPECT_FLOAT_EQ(map.waves->elapsed, gameTime);
   }
 }
 
