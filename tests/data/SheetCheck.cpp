@@ -198,13 +198,23 @@ void CheckLevel(BrimMap& map, const std::string& path) {
       goals += std::strcmp(q->Attribute("name"), "goal") == 0 && q->IntAttribute("value") != 0;
   EXPECT_EQ(goals, 1) << "exactly one goal";
   int spot = 0;
+  std::map<std::string, int> roles;  // spots bought with gold or crystals, with a bonus, with a tower
   for (const auto* s = root->FirstChildElement("spots")->FirstChildElement("spot"); s; s = s->NextSiblingElement()) {
     std::set<std::string> params;
-    for (const auto* q = s->FirstChildElement("param"); q; q = q->NextSiblingElement("param")) params.insert(q->Attribute("name"));
+    for (const auto* q = s->FirstChildElement("param"); q; q = q->NextSiblingElement("param")) {
+      const std::string name = q->Attribute("name");
+      params.insert(name);
+      const double v = q->DoubleAttribute("value");
+      if ((name == "cost_gold" || name == "cost_real" || name == "tower_id") && v != 0) ++roles[name];
+      if (name.size() > 5 && name.substr(name.size() - 5) == "_mult" && v != 1) ++roles["bonus"];
+    }
     for (const char* name : {"type", "cost_gold", "cost_real", "radius_mult", "damage_mult", "income_mult"}) {
       EXPECT_TRUE(params.count(name)) << "spot " << spot << " lacks " << name;
     }
     ++spot;
+  }
+  for (const char* role : {"cost_gold", "cost_real", "tower_id", "bonus"}) {
+    EXPECT_GE(roles[role], 1) << "no spot with " << role;
   }
   const std::string art = levelArtPath(root->FirstChildElement("li")->GetText());
   Layout artFolder(art.substr(0, art.rfind('/')));
