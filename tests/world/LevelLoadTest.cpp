@@ -136,6 +136,25 @@ TEST_F(LevelLoad, LivesAndStartGold) {
     EXPECT_EQ(map.score->startGold, c.gold);
     EXPECT_EQ(map.score->shownGold, c.gold);
   }
+  // A bought map-wide upgrade adds lives and start gold, except in hardcore.
+  map.upgradeCatalogue = new UpgradeCatalogue();
+  map.upgradeCatalogue->loadFromText(
+      "<upgrades><upgrade id=\"2\" section=\"1\"><targets><target id=\"-1\"/></targets><steps>"
+      "<step cost_r=\"5\"><attributes><p name=\"maxHP\" value=\"5\"/><p name=\"startBudget\" value=\"25\"/>"
+      "</attributes></step></steps></upgrade></upgrades>");
+  map.progress->setUpgradeLevel(2, 0);
+  struct Bought {
+    int32_t mode;
+    float lives;
+    int32_t gold;
+  };
+  for (const Bought& b : {Bought{1, 30.0f, 125}, Bought{3, 1.0f, 100}}) {
+    SCOPED_TRACE(b.mode);
+    map.mode = b.mode;
+    Start();
+    EXPECT_EQ(map.lives, b.lives);
+    EXPECT_EQ(map.score->gold, b.gold);
+  }
 }
 
 TEST_F(LevelLoad, SpotMarkersIconsArtAndBoughtSpots) {
