@@ -262,6 +262,12 @@ TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
     map.running = 0;
     EXPECT_EQ(map.uiState, 16);
   }
+  // A spot naming a tower record that does not exist starts empty; the level plays.
+  LevelParts unknownTower;
+  unknownTower.spots += "<spot x=\"5\" y=\"5\"><param name=\"tower_id\" value=\"999\"/></spot>";
+  Start(unknownTower);
+  EXPECT_EQ(map.uiState, 0);
+  EXPECT_EQ(map.spots.size(), 3u);
   // A spawn that cannot reach the goal is only logged.
   LevelParts apart;
   apart.points += "<p id=\"3\" x=\"9\" y=\"9\"><param name=\"spawn\" value=\"1\"/></p>";
