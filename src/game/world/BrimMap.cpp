@@ -348,8 +348,6 @@ void BrimMap::announceNewTowers() {
   if (ids.front() != -1 && hud != nullptr) hud->showUnlockMessage(ids);
 }
 
-CXResultEnum BrimMap::draw(render::Graphics* /*graphics*/) { return CX_OK; }
-
 float BrimMap::difficultyFactor() const {
   if (mode == 0) return -0.1f;
   if (mode == 2) return 0.1f;

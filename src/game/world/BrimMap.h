@@ -114,6 +114,25 @@ class BrimMap {
   // -0.1 in easy, +0.1 in hard, 0 otherwise.
   float difficultyFactor() const;
 
+  // ---- drawing (BrimMapDraw.cpp) ----
+  // States that show the level: playing, won, lost, paused, the unlock message and a spell
+  // button's not-enough-gems dialog.
+  bool isLevelState() const;
+  // Pre-draws the path dots of the level into pathLayer, over the visible design area.
+  void renderStaticLayer();
+  // Debug text: per wave, each entry's state and whole seconds until it spawns.
+  void drawWaveTimes(render::Graphics* graphics, BrimWaveManager* manager);
+  // One countdown text beside a wave hint icon; align 0 left, 1 right of the point.
+  struct WaveHintText {
+    std::u16string text;
+    float x = 0.0f;
+    float y = 0.0f;
+    int32_t align = 0;
+  };
+  std::vector<WaveHintText> waveHintTexts() const;
+  // Alpha of the path glow while a spell is aimed: 0.2 to 0.4, period 2 pi / 5 s.
+  static float pathGlowAlpha(float time);
+
   // ---- units (BrimUnit.cpp) ----
   // A unit of the entry at the spawn point with its route to the goal.
   BrimUnit* spawnUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint);

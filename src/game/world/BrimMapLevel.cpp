@@ -436,6 +436,6 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
   }
   mapLayer->sortSprites();
   uiState = 0;
-  // renderStaticLayer: the path layer is drawn with the map's drawing.
+  renderStaticLayer();
   return true;
 }

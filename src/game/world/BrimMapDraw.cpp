@@ -1,0 +1,309 @@
+// The level map's drawing: the level as a painter's list of the frame, the HUD above it,
+// the path layer drawn once per level, and the debug wave times.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "Core/Render/Font.h"
+#include "Core/Render/Graphics.h"
+#include "Core/Render/ParticleEmitter.h"
+#include "Core/Render/Render.h"
+#include "Core/Render/RenderState.h"
+#include "Core/Render/Texture.h"
+#include "foundation/Log.h"
+#include "foundation/StringUtils.h"
+#include "game/screens/HUD.h"
+#include "game/world/BrimEffect.h"
+#include "game/world/BrimEffects.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimMapLayer.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimUnit.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+#include "game/world/GameWindow.h"
+#include "game/world/LocalStrings.h"
+#include "game/world/SpriteAnimator.h"
+#include "game/world/SpriteSet.h"
+#include "game/world/TMobShader.h"
+
+namespace {
+
+// Installs a vertex transform for its lifetime.
+class TransformScope {
+ public:
+  TransformScope(render::Graphics* graphics, math::Transform3D* transform)
+      : graphics_(graphics), previous_(graphics->mVertexTransform) {
+    graphics_->mVertexTransform = transform;
+  }
+  ~TransformScope() { graphics_->mVertexTransform = previous_; }
+  TransformScope(const TransformScope&) = delete;
+  TransformScope& operator=(const TransformScope&) = delete;
+
+ private:
+  render::Graphics* graphics_;
+  math::Transform3D* previous_;
+};
+
+bool samePoint4(const math::Point4& a, const math::Point4& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+// An entry drawn about the centre of its rectangle.
+BrimFrameEntry* centredCopy(const BrimFrameEntry& source) {
+  BrimFrameEntry* copy = copyFrameEntry(source);
+  copy->transform.Reset();
+  copy->transform.Translate(source.x + source.width / 2, source.y + source.height / 2);
+  return copy;
+}
+
+void drawEntry(render::Graphics* g, const BrimFrameEntry* entry) {
+  if (entry->emitter != nullptr) {
+    g->DrawParticles(entry->emitter).Transform(entry->transform);
+    g->SetBlendMode(1);
+    return;
+  }
+  if (entry->image == nullptr) return;
+  g->SetColor(entry->colour);
+  if (entry->shader != nullptr) {
+    g->SetShader(entry->shader);
+    if (auto* mob = dynamic_cast<TMobShader*>(entry->shader)) {
+      render::ShaderVectorVariable* tint = mob->GetColor2();
+      if (tint != nullptr && !samePoint4(tint->Get(), entry->shaderColour)) tint->Set(entry->shaderColour);
+    }
+  } else {
+    g->SetShaderMode(1);
+  }
+  if (entry->additive) g->SetBlendMode(2);
+  g->DrawImage(entry->image).Align(2, 2).Flip(entry->flipped ? 1 : 0, 0).Transform(entry->transform);
+  if (entry->additive) g->SetBlendMode(1);
+}
+
+render::Font* boardFont(int slot) {
+  GameWindow* board = GameWindow::current();
+  if (board == nullptr) return nullptr;
+  auto* font = board->fonts[slot].Get<render::Font>();
+  return font != nullptr && font->IsLoaded() ? font : nullptr;
+}
+
+}  // namespace
+
+bool BrimMap::isLevelState() const {
+  switch (uiState) {
+    case 0:
+    case 1:
+    case 2:
+    case 4:
+    case 11:
+    case 19:
+      return true;
+    default:
+      return false;
+  }
+}
+
+float BrimMap::pathGlowAlpha(float time) { return 0.2f + 0.2f * (std::sin(5.0f * time) + 1.0f) / 2.0f; }
+
+std::vector<BrimMap::WaveHintText> BrimMap::waveHintTexts() const {
+  std::vector<WaveHintText> out;
+  if (waveHints == nullptr) return out;
+  const float clock = waves != nullptr ? waves->elapsed : 0.0f;
+  const int32_t seconds = static_cast<int32_t>(waveHints->deadline - clock);
+  LocalStrings* strings = LocalStrings::Instance();
+  const std::u16string text = seconds == 0 ? strings->get(u"game_incoming")
+                                           : strings->get(u"game_nextwave") + base::ToWideString(std::to_string(seconds));
+  for (size_t i = 0; i < waveHints->icons.size(); ++i) {
+    const BrimFrameEntry* icon = waveHints->icons[i];
+    WaveHintText t;
+    t.text = text;
+    t.y = (icon->y + icon->height / 2 - 25.0f * static_cast<float>(i)) * zoom + panY;
+    if (icon->x < 512.0f) {
+      t.x = (icon->x + icon->width / 2 + 32.0f) * zoom + panX;
+      t.align = 0;
+    } else {
+      t.x = (icon->x - icon->width / 2 - 32.0f) * zoom + panX;
+      t.align = 1;
+    }
+    out.push_back(t);
+  }
+  return out;
+}
+
+CXResultEnum BrimMap::draw(render::Graphics* g) {
+  if (!running || g == nullptr) return CX_OK;
+  math::Transform3D mapTransform;
+  mapTransform.Scale(zoom, zoom, 1.0f);
+  mapTransform.Translate(panX, panY, 0.0f);
+  const bool level = isLevelState();
+
+  if (level) {
+    g->SetBlendMode(1);
+    // Towers file their entries first, in tower order, when they join.
+    if (waves != nullptr) {
+      for (BrimUnit* unit : waves->units) unit->draw(g);
+    }
+    std::stable_sort(drawList.begin(), drawList.end(), drawDepthLess);
+    std::stable_sort(groundList.begin(), groundList.end(), drawDepthLess);
+    std::stable_sort(airList.begin(), airList.end(), drawDepthLess);
+    drawList.insert(drawList.end(), groundShadowList.begin(), groundShadowList.end());
+    drawList.insert(drawList.end(), groundList.begin(), groundList.end());
+
+    // Level art: "^" and "$" sprites and spot bonus icons above the towers and ground units,
+    // the plain art under everything, in reverse order of the sprite list.
+    if (mapLayer != nullptr) {
+      std::vector<BrimFrameEntry*> under;
+      for (const BrimFrameEntry* sprite : mapLayer->sprites) {
+        if (!sprite->visible) continue;
+        BrimFrameEntry* copy = centredCopy(*sprite);
+        const std::u16string& name = sprite->name;
+        if ((!name.empty() && (name[0] == u'^' || name[0] == u'$')) || name == u"##") {
+          drawList.push_back(copy);
+        } else {
+          under.push_back(copy);
+        }
+      }
+      drawList.insert(drawList.begin(), under.rbegin(), under.rend());
+    }
+    drawList.insert(drawList.end(), airShadowList.begin(), airShadowList.end());
+    drawList.insert(drawList.end(), airList.begin(), airList.end());
+
+    for (const BrimEffect* effect : spriteEffects) {
+      if (effect->emitter == nullptr) continue;
+      auto* entry = new BrimFrameEntry();
+      const math::Point3 at = effect->emitter->GetPosition();
+      entry->emitter = effect->emitter;
+      entry->sortKey = at.y;
+      entry->transform.Translate(at.x, at.y);
+      drawList.push_back(entry);
+    }
+    // The paths glow under everything while a spell is aimed.
+    if (pathLayer != nullptr && selectedSpellButton != nullptr) {
+      auto* glow = new BrimFrameEntry();
+      glow->image = pathLayer;
+      glow->additive = true;
+      glow->transform.Translate(512.0f, 384.0f - viewRect[1]);
+      glow->colour = math::Point4(0.804f, 0.75f, 0.171f, pathGlowAlpha(gameTime));
+      drawList.insert(drawList.begin(), glow);
+    }
+    if (waveHints != nullptr) {
+      for (const BrimFrameEntry* icon : waveHints->icons) drawList.push_back(centredCopy(*icon));
+    }
+
+    {
+      TransformScope scope(g, &mapTransform);
+      for (const BrimFrameEntry* entry : drawList) drawEntry(g, entry);
+      g->SetShaderMode(1);
+    }
+
+    if (waves != nullptr) {
+      for (BrimUnit* unit : waves->units) unit->drawOverlay(g);
+    }
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    // The towers' overlays follow, when they join.
+
+    if (markedUnit != nullptr && enemySpotMarker != nullptr) {
+      float lift = 0.0f;
+      const UnitProto* record = markedUnit->getProto();
+      if (record != nullptr && record->spriteSet != nullptr) {
+        const SpriteSet::Group& root = record->spriteSet->groups[""];
+        if (!root.empty()) lift = root.front()->y;
+      }
+      TransformScope scope(g, &mapTransform);
+      enemySpotMarker->draw(g, markedUnit->x, markedUnit->y - lift, 0.0f);
+    }
+
+    if (render::Font* font = boardFont(GameWindow::kMain42_3)) {
+      render::Font* previous = g->mFont;
+      g->mFont = font;
+      g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+      for (const WaveHintText& t : waveHintTexts()) g->DrawText(t.text).Align(t.align, 2).Translate(t.x, t.y);
+      g->mFont = previous;
+    }
+    // The range display (modifiers' areas, towers' ranges) joins with those kinds.
+
+    for (BrimFrameEntry* entry : drawList) delete entry;
+    drawList.clear();
+    groundList.clear();
+    groundShadowList.clear();
+    airList.clear();
+    airShadowList.clear();
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    // The bullets draw here, under the map transform, when they join.
+  }
+
+  {
+    TransformScope scope(g, &mapTransform);
+    if (floatingIcons != nullptr) floatingIcons->draw(g);
+    drawAnimations(animations, g);
+  }
+  for (BrimParticle* particle : particles) particle->draw(g);
+  g->SetBlendMode(1);
+  if (hud != nullptr) {
+    hud->draw(g);
+    hud->drawWindows(g, 0);
+  }
+  // The tower menu draws here while open or closing, and goes once closed, when it joins.
+  {
+    TransformScope scope(g, &mapTransform);
+    for (render::ParticleEmitter* e : oneShotEmitters) {
+      if (e != nullptr) g->DrawParticles(e);
+    }
+    for (const BrimEffect* effect : levelEffects) {
+      if (effect->emitter != nullptr) g->DrawParticles(effect->emitter);
+    }
+  }
+  if (selectedSpellButton != nullptr && spellTargetEmitter != nullptr) g->DrawParticles(spellTargetEmitter);
+  if (level && activeButtonEmitter != nullptr) g->DrawParticles(activeButtonEmitter);
+  if (hud != nullptr) hud->drawWindows(g, 1);
+  if (debugShowWaveTimes) drawWaveTimes(g, waves);
+  return CX_OK;
+}
+
+void BrimMap::renderStaticLayer() {
+  if (pathLayer != nullptr) {
+    pathLayer->Release();
+    delete pathLayer;
+    pathLayer = nullptr;
+  }
+  render::Render* renderer = gGame != nullptr ? gGame->GetRender() : nullptr;
+  if (renderer == nullptr) return;
+  const framework::FloatRect& view = gGame->GetLayoutView().view;
+  viewRect[0] = view.x;
+  viewRect[1] = view.y;
+  viewRect[2] = view.w;
+  viewRect[3] = view.h;
+  render::RenderTarget* target = nullptr;
+  if (view.w < 1.0f || view.h < 1.0f ||
+      renderer->CreateRenderTarget(static_cast<uint32_t>(view.w), static_cast<uint32_t>(view.h), &target, 1) != CX_OK ||
+      target == nullptr) {
+    // Without it the paths simply do not glow.
+    CX_LOG(u"The path layer of %d x %d could not be created\n") << static_cast<int32_t>(view.w)
+                                                                 << static_cast<int32_t>(view.h);
+    return;
+  }
+  pathLayer = target;
+  render::Graphics g(target);
+  const math::Point4 transparent(0.0f, 0.0f, 0.0f, 0.0f);
+  g.Clear(render::CLEAR_TARGET, &transparent, 1.0f, 0);
+  g.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+  math::Transform3D shift;
+  shift.Translate(-view.x, 0.0f, 0.0f);
+  TransformScope scope(&g, &shift);
+  drawPathDots(&g, pathDotImage);
+}
+
+void BrimMap::drawWaveTimes(render::Graphics* g, BrimWaveManager* manager) {
+  if (g == nullptr || manager == nullptr || g->mFont == nullptr) return;
+  for (size_t i = 0; i < manager->waves.size(); ++i) {
+    const BrimWaveProto* wave = manager->waves[i];
+    std::string line;
+    for (const BrimWaveUnitEntry* entry : wave->entries) {
+      // The waves' own delay stands for the spacing between waves.
+      const float due = manager->wavesTimeout * static_cast<float>(i) + static_cast<float>(wave->timeout) +
+                        entry->x / 45.0f - manager->elapsed + 0.5f;
+      line += std::to_string(entry->state) + "(" + std::to_string(static_cast<int32_t>(due)) + "), ";
+    }
+    g->DrawText(base::ToWideString(line)).Translate(0.0f, 20.0f * static_cast<float>(i));
+  }
+}

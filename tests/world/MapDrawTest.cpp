@@ -1,0 +1,189 @@
+// One recorded frame of the level map's drawing over a small fixture: the painter's order of
+// the art, the filed entries and the hints; what other states leave out; the hint texts and
+// the path glow.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../draw/TestRender.h"
+#include "Core/Render/Graphics.h"
+#include "game/screens/BrimTutorial.h"
+#include "game/world/BrimEffects.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimMapLayer.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/LocalStrings.h"
+
+namespace {
+
+class MapDraw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(render.Init(), CX_OK);
+    map.running = 1;
+    map.uiState = 0;
+    map.mapLayer = new BrimMapLayer("", nullptr);
+    // Art in list order: plain, above everything, a spot marker, a spot's bonus icon.
+    for (const char16_t* name : {u"bg", u"^canopy", u"#0", u"##"}) {
+      auto* sprite = new BrimFrameEntry();
+      sprite->name = name;
+      sprite->image = Image(std::string(name, name + std::char_traits<char16_t>::length(name)));
+      sprite->width = sprite->height = 10.0f;
+      map.mapLayer->sprites.push_back(sprite);
+    }
+    auto* hidden = new BrimFrameEntry();
+    hidden->image = Image("hidden");
+    hidden->visible = false;
+    map.mapLayer->sprites.push_back(hidden);
+    map.waveHints = new BrimWaveHints();
+    map.waveHints->image = Image("hint", 48);
+    map.waveHints->addHint(100.0f, 300.0f);
+    map.floatingIcons = new FloatingIcons();
+    map.floatingIcons->kindImages[4] = Image("money");
+    map.floatingIcons->add(50.0f, 50.0f, 4);
+    map.waves = new BrimWaveManager();
+  }
+  void TearDown() override {
+    map.selectedSpellButton = nullptr;
+    BrimTutorial::Destroy();
+  }
+
+  render::Image* Image(const std::string& name, int size = 10) {
+    render::Image* image = render.MakeImage(size, size);
+    names[image->GetTexture()] = name;
+    return image;
+  }
+  // What the producers of a frame file: the level map takes the entries and deletes them.
+  BrimFrameEntry* Filed(std::vector<BrimFrameEntry*>& list, const std::string& name, float depth) {
+    auto* e = new BrimFrameEntry();
+    e->image = Image(name);
+    e->sortKey = depth;
+    list.push_back(e);
+    return e;
+  }
+  // The names of the pictures of one frame's draws, in order.
+  std::vector<std::string> Frame() {
+    render.draws.clear();
+    render.Frame([&] {
+      render::Graphics g(&render);
+      map.draw(&g);
+    });
+    std::vector<std::string> out;
+    for (const drawtest::DrawCall& d : render.draws) out.push_back(names.count(d.texture) ? names[d.texture] : "?");
+    return out;
+  }
+
+  drawtest::TestRender render;
+  std::map<render::Texture*, std::string> names;
+  BrimMap map;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(MapDraw, PaintersOrderOfOneFrame) {
+  Filed(map.drawList, "sprite", 3.0f);
+  Filed(map.groundList, "unitA", 5.0f);
+  Filed(map.groundList, "unitB", 5.0f);  // equal depth: stays after A
+  Filed(map.groundList, "tower", 1.0f);
+  Filed(map.groundShadowList, "shadow", 9.0f);
+  Filed(map.airList, "flyer", 0.0f);
+  EXPECT_EQ(Frame(), (Names{"#0", "bg", "sprite", "shadow", "tower", "unitA", "unitB", "^canopy", "##", "flyer", "hint",
+                            "money"}));
+  // Every list is empty after the frame; a second frame draws the art alone.
+  EXPECT_TRUE(map.drawList.empty() && map.groundList.empty() && map.groundShadowList.empty() && map.airList.empty());
+  EXPECT_EQ(Frame(), (Names{"#0", "bg", "^canopy", "##", "hint", "money"}));
+  // The hint is drawn about the middle of its rectangle under the map's zoom and pan.
+  map.zoom = 2.0f;
+  map.panX = 7.0f;
+  Frame();
+  float left = 1e9f;
+  float top = 1e9f;
+  for (const drawtest::DrawCall& d : render.draws) {
+    if (names[d.texture] != "hint") continue;
+    for (const drawtest::Vertex& v : d.vertices) {
+      left = std::min(left, v.x);
+      top = std::min(top, v.y);
+    }
+  }
+  EXPECT_NEAR(left, 100.0f * 2.0f + 7.0f, 1.0f);
+  EXPECT_NEAR(top, 300.0f * 2.0f, 1.0f);
+}
+
+TEST_F(MapDraw, OtherStatesShowNoLevel) {
+  Filed(map.groundList, "unitA", 5.0f);
+  for (int state : {7, 3, 12, 16}) {
+    map.uiState = state;
+    EXPECT_EQ(Frame(), Names{"money"}) << "state " << state;
+  }
+  map.uiState = 11;
+  EXPECT_EQ(Frame().front(), "#0");
+  map.running = 0;
+  EXPECT_TRUE(Frame().empty());
+}
+
+TEST_F(MapDraw, PathGlowWhileASpellIsAimed) {
+  auto* layer = new render::Image();  // the map owns its path layer
+  layer->SetTextureRegion(render.MakeTexture(1024, 768), 1024, 768, render::AtlasRect());
+  names[layer->GetTexture()] = "paths";
+  map.pathLayer = layer;
+  EXPECT_EQ(Frame().front(), "#0");  // no spell chosen: no glow
+  int chosen = 0;
+  map.selectedSpellButton = reinterpret_cast<HUDSpellButton*>(&chosen);  // only tested for null
+  struct Case {
+    float time;
+    float alpha;
+  };
+  const float quarter = 3.1415927f / 10.0f;  // sin(5 t) = 1
+  const Case cases[] = {{0.0f, 0.3f}, {quarter, 0.4f}, {3.0f * quarter, 0.2f}};
+  for (const Case& c : cases) {
+    map.gameTime = c.time;
+    EXPECT_NEAR(BrimMap::pathGlowAlpha(c.time), c.alpha, 1e-5f);
+    const Names drawn = Frame();
+    ASSERT_EQ(drawn.front(), "paths");
+    const drawtest::DrawCall& glow = render.draws.front();
+    EXPECT_EQ(glow.blend, 2);  // additive
+    EXPECT_EQ(glow.vertices[0].diffuse, render::PackColor(math::Point4(0.804f, 0.75f, 0.171f, c.alpha)));
+  }
+}
+
+TEST_F(MapDraw, HintTexts) {
+  LocalStrings* strings = LocalStrings::Instance();
+  strings->table[u"game_incoming"] = u"Incoming";
+  strings->table[u"game_nextwave"] = u"Next ";
+  map.waveHints->clear();
+  map.waveHints->addHint(100.0f, 300.0f);   // left half: text to its right
+  map.waveHints->addHint(900.0f, 300.0f);   // right half: text to its left
+  map.waveHints->addHint(600.0f, 300.0f);
+  map.waveHints->deadline = 7.0f;
+  struct Case {
+    float clock;
+    const char16_t* text;
+  };
+  const Case cases[] = {{0.0f, u"Next 7"}, {2.5f, u"Next 4"}, {6.2f, u"Incoming"}};
+  for (const Case& c : cases) {
+    map.waves->elapsed = c.clock;
+    const std::vector<BrimMap::WaveHintText> texts = map.waveHintTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    for (const BrimMap::WaveHintText& t : texts) EXPECT_EQ(t.text, c.text);
+  }
+  const std::vector<BrimMap::WaveHintText> texts = map.waveHintTexts();
+  // Centre height less 25 px per hint before it; 32 px beside the icon.
+  EXPECT_EQ(texts[0].align, 0);
+  EXPECT_EQ(texts[0].x, 100.0f + 24.0f + 32.0f);
+  EXPECT_EQ(texts[0].y, 324.0f);
+  EXPECT_EQ(texts[1].align, 1);
+  EXPECT_EQ(texts[1].x, 900.0f - 24.0f - 32.0f);
+  EXPECT_EQ(texts[1].y, 299.0f);
+  EXPECT_EQ(texts[2].y, 274.0f);
+  map.zoom = 2.0f;
+  map.panY = -10.0f;
+  EXPECT_EQ(map.waveHintTexts()[0].y, 324.0f * 2.0f - 10.0f);
+  strings->table.erase(u"game_incoming");
+  strings->table.erase(u"game_nextwave");
+}
+
+}  // namespace
