@@ -67,6 +67,7 @@ bool SoundTags::loadText(const std::string& text) {
 }
 
 bool SoundTags::play(const std::u16string& tag) {
+  if (requested != nullptr) requested->push_back(tag);
   for (SoundTagEntry* entry : entries) {
     if (entry->tag != tag || entry->file.empty()) continue;
     if (entry->sound != nullptr) {

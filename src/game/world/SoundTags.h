@@ -43,6 +43,8 @@ class SoundTags : public base::Singletone<SoundTags> {
   void clear();
 
   std::vector<SoundTagEntry*> entries;  // owned, in sheet order
+  // When set, every tag asked to play is appended, whether it sounds or not (tests listen).
+  std::vector<std::u16string>* requested = nullptr;
 };
 
 }  // namespace w9

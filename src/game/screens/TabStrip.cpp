@@ -1,0 +1,222 @@
+#include "game/screens/TabStrip.h"
+
+#include <algorithm>
+
+#include "Core/Render/Texture.h"
+#include "files/ImageContainer.h"
+#include "game/screens/HUDWindow.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/GameWindow.h"
+#include "game/world/LocalStrings.h"
+#include "scene/ImageLayer.h"
+#include "scene/TextLayer.h"
+
+void attachToBoard(layer::Layer* layer) {
+  GameWindow* board = GameWindow::current();
+  if (board != nullptr && board->GetLayer() != nullptr && layer != nullptr) board->GetLayer()->AddChild(layer);
+}
+
+namespace {
+
+// The layer shows the layout picture (owned); its size, the picture's or else the layout's.
+void showLayoutImage(layer::ImageLayer* target, file::ImageContainer* container, const std::u16string& name,
+                     float& width, float& height) {
+  const base::ImageInfo* info = findPsdLayer(container, name);
+  if (info != nullptr) {
+    width = info->width;
+    height = info->height;
+  }
+  render::Image* image = getPsdLayerImage(container, name);
+  if (image != nullptr) {
+    width = static_cast<float>(image->GetWidth());
+    height = static_cast<float>(image->GetHeight());
+  }
+  target->SetImage(image, true);
+}
+
+}  // namespace
+
+TabStripItem::TabStripItem(file::ImageContainer* container, const std::u16string& captionKey) {
+  root = new layer::Layer();
+  inner = new layer::Layer();
+  active = new layer::ImageLayer();
+  inactive = new layer::ImageLayer();
+  showLayoutImage(active, container, u"tabs/up_button_ac", activeWidth, activeHeight);
+  showLayoutImage(inactive, container, u"tabs/up_button_in", inactiveWidth, inactiveHeight);
+  caption = new layer::TextLayer(boardFont(GameWindow::kMain42_1), LocalStrings::Instance()->get(captionKey), 211.0f,
+                                 0.0f, 2, 1);
+  caption->SetAlignment(2, 2);
+  caption->SetPosition(activeWidth / 2.0f, activeHeight / 2.0f + 6.0f);
+  caption->AlignToPixels();
+  inner->AddChild(inactive);
+  inner->AddChild(active);
+  inner->AddChild(caption);
+  inner->SetPosition(-static_cast<float>(static_cast<int32_t>(inactiveWidth) / 2), -inactiveHeight);
+  root->AddChild(inner);
+}
+
+TabStripItem::~TabStripItem() {
+  delete caption;
+  delete active;
+  delete inactive;
+  delete inner;
+  delete root;
+}
+
+void TabStripItem::select() {
+  caption->SetFont(boardFont(GameWindow::kMain42_3));
+  selected = 1;
+  scale = 1.1f;
+  active->SetVisible(true);
+  inactive->SetVisible(false);
+}
+
+void TabStripItem::deselect() {
+  caption->SetFont(boardFont(GameWindow::kMain32_2));
+  hovered = 0;
+  selected = 0;
+  inactive->SetVisible(true);
+  active->SetVisible(false);
+}
+
+bool TabStripItem::hitTest(int32_t x, int32_t y) const {
+  if (!enabled) return false;
+  const float rx = root->GetPosition().x;
+  const float ry = root->GetPosition().y;
+  const float half = static_cast<float>(static_cast<int32_t>(activeWidth) / 2);
+  const float fx = static_cast<float>(x);
+  const float fy = static_cast<float>(y);
+  return rx - half < fx && fx < rx + half && ry - activeHeight < fy && fy < ry;
+}
+
+void TabStripItem::hover(int32_t x, int32_t y) {
+  if (!selected) hovered = hitTest(x, y) ? 1 : 0;
+}
+
+void TabStripItem::update(float dt) {
+  if (!selected) {
+    if (hovered) {
+      active->SetVisible(true);
+      inactive->SetVisible(false);
+      scale = std::min(scale + dt * 0.5f, 1.1f);
+    } else {
+      active->SetVisible(false);
+      inactive->SetVisible(true);
+      scale = std::max(scale - dt, 1.0f);
+    }
+  }
+  if (root->GetScale().x != scale || root->GetScale().y != scale) root->SetScale(scale, scale, root->GetScale().z);
+}
+
+TabStrip::TabStrip(file::ImageContainer* container, const std::vector<std::u16string>& captionKeys,
+                   uint32_t enabledBits) {
+  root = new layer::Layer();
+  float baseline = 0.0f;
+  if (const base::ImageInfo* info = findPsdLayer(container, u"tabs/up_button_ac")) baseline = info->y + info->height;
+  float x = 300.0f;
+  for (size_t i = 0; i < captionKeys.size(); ++i) {
+    auto* item = new TabStripItem(container, captionKeys[i]);
+    item->root->SetPosition(x, baseline);
+    item->enabled = (i < 32 && ((enabledBits >> i) & 1u) != 0) ? 1 : 0;
+    root->AddChild(item->root);
+    items.push_back(item);
+    if (item->enabled) x += 200.0f;
+  }
+  attachToBoard(root);
+  if (!items.empty()) select(0);
+}
+
+TabStrip::~TabStrip() {
+  for (TabStripItem* item : items) delete item;
+  items.clear();
+  detachLayer(root);
+  delete root;
+}
+
+void TabStrip::select(int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= items.size()) return;
+  TabStripItem* chosen = items[static_cast<size_t>(index)];
+  root->RemoveChild(chosen->root);
+  root->AddChild(chosen->root);  // drawn on top
+  for (TabStripItem* item : items) {
+    if (item == chosen) {
+      item->select();
+    } else {
+      item->deselect();
+    }
+  }
+}
+
+int32_t TabStrip::click(int32_t x, int32_t y) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i]->hitTest(x, y)) {
+      select(static_cast<int32_t>(i));
+      return static_cast<int32_t>(i);
+    }
+  }
+  return -1;
+}
+
+void TabStrip::hover(int32_t x, int32_t y) {
+  for (TabStripItem* item : items) item->hover(x, y);
+}
+
+void TabStrip::update(float dt) {
+  for (TabStripItem* item : items) item->update(dt);
+}
+
+int32_t TabStrip::selectedIndex() const {
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i]->selected) return static_cast<int32_t>(i);
+  return -1;
+}
+
+ShopScrollBar::ShopScrollBar(file::ImageContainer* container) {
+  root = new layer::Layer();
+  bar = new layer::ImageLayer();
+  slider = new layer::ImageLayer();
+  setImageLayerFromPsd(bar, container, u"scroll/bar", math::Point3(0.0f, 0.0f, 0.0f));
+  setImageLayerFromPsd(slider, container, u"scroll/slider_in", math::Point3(0.0f, 0.0f, 0.0f));
+  if (const base::ImageInfo* info = findPsdLayer(container, u"scroll/slider_in")) {
+    sliderWidth = info->width;
+    sliderHeight = info->height;
+  }
+  if (render::Image* image = slider->GetImage()) {
+    sliderWidth = static_cast<float>(image->GetWidth());
+    sliderHeight = static_cast<float>(image->GetHeight());
+  }
+  root->AddChild(bar);
+  root->AddChild(slider);
+  slider->SetPositionY(221.0f);
+  attachToBoard(root);
+}
+
+ShopScrollBar::~ShopScrollBar() {
+  detachLayer(root);
+  delete slider;
+  delete bar;
+  delete root;
+}
+
+void ShopScrollBar::press(int32_t x, int32_t y) {
+  const math::Point3& p = slider->GetPosition();
+  const float fx = static_cast<float>(x);
+  const float fy = static_cast<float>(y);
+  if (p.x < fx && fx < p.x + sliderWidth && p.y < fy && fy < p.y + sliderHeight) dragState = 0;
+}
+
+void ShopScrollBar::drag(int32_t y) {
+  if (dragState != 0) return;
+  const float clamped = std::clamp(static_cast<float>(y), 251.0f, 494.0f);
+  slider->SetPositionY(clamped - 30.0f);
+  position = (clamped - 251.0f) / 243.0f;
+}
+
+void ShopScrollBar::reset() {
+  slider->SetPositionY(221.0f);
+  position = 0.0f;
+}
+
+void ShopScrollBar::showPosition() { slider->SetPositionY(position * 243.0f + 251.0f - 30.0f); }
+
+float ShopScrollBar::sliderY() const { return slider->GetPosition().y; }

@@ -1,0 +1,53 @@
+#pragma once
+// A temporary data root with a level map installed (the screen centre), a root board with
+// stand-in font handles, and a spy on the sound tags asked to play.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../images/DataRoot.h"
+#include "Core/Render/BMFont.h"
+#include "Core/Resource/ResourceManager.h"
+#include "game/world/BrimMap.h"
+#include "game/world/Game.h"
+#include "game/world/GameWindow.h"
+#include "game/world/SoundTags.h"
+
+namespace screenstest {
+
+class ScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    map.viewRect[0] = -171.0f;
+    map.viewRect[2] = 1366.0f;
+    map.viewRect[3] = 768.0f;
+    Game::setMap(&map);
+    const char16_t* names[GameWindow::kFontCount] = {u"f32_1", u"f32_2", u"f42_1", u"f42_2", u"f80", u"f42_3"};
+    for (int i = 0; i < GameWindow::kFontCount; ++i)
+      board.fonts[i] = resource::ResourceManager::Instance()->Get<render::BMFont>(names[i]);
+    w9::SoundTags::Instance()->requested = &played;
+  }
+  void TearDown() override {
+    w9::SoundTags::Instance()->requested = nullptr;
+    Game::setMap(nullptr);
+  }
+  // A layer line of a layers.xml.
+  static std::string Layer(const std::string& name, int x, int y, int w, int h, int index = 0) {
+    return "<Layer name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+           std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" opacity=\"255\" ind=\"" +
+           std::to_string(index) + "\"/>";
+  }
+  void WriteLayout(const std::string& folder, const std::string& layers) const {
+    root.Write(folder + "/layers.xml", "<Layers>" + layers + "</Layers>");
+  }
+  render::Font* FontOf(GameWindow::FontSlot slot) { return board.fonts[slot].Get<render::Font>(); }
+
+  imagetest::DataRoot root;
+  BrimMap map;
+  GameWindow board;
+  std::vector<std::u16string> played;
+};
+
+}  // namespace screenstest
