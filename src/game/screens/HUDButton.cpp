@@ -32,7 +32,7 @@ bool WideTokenizer::next(std::u16string& token) {
   return false;
 }
 
-HUDButton::HUDButton() { font = boardFont(GameWindow::kMain32_1); }
+HUDButton::HUDButton() { font = screenFont(GameWindow::kMain32_1); }
 
 HUDButton::~HUDButton() { font.Release(); }
 
@@ -140,7 +140,7 @@ HUDLayerButton::HUDLayerButton(const BrimFrameEntry& normal, const BrimFrameEntr
     sh = static_cast<float>(secondImage->GetHeight());
   }
   secondLayer->SetPosition(-sw / 2.0f, -sh / 2.0f);
-  textLayer = new layer::TextLayer(boardFont(GameWindow::kMain42_3), caption, 400.0f, 0.0f, 2, 1);
+  textLayer = new layer::TextLayer(screenFont(GameWindow::kMain42_3), caption, 400.0f, 0.0f, 2, 1);
   textLayer->SetAlignment(2, 2);
   AddChild(normalLayer);
   AddChild(secondLayer);

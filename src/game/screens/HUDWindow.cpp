@@ -10,20 +10,20 @@
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/SoundTags.h"
 
-resource::ResourceHandle boardFont(GameWindow::FontSlot slot) {
+resource::ResourceHandle screenFont(GameWindow::FontSlot slot) {
   GameWindow* board = GameWindow::current();
   return board != nullptr ? board->fonts[slot] : resource::ResourceHandle();
 }
 
 void playSoundTag(const std::u16string& tag) { w9::SoundTags::Instance()->play(tag); }
 
-HUDWindow::HUDWindow() { font = boardFont(GameWindow::kMain42_3); }
+HUDWindow::HUDWindow() { font = screenFont(GameWindow::kMain42_3); }
 
 HUDWindow::HUDWindow(const std::u16string& layout) {
   loadLayout(layout);
   delete container;
   container = nullptr;
-  font = boardFont(GameWindow::kMain42_3);
+  font = screenFont(GameWindow::kMain42_3);
 }
 
 HUDWindow::~HUDWindow() {
@@ -169,7 +169,7 @@ math::Transform2D HUDWindow::placement(float x, float y) const {
 }
 
 resource::ResourceHandle HUDWindow::fontFor(const std::u16string& key) const {
-  if (key == u"caption" || key == u"levelResult") return boardFont(GameWindow::kMain80);
+  if (key == u"caption" || key == u"levelResult") return screenFont(GameWindow::kMain80);
   return font;
 }
 

@@ -20,7 +20,7 @@ class BrimButtonFrame;
 class BrimFrameEntry;
 
 // One of the root board's fonts; empty while there is no board.
-resource::ResourceHandle boardFont(GameWindow::FontSlot slot);
+resource::ResourceHandle screenFont(GameWindow::FontSlot slot);
 // Plays a sound tag of the game (a shared helper of the screens).
 void playSoundTag(const std::u16string& tag);
 

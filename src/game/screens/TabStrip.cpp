@@ -43,7 +43,7 @@ TabStripItem::TabStripItem(file::ImageContainer* container, const std::u16string
   inactive = new layer::ImageLayer();
   showLayoutImage(active, container, u"tabs/up_button_ac", activeWidth, activeHeight);
   showLayoutImage(inactive, container, u"tabs/up_button_in", inactiveWidth, inactiveHeight);
-  caption = new layer::TextLayer(boardFont(GameWindow::kMain42_1), LocalStrings::Instance()->get(captionKey), 211.0f,
+  caption = new layer::TextLayer(screenFont(GameWindow::kMain42_1), LocalStrings::Instance()->get(captionKey), 211.0f,
                                  0.0f, 2, 1);
   caption->SetAlignment(2, 2);
   caption->SetPosition(activeWidth / 2.0f, activeHeight / 2.0f + 6.0f);
@@ -64,7 +64,7 @@ TabStripItem::~TabStripItem() {
 }
 
 void TabStripItem::select() {
-  caption->SetFont(boardFont(GameWindow::kMain42_3));
+  caption->SetFont(screenFont(GameWindow::kMain42_3));
   selected = 1;
   scale = 1.1f;
   active->SetVisible(true);
@@ -72,7 +72,7 @@ void TabStripItem::select() {
 }
 
 void TabStripItem::deselect() {
-  caption->SetFont(boardFont(GameWindow::kMain32_2));
+  caption->SetFont(screenFont(GameWindow::kMain32_2));
   hovered = 0;
   selected = 0;
   inactive->SetVisible(true);
