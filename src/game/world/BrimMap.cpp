@@ -17,6 +17,7 @@
 #include "game/world/BrimProgress.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimRoutes.h"
+#include "game/world/BrimUnit.h"
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
@@ -213,7 +214,7 @@ void BrimMap::update(float dt) {
   frameDt = dt;
   gameTime += s;
   if (enemySpotMarker != nullptr) enemySpotMarker->advance(dt);
-  // markedUnit: forgotten once it is dying (with the units).
+  if (markedUnit != nullptr && markedUnit->state == 2) markedUnit = nullptr;  // dying: no longer a target
   if (contextMenu != nullptr) contextMenu->update(dt);
   if (selectedSpellButton != nullptr && spellTargetEmitter != nullptr) spellTargetEmitter->Update(s);
   if (activeButtonEmitter != nullptr) {
