@@ -11,6 +11,7 @@
 #include "Core/Render/ParticleSystem.h"
 #include "Core/Render/Texture.h"
 #include "foundation/Log.h"
+#include "game/screens/HUDWindow.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/GameWindow.h"
@@ -235,10 +236,8 @@ float FloatingIcons::alphaOf(const Icon& icon) {
 
 void FloatingIcons::draw(render::Graphics* graphics) {
   if (graphics == nullptr) return;
-  if (GameWindow* board = GameWindow::current()) {
-    auto* font = board->fonts[GameWindow::kMain42_3].Get<render::Font>();
-    if (font != nullptr && font->IsLoaded()) graphics->mFont = font;
-  }
+  auto* font = boardFont(GameWindow::kMain42_3).Get<render::Font>();
+  if (font != nullptr && font->IsLoaded()) graphics->mFont = font;
   for (const Icon* icon : icons) {
     const bool fading = icon->age > icon->life - 0.25f;
     if (fading) graphics->SetColor(1.0f, 1.0f, 1.0f, alphaOf(*icon));

@@ -13,6 +13,7 @@
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
 #include "game/screens/HUD.h"
+#include "game/screens/HUDWindow.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimFrameEntry.h"
@@ -80,10 +81,9 @@ void drawEntry(render::Graphics* g, const BrimFrameEntry* entry) {
   if (entry->additive) g->SetBlendMode(1);
 }
 
-render::Font* boardFont(int slot) {
-  GameWindow* board = GameWindow::current();
-  if (board == nullptr) return nullptr;
-  auto* font = board->fonts[slot].Get<render::Font>();
+// One of the root board's fonts once it is loaded.
+render::Font* loadedBoardFont(GameWindow::FontSlot slot) {
+  auto* font = boardFont(slot).Get<render::Font>();
   return font != nullptr && font->IsLoaded() ? font : nullptr;
 }
 
@@ -213,7 +213,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       enemySpotMarker->draw(g, markedUnit->x, markedUnit->y - lift, 0.0f);
     }
 
-    if (render::Font* font = boardFont(GameWindow::kMain42_3)) {
+    if (render::Font* font = loadedBoardFont(GameWindow::kMain42_3)) {
       render::Font* previous = g->mFont;
       g->mFont = font;
       g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
