@@ -236,7 +236,7 @@ float FloatingIcons::alphaOf(const Icon& icon) {
 
 void FloatingIcons::draw(render::Graphics* graphics) {
   if (graphics == nullptr) return;
-  auto* font = boardFont(GameWindow::kMain42_3).Get<render::Font>();
+  auto* font = screenFont(GameWindow::kMain42_3).Get<render::Font>();
   if (font != nullptr && font->IsLoaded()) graphics->mFont = font;
   for (const Icon* icon : icons) {
     const bool fading = icon->age > icon->life - 0.25f;

@@ -83,7 +83,7 @@ void drawEntry(render::Graphics* g, const BrimFrameEntry* entry) {
 
 // One of the root board's fonts once it is loaded.
 render::Font* loadedBoardFont(GameWindow::FontSlot slot) {
-  auto* font = boardFont(slot).Get<render::Font>();
+  auto* font = screenFont(slot).Get<render::Font>();
   return font != nullptr && font->IsLoaded() ? font : nullptr;
 }
 
