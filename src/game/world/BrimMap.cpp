@@ -262,10 +262,15 @@ void BrimMap::update(float dt) {
   updateEffects(spriteEffects, s);
   if (floatingIcons != nullptr) floatingIcons->update(s);
   // Then, with their kinds: the towers' boosts cleared; map modifiers by s; every tower
-  // (upgrades applied, then its update); the units' modifiers and the units; bullets;
-  // finished modifiers removed.
-  if (waves != nullptr) waves->update(s);
-  // The units' slow reset: with the units' walking.
+  // (upgrades applied, then its update); the units' modifiers.
+  updateUnits(s);
+  // Bullets and finished modifiers: with their kinds.
+  if (waves != nullptr) {
+    waves->update(s);
+    for (BrimUnit* unit : waves->units) {
+      if (unit->alive) unit->slow = 0.0f;
+    }
+  }
 }
 
 void BrimMap::updateSpeedButtons() {

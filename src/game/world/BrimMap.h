@@ -138,6 +138,12 @@ class BrimMap {
   BrimUnit* spawnUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint);
   // Everything that points at the unit lets go of it before it is deleted.
   void mobRemoved(BrimUnit* unit);
+  // The unit is through: finished, its strength taken from the lives, the level lost at 0.
+  void mobReachedGoal(BrimUnit* unit);
+  // count units of kind 11 released where the unit walks, a tenth of the link apart.
+  void spawnChildren(BrimUnit* unit, int32_t count);
+  // Every live unit's frame, in list order; units that join meanwhile update too.
+  void updateUnits(float dt);
 
   // ---- path network (BrimMapPaths.cpp) ----
   // First point with the id; first point flagged "spawn" / "goal" exactly 1.

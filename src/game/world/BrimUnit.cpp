@@ -4,16 +4,79 @@
 #include "Core/Render/Texture.h"
 #include "foundation/Log.h"
 #include "foundation/Math.h"
+#include "Core/Render/ParticleEmitter.h"
+#include "Core/Render/ParticleSystem.h"
+#include "foundation/StringUtils.h"
+#include "game/screens/HUD.h"
+#include "game/world/BrimEffect.h"
 #include "game/world/BrimEffects.h"
+#include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
+#include "game/world/BrimRoutes.h"
 #include "game/world/BrimPaths.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/ParamSet.h"
+#include "game/world/SoundTags.h"
 #include "game/world/SpriteSet.h"
 
+#include <cmath>
+#include <set>
+#include <string>
+
 namespace {
+
+// Moves value towards target by step, reaching it when closer than that.
+float approach(float value, float target, float step) {
+  if (value < target) return value + step < target ? value + step : target;
+  return value - step > target ? value - step : target;
+}
+
+// "enemy<id><what>", the tags of a kind's sounds.
+void playUnitSound(int32_t recordId, const char* what) {
+  w9::SoundTags::Instance()->play(u"enemy" + base::ToWideString(std::to_string(recordId)) +
+                                  base::ToWideString(what));
+}
+
+// A unit kind that appears during play (a child, a raised unit): a new entry of the
+// wave, released. Null when the kind has no record: then no unit is made, and an entry
+// counted as killed lets the wave still end.
+BrimWaveUnitEntry* playEntry(BrimMap& map, BrimWaveProto* wave, int32_t id, int32_t upgrade, float y) {
+  if (wave == nullptr) return nullptr;
+  auto* made = new BrimWaveUnitEntry();
+  made->id = id;
+  made->upgrade = upgrade;
+  made->x = -1.0f;
+  made->y = y;
+  made->released = true;
+  made->wave = wave;
+  wave->entries.push_back(made);
+  if (map.protoDatabase == nullptr || map.protoDatabase->findProto(id) == nullptr) {
+    CX_LOG(u"No unit record %d: the unit is not made\n") << id;
+    made->state = 2;
+    return nullptr;
+  }
+  made->state = 7;
+  return made;
+}
+
+// A new unit walking where the unit walks.
+void takeOverWalk(BrimUnit& made, const BrimUnit& from) {
+  made.routeIndex = from.routeIndex;
+  made.spawnPoint = from.spawnPoint;
+  made.route = from.route;
+  made.linkLength = from.linkLength;
+  made.linkTime = from.linkTime;
+  made.x = made.drawX = from.x;
+  made.y = made.drawY = from.y;
+  made.layer = from.layer;
+}
+
+BrimPoint* routePoint(const BrimMap& map, const BrimUnit& unit) {
+  if (unit.routeIndex < 0 || static_cast<size_t>(unit.routeIndex) >= unit.route.size()) return nullptr;
+  return map.findPoint(unit.route[static_cast<size_t>(unit.routeIndex)]);
+}
 
 const char16_t* shadowPath(int32_t recordId) {
   switch (recordId) {
@@ -79,6 +142,245 @@ void BrimUnit::readPointLayer() {
   layer = point != nullptr && point->params != nullptr ? point->params->getFloat("upper") : 0.0f;
 }
 
+size_t BrimUnit::groupFrames(const UnitProto* record, const char* group) {
+  if (record == nullptr || record->spriteSet == nullptr) return 0;
+  auto it = record->spriteSet->groups.find(group);
+  return it != record->spriteSet->groups.end() ? it->second.size() : 0;
+}
+
+float BrimUnit::groupTime(const UnitProto* record, const char* group) {
+  if (record == nullptr) return 0.0f;
+  if (!(record->fps > 0.0f)) {
+    // Without a frame rate every animation is over at once; said once per kind.
+    static std::set<int32_t> told;
+    if (told.insert(record->id).second)
+      CX_LOG(u"Unit record %d has no frame rate; its animations take no time\n") << record->id;
+    return 0.0f;
+  }
+  return static_cast<float>(groupFrames(record, group)) / record->fps;
+}
+
+void BrimUnit::update(float dt) {
+  invisibleTime -= dt;
+  targetAlpha = invisibleTime > 0.0f ? 0.4f : 1.0f;
+  alpha = approach(alpha, targetAlpha, dt);
+  hasteTime -= dt;
+  if (hasteTime <= 0.0f) {
+    targetHaste = 1.0f;
+    hasteTime = 0.0f;
+  }
+  haste = approach(haste, targetHaste, dt);
+  healthBarTime = healthBarTime - dt > 0.0f ? healthBarTime - dt : 0.0f;
+  if (fadeSpeed != 0.0f) {
+    fade += fadeSpeed * dt;
+    if (fade > 1.0f) {
+      fade = 1.0f;
+      fadeSpeed = 0.0f;
+    } else if (fade < 0.0f) {
+      fade = 0.0f;
+      fadeSpeed = 0.0f;
+    }
+  }
+  const UnitProto* record = getProto();
+  if (record == nullptr) {
+    // A kind without a record can do nothing: it goes as if killed, so its wave ends.
+    if (alive) CX_LOG(u"A unit of record %d has no record; it is removed\n") << (entry != nullptr ? entry->id : 0);
+    alive = 0;
+    return;
+  }
+  if (health <= 0.0f && state != 2 && state != 6) {
+    die(record);
+    return;
+  }
+  if (record->speed - slow > 0.0f || state == 2 || state == 6) animTime += dt;
+  if (state == 2) {
+    if (record->air) {
+      corpseDrop += 80.0f * dt;
+      corpseTurn += 50.0f * dt;
+    }
+    const size_t frames = groupFrames(record, "death");
+    if (frames == 0) {
+      alive = 0;
+      raiseDead();
+      return;
+    }
+    if (animTime >= groupTime(record, "death")) {
+      state = 6;
+      fadeSpeed = -1.5f;
+      animTime = record->fps > 0.0f ? static_cast<float>(frames - 1) / record->fps : 0.0f;
+    }
+    return;
+  }
+  if (state == 6) {
+    if (fade <= 0.0f) {
+      alive = 0;
+      raiseDead();
+      animTime = 0.0f;
+    }
+    return;
+  }
+  if (state == 4) {
+    // A cast without its frames is over at once.
+    if (groupFrames(record, "special") == 0 || animTime >= groupTime(record, "special")) {
+      animTime = 0.0f;
+      state = 1;
+      playUnitSound(record->id, "special");
+    }
+  } else if (groupFrames(record, "walk") > 0 && animTime >= groupTime(record, "walk")) {
+    animTime = 0.0f;
+  }
+  // The unit's modifiers that have run out go: with the modifiers.
+  if (state == 4) return;
+  walk(dt, record);
+}
+
+void BrimUnit::die(const UnitProto* record) {
+  BrimMap* map = Game::getMap();
+  if (record->carrier && map != nullptr) map->spawnChildren(this, 3);
+  state = 2;
+  playUnitSound(record->id, "die");
+  const float cost = record->cost;
+  const float bonus = map != nullptr ? map->enemyCostBonus : 0.0f;
+  const int32_t gold = static_cast<int32_t>(
+      std::ceil(bonus * cost) +
+      (static_cast<float>(static_cast<int32_t>(cost * getIncomeBonus() + 0.5f)) + cost));
+  if (map != nullptr && map->score != nullptr) map->score->addKill(gold, drawX, drawY - 50.0f);
+  if (map != nullptr && map->floatingIcons != nullptr) {
+    if (FloatingIcons::Icon* icon = map->floatingIcons->add(drawX, drawY, 4))
+      icon->text = u"+ " + base::ToWideString(std::to_string(gold));
+  }
+  animTime = 0.0f;
+  if (record->explodeStr > 0.0f && map != nullptr) {
+    auto* blast = new BrimEffect("mg_00");
+    if (blast->emitter != nullptr) {
+      blast->emitter->SetPosition(x, y, 0);
+      blast->emitter->SetState(1);
+    }
+    map->spriteEffects.push_back(blast);
+    if (map->waves != nullptr) {
+      const std::vector<BrimUnit*>& units = map->waves->units;
+      for (size_t i = 0; i < units.size(); ++i) {
+        BrimUnit* other = units[i];
+        if (!other->alive || other->state == 2) continue;
+        if (pointDistance(other->x, other->y, x, y) <= record->explodeRadius) other->takeDamage(record->explodeStr);
+      }
+    }
+  }
+}
+
+void BrimUnit::walk(float dt, const UnitProto* record) {
+  BrimMap* map = Game::getMap();
+  if (map == nullptr) return;
+  linkTime += dt;
+  if (route.empty()) {
+    // Nowhere to go: the unit goes without costing lives.
+    CX_LOG(u"A unit of record %d has no route; it is removed\n") << record->id;
+    alive = 0;
+    return;
+  }
+  if (route.size() == 1 || static_cast<size_t>(routeIndex) + 1 >= route.size()) {
+    map->mobReachedGoal(this);
+    return;
+  }
+  if (record->straight) {
+    const BrimPoint* goal = map->findPoint(route.back());
+    if (goal == nullptr) goal = map->findGoal();
+    if (goal == nullptr) return;
+    const float step = record->speed * dt;
+    const float dx = goal->x - x;
+    const float dy = goal->y - y;
+    const float distance = std::sqrt(dx * dx + dy * dy);
+    // Within this frame's step counts as there too: a long frame would jump past the goal.
+    if (pointDistance(drawX, drawY, goal->x, goal->y) < 50.0f || distance <= step) {
+      map->mobReachedGoal(this);
+      return;
+    }
+    linkTime = dt;
+    facingLeft = dx < 0.0f;
+    x += dx / distance * step;
+    y += dy / distance * step;
+    drawX = x;
+    drawY = y;
+    return;
+  }
+  const BrimPoint* from = map->findPoint(route[static_cast<size_t>(routeIndex)]);
+  const BrimPoint* to = map->findPoint(route[static_cast<size_t>(routeIndex) + 1]);
+  const BrimLink* link = map->findLink(from, to);
+  static const std::vector<BrimTrajectorySample> none;
+  const std::vector<BrimTrajectorySample>& trajectory =
+      map->routes != nullptr && link != nullptr
+          ? map->routes->laneSamples(*map, link, laneKey(entry != nullptr ? entry->y : 0.0f))
+          : none;
+  const float step = (record->speed - slow) * dt * haste;
+  if (step > 0.0f) progress = trajectoryStep(trajectory, progress, step);
+  if (progress >= 1.0f) {
+    routeIndex += 1;
+    progress = 0.0f;
+    linkTime = 0.0f;
+    if (static_cast<size_t>(routeIndex) + 1 < route.size()) {
+      readPointLayer();
+      linkLength = map->linkLength(map->findLink(map->findPoint(route[static_cast<size_t>(routeIndex)]),
+                                                 map->findPoint(route[static_cast<size_t>(routeIndex) + 1])));
+      return;
+    }
+    map->mobReachedGoal(this);
+    alive = 0;
+    return;
+  }
+  if (trajectory.empty()) return;
+  const BrimTrajectorySample& sample =
+      trajectory[static_cast<size_t>(static_cast<float>(trajectory.size() - 1) * progress)];
+  const BrimVec2 at = map->trajectoryPoint(trajectory, progress);
+  facingLeft = sample.ny <= -0.05f;
+  x = drawX = at.x;
+  y = drawY = at.y;
+}
+
+void BrimUnit::takeDamage(float amount) {
+  if (state == 2 || state == 6) return;
+  healthBarTime = 2.5f;
+  health -= amount;
+  if (amount > 0.0f) {
+    invisibleTime = 0.0f;
+    targetAlpha = 1.0f;
+  }
+  playUnitSound(entry != nullptr ? entry->id : 0, "hit");
+}
+
+float BrimUnit::getIncomeBonus() const {
+  // Gold-income towers add their share: with the towers.
+  return 0.0f;
+}
+
+void BrimUnit::raiseDead() {
+  BrimMap* map = Game::getMap();
+  if (map == nullptr || map->waves == nullptr || entry == nullptr || entry->id == 39) return;
+  BrimUnit* raiser = nullptr;
+  const std::vector<BrimUnit*>& units = map->waves->units;
+  for (size_t i = 0; i < units.size() && raiser == nullptr; ++i) {
+    BrimUnit* other = units[i];
+    if (other == this || other->state == 2) continue;
+    const UnitProto* record = other->getProto();
+    if (record == nullptr || !record->raiseDead) continue;
+    // A raiser held in place raises nobody, as held units are no targets either.
+    if (other->slow == record->speed || other->slow == -record->speed) continue;
+    if (pointDistance(other->drawX, other->drawY, drawX, drawY) < record->r) raiser = other;
+  }
+  if (raiser == nullptr) return;
+  BrimWaveUnitEntry* made = playEntry(*map, entry->wave, 39, 1, entry->y);
+  if (made == nullptr) return;
+  BrimUnit* raised = map->spawnUnit(made, routePoint(*map, *this));
+  if (raised == nullptr) return;
+  takeOverWalk(*raised, *this);
+  raised->progress = progress;
+  raised->state = 4;
+  raised->animTime = 0.0f;
+  if (raiser->state != 4) {
+    raiser->state = 4;
+    raiser->animTime = 0.0f;
+  }
+}
+
 void BrimUnit::draw(render::Graphics* /*graphics*/) {}
 void BrimUnit::drawOverlay(render::Graphics* /*graphics*/) {}
 
@@ -87,6 +389,13 @@ BrimUnit* BrimWaveManager::createUnit(BrimWaveUnitEntry* entry, BrimPoint* spawn
   if (entry != nullptr) entry->released = true;
   units.push_back(unit);
   return unit;
+}
+
+void BrimWaveManager::findUnitsInCircle(float cx, float cy, float diameter, std::vector<BrimUnit*>& out) const {
+  const float reach = diameter * 0.5f;
+  for (BrimUnit* unit : units) {
+    if (pointDistance(unit->drawX, unit->drawY, cx, cy) <= reach) out.push_back(unit);
+  }
 }
 
 void BrimWaveManager::clearUnits() {
@@ -123,4 +432,57 @@ void BrimMap::mobRemoved(BrimUnit* unit) {
   // Beams let go of it; bullets and towers forget it with their kinds.
   for (BrimParticle* particle : particles) particle->forgetUnit(unit);
   if (unit->entry != nullptr && unit->entry->wave != nullptr) unit->entry->wave->onUnitGone(unit->entry->id, unit->entry);
+}
+
+void BrimMap::mobReachedGoal(BrimUnit* unit) {
+  if (unit == nullptr) return;
+  const UnitProto* record =
+      protoDatabase != nullptr && unit->entry != nullptr ? protoDatabase->findProto(unit->entry->id) : nullptr;
+  unit->alive = 0;
+  unit->reachedGoal = true;
+  if (unit->entry != nullptr) unit->entry->state = 3;
+  if (render::ParticleEmitter* hit = render::ParticleSystem::Instance()->CreateEmitter("damage_h")) {
+    hit->SetLoopMode(0);
+    hit->SetPosition(unit->drawX, unit->drawY, 0);
+    hit->SetState(1);
+    oneShotEmitters.push_back(hit);
+  }
+  const float strength = record != nullptr ? record->strength : 0.0f;
+  if (score != nullptr) {
+    score->leaks += 1;
+    score->leakedStrength += static_cast<int32_t>(strength);
+  }
+  // Once the lives are gone a leak is only counted: the level is lost once.
+  if (lives == 0.0f) return;
+  lives -= strength;
+  if (hud != nullptr) hud->updateMana();
+  if (lives > 0.0f) return;
+  lives = 0.0f;
+  showDefeat();
+}
+
+void BrimMap::spawnChildren(BrimUnit* unit, int32_t count) {
+  if (unit == nullptr || unit->entry == nullptr) return;
+  BrimPoint* point = routePoint(*this, *unit);
+  float base = unit->progress - 0.1f;
+  if (base < 0.0f) base = 0.0f;
+  if (base > 0.85f) base = 0.85f;
+  for (int32_t i = 0; i < count; ++i) {
+    BrimWaveUnitEntry* made = playEntry(*this, unit->entry->wave, 11, unit->tierSelector + 1, unit->entry->y);
+    if (made == nullptr) continue;
+    BrimUnit* child = spawnUnit(made, point);
+    if (child == nullptr) continue;
+    takeOverWalk(*child, *unit);
+    child->progress = base + static_cast<float>(i) * 0.1f;
+  }
+}
+
+void BrimMap::updateUnits(float dt) {
+  if (waves == nullptr) return;
+  // By index up to the current size: children and raised units join the list meanwhile
+  // and walk in this frame too.
+  for (size_t i = 0; i < waves->units.size(); ++i) {
+    BrimUnit* unit = waves->units[i];
+    if (unit->alive) unit->update(dt);
+  }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,7 @@ class Image;
 }  // namespace render
 
 class BrimPoint;
+class BrimFrameEntry;
 class UnitProto;
 struct BrimWaveUnitEntry;
 
@@ -33,12 +35,30 @@ class BrimUnit {
   // layer := the "upper" parameter of the route point at routeIndex.
   void readPointLayer();
 
+  // The frame's step (dt already scaled by the game speed): fades, death, animation and
+  // walking its route.
+  void update(float dt);
+  // Health lost (spells, modifiers, explosions, bullets); ignored while dying or fading.
+  void takeDamage(float amount);
+  // The kill-reward multiplier from gold-income towers covering the unit.
+  float getIncomeBonus() const;
+  // A unit that finished dying may be raised by a raiser standing near it.
+  void raiseDead();
+
+  // Frames of a group of the record's sprite set, and its length in seconds (0 for a
+  // record whose fps is not positive).
+  static size_t groupFrames(const UnitProto* record, const char* group);
+  static float groupTime(const UnitProto* record, const char* group);
+
   // The unit's entries in the map's draw lists and its overlay; the unit's look fills them.
   void draw(render::Graphics* graphics);
   void drawOverlay(render::Graphics* graphics);
 
+  float corpseTurn = 0.0f;  // degrees, a falling flyer's
+  float corpseDrop = 0.0f;  // pixels
   float alpha = 1.0f;
   float targetAlpha = 1.0f;
+  float invisibleTime = 0.0f;
   float setWidth = 0.0f;
   float setHeight = 0.0f;
   int32_t state = 1;  // 1 walking, 2 dying, 4 casting, 5 held, 6 fading
@@ -47,21 +67,30 @@ class BrimUnit {
   float layer = 0.0f;
   float fade = 0.0f;
   float fadeSpeed = 1.5f;
+  bool facingLeft = false;
   int32_t tierSelector = 0;
   float animTime = 0.0f;
   BrimWaveUnitEntry* entry = nullptr;
+  BrimFrameEntry* sprite = nullptr;  // the frame last drawn, not owned
   BrimPoint* spawnPoint = nullptr;
   float linkLength = 0.0f;
   float linkTime = 0.0f;
   float progress = 0.0f;
   std::vector<int32_t> route;  // point ids from the spawn to the goal
   int32_t routeIndex = 0;
+  float slow = 0.0f;  // px/s off the record speed, for this frame only
   float health = 0.0f;
+  float healthBarTime = 0.0f;
   float x = 0.0f;
   float y = 0.0f;
   float drawX = 0.0f;
   float drawY = 0.0f;
   render::Image* shadow = nullptr;  // owned
+  float hasteTime = 0.0f;
   float haste = 1.0f;
   float targetHaste = 1.0f;
+
+ private:
+  void walk(float dt, const UnitProto* record);
+  void die(const UnitProto* record);
 };

@@ -89,6 +89,9 @@ class BrimWaveManager {
   BrimUnit* createUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint);
   // Deletes every live unit.
   void clearUnits();
+  // Appends every unit whose drawn position lies within diameter / 2 of (x, y), in list
+  // order, dying and invisible ones included.
+  void findUnitsInCircle(float x, float y, float diameter, std::vector<BrimUnit*>& out) const;
 
   std::vector<BrimWaveProto*> started;  // not owned
   std::vector<BrimWaveProto*> waves;    // owned, file order, empty waves left out
