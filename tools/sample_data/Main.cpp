@@ -40,8 +40,20 @@ std::set<char32_t> TextCharacters(const fs::path& strings) {
 }
 
 void Run(const fs::path& src, const fs::path& root, const fs::path& probes, const fs::path& fonts) {
+  // The staging root is rebuilt from scratch, but only a folder this tool made is cleared:
+  // a wrong path must never wipe someone's files.
+  const fs::path stamp = root / ".sample-data";
+  if (fs::exists(root) && !fs::exists(stamp)) {
+    // Staging roots of earlier runs carry no stamp but hold only what a run writes.
+    for (const auto& e : fs::directory_iterator(root)) {
+      const std::string name = e.path().filename().string();
+      if (name != "brim" && name != "data" && name != "logo")
+        Fail(root, 0, "holds files this tool did not make; refusing to clear it");
+    }
+  }
   fs::remove_all(root);
   fs::create_directories(root);
+  WriteFile(stamp, std::string("made by sample_data_gen\n"));
   // Text sources, copied as they are.
   for (const fs::path& rel : ListFiles(src / "brim")) CopyText(src / "brim" / rel, root / "brim" / rel);
   CopyText(src / "game.xml", root / "data/game.xml");

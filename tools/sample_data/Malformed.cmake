@@ -21,4 +21,12 @@ math(EXPR bad "${n} + 1")
 expect_failure("rect broken 0 0 wide 10\n" art/layouts/misc.txt "misc.txt:${bad}: not an integer: 'wide'")
 expect_failure("<config>\n" brim/config.xml "config.xml:[0-9]+: ")
 expect_failure("rect \"unterminated 0 0 10 10\n" art/layouts/misc.txt "misc.txt:${bad}: unterminated quote")
+
+# A staging root that holds files the tool did not make is left alone.
+file(REMOVE_RECURSE ${OUT})
+file(WRITE ${OUT}/root/keep.txt "not generated")
+execute_process(COMMAND ${GEN} ${SRC} ${OUT}/root ${OUT}/probes.txt ${FONTS} RESULT_VARIABLE r ERROR_VARIABLE err)
+if(r EQUAL 0 OR NOT EXISTS ${OUT}/root/keep.txt OR NOT err MATCHES "refusing to clear")
+  message(FATAL_ERROR "a foreign folder was cleared or accepted: ${err}")
+endif()
 file(REMOVE_RECURSE ${OUT})
