@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../draw/TestRender.h"
+#include "PathFixture.h"
 #include "Core/Render/Graphics.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/world/BrimEffects.h"
@@ -184,6 +185,34 @@ TEST_F(MapDraw, HintTexts) {
   EXPECT_EQ(map.waveHintTexts()[0].y, 324.0f * 2.0f - 10.0f);
   strings->table.erase(u"game_incoming");
   strings->table.erase(u"game_nextwave");
+}
+
+TEST_F(MapDraw, PathLayerOverTheVisibleArea) {
+  loadNetwork(map, network(point(1, 100, 200) + point(2, 300, 200), link(1, 2, 200, 200)));
+  map.pathDotImage = Image("dot", 4);
+  struct Case {
+    float view[4];
+    bool made;
+  };
+  // A window wider than 4:3 shows design x from -171: the dots move right by as much.
+  const Case cases[] = {{{-171.0f, 0.0f, 1366.0f, 768.0f}, true}, {{0.0f, 0.0f, 0.0f, 768.0f}, false}};
+  for (const Case& c : cases) {
+    render.draws.clear();
+    map.renderStaticLayer(&render, c.view);
+    EXPECT_EQ(map.viewRect[0], c.view[0]);
+    ASSERT_EQ(map.pathLayer != nullptr, c.made);
+    if (!c.made) continue;
+    EXPECT_EQ(map.pathLayer->GetWidth(), 1366);
+    EXPECT_EQ(map.pathLayer->GetHeight(), 768);
+    ASSERT_FALSE(render.draws.empty());
+    const drawtest::DrawCall& dots = render.draws.front();
+    EXPECT_EQ(dots.target, map.pathLayer->GetTexture());
+    EXPECT_EQ(dots.texture, map.pathDotImage->GetTexture());
+    // The first dot, centred on the link's start.
+    EXPECT_NEAR(dots.vertices[0].x, 100.0f + 171.0f - 2.0f, 1.0f);
+    EXPECT_NEAR(dots.vertices[0].y, 200.0f - 2.0f, 1.0f);
+    EXPECT_EQ(render.QuadCount(), map.pathDotPositions().size());
+  }
 }
 
 }  // namespace

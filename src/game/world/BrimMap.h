@@ -12,6 +12,7 @@ namespace render {
 class Graphics;
 class Image;
 class ParticleEmitter;
+class Render;
 }  // namespace render
 
 class AmbientEmitter;
@@ -120,6 +121,8 @@ class BrimMap {
   bool isLevelState() const;
   // Pre-draws the path dots of the level into pathLayer, over the visible design area.
   void renderStaticLayer();
+  // The same on the given renderer over the given visible rectangle (x, y, width, height).
+  void renderStaticLayer(render::Render* renderer, const float view[4]);
   // Debug text: per wave, each entry's state and whole seconds until it spawns.
   void drawWaveTimes(render::Graphics* graphics, BrimWaveManager* manager);
   // One countdown text beside a wave hint icon; align 0 left, 1 right of the point.

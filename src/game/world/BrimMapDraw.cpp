@@ -261,25 +261,34 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
 }
 
 void BrimMap::renderStaticLayer() {
+  render::Render* renderer = gGame != nullptr ? gGame->GetRender() : nullptr;
+  float view[4] = {viewRect[0], viewRect[1], viewRect[2], viewRect[3]};
+  if (gGame != nullptr) {
+    const framework::FloatRect& v = gGame->GetLayoutView().view;
+    view[0] = v.x;
+    view[1] = v.y;
+    view[2] = v.w;
+    view[3] = v.h;
+  }
+  renderStaticLayer(renderer, view);
+}
+
+void BrimMap::renderStaticLayer(render::Render* renderer, const float view[4]) {
   if (pathLayer != nullptr) {
     pathLayer->Release();
     delete pathLayer;
     pathLayer = nullptr;
   }
-  render::Render* renderer = gGame != nullptr ? gGame->GetRender() : nullptr;
   if (renderer == nullptr) return;
-  const framework::FloatRect& view = gGame->GetLayoutView().view;
-  viewRect[0] = view.x;
-  viewRect[1] = view.y;
-  viewRect[2] = view.w;
-  viewRect[3] = view.h;
+  for (int i = 0; i < 4; ++i) viewRect[i] = view[i];
+  const float w = view[2];
+  const float h = view[3];
   render::RenderTarget* target = nullptr;
-  if (view.w < 1.0f || view.h < 1.0f ||
-      renderer->CreateRenderTarget(static_cast<uint32_t>(view.w), static_cast<uint32_t>(view.h), &target, 1) != CX_OK ||
+  if (!(w >= 1.0f && h >= 1.0f && w <= 16384.0f && h <= 16384.0f) ||
+      renderer->CreateRenderTarget(static_cast<uint32_t>(w), static_cast<uint32_t>(h), &target, 1) != CX_OK ||
       target == nullptr) {
     // Without it the paths simply do not glow.
-    CX_LOG(u"The path layer of %d x %d could not be created\n") << static_cast<int32_t>(view.w)
-                                                                 << static_cast<int32_t>(view.h);
+    CX_LOG(u"The path layer of %s x %s could not be created\n") << std::to_string(w) << std::to_string(h);
     return;
   }
   pathLayer = target;
@@ -288,7 +297,7 @@ void BrimMap::renderStaticLayer() {
   g.Clear(render::CLEAR_TARGET, &transparent, 1.0f, 0);
   g.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
   math::Transform3D shift;
-  shift.Translate(-view.x, 0.0f, 0.0f);
+  shift.Translate(-view[0], 0.0f, 0.0f);
   TransformScope scope(&g, &shift);
   drawPathDots(&g, pathDotImage);
 }
