@@ -246,4 +246,28 @@ TEST_F(WaveRun, SpawnGivesRecordRouteAndPlace) {
   EXPECT_FLOAT_EQ(units[0]->linkLength, map->linkLength(map->findLink(map->findPoint(3), map->findPoint(2))));
 }
 
+TEST_F(WaveRun, TheMarkedUnitIsLetGo) {
+  LoadWaves("<waves><wave spawn=\"1\"><u id=\"1\"/><u id=\"1\"/></wave></waves>");
+  map->waves->update(0.25f);
+  map->waves->update(0.25f);
+  ASSERT_EQ(map->waves->units.size(), 2u);
+  map->running = 1;
+  // Dying: no longer the player's mark.
+  map->markedUnit = map->waves->units[0];
+  map->waves->units[0]->state = 2;
+  map->update(0.0f);
+  EXPECT_EQ(map->markedUnit, nullptr);
+  // Removed: forgotten, and a beam on it keeps its last end.
+  BrimUnit* marked = map->waves->units[1];
+  marked->drawX = 40.0f;
+  auto* beam = new BrimBeamParticle(0.0f, 0.0f, marked, "");
+  map->particles.push_back(beam);
+  map->markedUnit = marked;
+  marked->alive = 0;
+  map->waves->update(0.25f);
+  EXPECT_EQ(map->markedUnit, nullptr);
+  EXPECT_EQ(beam->target, nullptr);
+  EXPECT_EQ(beam->endX, 40.0f);
+}
+
 }  // namespace
