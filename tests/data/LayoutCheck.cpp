@@ -276,7 +276,7 @@ TEST(Probes, ColoursMatchTheGeneratedPictures) {
     ++count;
   }
   for (const char* k : {"main_menu", "hud", "shop", "level_select", "episode_select", "tower_10000", "unit_1",
-                        "level_art_level_01_01", "menu_item_10000"})
+                        "level_art_level_01_01", "menu_item_10000", "loading", "logo_studio_logo"})
     EXPECT_TRUE(keys.count(k)) << k;
   EXPECT_GT(count, 10);
 }

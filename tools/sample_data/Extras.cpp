@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "Art.h"
 #include "Generator.h"
@@ -67,7 +68,7 @@ void WriteParticleAtlases(const fs::path& particleFile, const fs::path& root) {
   (void)root;
 }
 
-void WriteLogos(const fs::path& logoIni, const fs::path& root) {
+void WriteLogos(const fs::path& logoIni, const fs::path& root, std::string& probeTable) {
   const std::string text = ReadFile(logoIni);
   int number = 0;
   for (const std::string& raw : Split(text, '\n')) {
@@ -92,6 +93,10 @@ void WriteLogos(const fs::path& logoIni, const fs::path& root) {
       DrawText(cr, name, 20, 60, 440, 120, 0xFFF8F8F8u);
       cairo_destroy(cr);
       WriteFile(root / "logo" / (name + ".png"), PngBytes(s));
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%08X", PixelAt(s, 30, 120));
+      probeTable += "logo_" + name + " " + std::to_string(512 - 240 + 30) + " " + std::to_string(384 - 120 + 120) + " " +
+                    hex + " logo/" + name + " 30 120\n";
       cairo_surface_destroy(s);
     }
   }

@@ -15,6 +15,7 @@ void WriteSounds(const fs::path& sheet, const fs::path& root);
 void WriteMusic(const fs::path& description, const fs::path& root);
 void WriteAnimation(const fs::path& description, const fs::path& out);
 void WriteParticleAtlases(const fs::path& particleFile, const fs::path& root);
-void WriteLogos(const fs::path& logoIni, const fs::path& root);
+// Each logo is shown centred on the design screen; its probe is a point of its fill there.
+void WriteLogos(const fs::path& logoIni, const fs::path& root, std::string& probeTable);
 
 }  // namespace gen

@@ -78,7 +78,7 @@ void Run(const fs::path& src, const fs::path& root, const fs::path& probes, cons
     if (rel.extension() == ".txt")
       WriteAnimation(src / "art/anims" / rel, root / "data/anim" / (rel.stem().string() + ".anim"));
   WriteParticleAtlases(root / "brim/fx/fx2.ptc", root);
-  WriteLogos(root / "logo/logo.ini", root);
+  WriteLogos(root / "logo/logo.ini", root, probeTable);
   WriteFile(probes, probeTable);
 }
 
