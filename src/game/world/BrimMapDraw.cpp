@@ -14,6 +14,7 @@
 #include "foundation/StringUtils.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDWindow.h"
+#include "game/world/BrimContextMenu.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimFrameEntry.h"
@@ -243,7 +244,16 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
     hud->draw(g);
     hud->drawWindows(g, 0);
   }
-  // The tower menu draws here while open or closing, and goes once closed, when it joins.
+  // The tower menu draws while open or closing, and goes once it has closed.
+  if (contextMenu != nullptr) {
+    if (contextMenu->active) {
+      TransformScope scope(g, &mapTransform);
+      contextMenu->draw(g);
+    } else {
+      delete contextMenu;
+      contextMenu = nullptr;
+    }
+  }
   {
     TransformScope scope(g, &mapTransform);
     for (render::ParticleEmitter* e : oneShotEmitters) {

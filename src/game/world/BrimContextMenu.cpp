@@ -1,0 +1,372 @@
+#include "game/world/BrimContextMenu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "Core/Render/Font.h"
+#include "Core/Render/Graphics.h"
+#include "Core/Render/Texture.h"
+#include "foundation/Log.h"
+#include "foundation/StringUtils.h"
+#include "game/screens/BrimTutorial.h"
+#include "game/screens/HUDWindow.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimUnlockTable.h"
+#include "game/world/Game.h"
+#include "game/world/ParamSet.h"
+#include "game/world/SoundTags.h"
+#include "game/world/SpriteSet.h"
+
+namespace {
+
+// The menu's angles use this value of pi throughout, so its layout matches the art.
+constexpr float kMenuPi = 3.14f;
+constexpr float kOpenTime = 0.2f;
+constexpr float kHitRadius = 32.0f;
+const math::Point4 kUnaffordable{0.94f, 0.44f, 0.44f, 1.0f};
+
+render::Image* uiImage(const char16_t* name) {
+  BrimFrameEntry* sprite = BrimResources::Instance()->getSprite(u"brim/ui", name, "");
+  return sprite != nullptr ? sprite->image : nullptr;
+}
+
+int32_t currentGold() {
+  const BrimMap* map = Game::getMap();
+  return map != nullptr && map->score != nullptr ? map->score->gold : 0;
+}
+
+int32_t currentCrystals() {
+  const BrimMap* map = Game::getMap();
+  return map != nullptr && map->score != nullptr ? map->score->crystals : 0;
+}
+
+void drawCentred(render::Graphics* g, render::Image* image, float x, float y, float scale) {
+  if (image == nullptr) return;
+  math::Transform2D t;
+  t.Scale(scale, scale);
+  t.Translate(x, y);
+  g->DrawImage(image).Align(2, 2).Transform(t);
+}
+
+}  // namespace
+
+BrimContextMenuItem::BrimContextMenuItem() {
+  priceText.font = screenFont(GameWindow::kMain42_3);
+  priceText.setIcon(u'$', uiImage(u"ui/context_money"));
+  priceText.setIcon(u'#', uiImage(u"ui/context_gem"));
+}
+
+BrimContextMenuItem::~BrimContextMenuItem() {
+  if (ownsRecord) delete record;
+}
+
+BrimContextMenu::BrimContextMenu() {
+  w9::SoundTags::Instance()->play(u"context_in");
+  BrimTutorial::Instance()->onEvent(u"tower_select");
+}
+
+BrimContextMenu::~BrimContextMenu() { clearItems(); }
+
+void BrimContextMenu::clearItems() {
+  hoverItem = nullptr;
+  while (!items.empty()) {
+    BrimContextMenuItem* first = items.front();
+    items.erase(items.begin());
+    delete first;
+  }
+}
+
+SpotDef* BrimContextMenu::spotDef() const { return spot != nullptr ? static_cast<SpotDef*>(spot->record) : nullptr; }
+
+void BrimContextMenu::setCentreOnSpot() {
+  if (spot == nullptr) return;
+  centreX = spot->x + spot->width / 2;
+  centreY = spot->y + spot->height / 2;
+}
+
+void BrimContextMenu::openForSpot(BrimFrameEntry* spotFrame) {
+  kind = kFreeSpot;
+  spot = spotFrame;
+  startAngle = 90.0f;
+  endAngle = 270.0f;
+  radius = 80.0f;
+  setCentreOnSpot();
+  BrimMap* map = Game::getMap();
+  if (map == nullptr || map->protoDatabase == nullptr) return;
+  for (const UnitProto* record : map->protoDatabase->records()) {
+    if (record->type != 1) continue;
+    if (map->unlockTable != nullptr && !map->unlockTable->isTowerAllowed(record->id)) continue;
+    UnitProto* copy = createUpgradedProto(record->id);
+    if (copy == nullptr) continue;
+    BrimContextMenuItem* item = addItem(record->id);
+    item->record = copy;
+    item->ownsRecord = true;
+    item->price = copy->cost;
+  }
+}
+
+void BrimContextMenu::openForLockedSpot(BrimFrameEntry* spotFrame) {
+  kind = kLockedSpot;
+  spot = spotFrame;
+  setCentreOnSpot();
+  BrimContextMenuItem* item = addItem(1);
+  const SpotDef* def = spotDef();
+  if (def == nullptr) return;
+  std::string label;
+  if (def->cost_gold != 0) label = "$" + std::to_string(def->cost_gold);
+  if (def->cost_real != 0) {
+    if (!label.empty()) label += "; ";
+    label += "#" + std::to_string(def->cost_real);
+  }
+  item->label = label;
+}
+
+BrimContextMenuItem* BrimContextMenu::addItem(int32_t value) {
+  auto* item = new BrimContextMenuItem();
+  item->value = value;
+  items.push_back(item);
+  return item;
+}
+
+float BrimContextMenu::edgeFactor() const {
+  return centreY < 150.0f || centreY > 650.0f || centreX < 150.0f || centreX > 874.0f ? 1.3f : 1.0f;
+}
+
+float BrimContextMenu::openFraction() const {
+  if (phase == kOpening) return timer / kOpenTime;
+  if (phase == kClosing) return 1.0f - timer / kOpenTime;
+  return 1.0f;
+}
+
+math::Point3 BrimContextMenu::pointAt(float angle, float distance) const {
+  const float a = angle * kMenuPi / 180.0f;
+  return math::Point3(centreX + std::sin(a) * distance, centreY + std::cos(a) * distance, 0.0f);
+}
+
+void BrimContextMenu::arrange() {
+  const bool edge = edgeFactor() == 1.3f;
+  if (edge) {
+    if (!edgeArranged && centreY > 150.0f && centreX > 150.0f) std::reverse(items.begin(), items.end());
+    edgeArranged = true;
+    // Later rules win: a corner takes the side rule.
+    if (centreY < 150.0f) {
+      startAngle = 270.0f;
+      endAngle = 450.0f;
+    }
+    if (centreY > 650.0f) {
+      startAngle = 90.0f;
+      endAngle = 270.0f;
+    }
+    if (centreX < 150.0f) {
+      startAngle = 0.0f;
+      endAngle = 180.0f;
+    }
+    if (centreX > 874.0f) {
+      startAngle = 180.0f;
+      endAngle = 360.0f;
+    }
+  }
+  // At an edge the items reach both ends of the arc.
+  const int32_t h = static_cast<int32_t>(items.size()) - (edge ? 1 : 0);
+  const float step = h != 0 ? (endAngle - startAngle) / static_cast<float>(h) : 0.0f;
+  for (size_t i = 0; i < items.size(); ++i) {
+    BrimContextMenuItem* item = items[i];
+    item->angle = startAngle + static_cast<float>(i) * step;
+    if (edge || item->record == nullptr) continue;
+    // Each base tower keeps its own side of the spot.
+    switch (item->record->id) {
+      case 10000:
+        item->angle = 270.0f;
+        break;
+      case 20000:
+        item->angle = 180.0f;
+        break;
+      case 30000:
+        item->angle = 0.0f;
+        break;
+      case 40000:
+        item->angle = 90.0f;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+int32_t BrimContextMenu::hitTest(float x, float y) {
+  if (items.empty() || phase != kOpen) return -1;
+  const float distance = radius * edgeFactor();
+  for (BrimContextMenuItem* item : items) {
+    const math::Point3 p = pointAt(item->angle, distance);
+    const float dx = p.x - x;
+    const float dy = p.y - y;
+    if (std::sqrt(dx * dx + dy * dy) < kHitRadius) {
+      hoverItem = item;
+      return item->value;
+    }
+  }
+  hoverItem = nullptr;
+  return -1;
+}
+
+float BrimContextMenu::priceOf(int32_t value) const {
+  for (const BrimContextMenuItem* item : items) {
+    if (item->value == value) return item->price;
+  }
+  return 0.0f;
+}
+
+void BrimContextMenu::close() {
+  if (phase == kClosing) return;
+  w9::SoundTags::Instance()->play(u"context_out");
+  phase = kClosing;
+  timer = 0.0f;
+}
+
+void BrimContextMenu::update(float dt) {
+  timer += dt;
+  if (phase == kOpening && timer > kOpenTime) {
+    timer = 0.0f;
+    phase = kOpen;
+  } else if (phase == kClosing && timer > kOpenTime) {
+    active = 0;
+    phase = kOpen;
+  }
+}
+
+void BrimContextMenu::draw(render::Graphics* g) {
+  if (!active || g == nullptr) return;
+  drawRangePreview(g);
+  // The tower's selection highlight joins with the towers.
+  if (items.empty()) {
+    active = 0;
+    return;
+  }
+  render::Font* previous = g->mFont;
+  resource::ResourceHandle menuFont = screenFont(GameWindow::kMain32_2);
+  if (auto* font = menuFont.Get<render::Font>(); font != nullptr && font->IsLoaded()) g->mFont = font;
+  arrange();
+  const float fraction = openFraction();
+  for (BrimContextMenuItem* item : items) drawItem(g, item, fraction);
+  g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+  g->mFont = previous;
+}
+
+void BrimContextMenu::drawItem(render::Graphics* g, BrimContextMenuItem* item, float fraction) {
+  const BrimMap* map = Game::getMap();
+  const math::Point3 p = pointAt(item->angle, radius * edgeFactor() * fraction);
+  g->SetColor(1.0f, 1.0f, 1.0f, fraction);
+  const UnitProto* record = item->record;
+  if (record != nullptr) {
+    render::Image* icon = nullptr;
+    if (map != nullptr) {
+      if (record->stars == 1) {
+        icon = map->levelImages[0];
+      } else if (record->stars == 2) {
+        icon = map->levelImages[1];
+      } else if (auto it = map->towerIcons.find(record->id); it != map->towerIcons.end()) {
+        icon = it->second;
+      }
+    }
+    drawCentred(g, icon, p.x, p.y, 1.0f);
+    const size_t k = record->addons.size();
+    const float spacing = 180.0f / static_cast<float>(k + 1);
+    for (size_t j = 0; j < k && map != nullptr; ++j) {
+      auto it = map->abilityIcons.find(record->addons[j]);
+      if (it == map->abilityIcons.end()) continue;
+      const float a = (270.0f + spacing + static_cast<float>(j) * spacing) * kMenuPi / 180.0f;
+      drawCentred(g, it->second, p.x + std::sin(a) * 35.0f, p.y + std::cos(a) * 35.0f, 1.0f);
+    }
+  } else if (map != nullptr) {
+    drawCentred(g, kind == kLockedSpot ? map->buyImage : map->sellImage, p.x, p.y, 1.0f);
+  }
+  // Texts sit above the item, without the edge factor.
+  const math::Point3 t = pointAt(item->angle, radius * fraction);
+  math::Transform2D at;
+  at.Translate(t.x, t.y - 30.0f);
+  const int32_t gold = currentGold();
+  if (record != nullptr) {
+    const int32_t amount = static_cast<int32_t>(kind == kTierStep ? record->tierCost : item->price);
+    g->SetColor(gold < amount ? kUnaffordable : math::Point4{1.0f, 1.0f, 1.0f, 1.0f});
+    item->priceText.text = u"$" + base::ToWideString(std::to_string(amount));
+    item->priceText.build();
+    item->priceText.draw(g, at);
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+  }
+  if (!item->label.empty()) {
+    const SpotDef* def = spotDef();
+    const bool short_ = def != nullptr && (gold < def->cost_gold || currentCrystals() < def->cost_real);
+    if (phase == kOpen && short_) g->SetColor(1.0f, 0.0f, 0.0f, 1.0f);
+    // Through the item's line, so "$" and "#" show the coin and the gem.
+    item->priceText.text = base::ToWideString(item->label);
+    item->priceText.build();
+    item->priceText.draw(g, at);
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+  }
+}
+
+void BrimContextMenu::drawRangePreview(render::Graphics* g) {
+  if (phase == kClosing) return;
+  const BrimMap* map = Game::getMap();
+  SpotDef* def = spotDef();
+  if (map == nullptr || spot == nullptr) return;
+  const float m = def != nullptr && def->params != nullptr ? def->params->getFloat("radius_mult") : 0.0f;
+  const float cx = spot->x + spot->width / 2;
+  const float cy = spot->y + spot->height / 2;
+  const float pulse = timer - std::floor(timer);
+  if (kind == kFreeSpot && hoverValue > 0) {
+    UnitProto* copy = createUpgradedProto(hoverValue);
+    if (copy == nullptr) return;
+    const float r = copy->r;
+    delete copy;
+    drawCentred(g, map->radiusImage, cx, cy, r / 336.0f * m);
+    const float circle = r * 0.5f * m;
+    g->SetColor(0.71f, 0.63f, 0.31f, 1.0f);
+    drawMenuCircle(g, cx, cy, circle);
+    g->SetColor(0.0f, 0.36f, 0.125f, 1.0f - pulse);
+    drawMenuCircle(g, cx, cy, circle * 1.125f * pulse);
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+  }
+  // The tower menu's preview joins with the towers.
+}
+
+float tierChainPrice(const std::vector<UnitProto*>& candidates, const UnitProto& tier, int32_t currentLevelid) {
+  float price = 0.0f;
+  std::set<const UnitProto*> visited;
+  const UnitProto* step = &tier;
+  while (true) {
+    visited.insert(step);
+    price += step->cost;
+    if (step->require == currentLevelid) return price;
+    const UnitProto* before = nullptr;
+    for (const UnitProto* c : candidates) {
+      if (c->levelid == step->require) {
+        before = c;
+        break;
+      }
+    }
+    if (before == nullptr || visited.count(before) != 0) {
+      CX_LOG(u"Tier %d has no price chain back to tier %d; it costs its own price\n") << tier.levelid << currentLevelid;
+      return tier.cost;
+    }
+    step = before;
+  }
+}
+
+void drawMenuCircle(render::Graphics* g, float cx, float cy, float radius) {
+  float px = cx;
+  float py = cy + radius;
+  for (int32_t i = 1; i <= 36; ++i) {
+    const float a = static_cast<float>(i * 10) * kMenuPi / 180.0f;
+    const float x = cx + std::sin(a) * radius;
+    const float y = cy + std::cos(a) * radius;
+    g->DrawLine(px, py, x, y);
+    px = x;
+    py = y;
+  }
+}
