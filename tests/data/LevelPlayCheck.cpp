@@ -1,0 +1,94 @@
+// The first level of the data set plays on the game's own level map: its paths are pre-drawn,
+// the first group's hints stand at its spawn points, its waves release units there with a
+// route to the goal, and a frame of it draws.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Core/Render/Graphics.h"
+#include "Core/Render/Render.h"
+#include "Core/Render/Texture.h"
+#include "DataRoot.h"
+#include "game/world/BrimEffects.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimPaths.h"
+#include "game/world/BrimUnit.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+#include "platform/d3d9/RecordingDevice.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/WindowTestDouble.h"
+
+namespace datacheck {
+namespace {
+
+TEST(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
+  const std::filesystem::path user =
+      std::filesystem::temp_directory_path() / ("hw2-play-" + std::to_string(::getpid()));
+  ::setenv("XDG_DATA_HOME", user.c_str(), 1);
+  // The doubles stay until exit: the game is a singleton destroyed then.
+  static auto* windows = new win32::WindowTestDouble(1366, 768);
+  static auto* d3d = new d3d9::RecordingDirect3D();
+  d3d->Install();
+  (void)windows;
+  auto* game = new Game();
+  ASSERT_EQ(game->InitPlatform(), CX_OK);
+  std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(CORVEX_DATA_ROOT)};
+  game->SwapArguments(args);
+  ASSERT_EQ(game->Init(), CX_OK);
+  BrimMap* map = Game::getMap();
+  ASSERT_NE(map, nullptr);
+
+  map->mode = 1;
+  map->episode = 0;
+  map->level = 0;
+  map->loadLevel();
+  ASSERT_TRUE(map->uiState == 0 || map->uiState == 11) << map->uiState;
+  // Closing the message of the new towers goes back to play at normal speed.
+  map->uiState = 0;
+  map->speed = 1.0f;
+  ASSERT_NE(map->pathLayer, nullptr);
+  EXPECT_EQ(map->pathLayer->GetWidth(), static_cast<int32_t>(map->viewRect[2]));
+
+  map->update(0.1f);
+  ASSERT_FALSE(map->waves->started.empty());
+  EXPECT_EQ(map->waveHints->icons.size(), map->waves->started.size());
+  float played = 0.1f;
+  while (map->waves->units.empty() && played < 300.0f && map->uiState == 0) {
+    map->update(0.1f);
+    played += 0.1f;
+  }
+  ASSERT_FALSE(map->waves->units.empty()) << "after " << played << " s";
+  const BrimPoint* goal = map->findGoal();
+  ASSERT_NE(goal, nullptr);
+  for (const BrimUnit* unit : map->waves->units) {
+    ASSERT_NE(unit->entry, nullptr);
+    EXPECT_EQ(unit->spawnPoint, unit->entry->wave->spawnPoint());
+    EXPECT_NE(unit->getProto(), nullptr);
+    EXPECT_GT(unit->health, 0.0f);
+    ASSERT_FALSE(unit->route.empty());
+    EXPECT_EQ(unit->route.front(), unit->spawnPoint->id);
+    EXPECT_EQ(unit->route.back(), goal->id);
+  }
+
+  d3d->Clear();
+  render::Render* render = game->GetRender();
+  render->BeginScene();
+  {
+    render::Graphics g(render);
+    map->draw(&g);
+  }
+  render->EndScene();
+  render->ExecuteCommands();
+  EXPECT_GT(d3d->Count("DrawIndexedPrimitive") + d3d->Count("DrawPrimitive"), 0u);
+  EXPECT_TRUE(map->drawList.empty());
+  std::filesystem::remove_all(user);
+}
+
+}  // namespace
+}  // namespace datacheck
