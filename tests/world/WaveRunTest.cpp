@@ -17,6 +17,7 @@
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/SpriteAnimator.h"
 
 namespace {
 
@@ -262,12 +263,16 @@ TEST_F(WaveRun, TheMarkedUnitIsLetGo) {
   marked->drawX = 40.0f;
   auto* beam = new BrimBeamParticle(0.0f, 0.0f, marked, "");
   map->particles.push_back(beam);
+  auto* sprite = new BrimAnimatedSprite(u"brim/none");
+  sprite->follow(marked);
+  map->animations.push_back(sprite);
   map->markedUnit = marked;
   marked->alive = 0;
   map->waves->update(0.25f);
   EXPECT_EQ(map->markedUnit, nullptr);
   EXPECT_EQ(beam->target, nullptr);
   EXPECT_EQ(beam->endX, 40.0f);
+  EXPECT_EQ(sprite->followed, nullptr);
 }
 
 }  // namespace

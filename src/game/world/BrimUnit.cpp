@@ -19,6 +19,7 @@
 #include "game/world/Game.h"
 #include "game/world/ParamSet.h"
 #include "game/world/SoundTags.h"
+#include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
 
 #include <cmath>
@@ -429,8 +430,11 @@ BrimUnit* BrimMap::spawnUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint) {
 void BrimMap::mobRemoved(BrimUnit* unit) {
   if (unit == nullptr) return;
   if (markedUnit == unit) markedUnit = nullptr;
-  // Beams let go of it; bullets and towers forget it with their kinds.
+  // Beams and following sprites let go of it; bullets and towers forget it with their kinds.
   for (BrimParticle* particle : particles) particle->forgetUnit(unit);
+  for (BrimAnimatedSprite* sprite : animations) {
+    if (sprite->followed == unit) sprite->followed = nullptr;
+  }
   if (unit->entry != nullptr && unit->entry->wave != nullptr) unit->entry->wave->onUnitGone(unit->entry->id, unit->entry);
 }
 
