@@ -109,7 +109,8 @@ base::Stream* Archiver::OpenStream(const std::u16string& foundPath) {
   auto it = mDirectory.find(foundPath);
   if (it == mDirectory.end()) return nullptr;
   auto* file = new base::FileStream;
-  if (file->GetHandle().Open(mPackPath, 0, 2) != CX_OK) {
+  // The window reads at offsets only, so the handle needs no more than the open itself.
+  if (file->GetHandle().OpenForReadAt(mPackPath) != CX_OK) {
     delete file;
     return nullptr;
   }

@@ -29,6 +29,13 @@ CXResultEnum FileHandleWin32::Open(const std::u16string& path, int access, int d
   return IsOpen() ? CX_OK : CX_FAIL;
 }
 
+CXResultEnum FileHandleWin32::OpenForReadAt(const std::u16string& path) {
+  if (IsOpen()) return CX_FAIL;
+  path_ = path;
+  handle_ = win32::OpenFileForReadAt(path);
+  return IsOpen() ? CX_OK : CX_FAIL;
+}
+
 CXResultEnum FileHandleWin32::Close() {
   if (!IsOpen()) return CX_FAIL;
   const bool ok = win32::CloseHandle(handle_);
@@ -41,6 +48,13 @@ CXResultEnum FileHandleWin32::Close() {
 CXResultEnum FileHandleWin32::Read(void* buffer, uint32_t count, uint32_t* done) {
   uint32_t n = 0;
   const bool ok = win32::ReadFile(handle_, buffer, count, &n);
+  if (done) *done = n;
+  return ok ? CX_OK : CX_FAIL;
+}
+
+CXResultEnum FileHandleWin32::ReadAt(uint64_t offset, void* buffer, uint32_t count, uint32_t* done) {
+  uint32_t n = 0;
+  const bool ok = win32::ReadFileAt(handle_, offset, buffer, count, &n);
   if (done) *done = n;
   return ok ? CX_OK : CX_FAIL;
 }

@@ -17,7 +17,12 @@ class FileHandleWin32 {
   virtual ~FileHandleWin32();
 
   CXResultEnum Open(const std::u16string& path, int access, int disposition);
+  // Read-only open of an existing file for ReadAt alone, in one system call (no check of
+  // the kind of file: ReadAt fails on anything that cannot be read at an offset).
+  CXResultEnum OpenForReadAt(const std::u16string& path);
   CXResultEnum Close();
+  // Reads at an offset; the position stays where it is.
+  CXResultEnum ReadAt(uint64_t offset, void* buffer, uint32_t count, uint32_t* done = nullptr);
   CXResultEnum Read(void* buffer, uint32_t count, uint32_t* done = nullptr);
   CXResultEnum Write(const void* buffer, uint32_t count, uint32_t* done = nullptr);
   // Waits until written bytes reach the device (before a rename makes them the real file).

@@ -7,6 +7,11 @@ uint32_t FileStream::Read(void* buffer, uint32_t count) {
   return handle_.Read(buffer, count, &done) == CX_OK ? done : 0;
 }
 
+uint32_t FileStream::ReadAt(uint32_t position, void* buffer, uint32_t count) {
+  uint32_t done = 0;
+  return handle_.ReadAt(position, buffer, count, &done) == CX_OK ? done : 0;
+}
+
 uint32_t FileStream::Write(const void* buffer, uint32_t count) {
   uint32_t done = 0;
   // A short write (full disk) reports what landed, so callers can see it.

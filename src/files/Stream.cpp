@@ -51,6 +51,12 @@ CXResultEnum Stream::WriteInt32(const int32_t* value) {
   return Write(bytes, 4) == 4 ? CX_OK : CX_FAIL;
 }
 
+uint32_t Stream::ReadAt(uint32_t position, void* buffer, uint32_t count) {
+  // A seek the stream cannot make would read from the wrong place.
+  if (position > 0x7FFFFFFFu || Seek(static_cast<int32_t>(position), 0) != int64_t(position)) return 0;
+  return Read(buffer, count);
+}
+
 uint32_t Stream::GetBytesLeft() {
   const uint32_t size = GetSize();
   const int32_t pos = Seek(0, 1);
@@ -139,9 +145,9 @@ uint32_t FrameStream::Read(void* buffer, uint32_t count) {
   const uint32_t n = std::min(size_ - position_, count);
   if (n == 0 || inner_ == nullptr) return 0;
   const int64_t target = int64_t(offset_) + position_;
-  // A seek the inner stream cannot make would read from the wrong place.
-  if (target > 0x7FFFFFFF || inner_->Seek(static_cast<int32_t>(target), 0) != target) return 0;
-  const uint32_t got = inner_->Read(buffer, n);
+  // Beyond the reach of a stream position: the window could not name its place.
+  if (target > 0x7FFFFFFF) return 0;
+  const uint32_t got = inner_->ReadAt(static_cast<uint32_t>(target), buffer, n);
   position_ += got;
   return got;
 }

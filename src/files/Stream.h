@@ -20,6 +20,10 @@ class Stream {
   virtual uint32_t Write(const void* buffer, uint32_t count) = 0;
   // Origin 0 from the start, 1 from the position, 2 from the end; returns the new position.
   virtual int32_t Seek(int32_t offset, int origin) = 0;
+  // Copies up to count bytes from the given position. Streams that can read at an offset
+  // leave their own position alone; the others seek there first (a seek that misses the
+  // position reads nothing).
+  virtual uint32_t ReadAt(uint32_t position, void* buffer, uint32_t count);
 
   // Copies count bytes of the source (from its position) into this stream; 0xFFFFFFFF
   // copies the whole source from its first byte. Returns the bytes copied: fewer than
@@ -66,8 +70,9 @@ class MemoryStream : public Stream {
   uint32_t size_ = 0;
 };
 
-// Read-only window [offset, offset + size) of an inner stream. Every read seeks the inner
-// stream first, so the window assumes nothing about where the inner stream stands.
+// Read-only window [offset, offset + size) of an inner stream. Every read names its place
+// in the inner stream (ReadAt), so the window assumes nothing about where the inner stream
+// stands.
 class FrameStream : public Stream {
  public:
   FrameStream(Stream* inner, bool owns, uint32_t offset, uint32_t size);

@@ -61,6 +61,35 @@ TEST(PlatformFile, PipesNeverOpen) {
   EXPECT_EQ(CreateFileW(U16(fifo), GENERIC_READ, 0, OPEN_EXISTING), INVALID_FILE_HANDLE);
 }
 
+TEST(PlatformFile, ReadsAtAnOffsetLeaveThePositionAndFailOffFiles) {
+  TempDir dir;
+  dir.Write("f.bin", "0123456789");
+  FileHandle h = OpenFileForReadAt(U16(dir.path() / "f.bin"));
+  ASSERT_NE(h, INVALID_FILE_HANDLE);
+  char buf[16] = {};
+  uint32_t done = 0;
+  ASSERT_TRUE(ReadFileAt(h, 7, buf, 16, &done));
+  EXPECT_EQ(std::string(buf, done), "789");  // short only at the end
+  ASSERT_TRUE(ReadFileAt(h, 20, buf, 16, &done));
+  EXPECT_EQ(done, 0u);
+  ASSERT_TRUE(ReadFile(h, buf, 2, &done));
+  EXPECT_EQ(std::string(buf, done), "01");  // the position never moved
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_EQ(OpenFileForReadAt(U16(dir.path() / "none")), INVALID_FILE_HANDLE);
+  EXPECT_FALSE(ReadFileAt(INVALID_FILE_HANDLE, 0, buf, 1, &done));
+
+  // A folder or a pipe without a writer: the open returns at once, reads at an offset fail.
+  const std::filesystem::path fifo = dir.path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::filesystem::path& p : {dir.path(), fifo}) {
+    h = OpenFileForReadAt(U16(p));
+    if (h == INVALID_FILE_HANDLE) continue;
+    EXPECT_FALSE(ReadFileAt(h, 0, buf, 1, &done)) << p;
+    EXPECT_EQ(done, 0u);
+    CloseHandle(h);
+  }
+}
+
 TEST(PlatformFile, WriteReadSeekAndSize) {
   TempDir dir;
   const std::u16string path = U16(dir.path()) + u"\\w.bin";  // backslashes reach the OS as '/'

@@ -150,6 +150,35 @@ bool ReadFile(FileHandle file, void* buffer, uint32_t count, uint32_t* done) {
   return true;
 }
 
+FileHandle OpenFileForReadAt(const std::u16string& path) {
+  const std::string osPath = ToOsPath(path);
+  if (osPath.empty()) return INVALID_FILE_HANDLE;
+  int fd;
+  do {
+    fd = ::open(osPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? INVALID_FILE_HANDLE : static_cast<FileHandle>(fd);
+}
+
+bool ReadFileAt(FileHandle file, uint64_t offset, void* buffer, uint32_t count, uint32_t* done) {
+  if (done) *done = 0;
+  if (file == INVALID_FILE_HANDLE) return false;
+  auto* p = static_cast<unsigned char*>(buffer);
+  uint32_t total = 0;
+  while (total < count) {
+    ssize_t r = ::pread(ToFd(file), p + total, count - total, static_cast<off_t>(offset + total));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (done) *done = total;
+      return false;
+    }
+    if (r == 0) break;
+    total += static_cast<uint32_t>(r);
+  }
+  if (done) *done = total;
+  return true;
+}
+
 bool WriteFile(FileHandle file, const void* buffer, uint32_t count, uint32_t* done) {
   if (done) *done = 0;
   if (file == INVALID_FILE_HANDLE) return false;

@@ -34,6 +34,15 @@ FileHandle CreateFileW(const std::u16string& path, uint32_t desiredAccess, uint3
 // Reads up to count bytes; fewer only at the end of the file. EINTR is retried.
 bool ReadFile(FileHandle file, void* buffer, uint32_t count, uint32_t* done);
 
+// Opens an existing file read-only in a single system call, for ReadFileAt. The kind of
+// file is not checked: positioned reads fail on anything that is not a seekable file, and
+// the open itself never blocks.
+FileHandle OpenFileForReadAt(const std::u16string& path);
+
+// Reads up to count bytes from the given offset without moving the file position; fewer
+// only at the end of the file. False on a handle that cannot be read at an offset.
+bool ReadFileAt(FileHandle file, uint64_t offset, void* buffer, uint32_t count, uint32_t* done);
+
 // Writes all count bytes unless the OS refuses (a full disk); *done tells how many landed.
 bool WriteFile(FileHandle file, const void* buffer, uint32_t count, uint32_t* done);
 
