@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 #include "files/psd/Psd.h"
@@ -66,4 +67,22 @@ BENCHMARK(DecodeFromFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Besides the benchmarks, for compare_convert.sh: --write_document=PATH writes the large
+// document, --decode_document=PATH decodes a file once; each then exits (1 on failure).
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--write_document=", 0) == 0) return psdwriter::WriteFile(arg.substr(17), LargeDocument()) ? 0 : 1;
+    if (arg.rfind("--decode_document=", 0) == 0) {
+      psd::Document* doc = nullptr;
+      if (psd::LoadDocument(&doc, arg.substr(18).c_str()) != 0) return 1;
+      psd::FreeDocument(doc);
+      return 0;
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

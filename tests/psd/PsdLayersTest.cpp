@@ -1,4 +1,5 @@
 // Layer records, channel image data, conversions, groups and the layer and mask section.
+#include <algorithm>
 #include <cstring>
 
 #include "PsdTestUtil.h"
@@ -364,6 +365,48 @@ TEST(PsdRle, Rows) {
     expected.resize(6, 0);
     EXPECT_EQ(expected, out);
   }
+}
+
+TEST(PsdRle, LongRowsRoundTripAndClipWherever) {
+  // Runs and literals of every length, across rows, as painted planes compress.
+  const int rows = 6, rowBytes = 700;
+  ByteVec plane(size_t(rows) * rowBytes);
+  for (size_t i = 0; i < plane.size(); ++i) plane[i] = uint8_t((i / 37) % 3 == 0 ? i * 7 : (i / 11) * 13);
+  const ByteVec rle = psdwriter::EncodeRle(plane, rows, rowBytes);
+  ByteVec out(plane.size() + 64, 0xEE);
+  EXPECT_EQ(int32_t(plane.size()), psd::DecodeRle(rle.data(), int32_t(rle.size()), rows, out.data(), int32_t(plane.size())));
+  EXPECT_TRUE(std::equal(plane.begin(), plane.end(), out.begin()));
+  EXPECT_EQ(0xEE, out[plane.size()]);  // nothing written past the output
+  // Cut short on either side: a prefix of the plane, and the rest untouched.
+  for (int32_t cut : {1, 129, 130, 131, 500, 2000}) {
+    ByteVec small(plane.size(), 0xEE);
+    const int32_t n = psd::DecodeRle(rle.data(), int32_t(rle.size()), rows, small.data(), cut);
+    EXPECT_EQ(cut, n) << cut;
+    EXPECT_TRUE(std::equal(plane.begin(), plane.begin() + n, small.begin())) << cut;
+    EXPECT_EQ(0xEE, small[size_t(n)]) << cut;
+    const int32_t inputCut = int32_t(rows * 2) + cut;
+    ByteVec partial(plane.size(), 0xEE);
+    const int32_t m = psd::DecodeRle(rle.data(), inputCut, rows, partial.data(), int32_t(plane.size()));
+    EXPECT_TRUE(std::equal(plane.begin(), plane.begin() + m, partial.begin())) << cut;
+    EXPECT_EQ(0xEE, partial[size_t(m)]) << cut;
+  }
+}
+
+TEST(PsdLayers, ShortChannelDataReadsAsZeroAfterAFullLayer) {
+  // The decode buffer is shared by the layers: bytes a short channel does not fill are zero,
+  // never what the layer before left there.
+  psdwriter::Document doc = RgbDocument(4, 1);
+  Layer first = psdwriter::RgbLayer("first", 0, 0, 4, 1, Fill(4, 0xFFAABBCC), psdwriter::kRaw, false);
+  Layer second = psdwriter::RgbLayer("second", 0, 0, 4, 1, Fill(4, 0xFF112233), psdwriter::kRaw, false);
+  second.channels[0].encoded = ByteVec{0x11};  // raw: one sample of four
+  second.channels[1].compression = psdwriter::kRle;
+  second.channels[1].encoded = ByteVec{0x00, 0x02, 0x00, 0x22};  // one row, one literal byte
+  doc.layers = {first, second};
+  Doc d;
+  ASSERT_EQ(0, Load(psdwriter::Write(doc), d));
+  EXPECT_EQ(0xFF112233u, d->layers[1].pixels[0]);
+  EXPECT_EQ(0xFF000033u, d->layers[1].pixels[1]);
+  EXPECT_EQ(0xFF000033u, d->layers[1].pixels[3]);
 }
 
 TEST(PsdZip, PredictionAndSizes) {

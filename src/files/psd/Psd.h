@@ -686,9 +686,10 @@ int ReadChannelImageData(Document* doc, LayerRecord* layer);
 int Inflate(const uint8_t* input, int32_t inputSize, uint8_t* output, int32_t outputSize);
 int InflatePredicted(const uint8_t* input, int32_t inputSize, uint8_t* output, int32_t outputSize,
                      int32_t rowWidth, int depth);
-// PackBits rows: counts of rowCount 16-bit values, then rows; clips at both ends.
-void DecodeRle(const uint8_t* input, int32_t inputSize, int32_t rowCount, uint8_t* output,
-               int32_t outputSize);
+// PackBits rows: counts of rowCount 16-bit values, then rows; clips at both ends. Returns
+// the bytes written, from the start of the output; the rest is left as it was.
+int32_t DecodeRle(const uint8_t* input, int32_t inputSize, int32_t rowCount, uint8_t* output,
+                  int32_t outputSize);
 void FreeLayerRecord(LayerRecord* layer);
 int64_t PlaneBytes(int depth, int32_t width, int32_t height);
 bool Reserve(Document* doc, uint8_t** buffer, int32_t* capacity, int64_t needed, int32_t minimum);

@@ -57,19 +57,66 @@ int64_t PlaneBytes(int depth, int32_t width, int32_t height) {
   return int64_t(width) * height;
 }
 
-void DecodeRle(const uint8_t* input, int32_t inputSize, int32_t rowCount, uint8_t* output,
-               int32_t outputSize) {
-  if (rowCount <= 0 || inputSize <= 0) return;
+namespace {
+
+// Exact copies and fills of at most 128 bytes, inline: PackBits packets are short and many.
+inline void CopyShort(uint8_t* to, const uint8_t* from, size_t n) {
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 <= n; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+inline void FillShort(uint8_t* to, uint8_t value, size_t n) {
+  uint8_t run[16];
+  std::memset(run, value, 16);
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 <= n; i += 16) std::memcpy(to + i, run, 16);
+    std::memcpy(to + n - 16, run, 16);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = value;
+  }
+}
+
+}  // namespace
+
+int32_t DecodeRle(const uint8_t* input, int32_t inputSize, int32_t rowCount, uint8_t* output,
+                  int32_t outputSize) {
+  if (rowCount <= 0 || inputSize <= 0) return 0;
   int64_t countBytes = int64_t(rowCount) * 2;
   int64_t pos = countBytes;
   int64_t out = 0;
   // Rows whose count lies past the input have no bytes either.
   int64_t rows = rowCount;
   if (rows > inputSize / 2) rows = inputSize / 2;
+  // A packet that starts at or before these marks fits whole on both sides: no clipping.
+  const int64_t inputSafe = int64_t(inputSize) - 130;
+  const int64_t outputSafe = int64_t(outputSize) - 128;
   for (int64_t r = 0; r < rows && pos < inputSize && out < outputSize; ++r) {
     int32_t count = (input[2 * r] << 8) | input[2 * r + 1];
-    int64_t start = pos;
-    while (pos - start < count && pos < inputSize && out < outputSize) {
+    const int64_t end = pos + count;
+    while (pos < end) {
+      if (pos <= inputSafe && out <= outputSafe) {
+        const int h = input[pos++];
+        if (h < 128) {
+          CopyShort(output + out, input + pos, size_t(h) + 1);
+          out += h + 1;
+          pos += h + 1;
+        } else if (h > 128) {
+          FillShort(output + out, input[pos++], size_t(257 - h));
+          out += 257 - h;
+        }
+        continue;
+      }
+      if (pos >= inputSize || out >= outputSize) break;
       int h = input[pos++];
       if (h < 128) {
         int64_t n = h + 1;
@@ -87,6 +134,7 @@ void DecodeRle(const uint8_t* input, int32_t inputSize, int32_t rowCount, uint8_
       }
     }
   }
+  return int32_t(out);
 }
 
 int Inflate(const uint8_t* input, int32_t inputSize, uint8_t* output, int32_t outputSize) {
@@ -188,88 +236,111 @@ void FreeLayerRecord(LayerRecord* layer) {
   Release(layer->destinationWhite);
 }
 
+namespace {
+
+// Per-mode loops over planes whose samples lie Step bytes apart (16-bit samples give their
+// high byte). An absent alpha reads a single 255 with a stride of 0, so no loop tests for it.
+template <size_t Step, size_t AlphaStep>
+void GrayPixels(const uint8_t* g, const uint8_t* a, uint32_t* out, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    out[i] = (uint32_t(a[i * AlphaStep]) << 24) + uint32_t(g[i * Step]) * 0x010101u;
+}
+
+template <size_t Step, size_t AlphaStep>
+void RgbPixels(const uint8_t* const* p, const uint8_t* a, uint32_t* out, size_t n) {
+  const uint8_t *r = p[0], *g = p[1], *b = p[2];
+  for (size_t i = 0; i < n; ++i)
+    out[i] = uint32_t(a[i * AlphaStep]) << 24 | uint32_t(r[i * Step]) << 16 | uint32_t(g[i * Step]) << 8 |
+             b[i * Step];
+}
+
+template <int Step>
+void CmykPixels(const uint8_t* const* p, const uint8_t* a, size_t as, uint32_t* out, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    out[i] = CmykToArgb(a[i * as], 255 - p[0][i * Step], 255 - p[1][i * Step], 255 - p[2][i * Step],
+                        255 - p[3][i * Step]);
+}
+
+template <int Step>
+void LabPixels(const uint8_t* const* p, const uint8_t* a, size_t as, uint32_t* out, size_t n) {
+  // Each pixel costs three powers; large planes remember every (L, a, b) they met.
+  constexpr size_t kMemo = 100 * 256 * 256;
+  uint32_t* memo = n >= (size_t(1) << 16) ? static_cast<uint32_t*>(std::calloc(kMemo, sizeof(uint32_t))) : nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    const int l = (p[0][i * Step] * 100) >> 8, la = p[1][i * Step], lb = p[2][i * Step];
+    if (!memo) {
+      out[i] = LabToArgb(a[i * as], l, la - 128, lb - 128);
+      continue;
+    }
+    uint32_t& rgb = memo[(size_t(l) * 256 + size_t(la)) * 256 + size_t(lb)];
+    if (rgb == 0) rgb = LabToArgb(255, l, la - 128, lb - 128);  // never 0: alpha is set
+    out[i] = uint32_t(a[i * as]) << 24 | (rgb & 0xFFFFFFu);
+  }
+  std::free(memo);
+}
+
+}  // namespace
+
 void ConvertPlanes(const ConvertInput& in, uint32_t* out, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return;
   const size_t n = size_t(width) * size_t(height);
-  const int s = in.depth == 16 ? 2 : 1;
+  const bool wide = in.depth == 16;
   const uint8_t* const* p = in.planes;
-  auto alphaAt = [&](size_t i) { return in.alpha ? in.alpha[i * s] : 255; };
+  static const uint8_t kOpaque = 255;
+  const uint8_t* alpha = in.alpha ? in.alpha : &kOpaque;
+  const size_t as = in.alpha ? (wide ? 2 : 1) : 0;
   switch (in.mode) {
     case kModeBitmap:
       if (in.depth != 1) return;
       {
         const size_t rowBytes = (size_t(width) + 7) / 8;
-        for (int32_t y = 0; y < height; ++y)
-          for (int32_t x = 0; x < width; ++x) {
-            uint8_t byte = p[0][size_t(y) * rowBytes + size_t(x) / 8];
-            bool set = (byte >> (7 - (x & 7))) & 1;
-            out[size_t(y) * size_t(width) + size_t(x)] = set ? 0xFF000000u : 0xFFFFFFFFu;
-          }
+        for (int32_t y = 0; y < height; ++y) {
+          const uint8_t* row = p[0] + size_t(y) * rowBytes;
+          uint32_t* o = out + size_t(y) * size_t(width);
+          for (int32_t x = 0; x < width; ++x)
+            o[x] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? 0xFF000000u : 0xFFFFFFFFu;
+        }
       }
       return;
     case kModeGrayscale:
     case kModeDuotone:
       if (in.depth == 1) return;
-      for (size_t i = 0; i < n; ++i) {
-        uint32_t g = p[0][i * s];
-        out[i] = (uint32_t(alphaAt(i)) << 24) + g * 0x010101u;
-      }
+      if (wide) in.alpha ? GrayPixels<2, 2>(p[0], alpha, out, n) : GrayPixels<2, 0>(p[0], alpha, out, n);
+      else in.alpha ? GrayPixels<1, 1>(p[0], alpha, out, n) : GrayPixels<1, 0>(p[0], alpha, out, n);
       return;
     case kModeIndexed: {
       if (in.depth != 8 || !in.palette) return;
-      for (size_t i = 0; i < n; ++i) {
-        int g = p[0][i];
-        bool transparent = g == in.transparentIndex;
-        out[i] = (g < in.colors && !transparent) ? in.palette[g] : 0x00FFFFFFu;
-      }
+      // Every index through one table: out-of-range and transparent entries are white, clear.
+      uint32_t table[256];
+      for (int g = 0; g < 256; ++g)
+        table[g] = (g < in.colors && g != in.transparentIndex) ? in.palette[g] : 0x00FFFFFFu;
+      for (size_t i = 0; i < n; ++i) out[i] = table[p[0][i]];
       return;
     }
     case kModeRgb:
       if (in.depth == 1) return;
-      if (s == 1) {  // the common case, kept simple enough to vectorise
-        const uint8_t *r = p[0], *g = p[1], *b = p[2], *a = in.alpha;
-        if (a) {
-          for (size_t i = 0; i < n; ++i)
-            out[i] = uint32_t(a[i]) << 24 | uint32_t(r[i]) << 16 | uint32_t(g[i]) << 8 | b[i];
-        } else {
-          for (size_t i = 0; i < n; ++i) out[i] = 0xFF000000u | uint32_t(r[i]) << 16 | uint32_t(g[i]) << 8 | b[i];
-        }
-        return;
-      }
-      for (size_t i = 0; i < n; ++i)
-        out[i] = PackArgb(alphaAt(i), p[0][i * s], p[1][i * s], p[2][i * s]);
+      if (wide) in.alpha ? RgbPixels<2, 2>(p, alpha, out, n) : RgbPixels<2, 0>(p, alpha, out, n);
+      else in.alpha ? RgbPixels<1, 1>(p, alpha, out, n) : RgbPixels<1, 0>(p, alpha, out, n);
       return;
     case kModeCmyk:
       if (in.depth == 1) return;
-      for (size_t i = 0; i < n; ++i)
-        out[i] = CmykToArgb(alphaAt(i), 255 - p[0][i * s], 255 - p[1][i * s], 255 - p[2][i * s],
-                            255 - p[3][i * s]);
+      if (wide) CmykPixels<2>(p, alpha, as, out, n);
+      else CmykPixels<1>(p, alpha, as, out, n);
       return;
     case kModeMultichannel:
       if (in.depth != 8) return;
-      for (size_t i = 0; i < n; ++i) {
-        int k = in.black ? 255 - in.black[i] : 0;
-        out[i] = CmykToArgb(255, 255 - p[0][i], 255 - p[1][i], 255 - p[2][i], k);
+      {
+        const uint8_t* black = in.black ? in.black : &kOpaque;
+        const size_t bs = in.black ? 1 : 0;  // no plane: 255 - 255 = no black
+        for (size_t i = 0; i < n; ++i)
+          out[i] = CmykToArgb(255, 255 - p[0][i], 255 - p[1][i], 255 - p[2][i], 255 - black[i * bs]);
       }
       return;
-    case kModeLab: {
+    case kModeLab:
       if (in.depth == 1) return;
-      // Each pixel costs three powers; large planes remember every (L, a, b) they met.
-      constexpr size_t kMemo = 100 * 256 * 256;
-      uint32_t* memo = n >= (size_t(1) << 16) ? static_cast<uint32_t*>(std::calloc(kMemo, sizeof(uint32_t))) : nullptr;
-      for (size_t i = 0; i < n; ++i) {
-        const int l = (p[0][i * s] * 100) >> 8, a = p[1][i * s], b = p[2][i * s];
-        if (!memo) {
-          out[i] = LabToArgb(alphaAt(i), l, a - 128, b - 128);
-          continue;
-        }
-        uint32_t& rgb = memo[(size_t(l) * 256 + size_t(a)) * 256 + size_t(b)];
-        if (rgb == 0) rgb = LabToArgb(255, l, a - 128, b - 128);  // never 0: alpha is set
-        out[i] = uint32_t(alphaAt(i)) << 24 | (rgb & 0xFFFFFFu);
-      }
-      std::free(memo);
+      if (wide) LabPixels<2>(p, alpha, as, out, n);
+      else LabPixels<1>(p, alpha, as, out, n);
       return;
-    }
     default:
       return;
   }
@@ -307,47 +378,59 @@ int ReadChannelImageData(Document* doc, LayerRecord* layer) {
   doc->slotStride = int32_t(S);
   if (!Reserve(doc, &doc->decodeBuffer, &doc->decodeCapacity, needed, kMinDecodeBuffer))
     return kErrAlloc;
-  std::memset(doc->decodeBuffer, 0, size_t(needed));
+  // The buffer is shared by every layer: each slot is zeroed only where its decoder writes
+  // nothing, and the spare slot is zeroed whole.
+  uint8_t* const zeroSlot = doc->decodeBuffer + int64_t(count) * S;
+  std::memset(zeroSlot, 0, size_t(S));
 
   for (int i = 0; i < count; ++i) {
     const ChannelInfo& ch = layer->channels[i];
+    uint8_t* slot = doc->decodeBuffer + int64_t(i) * S;
     if (ch.length < 2) {
+      std::memset(slot, 0, size_t(S));
       Skip(doc, ch.length);
       continue;
     }
     int code = ReadU16(doc);
     const int64_t n = int64_t(ch.length) - 2;
-    if (n <= 0) continue;
+    if (n <= 0) {
+      std::memset(slot, 0, size_t(S));
+      continue;
+    }
     if (n > Remaining(doc)) return kErrShort;
     if (!Reserve(doc, &doc->inputBuffer, &doc->inputCapacity, n, kMinInputBuffer)) return kErrAlloc;
     ReadBytes(doc, doc->inputBuffer, int32_t(n));
-    uint8_t* slot = doc->decodeBuffer + int64_t(i) * S;
     const bool mask = ch.id == -2;
     const int32_t out = int32_t(mask ? M : P);
     const int32_t rows = mask ? layer->maskHeight : layer->height;
+    int64_t written = 0;  // the decoder's bytes from the slot's start; zeros follow them
     int rc = kOk;
     switch (code) {
       case 0:
-        std::memcpy(slot, doc->inputBuffer, size_t(n < out ? n : out));
+        written = n < out ? n : out;
+        std::memcpy(slot, doc->inputBuffer, size_t(written));
         break;
       case 1:
-        DecodeRle(doc->inputBuffer, int32_t(n), rows, slot, out);
+        written = DecodeRle(doc->inputBuffer, int32_t(n), rows, slot, out);
         break;
       case 2:
-        rc = Inflate(doc->inputBuffer, int32_t(n), slot, out);
-        break;
       case 3:
-        rc = InflatePredicted(doc->inputBuffer, int32_t(n), slot, out,
-                              mask ? layer->maskWidth : layer->width, depth);
+        // Prediction runs over the whole plane, zeros past the inflated bytes included.
+        std::memset(slot, 0, size_t(S));
+        written = S;
+        rc = code == 2 ? Inflate(doc->inputBuffer, int32_t(n), slot, out)
+                       : InflatePredicted(doc->inputBuffer, int32_t(n), slot, out,
+                                          mask ? layer->maskWidth : layer->width, depth);
         break;
       default:
         rc = kErrCompression;
         break;
     }
     if (rc) return rc;
+    if (written < S) std::memset(slot + written, 0, size_t(S - written));
   }
 
-  const uint8_t* zero = doc->decodeBuffer + int64_t(count) * S;
+  const uint8_t* zero = zeroSlot;
   auto find = [&](int id) -> const uint8_t* {
     const uint8_t* found = nullptr;
     for (int i = 0; i < count; ++i)
