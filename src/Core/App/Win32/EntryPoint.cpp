@@ -3,10 +3,12 @@
 #include "Core/App/Application.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/CommandLine.h"
+#include "platform/win32/Heap.h"
 
 namespace app {
 
 int RunEntryPoint(int argc, const char* const* argv) {
+  win32::KeepFreedMemoryForReuse();
   win32::CoInitializeEx(nullptr, win32::COINIT_APARTMENTTHREADED);
 
   win32::SetProcessArguments(argc, argv);
