@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
+#include <string>
 
 #include "Art.h"
 #include "Generator.h"
@@ -46,9 +48,15 @@ void WriteLevelArt(const fs::path& levelFile, const fs::path& root, std::string&
   const uint32_t road = kRoad[episode & 1];
 
   std::map<int, Point> points;
+  std::set<int> ends;  // spawns and the goal: their roads run on past the screen edge
   if (const auto* ps = map->FirstChildElement("points"))
-    for (const auto* p = ps->FirstChildElement(); p; p = p->NextSiblingElement())
+    for (const auto* p = ps->FirstChildElement(); p; p = p->NextSiblingElement()) {
       points[p->IntAttribute("id")] = {p->DoubleAttribute("x"), p->DoubleAttribute("y")};
+      for (const auto* q = p->FirstChildElement("param"); q; q = q->NextSiblingElement("param"))
+        if (q->IntAttribute("value") != 0 && q->Attribute("name") &&
+            (std::string(q->Attribute("name")) == "spawn" || std::string(q->Attribute("name")) == "goal"))
+          ends.insert(p->IntAttribute("id"));
+    }
 
   // Design x -171 .. 1195 so that wide windows are filled.
   const int left = -171, width = 1366, height = 768;
@@ -79,6 +87,15 @@ void WriteLevelArt(const fs::path& levelFile, const fs::path& root, std::string&
         cairo_move_to(cr, p0.x, p0.y);
         cairo_curve_to(cr, p0.x + 2.0 / 3 * (c.x - p0.x), p0.y + 2.0 / 3 * (c.y - p0.y),
                        p2.x + 2.0 / 3 * (c.x - p2.x), p2.y + 2.0 / 3 * (c.y - p2.y), p2.x, p2.y);
+        // Past a spawn or the goal the road goes on, straight, away from the curve.
+        for (const auto& [end, toward] : {std::make_pair(a, c), std::make_pair(b, c)}) {
+          if (!ends.count(end->first)) continue;
+          const Point e = end->second;
+          const double dx = e.x - toward.x, dy = e.y - toward.y, len = std::hypot(dx, dy);
+          if (len <= 0) continue;
+          cairo_move_to(cr, e.x, e.y);
+          cairo_line_to(cr, e.x + dx / len * 300, e.y + dy / len * 300);
+        }
         SetColour(cr, pass == 0 ? 0xFF3A2E20u : road);
         cairo_set_line_width(cr, pass == 0 ? 62 : 54);
         cairo_stroke(cr);
@@ -149,7 +166,18 @@ void WriteLevelArt(const fs::path& levelFile, const fs::path& root, std::string&
     }
   }
   // A ground pixel of the map that no road crosses: the left edge at mid height.
-  f.probes.push_back({"level_art_" + folderPath.substr(folderPath.rfind('/') + 1), left + 4, 4, "bg"});
+  // The first spot of plain ground (no road, pad or tuft nearby), scanning from the top left
+  // of the design screen below the HUD bar, so that a 4:3 window shows it too.
+  int probeX = -1, probeY = -1;
+  for (int y = 60; y < height - 6 && probeX < 0; y += 8)
+    for (int x = -left + 6; x < width - 6 && probeX < 0; x += 8) {
+      bool plain = true;
+      for (int dy = -6; dy <= 6 && plain; dy += 3)
+        for (int dx = -6; dx <= 6 && plain; dx += 3) plain = PixelAt(bg, x + dx, y + dy) == ground;
+      if (plain) probeX = x, probeY = y;
+    }
+  if (probeX < 0) Fail(levelFile, 0, "the level art shows no plain ground for its probe");
+  f.probes.push_back({"level_art_" + folderPath.substr(folderPath.rfind('/') + 1), left + probeX, probeY, "bg"});
   WriteFolder(f, root, probeTable);
 }
 
