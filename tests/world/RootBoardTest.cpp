@@ -48,6 +48,7 @@ class RootBoard : public ::testing::Test {
     board.map = new BrimMap();
     board.map->hud = new HUD();
     board.map->hud->pushWindow(new ProbeWindow(&journal, "map"));
+    board.map->hud->update(0.0f);  // a pushed window joins the stack at the HUD's next update
     board.map->score = new BrimLevelScore();
     Game::setMap(board.map);
   }

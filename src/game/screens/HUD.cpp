@@ -1,25 +1,185 @@
 #include "game/screens/HUD.h"
 
+#include <cstdio>
+
+#include "Core/Render/Graphics.h"
+#include "files/FileManager.h"
+#include "files/ImageContainer.h"
+#include "foundation/StringUtils.h"
+#include "game/screens/HUDSpellButton.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/BrimUnlockTable.h"
+#include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/GameWindow.h"
+#include "game/world/LocalStrings.h"
+#include "game/world/SpellSheet.h"
+#include "game/world/SpriteAnimator.h"
+
+// ---- the program's own screens ----
+// The screens below stand in until their windows are built; each answers nothing.
+
+HUDWindow* HUDScreenFactory::mainMenu() { return new HUDPlaceholderScreen(u"main menu"); }
+HUDWindow* HUDScreenFactory::episodeSelect() { return new HUDPlaceholderScreen(u"episode select"); }
+HUDWindow* HUDScreenFactory::levelSelect() { return new HUDPlaceholderScreen(u"level select"); }
+HUDWindow* HUDScreenFactory::shop(int32_t /*returnMode*/) { return new HUDPlaceholderScreen(u"shop"); }
+HUDWindow* HUDScreenFactory::profiles() { return new HUDPlaceholderScreen(u"profiles"); }
+HUDWindow* HUDScreenFactory::splash() { return new HUDPlaceholderScreen(u"splash"); }
+HUDWindow* HUDScreenFactory::unlockMessage(const std::vector<int32_t>& /*ids*/) {
+  return new HUDPlaceholderScreen(u"unlock message");
+}
+HUDWindow* HUDScreenFactory::message(const std::u16string& /*caption*/, const std::u16string& /*text*/,
+                                     int32_t /*returnState*/) {
+  return new HUDPlaceholderScreen(u"message");
+}
+HUDWindow* HUDScreenFactory::dialog(const std::u16string& /*caption*/, const std::u16string& /*text*/) {
+  return new HUDPlaceholderScreen(u"dialog");
+}
+HUDWindow* HUDScreenFactory::input() { return new HUDPlaceholderScreen(u"name entry"); }
+HUDWindow* HUDScreenFactory::profileDeleteConfirm() { return new HUDPlaceholderScreen(u"delete confirmation"); }
+HUDWindow* HUDScreenFactory::profileResetConfirm() { return new HUDPlaceholderScreen(u"reset confirmation"); }
+HUDWindow* HUDScreenFactory::tutorialCancelConfirm() { return new HUDPlaceholderScreen(u"tutorial confirmation"); }
 
 namespace {
+
+BrimMap* theMap() { return Game::getMap(); }
+
 void setState(int32_t state) {
-  if (BrimMap* map = Game::getMap()) map->uiState = state;
+  if (BrimMap* map = theMap()) map->uiState = state;
 }
+
+int32_t uiStateNow() {
+  BrimMap* map = theMap();
+  return map != nullptr ? map->uiState : -1;
+}
+
+// Floats in the general form with 6 significant digits (25, 12.5).
+std::u16string general(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof(buffer), "%g", value);
+  return base::ToWideString(buffer);
+}
+
+std::u16string decimal(int32_t value) { return base::ToWideString(std::to_string(value)); }
+
+BrimFrameEntry* rectOf(const base::ImageInfo& info, const std::u16string& name) {
+  auto* entry = new BrimFrameEntry();
+  entry->x = info.x;
+  entry->y = info.y;
+  entry->width = info.width;
+  entry->height = info.height;
+  entry->name = name;
+  return entry;
+}
+
 }  // namespace
 
-HUD::~HUD() { clearWindows(); }
+HUD::HUD() {
+  container = file::FileManager::Instance()->OpenImageContainer(u"brim/ui");
+  castCursor = new SpriteAnimator(u"brim/spell_cast", u"");
+  font = screenFont(GameWindow::kMain42_3);
+  if (container != nullptr) {
+    std::vector<std::u16string> names;
+    container->EnumerateImages(u"", false, names, false);
+    for (const std::u16string& name : names) {
+      BrimFrameEntry* frame = createFrameEntry(container, name);
+      if (frame != nullptr) frames.push_back(frame);
+    }
+    names.clear();
+    container->EnumerateImages(u"button", false, names, false);
+    for (const std::u16string& name : names) {
+      const base::ImageInfo* info = container->FindImageInfo(name);
+      if (info == nullptr) continue;
+      auto* button = new BrimButtonFrame();
+      button->x = info->x;
+      button->y = info->y;
+      button->width = info->width;
+      button->height = info->height;
+      button->name = base::GetFileTitle(name);
+      button->image = getPsdLayerImage(container, name);
+      button->ownsImage = true;
+      buttons.push_back(button);
+    }
+    names.clear();
+    container->EnumerateImages(u"spell", false, names, false);
+    for (const std::u16string& name : names)
+      if (const base::ImageInfo* info = container->FindImageInfo(name))
+        spellSlots.push_back(rectOf(*info, base::GetFileTitle(name)));
+    names.clear();
+    container->EnumerateImages(u"text", false, names, false);
+    for (const std::u16string& name : names) {
+      const base::ImageInfo* info = container->FindImageInfo(name);
+      if (info == nullptr) continue;
+      BrimFrameEntry*& slot = textRects[name];
+      delete slot;
+      slot = rectOf(*info, name);
+    }
+  }
+  delete container;
+  container = nullptr;
+}
+
+HUD::~HUD() {
+  delete castCursor;
+  castCursor = nullptr;
+  deleteSpellButtons();
+  for (BrimFrameEntry* slot : spellSlots) delete slot;
+  spellSlots.clear();
+  clearWindows();
+  while (!pending.empty()) {
+    HUDWindow* first = pending.front();
+    pending.erase(pending.begin());
+    delete first;
+  }
+}
+
+void HUD::setFactory(HUDScreenFactory* factory) { factory_.reset(factory); }
+
+HUDScreenFactory& HUD::screens() {
+  if (!factory_) factory_ = std::make_unique<HUDScreenFactory>();
+  return *factory_;
+}
+
+// ---- texts ----
+
+void HUD::updateCoins() {
+  BrimMap* map = theMap();
+  if (map != nullptr && map->score != nullptr) setText(u"text/coins", decimal(map->score->shownGold));
+}
+
+void HUD::updateGems() {
+  BrimMap* map = theMap();
+  if (map != nullptr && map->score != nullptr) setText(u"text/crystals", decimal(map->score->crystals));
+}
+
+void HUD::updateMana() {
+  BrimMap* map = theMap();
+  if (map != nullptr) setText(u"text/mana", general(map->lives) + u"/" + general(map->startLives));
+}
+
+void HUD::updateWaves() {
+  BrimMap* map = theMap();
+  if (map == nullptr || map->waves == nullptr) return;
+  const int32_t total = map->waves->getWaveCount();
+  const int32_t current = std::min(map->waves->finishedGroups + 1, total);
+  setText(u"text/waves",
+          LocalStrings::Instance()->get(u"game_wave") + u" " + general(current) + u"/" + general(total));
+}
+
+// ---- the stack ----
 
 void HUD::pushWindow(HUDWindow* window) {
-  if (window != nullptr) stack.push_back(window);
+  if (window != nullptr) pending.push_back(window);
 }
 
 void HUD::popWindow() {
   if (stack.empty()) return;
-  HUDWindow* top = stack.back();
+  HUDWindow* window = stack.back();
   stack.pop_back();
-  delete top;
+  delete window;
 }
 
 void HUD::clearWindows() {
@@ -30,45 +190,258 @@ void HUD::clearWindows() {
   }
 }
 
-void HUD::showMainMenu() { setState(7); }
-void HUD::showEpisodeSelect() { setState(5); }
-void HUD::showLevelSelect() { setState(6); }
-void HUD::showShop(int32_t /*returnMode*/) { setState(8); }
-void HUD::showProfiles() {
-  setState(13);
-  if (BrimMap* map = Game::getMap()) map->nameInputReturn.clear();
+void HUD::refreshTop() {
+  if (HUDWindow* window = top()) window->refresh();
 }
-void HUD::showSplash() { setState(12); }
-void HUD::showUnlockMessage(const std::vector<int32_t>& /*ids*/) {
-  setState(11);
-  if (BrimMap* map = Game::getMap()) map->speed = 0.0f;
+
+void HUD::drawWindows(render::Graphics* graphics, int32_t pass) {
+  for (size_t i = 0; i < stack.size(); ++i)
+    if (stack[i]->drawPass == pass) stack[i]->draw(graphics);
 }
-void HUD::showMessage(const std::u16string& /*caption*/, const std::u16string& /*text*/, int32_t returnState) {
-  setState(16);
-  if (BrimMap* map = Game::getMap()) map->modalReturnState = returnState;
+
+void HUD::update(float dt) {
+  HUDWindow::update(dt);
+  if (castCursor != nullptr) castCursor->advance(dt);
+  for (HUDSpellButton* b : spellButtons) b->update(dt);
+  // By index: a window may push others while it updates or closes.
+  for (size_t i = 0; i < stack.size(); ++i) stack[i]->update(dt);
+  for (size_t i = 0; i < stack.size(); ++i)
+    if (!stack[i]->alive) stack[i]->onClose();
+  size_t kept = 0;
+  for (size_t i = 0; i < stack.size(); ++i) {
+    if (stack[i]->alive) {
+      stack[kept++] = stack[i];
+    } else {
+      delete stack[i];
+    }
+  }
+  stack.resize(kept);
+  if (!pending.empty()) {
+    stack.insert(stack.end(), pending.begin(), pending.end());
+    pending.clear();
+  }
 }
-void HUD::showDialog(const std::u16string& /*caption*/, const std::u16string& /*text*/, int32_t dialogId) {
-  setState(16);
-  if (BrimMap* map = Game::getMap()) map->modalReturnState = dialogId;
+
+void HUD::draw(render::Graphics* graphics) {
+  if (graphics == nullptr) return;
+  const int32_t ui = uiStateNow();
+  BrimMap* map = theMap();
+  if (ui != 5 && ui != 6 && ui != 7 && ui != 12) {
+    if (map != nullptr && map->selectedSpellButton != nullptr && castCursor != nullptr) {
+      GameWindow* board = GameWindow::current();
+      if (board != nullptr)
+        castCursor->draw(graphics, static_cast<float>(board->lastPointerX), static_cast<float>(board->lastPointerY),
+                         0.0f);
+    }
+    for (HUDSpellButton* b : spellButtons) b->draw(graphics);
+    HUDWindow::draw(graphics);
+  }
+  switch (ui) {
+    case 5: case 6: case 8: case 13: case 14: case 15: case 16: case 20: case 26:
+      if (gGame != nullptr) gGame->drawSideImages(*graphics);
+      break;
+    default:
+      break;
+  }
+  graphics->SetBlendMode(1);
+  graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
+
+// ---- routing ----
 
 void HUD::onTouchMove(int32_t x, int32_t y) {
   HUDWindow::onTouchMove(x, y);
-  if (!stack.empty()) stack.back()->onTouchMove(x, y);
+  if (HUDWindow* window = top()) window->onTouchMove(x, y);
+  for (HUDSpellButton* b : spellButtons) b->move(x, y);
 }
+
 void HUD::onTouchUp(int32_t x, int32_t y) {
-  if (!stack.empty()) stack.back()->onTouchUp(x, y);
+  if (HUDWindow* window = top()) window->onTouchUp(x, y);
 }
+
 void HUD::onTouchDown(int32_t x, int32_t y) {
-  if (!stack.empty()) stack.back()->onTouchDown(x, y);
+  if (HUDWindow* window = top()) window->onTouchDown(x, y);
 }
 
 void HUD::onKeyDown(int32_t key) {
   for (size_t i = 0; i < stack.size(); ++i) stack[i]->onKeyDown(key);
 }
+
 void HUD::onChar(int32_t character) {
   for (size_t i = 0; i < stack.size(); ++i) stack[i]->onChar(character);
 }
+
 void HUD::onWheel(int32_t delta) {
   for (size_t i = 0; i < stack.size(); ++i) stack[i]->onWheel(delta);
 }
+
+int32_t HUD::hitTest(int32_t x, int32_t y) {
+  for (size_t i = stack.size(); i-- > 0;) {
+    const int32_t answer = stack[i]->hitTest(x, y);
+    if (answer != -1) return answer;
+  }
+  if (!stack.empty()) return -1;
+  const int32_t own = HUDWindow::hitTest(x, y);
+  if (own != -1) return own;
+  for (size_t i = 0; i < spellButtons.size(); ++i) {
+    if (spellButtons[i]->clickTest(x, y)) return static_cast<int32_t>(i);
+    if (spellButtons[i]->hitTest(x, y)) return -2;
+  }
+  return -1;
+}
+
+std::u16string HUD::click(int32_t x, int32_t y) {
+  if (HUDWindow* window = top()) return window->click(x, y);
+  for (HUDSpellButton* b : spellButtons)
+    if (b->clickTest(x, y)) return b->name;
+  return HUDWindow::click(x, y);
+}
+
+HUDSpellButton* HUD::rechargingSpellButtonAt(int32_t x, int32_t y) const {
+  if (!stack.empty()) return nullptr;
+  for (HUDSpellButton* b : spellButtons)
+    if (b->state == 1 && b->hitTest(x, y)) return b;
+  return nullptr;
+}
+
+// ---- frames and spell buttons ----
+
+bool HUD::showFrame(const std::u16string& name, bool shown) {
+  bool found = false;
+  for (BrimFrameEntry* f : frames) {
+    if (f->name != name) continue;
+    f->visible = shown;
+    found = true;
+  }
+  for (BrimButtonFrame* b : buttons) {
+    if (b->name != name) continue;
+    b->visible = shown;
+    found = true;
+  }
+  return found;
+}
+
+bool HUD::frameCentre(const std::u16string& name, float& x, float& y) const {
+  const BrimFrameEntry* entry = findButton(name);
+  for (size_t i = 0; entry == nullptr && i < frames.size(); ++i)
+    if (frames[i]->name == name) entry = frames[i];
+  if (entry == nullptr) return false;
+  x = entry->x + entry->width / 2.0f;
+  y = entry->y + entry->height / 2.0f;
+  return true;
+}
+
+void HUD::resetSpellButtons() {
+  for (HUDSpellButton* b : spellButtons) b->reset();
+}
+
+void HUD::deleteSpellButtons() {
+  BrimMap* map = theMap();
+  for (HUDSpellButton* b : spellButtons) {
+    if (map != nullptr && map->selectedSpellButton == b) map->selectedSpellButton = nullptr;
+    delete b;
+  }
+  spellButtons.clear();
+}
+
+void HUD::addSpellButton(int32_t id) {
+  BrimMap* map = theMap();
+  if (map == nullptr || map->spellSheet == nullptr) return;
+  SpellSheetRow* row = map->spellSheet->findById(id);
+  if (row == nullptr) return;
+  if (map->unlockTable == nullptr || !map->unlockTable->isTowerAllowed(row->recordId)) return;
+  const size_t index = spellButtons.size();
+  if (index >= spellSlots.size()) return;
+  const BrimFrameEntry* slot = spellSlots[index];
+  auto* button = new HUDSpellButton(id);
+  button->centreX = slot->x + slot->width / 2.0f;
+  button->centreY = slot->y + slot->height / 2.0f;
+  button->index = static_cast<int32_t>(index);
+  button->name = slot->name;
+  spellButtons.push_back(button);
+}
+
+void HUD::nextLevel() {
+  BrimMap* map = theMap();
+  if (map == nullptr) return;
+  map->level += 1;
+  if (map->mode == 3) {
+    if (map->level < map->getEpisodeHardcoreLevelCount(map->episode)) {
+      map->loadLevel();
+      return;
+    }
+    if (map->progress != nullptr) map->mode = map->progress->getMode();
+    showEpisodeSelect();
+    return;
+  }
+  if (map->level < map->getEpisodeLevelCount(map->episode)) {
+    map->loadLevel();
+    return;
+  }
+  showEpisodeSelect();
+}
+
+// ---- show operations ----
+
+void HUD::showMainMenu() {
+  setState(7);
+  pushWindow(screens().mainMenu());
+}
+
+void HUD::showEpisodeSelect() {
+  setState(5);
+  pushWindow(screens().episodeSelect());
+}
+
+void HUD::showLevelSelect() {
+  setState(6);
+  pushWindow(screens().levelSelect());
+}
+
+void HUD::showShop(int32_t returnMode) {
+  setState(8);
+  pushWindow(screens().shop(returnMode));
+}
+
+void HUD::showProfiles() {
+  pushWindow(screens().profiles());
+  setState(13);
+  if (BrimMap* map = theMap()) map->nameInputReturn.clear();
+}
+
+void HUD::showSplash() {
+  pushWindow(screens().splash());
+  setState(12);
+}
+
+void HUD::showUnlockMessage(const std::vector<int32_t>& ids) {
+  pushWindow(screens().unlockMessage(ids));
+  setState(11);
+  if (BrimMap* map = theMap()) map->speed = 0.0f;
+}
+
+void HUD::showMessage(const std::u16string& caption, const std::u16string& text, int32_t returnState) {
+  pushWindow(screens().message(caption, text, returnState));
+  setState(16);
+  if (BrimMap* map = theMap()) map->modalReturnState = returnState;
+}
+
+void HUD::showDialog(const std::u16string& caption, const std::u16string& text, int32_t dialogId) {
+  pushWindow(screens().dialog(caption, text));
+  setState(16);
+  if (BrimMap* map = theMap()) map->modalReturnState = dialogId;
+}
+
+void HUD::showInput() { pushWindow(screens().input()); }
+
+void HUD::place(HUDWindow* confirmation) {
+  if (GameWindow* board = GameWindow::current()) {
+    board->setConfirmation(confirmation);
+  } else {
+    delete confirmation;
+  }
+}
+
+void HUD::showProfileDeleteConfirm() { place(screens().profileDeleteConfirm()); }
+void HUD::showProfileResetConfirm() { place(screens().profileResetConfirm()); }
+void HUD::showTutorialCancelConfirm() { place(screens().tutorialCancelConfirm()); }

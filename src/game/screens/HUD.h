@@ -1,45 +1,88 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/screens/HUDWindow.h"
 
+class BrimFrameEntry;
 class HUDSpellButton;
+class SpriteAnimator;
 
-// The in-game overlay and the owner of the window stack. For now it keeps the stack and the
-// UI block, and its show operations only switch the level map's UI state; the screens
-// behind them come with their own windows.
+// Makes the windows behind the HUD's show operations. Tests put their own in; screens whose
+// classes have not arrived are placeholder windows.
+class HUDScreenFactory {
+ public:
+  virtual ~HUDScreenFactory() = default;
+  virtual HUDWindow* mainMenu();
+  virtual HUDWindow* episodeSelect();
+  virtual HUDWindow* levelSelect();
+  virtual HUDWindow* shop(int32_t returnMode);
+  virtual HUDWindow* profiles();
+  virtual HUDWindow* splash();
+  virtual HUDWindow* unlockMessage(const std::vector<int32_t>& ids);
+  virtual HUDWindow* message(const std::u16string& caption, const std::u16string& text, int32_t returnState);
+  virtual HUDWindow* dialog(const std::u16string& caption, const std::u16string& text);
+  virtual HUDWindow* input();
+  // The three confirmations that sit in the root board's slot.
+  virtual HUDWindow* profileDeleteConfirm();
+  virtual HUDWindow* profileResetConfirm();
+  virtual HUDWindow* tutorialCancelConfirm();
+};
+
+// A stand-in for a screen whose own window has not been built yet: it shows nothing and
+// answers no clicks. It only names the screen it stands for.
+class HUDPlaceholderScreen : public HUDWindow {
+ public:
+  explicit HUDPlaceholderScreen(std::u16string screen) : screen(std::move(screen)) {}
+  std::u16string screen;
+};
+
+// The in-game overlay (gold, crystals, lives, waves, the speed and options buttons, the
+// spell buttons) and the owner of the window stack that every other screen is shown on.
 class HUD : public HUDWindow {
  public:
-  HUD() = default;
+  // Reads "brim/ui"; a missing layout gives an empty overlay.
+  HUD();
   ~HUD() override;
 
-  // Refreshes of the overlay's texts.
-  void updateCoins() {}
-  void updateGems() {}
-  void updateMana() {}
-  void updateWaves() {}
+  // Replaces the factory of the show operations (null: the program's own).
+  void setFactory(HUDScreenFactory* factory);
 
-  // Window stack: pushed windows join at once; popWindow deletes the top one.
+  // Texts of the overlay.
+  void updateCoins();
+  void updateGems();
+  void updateMana();
+  void updateWaves();
+
+  // Window stack. A pushed window waits and joins the stack at the end of the next update.
   void pushWindow(HUDWindow* window);
+  // Deletes the top window of the stack at once (pending ones are not on the stack).
   void popWindow();
   // Deletes every stacked window, front to back (level start).
   void clearWindows();
-  void drawWindows(render::Graphics* /*graphics*/, int32_t /*pass*/) {}
+  void refreshTop();
+  HUDWindow* top() const { return stack.empty() ? nullptr : stack.back(); }
+  void drawWindows(render::Graphics* graphics, int32_t pass);
 
   // Spell buttons.
-  void resetSpellButtons() {}
-  void addSpellButton(int32_t /*id*/) {}
-  void deleteSpellButtons() {}
+  void resetSpellButtons();
+  void addSpellButton(int32_t id);
+  void deleteSpellButtons();
+  // The button under the point that is recharging; null for none (or with a window up).
+  HUDSpellButton* rechargingSpellButtonAt(int32_t x, int32_t y) const;
 
-  // Frames of the overlay shown or hidden by name; false when there is no such frame.
-  bool showFrame(const std::u16string& /*name*/, bool /*shown*/) { return false; }
-  // The centre of a named frame; false when there is no such frame.
-  bool frameCentre(const std::u16string& /*name*/, float& /*x*/, float& /*y*/) const { return false; }
+  // The overlay's frames and buttons of that name shown or hidden; false when none has it.
+  bool showFrame(const std::u16string& name, bool shown);
+  // The centre of the named frame or button; false when there is none.
+  bool frameCentre(const std::u16string& name, float& x, float& y) const;
 
-  // Show operations (the UI state each one enters).
+  // After a won level: the next level, or the episode select after the last one.
+  void nextLevel();
+
+  // Show operations and the UI state each enters.
   void showMainMenu();          // 7
   void showEpisodeSelect();     // 5
   void showLevelSelect();       // 6
@@ -49,16 +92,39 @@ class HUD : public HUDWindow {
   void showUnlockMessage(const std::vector<int32_t>& ids);  // 11, game speed 0
   void showMessage(const std::u16string& caption, const std::u16string& text, int32_t returnState);  // 16
   void showDialog(const std::u16string& caption, const std::u16string& text, int32_t dialogId);      // 16
+  void showInput();             // the caller sets 14 or 15
+  // Into the root board's confirmation slot; the UI state stays.
+  void showProfileDeleteConfirm();
+  void showProfileResetConfirm();
+  void showTutorialCancelConfirm();
 
-  // Pointer input reaches only the top window; keys and the wheel every window.
+  void draw(render::Graphics* graphics) override;
+  void update(float dt) override;
+  // Pointer input reaches only the top window; keys, characters and the wheel every window.
   void onTouchMove(int32_t x, int32_t y) override;
   void onTouchUp(int32_t x, int32_t y) override;
   void onTouchDown(int32_t x, int32_t y) override;
   void onKeyDown(int32_t key) override;
   void onChar(int32_t character) override;
   void onWheel(int32_t delta) override;
+  // With a window up only its answer; else the overlay's button index, a selectable spell
+  // button's index, -2 for a spell button that cannot be selected, or -1.
+  int32_t hitTest(int32_t x, int32_t y) override;
+  // With a window up only its answer; else a selectable spell button's slot name, else the
+  // overlay's button name.
+  std::u16string click(int32_t x, int32_t y) override;
 
+  std::vector<BrimFrameEntry*> spellSlots;  // owned, rectangles only
+  SpriteAnimator* castCursor = nullptr;     // owned
   int32_t shopBlock = 0;
   int32_t uiBlock = 0;
-  std::vector<HUDWindow*> stack;  // owned, bottom first
+  std::vector<HUDWindow*> stack;    // owned, bottom first
+  std::vector<HUDWindow*> pending;  // owned, pushed and not on the stack yet
+  std::vector<HUDSpellButton*> spellButtons;  // owned
+
+ private:
+  HUDScreenFactory& screens();
+  void place(HUDWindow* confirmation);
+
+  std::unique_ptr<HUDScreenFactory> factory_;
 };

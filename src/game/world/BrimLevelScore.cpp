@@ -1,5 +1,6 @@
 #include "game/world/BrimLevelScore.h"
 
+#include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimProgress.h"
 #include "game/world/Game.h"
@@ -79,9 +80,15 @@ void BrimLevelScore::getResult(LevelRecord& out) const {
   out.mode = map != nullptr ? map->mode : 0;
 }
 
-void BrimLevelScore::refreshCoins() {}
+void BrimLevelScore::refreshCoins() {
+  BrimMap* map = Game::getMap();
+  if (map != nullptr && map->hud != nullptr && map->score == this) map->hud->updateCoins();
+}
 
-void BrimLevelScore::refreshGems() {}
+void BrimLevelScore::refreshGems() {
+  BrimMap* map = Game::getMap();
+  if (map != nullptr && map->hud != nullptr && map->score == this) map->hud->updateGems();
+}
 
 void BrimLevelScore::storeCrystals() {
   BrimMap* map = Game::getMap();

@@ -41,7 +41,7 @@ class BrimLevelScore {
 
  private:
   void payCombo();
-  // The HUD's coin and gem texts follow these counters; the HUD joins later.
+  // The HUD's coin and gem texts follow these counters.
   void refreshCoins();
   void refreshGems();
   void storeCrystals();

@@ -8,6 +8,7 @@
 #include "Core/Render/Texture.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
+#include "game/world/SpellSheet.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimEffects.h"
@@ -87,7 +88,8 @@ void BrimMap::init() {
   w9::SoundTags::Instance()->load(u"brim/sounds_sheet.csv");
   score = new BrimLevelScore();
   hud = new HUD();
-  // spellSheet: the spell rows join with the spells.
+  spellSheet = new SpellSheet();
+  spellSheet->load(u"brim/spells_sheet.csv");
   for (const char16_t* name : {u"speed_btn_ac", u"pause_btn_ac", u"play_btn_ac", u"options_btn_ac"})
     hud->showFrame(name, false);
   progress = new BrimProgress();
@@ -180,9 +182,10 @@ BrimMap::~BrimMap() {
   mapLayer = nullptr;
   delete score;
   score = nullptr;
-  // spellSheet: with the spells.
-  delete hud;
+  delete hud;  // before the sheet: its spell buttons read their rows
   hud = nullptr;
+  delete spellSheet;
+  spellSheet = nullptr;
   delete waves;
   waves = nullptr;
   clearLinks();

@@ -1,0 +1,75 @@
+#include "game/world/SpellSheet.h"
+
+#include <cstdlib>
+
+#include "Core/Render/Texture.h"
+#include "files/ReadTextFile.h"
+#include "foundation/StringUtils.h"
+#include "game/world/Game.h"
+
+SpellSheetRow::~SpellSheetRow() {
+  delete image1;
+  delete image2;
+}
+
+SpellSheet::~SpellSheet() { clear(); }
+
+void SpellSheet::clear() {
+  for (SpellSheetRow* row : rows) delete row;
+  rows.clear();
+}
+
+void SpellSheet::load(const std::u16string& path) { loadText(base::ReadTextFile(path)); }
+
+namespace {
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (true) {
+    const size_t end = line.find(';', start);
+    std::string field = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    base::Trim(field);
+    fields.push_back(field);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return fields;
+}
+
+render::Image* loadByPath(const std::u16string& path) {
+  return gGame != nullptr && !path.empty() ? gGame->LoadImage(path) : nullptr;
+}
+
+}  // namespace
+
+void SpellSheet::loadText(const std::string& source) {
+  std::string text = source;
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    start = end == std::string::npos ? text.size() + 1 : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    const std::vector<std::string> f = fieldsOf(line);
+    if (f[0] == "#") continue;
+    auto field = [&f](size_t i) { return i < f.size() ? f[i] : std::string(); };
+    auto* row = new SpellSheetRow();
+    row->recordId = std::atoi(field(1).c_str());
+    row->imagePath1 = base::ToWideString(field(2));
+    row->imagePath2 = base::ToWideString(field(3));
+    row->spellId = std::atoi(field(4).c_str());
+    row->gemPrice = std::atoi(field(5).c_str());
+    row->image1 = loadByPath(row->imagePath1);
+    row->image2 = loadByPath(row->imagePath2);
+    rows.push_back(row);
+  }
+}
+
+SpellSheetRow* SpellSheet::findById(int32_t spellId) const {
+  for (SpellSheetRow* row : rows)
+    if (row->spellId == spellId) return row;
+  return nullptr;
+}
