@@ -323,28 +323,12 @@ void BrimMap::showDefeat() {
   // The result window joins here.
 }
 
-void BrimMap::onTouchDown(int32_t x, int32_t y) {
-  if (hud != nullptr) hud->onTouchMove(x, y);
-  BrimTutorial::Instance()->onTouchMove(x, y);
-  // The map's own steps (splash, early waves, marks, the tower menu) come with the input.
-  if (hud != nullptr) hud->onTouchDown(x, y);
-}
-
-void BrimMap::onTouchMove(int32_t x, int32_t y) {
-  if (hud != nullptr) hud->onTouchMove(x, y);
-  BrimTutorial::Instance()->onTouchMove(x, y);
-}
-
 void BrimMap::onTouchUp(int32_t x, int32_t y) {
   // What a released button means is decided here once the screens exist.
   if (hud != nullptr) {
     hud->onTouchUp(x, y);
     hud->onTouchMove(-1, -1);
   }
-}
-
-void BrimMap::onWheel(int32_t delta) {
-  if (hud != nullptr) hud->onWheel(delta);
 }
 
 void BrimMap::announceNewTowers() {

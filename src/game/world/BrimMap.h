@@ -96,6 +96,13 @@ class BrimMap {
   void onTouchMove(int32_t x, int32_t y);
   void onTouchUp(int32_t x, int32_t y);
   void onWheel(int32_t delta);
+  // ---- input (BrimMapInput.cpp) ----
+  // A press on the wave hints: the next waves start now, two gold a second sooner.
+  void callWavesEarly(int32_t x, int32_t y);
+  // A press on the open tower menu, at map coordinates.
+  void actOnMenu(int32_t mx, int32_t my);
+  // A locked spot for its gold and crystals, when both suffice; stored in the profile.
+  void buyLockedSpot(BrimFrameEntry* spotFrame);
   // The towers new at this level, or the level-title banner.
   void announceNewTowers();
 

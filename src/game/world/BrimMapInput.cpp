@@ -1,0 +1,109 @@
+// The level map's pointer input: presses call waves early, mark units and act on the tower
+// menu; moves feed the menu's hover and the screens; the wheel goes to the windows.
+#include <cmath>
+#include <string>
+
+#include "foundation/StringUtils.h"
+#include "game/screens/BrimTutorial.h"
+#include "game/screens/HUD.h"
+#include "game/world/BrimContextMenu.h"
+#include "game/world/BrimEffects.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimMapLayer.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/SoundTags.h"
+
+void BrimMap::onTouchDown(int32_t x, int32_t y) {
+  if (hud != nullptr) hud->onTouchMove(x, y);
+  BrimTutorial::Instance()->onTouchMove(x, y);
+  const int32_t mx = static_cast<int32_t>((static_cast<float>(x) - panX) / zoom);
+  const int32_t my = static_cast<int32_t>((static_cast<float>(y) - panY) / zoom);
+  if (uiState == 12) {
+    if (hud != nullptr && hud->click(x, y) == u"done") {
+      hud->popWindow();
+      hud->showMainMenu();
+    }
+  } else if (uiState == 0) {
+    if (waveHints != nullptr && waveHints->hitTest(static_cast<float>(mx), static_cast<float>(my))) {
+      // While the tutorial holds the screen the call is not the player's to make.
+      if (hud != nullptr && hud->uiBlock != 0 && hud->uiBlock != 3) return;
+      callWavesEarly(x, y);
+    }
+    // Marking the unit under the press joins with the units' picking.
+    if (contextMenu != nullptr && contextMenu->active) {
+      actOnMenu(mx, my);
+      return;
+    }
+  }
+  if (hud != nullptr) hud->onTouchDown(x, y);
+}
+
+void BrimMap::callWavesEarly(int32_t x, int32_t y) {
+  BrimTutorial::Instance()->onEvent(u"wave_forced");
+  w9::SoundTags::Instance()->play(u"simple");
+  const float clock = waves != nullptr ? waves->elapsed : 0.0f;
+  // Two gold for every second the player did not wait.
+  const int32_t bonus = static_cast<int32_t>(std::trunc((waveHints->deadline - clock) * 2.0f));
+  if (score != nullptr) score->addGold(bonus);
+  if (waves != nullptr) waves->setElapsed(waveHints->deadline - waveHints->offset);
+  if (floatingIcons != nullptr) {
+    FloatingIcons::Icon* icon = floatingIcons->add(static_cast<float>(x), static_cast<float>(y), 4);
+    icon->text = u"+ " + base::ToWideString(std::to_string(bonus));
+  }
+  waveHints->clear();
+}
+
+void BrimMap::actOnMenu(int32_t mx, int32_t my) {
+  BrimContextMenu* menu = contextMenu;
+  const int32_t v = menu->hitTest(static_cast<float>(mx), static_cast<float>(my));
+  switch (menu->kind) {
+    case BrimContextMenu::kFreeSpot:
+      if (v <= 0) {
+        menu->close();
+        return;
+      }
+      // Building the chosen tower joins with the towers: when built, the tutorial hears
+      // "tower_built" and the menu closes; a price above the gold keeps it open.
+      return;
+    case BrimContextMenu::kLockedSpot:
+      if (v <= 0 || score == nullptr) {
+        menu->close();
+        return;
+      }
+      buyLockedSpot(menu->spot);
+      menu->close();
+      return;
+    default:
+      // The tower menu's items (tiers, the in-tier step, selling) join with the towers.
+      menu->close();
+      return;
+  }
+}
+
+void BrimMap::buyLockedSpot(BrimFrameEntry* spotFrame) {
+  SpotDef* def = spotFrame != nullptr ? static_cast<SpotDef*>(spotFrame->record) : nullptr;
+  if (def == nullptr) return;
+  if (score->gold < def->cost_gold || score->crystals < def->cost_real) return;
+  BrimTutorial::Instance()->onEvent(u"buildspot_bought");
+  score->spendGold(def->cost_gold);
+  score->spendCrystals(def->cost_real);
+  if (mapLayer != nullptr) spotFrame->image = mapLayer->spotImage(0);
+  def->free = true;
+  if (progress != nullptr) progress->addOwnedSpot(spotFrame->name, episode, level);
+  w9::SoundTags::Instance()->play(u"buySpot");
+}
+
+void BrimMap::onTouchMove(int32_t x, int32_t y) {
+  if (contextMenu != nullptr)
+    contextMenu->hoverValue = contextMenu->hitTest(static_cast<float>(x), static_cast<float>(y));
+  if (hud != nullptr) hud->onTouchMove(x, y);
+  BrimTutorial::Instance()->onTouchMove(x, y);
+}
+
+void BrimMap::onWheel(int32_t delta) {
+  if (hud != nullptr) hud->onWheel(delta);
+}

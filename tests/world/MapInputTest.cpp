@@ -1,0 +1,214 @@
+// Presses and moves on the level map: the early wave call, the tower menu's spot items, the
+// hover that feeds the range preview, and the spot hit test.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Core/Render/Texture.h"
+#include "ServicesFixture.h"
+#include "game/screens/BrimTutorial.h"
+#include "game/screens/HUD.h"
+#include "game/world/BrimContextMenu.h"
+#include "game/world/BrimEffects.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimMapLayer.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/SoundTags.h"
+
+namespace {
+
+using Strings = std::vector<std::u16string>;
+
+class MapInput : public worldtest::ServicesTest {
+ protected:
+  void SetUp() override {
+    ServicesTest::SetUp();
+    WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"Ann\"/></Profiles>");
+    StartProgress();
+    map.running = 1;
+    map.uiState = 0;
+    map.episode = 1;
+    map.level = 2;
+    map.hud = new HUD();
+    map.waves = new BrimWaveManager();
+    map.waveHints = new BrimWaveHints();
+    map.floatingIcons = new FloatingIcons();
+    map.mapLayer = new BrimMapLayer("", nullptr);
+    map.mapLayer->spotImages[0] = &freeImage;
+    w9::SoundTags::Instance()->requested = &sounds;
+  }
+  void TearDown() override {
+    w9::SoundTags::Instance()->requested = nullptr;
+    BrimTutorial::Destroy();
+    ServicesTest::TearDown();
+  }
+
+  // A 20 x 20 marker of the map layer centred on the point, priced in gold and crystals.
+  BrimFrameEntry* Spot(float cx, float cy, int32_t gold, int32_t crystals) {
+    tinyxml2::XMLDocument doc;
+    doc.Parse("<spot x=\"0\" y=\"0\"/>");
+    auto* def = new SpotDef(doc.RootElement());
+    def->cost_gold = gold;
+    def->cost_real = crystals;
+    def->free = gold == 0 && crystals == 0;
+    map.spots.push_back(def);
+    auto* marker = new BrimFrameEntry();
+    marker->name = u"#" + std::u16string(1, static_cast<char16_t>(u'0' + map.spots.size()));
+    marker->image = &lockedImage;
+    marker->x = cx - 10.0f;
+    marker->y = cy - 10.0f;
+    marker->width = marker->height = 20.0f;
+    marker->record = def;
+    map.mapLayer->sprites.push_back(marker);
+    map.mapLayer->spots.push_back(marker);
+    return marker;
+  }
+  // A menu as the release handler opens it, already open.
+  BrimContextMenu* LockedMenu(BrimFrameEntry* spot) {
+    auto* menu = new BrimContextMenu();
+    menu->openForLockedSpot(spot);
+    menu->phase = BrimContextMenu::kOpen;
+    menu->arrange();
+    map.contextMenu = menu;
+    return menu;
+  }
+  Strings Events() const { return BrimTutorial::Instance()->events; }
+
+  render::Image freeImage;
+  render::Image lockedImage;
+  Strings sounds;
+};
+
+TEST_F(MapInput, LockedSpotIsBoughtOnlyWithBothPrices) {
+  struct Case {
+    const char* what;
+    int32_t gold, crystals;
+    bool bought;
+  };
+  const Case cases[] = {
+      {"too few crystals", 200, 4, false},
+      {"too little gold", 149, 9, false},
+      {"enough of both", 150, 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BrimFrameEntry* spot = Spot(512.0f, 384.0f, 150, 5);
+    BrimContextMenu* menu = LockedMenu(spot);
+    map.score->gold = c.gold;
+    map.score->crystals = c.crystals;
+    sounds.clear();
+    BrimTutorial::Instance()->events.clear();
+    const std::string before = ProfilesFile();
+    map.onTouchDown(512, 464);  // the item, below the spot
+    EXPECT_EQ(menu->phase, BrimContextMenu::kClosing);
+    const auto* def = static_cast<SpotDef*>(spot->record);
+    EXPECT_EQ(def->free, c.bought);
+    if (c.bought) {
+      EXPECT_EQ(map.score->gold, 0);
+      EXPECT_EQ(map.score->crystals, 0);
+      EXPECT_EQ(spot->image, &freeImage);
+      EXPECT_TRUE(map.progress->isSpotOwned(spot->name, 1, 2));
+      EXPECT_NE(ProfilesFile().find("<spot name=\"" + std::string(spot->name.begin(), spot->name.end()) + "\""),
+                std::string::npos);
+      EXPECT_EQ(sounds, (Strings{u"buySpot", u"context_out"}));
+      EXPECT_EQ(Events(), Strings{u"buildspot_bought"});
+    } else {
+      EXPECT_EQ(map.score->gold, c.gold);
+      EXPECT_EQ(map.score->crystals, c.crystals);
+      EXPECT_EQ(spot->image, &lockedImage);
+      EXPECT_EQ(ProfilesFile(), before);
+      EXPECT_EQ(sounds, Strings{u"context_out"});
+    }
+    delete map.contextMenu;
+    map.contextMenu = nullptr;
+  }
+}
+
+TEST_F(MapInput, APressWhileTheMenuOpensOrBesideItClosesIt) {
+  struct Case {
+    const char* what;
+    int32_t phase;
+    int32_t x, y;
+  };
+  const Case cases[] = {
+      {"on the item while opening", BrimContextMenu::kOpening, 512, 464},
+      {"on the empty area", BrimContextMenu::kOpen, 600, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BrimContextMenu* menu = LockedMenu(Spot(512.0f, 384.0f, 10, 0));
+    menu->phase = c.phase;
+    map.score->gold = 100;
+    map.onTouchDown(c.x, c.y);
+    EXPECT_EQ(menu->phase, BrimContextMenu::kClosing);
+    EXPECT_EQ(map.score->gold, 100);
+    delete map.contextMenu;
+    map.contextMenu = nullptr;
+  }
+}
+
+TEST_F(MapInput, CallingTheWavesEarlyPaysTwoGoldASecond) {
+  auto* hint = new BrimFrameEntry();
+  hint->x = 100.0f;
+  hint->y = 200.0f;
+  hint->width = hint->height = 40.0f;
+  map.waveHints->icons.push_back(hint);
+  map.waveHints->deadline = 10.0f;
+  map.waves->elapsed = 2.4f;
+  map.score->gold = 5;
+  struct Case {
+    int32_t uiBlock;
+    int32_t uiState;
+    bool called;
+  };
+  // The tutorial's blocks 1 and 2 swallow the press, as does any screen but play.
+  for (const Case& c : {Case{1, 0, false}, Case{2, 0, false}, Case{0, 4, false}, Case{3, 0, true}}) {
+    SCOPED_TRACE(c.uiBlock * 10 + c.uiState);
+    map.hud->uiBlock = c.uiBlock;
+    map.uiState = c.uiState;
+    map.onTouchDown(120, 220);
+    if (!c.called) {
+      EXPECT_EQ(map.score->gold, 5);
+      EXPECT_EQ(map.waveHints->icons.size(), 1u);
+      EXPECT_TRUE(sounds.empty());
+      continue;
+    }
+    EXPECT_EQ(map.score->gold, 20);  // 7.6 s early
+    EXPECT_FLOAT_EQ(map.waves->elapsed, 10.0f);
+    EXPECT_TRUE(map.waveHints->icons.empty());
+    ASSERT_EQ(map.floatingIcons->icons.size(), 1u);
+    const FloatingIcons::Icon* icon = map.floatingIcons->icons[0];
+    EXPECT_EQ(icon->text, u"+ 15");
+    EXPECT_EQ(icon->kind, 4);
+    EXPECT_EQ(icon->x, 120.0f);
+    EXPECT_EQ(icon->y, 220.0f);
+    EXPECT_EQ(sounds, Strings{u"simple"});
+    EXPECT_EQ(Events(), Strings{u"wave_forced"});
+  }
+}
+
+TEST_F(MapInput, MovesSetTheMenusHover) {
+  BrimContextMenu* menu = LockedMenu(Spot(512.0f, 384.0f, 10, 0));
+  map.onTouchMove(512, 464);
+  EXPECT_EQ(menu->hoverValue, 1);
+  map.onTouchMove(700, 700);
+  EXPECT_EQ(menu->hoverValue, -1);
+  EXPECT_EQ(BrimTutorial::Instance()->pointerX, 700);
+}
+
+TEST_F(MapInput, SpotsAreFoundWithinFortyPixels) {
+  BrimFrameEntry* spot = Spot(300.0f, 300.0f, 0, 0);
+  struct Case {
+    float dx;
+    bool found;
+  };
+  for (const Case& c : {Case{40.0f, true}, Case{40.5f, false}}) {
+    EXPECT_EQ(map.mapLayer->findSpriteNear(300.0f + c.dx, 300.0f), c.found ? spot : nullptr) << c.dx;
+  }
+  spot->visible = false;  // a spot under a tower
+  EXPECT_EQ(map.mapLayer->findSpriteNear(300.0f, 300.0f), nullptr);
+}
+
+}  // namespace
