@@ -22,6 +22,8 @@ class BrimTutorial {
   }
   void rewindSteps() { ++rewinds; }
   void hide() { hidden = true; }
+  // Off for the profile (the player skipped it).
+  void disable() { disabled = true; }
 
   std::vector<std::u16string> events;
   float time = 0.0f;
@@ -29,4 +31,6 @@ class BrimTutorial {
   int32_t pointerY = 0;
   int32_t rewinds = 0;
   bool hidden = false;
+  bool disabled = false;
+  uint8_t visible = 1;  // its skip button reacts only while set
 };

@@ -6,6 +6,7 @@
 #include "files/FileManager.h"
 #include "files/ImageContainer.h"
 #include "foundation/StringUtils.h"
+#include "game/screens/HUDModalMessage.h"
 #include "game/screens/HUDSpellButton.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
@@ -31,17 +32,18 @@ HUDWindow* HUDScreenFactory::splash() { return new HUDPlaceholderScreen(u"splash
 HUDWindow* HUDScreenFactory::unlockMessage(const std::vector<int32_t>& /*ids*/) {
   return new HUDPlaceholderScreen(u"unlock message");
 }
-HUDWindow* HUDScreenFactory::message(const std::u16string& /*caption*/, const std::u16string& /*text*/,
-                                     int32_t /*returnState*/) {
-  return new HUDPlaceholderScreen(u"message");
-}
-HUDWindow* HUDScreenFactory::dialog(const std::u16string& /*caption*/, const std::u16string& /*text*/) {
-  return new HUDPlaceholderScreen(u"dialog");
-}
 HUDWindow* HUDScreenFactory::input() { return new HUDPlaceholderScreen(u"name entry"); }
-HUDWindow* HUDScreenFactory::profileDeleteConfirm() { return new HUDPlaceholderScreen(u"delete confirmation"); }
-HUDWindow* HUDScreenFactory::profileResetConfirm() { return new HUDPlaceholderScreen(u"reset confirmation"); }
-HUDWindow* HUDScreenFactory::tutorialCancelConfirm() { return new HUDPlaceholderScreen(u"tutorial confirmation"); }
+
+// The message family is built.
+HUDWindow* HUDScreenFactory::message(const std::u16string& caption, const std::u16string& text, int32_t returnState) {
+  return new HUDModalMessage(caption, text, returnState);
+}
+HUDWindow* HUDScreenFactory::dialog(const std::u16string& caption, const std::u16string& text) {
+  return new HUDModalDialog(caption, text);
+}
+HUDWindow* HUDScreenFactory::profileDeleteConfirm() { return new HUDConfirmProfileDeletionDialog(); }
+HUDWindow* HUDScreenFactory::profileResetConfirm() { return new HUDConfirmProfileResetDialog(); }
+HUDWindow* HUDScreenFactory::tutorialCancelConfirm() { return new HUDConfirmTutorialCancelDialog(); }
 
 namespace {
 

@@ -49,7 +49,7 @@ void takeRect(BrimFrameEntry& entry, const base::ImageInfo& info) {
 
 }  // namespace
 
-void HUDWindow::loadLayout(const std::u16string& layout) {
+void HUDWindow::loadLayout(const std::u16string& layout, bool buttonPictures) {
   delete container;
   container = file::FileManager::Instance()->OpenImageContainer(layout);
   if (container == nullptr) return;
@@ -77,7 +77,7 @@ void HUDWindow::loadLayout(const std::u16string& layout) {
     auto* button = new BrimButtonFrame();
     takeRect(*button, *info);
     button->name = base::GetFileTitle(name);
-    button->image = getPsdLayerImage(container, name);
+    if (buttonPictures) button->image = getPsdLayerImage(container, name);
     button->ownsImage = true;
     buttons.push_back(button);
   }

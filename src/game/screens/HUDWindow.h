@@ -59,8 +59,10 @@ class HUDWindow {
   // (and no sound).
   virtual std::u16string click(int32_t x, int32_t y);
 
-  // Opens the layout and keeps it as the window's container (see the constructors).
-  void loadLayout(const std::u16string& layout);
+  // Opens the layout and keeps it as the window's container (see the constructors). Without
+  // button pictures the buttons keep only their rectangles and names (for windows that drop
+  // them at once).
+  void loadLayout(const std::u16string& layout, bool buttonPictures = true);
   // The first button of that exact name; null for none.
   BrimButtonFrame* findButton(const std::u16string& name) const;
   // Replaces the key's text in its place, or appends the pair.

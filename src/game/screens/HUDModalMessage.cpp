@@ -1,0 +1,150 @@
+#include "game/screens/HUDModalMessage.h"
+
+#include "files/ImageContainer.h"
+#include "game/screens/BrimTutorial.h"
+#include "game/screens/HUD.h"
+#include "game/screens/HUDButton.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/Game.h"
+#include "game/world/LocalStrings.h"
+
+std::vector<HUDButtonOver*> buildCaptionedButtons(file::ImageContainer* container) {
+  std::vector<HUDButtonOver*> list;
+  if (container == nullptr) return list;
+  std::vector<std::u16string> groups;
+  container->EnumerateGroups(u"button", groups, false);
+  for (const std::u16string& group : groups) {
+    auto* button = new HUDButtonOver(container, group);
+    button->label = LocalStrings::Instance()->get(group);
+    button->font = screenFont(group == u"b2_play" ? GameWindow::kMain80 : GameWindow::kMain42_3);
+    list.push_back(button);
+  }
+  return list;
+}
+
+HUDModalMessage::HUDModalMessage(const std::u16string& caption, const std::u16string& message, int32_t returnState)
+    : returnState(returnState) {
+  drawPass = 1;
+  loadLayout(u"brim/data/mm", false);
+  for (BrimButtonFrame* b : buttons) delete b;  // answers come from the captioned buttons only
+  buttons.clear();
+  captioned = buildCaptionedButtons(container);
+  setFrameVisible(u"input", false);
+  setText(u"caption", caption);
+  setText(u"message", message);
+  if (captioned.size() > 1) captioned[1]->xOffset = 120.0f;
+  if (!captioned.empty()) captioned[0]->visible = 0;
+}
+
+HUDModalMessage::~HUDModalMessage() {
+  if (returnState != -1) {
+    if (BrimMap* map = Game::getMap()) map->uiState = returnState;
+  }
+  for (HUDButtonOver* b : captioned) delete b;
+  captioned.clear();
+}
+
+void HUDModalMessage::draw(render::Graphics* graphics) {
+  HUDWindow::draw(graphics);
+  for (HUDButtonOver* b : captioned) b->draw(graphics);
+}
+
+void HUDModalMessage::update(float dt) {
+  HUDWindow::update(dt);
+  if (GameWindow* board = GameWindow::current()) {
+    pointerX = board->lastPointerX;
+    pointerY = board->lastPointerY;
+  }
+  for (HUDButtonOver* b : captioned) b->update(dt);
+}
+
+void HUDModalMessage::onTouchMove(int32_t x, int32_t y) {
+  HUDWindow::onTouchMove(x, y);
+  for (HUDButtonOver* b : captioned) b->move(x, y);
+}
+
+void HUDModalMessage::onTouchUp(int32_t x, int32_t y) {
+  for (HUDButtonOver* b : captioned) b->release(x, y);
+}
+
+void HUDModalMessage::onTouchDown(int32_t x, int32_t y) {
+  for (HUDButtonOver* b : captioned) b->press(x, y);
+}
+
+std::u16string HUDModalMessage::click(int32_t x, int32_t y) {
+  for (HUDButtonOver* b : captioned) {
+    if (!b->hitTest(x, y)) continue;
+    playSoundTag(u"simple");
+    return b->name;
+  }
+  return {};
+}
+
+HUDModalDialog::HUDModalDialog(const std::u16string& caption, const std::u16string& message)
+    : HUDModalMessage(caption, message, -1) {
+  if (captioned.size() > 1) captioned[1]->xOffset = 0.0f;
+  if (!captioned.empty()) captioned[0]->visible = 1;
+}
+
+void HUDModalDialog::onTouchUp(int32_t x, int32_t y) {
+  for (size_t i = 0; i < captioned.size() && i < 2; ++i) {
+    if (!captioned[i]->hitTest(x, y)) continue;
+    if (i == 0) {
+      onNo();
+    } else {
+      onYes();
+    }
+    return;
+  }
+}
+
+namespace {
+
+std::u16string text(const char16_t* key) { return LocalStrings::Instance()->get(key); }
+
+}  // namespace
+
+HUDConfirmProfileDeletionDialog::HUDConfirmProfileDeletionDialog()
+    : HUDModalDialog(text(u"profile_delete_caption"), text(u"profile_delete_message")) {}
+
+void HUDConfirmProfileDeletionDialog::onYes() {
+  close();
+  BrimMap* map = Game::getMap();
+  if (map == nullptr) return;
+  if (map->progress != nullptr) map->progress->deleteProfile();
+  if (map->hud != nullptr) map->hud->refreshTop();
+}
+
+HUDConfirmProfileResetDialog::HUDConfirmProfileResetDialog()
+    : HUDModalDialog(text(u"profile_reset_caption"), text(u"profile_reset_message")) {}
+
+void HUDConfirmProfileResetDialog::onYes() {
+  BrimMap* map = Game::getMap();
+  if (map != nullptr) {
+    if (map->hud != nullptr) map->hud->popWindow();
+    if (map->progress != nullptr) map->progress->resetProfile();
+    if (map->hud != nullptr) map->hud->showMainMenu();
+    if (map->score != nullptr) {
+      map->score->reset();
+      map->score->crystals = 0;
+    }
+  }
+  close();
+}
+
+HUDConfirmTutorialCancelDialog::HUDConfirmTutorialCancelDialog()
+    : HUDModalDialog(text(u"tutorial_skip_caption"), text(u"tutorial_skip_message")) {}
+
+void HUDConfirmTutorialCancelDialog::onYes() {
+  close();
+  BrimTutorial::Instance()->disable();
+  BrimTutorial::Instance()->hide();
+}
+
+void HUDConfirmTutorialCancelDialog::onNo() {
+  close();
+  BrimTutorial::Instance()->visible = 1;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/screens/HUDWindow.h"
+
+class HUDButtonOver;
+
+// The captioned buttons of a layout: one styled button per direct subgroup of "button", in
+// layout order, captioned with the local string of the subgroup's name; "b2_play" takes the
+// large font. Shared by the message boxes, the menus and the name entry.
+std::vector<HUDButtonOver*> buildCaptionedButtons(file::ImageContainer* container);
+
+// A notice from "brim/data/mm" with one button ("ok"). It keeps the UI state to go back to
+// and restores it however it goes (-1: none).
+class HUDModalMessage : public HUDWindow {
+ public:
+  HUDModalMessage(const std::u16string& caption, const std::u16string& message, int32_t returnState);
+  ~HUDModalMessage() override;
+
+  void draw(render::Graphics* graphics) override;
+  void update(float dt) override;
+  void onTouchMove(int32_t x, int32_t y) override;
+  void onTouchUp(int32_t x, int32_t y) override;
+  void onTouchDown(int32_t x, int32_t y) override;
+  // The first captioned button hit, after the click sound; "" (and no sound) for none.
+  std::u16string click(int32_t x, int32_t y) override;
+  virtual void onYes() {}
+  virtual void onNo() {}
+
+  void close() { alive = 0; }
+
+  std::vector<HUDButtonOver*> captioned;  // owned; 0 refuses, 1 accepts
+  int32_t returnState = -1;
+};
+
+// The same box with both answers; a release over a button answers no (0) or yes (1).
+class HUDModalDialog : public HUDModalMessage {
+ public:
+  HUDModalDialog(const std::u16string& caption, const std::u16string& message);
+  void onTouchUp(int32_t x, int32_t y) override;
+  void onYes() override { close(); }
+  void onNo() override { close(); }
+};
+
+// Deletes the current profile on yes; the screen below reads its slots again.
+class HUDConfirmProfileDeletionDialog : public HUDModalDialog {
+ public:
+  HUDConfirmProfileDeletionDialog();
+  void onYes() override;
+};
+
+// Resets the current profile on yes and starts again from the main menu.
+class HUDConfirmProfileResetDialog : public HUDModalDialog {
+ public:
+  HUDConfirmProfileResetDialog();
+  void onYes() override;
+};
+
+// Switches the tutorial off on yes; no lets its skip button react again.
+class HUDConfirmTutorialCancelDialog : public HUDModalDialog {
+ public:
+  HUDConfirmTutorialCancelDialog();
+  void onYes() override;
+  void onNo() override;
+};
