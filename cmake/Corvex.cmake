@@ -7,10 +7,12 @@ find_package(Threads REQUIRED)
 set(CORVEX_SRC_ROOT ${PROJECT_SOURCE_DIR}/src)
 set(CORVEX_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/sanitizers)
 
-# Flags applied to our targets only (never to system libraries).
+# Flags applied to our targets only (never to system libraries). Warnings are on everywhere;
+# they become errors where a preset asks for it (CMAKE_COMPILE_WARNING_AS_ERROR in "dev"), so
+# a packager's configure with another compiler or build type is not stopped by a new warning.
 add_library(corvex_flags INTERFACE)
 target_compile_options(corvex_flags INTERFACE
-  -Wall -Wextra -Werror -ffp-contract=off -fno-fast-math)
+  -Wall -Wextra -ffp-contract=off -fno-fast-math)
 # GCC 12 reports false -Wrestrict overlaps inside std::string at -O2/-O3, and use-after-free
 # through handles that share one count; the sanitizers of the dev build check the real thing.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

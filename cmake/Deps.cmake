@@ -27,7 +27,7 @@ if(glslang_FOUND)
   add_library(corvex_hlsl_frontend STATIC ${PROJECT_SOURCE_DIR}/src/platform/d3dx9/frontend/HlslFrontEnd.cpp)
   target_include_directories(corvex_hlsl_frontend PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(corvex_hlsl_frontend PRIVATE ENABLE_HLSL)
-  target_compile_options(corvex_hlsl_frontend PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(corvex_hlsl_frontend PRIVATE -Wall -Wextra)
   target_link_libraries(corvex_hlsl_frontend PUBLIC
     glslang::glslang glslang::SPIRV glslang::glslang-default-resource-limits)
   target_link_libraries(PkgConfig::SPIRV_CROSS INTERFACE corvex_hlsl_frontend)

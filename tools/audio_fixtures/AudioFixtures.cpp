@@ -21,7 +21,11 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
 
 namespace {
 
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+// One byte at a time: a four-byte range insert into a fresh vector trips GCC 12's false
+// -Wstringop-overflow at -O2.
+void PutTag(std::vector<uint8_t>& out, const char* tag) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 void PutSample(std::vector<uint8_t>& out, const WavFormat& f, float x) {
   const double v = std::clamp(static_cast<double>(x), -1.0, 1.0);
