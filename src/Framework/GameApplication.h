@@ -50,6 +50,7 @@ class GameApplication : public app::Application,
   ~GameApplication() override;
 
   CXResultEnum Init() override;
+  bool NeedsDisplay() const override { return true; }
 
   virtual CXResultEnum DrawBars(render::Graphics& graphics);
   CXResultEnum Frame(float dt) override;

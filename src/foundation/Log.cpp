@@ -23,6 +23,9 @@ bool gMainLogDestroyed = false;
 constexpr size_t kMaxSourceFile = 256;
 constexpr size_t kMaxTimeStamp = 256;
 constexpr size_t kMaxFunction = 2048;
+// What is kept for the log file before it opens; a run that never opens one loses the rest.
+constexpr size_t kMaxEarlyMessages = 512;
+constexpr size_t kMaxEarlyChars = 256 * 1024;
 
 std::string Clipped(const char* text, size_t limit) {
   if (text == nullptr) return std::string();
@@ -98,6 +101,18 @@ Log::~Log() {
 void Log::AddHtmlOutput(LogOutput* output) {
   std::lock_guard<std::mutex> lock(gLogMutex);
   html_.push_back(new HtmlChannel(output));
+  if (keepEarly_) {
+    for (const std::u16string& message : early_) html_.back()->Write(message);
+    early_.clear();
+    early_.shrink_to_fit();
+    earlyBytes_ = 0;
+    keepEarly_ = false;
+  }
+}
+
+void Log::KeepEarlyMessages() {
+  std::lock_guard<std::mutex> lock(gLogMutex);
+  if (html_.empty()) keepEarly_ = true;
 }
 
 void Log::AddTextOutput(LogOutput* output) {
@@ -157,6 +172,8 @@ MainLog* MainLog::Instance() {
   log = gMainLog.load(std::memory_order_relaxed);
   if (log == nullptr) {
     log = new MainLog();
+    // The log file opens only once the per-user folder is known; what comes before is kept.
+    log->keepEarly_ = true;
     gMainLogAddress = log;
     gMainLog.store(log, std::memory_order_release);
   }
@@ -228,6 +245,12 @@ void LogMessage::Start(Log* log, const std::u16string& format, const char* sourc
     entry->html = channel;
     htmlEntries_.push_back(std::move(entry));
   }
+  if (log->html_.empty() && log->keepEarly_) {
+    // No channel yet: this entry's text is kept for the first one.
+    auto entry = std::make_unique<Entry>(format);
+    entry->record = record;
+    htmlEntries_.push_back(std::move(entry));
+  }
   for (Log::TextChannel* channel : log->text_) {
     auto entry = std::make_unique<Entry>(format);
     entry->record = record;
@@ -249,7 +272,15 @@ LogMessage::~LogMessage() {
 
   std::lock_guard<std::mutex> lock(gLogMutex);
   if (forMainLog_ && gMainLogDestroyed) return;
-  for (size_t i = 0; i < htmlEntries_.size(); ++i) htmlEntries_[i]->html->Write(html[i]);
+  for (size_t i = 0; i < htmlEntries_.size(); ++i) {
+    if (htmlEntries_[i]->html != nullptr) {
+      htmlEntries_[i]->html->Write(html[i]);
+    } else if (log_->keepEarly_ && log_->earlyBytes_ + html[i].size() <= kMaxEarlyChars &&
+               log_->early_.size() < kMaxEarlyMessages) {
+      log_->earlyBytes_ += html[i].size();
+      log_->early_.push_back(std::move(html[i]));
+    }
+  }
   for (size_t i = 0; i < textEntries_.size(); ++i) textEntries_[i]->text->Write(text[i]);
 }
 

@@ -91,6 +91,11 @@ class Log {
   void AddHtmlOutput(LogOutput* output);
   void AddTextOutput(LogOutput* output);
 
+  // From now until the first HTML output is added, messages are kept (up to a bound) and
+  // written into that output after its header, so steps that run before the log file can
+  // be opened still leave their messages in it.
+  void KeepEarlyMessages();
+
   // The page head written to every HTML channel.
   static const std::u16string& HtmlHeader();
   // Escapes '&', '<' and '>' so message text cannot break the page.
@@ -98,8 +103,12 @@ class Log {
 
  private:
   friend class LogMessage;
+  friend class MainLog;
   std::vector<HtmlChannel*> html_;
   std::vector<TextChannel*> text_;
+  bool keepEarly_ = false;
+  std::vector<std::u16string> early_;  // HTML text of the kept messages
+  size_t earlyBytes_ = 0;
 };
 
 // The engine's main log. Created empty on first use; destroyed with the singletons at exit.

@@ -69,6 +69,44 @@ TEST(Log, ChannelsWriteTheirOpeningAndClosingTexts) {
   EXPECT_EQ(text.back(), u"log terminated\n");
 }
 
+TEST(Log, EarlyMessagesGoIntoTheFirstPageOnly) {
+  std::vector<std::u16string> text, first, second;
+  base::Log log;
+  log.AddTextOutput(new CaptureOutput(&text));
+  log.KeepEarlyMessages();
+  TEST_LOG(log, u"profiles %s\n") << base::LogDiv() << std::u16string(u"<bad>");
+  TEST_LOG(log, u"pack\n") << base::LogBlock();
+  ASSERT_EQ(text.size(), 3u);  // the text channel had them at once
+  EXPECT_EQ(text[1], u"profiles <bad>\n");
+  log.AddHtmlOutput(new CaptureOutput(&first));
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0], base::Log::HtmlHeader());
+  EXPECT_EQ(first[1], u"<div class=\"\">profiles &lt;bad&gt;\n</div>");
+  EXPECT_EQ(first[2], u"<div class=\"block\">pack\n</div>");
+  TEST_LOG(log, u"later\n") << base::LogDiv();
+  log.AddHtmlOutput(new CaptureOutput(&second));
+  EXPECT_EQ(first.size(), 4u);
+  EXPECT_EQ(second.size(), 1u);  // the header only
+
+  // A log that was not asked to keep them writes nothing it saw before its page.
+  std::vector<std::u16string> plainPage;
+  base::Log plain;
+  TEST_LOG(plain, u"lost\n") << base::LogDiv();
+  plain.AddHtmlOutput(new CaptureOutput(&plainPage));
+  EXPECT_EQ(plainPage.size(), 1u);
+}
+
+TEST(Log, EarlyMessagesAreBounded) {
+  std::vector<std::u16string> page;
+  base::Log log;
+  log.KeepEarlyMessages();
+  for (int i = 0; i < 5000; ++i) TEST_LOG(log, u"message %d\n") << base::LogDiv() << i;
+  log.AddHtmlOutput(new CaptureOutput(&page));
+  EXPECT_GT(page.size(), 100u);
+  EXPECT_LT(page.size(), 1000u);
+  EXPECT_EQ(page[1], u"<div class=\"\">message 0\n</div>");
+}
+
 struct LogFixture : ::testing::Test {
   LogFixture() {
     log.AddHtmlOutput(new CaptureOutput(&html));

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <vector>
 
 #include "platform/win32/Cursor.h"
 #include "platform/win32/Display.h"
+#include "platform/win32/EndSignals.h"
 #include "platform/win32/Keys.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/MessageBox.h"
@@ -422,6 +425,41 @@ TEST(DisplayTest, NoBackendMeansNoMonitorsAndNoWindow) {
   RegisterClassExW(&wc);
   EXPECT_EQ(CreateWindowExW(0, u"Nowhere", u"x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
             nullptr);
+}
+
+// An end signal becomes one close message for the window, through the queue like the close
+// button's; a second signal while closing ends the process with that signal.
+TEST_F(QueueTest, EndSignalClosesTheWindowOnceAndASecondOneEndsTheProcess) {
+  InstallEndSignals();
+  for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signo);
+    ResetEndSignals();
+    InstallEndSignals();
+    ASSERT_EQ(raise(signo), 0);
+    EXPECT_TRUE(EndRequestPending());
+    std::vector<MSG> out = Drain();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].message, WM_CLOSE);
+    EXPECT_EQ(out[0].hwnd, window);
+    EXPECT_TRUE(Drain().empty());
+    EXPECT_FALSE(EndRequestPending());
+  }
+  EXPECT_EXIT(raise(SIGTERM), ::testing::KilledBySignal(SIGTERM), "");
+  ResetEndSignals();
+}
+
+TEST_F(QueueTest, EndSignalIgnoredAtInstallationStaysIgnored) {
+  ResetEndSignals();
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGHUP, &ignore, &old), 0);
+  InstallEndSignals();
+  ASSERT_EQ(raise(SIGHUP), 0);
+  EXPECT_FALSE(EndRequestPending());
+  EXPECT_TRUE(Drain().empty());
+  ResetEndSignals();
+  sigaction(SIGHUP, &old, nullptr);
 }
 
 TEST(MessageBoxTest, ShowsTextCaptionAndKind) {

@@ -32,4 +32,9 @@ constexpr DWORD ENUM_CURRENT_SETTINGS = 0xFFFFFFFFu;
 // Display modes of a monitor (null = primary): ENUM_CURRENT_SETTINGS or 0, 1, ... until FALSE.
 BOOL EnumDisplaySettingsW(HMONITOR monitor, DWORD modeIndex, DEVMODEW* mode);
 
+// Whether a window can be shown anywhere: a windowing backend of our own is installed, or
+// the environment names a display (DISPLAY, WAYLAND_DISPLAY) or chooses the video driver
+// itself (SDL_VIDEODRIVER). Without any of these the program would run with nothing on screen.
+bool DisplayConfigured();
+
 }  // namespace win32

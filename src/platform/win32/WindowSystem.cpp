@@ -1,5 +1,10 @@
 #include "platform/win32/WindowSystem.h"
 
+#include <cstdlib>
+
+#include "platform/win32/Display.h"
+
+#include "platform/win32/EndSignals.h"
 #include "platform/win32/Keys.h"
 #include "platform/win32/SingleInstance.h"
 #include "platform/win32/WindowSdl.h"
@@ -388,6 +393,17 @@ void PumpEvents() {
       e = RawEvent();
     }
   }
+  // An end signal closes our windows as their close buttons would; with no window yet the
+  // request waits for the first one.
+  if (EndRequestPending()) {
+    bool posted = false;
+    for (auto& [id, record] : GetState().windows) {
+      if (record.remote || record.destroying) continue;
+      Post(HandleOf(record), WM_CLOSE, 0, 0);
+      posted = true;
+    }
+    if (posted) TakeEndRequest();
+  }
   SingleInstance::Poll(&RestoreInstanceWindow);
 }
 
@@ -421,6 +437,16 @@ void OnKeyHandedOut(const QueuedMessage& q) {
 }
 
 }  // namespace detail
+
+bool DisplayConfigured() {
+  if (detail::GetState().backend != nullptr && detail::GetState().backend != detail::GetState().sdl.get())
+    return true;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return true;
+  }
+  return false;
+}
 
 void SetWindowBackend(WindowBackend* backend) {
   detail::ResetState();

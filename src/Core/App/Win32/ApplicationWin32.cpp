@@ -59,7 +59,15 @@ CXResultEnum ApplicationWin32::InitLogFile(const std::u16string& folder) {
   mLogFolder = folder;
   std::u16string path = folder + u"log.html";
   CX_LOG(u"%s(0): Html log file\n") << path;
-  if (base::MainLog* log = base::MainLog::Instance()) log->AddHtmlOutput(new base::LogUtf8File(path));
+  base::MainLog* log = base::MainLog::Instance();
+  if (log == nullptr) return CX_OK;
+  auto* file = new base::LogUtf8File(path);
+  if (file->IsOpen()) {
+    mLogPath = path;
+  } else {
+    CX_LOG(u"The log file %s cannot be created\n") << path;
+  }
+  log->AddHtmlOutput(file);
   return CX_OK;
 }
 
@@ -70,7 +78,13 @@ CXResultEnum ApplicationWin32::Execute() {
   // would end after one empty pass, so report the failure instead of a normal end.
   if (r != CX_OK && HasNoChildren() && PendingCount() == 0 && !IsSecondInstance()) {
     CX_LOG(u"Initialisation failed (%d); the program ends\n") << static_cast<int>(r);
-    std::fprintf(stderr, "harborwatch2: initialisation failed; see log.html for the reason\n");
+    // Point at the log file only when there is one; before it, the messages went to stderr.
+    if (!mLogPath.empty()) {
+      std::fprintf(stderr, "harborwatch2: initialisation failed; see %s for the reason\n",
+                   base::ToNarrowString(mLogPath, base::CODEPAGE_UTF8).c_str());
+    } else {
+      std::fputs("harborwatch2: initialisation failed; the messages above give the reason\n", stderr);
+    }
     self->SetExitCode(1);
   }
   if (mDeviceFailure) self->SetExitCode(1);

@@ -27,6 +27,10 @@ class ApplicationWin32 : public Thread {
 
   // Attaches "log.html" in the folder to the main log.
   CXResultEnum InitLogFile(const std::u16string& folder);
+  // Full path of the log file once it was created, else empty.
+  const std::u16string& GetLogPath() const { return mLogPath; }
+  // Whether the run shows a window (checked before anything starts).
+  virtual bool NeedsDisplay() const { return false; }
 
   const std::u16string& GetAppDataFolder() const { return mAppDataFolder; }
   const std::u16string& GetExecutableFolder() const { return mExecutableFolder; }
@@ -41,6 +45,7 @@ class ApplicationWin32 : public Thread {
   std::u16string mAppDataFolder;
   std::u16string mExecutableFolder;
   std::u16string mLogFolder;
+  std::u16string mLogPath;
   std::vector<std::u16string> mArguments;
   bool mDeviceFailure = false;
 };

@@ -3,12 +3,16 @@
 #include "Core/App/Application.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/CommandLine.h"
+#include "platform/win32/Display.h"
+#include "platform/win32/EndSignals.h"
 #include "platform/win32/Heap.h"
 
 namespace app {
 
 int RunEntryPoint(int argc, const char* const* argv) {
   win32::KeepFreedMemoryForReuse();
+  // Logging out or Ctrl+C closes the window like its close button, so the run ends normally.
+  win32::InstallEndSignals();
   win32::CoInitializeEx(nullptr, win32::COINIT_APARTMENTTHREADED);
 
   win32::SetProcessArguments(argc, argv);
@@ -22,6 +26,13 @@ int RunEntryPoint(int argc, const char* const* argv) {
     return 1;
   }
   application->SwapArguments(args);
+
+  if (application->NeedsDisplay() && !win32::DisplayConfigured()) {
+    std::fputs("harborwatch2: no display to show the game on (neither DISPLAY nor WAYLAND_DISPLAY is "
+               "set); start it from a desktop session\n",
+               stderr);
+    return 1;
+  }
 
   if (application->PreInit() != CX_OK) {
     // No log file exists yet; the debugger output (stderr) is the only place to say why.

@@ -1,0 +1,20 @@
+#pragma once
+
+// SIGTERM, SIGHUP and SIGINT end the run the way the window's close button does: the
+// handler only records the request, and the message pump turns it into a WM_CLOSE for
+// every window of ours, so the normal teardown saves and closes everything. A second
+// signal while that request is pending or being served ends the process at once. A signal
+// that was ignored when the handlers were installed (a background job) stays ignored.
+namespace win32 {
+
+// Installs the handlers once; later calls do nothing.
+void InstallEndSignals();
+// Whether a signal asked for the end and the request has not been handed out yet.
+bool EndRequestPending();
+// Marks the pending request as handed out (the close messages were posted). A later signal
+// still counts as the second one.
+void TakeEndRequest();
+// Forgets every request and restores the handlers found at installation (tests).
+void ResetEndSignals();
+
+}  // namespace win32
