@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Bounded so that a small input claiming a huge canvas fails instead of exhausting memory
   // (and keeps each run short).
-  psd::LoadLimits limits{64u << 20};
+  psd::LoadLimits limits{4u << 20};
   psd::Document* doc = nullptr;
   int rc = psd::LoadDocumentFromMemory(&doc, data, size, &limits);
   if (rc == psd::kOk) {

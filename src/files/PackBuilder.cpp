@@ -56,7 +56,9 @@ CXResultEnum PackBuilder::BuildPack(const std::u16string& prefix, const std::u16
     e.offset = static_cast<uint32_t>(offset);
     offset += e.size;
   }
-  if (offset > 0xFFFFFFFFull) return Fail(u"Pack would exceed 4 GiB", packPath);
+  // The reader seeks with signed 32-bit offsets: a body ending past that could never be read back.
+  constexpr uint64_t kReadableBytes = 0x7FFFFFFFull;
+  if (offset > kReadableBytes) return Fail(u"Pack would exceed 2 GiB, the most a pack can be read to", packPath);
 
   CXResultEnum result = CX_OK;
   {

@@ -1,5 +1,8 @@
 #include "files/ProgressVolumes.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "files/Profiles.h"
 
 namespace file {
@@ -19,7 +22,11 @@ float ProfileVolumes::GetVolume(const char* element) {
     e->SetAttribute("v", 1.0f);
     return 1.0f;
   }
-  return e->FloatAttribute("v", 0.0f);  // an element without a value reads as silence
+  // An element without a value reads as silence; a hand-edited value never gives the mixer
+  // a gain outside 0..1 (a NaN reads as the unparsable value it is).
+  const float v = e->FloatAttribute("v", 0.0f);
+  if (std::isnan(v)) return 0.0f;
+  return std::clamp(v, 0.0f, 1.0f);
 }
 
 CXResultEnum ProfileVolumes::SetVolume(const char* element, float volume) {

@@ -4,6 +4,7 @@
 
 #include "Core/App/Application.h"
 #include "files/psd/Psd.h"
+#include "foundation/Log.h"
 #include "foundation/StringUtils.h"
 
 namespace file {
@@ -44,8 +45,11 @@ PsdFileLayer::PsdFileLayer(psd::LayerRecord* r, const std::u16string& fullName, 
 PsdFile::PsdFile(const std::u16string& path, FileContainer* parent) : ImageContainer(path, parent) {
   mNarrowPath = base::ToNarrowString(mPath, base::CODEPAGE_ANSI);
   psd::Document* document = nullptr;
-  if (psd::LoadDocument(&document, mNarrowPath.c_str()) != 0) {
+  // No limits given: the document's budget follows the file's length, so a small file that
+  // claims a huge canvas fails instead of allocating it.
+  if (const int rc = psd::OpenDocument(mNarrowPath.c_str(), &document); rc != psd::kOk) {
     if (document) psd::FreeDocument(document);
+    CX_LOG(u"%s cannot be read as a layered document (code %d)\n") << mPath << rc;
     return;
   }
   TakeDocument(document);

@@ -193,6 +193,21 @@ TEST(PackBuilder, MissingFolderKeepsTheOldPack) {
   EXPECT_FALSE(dir.Exists("data.dat.tmp"));
 }
 
+// Sizes only are looked at before the refusal, so sparse files stand in for large ones.
+TEST(PackBuilder, PackPastWhatTheReaderAddressesIsRefused) {
+  TempDir dir;
+  dir.Enter();
+  dir.Write("data.dat", kGolden);
+  dir.Write("brim/a.bin", "");
+  dir.Write("brim/b.bin", "tail");
+  std::filesystem::resize_file("brim/a.bin", 0x7FFFFFFFull - 64);
+  file::PackBuilder builder;
+  EXPECT_EQ(builder.BuildPack(u"brim/", u"data.dat"), CX_FAIL);
+  EXPECT_NE(builder.GetError().find(u"2 GiB"), std::u16string::npos);
+  EXPECT_EQ(dir.Read("data.dat"), kGolden);
+  EXPECT_FALSE(dir.Exists("data.dat.tmp"));
+}
+
 TEST(PackBuilder, EmptyFolderGivesTheBareHeader) {
   TempDir dir;
   dir.Enter();

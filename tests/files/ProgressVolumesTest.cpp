@@ -31,6 +31,17 @@ TEST(ProgressVolumes, DefaultsCreateTheElementAndSetsSave) {
   again.GetCurrentProfile()->FirstChildElement("sound")->DeleteAttribute("v");
   EXPECT_EQ(back.getSoundVolume(), 0.0f);
 
+  // Hand-edited values: a NaN reads as silence, everything else is clamped to 0..1.
+  const struct {
+    const char* text;
+    float expected;
+  } edited[] = {{"nan", 0.0f}, {"-nan", 0.0f}, {"inf", 1.0f}, {"-inf", 0.0f}, {"1e30", 1.0f},
+                {"-0.5", 0.0f}, {"1.5", 1.0f},  {"0.5", 0.5f},  {"x", 0.0f}};
+  for (const auto& c : edited) {
+    again.GetCurrentProfile()->FirstChildElement("sound")->SetAttribute("v", c.text);
+    EXPECT_EQ(back.getSoundVolume(), c.expected) << c.text;
+  }
+
   file::SetProgressVolumes(&back);
   EXPECT_EQ(file::GetProgressVolumes(), &back);
   file::SetProgressVolumes(nullptr);

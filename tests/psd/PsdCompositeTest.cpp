@@ -41,8 +41,7 @@ TEST(PsdComposite, AlphaPlaneAndModes) {
       {1, 8, 2, {{0x80}, {0x10}}, 0x10808080u},
       {4, 8, 5, {{255}, {255}, {255}, {255}, {0x20}}, 0x20FFFFFFu},
       {0, 1, 1, {{0x40}}, 0xFFFFFFFFu},                       // first bit clear: white
-      {2, 16, 1, {{1, 1}}, 0u},                                // no rule for indexed at 16 bits
-  };
+  };  // pairs without a rule (indexed at 16 bits) fail in the header: PsdHostileTest
   for (const Case& c : cases) {
     psdwriter::Document doc = RgbDocument(1, 1);
     doc.mode = c.mode;

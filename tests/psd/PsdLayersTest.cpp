@@ -121,8 +121,7 @@ TEST(PsdLayers, ColourModes) {
       {9, 8, {{255}, {128}, {128}}, false, 0xFFFDFDFDu},                 // Lab: L = 255 * 100 >> 8 = 99
       {7, 8, {{255}, {255}, {255}}, false, 0xFFFFFFFFu},                 // multichannel, no ink
       {0, 1, {{0x80}}, false, 0xFF000000u},                              // bitmap: first bit set
-      {1, 1, {{0xFF}}, false, 0u},                                       // no rule: zero-filled
-  };
+  };  // pairs without a rule (grey at 1 bit) fail in the header: PsdHostileTest
   for (const Case& c : cases) {
     psdwriter::Document doc = RgbDocument(1, 1);
     doc.mode = c.mode;

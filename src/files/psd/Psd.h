@@ -22,9 +22,10 @@ enum : int {
   kErrOpen = -2,              // no path, or the file cannot be opened
   kErrAlloc = -4,             // an allocation failed (or exceeded the allocation limit)
   kErrShort = -5,             // empty or oversized file, short header, short channel data
-  kErrDepth = -18,            // depth not 1, 8 or 16
+  kErrDepth = -18,            // depth not 1, 8 or 16, or one the colour mode has no rule for
   kErrColorMode = -19,        // colour mode not 0-4 or 7-9 (header or pattern)
   kErrCompression = -20,      // compression code not 0-3
+  kErrSize = -21,             // canvas width or height not 1-30000
   kErrBlendRanges = -56,      // blending ranges whose length is not a multiple of 8
   kErrZip = -101,             // inflating failed
   kErrSignature = -200,       // not "8BPS"
@@ -602,8 +603,14 @@ struct LoadLimits {
   size_t maxAllocation;  // total bytes one document may allocate; 0 for no limit
 };
 
+// The budget a file of this many bytes gets when the caller gives none: room for what its
+// compressed channels can decode to, and a floor for small files. A few bytes that claim a
+// huge canvas or layer fail with kErrAlloc instead of allocating it.
+LoadLimits LimitsForFileSize(int64_t fileBytes);
+
 // Entry points.
 int LoadDocument(Document** out, const char* path);
+// Without limits a document gets LimitsForFileSize of its length.
 int OpenDocument(const char* path, Document** out, const LoadLimits* limits = nullptr);
 int LoadDocumentFromMemory(Document** out, const void* data, size_t size,
                            const LoadLimits* limits = nullptr);

@@ -189,8 +189,11 @@ int32_t ReadBlendModeKey(Document* doc) {
       "hLit", "vLit", "lLit", "pLit", "hMix", "diff", "smud", "hue ", "sat ", "colr", "lum ", "pass"};
   uint8_t k[4];
   ReadBytes(doc, k, 4);
+  // Some writers put the key's bytes in reverse order ("mron", " lum"); such a key is read
+  // as the one it reverses to.
+  const uint8_t reversed[4] = {k[3], k[2], k[1], k[0]};
   for (int i = 1; i < 24; ++i)
-    if (std::memcmp(k, kKeys[i], 4) == 0) return i;
+    if (std::memcmp(k, kKeys[i], 4) == 0 || std::memcmp(reversed, kKeys[i], 4) == 0) return i;
   return kBlendNormal;
 }
 

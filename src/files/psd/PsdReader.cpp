@@ -183,6 +183,18 @@ void CloseFile(Document* doc) {
 
 namespace {
 
+constexpr int32_t kMaxCanvasSide = 30000;
+
+// The pairs the channel conversion has a rule for.
+bool DepthSuitsMode(int mode, int depth) {
+  switch (mode) {
+    case kModeBitmap: return depth == 1;
+    case kModeIndexed:
+    case kModeMultichannel: return depth == 8;
+    default: return depth == 8 || depth == 16;
+  }
+}
+
 int ReadHeader(Document* doc) {
   uint8_t h[26];
   if (ReadBytes(doc, h, 26) != 26) return kErrShort;
@@ -201,6 +213,10 @@ int ReadHeader(Document* doc) {
   if (doc->depth != 1 && doc->depth != 8 && doc->depth != 16) return kErrDepth;
   int mode = be16(24);
   if (mode > 9 || mode == 5 || mode == 6) return kErrColorMode;
+  // The largest canvas this file kind allows; nothing is allocated before these checks.
+  if (doc->width < 1 || doc->height < 1 || doc->width > kMaxCanvasSide || doc->height > kMaxCanvasSide)
+    return kErrSize;
+  if (!DepthSuitsMode(mode, doc->depth)) return kErrDepth;
   doc->colorMode = mode;
   return kOk;
 }
@@ -587,9 +603,9 @@ int ReadSections(Document* doc) {
 
 namespace {
 
-Document* NewDocument(const LoadLimits* limits) {
+Document* NewDocument(const LoadLimits* limits, int64_t fileBytes) {
   Document* doc = static_cast<Document*>(std::calloc(1, sizeof(Document)));
-  if (doc && limits) doc->allocationLimit = limits->maxAllocation;
+  if (doc) doc->allocationLimit = (limits ? *limits : LimitsForFileSize(fileBytes)).maxAllocation;
   return doc;
 }
 
@@ -608,11 +624,22 @@ int Finish(Document* doc, Document** out) {
 
 }  // namespace
 
+LoadLimits LimitsForFileSize(int64_t fileBytes) {
+  // RLE packs at most 64:1 and a channel byte becomes at most four bytes of pixels; ZIP can
+  // pack more, which the floor covers for the sizes a game uses.
+  constexpr uint64_t kFloor = uint64_t(64) << 20;
+  constexpr uint64_t kPerFileByte = 256;
+  const uint64_t bytes = fileBytes > 0 ? uint64_t(fileBytes) : 0;
+  const uint64_t cap = uint64_t(SIZE_MAX) / 2;
+  uint64_t budget = bytes > (cap - kFloor) / kPerFileByte ? cap : kFloor + bytes * kPerFileByte;
+  return LoadLimits{size_t(budget)};
+}
+
 int OpenDocument(const char* path, Document** out, const LoadLimits* limits) {
   if (!out) return kErrNoOutput;
   *out = nullptr;
   if (!path) return kErrOpen;
-  Document* doc = NewDocument(limits);
+  Document* doc = NewDocument(limits, 0);
   if (!doc) return kErrAlloc;
   doc->path = path;
   doc->file = std::fopen(path, "rb");
@@ -630,6 +657,7 @@ int OpenDocument(const char* path, Document** out, const LoadLimits* limits) {
   doc->fileSize = int32_t(size);
   doc->limit = doc->fileSize;
   doc->sectionState = 0;
+  if (!limits) doc->allocationLimit = LimitsForFileSize(size).maxAllocation;
   return Finish(doc, out);
 }
 
@@ -640,7 +668,7 @@ int LoadDocumentFromMemory(Document** out, const void* data, size_t size, const 
   *out = nullptr;
   if (!data && size != 0) return kErrOpen;
   if (size == 0 || size > size_t(INT32_MAX)) return kErrShort;
-  Document* doc = NewDocument(limits);
+  Document* doc = NewDocument(limits, int64_t(size));
   if (!doc) return kErrAlloc;
   doc->memory = static_cast<const uint8_t*>(data);
   doc->fileSize = int32_t(size);
