@@ -11,8 +11,11 @@
 
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Render.h"
+#include "Core/Render/Texture.h"
 #include "Core/Resource/ResourceManager.h"
 #include "ddswriter/DdsWriter.h"
+#include "game/screens/BrimSplashScreens.h"
+#include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
@@ -63,6 +66,9 @@ Started Start(int width, int height) {
   WriteFile(s.data / "brim/data/sides/l.dds", Picture(40, 256));
   WriteFile(s.data / "brim/data/sides/r.dds", Picture(40, 256));
   WriteFile(s.data / "brim/data/loading.dds", Picture(64, 32));
+  // The splash list: one logo with a picture, one without.
+  WriteFile(s.data / "logo/logo.ini", "studio; shown , missing\r\n");
+  WriteFile(s.data / "logo/shown.dds", Picture(48, 24));
   // A caption of its own: tests run side by side, and one caption is one running instance.
   WriteFile(s.data / "brim/strings_en.csv", "game_caption;App test " + std::to_string(::getpid()) + "\n");
   // A per-user folder of its own, so that tests side by side share no profiles.
@@ -93,6 +99,28 @@ Drawn Replay(Started& s, F record) {
   render->Present();
   render->ExecuteCommands();
   return {s.d3d->Count("DrawIndexedPrimitive") + s.d3d->Count("DrawPrimitive"), s.d3d->Count("Present")};
+}
+
+TEST(GameApp, SplashLogosLoadLooseAndDrawWithTheirVeil) {
+  Started s = Start(1366, 768);
+  HUD* hud = Game::getMap()->hud;
+  hud->update(0.0f);  // the pushed window joins the stack
+  auto* splash = dynamic_cast<BrimSplashScreens*>(hud->top());
+  ASSERT_NE(splash, nullptr);
+  ASSERT_EQ(splash->logos.size(), 2u);
+  ASSERT_NE(splash->logos[0]->image, nullptr);
+  EXPECT_EQ(splash->logos[0]->image->GetWidth(), 48);
+  EXPECT_EQ(splash->logos[1]->image, nullptr);
+  auto draw = [&](render::Graphics& g) { splash->draw(&g); };
+  const size_t fading = Replay(s, draw).draws;  // the picture and the veil
+  splash->logos[0]->update(0.6f);
+  const size_t standing = Replay(s, draw).draws;
+  EXPECT_GE(standing, 1u);
+  EXPECT_GT(fading, standing);
+  splash->click(0, 0);  // the logo without a picture: only its veil
+  EXPECT_GE(Replay(s, draw).draws, 1u);
+  splash->logos[1]->update(0.6f);
+  EXPECT_EQ(Replay(s, draw).draws, 0u);
 }
 
 TEST(GameApp, StartInstallsTheBoardAndLoadsItsPictures) {

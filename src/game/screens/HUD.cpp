@@ -6,6 +6,7 @@
 #include "files/FileManager.h"
 #include "files/ImageContainer.h"
 #include "foundation/StringUtils.h"
+#include "game/screens/BrimSplashScreens.h"
 #include "game/screens/HUDModalMessage.h"
 #include "game/screens/HUDSpellButton.h"
 #include "game/world/BrimFrameEntry.h"
@@ -28,7 +29,7 @@ HUDWindow* HUDScreenFactory::episodeSelect() { return new HUDPlaceholderScreen(u
 HUDWindow* HUDScreenFactory::levelSelect() { return new HUDPlaceholderScreen(u"level select"); }
 HUDWindow* HUDScreenFactory::shop(int32_t /*returnMode*/) { return new HUDPlaceholderScreen(u"shop"); }
 HUDWindow* HUDScreenFactory::profiles() { return new HUDPlaceholderScreen(u"profiles"); }
-HUDWindow* HUDScreenFactory::splash() { return new HUDPlaceholderScreen(u"splash"); }
+HUDWindow* HUDScreenFactory::splash() { return new BrimSplashScreens(); }
 HUDWindow* HUDScreenFactory::unlockMessage(const std::vector<int32_t>& /*ids*/) {
   return new HUDPlaceholderScreen(u"unlock message");
 }

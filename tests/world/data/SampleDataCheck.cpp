@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "files/FileManager.h"
+#include "files/ReadTextFile.h"
 #include "files/ImageContainer.h"
+#include "game/screens/BrimSplashScreens.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/FeatureConfig.h"
 #include "game/world/LocalStrings.h"
@@ -54,6 +57,16 @@ TEST_F(SampleData, TextKeys) {
     EXPECT_EQ(strings->table.count(key), 1u) << std::string(key, key + std::char_traits<char16_t>::length(key));
   }
   EXPECT_NE(strings->get(u"game_caption"), u"game_caption");
+}
+
+// The splash list lies beside the pack, loose, and names pictures that are there.
+TEST_F(SampleData, SplashLogos) {
+  const std::vector<std::u16string> paths = parseSplashList(base::ReadTextFile(u"logo/logo.ini"));
+  ASSERT_EQ(paths.size(), 2u);
+  for (const std::u16string& path : paths) {
+    std::filesystem::path file(std::string(path.begin(), path.end()) + ".png");
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+  }
 }
 
 TEST_F(SampleData, FeatureSwitches) {

@@ -1,0 +1,124 @@
+#include "game/screens/BrimSplashScreens.h"
+
+#include "Core/Render/Graphics.h"
+#include "Core/Render/Texture.h"
+#include "files/ReadTextFile.h"
+#include "foundation/Log.h"
+#include "foundation/StringUtils.h"
+#include "foundation/Tokenizer.h"
+#include "game/screens/HUD.h"
+#include "game/world/BrimMap.h"
+#include "game/world/Game.h"
+#include "game/world/SoundTags.h"
+#include "game/world/TextUtils.h"
+
+SplashLogo::~SplashLogo() { delete image; }
+
+void SplashLogo::update(float dt) {
+  timer += dt;
+  // The excess is dropped at each change: a logo lasts 2.5 s plus up to three frames.
+  if (phase == 0 && timer > 0.5f) {
+    phase = 1;
+    timer = 0.0f;
+  } else if (phase == 1 && timer > 1.5f) {
+    phase = 2;
+    timer = 0.0f;
+  } else if (phase == 2 && timer > 0.5f) {
+    phase = 3;
+    timer = 0.0f;
+  }
+}
+
+float SplashLogo::veilAlpha() const {
+  if (phase == 0) return 1.0f - 2.0f * timer;
+  if (phase == 2) return 2.0f * timer;
+  return 0.0f;
+}
+
+void SplashLogo::draw(render::Graphics* graphics, float centreX, float centreY) {
+  if (image != nullptr) graphics->DrawImage(image).Align(2, 2).Translate(centreX, centreY);
+  if (phase == 0 || phase == 2) {
+    graphics->SetColor(0.0f, 0.0f, 0.0f, veilAlpha());
+    // Far larger than any screen, so wide windows are covered too.
+    graphics->FillRect(-512.0f, -512.0f, 2048.0f, 2048.0f);
+  }
+  graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+std::vector<std::u16string> parseSplashList(const std::string& text) {
+  std::vector<std::u16string> paths;
+  base::Tokenizer lines(text, '\n', true);
+  std::string line;
+  while (lines.Next(line)) {
+    base::Tokenizer fields(stripChar(line, ' '), ';', false);
+    std::string label, names;
+    fields.Next(label);
+    fields.Next(names);
+    base::Tokenizer items(names, ',', false);
+    std::string item;
+    while (items.Next(item)) {
+      if (!item.empty() && item.back() == '\r') item.pop_back();
+      paths.push_back(u"logo/" + base::ToWideString(item));
+    }
+  }
+  return paths;
+}
+
+BrimSplashScreens::BrimSplashScreens() {
+  // "logo/" lies outside the packed "brim/" folder: it is always a loose file.
+  for (const std::u16string& path : parseSplashList(base::ReadTextFile(u"logo/logo.ini"))) {
+    render::Image* image = gGame != nullptr ? gGame->LoadImage(path) : nullptr;
+    if (image == nullptr && path != u"logo/") CX_LOG(u"Warning: splash logo '%s' cannot be loaded.\n") << path;
+    logos.push_back(new SplashLogo(image));
+  }
+  // The main menu asks for the same track and keeps it playing.
+  playMusicTrack(u"brim/data/music/main_menu.ogg");
+}
+
+BrimSplashScreens::~BrimSplashScreens() { deleteSplashLogos(); }
+
+void BrimSplashScreens::deleteSplashLogos() {
+  while (!logos.empty()) {
+    SplashLogo* first = logos.front();
+    logos.erase(logos.begin());
+    delete first;
+  }
+}
+
+void BrimSplashScreens::draw(render::Graphics* graphics) {
+  if (current < 0 || current >= static_cast<int32_t>(logos.size())) return;
+  float cx = 512.0f;
+  float cy = 384.0f;
+  if (gGame != nullptr) {
+    const framework::FloatRect& view = gGame->GetLayoutView().view;
+    cx = view.x + view.w / 2.0f;
+    cy = view.y + view.h / 2.0f;
+  } else if (BrimMap* map = Game::getMap()) {
+    cx = map->viewRect[0] + map->viewRect[2] / 2.0f;
+    cy = map->viewRect[1] + map->viewRect[3] / 2.0f;
+  }
+  logos[current]->draw(graphics, cx, cy);
+}
+
+void BrimSplashScreens::update(float dt) {
+  if (alive == 0) return;
+  const int32_t count = static_cast<int32_t>(logos.size());
+  if (current < count) {
+    logos[current]->update(dt);
+    if (logos[current]->phase != 3) return;
+    ++current;
+    // The next logo starts in the following frame.
+    if (current < count) return;
+  }
+  alive = 0;
+}
+
+void BrimSplashScreens::onClose() {
+  BrimMap* map = Game::getMap();
+  if (map != nullptr && map->hud != nullptr) map->hud->showMainMenu();
+}
+
+std::u16string BrimSplashScreens::click(int32_t /*x*/, int32_t /*y*/) {
+  ++current;
+  return current == static_cast<int32_t>(logos.size()) ? u"done" : u"";
+}
