@@ -14,6 +14,7 @@
 #include "Core/Render/Render.h"
 #include "Core/Render/Texture.h"
 #include "DataRoot.h"
+#include "game/screens/HUD.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimPaths.h"
@@ -43,6 +44,12 @@ TEST(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   ASSERT_EQ(game->Init(), CX_OK);
   BrimMap* map = Game::getMap();
   ASSERT_NE(map, nullptr);
+  // The start-up logos first, skipped by presses as a player would, and the main menu
+  // that follows them up before the level is chosen.
+  map->hud->update(0.0f);
+  for (int press = 0; press < 10 && map->uiState == 12; ++press) map->onTouchDown(512, 384);
+  ASSERT_EQ(map->uiState, 7);
+  map->hud->update(0.0f);
 
   map->mode = 1;
   map->episode = 0;
