@@ -18,7 +18,7 @@
 namespace screenstest {
 
 class ScreensTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     map.viewRect[0] = -171.0f;
     map.viewRect[2] = 1366.0f;

@@ -21,6 +21,11 @@ class BrimTutorial {
     pointerY = y;
   }
   void rewindSteps() { ++rewinds; }
+  // The release reaches the skip button first.
+  void onTouchUp(int32_t /*x*/, int32_t /*y*/) {}
+  // The pause menu hides the step's texts and skip button, and shows them again.
+  void suspend() { suspended = true; }
+  void resume() { suspended = false; }
   void hide() { hidden = true; }
   // Off for the profile (the player skipped it).
   void disable() { disabled = true; }
@@ -32,5 +37,6 @@ class BrimTutorial {
   int32_t rewinds = 0;
   bool hidden = false;
   bool disabled = false;
+  bool suspended = false;
   uint8_t visible = 1;  // its skip button reacts only while set
 };

@@ -34,6 +34,7 @@ HUDWindow* HUDScreenFactory::unlockMessage(const std::vector<int32_t>& /*ids*/) 
   return new HUDPlaceholderScreen(u"unlock message");
 }
 HUDWindow* HUDScreenFactory::input() { return new HUDPlaceholderScreen(u"name entry"); }
+HUDWindow* HUDScreenFactory::pauseMenu() { return new HUDPlaceholderScreen(u"pause menu"); }
 
 // The message family is built.
 HUDWindow* HUDScreenFactory::message(const std::u16string& caption, const std::u16string& text, int32_t returnState) {

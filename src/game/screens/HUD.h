@@ -26,6 +26,7 @@ class HUDScreenFactory {
   virtual HUDWindow* message(const std::u16string& caption, const std::u16string& text, int32_t returnState);
   virtual HUDWindow* dialog(const std::u16string& caption, const std::u16string& text);
   virtual HUDWindow* input();
+  virtual HUDWindow* pauseMenu();
   // The three confirmations that sit in the root board's slot.
   virtual HUDWindow* profileDeleteConfirm();
   virtual HUDWindow* profileResetConfirm();
@@ -122,8 +123,10 @@ class HUD : public HUDWindow {
   std::vector<HUDWindow*> pending;  // owned, pushed and not on the stack yet
   std::vector<HUDSpellButton*> spellButtons;  // owned
 
- private:
+  // The factory in use.
   HUDScreenFactory& screens();
+
+ private:
   void place(HUDWindow* confirmation);
 
   std::unique_ptr<HUDScreenFactory> factory_;

@@ -295,12 +295,6 @@ void BrimMap::requestPause() {
   if (uiState == 0) pauseGame();
 }
 
-void BrimMap::pauseGame() {
-  speed = 0.0f;
-  updateSpeedButtons();
-  uiState = 4;
-}
-
 void BrimMap::showVictory() {
   speed = 0.0f;
   updateSpeedButtons();
@@ -321,14 +315,6 @@ void BrimMap::showDefeat() {
   SoundSystem::Instance()->PlayMusic("");
   w9::SoundTags::Instance()->play(u"loseSound");
   // The result window joins here.
-}
-
-void BrimMap::onTouchUp(int32_t x, int32_t y) {
-  // What a released button means is decided here once the screens exist.
-  if (hud != nullptr) {
-    hud->onTouchUp(x, y);
-    hud->onTouchMove(-1, -1);
-  }
 }
 
 void BrimMap::announceNewTowers() {

@@ -94,7 +94,10 @@ class BrimMap {
   // Pointer and wheel from the root board, in design pixels.
   void onTouchDown(int32_t x, int32_t y);
   void onTouchMove(int32_t x, int32_t y);
+  // The release: what it means in the current UI state (BrimMapTouch.cpp).
   void onTouchUp(int32_t x, int32_t y);
+  // The confirmed action of the pause menu's confirmation box.
+  void onMessageBoxAction(const std::u16string& action);
   void onWheel(int32_t delta);
   // ---- input (BrimMapInput.cpp) ----
   // A press on the wave hints: the next waves start now, two gold a second sooner.
@@ -105,6 +108,10 @@ class BrimMap {
   void buyLockedSpot(BrimFrameEntry* spotFrame);
   // The towers new at this level, or the level-title banner.
   void announceNewTowers();
+
+  // Parts of the release in play; false when the release stops there.
+  bool touchUpInPlay(int32_t x, int32_t y, float mx, float my);
+  bool touchUpOnSpotsAndTowers(float mx, float my);
 
   // ---- level loading (BrimMapLevel.cpp) ----
   // brim/levels_<normal|hardcore>/level_EE_LL.xml of the map's mode, episode and level.
@@ -232,6 +239,7 @@ class BrimMap {
   float frameDt = 0.0f;
   float speed = 1.0f;
   std::u16string nameInputReturn;
+  std::u16string shopReturn;  // where the shop's "back_ac" goes: game, mmenu, levels, episodes
   UpgradeCatalogue* upgradeCatalogue = nullptr;
   HUDSpellButton* selectedSpellButton = nullptr;
   int32_t uiState = -1;

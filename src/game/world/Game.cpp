@@ -221,6 +221,10 @@ resource::ResourceHandle Game::GetLabelFont() {
   return mRootBoard != nullptr ? mRootBoard->fonts[GameWindow::kMain42_3] : resource::ResourceHandle();
 }
 
+void Game::OnMessageBoxAction(const std::u16string& action) {
+  if (BrimMap* map = getMap()) map->onMessageBoxAction(action);
+}
+
 std::u16string Game::GetLocalString(const std::u16string& key) {
   return LocalStrings::Instance()->get(key);
 }

@@ -44,6 +44,8 @@ class Game : public framework::GameApplication {
   resource::ResourceHandle GetCaptionFont() override;
   resource::ResourceHandle GetTitleFont() override;
   resource::ResourceHandle GetLabelFont() override;
+  // The pause menu's confirmation box confirmed its action.
+  void OnMessageBoxAction(const std::u16string& action) override;
 
   // Loads the mob shader of the folder; on success out holds it.
   static CXResultEnum loadMobShader(render::Render* render, const std::u16string& folder,

@@ -1,0 +1,218 @@
+// The release handler of the game: what a released button or spot means in each UI state,
+// the pause menu and the actions its confirmation box confirms.
+#include <string>
+
+#include "Core/Render/ParticleEmitter.h"
+#include "foundation/StringUtils.h"
+#include "game/screens/BrimTutorial.h"
+#include "game/screens/HUD.h"
+#include "game/screens/HUDSpellButton.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/Game.h"
+#include "game/world/GameWindow.h"
+#include "game/world/SoundTags.h"
+#include "game/world/SpellSheet.h"
+#include "scene/OptionsDialog.h"
+
+namespace {
+
+void play(const std::u16string& tag) { w9::SoundTags::Instance()->play(tag); }
+
+// The one place a spell is cast. The live spell comes with the spells; until then a cast
+// plays its sound and starts the recharge but does nothing on the map.
+void castSpellAt(BrimMap& /*map*/, int32_t /*recordId*/, float /*x*/, float /*y*/) {}
+
+void cast(BrimMap& map, HUDSpellButton* button, float x, float y) {
+  SpellSheetRow* row = map.spellSheet != nullptr ? map.spellSheet->findById(button->spellId) : nullptr;
+  play(u"spell" + base::ToWideString(std::to_string(button->spellId)));
+  if (row != nullptr) castSpellAt(map, row->recordId, x, y);
+  button->startRecharge();
+  map.selectedSpellButton = nullptr;
+}
+
+// An engine dialog over everything: built, then shown as a modal frame, or logged and freed.
+void openEngineDialog(widget::Dialog* dialog) {
+  widget::FrameManager* manager = gGame != nullptr ? gGame->GetFrameManager() : nullptr;
+  if (manager == nullptr) {
+    delete dialog;
+    return;
+  }
+  gui::OpenModalDialog(manager, dialog);
+}
+
+}  // namespace
+
+void BrimMap::onTouchUp(int32_t x, int32_t y) {
+  BrimTutorial::Instance()->onTouchUp(x, y);
+  if (hud == nullptr) return;
+  const float mx = (static_cast<float>(x) - panX) / zoom;
+  const float my = (static_cast<float>(y) - panY) / zoom;
+  bool finish = true;
+  std::u16string name;
+  switch (uiState) {
+    case 0:
+      finish = touchUpInPlay(x, y, mx, my);
+      break;
+    case 1:
+    case 2:
+      name = hud->click(x, y);
+      if (name == u"done" || name == u"close") {
+        hud->popWindow();
+        hud->showShop(1);
+        shopReturn = u"game";
+      } else if (name == u"restart") {
+        startLevel();
+      } else if (name == u"menu") {
+        hud->popWindow();
+        hud->showLevelSelect();
+      }
+      break;
+    case 4:
+      name = hud->click(x, y);
+      if (name == u"resume" || name == u"close") {
+        BrimTutorial::Instance()->resume();
+        hud->popWindow();
+        uiState = 0;
+        finish = false;
+      } else if (name == u"restart" || name == u"mmenu" || name == u"levels") {
+        openEngineDialog(new TMessageBox(u"progress_confirm_text", name));
+        finish = name == u"levels";
+      } else if (name == u"options") {
+        openEngineDialog(new OptionsDialog());
+        finish = false;
+      }
+      break;
+    case 11:
+      if (hud->click(x, y) == u"ok") {
+        hud->popWindow();
+        uiState = 0;
+        if (GameWindow* board = GameWindow::current()) board->setBanner(new HUDLevelName());
+        speed = 1.0f;
+        const bool bought = progress != nullptr && progress->getTutorialStepState(5) == 2;
+        BrimTutorial::Instance()->onEvent(bought ? u"buildspot_bought" : u"unlock_window_close");
+      }
+      break;
+    case 16:
+      // Asked once: a second ask after the pop would reach the window below.
+      if (hud->click(x, y) == u"ok") {
+        hud->popWindow();
+        uiState = modalReturnState;
+      }
+      break;
+    case 19:
+    case 20:
+      name = hud->click(x, y);
+      if (name == u"ok" || name == u"cancel") {
+        hud->popWindow();
+        uiState = uiState == 19 ? 0 : 8;
+      }
+      break;
+    case 26:
+      name = hud->click(x, y);
+      if (name == u"ok") {
+        hud->popWindow();
+        uiState = 8;
+        refundUpgrades();
+        hud->refreshTop();
+      } else if (name == u"cancel") {
+        hud->popWindow();
+        uiState = 8;
+      }
+      break;
+    default:
+      break;
+  }
+  if (finish) {
+    hud->onTouchUp(x, y);
+    hud->onTouchMove(-1, -1);
+  }
+}
+
+bool BrimMap::touchUpInPlay(int32_t x, int32_t y, float mx, float my) {
+  // A recharging spell button is offered its recharge once per release; bought, the same
+  // release may select it.
+  if (HUDSpellButton* recharging = hud->rechargingSpellButtonAt(x, y)) recharging->offerRecharge();
+
+  if (selectedSpellButton != nullptr && hud->hitTest(x, y) == -1) {
+    cast(*this, selectedSpellButton, mx, my);
+    return false;
+  }
+
+  const std::u16string name = hud->click(x, y);
+  if (!name.empty()) {
+    play(u"simple");
+    if (name == u"ok") {
+      hud->popWindow();
+      return false;
+    }
+    if (name == u"options_btn") {
+      pauseGame();
+      return false;
+    }
+    if (name == u"pause_btn_ac" || name == u"play_btn_ac" || name == u"options_btn_ac" || name == u"speed_btn_ac")
+      return false;
+    if (name == u"pause_btn") {
+      speed = 0.0f;
+      updateSpeedButtons();
+      return false;
+    }
+    if (name == u"play_btn") {
+      if (hud->uiBlock == 0 || hud->uiBlock == 1) {
+        speed = 1.0f;
+        updateSpeedButtons();
+        BrimTutorial::Instance()->onEvent(u"game_play");
+      }
+      return false;
+    }
+    if (name == u"speed_btn") {
+      if (hud->uiBlock == 0) {
+        speed = 2.0f;
+        updateSpeedButtons();
+      }
+      return false;
+    }
+  }
+
+  // Spell buttons, by their index on the HUD.
+  const int32_t i = hud->hitTest(x, y);
+  if (selectedSpellButton != nullptr && selectedSpellButton->index == i) {
+    selectedSpellButton = nullptr;
+    return false;
+  }
+  if (i != -1) {
+    if (hud->uiBlock != 0 || i == -2 || i >= static_cast<int32_t>(hud->spellButtons.size())) return false;
+    HUDSpellButton* button = hud->spellButtons[static_cast<size_t>(i)];
+    selectedSpellButton = button;
+    play(u"simple");
+    if (spellTargetEmitter != nullptr) spellTargetEmitter->SetPosition(button->centreX, button->centreY, 1);
+    if (i == 4) cast(*this, button, static_cast<float>(x), static_cast<float>(y));
+  }
+  return touchUpOnSpotsAndTowers(mx, my);
+}
+
+// Build spots and towers under the release open, close or swap the tower menu; they arrive
+// with the map's touch handling. Until then the release is finished.
+bool BrimMap::touchUpOnSpotsAndTowers(float /*mx*/, float /*my*/) { return true; }
+
+void BrimMap::pauseGame() {
+  speed = 0.0f;
+  updateSpeedButtons();
+  uiState = 4;
+  BrimTutorial::Instance()->suspend();
+  if (hud != nullptr) hud->pushWindow(hud->screens().pauseMenu());
+}
+
+void BrimMap::onMessageBoxAction(const std::u16string& action) {
+  if (hud == nullptr) return;
+  if (action == u"restart") {
+    hud->popWindow();
+    startLevel();
+  } else if (action == u"mmenu") {
+    hud->popWindow();
+    hud->showMainMenu();
+  } else if (action == u"levels") {
+    hud->popWindow();
+    hud->showLevelSelect();
+  }
+}

@@ -1,0 +1,219 @@
+// The release handler as tables: (state, what lies under the point) to (new state, what
+// happened to the stack and the game).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Core/Render/Texture.h"
+#include "ScreensFixture.h"
+#include "game/screens/BrimTutorial.h"
+#include "game/screens/HUD.h"
+#include "game/screens/HUDSpellButton.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimUnlockTable.h"
+#include "game/world/SpellSheet.h"
+
+namespace {
+
+using Journal = std::vector<std::string>;
+
+// A stacked window answering a scripted name and counting the asks.
+class ScriptedWindow : public HUDWindow {
+ public:
+  ScriptedWindow(Journal* journal, std::string name, std::u16string answer)
+      : journal_(journal), name_(std::move(name)), answer_(std::move(answer)) {}
+  ~ScriptedWindow() override { journal_->push_back(name_ + " deleted"); }
+  std::u16string click(int32_t, int32_t) override {
+    ++asks;
+    return answer_;
+  }
+  void refresh() override { journal_->push_back(name_ + " refresh"); }
+  int asks = 0;
+
+ private:
+  Journal* journal_;
+  std::string name_;
+  std::u16string answer_;
+};
+
+class Screens : public HUDScreenFactory {
+ public:
+  explicit Screens(Journal* journal) : journal_(journal) {}
+  HUDWindow* mainMenu() override { return Note("main menu"); }
+  HUDWindow* levelSelect() override { return Note("levels"); }
+  HUDWindow* shop(int32_t mode) override { return Note("shop " + std::to_string(mode)); }
+  HUDWindow* pauseMenu() override { return Note("pause menu"); }
+  HUDWindow* dialog(const std::u16string&, const std::u16string&) override { return Note("dialog"); }
+
+ private:
+  HUDWindow* Note(const std::string& what) {
+    journal_->push_back("show " + what);
+    return new ScriptedWindow(journal_, what, u"");
+  }
+  Journal* journal_;
+};
+
+class Dispatch : public screenstest::ScreensTest {
+ public:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    WriteLayout("brim/ui", Layer("button/pause_btn", 0, 0, 50, 50) + Layer("button/play_btn", 60, 0, 50, 50) +
+                               Layer("button/speed_btn", 120, 0, 50, 50) + Layer("button/options_btn", 180, 0, 50, 50) +
+                               Layer("spell/s0", 300, 0, 70, 70) + Layer("spell/s1", 400, 0, 70, 70) +
+                               Layer("spell/s2", 500, 0, 70, 70));
+    map.hud = new HUD();
+    map.hud->setFactory(new Screens(&journal));
+    map.score = new BrimLevelScore();
+    map.spellSheet = new SpellSheet();
+    for (int id : {0, 2, 3}) {  // spells 0, 2 and 3: button 1 holds spell 2
+      auto* row = new SpellSheetRow();
+      row->spellId = id;
+      row->recordId = 600 + id;
+      row->image1 = new render::Image();
+      row->image1->SetTextureRegion(nullptr, 70, 70, render::AtlasRect());
+      map.spellSheet->rows.push_back(row);
+    }
+    map.unlockTable = new BrimUnlockTable(std::string());
+    map.mode = 3;
+    for (int id : {0, 2, 3}) map.hud->addSpellButton(id);
+    map.uiState = 0;
+    map.speed = 0.5f;
+  }
+  void TearDown() override {
+    delete map.hud;
+    map.hud = nullptr;
+    delete map.spellSheet;
+    map.spellSheet = nullptr;
+    BrimTutorial::Destroy();
+    ScreensTest::TearDown();
+  }
+  ScriptedWindow* Stack(const std::string& name, const std::u16string& answer) {
+    auto* w = new ScriptedWindow(&journal, name, answer);
+    map.hud->pushWindow(w);
+    map.hud->update(0.0f);
+    return w;
+  }
+  HUDSpellButton* Spell(int i) { return map.hud->spellButtons[static_cast<size_t>(i)]; }
+
+  Journal journal;
+};
+
+TEST_F(Dispatch, Play) {
+  struct Case {
+    const char* what;
+    std::function<void(Dispatch&)> setup;
+    int x, y;
+    float speed;
+    int selected;  // index of the selected spell button, -1 none
+    std::vector<std::u16string> sounds;
+  } cases[] = {
+      {"pause", nullptr, 25, 25, 0.0f, -1, {u"simple", u"simple"}},
+      {"pause keeps the spell", [](Dispatch& t) { t.map.selectedSpellButton = t.Spell(0); }, 25, 25, 0.0f, 0,
+       {u"simple", u"simple"}},
+      {"play", nullptr, 85, 25, 1.0f, -1, {u"simple", u"simple"}},
+      {"play at block 1", [](Dispatch& t) { t.map.hud->uiBlock = 1; }, 85, 25, 1.0f, -1, {u"simple", u"simple"}},
+      {"play at block 2", [](Dispatch& t) { t.map.hud->uiBlock = 2; }, 85, 25, 0.5f, -1, {u"simple", u"simple"}},
+      {"speed", nullptr, 145, 25, 2.0f, -1, {u"simple", u"simple"}},
+      {"speed at block 1", [](Dispatch& t) { t.map.hud->uiBlock = 1; }, 145, 25, 0.5f, -1, {u"simple", u"simple"}},
+      {"select by index", nullptr, 435, 35, 0.5f, 1, {u"simple", u"simple"}},  // as a name, then as a spell
+      {"the selected one again deselects", [](Dispatch& t) { t.map.selectedSpellButton = t.Spell(1); }, 435, 35,
+       0.5f, -1, {u"simple"}},
+      {"another one selects it", [](Dispatch& t) { t.map.selectedSpellButton = t.Spell(1); }, 535, 35, 0.5f, 2,
+       {u"simple", u"simple"}},
+      {"spells locked by the block", [](Dispatch& t) { t.map.hud->uiBlock = 1; }, 435, 35, 0.5f, -1, {u"simple"}},
+      {"cast on the map", [](Dispatch& t) { t.map.selectedSpellButton = t.Spell(1); }, 700, 400, 0.5f, -1,
+       {u"spell2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    map.speed = 0.5f;
+    map.updateSpeedButtons();  // every speed button shown again
+    map.hud->uiBlock = 0;
+    map.selectedSpellButton = nullptr;
+    map.hud->resetSpellButtons();
+    if (c.setup) c.setup(*this);
+    played.clear();
+    map.onTouchUp(c.x, c.y);
+    EXPECT_EQ(map.uiState, 0);
+    EXPECT_EQ(map.speed, c.speed);
+    EXPECT_EQ(map.selectedSpellButton, c.selected < 0 ? nullptr : Spell(c.selected));
+    EXPECT_EQ(played, c.sounds);
+  }
+  EXPECT_EQ(Spell(1)->state, 1);  // the cast started the recharge
+}
+
+TEST_F(Dispatch, OptionsButtonPauses) {
+  map.onTouchUp(205, 25);
+  EXPECT_EQ(map.uiState, 4);
+  EXPECT_EQ(map.speed, 0.0f);
+  EXPECT_EQ(journal, Journal{"show pause menu"});
+}
+
+TEST_F(Dispatch, ScreensOnTop) {
+  struct Case {
+    int32_t state;
+    std::u16string name;
+    int32_t stateAfter;
+    Journal journal;
+  } cases[] = {
+      {1, u"done", 8, {"top deleted", "show shop 1"}},
+      {2, u"close", 8, {"top deleted", "show shop 1"}},
+      {2, u"menu", 6, {"top deleted", "show levels"}},
+      {2, u"other", 2, {}},
+      {4, u"resume", 0, {"top deleted"}},
+      {4, u"close", 0, {"top deleted"}},
+      {11, u"ok", 0, {"top deleted"}},
+      {16, u"ok", 13, {"top deleted"}},
+      {16, u"cancel", 16, {}},
+      {19, u"ok", 0, {"top deleted"}},
+      {19, u"cancel", 0, {"top deleted"}},
+      {20, u"ok", 8, {"top deleted"}},
+      {26, u"ok", 8, {"top deleted", "below refresh"}},
+      {26, u"cancel", 8, {"top deleted"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.state));
+    map.hud->clearWindows();
+    ScriptedWindow* below = Stack("below", u"delete");
+    Stack("top", c.name);
+    journal.clear();
+    map.uiState = c.state;
+    map.modalReturnState = 13;
+    map.shopReturn.clear();
+    map.onTouchUp(10, 10);
+    EXPECT_EQ(map.uiState, c.stateAfter);
+    EXPECT_EQ(journal, c.journal);
+    EXPECT_EQ(below->asks, 0);  // the window a pop exposes is never asked
+    if (c.stateAfter == 8 && c.state < 3) {
+      EXPECT_EQ(map.shopReturn, u"game");
+    }
+  }
+  EXPECT_EQ(BrimTutorial::Instance()->events.back(), u"unlock_window_close");
+  ASSERT_NE(board.getBanner(), nullptr);
+}
+
+TEST_F(Dispatch, MessageBoxActions) {
+  struct Case {
+    const char16_t* action;
+    int32_t stateAfter;
+    Journal journal;
+  } cases[] = {
+      {u"mmenu", 7, {"top deleted", "show main menu"}},
+      {u"levels", 6, {"top deleted", "show levels"}},
+      {u"other", 4, {}},
+  };
+  for (const Case& c : cases) {
+    map.hud->clearWindows();
+    Stack("top", u"");
+    journal.clear();
+    map.uiState = 4;
+    map.onMessageBoxAction(c.action);
+    EXPECT_EQ(map.uiState, c.stateAfter);
+    EXPECT_EQ(journal, c.journal);
+  }
+}
+
+}  // namespace
