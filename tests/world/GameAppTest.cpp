@@ -1,10 +1,12 @@
-// The application over the window and device doubles: start, bars, the loading frame, keys
-// and activation.
+// The application over the window and device doubles: start, bars, the loading frame, keys,
+// activation, and presses that pass the frame manager to the level map.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,15 +17,26 @@
 #include "Core/Resource/ResourceManager.h"
 #include "ddswriter/DdsWriter.h"
 #include "game/screens/BrimSplashScreens.h"
+#include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
+#include "game/world/BrimContextMenu.h"
+#include "game/world/BrimEffects.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
+#include "game/world/BrimMapLayer.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
+#include "game/world/SoundTags.h"
 #include "game/world/TMobShader.h"
 #include "platform/d3d9/RecordingDevice.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowTestDouble.h"
 #include "scene/FrameManager.h"
+#include <tinyxml2.h>
 
 namespace {
 
@@ -242,6 +255,124 @@ TEST(GameApp, DeactivationPausesOnlyDuringPlay) {
     s.game->OnActivate();  // the audio only: the level stays paused
     EXPECT_EQ(map->uiState, c.after);
   }
+  fs::remove_all(s.data);
+}
+
+TEST(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
+  Started s = Start(1920, 1080);
+  BrimMap* map = Game::getMap();
+  widget::FrameManager* input = s.game->GetFrameManager();
+  ASSERT_EQ(input->OnUpdate(0.0f), CX_OK);  // the root board joins the frame stack
+  std::vector<std::u16string> sounds;
+  w9::SoundTags::Instance()->requested = &sounds;
+  // A level in play: a locked spot, a wave hint, and the waves' clock 7.6 s before the hint's.
+  map->uiState = 0;
+  if (map->mapLayer == nullptr) map->mapLayer = new BrimMapLayer("", map);
+  static render::Image freeImage;  // the map outlives the test
+  map->mapLayer->spotImages[0] = &freeImage;
+  tinyxml2::XMLDocument doc;
+  doc.Parse("<spot x=\"0\" y=\"0\"/>");
+  auto* def = new SpotDef(doc.RootElement());
+  def->cost_gold = 150;
+  def->cost_real = 5;
+  def->free = false;
+  map->spots.push_back(def);
+  auto* spot = new BrimFrameEntry();
+  spot->name = u"#0";
+  spot->x = spot->y = 290.0f;
+  spot->width = spot->height = 20.0f;
+  spot->record = def;
+  map->mapLayer->sprites.push_back(spot);
+  map->mapLayer->spots.push_back(spot);
+  auto* hint = new BrimFrameEntry();
+  hint->x = 600.0f;
+  hint->y = 200.0f;
+  hint->width = hint->height = 40.0f;
+  map->waveHints->icons.push_back(hint);
+  map->waveHints->deadline = 10.0f;
+  map->waves->elapsed = 2.4f;
+  // A wave whose only unit is due far ahead: the level goes on while the frames run.
+  auto* wave = new BrimWaveProto();
+  auto* entry = new BrimWaveUnitEntry();
+  entry->x = 1.0e6f;
+  entry->wave = wave;
+  wave->entries.push_back(entry);
+  map->waves->waves.push_back(wave);
+  map->score->gold = 200;
+  map->score->crystals = 5;
+  const int32_t gold = map->score->gold;
+  BrimContextMenu* menu = nullptr;
+
+  struct Step {
+    const char* what;
+    std::function<void()> event;
+    std::function<void()> check;
+  };
+  const float dt = 0.25f;
+  const input::MousePoint onHint{620.0f, 220.0f};
+  const input::MousePoint onItem{300.0f, 380.0f};  // below the spot's centre (300, 300)
+  const Step steps[] = {
+      {"the wave hint outside play", [&] {
+         map->uiState = 4;
+         input->OnMouseDown(onHint, 1);
+         input->OnMouseUp(onHint, 1);
+         map->uiState = 0;
+       },
+       [&] {
+         EXPECT_EQ(map->score->gold, gold);
+         EXPECT_EQ(map->waveHints->icons.size(), 1u);
+         EXPECT_TRUE(sounds.empty());
+       }},
+      {"the wave hint, 7.6 s early", [&] {
+         input->OnMouseDown(onHint, 1);
+         input->OnMouseUp(onHint, 1);
+       },
+       [&] {
+         EXPECT_EQ(map->score->gold, gold + 15);
+         EXPECT_FLOAT_EQ(map->waves->elapsed, 10.0f);
+         EXPECT_TRUE(map->waveHints->icons.empty());
+         ASSERT_FALSE(map->floatingIcons->icons.empty());
+         EXPECT_EQ(map->floatingIcons->icons.back()->text, u"+ 15");
+         EXPECT_EQ(sounds, std::vector<std::u16string>{u"simple"});
+       }},
+      {"the menu opened on the spot as the release handler does, open after a frame", [&] {
+         menu = map->contextMenu = new BrimContextMenu();
+         menu->openForLockedSpot(spot);
+         input->OnUpdate(dt);
+       },
+       [&] { EXPECT_EQ(menu->phase, BrimContextMenu::kOpen); }},
+      {"a move over the item", [&] { input->OnMouseMove(onItem); }, [&] { EXPECT_EQ(menu->hoverValue, 1); }},
+      {"a move off it", [&] { input->OnMouseMove(input::MousePoint{700.0f, 600.0f}); },
+       [&] { EXPECT_EQ(menu->hoverValue, -1); }},
+      {"the locked spot's item with both prices at hand", [&] {
+         map->score->gold = 150;
+         sounds.clear();
+         input->OnMouseDown(onItem, 1);
+         input->OnMouseUp(onItem, 1);
+       },
+       [&] {
+         EXPECT_EQ(map->score->gold, 0);
+         EXPECT_EQ(map->score->crystals, 0);
+         EXPECT_EQ(spot->image, &freeImage);
+         EXPECT_TRUE(def->free);
+         EXPECT_TRUE(map->progress->isSpotOwned(u"#0", map->episode, map->level));
+         EXPECT_EQ(sounds, (std::vector<std::u16string>{u"buySpot", u"context_out"}));
+         const std::vector<std::u16string>& events = BrimTutorial::Instance()->events;
+         EXPECT_NE(std::find(events.begin(), events.end(), u"buildspot_bought"), events.end());
+         EXPECT_EQ(menu->phase, BrimContextMenu::kClosing);
+       }},
+      {"closed after a frame", [&] { input->OnUpdate(dt); },
+       [&] {
+         EXPECT_EQ(menu->active, 0);
+         EXPECT_EQ(map->uiState, 0);
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.event();
+    step.check();
+  }
+  w9::SoundTags::Instance()->requested = nullptr;
   fs::remove_all(s.data);
 }
 
