@@ -9,6 +9,7 @@
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/world/SpellSheet.h"
+#include "game/world/BrimBullet.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimEffects.h"
@@ -18,6 +19,7 @@
 #include "game/world/BrimProgress.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimRoutes.h"
+#include "game/world/BrimTower.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/BrimWaves.h"
@@ -97,7 +99,7 @@ void BrimMap::init() {
   debugShowWaveTimes = debugShowRanges = 0;
   debugKeysEnabled = 0;
   waves = new BrimWaveManager();
-  // bullets: the bullet manager joins with the bullets.
+  bullets = new BrimBulletManager();
   loadSheets();
   spellTargetEmitter = playingEmitter("active");
   activeButtonEmitter = playingEmitter("active_btn");
@@ -186,12 +188,14 @@ BrimMap::~BrimMap() {
   hud = nullptr;
   delete spellSheet;
   spellSheet = nullptr;
+  clearTowers();
+  delete bullets;
+  bullets = nullptr;
   delete waves;
   waves = nullptr;
   clearLinks();
   delete protoDatabase;
   protoDatabase = nullptr;
-  // bullets: with the bullets.
   clearPoints();
   delete floatingIcons;
   floatingIcons = nullptr;
@@ -258,16 +262,20 @@ void BrimMap::update(float dt) {
       p->update(s);
       particles[playing++] = p;
     } else {
+      for (BrimTower* tower : towers) {
+        if (tower->beam == p) tower->beam = nullptr;
+      }
       delete p;
     }
   }
   particles.resize(playing);
   updateEffects(spriteEffects, s);
   if (floatingIcons != nullptr) floatingIcons->update(s);
-  // Then, with their kinds: the towers' boosts cleared; map modifiers by s; every tower
-  // (upgrades applied, then its update); the units' modifiers.
+  // Map modifiers (between the boost reset and the towers) and the units' modifiers join
+  // with their kinds.
+  updateTowers(s);
   updateUnits(s);
-  // Bullets and finished modifiers: with their kinds.
+  if (bullets != nullptr) bullets->update(s);
   if (waves != nullptr) {
     waves->update(s);
     for (BrimUnit* unit : waves->units) {

@@ -43,6 +43,7 @@ class ProtoDatabase;
 class SpellSheet;
 class SpotDef;
 class SpriteAnimator;
+class UnitProto;
 class UpgradeCatalogue;
 
 namespace tinyxml2 {
@@ -161,6 +162,21 @@ class BrimMap {
   void spawnChildren(BrimUnit* unit, int32_t count);
   // Every live unit's frame, in list order; units that join meanwhile update too.
   void updateUnits(float dt);
+
+  // ---- towers (BrimTower.cpp) ----
+  // The tower at the spot when the gold covers its price with the permanent upgrades.
+  BrimTower* buildTower(UnitProto* record, BrimFrameEntry* spot);
+  // Half of what the tier and its parent cost comes back; the tower's shots go with it.
+  void sellTower(BrimTower* tower);
+  // Its gold price with the player's permanent upgrades.
+  float towerPrice(const UnitProto* record) const;
+  // A blocking (debuffing) unit near the tower; never for a tower the boost spell guards.
+  bool isTowerBlocked(const BrimTower* tower) const;
+  bool isTowerDebuffed(const BrimTower* tower) const;
+  // Boosts cleared, in-tier steps added, then every tower's frame.
+  void updateTowers(float dt);
+  // Every tower and shot of the level.
+  void clearTowers();
 
   // ---- path network (BrimMapPaths.cpp) ----
   // First point with the id; first point flagged "spawn" / "goal" exactly 1.

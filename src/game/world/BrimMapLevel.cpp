@@ -25,6 +25,7 @@
 #include "game/world/BrimMapLayer.h"
 #include "game/world/BrimProgress.h"
 #include "game/world/BrimRecords.h"
+#include "game/world/BrimTower.h"
 #include "game/world/BrimRoutes.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
@@ -258,6 +259,7 @@ bool BrimMap::startLevel() {
   // The old level's units, towers, modifiers and bullets go here: before the sheets reload
   // the records they hold. Towers, modifiers and bullets join with their kinds.
   markedUnit = nullptr;
+  clearTowers();
   if (waves != nullptr) waves->clearUnits();
   loadSheets();
   selectedSpellButton = nullptr;
@@ -314,7 +316,8 @@ bool BrimMap::startLevel() {
 void BrimMap::clearLevelContents() {
   if (waveHints != nullptr) waveHints->clear();
   if (waves != nullptr) waves->clearWaves();
-  // The live units, modifiers and towers: with their kinds.
+  clearTowers();
+  // The live units' modifiers and the map's: with their kinds.
   clearSpots();
   deleteAll(animations);
   deleteAll(ambientEmitters);
@@ -430,8 +433,14 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
     // A tower standing there from the start joins with the towers.
     if (spot->params != nullptr) {
       const int32_t towerId = static_cast<int32_t>(spot->params->getFloat("tower_id"));
-      if (towerId != 0 && (protoDatabase == nullptr || protoDatabase->findProto(towerId) == nullptr))
+      UnitProto* record = towerId != 0 && protoDatabase != nullptr ? protoDatabase->findProto(towerId) : nullptr;
+      if (towerId != 0 && record == nullptr)
         CX_LOG(u"Spot %d names the missing tower record %d; it starts empty\n") << static_cast<int32_t>(i) << towerId;
+      if (record != nullptr && score != nullptr) {
+        // It stands there for free: the gold its build takes comes first.
+        score->addGold(static_cast<int32_t>(towerPrice(record)));
+        buildTower(record, marker);
+      }
     }
   }
   mapLayer->sortSprites();

@@ -8,7 +8,10 @@
 #include "Core/Render/ParticleSystem.h"
 #include "foundation/StringUtils.h"
 #include "game/screens/HUD.h"
+#include "game/world/BrimBullet.h"
 #include "game/world/BrimEffect.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimTower.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
@@ -22,6 +25,7 @@
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -349,8 +353,50 @@ void BrimUnit::takeDamage(float amount) {
 }
 
 float BrimUnit::getIncomeBonus() const {
-  // Gold-income towers add their share: with the towers.
-  return 0.0f;
+  const BrimMap* map = Game::getMap();
+  float bonus = 0.0f;
+  if (map == nullptr) return bonus;
+  for (const BrimTower* tower : map->towers) {
+    const UnitProto* tier = tower->getTierProto(-1);
+    if (tier == nullptr || tier->goldIncome <= 0) continue;
+    if (tower->getRange() >= pointDistance(tower->x, tower->y, drawX, drawY)) bonus += tier->health / 100.0f;
+  }
+  return bonus;
+}
+
+void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
+  BrimMap* map = Game::getMap();
+  if (health <= 0.0f || bullet == nullptr || map == nullptr || map->protoDatabase == nullptr) return;
+  // The tier stored at firing decides, also when the tower was upgraded meanwhile.
+  const UnitProto* tier = bullet->tier;
+  if (tier == nullptr) return;
+  const UnitProto* ammo = map->protoDatabase->findProto(tier->ammoid);
+  BrimTower* tower = bullet->tower;
+  float damage = (tower != nullptr && tower->boost != nullptr ? tower->boost->strength : 0.0f) + tier->strength +
+                 (tower != nullptr ? tower->spotParam("damage_mult") : 0.0f);
+  if (!direct) {
+    const float r = ammo != nullptr ? ammo->r : 0.0f;
+    const float d = pointDistance(drawX, drawY, bullet->x, bullet->y);
+    damage *= r > 0.0f ? std::max(0.0f, (r - d) / r) : 0.0f;
+  }
+  const UnitProto* base = entry != nullptr ? map->protoDatabase->findProto(entry->id) : nullptr;
+  if (base != nullptr) {
+    const bool immune = ((base->ice || base->stone) && (tier->dot || tier->stun)) || (base->poisonImmun && tier->hold) ||
+                        (base->fire_dmg_only && tier->ammoid != 2001 && tier->ammoid != 2002 && tier->ammoid != 2003);
+    if (immune) {
+      if (map->floatingIcons != nullptr) map->floatingIcons->add(drawX, drawY - 20.0f, 2);
+      return;
+    }
+  }
+  // The teleport, dot, stun, hold, fire splash and splash area join with the modifiers.
+  if (tier->splash && direct && map->waves != nullptr) {
+    std::vector<BrimUnit*> near;
+    map->waves->findUnitsInCircle(x, y, ammo != nullptr ? ammo->r : 0.0f, near);
+    for (BrimUnit* other : near) {
+      if (other != this) other->onHit(bullet, false);
+    }
+  }
+  takeDamage(damage);
 }
 
 void BrimUnit::raiseDead() {
@@ -430,7 +476,9 @@ BrimUnit* BrimMap::spawnUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint) {
 void BrimMap::mobRemoved(BrimUnit* unit) {
   if (unit == nullptr) return;
   if (markedUnit == unit) markedUnit = nullptr;
-  // Beams and following sprites let go of it; bullets and towers forget it with their kinds.
+  if (bullets != nullptr) bullets->forgetUnit(unit);
+  for (BrimTower* tower : towers) tower->forgetUnit(unit);
+  // Beams and following sprites let go of it.
   for (BrimParticle* particle : particles) particle->forgetUnit(unit);
   for (BrimAnimatedSprite* sprite : animations) {
     if (sprite->followed == unit) sprite->followed = nullptr;

@@ -11,6 +11,7 @@ class Graphics;
 class Image;
 }  // namespace render
 
+class BrimBullet;
 class BrimPoint;
 class BrimFrameEntry;
 class UnitProto;
@@ -38,6 +39,9 @@ class BrimUnit {
   // The frame's step (dt already scaled by the game speed): fades, death, animation and
   // walking its route.
   void update(float dt);
+  // A tower's shot hit the unit (direct) or went off near it: damage, immunity and the
+  // tier's effects.
+  void onHit(BrimBullet* bullet, bool direct);
   // Health lost (spells, modifiers, explosions, bullets); ignored while dying or fading.
   void takeDamage(float amount);
   // The kill-reward multiplier from gold-income towers covering the unit.

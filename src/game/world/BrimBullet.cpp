@@ -1,0 +1,284 @@
+// Bullets: arc, instant, homing and straight shots, and the manager that owns them.
+#include "game/world/BrimBullet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "Core/Render/ParticleEmitter.h"
+#include "Core/Render/ParticleSystem.h"
+#include "foundation/StringUtils.h"
+#include "game/world/BrimEffect.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimPaths.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimTower.h"
+#include "game/world/BrimUnit.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+#include "game/world/SoundTags.h"
+#include "game/world/SpriteAnimator.h"
+#include "game/world/SpriteSet.h"
+
+float normaliseAngle(float p) { return p >= 90.0f ? p - 90.0f : p + 270.0f; }
+
+namespace {
+
+float degrees(float dx, float dy) { return std::atan2(dx, dy) * 180.0f / 3.1415927f; }
+
+void startEffect(std::vector<BrimEffect*>& list, const std::string& name, float x, float y, float direction,
+                 bool directed) {
+  auto* effect = new BrimEffect(name);
+  if (effect->emitter != nullptr) {
+    effect->emitter->SetPosition(x, y, 0);
+    if (directed) effect->emitter->SetDirection(direction);
+    effect->emitter->SetState(1);
+  }
+  list.push_back(effect);
+}
+
+}  // namespace
+
+BrimBullet::BrimBullet(BrimTower* firing, BrimUnit* aimed) {
+  if (aimed == nullptr) return;
+  tower = firing;
+  target = aimed;
+  tier = tower != nullptr ? tower->getTierProto(-1) : nullptr;
+  aimX = aimed->x;
+  aimY = aimed->y;
+  alive = 1;
+  if (tower != nullptr) {
+    if (tower->directionFrame < 0 || tower->directionFrame > 31) tower->directionFrame = 0;
+    size_t shot = static_cast<size_t>(32 - tower->directionFrame);
+    if (shot > 31) shot = 0;
+    x = tower->x;
+    y = tower->y;
+    if (tier != nullptr && tier->rotating) {
+      float w = tower->setWidth, h = tower->setHeight;
+      if (tier->spriteSet != nullptr) {
+        const auto extent = tier->spriteSet->getExtent();
+        w = extent.first;
+        h = extent.second;
+      }
+      float bx = 0, by = 0, sx = 0, sy = 0;
+      BrimTower::framePoint(tier, "base_point", 0, bx, by);
+      BrimTower::framePoint(tier, "s_point", shot, sx, sy);
+      x += (w / 2 - bx) + (w / 2 - sx);
+      y -= (h / 2 - sy) - (h / 2 - by);
+    }
+  }
+  const float dx = aimed->x - x;
+  const float dy = aimed->y - y;
+  const float d = std::sqrt(dx * dx + dy * dy);
+  if (d > 0.0f) {
+    dirX = dx / d;
+    dirY = dy / d;
+  }
+  speed = tier != nullptr ? tier->speed : 0.0f;
+  if (tier != nullptr && tier->ammoid == 2003) {
+    y -= 15.0f;
+    fireAnimation = new SpriteAnimator(u"brim/tower3_1b", u"fire");
+  }
+}
+
+BrimBullet::~BrimBullet() {
+  delete fireAnimation;
+  if (trail != nullptr) {
+    trail->UnLoad();
+    delete trail;
+  }
+}
+
+UnitProto* BrimBullet::ammo() const {
+  const BrimMap* map = Game::getMap();
+  if (tier == nullptr || map == nullptr || map->protoDatabase == nullptr) return nullptr;
+  return map->protoDatabase->findProto(tier->ammoid);
+}
+
+void BrimBullet::hitEffect(float px, float py) {
+  BrimMap* map = Game::getMap();
+  const UnitProto* record = tower != nullptr ? ammo() : nullptr;
+  if (record == nullptr || map == nullptr || record->onHit.empty()) return;
+  w9::SoundTags::Instance()->play(u"ammo" + base::ToWideString(std::to_string(record->id)) + u"hit");
+  startEffect(map->spriteEffects, record->onHit, px, py, 0.0f, false);
+}
+
+void BrimBullet::update(float dt) {
+  BrimMap* map = Game::getMap();
+  if (map == nullptr || tier == nullptr) {
+    alive = 0;
+    return;
+  }
+  arcTimer += dt;
+  if (fireAnimation != nullptr) fireAnimation->advance(dt);
+  const UnitProto* record = ammo();
+  if (tier->ammoid == 2003 && arcPhase != 4) {
+    if (arcPhase == 0) {
+      if (target == nullptr) {
+        alive = 0;
+        return;
+      }
+      if (arcTimer < 0.5f) {
+        y -= speed * dt;
+      } else {
+        arcPhase = 1;
+        arcTimer = 0.0f;
+        const float x1 = target->x, y1 = target->y;
+        curve[0] = x;
+        curve[1] = y;
+        curve[2] = x + (x1 - x) / 2;
+        curve[3] = y - (y1 - y) / 2 - 35.0f;
+        curve[4] = x1;
+        curve[5] = y1;
+      }
+    } else if (arcTimer <= 1.0f) {
+      const float t = arcTimer;
+      const float nx = (1 - t) * (1 - t) * curve[0] + 2 * t * (1 - t) * curve[2] + t * t * curve[4];
+      const float ny = (1 - t) * (1 - t) * curve[1] + 2 * t * (1 - t) * curve[3] + t * t * curve[5];
+      angle = normaliseAngle(degrees(nx - x, ny - y) - 90.0f);
+      x = nx;
+      y = ny;
+    } else {
+      x = curve[4];
+      y = curve[5];
+      arcTimer = 0.0f;
+      arcPhase = 4;
+    }
+    if (arcPhase != 4 && record != nullptr && record->spriteSet != nullptr) {
+      if (trail != nullptr) {
+        trail->Update(dt);
+        trail->SetPosition(x, y, 0);
+      }
+      return;
+    }
+  }
+  if (tier->speed == -1.0f) {
+    if (target != nullptr) target->onHit(this, true);
+    alive = 0;
+  } else if (tier->aimed) {
+    const float range = tower != nullptr ? tower->getRange() : 0.0f;
+    if (target == nullptr || (tower != nullptr && pointDistance(target->x, target->y, tower->x, tower->y) > range)) {
+      // The blast of a lost shot joins with the area modifiers.
+      alive = 0;
+    } else if (pointDistance(x, y, target->x, target->y) < 10.0f) {
+      target->onHit(this, true);
+      hitEffect(x, y);
+      alive = 0;
+    } else {
+      const float dx = target->x - x;
+      const float dy = target->y - y;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      dirX = dx / d;
+      dirY = dy / d;
+      const float step = dt * speed;
+      if (step >= 20.0f && step >= d) {
+        // A step past the target arrives there (it would orbit round it otherwise).
+        x = target->x;
+        y = target->y;
+      } else {
+        x += dirX * step;
+        y += dirY * step;
+      }
+      angle = normaliseAngle(degrees(dirX, dirY) - 90.0f);
+    }
+  } else {
+    const float toAim = pointDistance(x, y, aimX, aimY);
+    const float step = dt * speed;
+    if (step >= 20.0f && step >= toAim && toAim >= 10.0f) {
+      x = aimX;  // a long frame still hits what it was fired at
+      y = aimY;
+    } else {
+      x += dirX * step;
+      y += dirY * step;
+    }
+    if (tower != nullptr && pointDistance(x, y, tower->x, tower->y) > tower->getRange()) {
+      alive = 0;
+    } else if (pointDistance(x, y, aimX, aimY) < 10.0f) {
+      const float reach = record != nullptr ? record->r : 0.0f;
+      if (map->waves != nullptr) {
+        const std::vector<BrimUnit*>& units = map->waves->units;
+        for (size_t i = 0; i < units.size(); ++i) {
+          BrimUnit* unit = units[i];
+          if (pointDistance(unit->x, unit->y, x, y) > reach) continue;
+          hitEffect(unit->x, unit->y);
+          unit->onHit(this, false);
+        }
+      }
+      hitEffect(x, y);
+      alive = 0;
+    }
+  }
+  if (trail != nullptr) {
+    trail->Update(dt);
+    trail->SetPosition(x, y, 0);
+  }
+}
+
+BrimBulletManager::~BrimBulletManager() { clear(); }
+
+void BrimBulletManager::clear() {
+  while (!bullets.empty()) {
+    BrimBullet* first = bullets.front();
+    bullets.erase(bullets.begin());
+    delete first;
+  }
+}
+
+void BrimBulletManager::add(BrimBullet* bullet) {
+  if (bullet == nullptr) return;
+  BrimMap* map = Game::getMap();
+  UnitProto* record = bullet->tower != nullptr ? bullet->ammo() : nullptr;
+  if (record != nullptr && map != nullptr) {
+    if (!record->onFire.empty())
+      startEffect(map->levelEffects, record->onFire, bullet->x, bullet->y, bullet->tower->heading - 180.0f, true);
+    if (!record->onAmmo.empty()) {
+      if (record->onAmmo.back() == '\r') record->onAmmo.pop_back();
+      bullet->trail = render::ParticleSystem::Instance()->CreateEmitter(record->onAmmo);
+      if (bullet->trail != nullptr) {
+        bullet->trail->SetPosition(bullet->x, bullet->y, 0);
+        bullet->trail->SetState(1);
+      }
+    }
+  }
+  bullets.push_back(bullet);
+}
+
+void BrimBulletManager::update(float dt) {
+  for (size_t i = 0; i < bullets.size(); ++i) bullets[i]->update(dt);
+  size_t kept = 0;
+  for (size_t i = 0; i < bullets.size(); ++i) {
+    BrimBullet* bullet = bullets[i];
+    if (bullet->alive) {
+      bullets[kept++] = bullet;
+      continue;
+    }
+    if (bullet->tower != nullptr && bullet->tower->state == 7) {
+      bullet->tower->state = 0;
+      bullet->tower->animTime = 0.0f;
+    }
+    delete bullet;
+  }
+  bullets.resize(kept);
+}
+
+void BrimBulletManager::draw(render::Graphics* /*graphics*/) {}
+
+void BrimBulletManager::removeTowerBullets(const BrimTower* tower) {
+  size_t kept = 0;
+  for (size_t i = 0; i < bullets.size(); ++i) {
+    if (bullets[i]->tower == tower) {
+      delete bullets[i];
+    } else {
+      bullets[kept++] = bullets[i];
+    }
+  }
+  bullets.resize(kept);
+  // Modifiers on units forget the tower: with the modifiers.
+}
+
+void BrimBulletManager::forgetUnit(const BrimUnit* unit) {
+  for (BrimBullet* bullet : bullets) {
+    if (bullet->target == unit) bullet->target = nullptr;
+    bullet->hitList.erase(std::remove(bullet->hitList.begin(), bullet->hitList.end(), unit), bullet->hitList.end());
+  }
+}

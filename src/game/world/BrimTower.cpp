@@ -1,0 +1,583 @@
+// Towers: targeting, turning, firing, cooldown, upgrades and in-tier steps.
+#include "game/world/BrimTower.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "Core/Render/ParticleEmitter.h"
+#include "Core/Render/ParticleSystem.h"
+#include "foundation/Log.h"
+#include "foundation/Math.h"
+#include "foundation/StringUtils.h"
+#include "game/screens/BrimTutorial.h"
+#include "game/screens/HUD.h"
+#include "game/world/BrimBullet.h"
+#include "game/world/BrimEffect.h"
+#include "game/world/BrimEffects.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimPaths.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimUnit.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+#include "game/world/LocalStrings.h"
+#include "game/world/ParamSet.h"
+#include "game/world/SoundTags.h"
+#include "game/world/SpriteAnimator.h"
+#include "game/world/SpriteSet.h"
+#include "game/world/UpgradeCatalogue.h"
+
+namespace {
+
+constexpr float kSector = 11.25f;
+
+void playTowerSound(const UnitProto* tier) {
+  if (tier == nullptr) return;
+  w9::SoundTags::Instance()->play(u"tower" + base::ToWideString(std::to_string(tier->id)) + u"shot");
+}
+
+size_t frames(const UnitProto* record, const char* group) {
+  return BrimUnit::groupFrames(record, group);
+}
+
+float framesTime(const UnitProto* record, const char* group) {
+  if (record == nullptr || !(record->fps > 0.0f)) return 0.0f;
+  return static_cast<float>(frames(record, group)) / record->fps;
+}
+
+int32_t sectorOf(float h) { return static_cast<int32_t>(h / kSector + 0.5f); }
+
+// The template with its number in place of the first "%d".
+std::u16string formatted(const char16_t* key, int32_t value) {
+  std::u16string text = LocalStrings::Instance()->get(key);
+  const std::u16string number = base::ToWideString(std::to_string(value));
+  const size_t at = text.find(u"%d");
+  if (at == std::u16string::npos) return text + number;
+  return text.replace(at, 2, number);
+}
+
+BrimAnimatedSprite* markAt(const char16_t* set, float x, float y, float fps) {
+  auto* mark = new BrimAnimatedSprite(set);
+  mark->loop = true;
+  mark->x = x;
+  mark->y = y;
+  (void)fps;
+  return mark;
+}
+
+}  // namespace
+
+bool towerBoostFirst(const BrimTower* a, const BrimTower* b) {
+  const UnitProto* ta = a->getTierProto(-1);
+  const UnitProto* tb = b->getTierProto(-1);
+  return (ta != nullptr && ta->boostTower) && !(tb != nullptr && tb->boostTower);
+}
+
+BrimTower::BrimTower() = default;
+
+BrimTower::~BrimTower() {
+  BrimMap* map = Game::getMap();
+  if (map != nullptr) {
+    removeAnimation(map->animations, disableMark);
+    removeAnimation(map->animations, debuffMark);
+  }
+  delete boost;
+}
+
+void BrimTower::setRecord(UnitProto* record) {
+  chosenTier = 0;
+  baseRecord = record;
+  delete boost;
+  boost = new UnitProto();
+  boost->strength = boost->cooldown = boost->r = 0.0f;
+  if (record != nullptr && record->spriteSet != nullptr) {
+    const auto extent = record->spriteSet->getExtent();
+    setWidth = extent.first;
+    setHeight = extent.second;
+  }
+  rebuildModifiers();
+}
+
+UnitProto* BrimTower::getTierProto(int32_t levelid) const {
+  if (baseRecord == nullptr) return nullptr;
+  const BrimMap* map = Game::getMap();
+  UnitProto* base = map != nullptr && map->protoDatabase != nullptr ? map->protoDatabase->findProto(baseRecord->id) : nullptr;
+  if (base == nullptr) base = baseRecord;
+  if (levelid != -1) {
+    for (UnitProto* tier : base->tiers) {
+      if (tier->levelid == levelid) return tier;
+    }
+    return nullptr;
+  }
+  if (chosenTier == 0) return baseRecord;
+  for (UnitProto* tier : base->tiers) {
+    if (tier->levelid == chosenTier) return tier;
+  }
+  return base->tiers.empty() ? baseRecord : base->tiers.back();
+}
+
+float BrimTower::spotParam(const char* name) const {
+  const auto* def = spot != nullptr ? static_cast<SpotDef*>(spot->record) : nullptr;
+  return def != nullptr && def->params != nullptr ? def->params->getFloat(name) : 0.0f;
+}
+
+float BrimTower::getRange() const {
+  const UnitProto* tier = getTierProto(-1);
+  float m = spotParam("radius_mult");
+  if (m == 0.0f) m = 1.0f;
+  return ((boost != nullptr ? boost->r : 0.0f) + (tier != nullptr ? tier->r : 0.0f)) * m * 0.5f;
+}
+
+void BrimTower::findUnitsInRange(std::vector<BrimUnit*>& out, int32_t extra) const {
+  const BrimMap* map = Game::getMap();
+  const UnitProto* tier = getTierProto(-1);
+  if (map == nullptr || map->waves == nullptr) return;
+  const float radius = getRange() + static_cast<float>(extra);
+  for (BrimUnit* unit : map->waves->units) {
+    if (unit->invisibleTime > 0.0f || unit->state == 2 || unit->state == 6) continue;
+    if (!(pointDistance(unit->x, unit->y, x, y) < radius)) continue;
+    const UnitProto* record = unit->getProto();
+    if ((tier != nullptr && tier->air) || record == nullptr || !record->air) out.push_back(unit);
+  }
+}
+
+namespace {
+
+BrimUnit* nearest(const std::vector<BrimUnit*>& units, float x, float y) {
+  BrimUnit* best = nullptr;
+  float bestD = 1e9f;
+  for (BrimUnit* u : units) {
+    const float dx = u->drawX - x;
+    const float dy = u->drawY - y;
+    const float d = dx * dx + dy * dy;
+    if (d < bestD) {
+      bestD = d;
+      best = u;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+BrimUnit* BrimTower::chooseTarget(const std::vector<BrimUnit*>& candidates, BrimUnit* current, bool ready) const {
+  if (std::find(candidates.begin(), candidates.end(), current) == candidates.end()) current = nullptr;
+  const BrimMap* map = Game::getMap();
+  if (ready && map != nullptr && map->markedUnit != nullptr &&
+      std::find(candidates.begin(), candidates.end(), map->markedUnit) != candidates.end())
+    return map->markedUnit;
+  if (current != nullptr) return current;
+  if (!ready) return nearest(candidates, x, y);
+  std::vector<BrimUnit*> pool;
+  for (BrimUnit* u : candidates) {
+    const UnitProto* r = u->getProto();
+    if (r != nullptr && r->air) pool.push_back(u);
+  }
+  if (pool.empty()) pool = candidates;
+  std::stable_sort(pool.begin(), pool.end(), [](const BrimUnit* a, const BrimUnit* b) { return a->health < b->health; });
+  while (pool.size() > 1 && pool.back()->health != pool.front()->health) pool.pop_back();
+  return nearest(pool, x, y);
+}
+
+void BrimTower::clearTarget() {
+  target = nullptr;
+  state = 0;
+  if (beam != nullptr) {
+    beam->finish();
+    beam = nullptr;  // the map deletes it once it stops playing
+  }
+}
+
+void BrimTower::forgetUnit(const BrimUnit* unit) {
+  if (unit != nullptr && target == unit) clearTarget();
+}
+
+void BrimTower::setDesiredHeading(float a) {
+  if (std::floor(a / kSector) != std::floor(desiredHeading / kSector)) desiredHeading = a;
+  desiredHeading = std::floor(desiredHeading);
+}
+
+bool BrimTower::framePoint(const UnitProto* record, const char* group, size_t index, float& px, float& py) {
+  px = py = 0.0f;
+  if (record == nullptr || record->spriteSet == nullptr) return false;
+  auto it = record->spriteSet->groups.find(group);
+  if (it == record->spriteSet->groups.end() || index >= it->second.size()) return false;
+  px = it->second[index]->x;
+  py = it->second[index]->y;
+  return true;
+}
+
+void BrimTower::update(float dt) {
+  BrimMap* map = Game::getMap();
+  if (map == nullptr) return;
+  if (fadeRate != 0.0f) {
+    alpha += fadeRate * map->frameDt;
+    if (alpha > 1.0f) {
+      alpha = 1.0f;
+      fadeRate = 0.0f;
+    } else if (alpha < 0.0f) {
+      alpha = 0.0f;
+      fadeRate = 0.0f;
+    }
+  }
+  if (map->isTowerBlocked(this)) {
+    if (disableMark == nullptr) {
+      disableMark = markAt(u"brim/disabletower", x, y, 20.0f);
+      map->animations.push_back(disableMark);
+    }
+    return;
+  }
+  if (disableMark != nullptr) {
+    removeAnimation(map->animations, disableMark);
+    disableMark = nullptr;
+  }
+  if (map->isTowerDebuffed(this)) {
+    if (!debuffed) {
+      debuffed = 1;
+      debuffMark = markAt(u"brim/tower_debuff", x, y, 10.0f);
+      map->animations.push_back(debuffMark);
+    }
+  } else if (debuffed || debuffMark != nullptr) {
+    removeAnimation(map->animations, debuffMark);
+    debuffMark = nullptr;
+    debuffed = 0;
+  }
+  restTimer = std::max(0.0f, restTimer - dt);
+  cooldownTimer = std::max(0.0f, cooldownTimer - dt);
+
+  const UnitProto* tier = getTierProto(-1);
+  std::vector<BrimUnit*> inRange;
+  findUnitsInRange(inRange, 0);
+  if (tier != nullptr && tier->strength == -1.0f) {
+    target = nullptr;
+  } else if (!inRange.empty()) {
+    target = chooseTarget(inRange, target, true);
+    if (state == 0) state = 4;
+  } else {
+    std::vector<BrimUnit*> near;
+    findUnitsInRange(near, 100);
+    if (!near.empty()) {
+      target = chooseTarget(near, target, false);
+      state = 4;
+    } else {
+      if (target != nullptr) clearTarget();
+      if (state == 0) {
+        state = 1;
+        desiredHeading = math::Random01() * 360.0f;
+      }
+    }
+  }
+  if (tier != nullptr && tier->strength == -1.0f) inRange.clear();
+
+  if (target != nullptr && state != 5 && state != 7) {
+    const float dx = target->x - x;
+    const float dy = target->y - y;
+    const float p = std::atan2(dx, dy) * 180.0f / 3.1415927f + 90.0f;
+    setDesiredHeading(normaliseAngle(p));
+  }
+
+  // Turning, sector by sector.
+  const auto aligned = [&] {
+    if (sectorOf(heading) != sectorOf(desiredHeading) || inRange.empty() || state != 4) return;
+    heading = desiredHeading;
+    if (cooldownTimer == 0.0f) {
+      state = 3;
+      animTime = 0.0f;
+    }
+  };
+  aligned();
+  if (sectorOf(heading) != sectorOf(desiredHeading)) {
+    const float c = heading;
+    const float d = desiredHeading;
+    float direction;
+    if (c > d) {
+      direction = 360.0f - c + d < 180.0f ? 1.0f : -1.0f;
+    } else {
+      direction = 360.0f - d + c < 180.0f ? -1.0f : 1.0f;
+    }
+    float next = c + direction * 360.0f * dt;
+    if ((direction > 0.0f && d > c && next > d) || (direction < 0.0f && d < c && next < d)) next = d;
+    heading = next;
+    aligned();
+  }
+
+  switch (state) {
+    case 9:
+      restTimer = std::max(0.0f, restTimer - dt);
+      if (restTimer <= 0.0f) state = 0;
+      break;
+    case 1:
+      if (sectorOf(heading) == sectorOf(desiredHeading)) {
+        state = 9;
+        restTimer = 3.0f;
+      }
+      break;
+    case 0:
+      if (tier != nullptr && !tier->rotating) {
+        animTime += dt;
+        if (animTime > framesTime(tier, "idle")) animTime = 0.0f;
+      }
+      break;
+    case 4:
+      if (tier != nullptr && !tier->rotating && frames(baseRecord, "idle") > 0) {
+        animTime += dt;
+        if (animTime > framesTime(baseRecord, "idle")) animTime = 0.0f;
+      }
+      break;
+    case 3: {
+      animTime += dt;
+      const bool rotating = tier != nullptr && tier->rotating;
+      const float length = rotating ? (tier->fps > 0.0f ? 4.0f / tier->fps : 0.0f) : framesTime(tier, "blast");
+      if (animTime < length) break;
+      fire();
+      if (rotating) {
+        state = 0;
+        animTime = 0.0f;
+      } else if (tier != nullptr && tier->ammoid == 2003) {
+        state = 7;
+        target = nullptr;
+        animTime = framesTime(tier, "blast");
+      } else {
+        animTime = 0.0f;
+        state = tier != nullptr && tier->teleportEnemy ? 5 : 0;
+      }
+      if (tier != nullptr) cooldownTimer = (tier->cooldown - boost->cooldown) * (debuffed ? 1.5f : 1.0f);
+      break;
+    }
+    case 5:
+      // The animation time stands while the beam holds its unit.
+      if (animTime > 0.2f && beam != nullptr) {
+        beam->finish();
+        beam = nullptr;
+      }
+      break;
+    default:
+      break;
+  }
+  if (heading < 0.0f) heading += 360.0f;
+  if (heading > 360.0f) heading -= 360.0f;
+  // Modifiers of the tower: with the modifiers.
+  if (beam != nullptr && !beam->isPlaying()) beam = nullptr;
+  if (tier != nullptr && tier->rotating) {
+    directionFrame = static_cast<int32_t>(heading / kSector) % 32;
+  }
+}
+
+void BrimTower::fire() {
+  if (target == nullptr) return;
+  BrimMap* map = Game::getMap();
+  UnitProto* tier = getTierProto(-1);
+  playTowerSound(tier);
+  if (tier == nullptr || map == nullptr) return;
+  if (tier->speed == -1.0f && tier->teleportEnemy) {
+    if (beam != nullptr || target->state == 5) return;
+    float bx = setWidth / 2, by = setHeight, sx = 0, sy = 0;
+    framePoint(tier, "base_point", 0, bx, by);
+    framePoint(tier, "s_point", 0, sx, sy);
+    beam = new BrimBeamParticle(x - (setWidth / 2 - bx) - (setWidth / 2 - sx), y - by + sy, target, "t_line");
+    map->particles.push_back(beam);
+    target->state = 5;
+    target->animTime = 0.0f;
+    BrimBullet shot(this, target);
+    target->onHit(&shot, true);
+    return;
+  }
+  if (map->bullets != nullptr) map->bullets->add(new BrimBullet(this, target));
+}
+
+void BrimTower::upgrade(int32_t levelid, float price) {
+  BrimMap* map = Game::getMap();
+  UnitProto* next = getTierProto(levelid);
+  if (next == nullptr || map == nullptr || map->score == nullptr || price > static_cast<float>(map->score->gold)) return;
+  map->score->spendGold(static_cast<int32_t>(std::floor(price)));
+  const UnitProto* old = getTierProto(-1);
+  std::u16string info;
+  if (old != nullptr) {
+    // A line whose divisor is 0 is left out.
+    if (next->r != old->r && old->r != 0.0f)
+      info += formatted(u"towerUpgradeInfoRange", static_cast<int32_t>((next->r / old->r - 1.0f) * 100.0f));
+    if (next->strength != old->strength && old->strength > 0.0f)
+      info += formatted(u"towerUpgradeInfoDamage", static_cast<int32_t>((next->strength / old->strength - 1.0f) * 100.0f));
+    if (next->cooldown != old->cooldown && next->cooldown != 0.0f)
+      info += formatted(u"towerUpgradeInfoRof", static_cast<int32_t>((old->cooldown / next->cooldown - 1.0f) * 100.0f));
+    if (next->goldIncome != old->goldIncome && old->goldIncome > 0)
+      info += formatted(u"towerUpgradeInfoIncome",
+                        static_cast<int32_t>((static_cast<float>(next->goldIncome) / static_cast<float>(old->goldIncome) - 1.0f) * 100.0f));
+  }
+  if (map->floatingIcons != nullptr) {
+    if (FloatingIcons::Icon* icon = map->floatingIcons->add(anchorX, anchorY - 30.0f, 5)) {
+      icon->text = info;
+      icon->life = 2.5f;
+    }
+  }
+  chosenTier = levelid;
+  animTime = 0.0f;
+  state = 0;
+  target = nullptr;
+  rebuildModifiers();
+  if (next->spriteSet != nullptr) {
+    const auto extent = next->spriteSet->getExtent();
+    setWidth = extent.first;
+    setHeight = extent.second;
+  }
+  if (render::ParticleEmitter* e = render::ParticleSystem::Instance()->CreateEmitter("upgrade")) {
+    e->SetLoopMode(0);
+    e->SetPosition(anchorX, anchorY + 15.0f, 0);
+    e->SetState(1);
+    map->oneShotEmitters.push_back(e);
+  }
+  w9::SoundTags::Instance()->play(u"upgradeTower");
+  BrimTutorial::Instance()->onEvent(u"tower_upgraded");
+}
+
+void BrimTower::tierStep() {
+  BrimMap* map = Game::getMap();
+  if (map == nullptr || map->score == nullptr || baseRecord == nullptr) return;
+  // The price the menu shows: the kind's own step price.
+  if (static_cast<float>(map->score->gold) < baseRecord->tierCost) return;
+  map->score->spendGold(static_cast<int32_t>(baseRecord->tierCost));
+  tierSteps += 1;
+  if (tierSteps > baseRecord->tierUpdates) {
+    tierSteps = 0;
+    return;
+  }
+  animTime = 0.0f;
+  state = 0;
+}
+
+void BrimTower::payIncome() {
+  BrimMap* map = Game::getMap();
+  const UnitProto* tier = getTierProto(-1);
+  if (map == nullptr || tier == nullptr || tier->goldIncome < 1) return;
+  playTowerSound(tier);
+  UnitProto* upgraded = createUpgradedProto(tier->id);
+  const float g = static_cast<float>(upgraded != nullptr ? upgraded->goldIncome : tier->goldIncome);
+  delete upgraded;
+  const int32_t amount = static_cast<int32_t>(g * spotParam("income_mult"));
+  if (map->floatingIcons != nullptr) {
+    if (FloatingIcons::Icon* icon = map->floatingIcons->add(x, y, 4))
+      icon->text = u"+" + base::ToWideString(std::to_string(amount));
+  }
+  if (map->score != nullptr) map->score->addGold(amount);
+  state = 3;
+}
+
+void BrimTower::rebuildModifiers() {
+  // The income, boost and reveal abilities join with the modifiers.
+  BrimMap* map = Game::getMap();
+  if (map != nullptr) std::stable_sort(map->towers.begin(), map->towers.end(), towerBoostFirst);
+}
+
+// ---- the map's side ----
+
+float BrimMap::towerPrice(const UnitProto* record) const {
+  if (record == nullptr) return 0.0f;
+  UnitProto copy;
+  copy.assign(*record);
+  if (upgradeCatalogue != nullptr) upgradeCatalogue->applyToTowerProto(copy);
+  return copy.cost;
+}
+
+BrimTower* BrimMap::buildTower(UnitProto* record, BrimFrameEntry* spot) {
+  if (record == nullptr || spot == nullptr || score == nullptr) return nullptr;
+  const float price = towerPrice(record);
+  if (price > static_cast<float>(score->gold)) return nullptr;
+  score->spendGold(static_cast<int32_t>(price));
+  spot->visible = false;
+  auto* tower = new BrimTower();
+  towers.push_back(tower);
+  tower->spot = spot;
+  tower->x = tower->anchorX = spot->x + spot->width * 0.5f;
+  tower->y = tower->anchorY = spot->y + spot->height * 0.5f;
+  tower->setRecord(record);
+  w9::SoundTags::Instance()->play(u"buildTower");
+  auto* effect = new BrimEffect("build");
+  if (effect->emitter != nullptr) {
+    effect->emitter->SetPosition(tower->x, tower->y, 0);
+    effect->emitter->SetState(1);
+  }
+  spriteEffects.push_back(effect);
+  return tower;
+}
+
+void BrimMap::sellTower(BrimTower* tower) {
+  if (tower == nullptr) return;
+  const UnitProto* tier = tower->getTierProto(-1);
+  int32_t value = tier != nullptr ? static_cast<int32_t>(tier->cost) : 0;
+  // No parent record (-1, or an absent column reading 0): no parent cost.
+  if (tier != nullptr && tier->parent != -1 && tier->parent != 0 && protoDatabase != nullptr) {
+    if (const UnitProto* parent = protoDatabase->findProto(tier->parent)) value += static_cast<int32_t>(parent->cost);
+  }
+  if (score != nullptr) score->addGold(static_cast<int32_t>(std::floor(static_cast<float>(value) * sellFactor)));
+  auto it = std::find(towers.begin(), towers.end(), tower);
+  if (it == towers.end()) return;
+  if (bullets != nullptr) bullets->removeTowerBullets(tower);
+  if (tower->beam != nullptr && tower->beam->isPlaying()) {
+    // The held unit walks on; its modifiers from the tower go with the modifiers.
+    if (tower->target != nullptr) tower->target->state = 1;
+    tower->beam->finish();
+    tower->beam = nullptr;
+  }
+  // Marks on the map that follow the tower: none but its own, which it takes with it.
+  auto* effect = new BrimEffect("build");
+  if (effect->emitter != nullptr) {
+    effect->emitter->SetPosition(tower->x, tower->y, 0);
+    effect->emitter->SetState(1);
+  }
+  spriteEffects.push_back(effect);
+  w9::SoundTags::Instance()->play(u"sellTower");
+  towers.erase(it);
+  delete tower;
+}
+
+namespace {
+
+bool abilityNear(const BrimMap& map, const BrimTower* tower, bool UnitProtoFields::*ability, float share) {
+  if (tower == nullptr || tower->boostedBySpell || map.waves == nullptr) return false;
+  for (const BrimUnit* unit : map.waves->units) {
+    const UnitProto* record = unit->getProto();
+    if (record == nullptr || !(record->*ability)) continue;
+    if (unit->slow == record->speed) continue;  // held in place
+    if (pointDistance(unit->drawX, unit->drawY, tower->x, tower->y) <= record->r * share) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool BrimMap::isTowerBlocked(const BrimTower* tower) const {
+  return abilityNear(*this, tower, &UnitProtoFields::blocktower, 0.5f);
+}
+
+bool BrimMap::isTowerDebuffed(const BrimTower* tower) const {
+  return abilityNear(*this, tower, &UnitProtoFields::debufftower, 1.0f);
+}
+
+void BrimMap::updateTowers(float dt) {
+  for (BrimTower* tower : towers) {
+    tower->boosted = 0;
+    if (tower->boost == nullptr) continue;
+    tower->boost->strength = tower->boost->cooldown = tower->boost->r = 0.0f;
+    // Paid in-tier steps last: their share is added again after every reset.
+    if (const UnitProto* base = tower->baseRecord; base != nullptr && tower->tierSteps > 0) {
+      const float share = static_cast<float>(tower->tierSteps) * base->tierK;
+      tower->boost->r += share * base->r;
+      tower->boost->strength += share * base->strength;
+    }
+  }
+  // The permanent upgrades join each tower's boost with the upgrade catalogue.
+  for (size_t i = 0; i < towers.size(); ++i) towers[i]->update(dt);
+}
+
+void BrimMap::clearTowers() {
+  if (bullets != nullptr) bullets->clear();
+  while (!towers.empty()) {
+    BrimTower* first = towers.front();
+    towers.erase(towers.begin());
+    if (first->beam != nullptr) first->beam->finish();
+    delete first;
+  }
+}

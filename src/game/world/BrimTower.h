@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace render {
+class Graphics;
+}
+
+class BrimAnimatedSprite;
+class BrimBeamParticle;
+class BrimFrameEntry;
+class BrimUnit;
+class SpotDef;
+class UnitProto;
+
+// One tower on a build spot: finds units in range, turns to its target in 11.25-degree
+// sectors, plays its firing animation, fires, and waits out its cooldown.
+class BrimTower {
+ public:
+  BrimTower();
+  ~BrimTower();
+  BrimTower(const BrimTower&) = delete;
+  BrimTower& operator=(const BrimTower&) = delete;
+
+  // The tower kind: no tier chosen, a zeroed boost record, the kind's sprite-set size.
+  void setRecord(UnitProto* record);
+  // The tier of that "levelid" (none when missing); -1: the current tier (the base before
+  // a tier is chosen, the last tier when the chosen one is gone).
+  UnitProto* getTierProto(int32_t levelid) const;
+  // Firing radius: (boost r + tier r) * the spot's "radius_mult" (0 counts as 1) / 2.
+  float getRange() const;
+  // Units strictly inside the range + extra that the tower may shoot, in list order.
+  void findUnitsInRange(std::vector<BrimUnit*>& out, int32_t extra) const;
+  BrimUnit* chooseTarget(const std::vector<BrimUnit*>& candidates, BrimUnit* current, bool ready) const;
+  // No target, idle; a live beam stops.
+  void clearTarget();
+  void update(float dt);
+  void fire();
+  // To the tier of that levelid at the price (permanent upgrades included); nothing when
+  // the tier is missing or the gold too little.
+  void upgrade(int32_t levelid, float price);
+  // One paid step within the tier.
+  void tierStep();
+  void payIncome();
+  // Abilities of the current tier; the map's boost towers then stand first.
+  void rebuildModifiers();
+  // The spot's parameter, 0 without one.
+  float spotParam(const char* name) const;
+  // Sets the desired heading when a moves it to another sector; then floors it.
+  void setDesiredHeading(float a);
+  // A unit leaving the map is no longer aimed at.
+  void forgetUnit(const BrimUnit* unit);
+
+  // Frame ("base_point", "s_point") positions of a tier's sprite set; (0, 0) when missing.
+  static bool framePoint(const UnitProto* record, const char* group, size_t index, float& x, float& y);
+
+  uint8_t boostedBySpell = 0;
+  float setWidth = 0.0f;
+  float setHeight = 0.0f;
+  int32_t state = 9;
+  float x = 0.0f;
+  float y = 0.0f;
+  float anchorX = 0.0f;
+  float anchorY = 0.0f;
+  float alpha = 0.0f;
+  float fadeRate = 1.5f;
+  BrimBeamParticle* beam = nullptr;  // owned by the map's particles
+  float desiredHeading = 0.0f;
+  float heading = 0.0f;
+  int32_t directionFrame = 0;
+  float animTime = 0.0f;
+  uint8_t disabled = 0;
+  uint8_t debuffed = 0;
+  uint8_t boosted = 0;
+  BrimAnimatedSprite* disableMark = nullptr;  // owned by the map's animations
+  BrimAnimatedSprite* debuffMark = nullptr;
+  BrimUnit* target = nullptr;
+  BrimFrameEntry* spot = nullptr;  // the spot marker; its record is the SpotDef
+  UnitProto* baseRecord = nullptr;
+  UnitProto* boost = nullptr;  // owned: strength, cooldown and r bonuses of this frame
+  int32_t tierSteps = 0;
+  int32_t chosenTier = 0;
+  float restTimer = 0.0f;
+  float cooldownTimer = 0.0f;
+  // The income counter and item list stay empty: income is paid at once.
+  int32_t income = 0;
+};
+
+// Boost towers first, the others in their order.
+bool towerBoostFirst(const BrimTower* a, const BrimTower* b);

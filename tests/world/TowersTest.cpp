@@ -1,0 +1,536 @@
+// Towers, their shots and the map's building and selling, on small sheets with a fixed dt.
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PathFixture.h"
+#include "game/screens/BrimTutorial.h"
+#include "game/world/BrimBullet.h"
+#include "game/world/BrimEffects.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimRoutes.h"
+#include "game/world/BrimTower.h"
+#include "game/world/BrimUnit.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+#include "game/world/LocalStrings.h"
+#include "game/world/SpriteSet.h"
+
+namespace {
+
+const std::string kNetwork = network(point(1, 0, 0, kSpawn) + point(2, 1000, 0, kGoal), link(1, 2, 500, 0));
+
+const std::string kUnits =
+    "id;parent;health;speed;cost;strength;air;fire_dmg_only;poisonImmun;ice;blocktower;debufftower;r\n"
+    "1;-1;100;100;10;1;0;0;0;0;0;0;0\n"
+    "2;-1;100;100;10;1;1;0;0;0;0;0;0\n"
+    "3;-1;100;100;10;1;0;1;0;0;0;0;0\n"
+    "4;-1;100;100;10;1;0;0;1;0;0;0;0\n"
+    "5;-1;100;100;10;1;0;0;0;1;0;0;0\n"
+    "6;-1;100;100;10;1;0;0;0;0;1;0;100\n"
+    "7;-1;100;100;10;1;0;0;0;0;0;1;100\n";
+
+// 100: instant, 200: homing, 300: straight, 400: arc, 500: beam, 600: income; 10/20: tiers.
+const std::string kTowers =
+    "id;parent;levelid;r;strength;cooldown;speed;cost;ammoid;aimed;air;teleportEnemy;goldIncome;health;fps;"
+    "tierUpdates;tierK;tierCost;hold;dot\n"
+    "100;-1;0;200;10;1;-1;75;2001;0;0;0;0;0;10;2;0.5;30;0;0\n"
+    "101;100;1;300;20;0.5;-1;150;2001;0;0;0;0;0;10;0;0;0;0;0\n"
+    "102;100;2;200;10;1;-1;150;2001;0;0;0;0;0;10;0;0;0;1;1\n"
+    "200;-1;0;400;10;1;100;75;2002;1;1;0;0;0;10;0;0;0;0;0\n"
+    "300;-1;0;400;10;1;100;75;2002;0;0;0;0;0;10;0;0;0;0;0\n"
+    "400;-1;0;400;10;4;100;75;2003;0;0;0;0;0;10;0;0;0;0;0\n"
+    "500;-1;0;400;10;1;-1;75;2001;0;0;1;0;0;10;0;0;0;0;0\n"
+    "600;-1;0;400;-1;1;0;75;0;0;0;0;5;25;10;0;0;0;0;0\n"
+    "700;-1;0;400;10;1;100;75;2004;0;0;0;0;0;10;0;0;0;0;0\n";
+
+const std::string kAmmo = "id;parent;r\n2001;-1;0\n2002;-1;50\n2003;-1;50\n2004;-1;50\n";
+
+void loadSection(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* data, const char* name, const std::string& sheet) {
+  tinyxml2::XMLElement* section = doc.NewElement(name);
+  data->InsertEndChild(section);
+  loadSheetTextAsXml(sheet, section, doc);
+}
+
+class Towers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    map = std::make_unique<BrimMap>();
+    Game::setMap(map.get());
+    map->waves = new BrimWaveManager();
+    map->bullets = new BrimBulletManager();
+    map->score = new BrimLevelScore();
+    map->routes = new BrimRoutes();
+    map->floatingIcons = new FloatingIcons();
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement* data = doc.NewElement("data");
+    doc.InsertEndChild(data);
+    loadSection(doc, data, "units", kUnits);
+    loadSection(doc, data, "towers", kTowers);
+    loadSection(doc, data, "ammo", kAmmo);
+    map->protoDatabase = new ProtoDatabase(data);
+    map->uiState = 0;
+    map->lives = 25.0f;
+    map->running = 1;
+    loadNetwork(*map, kNetwork);
+    wave = new BrimWaveProto();
+    map->waves->waves.push_back(wave);
+  }
+  void TearDown() override {
+    map.reset();
+    Game::setMap(nullptr);
+    for (BrimFrameEntry* s : spots) delete static_cast<SpotDef*>(s->record);
+    for (BrimFrameEntry* s : spots) delete s;
+    BrimTutorial::Destroy();
+  }
+
+  // A spot centred on (x, y) with its parameters.
+  BrimFrameEntry* Spot(float x, float y, const std::string& params = "") {
+    tinyxml2::XMLDocument doc;
+    doc.Parse(("<spot>" + params + "</spot>").c_str());
+    auto* marker = new BrimFrameEntry();
+    marker->record = new SpotDef(doc.RootElement());
+    marker->x = x - 10.0f;
+    marker->y = y - 10.0f;
+    marker->width = marker->height = 20.0f;
+    spots.push_back(marker);
+    return marker;
+  }
+
+  BrimTower* Build(int id, float x = 0.0f, float y = 0.0f, const std::string& params = "") {
+    const int32_t gold = map->score->gold;
+    const int32_t spent = map->score->spentGold;
+    map->score->gold = 100000;
+    BrimTower* tower = map->buildTower(map->protoDatabase->findProto(id), Spot(x, y, params));
+    map->score->gold = gold;
+    map->score->spentGold = spent;
+    tower->state = 0;
+    return tower;
+  }
+
+  BrimUnit* Unit(int id, float x, float y, float health = 100.0f) {
+    auto* entry = new BrimWaveUnitEntry();
+    entry->id = id;
+    entry->upgrade = 1;
+    entry->y = -65.0f;
+    entry->wave = wave;
+    wave->entries.push_back(entry);
+    BrimUnit* unit = map->waves->createUnit(entry, map->findSpawn());
+    unit->x = unit->drawX = x;
+    unit->y = unit->drawY = y;
+    unit->health = health;
+    unit->route.clear();
+    unit->state = 1;
+    return unit;
+  }
+
+  std::unique_ptr<BrimMap> map;
+  BrimWaveProto* wave = nullptr;
+  std::vector<BrimFrameEntry*> spots;
+};
+
+TEST_F(Towers, CandidatesAndTargets) {
+  struct Case {
+    const char* what;
+    int tower;
+    std::vector<std::vector<float>> units;  // id, x, y, health, state
+    bool markSecond;
+    bool ready;
+    int expected;  // index of the chosen unit, -1 none
+  } cases[] = {
+      {"on the range edge is out", 100, {{1, 100, 0, 100, 1}}, false, true, -1},
+      {"just inside", 100, {{1, 99.9f, 0, 100, 1}}, false, true, 0},
+      {"dying and fading are not candidates", 100, {{1, 10, 0, 100, 2}, {1, 10, 0, 100, 6}}, false, true, -1},
+      {"ground tower skips flyers", 100, {{2, 10, 0, 1, 1}, {1, 50, 0, 100, 1}}, false, true, 1},
+      {"air tower keeps to the flyers", 200, {{1, 10, 0, 1, 1}, {2, 80, 0, 90, 1}, {2, 60, 0, 50, 1}}, false, true, 2},
+      {"equal lowest health: the nearer", 100, {{1, 60, 0, 50, 1}, {1, 30, 0, 50, 1}, {1, 10, 0, 80, 1}}, false, true, 1},
+      {"equally near: the earlier", 100, {{1, 0, 30, 50, 1}, {1, 30, 0, 50, 1}}, false, true, 0},
+      {"the marked unit in range", 100, {{1, 10, 0, 10, 1}, {1, 50, 0, 90, 1}}, true, true, 1},
+      {"pre-aim: nearest, the mark ignored", 100, {{1, 150, 0, 10, 1}, {1, 120, 0, 90, 1}, {1, 199, 0, 1, 1}}, false, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BrimTower* tower = Build(c.tower);
+    std::vector<BrimUnit*> made;
+    for (const auto& u : c.units) {
+      made.push_back(Unit(static_cast<int>(u[0]), u[1], u[2], u[3]));
+      made.back()->state = static_cast<int32_t>(u[4]);
+    }
+    map->markedUnit = c.markSecond ? made[1] : nullptr;
+    std::vector<BrimUnit*> candidates;
+    tower->findUnitsInRange(candidates, c.ready ? 0 : 100);
+    BrimUnit* chosen = candidates.empty() ? nullptr : tower->chooseTarget(candidates, nullptr, c.ready);
+    EXPECT_EQ(chosen, c.expected < 0 ? nullptr : made[static_cast<size_t>(c.expected)]);
+    map->markedUnit = nullptr;
+    map->waves->clearUnits();
+    map->sellTower(tower);
+  }
+}
+
+TEST_F(Towers, KeptTargetAndMark) {
+  BrimTower* tower = Build(100);
+  BrimUnit* a = Unit(1, 10, 0, 10);
+  BrimUnit* b = Unit(1, 50, 0, 90);
+  std::vector<BrimUnit*> candidates{a, b};
+  EXPECT_EQ(tower->chooseTarget(candidates, b, true), b);
+  map->markedUnit = a;
+  EXPECT_EQ(tower->chooseTarget(candidates, b, true), a);
+  EXPECT_EQ(tower->chooseTarget(candidates, b, false), b);  // the mark counts only in range
+  EXPECT_EQ(tower->chooseTarget({a}, b, false), a);         // a target gone from the list is dropped
+}
+
+TEST_F(Towers, Turning) {
+  struct Case {
+    const char* what;
+    float heading;
+    float desired;
+    float dt;
+    float after;
+  } cases[] = {
+      {"180 apart turns up without wrapping", 10.0f, 190.0f, 0.1f, 46.0f},
+      {"the short way through 0", 350.0f, 20.0f, 0.05f, 8.0f},
+      {"stops at the heading", 10.0f, 40.0f, 0.5f, 40.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BrimTower* tower = Build(100);
+    tower->state = 1;
+    tower->heading = c.heading;
+    tower->desiredHeading = c.desired;
+    tower->update(c.dt);
+    EXPECT_NEAR(tower->heading, c.after, 1e-3);
+    map->sellTower(tower);
+  }
+}
+
+TEST_F(Towers, SectorSnapThenFireAfterTheBlast) {
+  BrimTower* tower = Build(100);
+  BrimUnit* unit = Unit(1, 0, 50);  // straight down: heading 0
+  tower->heading = 5.0f;            // same sector
+  tower->update(0.1f);
+  EXPECT_EQ(tower->target, unit);
+  EXPECT_EQ(tower->heading, 0.0f);
+  // Aligned, it starts firing; without blast frames the shot goes in the same step and
+  // hits at the bullets' pass.
+  ASSERT_EQ(map->bullets->bullets.size(), 1u);
+  map->bullets->update(0.1f);
+  EXPECT_EQ(unit->health, 90.0f);
+  EXPECT_EQ(tower->state, 0);
+  EXPECT_FLOAT_EQ(tower->cooldownTimer, 1.0f);
+}
+
+TEST_F(Towers, FiringTimeAndDebuff) {
+  struct Case {
+    bool debuffer;
+    bool spellGuard;
+    float cooldown;
+  } cases[] = {{false, false, 1.0f}, {true, false, 1.5f}, {true, true, 1.0f}};
+  for (const Case& c : cases) {
+    BrimTower* tower = Build(100);
+    tower->boostedBySpell = c.spellGuard;
+    SpriteSet set;
+    for (int i = 0; i < 3; ++i) set.groups["blast"].push_back(new BrimFrameEntry());
+    UnitProto* record = map->protoDatabase->findProto(100);
+    record->spriteSet = &set;
+    BrimUnit* unit = Unit(1, 0, 50);
+    if (c.debuffer) Unit(7, 0, 90);
+    tower->update(0.1f);  // aligned: firing starts
+    ASSERT_EQ(tower->state, 3);
+    tower->update(0.1f);
+    EXPECT_TRUE(map->bullets->bullets.empty());  // 3 frames at 10 fps: 0.3 s
+    tower->update(0.1f);
+    map->bullets->update(0.1f);
+    EXPECT_EQ(unit->health, 90.0f);
+    EXPECT_FLOAT_EQ(tower->cooldownTimer, c.cooldown);
+    EXPECT_EQ(tower->debuffed != 0, c.debuffer && !c.spellGuard);
+    record->spriteSet = nullptr;
+    map->waves->clearUnits();
+    map->sellTower(tower);
+  }
+}
+
+TEST_F(Towers, DisabledTowerIsFrozen) {
+  BrimTower* tower = Build(100);
+  tower->cooldownTimer = 0.5f;
+  tower->heading = 100.0f;
+  BrimUnit* blocker = Unit(6, 50, 0);  // exactly at half its r: inclusive
+  Unit(1, 0, 50);
+  tower->update(0.1f);
+  EXPECT_EQ(tower->cooldownTimer, 0.5f);
+  EXPECT_EQ(tower->heading, 100.0f);
+  EXPECT_EQ(tower->target, nullptr);
+  ASSERT_NE(tower->disableMark, nullptr);
+  EXPECT_EQ(map->animations.size(), 1u);
+  blocker->slow = 100.0f;  // held in place: no longer blocks
+  tower->update(0.1f);
+  EXPECT_EQ(tower->disableMark, nullptr);
+  EXPECT_TRUE(map->animations.empty());
+  EXPECT_FLOAT_EQ(tower->cooldownTimer, 0.4f);
+  blocker->slow = 0.0f;
+  tower->boostedBySpell = 1;
+  tower->update(0.1f);
+  EXPECT_EQ(tower->disableMark, nullptr);
+}
+
+TEST_F(Towers, IncomeTowerNeverAimsAndPaysItsShare) {
+  BrimTower* tower = Build(600);
+  Unit(1, 0, 50);
+  tower->update(0.1f);
+  EXPECT_EQ(tower->target, nullptr);
+  const int gold = map->score->gold;
+  tower->payIncome();  // no "income_mult": nothing, but the text is shown
+  EXPECT_EQ(map->score->gold, gold);
+  EXPECT_EQ(map->floatingIcons->icons.back()->text, u"+0");
+  EXPECT_EQ(tower->state, 3);
+  BrimTower* paid = Build(600, 0, 0, "<param name=\"income_mult\" value=\"2\"/>");
+  paid->payIncome();
+  EXPECT_EQ(map->score->gold, gold + 10);
+}
+
+TEST_F(Towers, KillGoldWithAnIncomeTowerCovering) {
+  map->enemyCostBonus = 0.15f;
+  Build(600);  // health 25: a quarter more
+  BrimUnit* unit = Unit(1, 100, 0);
+  unit->takeDamage(1000.0f);
+  map->updateUnits(0.1f);
+  EXPECT_EQ(map->score->killGold, 15);
+}
+
+TEST_F(Towers, UpgradeTexts) {
+  const auto saved = LocalStrings::Instance()->table;
+  LocalStrings::Instance()->loadText(
+      "towerUpgradeInfoRange;R%d\ntowerUpgradeInfoDamage;D%d\ntowerUpgradeInfoRof;F%d\ntowerUpgradeInfoIncome;I%d\n");
+  BrimTower* tower = Build(100);
+  map->score->gold = 200;
+  tower->upgrade(7, 10.0f);  // no such tier
+  tower->upgrade(1, 200.5f);  // too dear
+  EXPECT_EQ(tower->chosenTier, 0);
+  tower->upgrade(1, 150.7f);
+  EXPECT_EQ(tower->chosenTier, 1);
+  EXPECT_EQ(map->score->gold, 50);
+  EXPECT_EQ(map->floatingIcons->icons.back()->text, u"R50D100F100");
+  EXPECT_EQ(map->floatingIcons->icons.back()->life, 2.5f);
+  EXPECT_EQ(tower->getTierProto(-1)->id, 101);
+  BrimTower* same = Build(100);
+  map->score->gold = 200;
+  same->upgrade(2, 0.0f);  // equal range, damage and rate: no line
+  EXPECT_EQ(map->floatingIcons->icons.back()->text, u"");
+  LocalStrings::Instance()->table = saved;
+}
+
+TEST_F(Towers, InTierStepsLastAndCostTheKindsPrice) {
+  BrimTower* tower = Build(100);
+  map->score->gold = 29;
+  tower->tierStep();
+  EXPECT_EQ(tower->tierSteps, 0);
+  map->score->gold = 100;
+  tower->tierStep();
+  EXPECT_EQ(map->score->gold, 70);
+  EXPECT_EQ(tower->tierSteps, 1);
+  for (int frame = 0; frame < 2; ++frame) {
+    map->updateTowers(0.1f);
+    EXPECT_FLOAT_EQ(tower->boost->r, 100.0f);  // 1 x 0.5 x 200
+    EXPECT_FLOAT_EQ(tower->boost->strength, 5.0f);
+  }
+  EXPECT_FLOAT_EQ(tower->getRange(), 150.0f);
+}
+
+TEST_F(Towers, BuildPriceAndRefunds) {
+  UnitProto* record = map->protoDatabase->findProto(100);
+  record->cost = 79.6f;
+  map->score->gold = 79;
+  EXPECT_EQ(map->buildTower(record, Spot(0, 0)), nullptr);
+  EXPECT_EQ(map->score->gold, 79);
+  map->score->gold = 80;
+  BrimFrameEntry* spot = Spot(300, 200);
+  BrimTower* tower = map->buildTower(record, spot);
+  ASSERT_NE(tower, nullptr);
+  EXPECT_EQ(map->score->gold, 1);
+  EXPECT_EQ(map->score->spentGold, 79);
+  EXPECT_FALSE(spot->visible);
+  EXPECT_EQ(tower->x, 300.0f);
+  EXPECT_EQ(tower->y, 200.0f);
+  record->cost = 75.0f;
+
+  map->score->gold = 0;
+  map->sellTower(tower);  // tier 1 kind of cost 75
+  EXPECT_EQ(map->score->gold, 37);
+  EXPECT_TRUE(map->towers.empty());
+  BrimTower* upgraded = Build(100);
+  upgraded->chosenTier = 1;
+  map->protoDatabase->findProto(101)->cost = 150.0f;
+  map->protoDatabase->findProto(100)->cost = 100.0f;
+  map->score->gold = 0;
+  map->sellTower(upgraded);
+  EXPECT_EQ(map->score->gold, 125);
+  BrimTower* orphan = Build(100);
+  orphan->chosenTier = 1;
+  map->protoDatabase->findProto(101)->parent = 9999;  // no such record: no parent cost
+  map->score->gold = 0;
+  map->sellTower(orphan);
+  EXPECT_EQ(map->score->gold, 75);
+}
+
+TEST_F(Towers, HomingShotHitsInsideTenPixels) {
+  struct Case {
+    float gap;
+    bool hit;
+  } cases[] = {{10.0f, false}, {9.99f, true}};
+  for (const Case& c : cases) {
+    BrimTower* tower = Build(200);
+    BrimUnit* unit = Unit(1, 0, 100);
+    tower->target = unit;
+    tower->fire();
+    ASSERT_EQ(map->bullets->bullets.size(), 1u);
+    BrimBullet* shot = map->bullets->bullets[0];
+    shot->x = 0.0f;
+    shot->y = 100.0f - c.gap;
+    map->bullets->update(0.0f);
+    EXPECT_EQ(unit->health < 100.0f, c.hit);
+    EXPECT_EQ(map->bullets->bullets.empty(), c.hit);
+    map->sellTower(tower);
+    EXPECT_TRUE(map->bullets->bullets.empty());  // selling takes the shots
+    map->waves->clearUnits();
+  }
+}
+
+TEST_F(Towers, StraightShotAreaIsInclusive) {
+  BrimTower* tower = Build(300);
+  BrimUnit* aimed = Unit(1, 0, 100);
+  BrimUnit* edge = Unit(1, 50, 100);
+  BrimUnit* inside = Unit(1, 0, 120);
+  BrimUnit* out = Unit(1, 50.5f, 100);
+  tower->target = aimed;
+  tower->fire();
+  map->bullets->update(10.0f);  // a long frame still hits its aim point
+  EXPECT_TRUE(map->bullets->bullets.empty());
+  EXPECT_EQ(aimed->health, 90.0f);
+  EXPECT_EQ(edge->health, 100.0f);  // at the area's rim the fall-off leaves nothing
+  EXPECT_EQ(edge->healthBarTime, 2.5f);  // but it was hit
+  EXPECT_FLOAT_EQ(inside->health, 94.0f);
+  EXPECT_EQ(out->health, 100.0f);
+}
+
+TEST_F(Towers, ArcShotMiddleAndReload) {
+  BrimTower* tower = Build(400);
+  BrimUnit* unit = Unit(1, 0, 100);
+  tower->target = unit;
+  tower->state = 3;
+  tower->update(0.0f);
+  ASSERT_EQ(map->bullets->bullets.size(), 1u);
+  EXPECT_EQ(tower->state, 7);
+  EXPECT_EQ(tower->target, nullptr);
+  BrimBullet* shot = map->bullets->bullets[0];
+  shot->speed = 0.0f;  // no rise: the launch height stays
+  map->bullets->update(0.5f);
+  EXPECT_EQ(shot->arcPhase, 1);
+  const float launchY = shot->y;
+  map->bullets->update(0.5f);
+  // The middle of the curve stands 17.5 px above the launch height.
+  EXPECT_FLOAT_EQ(shot->y, launchY - 17.5f);
+  while (!map->bullets->bullets.empty()) map->bullets->update(0.25f);
+  EXPECT_EQ(tower->state, 0);
+  EXPECT_LT(unit->health, 100.0f);
+}
+
+TEST_F(Towers, BeamShotIsNeverListedAndSellingFreesItsUnit) {
+  BrimTower* tower = Build(500);
+  BrimUnit* unit = Unit(1, 0, 50);
+  tower->target = unit;
+  tower->fire();
+  EXPECT_TRUE(map->bullets->bullets.empty());
+  EXPECT_EQ(unit->state, 5);
+  EXPECT_EQ(unit->health, 90.0f);
+  ASSERT_NE(tower->beam, nullptr);
+  EXPECT_EQ(map->particles.size(), 1u);
+  map->sellTower(tower);
+  EXPECT_TRUE(map->towers.empty());
+  map->update(0.1f);  // the beam, stopped, goes
+  EXPECT_TRUE(map->particles.empty());
+}
+
+TEST_F(Towers, HitTable) {
+  struct Case {
+    const char* what;
+    int unit;
+    int tower;
+    float distance;  // of the bullet, for a blast
+    bool direct;
+    float health;
+    size_t icons;
+  } cases[] = {
+      {"plain", 1, 100, 0, true, 90, 0},
+      {"fire only, not fire ammunition", 3, 700, 0, true, 100, 1},
+      {"fire only, ammunition 2002", 3, 200, 0, true, 90, 0},
+      {"poison immune against hold", 4, 102, 0, true, 100, 1},
+      {"ice against dot", 5, 102, 0, true, 100, 1},
+      {"fall-off at half the ammunition r", 1, 300, 25, false, 95, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BrimTower* tower = Build(c.tower == 102 ? 100 : c.tower);
+    if (c.tower == 102) tower->chosenTier = 2;
+    BrimUnit* unit = Unit(c.unit, 0, 0);
+    BrimBullet shot(tower, unit);
+    shot.x = c.distance;
+    shot.y = 0.0f;
+    map->floatingIcons->clear();
+    unit->onHit(&shot, c.direct);
+    EXPECT_FLOAT_EQ(unit->health, c.health);
+    EXPECT_EQ(map->floatingIcons->icons.size(), c.icons);
+    map->waves->clearUnits();
+    map->sellTower(tower);
+  }
+}
+
+TEST_F(Towers, RemovedUnitsAndSoldTowersAreForgottenInOneFrame) {
+  BrimTower* beamer = Build(500);
+  BrimTower* homing = Build(200);
+  BrimTower* arc = Build(400);
+  BrimUnit* a = Unit(1, 0, 50);
+  BrimUnit* b = Unit(1, 0, 60);
+  beamer->target = a;
+  beamer->fire();
+  homing->target = a;
+  homing->fire();
+  arc->target = b;
+  arc->fire();
+  homing->target = b;
+  map->markedUnit = a;
+  map->bullets->bullets[0]->hitList.push_back(b);
+  ASSERT_EQ(map->bullets->bullets.size(), 2u);
+  a->alive = 0;
+  b->alive = 0;
+  map->waves->update(0.1f);
+  EXPECT_EQ(map->markedUnit, nullptr);
+  EXPECT_EQ(beamer->target, nullptr);
+  EXPECT_EQ(homing->target, nullptr);
+  for (BrimBullet* shot : map->bullets->bullets) {
+    EXPECT_EQ(shot->target, nullptr);
+    EXPECT_TRUE(shot->hitList.empty());
+  }
+  map->sellTower(arc);
+  EXPECT_EQ(map->bullets->bullets.size(), 1u);
+  // A whole frame runs on what is left.
+  map->update(0.1f);
+  map->update(0.1f);
+  EXPECT_TRUE(map->bullets->bullets.empty());
+}
+
+TEST_F(Towers, FadesInRealTime) {
+  BrimTower* tower = Build(100);
+  map->frameDt = 0.5f;
+  tower->update(0.0f);
+  EXPECT_FLOAT_EQ(tower->alpha, 0.75f);
+  tower->update(0.0f);
+  EXPECT_EQ(tower->alpha, 1.0f);
+  EXPECT_EQ(tower->fadeRate, 0.0f);
+}
+
+}  // namespace
