@@ -19,6 +19,7 @@
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRecords.h"
+#include "game/world/BrimTower.h"
 #include "game/world/Game.h"
 #include "game/world/ParamSet.h"
 #include "game/world/SoundTags.h"
@@ -343,6 +344,52 @@ TEST_F(ContextMenu, FreeSpotRangePreview) {
   // Closing shows no preview.
   menu->close();
   EXPECT_FALSE(CentreOf(Draw(*menu), names, "radius", x, y));
+}
+
+TEST_F(ContextMenu, TowerRangePreview) {
+  map.score->gold = 1000;
+  BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), Spot(512.0f, 384.0f));
+  ASSERT_NE(tower, nullptr);
+  BrimContextMenu menu;
+  menu.openForTower(tower);
+  ASSERT_EQ(menu.items.size(), 2u);  // selling and the tier 1 (record 10001)
+  menu.phase = BrimContextMenu::kOpen;
+  menu.timer = 0.5f;
+  menu.arrange();
+  struct Case {
+    const char* what;
+    int32_t hover;   // item value under the pointer, -1 none
+    float width;     // of the range picture
+    float circle;    // 0: no circles
+  };
+  const Case cases[] = {
+      {"no hover: the current tier", -1, 300.0f, 150.0f},
+      {"the tier item", 1, 320.0f, 160.0f},
+      {"the sell item: unscaled, no circles", 0, 336.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    menu.hitTest(-1000.0f, -1000.0f);
+    for (BrimContextMenuItem* item : menu.items) {
+      if (item->value == c.hover) {
+        const math::Point3 p = menu.pointAt(item->angle, menu.radius);
+        ASSERT_EQ(menu.hitTest(p.x, p.y), c.hover);
+      }
+    }
+    float width = 0.0f;
+    float outer = 0.0f;
+    for (const drawtest::DrawCall& d : Draw(menu)) {
+      if (d.type == render::PT_LINELIST) {
+        for (const drawtest::Vertex& v : d.vertices) outer = std::max(outer, std::hypot(v.x - 512.0f, v.y - 384.0f));
+      } else if (d.texture != nullptr && names[d.texture] == "radius") {
+        float lo = 1e9f, hi = -1e9f;
+        for (const drawtest::Vertex& v : d.vertices) lo = std::min(lo, v.x), hi = std::max(hi, v.x);
+        width = hi - lo;
+      }
+    }
+    EXPECT_NEAR(width, c.width, 1.0f);
+    EXPECT_NEAR(outer, c.circle, 1.5f);
+  }
 }
 
 TEST_F(ContextMenu, AddonIconsAndStarTiersDrawTheirIcons) {

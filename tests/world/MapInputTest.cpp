@@ -14,6 +14,7 @@
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMapLayer.h"
 #include "game/world/BrimRecords.h"
+#include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/SoundTags.h"
 
@@ -37,6 +38,21 @@ class MapInput : public worldtest::ServicesTest {
     map.floatingIcons = new FloatingIcons();
     map.mapLayer = new BrimMapLayer("", nullptr);
     map.mapLayer->spotImages[0] = &freeImage;
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement* data = doc.NewElement("data");
+    doc.InsertEndChild(data);
+    tinyxml2::XMLElement* towers = doc.NewElement("towers");
+    data->InsertEndChild(towers);
+    // Later rows stand first: the tower 10000 with its tiers 1 and 2, and one with in-tier steps.
+    loadSheetTextAsXml(
+        "id;parent;type;levelid;require;cost;r;tierUpdates;tierCost\n"
+        "20000;-1;1;0;0;50;200;2;30\n"
+        "10000;-1;1;0;0;70;300;0;0\n"
+        "10001;10000;0;1;0;100;320;0;0\n"
+        "10002;10000;0;2;1;150;340;0;0\n",
+        towers, doc);
+    map.protoDatabase = new ProtoDatabase(data);
+    map.mode = 3;  // every tower allowed
     w9::SoundTags::Instance()->requested = &sounds;
   }
   void TearDown() override {
@@ -73,6 +89,35 @@ class MapInput : public worldtest::ServicesTest {
     menu->arrange();
     map.contextMenu = menu;
     return menu;
+  }
+  // A free-spot menu as the release handler opens it, already open.
+  BrimContextMenu* FreeMenu(BrimFrameEntry* spot) {
+    auto* menu = new BrimContextMenu();
+    menu->openForSpot(spot);
+    menu->phase = BrimContextMenu::kOpen;
+    menu->arrange();
+    map.contextMenu = menu;
+    return menu;
+  }
+  BrimContextMenu* TowerMenu(BrimTower* tower) {
+    auto* menu = new BrimContextMenu();
+    menu->openForTower(tower);
+    menu->phase = BrimContextMenu::kOpen;
+    menu->arrange();
+    map.contextMenu = menu;
+    return menu;
+  }
+  // The press point of the menu's item of that value.
+  static math::Point3 ItemPoint(const BrimContextMenu& menu, int32_t value) {
+    for (const BrimContextMenuItem* item : menu.items) {
+      if (item->value == value) return menu.pointAt(item->angle, menu.radius * menu.edgeFactor());
+    }
+    return math::Point3(-1000.0f, -1000.0f, 0.0f);
+  }
+  void Press(const math::Point3& p) { map.onTouchDown(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y)); }
+  void DropMenu() {
+    delete map.contextMenu;
+    map.contextMenu = nullptr;
   }
   Strings Events() const { return BrimTutorial::Instance()->events; }
 
@@ -196,6 +241,85 @@ TEST_F(MapInput, MovesSetTheMenusHover) {
   map.onTouchMove(700, 700);
   EXPECT_EQ(menu->hoverValue, -1);
   EXPECT_EQ(BrimTutorial::Instance()->pointerX, 700);
+}
+
+TEST_F(MapInput, TheFreeSpotMenuBuildsWhatThePlayerCanAfford) {
+  BrimFrameEntry* spot = Spot(512.0f, 384.0f, 0, 0);
+  BrimContextMenu* menu = FreeMenu(spot);
+  map.score->gold = 60;  // 10000 costs 70, 20000 costs 50
+  sounds.clear();
+  Press(ItemPoint(*menu, 10000));
+  EXPECT_EQ(menu->phase, BrimContextMenu::kOpen);  // too dear: still open
+  EXPECT_TRUE(map.towers.empty());
+  Press(ItemPoint(*menu, 20000));
+  ASSERT_EQ(map.towers.size(), 1u);
+  EXPECT_EQ(map.towers[0]->spot, spot);
+  EXPECT_FALSE(spot->visible);
+  EXPECT_EQ(map.score->gold, 10);
+  EXPECT_EQ(menu->phase, BrimContextMenu::kClosing);
+  EXPECT_EQ(sounds, (Strings{u"buildTower", u"context_out"}));
+  EXPECT_EQ(Events(), (Strings{u"tower_select", u"tower_built"}));
+}
+
+TEST_F(MapInput, TheTowerMenuSellsStepsAndUpgrades) {
+  BrimFrameEntry* spot = Spot(512.0f, 384.0f, 0, 0);
+  map.score->gold = 1000;
+  BrimTower* stepper = map.buildTower(map.protoDatabase->findProto(20000), spot);
+  ASSERT_NE(stepper, nullptr);
+  // In-tier steps left: the item buys a step at the kind's step price.
+  BrimContextMenu* menu = TowerMenu(stepper);
+  EXPECT_EQ(menu->kind, BrimContextMenu::kTierStep);
+  EXPECT_EQ(menu->priceOf(1), 30.0f);
+  map.score->gold = 100;
+  Press(ItemPoint(*menu, 1));
+  EXPECT_EQ(stepper->tierSteps, 1);
+  EXPECT_EQ(map.score->gold, 70);
+  EXPECT_EQ(menu->phase, BrimContextMenu::kClosing);
+  DropMenu();
+  // Selling refunds half and shows the spot again.
+  menu = TowerMenu(stepper);
+  Press(ItemPoint(*menu, 0));
+  EXPECT_TRUE(map.towers.empty());
+  EXPECT_TRUE(spot->visible);
+  EXPECT_EQ(map.score->gold, 95);
+  EXPECT_EQ(menu->tower, nullptr);
+  DropMenu();
+  // Without steps left the item upgrades at the shown chain price and resets the count.
+  map.score->gold = 1000;
+  BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), spot);
+  ASSERT_NE(tower, nullptr);
+  tower->tierSteps = 3;
+  menu = TowerMenu(tower);
+  EXPECT_EQ(menu->kind, BrimContextMenu::kTower);
+  EXPECT_EQ(menu->priceOf(2), 250.0f);
+  map.score->gold = 300;
+  Press(ItemPoint(*menu, 2));
+  EXPECT_EQ(tower->chosenTier, 2);
+  EXPECT_EQ(tower->tierSteps, 0);
+  EXPECT_EQ(map.score->gold, 50);
+}
+
+TEST_F(MapInput, TowersAreFoundCloserThanFiftyPixels) {
+  map.score->gold = 1000;
+  BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), Spot(300.0f, 300.0f, 0, 0));
+  ASSERT_NE(tower, nullptr);
+  EXPECT_EQ(map.findTowerAt(349, 300), tower);
+  EXPECT_EQ(map.findTowerAt(350, 300), nullptr);
+}
+
+TEST_F(MapInput, PendingIncomeIsPaidAndOpensNoMenu) {
+  map.score->gold = 1000;
+  BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), Spot(300.0f, 300.0f, 0, 0));
+  ASSERT_NE(tower, nullptr);
+  tower->baseRecord->goldIncome = 5;  // the base record is the current tier
+  tower->income = 3;                  // never set in play: the tower pays its income at once
+  map.score->gold = 0;
+  BrimContextMenu menu;
+  menu.openForTower(tower);
+  EXPECT_EQ(map.score->gold, 15);
+  EXPECT_EQ(tower->income, 0);
+  EXPECT_TRUE(menu.items.empty());
+  EXPECT_EQ(menu.phase, BrimContextMenu::kClosing);
 }
 
 TEST_F(MapInput, SpotsAreFoundWithinFortyPixels) {

@@ -16,6 +16,7 @@
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRecords.h"
+#include "game/world/BrimTower.h"
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/Game.h"
 #include "game/world/ParamSet.h"
@@ -124,6 +125,55 @@ void BrimContextMenu::openForLockedSpot(BrimFrameEntry* spotFrame) {
     label += "#" + std::to_string(def->cost_real);
   }
   item->label = label;
+}
+
+void BrimContextMenu::openForTower(BrimTower* owner) {
+  kind = kTower;
+  tower = owner;
+  startAngle = 0.0f;
+  endAngle = 360.0f;
+  if (owner == nullptr) return;
+  centreX = owner->x;
+  centreY = owner->y;
+  BrimMap* map = Game::getMap();
+  const UnitProto* current = owner->getTierProto(-1);
+  if (owner->income > 0) {
+    // Collected income is paid out; no menu opens.
+    phase = kClosing;
+    if (map != nullptr && map->score != nullptr && current != nullptr)
+      map->score->addGold(owner->income * current->goldIncome);
+    owner->income = 0;
+    return;
+  }
+  spot = owner->spot;
+  addItem(0);
+  UnitProto* base = owner->baseRecord;
+  if (base == nullptr) return;
+  if (base->tierUpdates > owner->tierSteps) {
+    kind = kTierStep;
+    // The step's price is the kind's own, as the tower charges it.
+    BrimContextMenuItem* step = addItem(1);
+    step->record = base;
+    step->price = base->tierCost;
+    return;
+  }
+  // The tiers hang under the database's record of the kind.
+  const UnitProto* kindRecord = map != nullptr && map->protoDatabase != nullptr ? map->protoDatabase->findProto(base->id) : base;
+  if (kindRecord == nullptr) kindRecord = base;
+  const int32_t currentLevelid = owner->chosenTier;
+  std::vector<UnitProto*> candidates;
+  for (const UnitProto* tier : kindRecord->tiers) {
+    if (tier->require < currentLevelid) continue;
+    if (map != nullptr && map->unlockTable != nullptr && !map->unlockTable->isTowerAllowed(tier->id)) continue;
+    if (UnitProto* copy = createUpgradedProto(tier->id)) candidates.push_back(copy);
+  }
+  for (UnitProto* candidate : candidates) {
+    BrimContextMenuItem* item = addItem(candidate->levelid);
+    item->record = createUpgradedProto(candidate->id);
+    item->ownsRecord = item->record != nullptr;
+    item->price = tierChainPrice(candidates, *candidate, currentLevelid);
+  }
+  for (UnitProto* candidate : candidates) delete candidate;
 }
 
 BrimContextMenuItem* BrimContextMenu::addItem(int32_t value) {
@@ -242,7 +292,7 @@ void BrimContextMenu::update(float dt) {
 void BrimContextMenu::draw(render::Graphics* g) {
   if (!active || g == nullptr) return;
   drawRangePreview(g);
-  // The tower's selection highlight joins with the towers.
+  // The tower's selection highlight joins with the tower drawing.
   if (items.empty()) {
     active = 0;
     return;
@@ -332,7 +382,26 @@ void BrimContextMenu::drawRangePreview(render::Graphics* g) {
     drawMenuCircle(g, cx, cy, circle * 1.125f * pulse);
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
   }
-  // The tower menu's preview joins with the towers.
+  if (kind != kTower || tower == nullptr) return;
+  const UnitProto* p = hoverItem != nullptr ? hoverItem->record : tower->getTierProto(-1);
+  float scale = 1.0f;
+  if (hoverItem != nullptr) {
+    if (hoverItem->record != nullptr) scale = p->r / 336.0f * m;
+  } else if (p != nullptr) {
+    UnitProto* copy = createUpgradedProto(p->id);
+    if (copy != nullptr) {
+      scale = copy->r / 336.0f * m;
+      delete copy;
+    }
+  }
+  drawCentred(g, map->radiusImage, cx, cy, scale);
+  if (p == nullptr) return;
+  const float boostRange = tower->boost != nullptr ? tower->boost->r : 0.0f;
+  g->SetColor(0.71f, 0.63f, 0.31f, 1.0f);
+  drawMenuCircle(g, cx, cy, scale * 336.0f * 0.5f);
+  g->SetColor(0.0f, 0.36f, 0.125f, 1.0f - pulse);
+  drawMenuCircle(g, cx, cy, (boostRange + p->r) * 0.5f * m * scale * 1.125f * pulse);
+  g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 float tierChainPrice(const std::vector<UnitProto*>& candidates, const UnitProto& tier, int32_t currentLevelid) {

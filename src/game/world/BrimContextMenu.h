@@ -52,7 +52,9 @@ class BrimContextMenu {
   void openForSpot(BrimFrameEntry* spotFrame);
   // The spot itself, for its gold and crystals.
   void openForLockedSpot(BrimFrameEntry* spotFrame);
-  // The tower menu (selling, tiers, the in-tier step) joins with the towers.
+  // Selling and the next tiers, or the in-tier step; a tower holding income pays it instead
+  // and shows no menu.
+  void openForTower(BrimTower* owner);
 
   BrimContextMenuItem* addItem(int32_t value);
   // Value of the first item within 32 px of the point while open; -1 otherwise.

@@ -107,6 +107,10 @@ class BrimMap {
   void actOnMenu(int32_t mx, int32_t my);
   // A locked spot for its gold and crystals, when both suffice; stored in the profile.
   void buyLockedSpot(BrimFrameEntry* spotFrame);
+  // The tower menu's item v: 0 sells, a tier upgrades (or takes the in-tier step first).
+  void actOnTowerMenu(int32_t v);
+  // The first tower closer than 50 px; null for none.
+  BrimTower* findTowerAt(int32_t x, int32_t y) const;
   // The towers new at this level, or the level-title banner.
   void announceNewTowers();
 

@@ -13,7 +13,9 @@
 #include "game/world/BrimMap.h"
 #include "game/world/BrimMapLayer.h"
 #include "game/world/BrimProgress.h"
+#include "game/world/BrimPaths.h"
 #include "game/world/BrimRecords.h"
+#include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/SoundTags.h"
 
@@ -66,8 +68,11 @@ void BrimMap::actOnMenu(int32_t mx, int32_t my) {
         menu->close();
         return;
       }
-      // Building the chosen tower joins with the towers: when built, the tutorial hears
-      // "tower_built" and the menu closes; a price above the gold keeps it open.
+      // A price above the gold keeps the menu open for another choice.
+      if (protoDatabase != nullptr && buildTower(protoDatabase->findProto(v), menu->spot) != nullptr) {
+        BrimTutorial::Instance()->onEvent(u"tower_built");
+        menu->close();
+      }
       return;
     case BrimContextMenu::kLockedSpot:
       if (v <= 0 || score == nullptr) {
@@ -78,10 +83,37 @@ void BrimMap::actOnMenu(int32_t mx, int32_t my) {
       menu->close();
       return;
     default:
-      // The tower menu's items (tiers, the in-tier step, selling) join with the towers.
+      actOnTowerMenu(v);
       menu->close();
       return;
   }
+}
+
+void BrimMap::actOnTowerMenu(int32_t v) {
+  BrimContextMenu* menu = contextMenu;
+  BrimTower* tower = menu->tower;
+  if (tower == nullptr || v < 0) return;
+  if (v == 0) {
+    if (tower->spot != nullptr) tower->spot->visible = true;
+    sellTower(tower);
+    menu->tower = nullptr;
+    return;
+  }
+  const int32_t stepsLeft = tower->baseRecord != nullptr ? tower->baseRecord->tierUpdates - tower->tierSteps : 0;
+  if (stepsLeft > 0) {
+    tower->tierStep();
+    return;
+  }
+  tower->tierSteps = 0;
+  tower->upgrade(v, menu->priceOf(v));
+}
+
+BrimTower* BrimMap::findTowerAt(int32_t x, int32_t y) const {
+  // Towers keep no collectable items here: income is paid as it comes.
+  for (BrimTower* tower : towers) {
+    if (pointDistance(tower->x, tower->y, static_cast<float>(x), static_cast<float>(y)) < 50.0f) return tower;
+  }
+  return nullptr;
 }
 
 void BrimMap::buyLockedSpot(BrimFrameEntry* spotFrame) {
