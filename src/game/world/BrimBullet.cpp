@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "Core/Render/Graphics.h"
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
 #include "foundation/StringUtils.h"
@@ -60,11 +61,13 @@ BrimBullet::BrimBullet(BrimTower* firing, BrimUnit* aimed) {
         w = extent.first;
         h = extent.second;
       }
-      float bx = 0, by = 0, sx = 0, sy = 0;
+      float bx = w / 2, by = h, sx = 0, sy = 0;
       BrimTower::framePoint(tier, "base_point", 0, bx, by);
-      BrimTower::framePoint(tier, "s_point", shot, sx, sy);
-      x += (w / 2 - bx) + (w / 2 - sx);
-      y -= (h / 2 - sy) - (h / 2 - by);
+      // Without a shot point the shot leaves from the tower's position.
+      if (BrimTower::framePoint(tier, "s_point", shot, sx, sy)) {
+        x += (w / 2 - bx) + (w / 2 - sx);
+        y -= (h / 2 - sy) - (h / 2 - by);
+      }
     }
   }
   const float dx = aimed->x - x;
@@ -78,6 +81,9 @@ BrimBullet::BrimBullet(BrimTower* firing, BrimUnit* aimed) {
   if (tier != nullptr && tier->ammoid == 2003) {
     y -= 15.0f;
     fireAnimation = new SpriteAnimator(u"brim/tower3_1b", u"fire");
+  } else if (const UnitProto* record = ammo(); record != nullptr && record->spriteSet != nullptr && record->spriteSet->hasPsd) {
+    // Other animated ammunition plays its own "fire" group.
+    fireAnimation = new SpriteAnimator(record->spriteSet->psdPath, u"fire");
   }
 }
 
@@ -261,7 +267,24 @@ void BrimBulletManager::update(float dt) {
   bullets.resize(kept);
 }
 
-void BrimBulletManager::draw(render::Graphics* /*graphics*/) {}
+void BrimBulletManager::draw(render::Graphics* graphics) {
+  if (graphics == nullptr) return;
+  graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+  for (BrimBullet* bullet : bullets) {
+    if (bullet->trail != nullptr) graphics->DrawParticles(bullet->trail);
+    if (bullet->tower == nullptr) continue;
+    const UnitProto* record = bullet->ammo();
+    if (record == nullptr || record->spriteSet == nullptr) continue;
+    graphics->SetBlendMode(1);
+    math::Transform2D at;
+    if (record->spriteSet->hasPsd) {
+      if (bullet->fireAnimation != nullptr) bullet->fireAnimation->draw(graphics, bullet->x, bullet->y, bullet->angle);
+    } else if (record->spriteSet->defaultImage != nullptr) {
+      at.Translate(bullet->x, bullet->y);
+      graphics->DrawImage(record->spriteSet->defaultImage).Align(2, 2).Transform(at);
+    }
+  }
+}
 
 void BrimBulletManager::removeTowerBullets(const BrimTower* tower) {
   size_t kept = 0;

@@ -29,6 +29,8 @@
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
 #include "game/world/TMobShader.h"
+#include "game/world/BrimTower.h"
+#include "game/world/BrimBullet.h"
 
 namespace {
 
@@ -140,7 +142,8 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
 
   if (level) {
     g->SetBlendMode(1);
-    // Towers file their entries first, in tower order, when they join.
+    // Towers file their entries first, in tower order.
+    for (BrimTower* tower : towers) tower->draw(g);
     if (waves != nullptr) {
       for (BrimUnit* unit : waves->units) unit->draw(g);
     }
@@ -201,7 +204,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       for (BrimUnit* unit : waves->units) unit->drawOverlay(g);
     }
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    // The towers' overlays follow, when they join.
+    for (BrimTower* tower : towers) tower->drawOverlay(g);
 
     if (markedUnit != nullptr && enemySpotMarker != nullptr) {
       float lift = 0.0f;
@@ -230,7 +233,10 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
     airList.clear();
     airShadowList.clear();
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    // The bullets draw here, under the map transform, when they join.
+    {
+      TransformScope scope(g, &mapTransform);
+      if (bullets != nullptr) bullets->draw(g);
+    }
   }
 
   {

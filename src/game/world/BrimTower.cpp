@@ -201,7 +201,6 @@ void BrimTower::setDesiredHeading(float a) {
 }
 
 bool BrimTower::framePoint(const UnitProto* record, const char* group, size_t index, float& px, float& py) {
-  px = py = 0.0f;
   if (record == nullptr || record->spriteSet == nullptr) return false;
   auto it = record->spriteSet->groups.find(group);
   if (it == record->spriteSet->groups.end() || index >= it->second.size()) return false;
@@ -362,7 +361,7 @@ void BrimTower::update(float dt) {
   // Modifiers of the tower: with the modifiers.
   if (beam != nullptr && !beam->isPlaying()) beam = nullptr;
   if (tier != nullptr && tier->rotating) {
-    directionFrame = static_cast<int32_t>(heading / kSector) % 32;
+    directionFrame = directionIndex(heading);
   }
 }
 
@@ -374,10 +373,15 @@ void BrimTower::fire() {
   if (tier == nullptr || map == nullptr) return;
   if (tier->speed == -1.0f && tier->teleportEnemy) {
     if (beam != nullptr || target->state == 5) return;
+    // Without a shot point the beam starts at the tower.
     float bx = setWidth / 2, by = setHeight, sx = 0, sy = 0;
     framePoint(tier, "base_point", 0, bx, by);
-    framePoint(tier, "s_point", 0, sx, sy);
-    beam = new BrimBeamParticle(x - (setWidth / 2 - bx) - (setWidth / 2 - sx), y - by + sy, target, "t_line");
+    float startX = x, startY = y;
+    if (framePoint(tier, "s_point", 0, sx, sy)) {
+      startX = x - (setWidth / 2 - bx) - (setWidth / 2 - sx);
+      startY = y - by + sy;
+    }
+    beam = new BrimBeamParticle(startX, startY, target, "t_line");
     map->particles.push_back(beam);
     target->state = 5;
     target->animTime = 0.0f;

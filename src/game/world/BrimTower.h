@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Math.h"
+
 namespace render {
 class Graphics;
 }
@@ -50,6 +52,18 @@ class BrimTower {
   float spotParam(const char* name) const;
   // Sets the desired heading when a moves it to another sector; then floors it.
   void setDesiredHeading(float a);
+  // The frame in the map's ground list; the same drawn at once (under the tower menu); the
+  // stars and the boost icon over it.
+  void draw(render::Graphics* graphics);
+  void drawDirect(render::Graphics* graphics);
+  void drawOverlay(render::Graphics* graphics);
+  // The frame of the state, heading and animation time; null without one.
+  BrimFrameEntry* currentFrame() const;
+  // Where the frame's image centre goes: the set's base point on the anchor.
+  math::Transform2D placement(const BrimFrameEntry& frame) const;
+  // Drawn direction of a heading: 31 - floor(h / 11.25), kept in 0..31.
+  static int32_t directionIndex(float h);
+
   // A unit leaving the map is no longer aimed at.
   void forgetUnit(const BrimUnit* unit);
 

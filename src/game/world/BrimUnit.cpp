@@ -428,8 +428,6 @@ void BrimUnit::raiseDead() {
   }
 }
 
-void BrimUnit::draw(render::Graphics* /*graphics*/) {}
-void BrimUnit::drawOverlay(render::Graphics* /*graphics*/) {}
 
 BrimUnit* BrimWaveManager::createUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint) {
   auto* unit = new BrimUnit(entry, spawnPoint);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/Math.h"
 #include "foundation/Result.h"
 
 namespace render {
@@ -94,7 +95,17 @@ class BrimUnit {
   float haste = 1.0f;
   float targetHaste = 1.0f;
 
+  // Drawing's parts: the group of the state, its frame, the frame's placement, and whether
+  // the health bar shows (with the green share and the bar's alpha).
+  const char* drawGroup(const UnitProto* record) const;
+  size_t drawFrame(const UnitProto* record, size_t frames) const;
+  math::Transform2D frameTransform(const BrimFrameEntry& frame, const UnitProto* record) const;
+  bool healthBar(float& redShare, float& greenShare, float& barAlpha) const;
+
  private:
   void walk(float dt, const UnitProto* record);
   void die(const UnitProto* record);
 };
+
+// Red, green, blue and alpha of a packed 0xAARRGGBB colour, each byte over 255.
+math::Point4 colorFromARGB(uint32_t packed);

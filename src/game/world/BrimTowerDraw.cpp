@@ -1,0 +1,97 @@
+// A tower's look: its frame on the map's ground list or drawn at once, stars and boost icon.
+#include <cmath>
+
+#include "Core/Render/Graphics.h"
+#include "Core/Render/Texture.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimTower.h"
+#include "game/world/BrimUnit.h"
+#include "game/world/Game.h"
+#include "game/world/SpriteSet.h"
+
+int32_t BrimTower::directionIndex(float h) {
+  int32_t d = 31 - static_cast<int32_t>(std::floor(h / 11.25f));
+  if (d > 31) d -= 32;
+  if (d < 0) d = 31;
+  return d;
+}
+
+BrimFrameEntry* BrimTower::currentFrame() const {
+  const UnitProto* tier = getTierProto(-1);
+  if (tier == nullptr || tier->spriteSet == nullptr) return nullptr;
+  const auto group = [&](const char* name) -> const SpriteSet::Group* {
+    auto it = tier->spriteSet->groups.find(name);
+    return it != tier->spriteSet->groups.end() && !it->second.empty() ? &it->second : nullptr;
+  };
+  const float ft = tier->fps > 0.0f ? std::floor(animTime * tier->fps) : 0.0f;
+  const int64_t t = static_cast<int64_t>(ft);
+  const auto at = [](const SpriteSet::Group* g, int64_t n, bool clampToLast) -> BrimFrameEntry* {
+    if (g == nullptr) return nullptr;
+    const int64_t last = static_cast<int64_t>(g->size()) - 1;
+    if (n < 0) n = 0;
+    if (n > last) n = clampToLast ? last : 0;
+    return (*g)[static_cast<size_t>(n)];
+  };
+  if (tier->rotating && state != 7) {
+    // The update keeps the direction frame; drawing only reads the heading.
+    const int64_t base = static_cast<int64_t>(directionIndex(heading)) * 4;
+    return at(group(""), state == 3 ? base + t : base, true);
+  }
+  if (state == 3) return at(group("blast"), t, true);
+  if (state == 7) return at(group("blast"), t - 1, true);
+  return at(group("idle"), t, false);
+}
+
+math::Transform2D BrimTower::placement(const BrimFrameEntry& frame) const {
+  const UnitProto* tier = getTierProto(-1);
+  float bx = setWidth / 2.0f, by = setHeight;
+  framePoint(tier, "base_point", 0, bx, by);
+  // The image is drawn about its centre: the centre of its layer rectangle goes there.
+  math::Transform2D t;
+  t.Translate(anchorX + frame.x + frame.width / 2.0f - bx, anchorY + frame.y + frame.height / 2.0f - by);
+  return t;
+}
+
+void BrimTower::draw(render::Graphics* graphics) {
+  BrimMap* map = Game::getMap();
+  BrimFrameEntry* frame = currentFrame();
+  if (map == nullptr || frame == nullptr) return;
+  auto* entry = new BrimFrameEntry();
+  entry->image = frame->image;
+  entry->transform = placement(*frame);
+  entry->colour = math::Point4(1.0f, 1.0f, 1.0f, alpha);
+  entry->sortKey = anchorY;
+  map->groundList.push_back(entry);
+  if (map->debugShowWaveTimes && target != nullptr && graphics != nullptr)
+    graphics->DrawLine(math::Point3(x, y, 0.0f), math::Point3(target->x, target->y, 0.0f));
+}
+
+void BrimTower::drawDirect(render::Graphics* graphics) {
+  BrimMap* map = Game::getMap();
+  BrimFrameEntry* frame = currentFrame();
+  if (map == nullptr || frame == nullptr || frame->image == nullptr || graphics == nullptr) return;
+  math::Transform2D t = placement(*frame);
+  t.Scale(map->zoom, map->zoom);
+  t.Translate(map->panX, map->panY);
+  graphics->SetColor(1.0f, 1.0f, 1.0f, alpha);
+  graphics->DrawImage(frame->image).Align(2, 2).Transform(t);
+}
+
+void BrimTower::drawOverlay(render::Graphics* graphics) {
+  BrimMap* map = Game::getMap();
+  const UnitProto* tier = getTierProto(-1);
+  if (map == nullptr || tier == nullptr || graphics == nullptr) return;
+  // Counts above 3 have no picture of their own.
+  if (tier->stars > 0 && tier->stars <= 3 && map->starImages[tier->stars - 1] != nullptr) {
+    math::Transform2D t;
+    t.Translate(map->zoom * (x + 15.0f) + map->panX, map->zoom * y + map->panY);
+    for (int32_t i = 0; i < tier->stars && i < 12; ++i) graphics->DrawImage(map->starImages[tier->stars - 1]).Transform(t);
+  }
+  if (boosted && map->powerBuffImage != nullptr) {
+    math::Transform2D t;
+    t.Translate(map->zoom * x + map->panX, map->zoom * (y - 50.0f) + map->panY);
+    graphics->DrawImage(map->powerBuffImage).Align(2, 2).Transform(t);
+  }
+}

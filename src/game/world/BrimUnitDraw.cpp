@@ -1,0 +1,154 @@
+// A unit's look: its frame in the map's draw lists, its shadow, and its health bar.
+#include <cmath>
+#include <random>
+
+#include "Core/Render/Graphics.h"
+#include "Core/Render/Texture.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimUnit.h"
+#include "game/world/Game.h"
+#include "game/world/SpriteSet.h"
+#include "game/world/TMobShader.h"
+
+namespace {
+
+// Drawing has a generator of its own: the world's course must not depend on being drawn.
+float drawRandom01() {
+  static std::minstd_rand generator(12345u);
+  return static_cast<float>(generator() - std::minstd_rand::min()) /
+         (static_cast<float>(std::minstd_rand::max() - std::minstd_rand::min()) + 1.0f);
+}
+
+}  // namespace
+
+math::Point4 colorFromARGB(uint32_t packed) {
+  return math::Point4(static_cast<float>((packed >> 16) & 0xFFu) / 255.0f, static_cast<float>((packed >> 8) & 0xFFu) / 255.0f,
+                      static_cast<float>(packed & 0xFFu) / 255.0f, static_cast<float>((packed >> 24) & 0xFFu) / 255.0f);
+}
+
+const char* BrimUnit::drawGroup(const UnitProto* record) const {
+  const bool hard = record->ice || record->stone;
+  switch (state) {
+    case 1:
+      return "walk";
+    case 2:
+    case 6:  // the last death frame, fading
+      return "death";
+    case 4:
+      return "special";
+    case 5:
+      return hard ? "walk" : "death";
+    default:
+      return nullptr;
+  }
+}
+
+size_t BrimUnit::drawFrame(const UnitProto* record, size_t frames) const {
+  if (frames == 0) return 0;
+  size_t n;
+  if (state == 5 && !(record->ice || record->stone)) {
+    n = static_cast<size_t>(drawRandom01() + 0.5f) + 1;  // the held unit shakes
+  } else if (state == 6) {
+    n = frames - 1;
+  } else {
+    const float t = record->fps > 0.0f ? std::floor(animTime * record->fps) : 0.0f;
+    n = t > 0.0f ? static_cast<size_t>(t) : 0;
+  }
+  return n < frames ? n : frames - 1;
+}
+
+math::Transform2D BrimUnit::frameTransform(const BrimFrameEntry& frame, const UnitProto* record) const {
+  const float s = facingLeft ? 1.0f : -1.0f;
+  float bx = 0.0f, by = 0.0f;
+  if (record->spriteSet != nullptr) {
+    auto it = record->spriteSet->groups.find("");
+    if (it != record->spriteSet->groups.end() && !it->second.empty()) {
+      bx = it->second.front()->x;
+      by = it->second.front()->y;
+    }
+  }
+  math::Transform2D t;
+  t.RotateDegrees(s * corpseTurn);
+  t.Translate(frame.width * s * -0.5f, frame.height * 0.5f);
+  t.Translate(-frame.x * s, frame.y);
+  t.Translate(setWidth * 0.5f * s, -setHeight * 0.5f);
+  t.Translate(drawX - (setWidth * 0.5f - bx) * s, setHeight * 0.5f - by + drawY + corpseDrop);
+  return t;
+}
+
+void BrimUnit::draw(render::Graphics* graphics) {
+  BrimMap* map = Game::getMap();
+  const UnitProto* record = getProto();
+  if (entry == nullptr || map == nullptr || record == nullptr || record->spriteSet == nullptr) return;
+  const char* groupName = drawGroup(record);
+  if (groupName == nullptr) return;
+  auto it = record->spriteSet->groups.find(groupName);
+  if (it == record->spriteSet->groups.end() || it->second.empty()) {
+    render::Image* fallback = record->spriteSet->defaultImage;
+    if (fallback != nullptr && graphics != nullptr)
+    {
+      math::Transform2D place;
+      place.Scale(0.5f, 0.5f);
+      place.Translate(drawX, drawY);
+      graphics->DrawImage(fallback).Transform(place);
+    }
+    return;
+  }
+  sprite = it->second[drawFrame(record, it->second.size())];
+  const math::Point4 colour(1.0f, 1.0f, 1.0f, alpha * fade);
+  auto* frame = new BrimFrameEntry();
+  if (gGame != nullptr) frame->shader = gGame->getMobShader().Get<TMobShader>();
+  frame->shaderColour = colorFromARGB(record->fillColor);
+  frame->image = sprite->image;
+  frame->transform = frameTransform(*sprite, record);
+  frame->flipped = facingLeft;
+  frame->colour = colour;
+  frame->sortKey = drawY;
+  if (record->air && shadow != nullptr) {
+    auto* under = new BrimFrameEntry();
+    under->image = shadow;
+    under->flipped = facingLeft;
+    under->colour = colour;
+    under->transform.Translate(drawX + 5.0f, drawY + 15.0f);
+    under->sortKey = drawY;
+    map->airShadowList.push_back(under);
+  }
+  if (!record->air && layer == 0.0f) {
+    map->groundList.push_back(frame);
+  } else {
+    map->airList.push_back(frame);
+  }
+}
+
+bool BrimUnit::healthBar(float& redWidthShare, float& greenShare, float& barAlpha) const {
+  const float maximum = getMaxHealth();
+  // A copy: drawing leaves the unit's health as it is.
+  const float shown = health < 0.0f ? 0.0f : health;
+  if (!(healthBarTime > 0.0f) || shown == maximum || shown == 0.0f || state == 2 || state == 6) return false;
+  barAlpha = healthBarTime < 0.5f ? healthBarTime * 2.0f : 1.0f;
+  redWidthShare = 1.0f;
+  greenShare = maximum > 0.0f ? shown / maximum : 0.0f;
+  return true;
+}
+
+void BrimUnit::drawOverlay(render::Graphics* graphics) {
+  BrimMap* map = Game::getMap();
+  const UnitProto* record = getProto();
+  float red = 0.0f, green = 0.0f, a = 0.0f;
+  if (graphics == nullptr || map == nullptr || record == nullptr || map->barImage == nullptr) return;
+  if (!healthBar(red, green, a)) return;
+  const float h = 0.75f * (record->spriteSet != nullptr ? record->spriteSet->getExtent().second : 0.0f);
+  const float px = map->zoom * drawX + map->panX - static_cast<float>(map->barImage->GetWidth() / 2);
+  const float py = map->zoom * drawY + map->panY - map->zoom * h;
+  graphics->SetColor(1.0f, 0.0f, 0.0f, a);
+  math::Transform2D full;
+  full.Translate(px, py);
+  graphics->DrawImage(map->barImage).Transform(full);
+  graphics->SetColor(0.0f, 1.0f, 0.0f, a);
+  math::Transform2D part;
+  part.Scale(green, 1.0f);  // about the left edge
+  part.Translate(px, py);
+  graphics->DrawImage(map->barImage).Transform(part);
+}

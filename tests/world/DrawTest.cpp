@@ -1,0 +1,237 @@
+// What units and towers put in the map's draw lists: groups and frames by state, lists,
+// flip, placement, tower directions and the health bar.
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/screens/BrimTutorial.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimTower.h"
+#include "game/world/BrimUnit.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+#include "game/world/SpriteSet.h"
+
+namespace {
+
+class Drawing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    map = std::make_unique<BrimMap>();
+    Game::setMap(map.get());
+    map->waves = new BrimWaveManager();
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement* data = doc.NewElement("data");
+    doc.InsertEndChild(data);
+    tinyxml2::XMLElement* units = doc.NewElement("units");
+    data->InsertEndChild(units);
+    loadSheetTextAsXml(
+        "id;parent;health;speed;fps;air;ice;rotating\n1;-1;100;10;10;0;0;0\n2;-1;100;10;10;1;0;0\n3;-1;100;10;10;0;1;0\n"
+        "100;-1;0;0;10;0;0;0\n200;-1;0;0;10;0;0;1\n",
+        units, doc);
+    map->protoDatabase = new ProtoDatabase(data);
+    for (int id : {1, 2, 3}) Dress(id);
+  }
+  void TearDown() override {
+    for (BrimFrameEntry* e : map->groundList) delete e;
+    for (BrimFrameEntry* e : map->airList) delete e;
+    for (BrimFrameEntry* e : map->airShadowList) delete e;
+    map->groundList.clear();
+    map->airList.clear();
+    map->airShadowList.clear();
+    map.reset();
+    Game::setMap(nullptr);
+    BrimTutorial::Destroy();
+  }
+
+  // Groups of three frames each, frame i of group g at x = 10 * i, tagged "g:i".
+  SpriteSet* Dress(int id, const std::vector<std::string>& groups = {"walk", "death", "special"}, size_t count = 3) {
+    auto set = std::make_unique<SpriteSet>();
+    for (const std::string& g : groups) {
+      for (size_t i = 0; i < count; ++i) {
+        auto* f = new BrimFrameEntry();
+        f->tag = g + ":" + std::to_string(i);
+        f->x = 10.0f * static_cast<float>(i);
+        f->width = 20.0f;
+        f->height = 40.0f;
+        set->groups[g].push_back(f);
+      }
+    }
+    map->protoDatabase->findProto(id)->spriteSet = set.get();
+    sets.push_back(std::move(set));
+    return sets.back().get();
+  }
+
+  BrimUnit* Unit(int id) {
+    auto* entry = new BrimWaveUnitEntry();
+    entry->id = id;
+    entry->upgrade = 1;
+    entries.emplace_back(entry);
+    BrimUnit* u = map->waves->createUnit(entry, nullptr);
+    u->fade = 1.0f;
+    return u;
+  }
+
+  std::unique_ptr<BrimMap> map;
+  std::vector<std::unique_ptr<SpriteSet>> sets;
+  std::vector<std::unique_ptr<BrimWaveUnitEntry>> entries;
+};
+
+TEST_F(Drawing, FramesByState) {
+  struct Case {
+    int id;
+    int state;
+    float animTime;
+    const char* frame;  // "" nothing drawn
+  } cases[] = {
+      {1, 1, 0.15f, "walk:1"}, {1, 1, 5.0f, "walk:2"},   {1, 2, 0.0f, "death:0"}, {1, 4, 0.25f, "special:2"},
+      {1, 6, 0.0f, "death:2"}, {1, 3, 0.0f, ""},         {3, 5, 0.1f, "walk:1"},
+  };
+  for (const Case& c : cases) {
+    BrimUnit* u = Unit(c.id);
+    u->state = c.state;
+    u->animTime = c.animTime;
+    u->sprite = nullptr;
+    u->draw(nullptr);
+    EXPECT_EQ(u->sprite != nullptr ? u->sprite->tag : std::string(), c.frame) << c.state << " " << c.animTime;
+  }
+  // Held: death frame 1 or 2 at random; the world's animation time is left alone.
+  BrimUnit* held = Unit(1);
+  held->state = 5;
+  held->animTime = 0.7f;
+  for (int i = 0; i < 20; ++i) {
+    held->draw(nullptr);
+    EXPECT_TRUE(held->sprite->tag == "death:1" || held->sprite->tag == "death:2");
+  }
+  EXPECT_EQ(held->animTime, 0.7f);
+}
+
+TEST_F(Drawing, ListsAndFlip) {
+  BrimUnit* ground = Unit(1);
+  BrimUnit* raised = Unit(1);
+  raised->layer = 1.0f;
+  BrimUnit* flyer = Unit(2);
+  ASSERT_EQ(flyer->shadow, nullptr);  // no shadow picture for this kind
+  for (BrimUnit* u : {ground, raised, flyer}) u->draw(nullptr);
+  EXPECT_EQ(map->groundList.size(), 1u);
+  EXPECT_EQ(map->airList.size(), 2u);
+  EXPECT_TRUE(map->airShadowList.empty());
+  ground->facingLeft = true;
+  ground->alpha = 0.5f;
+  ground->drawY = 77.0f;
+  ground->draw(nullptr);
+  const BrimFrameEntry* e = map->groundList.back();
+  EXPECT_TRUE(e->flipped);
+  EXPECT_FLOAT_EQ(e->colour.w, 0.5f);
+  EXPECT_EQ(e->sortKey, 77.0f);
+}
+
+TEST_F(Drawing, FlipSignOfThePlacement) {
+  // One frame at x 10, width 20, height 40; no base, a set of 30 x 40.
+  BrimUnit* u = Unit(1);
+  u->setWidth = 30.0f;
+  u->setHeight = 40.0f;
+  u->drawX = 100.0f;
+  u->drawY = 200.0f;
+  u->animTime = 0.1f;  // frame 1 at x 10
+  for (bool left : {false, true}) {
+    u->facingLeft = left;
+    u->draw(nullptr);
+    math::Transform2D t = map->groundList.back()->transform;
+    float ox = 0.0f, oy = 0.0f;
+    t.GetMatrix().TransformPoint(0.0f, 0.0f, ox, oy);
+    const float s = left ? 1.0f : -1.0f;
+    EXPECT_FLOAT_EQ(ox, 20.0f * s * -0.5f - 10.0f * s + 15.0f * s + 100.0f - 15.0f * s) << left;
+    EXPECT_FLOAT_EQ(oy, 20.0f + 0.0f - 20.0f + 20.0f + 200.0f) << left;
+  }
+}
+
+TEST_F(Drawing, HealthBarCases) {
+  struct Case {
+    float health;
+    float barTime;
+    int state;
+    bool shown;
+    float green;
+    float alpha;
+  } cases[] = {
+      {100, 2.5f, 1, false, 0, 0}, {0, 2.5f, 1, false, 0, 0},  {50, 2.5f, 1, true, 0.5f, 1},
+      {50, 0.25f, 1, true, 0.5f, 0.5f}, {50, 0.0f, 1, false, 0, 0}, {50, 2.5f, 2, false, 0, 0},
+      {-5, 2.5f, 1, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    BrimUnit* u = Unit(1);
+    u->health = c.health * u->getMaxHealth() / 100.0f;  // shares of the full health
+    u->healthBarTime = c.barTime;
+    u->state = c.state;
+    float red = 0, green = 0, a = 0;
+    EXPECT_EQ(u->healthBar(red, green, a), c.shown) << c.health << " " << c.barTime;
+    if (c.shown) {
+      EXPECT_FLOAT_EQ(green, c.green);
+      EXPECT_FLOAT_EQ(a, c.alpha);
+    }
+    EXPECT_EQ(u->health, c.health * u->getMaxHealth() / 100.0f);  // drawing keeps the world as it is
+  }
+}
+
+TEST_F(Drawing, TowerDirectionsAndFrames) {
+  struct Case {
+    float heading;
+    int32_t direction;
+  } cases[] = {{0.0f, 31}, {90.0f, 23}, {360.0f, 31}, {359.0f, 0}};
+  for (const Case& c : cases) EXPECT_EQ(BrimTower::directionIndex(c.heading), c.direction) << c.heading;
+
+  SpriteSet* rotating = Dress(200, {""}, 128);
+  (void)rotating;
+  BrimTower tower;
+  tower.setRecord(map->protoDatabase->findProto(200));
+  tower.heading = 90.0f;
+  tower.state = 0;
+  EXPECT_EQ(tower.currentFrame()->tag, ":92");
+  tower.state = 3;
+  tower.animTime = 0.25f;
+  EXPECT_EQ(tower.currentFrame()->tag, ":94");
+
+  Dress(100, {"idle", "blast"}, 3);
+  BrimTower plain;
+  plain.setRecord(map->protoDatabase->findProto(100));
+  plain.state = 0;
+  plain.animTime = 0.5f;  // past the idle length: frame 0
+  EXPECT_EQ(plain.currentFrame()->tag, "idle:0");
+  plain.state = 3;
+  EXPECT_EQ(plain.currentFrame()->tag, "blast:2");
+  plain.state = 7;
+  plain.animTime = 0.3f;
+  EXPECT_EQ(plain.currentFrame()->tag, "blast:2");
+}
+
+TEST_F(Drawing, TowerPlacement) {
+  SpriteSet* set = Dress(100, {"idle"}, 1);
+  BrimTower tower;
+  tower.setRecord(map->protoDatabase->findProto(100));  // a 20 x 40 set
+  tower.anchorX = 300.0f;
+  tower.anchorY = 400.0f;
+  tower.state = 0;
+  const BrimFrameEntry* frame = tower.currentFrame();
+  float ox = 0, oy = 0;
+  // Without a base point: the set's middle and bottom on the anchor.
+  math::Transform2D t = tower.placement(*frame);
+  t.GetMatrix().TransformPoint(0.0f, 0.0f, ox, oy);
+  EXPECT_FLOAT_EQ(ox, 300.0f + 10.0f - 10.0f);
+  EXPECT_FLOAT_EQ(oy, 400.0f + 20.0f - 40.0f);
+  auto* base = new BrimFrameEntry();
+  base->x = 4.0f;
+  base->y = 30.0f;
+  set->groups["base_point"].push_back(base);
+  t = tower.placement(*frame);
+  t.GetMatrix().TransformPoint(0.0f, 0.0f, ox, oy);
+  EXPECT_FLOAT_EQ(ox, 300.0f + 10.0f - 4.0f);
+  EXPECT_FLOAT_EQ(oy, 400.0f + 20.0f - 30.0f);
+}
+
+}  // namespace
