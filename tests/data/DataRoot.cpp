@@ -12,7 +12,11 @@
 #include "files/ImageContainer.h"
 #include "files/LayerFolder.h"
 #include "foundation/StringUtils.h"
+#include "game/world/Game.h"
 #include "game/world/SoundTags.h"
+#include "platform/d3d9/RecordingDevice.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/WindowTestDouble.h"
 
 namespace datacheck {
 
@@ -21,6 +25,38 @@ namespace {
 std::u16string W(const std::string& s) { return base::ToWideString(s); }
 
 }  // namespace
+
+std::string SampleUserFolder(const std::string& tag) {
+  return (std::filesystem::temp_directory_path() /
+          ("hw2-" + tag + "-" + std::to_string(::getpid())))
+      .string();
+}
+
+d3d9::RecordingDirect3D* SampleDevice() {
+  // Stays until exit: the game is a singleton destroyed then.
+  static auto* d3d = new d3d9::RecordingDirect3D();
+  return d3d;
+}
+
+Game* StartSampleGame(const std::string& tag) {
+  ::setenv("XDG_DATA_HOME", SampleUserFolder(tag).c_str(), 1);
+  // The window double stays until exit too.
+  static auto* windows = new win32::WindowTestDouble(1366, 768);
+  SampleDevice()->Install();
+  (void)windows;
+  auto* game = new Game();
+  if (game->InitPlatform() != CX_OK) {
+    ADD_FAILURE() << "platform start failed";
+    return nullptr;
+  }
+  std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(CORVEX_DATA_ROOT)};
+  game->SwapArguments(args);
+  if (game->Init() != CX_OK) {
+    ADD_FAILURE() << "Init failed on the data root";
+    return nullptr;
+  }
+  return game;
+}
 
 void EnterDataRoot() {
   static bool entered = false;

@@ -13,10 +13,23 @@
 
 #include "files/ImageContainer.h"
 
+class Game;
+namespace d3d9 {
+class RecordingDirect3D;
+}
+
 namespace datacheck {
 
 // Enters the data root once per process and mounts the pack.
 void EnterDataRoot();
+
+// The real game started on the built data root over the window and device doubles, with a
+// per-user folder of its own named by the tag; null (and a test failure) when Init fails.
+Game* StartSampleGame(const std::string& tag);
+// That per-user folder, for the test to remove at its end.
+std::string SampleUserFolder(const std::string& tag);
+// The recording device that game draws on.
+d3d9::RecordingDirect3D* SampleDevice();
 
 // The whole file through the file manager; false when it is missing.
 bool ReadData(const std::string& path, std::string& out);

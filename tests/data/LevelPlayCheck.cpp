@@ -29,19 +29,8 @@ namespace datacheck {
 namespace {
 
 TEST(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
-  const std::filesystem::path user =
-      std::filesystem::temp_directory_path() / ("hw2-play-" + std::to_string(::getpid()));
-  ::setenv("XDG_DATA_HOME", user.c_str(), 1);
-  // The doubles stay until exit: the game is a singleton destroyed then.
-  static auto* windows = new win32::WindowTestDouble(1366, 768);
-  static auto* d3d = new d3d9::RecordingDirect3D();
-  d3d->Install();
-  (void)windows;
-  auto* game = new Game();
-  ASSERT_EQ(game->InitPlatform(), CX_OK);
-  std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(CORVEX_DATA_ROOT)};
-  game->SwapArguments(args);
-  ASSERT_EQ(game->Init(), CX_OK);
+  Game* game = StartSampleGame("play");
+  ASSERT_NE(game, nullptr);
   BrimMap* map = Game::getMap();
   ASSERT_NE(map, nullptr);
   // The start-up logos first, skipped by presses as a player would, and the main menu
@@ -83,7 +72,7 @@ TEST(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
     EXPECT_EQ(unit->route.back(), goal->id);
   }
 
-  d3d->Clear();
+  SampleDevice()->Clear();
   render::Render* render = game->GetRender();
   render->BeginScene();
   {
@@ -92,9 +81,9 @@ TEST(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   }
   render->EndScene();
   render->ExecuteCommands();
-  EXPECT_GT(d3d->Count("DrawIndexedPrimitive") + d3d->Count("DrawPrimitive"), 0u);
+  EXPECT_GT(SampleDevice()->Count("DrawIndexedPrimitive") + SampleDevice()->Count("DrawPrimitive"), 0u);
   EXPECT_TRUE(map->drawList.empty());
-  std::filesystem::remove_all(user);
+  std::filesystem::remove_all(SampleUserFolder("play"));
 }
 
 }  // namespace

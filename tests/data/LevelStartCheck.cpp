@@ -29,19 +29,8 @@ namespace datacheck {
 namespace {
 
 TEST(LevelStart, EveryLevelStartsOnTheMap) {
-  const std::filesystem::path user =
-      std::filesystem::temp_directory_path() / ("hw2-levels-" + std::to_string(::getpid()));
-  ::setenv("XDG_DATA_HOME", user.c_str(), 1);
-  // The doubles stay until exit: the game is a singleton destroyed then.
-  static auto* windows = new win32::WindowTestDouble(1366, 768);
-  static auto* d3d = new d3d9::RecordingDirect3D();
-  d3d->Install();
-  (void)windows;
-  auto* game = new Game();
-  ASSERT_EQ(game->InitPlatform(), CX_OK);
-  std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(CORVEX_DATA_ROOT)};
-  game->SwapArguments(args);
-  ASSERT_EQ(game->Init(), CX_OK);
+  Game* game = StartSampleGame("levels");
+  ASSERT_NE(game, nullptr);
   BrimMap* map = Game::getMap();
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->uiState, 12);
@@ -86,7 +75,7 @@ TEST(LevelStart, EveryLevelStartsOnTheMap) {
     }
   }
   EXPECT_EQ(started, 8);
-  std::filesystem::remove_all(user);
+  std::filesystem::remove_all(SampleUserFolder("levels"));
 }
 
 }  // namespace
