@@ -27,15 +27,7 @@ bad() {
   failed=1
 }
 
-wait_for() {
-  local limit=$(($1 * 10)) i=0
-  shift
-  while ! "$@"; do
-    i=$((i + 1))
-    [ "$i" -ge "$limit" ] && return 1
-    sleep 0.1
-  done
-}
+. "$(dirname "$0")/common.sh"
 
 # Lines of our own on stderr, without a sanitizer's report of system libraries' leaks.
 own_lines() { grep -v -e '^$' -e '^==' -e '^    #' -e 'Sanitizer' -e '^SUMMARY' -e 'leak of' "$1"; }
