@@ -22,19 +22,9 @@
 #include "game/world/SpriteAnimator.h"
 
 // ---- the program's own screens ----
-// The screens below stand in until their windows are built; each answers nothing.
+// Each screen's window is made in its own file; the splash and the message family here.
 
-HUDWindow* HUDScreenFactory::mainMenu() { return new HUDPlaceholderScreen(u"main menu"); }
-HUDWindow* HUDScreenFactory::episodeSelect() { return new HUDPlaceholderScreen(u"episode select"); }
-HUDWindow* HUDScreenFactory::levelSelect() { return new HUDPlaceholderScreen(u"level select"); }
-HUDWindow* HUDScreenFactory::shop(int32_t /*returnMode*/) { return new HUDPlaceholderScreen(u"shop"); }
-HUDWindow* HUDScreenFactory::profiles() { return new HUDPlaceholderScreen(u"profiles"); }
 HUDWindow* HUDScreenFactory::splash() { return new BrimSplashScreens(); }
-HUDWindow* HUDScreenFactory::unlockMessage(const std::vector<int32_t>& /*ids*/) {
-  return new HUDPlaceholderScreen(u"unlock message");
-}
-HUDWindow* HUDScreenFactory::input() { return new HUDPlaceholderScreen(u"name entry"); }
-HUDWindow* HUDScreenFactory::pauseMenu() { return new HUDPlaceholderScreen(u"pause menu"); }
 
 // The message family is built.
 HUDWindow* HUDScreenFactory::message(const std::u16string& caption, const std::u16string& text, int32_t returnState) {

@@ -117,6 +117,13 @@ class BrimMap {
   // Parts of the release in play; false when the release stops there.
   bool touchUpInPlay(int32_t x, int32_t y, float mx, float my);
   bool touchUpOnSpotsAndTowers(float mx, float my);
+  // The release over each menu screen (true: the top window gets the release as well).
+  bool touchUpEpisodes(int32_t x, int32_t y);    // 5, BrimMapTouchLevels.cpp
+  bool touchUpLevels(int32_t x, int32_t y);      // 6, BrimMapTouchLevels.cpp
+  bool touchUpMainMenu(int32_t x, int32_t y);    // 7, BrimMapTouchMenus.cpp
+  bool touchUpShop(int32_t x, int32_t y);        // 8, BrimMapTouchShop.cpp
+  bool touchUpProfiles(int32_t x, int32_t y);    // 13, BrimMapTouchMenus.cpp
+  bool touchUpNameEntry(int32_t x, int32_t y);   // 14 and 15, BrimMapTouchMenus.cpp
 
   // ---- level loading (BrimMapLevel.cpp) ----
   // brim/levels_<normal|hardcore>/level_EE_LL.xml of the map's mode, episode and level.

@@ -83,6 +83,25 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
         finish = false;
       }
       break;
+    case 5:
+      finish = touchUpEpisodes(x, y);
+      break;
+    case 6:
+      finish = touchUpLevels(x, y);
+      break;
+    case 7:
+      finish = touchUpMainMenu(x, y);
+      break;
+    case 8:
+      finish = touchUpShop(x, y);
+      break;
+    case 13:
+      finish = touchUpProfiles(x, y);
+      break;
+    case 14:
+    case 15:
+      finish = touchUpNameEntry(x, y);
+      break;
     case 11:
       if (hud->click(x, y) == u"ok") {
         hud->popWindow();

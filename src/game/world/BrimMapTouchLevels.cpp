@@ -1,0 +1,5 @@
+#include "game/world/BrimMap.h"
+
+// Stand-ins until the screens arrive: the release reaches the top window and nothing more.
+bool BrimMap::touchUpEpisodes(int32_t /*x*/, int32_t /*y*/) { return true; }
+bool BrimMap::touchUpLevels(int32_t /*x*/, int32_t /*y*/) { return true; }

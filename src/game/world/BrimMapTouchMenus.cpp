@@ -1,0 +1,6 @@
+#include "game/world/BrimMap.h"
+
+// Stand-ins until the screens arrive: the release reaches the top window and nothing more.
+bool BrimMap::touchUpMainMenu(int32_t /*x*/, int32_t /*y*/) { return true; }
+bool BrimMap::touchUpProfiles(int32_t /*x*/, int32_t /*y*/) { return true; }
+bool BrimMap::touchUpNameEntry(int32_t /*x*/, int32_t /*y*/) { return true; }
