@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PathFixture.h"
+#include "WorldFixture.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimEffects.h"
@@ -52,87 +52,9 @@ const std::string kTowers =
 
 const std::string kAmmo = "id;parent;r\n2001;-1;0\n2002;-1;50\n2003;-1;50\n2004;-1;50\n";
 
-void loadSection(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* data, const char* name, const std::string& sheet) {
-  tinyxml2::XMLElement* section = doc.NewElement(name);
-  data->InsertEndChild(section);
-  loadSheetTextAsXml(sheet, section, doc);
-}
-
-class Towers : public ::testing::Test {
+class Towers : public worldtest::WorldTest {
  protected:
-  void SetUp() override {
-    map = std::make_unique<BrimMap>();
-    Game::setMap(map.get());
-    map->waves = new BrimWaveManager();
-    map->bullets = new BrimBulletManager();
-    map->score = new BrimLevelScore();
-    map->routes = new BrimRoutes();
-    map->floatingIcons = new FloatingIcons();
-    tinyxml2::XMLDocument doc;
-    tinyxml2::XMLElement* data = doc.NewElement("data");
-    doc.InsertEndChild(data);
-    loadSection(doc, data, "units", kUnits);
-    loadSection(doc, data, "towers", kTowers);
-    loadSection(doc, data, "ammo", kAmmo);
-    map->protoDatabase = new ProtoDatabase(data);
-    map->uiState = 0;
-    map->lives = 25.0f;
-    map->running = 1;
-    loadNetwork(*map, kNetwork);
-    wave = new BrimWaveProto();
-    map->waves->waves.push_back(wave);
-  }
-  void TearDown() override {
-    map.reset();
-    Game::setMap(nullptr);
-    for (BrimFrameEntry* s : spots) delete static_cast<SpotDef*>(s->record);
-    for (BrimFrameEntry* s : spots) delete s;
-    BrimTutorial::Destroy();
-  }
-
-  // A spot centred on (x, y) with its parameters.
-  BrimFrameEntry* Spot(float x, float y, const std::string& params = "") {
-    tinyxml2::XMLDocument doc;
-    doc.Parse(("<spot>" + params + "</spot>").c_str());
-    auto* marker = new BrimFrameEntry();
-    marker->record = new SpotDef(doc.RootElement());
-    marker->x = x - 10.0f;
-    marker->y = y - 10.0f;
-    marker->width = marker->height = 20.0f;
-    spots.push_back(marker);
-    return marker;
-  }
-
-  BrimTower* Build(int id, float x = 0.0f, float y = 0.0f, const std::string& params = "") {
-    const int32_t gold = map->score->gold;
-    const int32_t spent = map->score->spentGold;
-    map->score->gold = 100000;
-    BrimTower* tower = map->buildTower(map->protoDatabase->findProto(id), Spot(x, y, params));
-    map->score->gold = gold;
-    map->score->spentGold = spent;
-    tower->state = 0;
-    return tower;
-  }
-
-  BrimUnit* Unit(int id, float x, float y, float health = 100.0f) {
-    auto* entry = new BrimWaveUnitEntry();
-    entry->id = id;
-    entry->upgrade = 1;
-    entry->y = -65.0f;
-    entry->wave = wave;
-    wave->entries.push_back(entry);
-    BrimUnit* unit = map->waves->createUnit(entry, map->findSpawn());
-    unit->x = unit->drawX = x;
-    unit->y = unit->drawY = y;
-    unit->health = health;
-    unit->route.clear();
-    unit->state = 1;
-    return unit;
-  }
-
-  std::unique_ptr<BrimMap> map;
-  BrimWaveProto* wave = nullptr;
-  std::vector<BrimFrameEntry*> spots;
+  void SetUp() override { SetUpWorld(kNetwork, kUnits, kTowers, kAmmo); }
 };
 
 TEST_F(Towers, CandidatesAndTargets) {

@@ -9,6 +9,7 @@
 #include "game/screens/HUDSpellButton.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimProgress.h"
+#include "game/world/BrimSpell.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "game/world/SoundTags.h"
@@ -19,14 +20,11 @@ namespace {
 
 void play(const std::u16string& tag) { w9::SoundTags::Instance()->play(tag); }
 
-// The one place a spell is cast. The live spell comes with the spells; until then a cast
-// plays its sound and starts the recharge but does nothing on the map.
-void castSpellAt(BrimMap& /*map*/, int32_t /*recordId*/, float /*x*/, float /*y*/) {}
-
+// The one place a spell is cast: its sound, the live spell at the point, the recharge.
 void cast(BrimMap& map, HUDSpellButton* button, float x, float y) {
   SpellSheetRow* row = map.spellSheet != nullptr ? map.spellSheet->findById(button->spellId) : nullptr;
   play(u"spell" + base::ToWideString(std::to_string(button->spellId)));
-  if (row != nullptr) castSpellAt(map, row->recordId, x, y);
+  if (row != nullptr) castSpell(row->recordId, x, y);
   button->startRecharge();
   map.selectedSpellButton = nullptr;
 }

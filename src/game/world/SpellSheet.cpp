@@ -46,6 +46,9 @@ render::Image* loadByPath(const std::u16string& path) {
 void SpellSheet::loadText(const std::string& source) {
   std::string text = source;
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  // A line that ends before an id keeps the id of the row before it (0 for the first row).
+  int32_t recordId = 0;
+  int32_t spellId = 0;
   size_t start = 0;
   while (start <= text.size()) {
     const size_t end = text.find('\n', start);
@@ -57,10 +60,12 @@ void SpellSheet::loadText(const std::string& source) {
     if (f[0] == "#") continue;
     auto field = [&f](size_t i) { return i < f.size() ? f[i] : std::string(); };
     auto* row = new SpellSheetRow();
-    row->recordId = std::atoi(field(1).c_str());
+    if (f.size() > 1) recordId = std::atoi(f[1].c_str());
+    if (f.size() > 4) spellId = std::atoi(f[4].c_str());
+    row->recordId = recordId;
     row->imagePath1 = base::ToWideString(field(2));
     row->imagePath2 = base::ToWideString(field(3));
-    row->spellId = std::atoi(field(4).c_str());
+    row->spellId = spellId;
     row->gemPrice = std::atoi(field(5).c_str());
     row->image1 = loadByPath(row->imagePath1);
     row->image2 = loadByPath(row->imagePath2);

@@ -1,0 +1,122 @@
+#pragma once
+// A level map installed as the game's map with the world's managers, records from small
+// sheets and a small path network; towers are built on spots made here and units placed
+// where a test wants them.
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PathFixture.h"
+#include "game/screens/BrimTutorial.h"
+#include "game/world/BrimBullet.h"
+#include "game/world/BrimEffects.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimRoutes.h"
+#include "game/world/BrimTower.h"
+#include "game/world/BrimUnit.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+
+namespace worldtest {
+
+inline void loadSection(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* data, const char* name,
+                        const std::string& sheet) {
+  tinyxml2::XMLElement* section = doc.NewElement(name);
+  data->InsertEndChild(section);
+  loadSheetTextAsXml(sheet, section, doc);
+}
+
+// The records of the three sheets (each may be empty).
+inline ProtoDatabase* recordsOf(const std::string& units, const std::string& towers, const std::string& ammo) {
+  tinyxml2::XMLDocument doc;
+  tinyxml2::XMLElement* data = doc.NewElement("data");
+  doc.InsertEndChild(data);
+  loadSection(doc, data, "units", units);
+  loadSection(doc, data, "towers", towers);
+  loadSection(doc, data, "ammo", ammo);
+  return new ProtoDatabase(data);
+}
+
+class WorldTest : public ::testing::Test {
+ protected:
+  // The map with its managers, the records and the network; one empty wave.
+  void SetUpWorld(const std::string& network, const std::string& units, const std::string& towers,
+                  const std::string& ammo) {
+    map = std::make_unique<BrimMap>();
+    Game::setMap(map.get());
+    map->waves = new BrimWaveManager();
+    map->bullets = new BrimBulletManager();
+    map->score = new BrimLevelScore();
+    map->routes = new BrimRoutes();
+    map->floatingIcons = new FloatingIcons();
+    map->protoDatabase = recordsOf(units, towers, ammo);
+    map->uiState = 0;
+    map->lives = 25.0f;
+    map->running = 1;
+    loadNetwork(*map, network);
+    wave = new BrimWaveProto();
+    map->waves->waves.push_back(wave);
+  }
+  void TearDown() override {
+    map.reset();
+    Game::setMap(nullptr);
+    for (BrimFrameEntry* s : spots) delete static_cast<SpotDef*>(s->record);
+    for (BrimFrameEntry* s : spots) delete s;
+    BrimTutorial::Destroy();
+  }
+
+  // A spot centred on (x, y) with its parameters.
+  BrimFrameEntry* Spot(float x, float y, const std::string& params = "") {
+    tinyxml2::XMLDocument doc;
+    doc.Parse(("<spot>" + params + "</spot>").c_str());
+    auto* marker = new BrimFrameEntry();
+    marker->record = new SpotDef(doc.RootElement());
+    marker->x = x - 10.0f;
+    marker->y = y - 10.0f;
+    marker->width = marker->height = 20.0f;
+    spots.push_back(marker);
+    return marker;
+  }
+
+  // A tower of the record, built for free and idle.
+  BrimTower* Build(int id, float x = 0.0f, float y = 0.0f, const std::string& params = "") {
+    const int32_t gold = map->score->gold;
+    const int32_t spent = map->score->spentGold;
+    map->score->gold = 100000;
+    BrimTower* tower = map->buildTower(map->protoDatabase->findProto(id), Spot(x, y, params));
+    map->score->gold = gold;
+    map->score->spentGold = spent;
+    tower->state = 0;
+    return tower;
+  }
+
+  // A walking unit of the record standing at (x, y), off any route.
+  BrimUnit* Unit(int id, float x, float y, float health = 100.0f) {
+    auto* entry = new BrimWaveUnitEntry();
+    entry->id = id;
+    entry->upgrade = 1;
+    entry->y = -65.0f;
+    entry->wave = wave;
+    wave->entries.push_back(entry);
+    BrimUnit* unit = map->waves->createUnit(entry, map->findSpawn());
+    unit->x = unit->drawX = x;
+    unit->y = unit->drawY = y;
+    unit->health = health;
+    unit->route.clear();
+    unit->state = 1;
+    return unit;
+  }
+
+  std::unique_ptr<BrimMap> map;
+  BrimWaveProto* wave = nullptr;
+  std::vector<BrimFrameEntry*> spots;
+};
+
+}  // namespace worldtest
