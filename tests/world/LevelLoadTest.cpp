@@ -304,6 +304,7 @@ TEST_F(LevelLoad, NewTowersOrTheLevelBanner) {
 TEST_F(LevelLoad, DefeatStoresTheGemsAndVictoryDoesNot) {
   Start();
   map.score->crystals = 7;
+  map.lives = 0.0f;  // no stars: the result window pays nothing that it would store
   map.showVictory();
   EXPECT_EQ(map.uiState, 1);
   EXPECT_EQ(map.afterShopAction, 2);

@@ -23,6 +23,8 @@ class HUDScreenFactory {
   virtual HUDWindow* profiles();
   virtual HUDWindow* splash();
   virtual HUDWindow* unlockMessage(const std::vector<int32_t>& ids);
+  // The end-of-level window; the map's UI state (1 or 2) is set before it is made.
+  virtual HUDWindow* levelResult();
   virtual HUDWindow* message(const std::u16string& caption, const std::u16string& text, int32_t returnState);
   virtual HUDWindow* dialog(const std::u16string& caption, const std::u16string& text);
   virtual HUDWindow* input();

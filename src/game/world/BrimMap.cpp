@@ -6,6 +6,7 @@
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
 #include "Core/Render/Texture.h"
+#include "foundation/StringUtils.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/world/SpellSheet.h"
@@ -25,6 +26,7 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
+#include "game/world/LocalStrings.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
@@ -74,6 +76,29 @@ void updateEffects(std::vector<BrimEffect*>& list, float s) {
     }
   }
   list.resize(kept);
+}
+
+std::u16string localText(const std::u16string& key) { return LocalStrings::Instance()->get(key); }
+std::u16string decimalText(int32_t value) { return base::ToWideString(std::to_string(value)); }
+
+// The result window of the level's end, made (it rates and stores the level) and pushed;
+// null without a HUD to show it on.
+HUDWindow* openResultWindow(BrimMap& map) {
+  if (map.hud == nullptr) return nullptr;
+  HUDWindow* window = map.hud->screens().levelResult();
+  map.hud->pushWindow(window);
+  return window;
+}
+
+// The difficulty and the score lines both ends start with; hardcore names no difficulty
+// (its line stays empty rather than asking the text table for an empty key).
+void setResultScoreLines(HUDWindow& window, int32_t mode) {
+  static const char16_t* const kDifficulty[3] = {u"diff_easy", u"diff_normal", u"diff_hard"};
+  window.setText(u"gameName", mode >= 0 && mode < 3 ? localText(kDifficulty[mode]) : std::u16string());
+  window.setText(u"killScore", localText(u"game_kill_score") + u"0");
+  window.setText(u"goldBonus", u"");
+  window.setText(u"lifeBonus", localText(u"game_life_bonus") + u"0");
+  window.setText(u"totalScore", localText(u"game_total_score") + u"0");
 }
 
 }  // namespace
@@ -310,7 +335,16 @@ void BrimMap::showVictory() {
   uiState = 1;
   SoundSystem::Instance()->PlayMusic("");
   w9::SoundTags::Instance()->play(u"winSound");
-  // The result window joins here.
+  HUDWindow* window = openResultWindow(*this);
+  if (window == nullptr) return;
+  for (const char16_t* frame : {u"back_lose", u"diffictly_lose", u"defeat_label", u"victory_label"})
+    window->setFrameVisible(frame, false);
+  window->setText(u"levelResult", localText(u"game_win"));
+  window->setFont(screenFont(GameWindow::kMain42_3));
+  const std::u16string episodeKey = (mode == 3 ? u"episodeHardcore" : u"episode") + decimalText(episode);
+  window->setText(u"levelName", localText(episodeKey) + u" " + decimalText(episode + 1) + u" - " +
+                                    decimalText(level + 1));
+  setResultScoreLines(*window, mode);
 }
 
 void BrimMap::showDefeat() {
@@ -322,7 +356,16 @@ void BrimMap::showDefeat() {
   uiState = 2;
   SoundSystem::Instance()->PlayMusic("");
   w9::SoundTags::Instance()->play(u"loseSound");
-  // The result window joins here.
+  HUDWindow* window = openResultWindow(*this);
+  if (window == nullptr) return;
+  window->setFont(screenFont(GameWindow::kMain42_2));
+  for (const char16_t* frame : {u"back_win", u"diffictly", u"victory_label", u"defeat_label"})
+    window->setFrameVisible(frame, false);
+  window->setFrameVisible(u"diffictly_lose", true);
+  window->setText(u"levelResult", localText(u"game_lose"));
+  for (const char16_t* frame : {u"star0", u"star1", u"star2"}) window->setFrameVisible(frame, false);
+  setResultScoreLines(*window, mode);
+  window->setText(u"gems", localText(u"gems") + u": " + decimalText(score != nullptr ? score->crystalsEarned : 0));
 }
 
 void BrimMap::announceNewTowers() {

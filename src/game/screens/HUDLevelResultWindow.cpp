@@ -1,0 +1,168 @@
+#include "game/screens/HUDLevelResultWindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "Core/Render/Graphics.h"
+#include "Core/Render/ParticleEmitter.h"
+#include "foundation/StringUtils.h"
+#include "game/screens/HUD.h"
+#include "game/world/BrimEffect.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/Game.h"
+#include "game/world/LocalStrings.h"
+
+HUDWindow* HUDScreenFactory::levelResult() { return new HUDLevelResultWindow(); }
+
+namespace {
+
+std::u16string text(const char16_t* key) { return LocalStrings::Instance()->get(key); }
+std::u16string decimal(int64_t value) { return base::ToWideString(std::to_string(value)); }
+
+constexpr int32_t kEpisodeBonus = 100;
+
+// The completion bonus of the episode, once: every normal level of it has stars as stored
+// before this level's record is written.
+int32_t episodeBonus(BrimMap& map) {
+  BrimProgress* progress = map.progress;
+  const int32_t flag = map.episode + 1;
+  if (progress->getEventFlag(flag)) return 0;
+  const int32_t count = map.getEpisodeLevelCount(map.episode);
+  // An episode without normal levels has nothing to complete.
+  if (count <= 0) return 0;
+  for (int32_t j = 0; j < count; ++j)
+    if (progress->getLevelResult(map.episode, j, 1).stars <= 0) return 0;
+  progress->setEventFlag(flag);
+  return kEpisodeBonus;
+}
+
+}  // namespace
+
+int32_t HUDLevelResultWindow::starsFor(float lives, float startLives) {
+  const float r = lives / startLives;
+  if (r == 1.0f) return 3;
+  if (r >= 0.5f && r < 1.0f) return 2;
+  if (r > 0.0f && r < 0.5f) return 1;
+  return 0;
+}
+
+int32_t HUDLevelResultWindow::starReward(int32_t oldStars, int32_t newStars) {
+  static constexpr int32_t kPerStar[3] = {3, 5, 5};
+  int32_t reward = 0;
+  for (int32_t star = std::max(oldStars, 0); star < std::min(newStars, 3); ++star) reward += kPerStar[star];
+  return reward;
+}
+
+HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(u"brim/ui_levelresult") {
+  offsetX = 0.0f;
+  offsetY = 0.0f;
+  scale = 0.0f;
+  BrimMap* map = Game::getMap();
+  if (map == nullptr) return;
+  // The level's ambience stops making particles; what flies runs out.
+  for (BrimEffect* effect : map->levelEffects)
+    if (effect->emitter != nullptr) effect->emitter->SetState(2);
+
+  const int32_t stars = starsFor(map->lives, map->startLives);
+  setFrameVisible(u"star0", stars >= 1);
+  setFrameVisible(u"star1", stars >= 2);
+  setFrameVisible(u"star2", stars >= 3);
+
+  BrimProgress* progress = map->progress;
+  LevelRecord old;
+  if (progress != nullptr) old = progress->getLevelResult(map->episode, map->level, map->mode);
+  LevelRecord result;
+  if (map->score != nullptr) {
+    map->score->getResult(result);
+  } else {
+    result.mode = map->mode;
+  }
+
+  int32_t total = stars > old.stars ? starReward(old.stars, stars) : 0;
+  if (progress != nullptr) total += episodeBonus(*map);
+  if (total > 0 && map->score != nullptr) map->score->addCrystals(total);
+
+  result.stars = map->uiState == 1 ? stars : 0;
+  setText(u"gems", text(u"gems") + u": " + decimal(total));
+  const int32_t best = std::max(old.high, result.total());
+  setText(u"bestScore", text(u"game_best_score") + decimal(best));
+  if (progress != nullptr) progress->saveLevelResult(map->episode, map->level, map->mode, result);
+}
+
+void HUDLevelResultWindow::update(float dt) {
+  HUDWindow::update(dt);
+  const BrimMap* map = Game::getMap();
+  const BrimLevelScore* score = map != nullptr ? map->score : nullptr;
+  switch (state) {
+    case 0:
+      if (time > 0.25f) {
+        state = 1;
+        time = 0.0f;
+      }
+      scale += 4.0f * dt;
+      break;
+    case 1:
+      if (score == nullptr || score->killGold == 0) {
+        state = 2;
+        time = 0.0f;
+      }
+      offsetY = 0.0f;
+      scale = 1.0f;
+      break;
+    case 2:
+      if (score == nullptr || score->comboGold == 0) {
+        state = 3;
+        time = 0.0f;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void HUDLevelResultWindow::draw(render::Graphics* graphics) {
+  const BrimMap* map = Game::getMap();
+  const int32_t killGold = map != nullptr && map->score != nullptr ? map->score->killGold : 0;
+  const float lives = map != nullptr ? map->lives : 0.0f;
+  const float p = std::min(time, 1.0f);
+  auto count = [p](float v) { return static_cast<int64_t>(v * p + 0.5f); };
+  auto next = [this](int32_t stage) {
+    if (time > 1.0f) {
+      state = stage;
+      time = 0.0f;
+    }
+  };
+  const float lifeBonus = std::floor(lives * 100.0f);
+  switch (state) {
+    case 0:
+      if (graphics != nullptr) graphics->SetColor(1.0f, 1.0f, 1.0f, 2.0f * time);
+      break;
+    case 1:
+      setText(u"killScore", text(u"game_kill_score") + decimal(count(static_cast<float>(killGold))));
+      if (graphics != nullptr) graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+      next(3);
+      break;
+    case 2:
+      setText(u"goldBonus", u"");
+      if (graphics != nullptr) graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+      next(3);
+      break;
+    case 3:
+      setText(u"lifeBonus", text(u"game_life_bonus") + decimal(count(lifeBonus)));
+      if (graphics != nullptr) graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+      next(4);
+      break;
+    case 4:
+      setText(u"totalScore",
+              text(u"game_total_score") + decimal(count(static_cast<float>(killGold) + lifeBonus)));
+      if (graphics != nullptr) graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+      next(5);
+      break;
+    default:
+      break;
+  }
+  HUDWindow::draw(graphics);
+}
