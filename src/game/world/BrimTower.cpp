@@ -572,8 +572,10 @@ void BrimMap::updateTowers(float dt) {
       tower->boost->strength += share * base->strength;
     }
   }
-  // The permanent upgrades join each tower's boost with the upgrade catalogue.
-  for (size_t i = 0; i < towers.size(); ++i) towers[i]->update(dt);
+  for (size_t i = 0; i < towers.size(); ++i) {
+    if (upgradeCatalogue != nullptr) upgradeCatalogue->applyToTower(*towers[i]);
+    towers[i]->update(dt);
+  }
 }
 
 void BrimMap::clearTowers() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/Math.h"
@@ -13,6 +14,7 @@ class Image;
 }  // namespace render
 
 class BrimBullet;
+class BrimMap;
 class BrimPoint;
 class BrimFrameEntry;
 class UnitProto;
@@ -57,7 +59,11 @@ class BrimUnit {
 
   // The unit's entries in the map's draw lists and its overlay; the unit's look fills them.
   void draw(render::Graphics* graphics);
+  // The health bar and, with the map's range display on, health figures and the bounds.
   void drawOverlay(render::Graphics* graphics);
+  // The last drawn frame's rectangle on the map: centre x, centre y, width, height (a point
+  // at the drawn position before the first frame).
+  math::Rect getBounds() const;
 
   float corpseTurn = 0.0f;  // degrees, a falling flyer's
   float corpseDrop = 0.0f;  // pixels
@@ -102,7 +108,11 @@ class BrimUnit {
   math::Transform2D frameTransform(const BrimFrameEntry& frame, const UnitProto* record) const;
   bool healthBar(float& redShare, float& greenShare, float& barAlpha) const;
 
+  // The range display's figures: whole health over whole maximum health.
+  std::u16string debugText() const;
+
  private:
+  void drawDebug(render::Graphics* graphics, const BrimMap& map) const;
   void walk(float dt, const UnitProto* record);
   void die(const UnitProto* record);
 };

@@ -1,14 +1,19 @@
 // A unit's look: its frame in the map's draw lists, its shadow, and its health bar.
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Texture.h"
+#include "Core/Render/Font.h"
+#include "foundation/StringUtils.h"
+#include "game/screens/HUDWindow.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/Game.h"
+#include "game/world/GameWindow.h"
 #include "game/world/SpriteSet.h"
 #include "game/world/TMobShader.h"
 
@@ -133,12 +138,29 @@ bool BrimUnit::healthBar(float& redWidthShare, float& greenShare, float& barAlph
   return true;
 }
 
+math::Rect BrimUnit::getBounds() const {
+  if (sprite == nullptr) return math::Rect(drawX, drawY + corpseDrop, 0.0f, 0.0f);
+  const float m = facingLeft ? -1.0f : 1.0f;
+  float bx = 0.0f, by = 0.0f;
+  const UnitProto* record = getProto();
+  if (record != nullptr && record->spriteSet != nullptr) {
+    const auto root = record->spriteSet->groups.find("");
+    if (root != record->spriteSet->groups.end() && !root->second.empty()) {
+      bx = root->second.front()->x;
+      by = root->second.front()->y;
+    }
+  }
+  return math::Rect(drawX + m * (bx - (sprite->x + sprite->width / 2.0f)),
+                    drawY + corpseDrop + (sprite->y + sprite->height / 2.0f) - by, sprite->width, sprite->height);
+}
+
 void BrimUnit::drawOverlay(render::Graphics* graphics) {
   BrimMap* map = Game::getMap();
   const UnitProto* record = getProto();
+  if (graphics == nullptr || map == nullptr || record == nullptr) return;
+  if (map->debugShowRanges) drawDebug(graphics, *map);
   float red = 0.0f, green = 0.0f, a = 0.0f;
-  if (graphics == nullptr || map == nullptr || record == nullptr || map->barImage == nullptr) return;
-  if (!healthBar(red, green, a)) return;
+  if (map->barImage == nullptr || !healthBar(red, green, a)) return;
   const float h = 0.75f * (record->spriteSet != nullptr ? record->spriteSet->getExtent().second : 0.0f);
   const float px = map->zoom * drawX + map->panX - static_cast<float>(map->barImage->GetWidth() / 2);
   const float py = map->zoom * drawY + map->panY - map->zoom * h;
@@ -151,4 +173,27 @@ void BrimUnit::drawOverlay(render::Graphics* graphics) {
   part.Scale(green, 1.0f);  // about the left edge
   part.Translate(px, py);
   graphics->DrawImage(map->barImage).Transform(part);
+}
+
+std::u16string BrimUnit::debugText() const {
+  const auto whole = [](float v) { return std::to_string(static_cast<int64_t>(v)); };
+  return base::ToWideString(whole(health) + "/" + whole(getMaxHealth()));
+}
+
+void BrimUnit::drawDebug(render::Graphics* graphics, const BrimMap& map) const {
+  // The map's zoom and pan place it over the unit, as the bar is placed.
+  const auto sx = [&map](float v) { return map.zoom * v + map.panX; };
+  const auto sy = [&map](float v) { return map.zoom * v + map.panY; };
+  if (auto* font = screenFont(GameWindow::kMain32_2).Get<render::Font>(); font != nullptr && font->IsLoaded()) {
+    render::Font* previous = graphics->mFont;
+    graphics->mFont = font;
+    auto command = graphics->DrawText(debugText()).Scale(0.5f);
+    command.GetTransform().Translate(sx(drawX), sy(drawY));
+    graphics->mFont = previous;
+  }
+  const math::Rect b = getBounds();
+  const float left = b.x - b.width / 2.0f;
+  const float top = b.y - b.height / 2.0f;
+  graphics->DrawLine(sx(left), sy(top), sx(left + b.width), sy(top));
+  graphics->DrawLine(sx(left), sy(top), sx(left), sy(top + b.height));
 }

@@ -12,6 +12,7 @@
 #include "game/world/BrimMap.h"
 #include "game/world/BrimProgress.h"
 #include "game/world/BrimRecords.h"
+#include "game/world/BrimTower.h"
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/Game.h"
 #include "game/world/ParamSet.h"
@@ -109,7 +110,8 @@ void addStepToBoost(const UpgradeStep& step, const UpgradeTowerValues& tier, Upg
   boost.r += Share(tier.r, step.param("radius"));
   boost.strength += std::ceil(Share(tier.strength, step.param("strength")));
   boost.cost += Share(tier.cost, step.param("cost"));
-  boost.cooldown -= Share(tier.cooldown, step.param("cooldown"));
+  // The tower waits its tier's cooldown less its boost: a faster-firing step adds here.
+  boost.cooldown += Share(tier.cooldown, step.param("cooldown"));
   boost.goldIncome =
       AddClamped(boost.goldIncome, Truncate(Share(static_cast<float>(tier.goldIncome), step.param("goldIncome"))));
 }
@@ -223,4 +225,18 @@ void UpgradeCatalogue::applyToTowerProto(UnitProto& record) const {
   record.cooldown = v.cooldown;
   record.goldIncome = v.goldIncome;
   record.speed = v.speed;
+}
+
+void UpgradeCatalogue::applyToTower(BrimTower& tower) const {
+  const UnitProto* tier = tower.getTierProto(-1);
+  if (tier == nullptr || tower.boost == nullptr) return;
+  const UpgradeTowerValues values{tier->r, tier->strength, tier->cost, tier->cooldown, tier->goldIncome, tier->speed};
+  UnitProto& b = *tower.boost;
+  UpgradeTowerValues boost{b.r, b.strength, b.cost, b.cooldown, b.goldIncome, b.speed};
+  for (const UpgradeStep* step : stepsForRecord(tier->id)) addStepToBoost(*step, values, boost);
+  b.r = boost.r;
+  b.strength = boost.strength;
+  b.cost = boost.cost;
+  b.cooldown = boost.cooldown;
+  b.goldIncome = boost.goldIncome;
 }

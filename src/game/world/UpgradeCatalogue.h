@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+class BrimTower;
 class ParamSet;
 class UnitProto;
 
@@ -61,7 +62,8 @@ struct UpgradeTowerValues {
 // A record's values after one bought step, each rounded as the shop's prices promise.
 void applyStepToRecord(const UpgradeStep& step, UpgradeTowerValues& record);
 // What one bought step adds to a built tower's boost, from its tier's values. The cost is
-// not rounded here and the bullet speed does not change.
+// not rounded here and the bullet speed does not change; the cooldown share is what the
+// tower's wait is shortened by.
 void addStepToBoost(const UpgradeStep& step, const UpgradeTowerValues& tier, UpgradeTowerValues& boost);
 
 // The permanent upgrades of "brim/upgrades.xml", in file order.
@@ -84,6 +86,8 @@ class UpgradeCatalogue {
   void applyMapBonuses() const;
   // The bought steps of the player's upgrades applied to a tower record in place.
   void applyToTowerProto(UnitProto& record) const;
+  // This frame's share of the bought steps for the tower's current tier, added to its boost.
+  void applyToTower(BrimTower& tower) const;
   // The bought steps of the upgrades that apply at this level and name the record.
   std::vector<const UpgradeStep*> stepsForRecord(int32_t recordId) const;
 

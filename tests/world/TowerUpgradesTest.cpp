@@ -1,0 +1,68 @@
+// Permanent upgrades on built towers: each frame's share of the bought steps in the boost.
+#include <gtest/gtest.h>
+
+#include "ServicesFixture.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimTower.h"
+#include "game/world/BrimWaves.h"
+
+namespace {
+
+class TowerUpgrades : public worldtest::ServicesTest {
+ protected:
+  void SetUp() override {
+    ServicesTest::SetUp();
+    WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"Ann\"/></Profiles>");
+    StartProgress();
+    map.mode = 1;
+    map.waves = new BrimWaveManager();
+    map.unlockTable = new BrimUnlockTable("0;0;100\n");
+    map.upgradeCatalogue = new UpgradeCatalogue();
+    map.upgradeCatalogue->loadFromText(R"(<upgrades>
+      <upgrade id="1" section="0"><targets><target id="100"/></targets><steps>
+        <step cost_r="1"><attributes><p name="radius" value="10"/><p name="strength" value="25"/>
+          <p name="cooldown" value="20"/><p name="cost" value="10"/><p name="goldIncome" value="50"/>
+          <p name="speed" value="50"/></attributes></step></steps></upgrade>
+      <upgrade id="2" section="0"><targets><target id="300"/></targets><steps>
+        <step cost_r="1"><attributes><p name="radius" value="50"/></attributes></step></steps></upgrade>
+    </upgrades>)");
+    record.id = 100;
+    record.r = 100;
+    record.strength = 10;
+    record.cooldown = 2;
+    record.cost = 75;
+    record.goldIncome = 7;
+    record.speed = 300;
+    tower = new BrimTower();
+    map.towers.push_back(tower);
+    tower->setRecord(&record);
+  }
+
+  UnitProto record;
+  BrimTower* tower = nullptr;
+};
+
+TEST_F(TowerUpgrades, TheBoughtStepJoinsTheBoostEveryFrame) {
+  map.updateTowers(0.0f);
+  EXPECT_EQ(tower->boost->r, 0.0f);  // nothing bought yet
+  map.progress->setUpgradeLevel(1, 0);
+  map.progress->setUpgradeLevel(2, 0);  // names another record, not allowed here
+  for (int frame = 0; frame < 3; ++frame) map.updateTowers(1.0f / 60.0f);
+  EXPECT_FLOAT_EQ(tower->boost->r, 10.0f);         // rebuilt each frame, not piled up
+  EXPECT_FLOAT_EQ(tower->boost->strength, 3.0f);   // 2.5 rounded up
+  EXPECT_FLOAT_EQ(tower->boost->cooldown, 0.4f);   // fires every 1.6 s, as the shop says
+  EXPECT_FLOAT_EQ(tower->getRange(), 55.0f);
+  EXPECT_EQ(tower->boost->speed, 0.0f);
+  map.mode = 3;  // hardcore: no upgrade applies
+  map.updateTowers(1.0f / 60.0f);
+  EXPECT_EQ(tower->boost->r, 0.0f);
+}
+
+TEST_F(TowerUpgrades, CostAndIncomeShares) {
+  map.progress->setUpgradeLevel(1, 0);
+  map.upgradeCatalogue->applyToTower(*tower);
+  EXPECT_FLOAT_EQ(tower->boost->cost, 7.5f);  // not rounded on a built tower
+  EXPECT_EQ(tower->boost->goldIncome, 3);     // 3.5 toward zero
+}
+
+}  // namespace
