@@ -110,6 +110,14 @@ TEST_F(HudStack, Scenarios) {
        },
        {"pushed"},
        {"base deleted"}},
+      {"clearing takes the waiting windows too",
+       [](HudStack& t) {
+         t.hud->pushWindow(t.Make("waiting"));
+         t.hud->clearWindows();
+         EXPECT_TRUE(t.hud->pending.empty());
+       },
+       {},
+       {"base deleted", "waiting deleted"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -123,11 +123,6 @@ HUD::~HUD() {
   for (BrimFrameEntry* slot : spellSlots) delete slot;
   spellSlots.clear();
   clearWindows();
-  while (!pending.empty()) {
-    HUDWindow* first = pending.front();
-    pending.erase(pending.begin());
-    delete first;
-  }
 }
 
 void HUD::setFactory(HUDScreenFactory* factory) { factory_.reset(factory); }
@@ -180,6 +175,12 @@ void HUD::clearWindows() {
   while (!stack.empty()) {
     HUDWindow* first = stack.front();
     stack.erase(stack.begin());
+    delete first;
+  }
+  // Windows pushed but not joined yet would join the new level's empty stack.
+  while (!pending.empty()) {
+    HUDWindow* first = pending.front();
+    pending.erase(pending.begin());
     delete first;
   }
 }

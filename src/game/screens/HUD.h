@@ -64,7 +64,8 @@ class HUD : public HUDWindow {
   void pushWindow(HUDWindow* window);
   // Deletes the top window of the stack at once (pending ones are not on the stack).
   void popWindow();
-  // Deletes every stacked window, front to back (level start).
+  // Deletes every stacked window, front to back, then the pushed ones still waiting (level
+  // start).
   void clearWindows();
   void refreshTop();
   HUDWindow* top() const { return stack.empty() ? nullptr : stack.back(); }

@@ -1,4 +1,79 @@
-#include "game/screens/HUD.h"
+#include "game/screens/HUDIngameMenu.h"
 
-// Stands in until the screen's own window is built.
-HUDWindow* HUDScreenFactory::pauseMenu() { return new HUDPlaceholderScreen(u"pause menu"); }
+#include <algorithm>
+
+#include "Core/Render/Graphics.h"
+#include "game/screens/HUD.h"
+#include "game/screens/HUDButton.h"
+#include "game/screens/HUDModalMessage.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/LocalStrings.h"
+
+namespace {
+
+const char16_t kEmblem[] = u"main_menu_ico";
+
+}  // namespace
+
+HUDWindow* HUDScreenFactory::pauseMenu() { return new HUDIngameMenu(); }
+
+HUDIngameMenu::HUDIngameMenu() {
+  loadLayout(u"brim/data/ingame");
+  setFont(screenFont(GameWindow::kMain80));
+  setText(u"caption", LocalStrings::Instance()->get(u"ingame_caption"));
+  std::stable_sort(frames.begin(), frames.end(), frameEntryLess);
+}
+
+HUDIngameMenu::~HUDIngameMenu() {
+  // The buttons' pictures came from the container, which the window part closes after.
+  for (HUDButtonOver* b : captioned) delete b;
+  captioned.clear();
+}
+
+void HUDIngameMenu::loadLayout(const std::u16string& layout) {
+  HUDWindow::loadLayout(layout, false);
+  for (BrimButtonFrame* b : buttons) delete b;  // answers come from the captioned buttons only
+  buttons.clear();
+  for (HUDButtonOver* b : captioned) delete b;
+  captioned = buildCaptionedButtons(container);
+  for (HUDButtonOver* b : captioned) b->font = screenFont(GameWindow::kMain80);
+  for (BrimFrameEntry* f : frames) f->visible = f->name != kEmblem;
+}
+
+void HUDIngameMenu::draw(render::Graphics* graphics) {
+  HUDWindow::draw(graphics);
+  for (HUDButtonOver* b : captioned) b->draw(graphics);
+  if (graphics == nullptr) return;
+  // Whatever its visible flag says: the emblem sits on top of the buttons.
+  for (BrimFrameEntry* f : frames) {
+    if (f->name != kEmblem || f->image == nullptr) continue;
+    graphics->DrawImage(f->image).Transform(placement(f->x, f->y));
+  }
+}
+
+void HUDIngameMenu::update(float dt) {
+  HUDWindow::update(dt);
+  for (HUDButtonOver* b : captioned) b->update(dt);
+}
+
+void HUDIngameMenu::onTouchMove(int32_t x, int32_t y) {
+  HUDWindow::onTouchMove(x, y);
+  for (HUDButtonOver* b : captioned) b->move(x, y);
+}
+
+void HUDIngameMenu::onTouchUp(int32_t x, int32_t y) {
+  for (HUDButtonOver* b : captioned) b->release(x, y);
+}
+
+void HUDIngameMenu::onTouchDown(int32_t x, int32_t y) {
+  for (HUDButtonOver* b : captioned) b->press(x, y);
+}
+
+std::u16string HUDIngameMenu::click(int32_t x, int32_t y) {
+  for (HUDButtonOver* b : captioned) {
+    if (!b->hitTest(x, y)) continue;
+    playSoundTag(u"simple");
+    return b->name;
+  }
+  return {};
+}

@@ -101,6 +101,3 @@ class HUDWindow {
   uint8_t alive = 1;  // a window closes itself by clearing it; its owner deletes it
   int32_t state = 0;
 };
-
-// The level-title banner shown when a level starts without new towers.
-class HUDLevelName : public HUDWindow {};

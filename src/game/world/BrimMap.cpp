@@ -9,6 +9,7 @@
 #include "foundation/StringUtils.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
+#include "game/screens/HUDLevelName.h"
 #include "game/world/SpellSheet.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimContextMenu.h"

@@ -6,6 +6,7 @@
 #include "foundation/StringUtils.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
+#include "game/screens/HUDLevelName.h"
 #include "game/screens/HUDSpellButton.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimProgress.h"

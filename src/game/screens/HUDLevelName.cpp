@@ -1,0 +1,73 @@
+#include "game/screens/HUDLevelName.h"
+
+#include <string>
+
+#include "Core/Render/Font.h"
+#include "Core/Render/Graphics.h"
+#include "foundation/StringUtils.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimMap.h"
+#include "game/world/Game.h"
+#include "game/world/LocalStrings.h"
+
+namespace {
+
+std::u16string decimal(int32_t n) { return base::ToWideString(std::to_string(n)); }
+
+}  // namespace
+
+HUDLevelName::HUDLevelName() {
+  const BrimMap* map = Game::getMap();
+  const int32_t episode = map != nullptr ? map->episode : 0;
+  const int32_t level = map != nullptr ? map->level : 0;
+  const bool hardcore = map != nullptr && map->mode == 3;
+  LocalStrings* strings = LocalStrings::Instance();
+  levelLine = strings->get(u"level_d") + u" " + decimal(level + 1);
+  // Episode keys count from 0, like the map's episode index.
+  episodeLine = strings->get((hardcore ? u"episodeHardcore" : u"episode") + decimal(episode));
+}
+
+void HUDLevelName::update(float dt) {
+  timer -= dt;
+  if (timer >= 0.0f) return;
+  // The excess of a long frame is not carried into the next phase.
+  if (phase == 0) {
+    phase = 1;
+    timer = 2.0f;
+  } else if (phase == 1) {
+    phase = 2;
+    timer = 0.5f;
+  } else if (phase == 2) {
+    alive = 0;
+  }
+}
+
+float HUDLevelName::alpha() const {
+  if (timer < 0.0f) return 0.0f;
+  switch (phase) {
+    case 0:
+      return 1.0f - 2.0f * timer;
+    case 1:
+      return 1.0f;
+    case 2:
+      return 2.0f * timer;
+    default:
+      return 0.0f;
+  }
+}
+
+void HUDLevelName::draw(render::Graphics* graphics) {
+  if (graphics == nullptr || timer < 0.0f) return;
+  graphics->SetColor(1.0f, 1.0f, 1.0f, alpha());
+  const math::Point3 c = viewCentre();
+  struct Line {
+    const std::u16string& text;
+    GameWindow::FontSlot font;
+    float y;
+  } lines[] = {{episodeLine, GameWindow::kMain80, c.y - 25.0f}, {levelLine, GameWindow::kMain42_3, c.y + 25.0f}};
+  for (const Line& line : lines) {
+    if (auto* f = screenFont(line.font).Get<render::Font>()) graphics->mFont = f;
+    if (graphics->mFont == nullptr) continue;
+    graphics->DrawTextBox(line.text, 0.0f, 0.0f, 2, 1).Align(2, 2).Translate(c.x, line.y);
+  }
+}
