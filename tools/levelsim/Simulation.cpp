@@ -1,0 +1,272 @@
+#include "Simulation.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "Core/Render/Graphics.h"
+#include "Core/Render/Render.h"
+#include "foundation/Math.h"
+#include "game/screens/HUD.h"
+#include "game/screens/HUDSpellButton.h"
+#include "game/screens/HUDWindow.h"
+#include "game/world/BrimContextMenu.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimMapLayer.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimTower.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+#include "platform/d3d9/RecordingDevice.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/WindowTestDouble.h"
+
+namespace levelsim {
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+// Arguments each verb takes.
+int arity(const std::string& verb) {
+  if (verb == "build" || verb == "upgrade") return 2;  // spot, record id / tier's levelid
+  if (verb == "buy" || verb == "sell" || verb == "speed") return 1;
+  if (verb == "cast") return 3;  // spell button id, x, y
+  return -1;
+}
+
+std::string fixed(double v, int digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", digits, v);
+  return text;
+}
+
+BrimFrameEntry* spotFrame(BrimMap& map, int32_t index) {
+  if (map.mapLayer == nullptr || index < 0 || static_cast<size_t>(index) >= map.mapLayer->spots.size()) return nullptr;
+  return map.mapLayer->spots[static_cast<size_t>(index)];
+}
+
+BrimTower* towerOn(BrimMap& map, const BrimFrameEntry* spot) {
+  for (BrimTower* tower : map.towers)
+    if (spot != nullptr && tower->spot == spot) return tower;
+  return nullptr;
+}
+
+// The tower menu's item as a press on it acts: the menu opens for the tower, the item acts
+// and the menu goes.
+void actOnTower(BrimMap& map, BrimTower* tower, int32_t value) {
+  delete map.contextMenu;
+  map.contextMenu = new BrimContextMenu();
+  map.contextMenu->openForTower(tower);
+  map.actOnTowerMenu(value);
+  delete map.contextMenu;
+  map.contextMenu = nullptr;
+}
+
+std::string perform(BrimMap& map, const Action& a) {
+  const auto arg = [&a](size_t i) { return static_cast<int32_t>(a.args[i]); };
+  if (a.verb == "speed") return "speed " + fixed(a.args[0], 0);
+  if (a.verb == "cast") {
+    for (HUDSpellButton* button : map.hud->spellButtons) {
+      if (button->spellId != arg(0)) continue;
+      if (button->state != 0) return "recharging";
+      // A chosen spell and a release on the map, as the player casts.
+      map.selectedSpellButton = button;
+      map.onTouchUp(arg(1), arg(2));
+      return map.selectedSpellButton == nullptr ? "cast" : "not cast";
+    }
+    return "no such spell";
+  }
+  BrimFrameEntry* spot = spotFrame(map, arg(0));
+  if (spot == nullptr) return "no such spot";
+  auto* def = static_cast<SpotDef*>(spot->record);
+  BrimTower* tower = towerOn(map, spot);
+  if (a.verb == "buy") {
+    const bool wasFree = def->free;
+    map.buyLockedSpot(spot);
+    return !wasFree && def->free ? "bought" : "not bought";
+  }
+  if (a.verb == "build") {
+    if (tower != nullptr) return "taken";
+    if (def->type != 0 && !def->free) return "locked";
+    UnitProto* record = map.protoDatabase != nullptr ? map.protoDatabase->findProto(arg(1)) : nullptr;
+    if (record == nullptr) return "no such tower";
+    return map.buildTower(record, spot) != nullptr ? "built" : "too little gold";
+  }
+  if (tower == nullptr) return "no tower";
+  if (a.verb == "sell") {
+    actOnTower(map, tower, 0);
+    return "sold";
+  }
+  const int32_t before = tower->chosenTier;
+  const int32_t steps = tower->tierSteps;
+  actOnTower(map, tower, arg(1));
+  if (tower->tierSteps != steps) return "stepped";
+  return tower->chosenTier != before ? "upgraded" : "not upgraded";
+}
+
+// The announcements of a level start, closed by their "ok" as a player closes them.
+void dismiss(BrimMap& map) {
+  HUDWindow* top = map.hud != nullptr && !map.hud->stack.empty() ? map.hud->stack.back() : nullptr;
+  const BrimButtonFrame* ok = top != nullptr ? top->findButton(u"ok") : nullptr;
+  if (ok != nullptr) {
+    const auto x = static_cast<int32_t>(ok->x + ok->width / 2.0f);
+    const auto y = static_cast<int32_t>(ok->y + ok->height / 2.0f);
+    map.onTouchDown(x, y);
+    map.onTouchUp(x, y);
+  }
+}
+
+void drawFrame(Game& game, BrimMap& map) {
+  render::Render* render = game.GetRender();
+  if (render == nullptr) return;
+  render->BeginScene();
+  {
+    render::Graphics g(render);
+    map.draw(&g);
+  }
+  render->EndScene();
+  render->Present();
+  render->ExecuteCommands();
+}
+
+}  // namespace
+
+bool parseScript(const std::string& text, Script& out, std::string& why) {
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    const size_t hash = line.find('#');
+    std::istringstream words(line.substr(0, hash));
+    std::string word;
+    if (!(words >> word)) continue;
+    const auto fail = [&](const std::string& what) {
+      why = "line " + std::to_string(number) + ": " + what;
+      return false;
+    };
+    if (word == "level") {
+      if (!(words >> out.episode >> out.level)) return fail("level takes an episode and a level");
+    } else if (word == "mode") {
+      if (!(words >> out.mode) || out.mode < 0 || out.mode > 3) return fail("mode is 0 to 3");
+    } else if (word == "seed") {
+      if (!(words >> out.seed) || out.seed == 0) return fail("seed is a number above 0");
+    } else if (word == "speed") {
+      if (!(words >> out.speed) || (out.speed != 1.0f && out.speed != 2.0f)) return fail("speed is 1 or 2");
+    } else if (word == "limit") {
+      if (!(words >> out.limit) || !(out.limit > 0.0f)) return fail("limit is seconds above 0");
+    } else if (word == "at") {
+      Action a;
+      if (!(words >> a.at >> a.verb) || !(a.at >= 0.0f)) return fail("at takes a time and an action");
+      const int n = arity(a.verb);
+      if (n < 0) return fail("unknown action '" + a.verb + "'");
+      for (int i = 0; i < n; ++i) {
+        float v = 0.0f;
+        if (!(words >> v)) return fail(a.verb + " takes " + std::to_string(n) + " numbers");
+        a.args.push_back(v);
+      }
+      if (a.verb == "speed" && a.args[0] != 1.0f && a.args[0] != 2.0f) return fail("speed is 1 or 2");
+      if (!out.actions.empty() && a.at < out.actions.back().at) return fail("actions go in time order");
+      std::ostringstream shown;
+      shown << a.verb;
+      for (float v : a.args) shown << ' ' << v;
+      a.line = shown.str();
+      out.actions.push_back(a);
+    } else {
+      return fail("unknown word '" + word + "'");
+    }
+    if (words >> word) return fail("more than the line takes");
+  }
+  return true;
+}
+
+Game* startGame(const std::string& dataRoot, const std::string& userFolder) {
+  std::error_code error;
+  std::filesystem::create_directories(userFolder, error);
+  ::setenv("XDG_DATA_HOME", userFolder.c_str(), 1);
+  // The doubles stay until exit: the game is a singleton destroyed then.
+  static auto* windows = new win32::WindowTestDouble(1366, 768);
+  static auto* device = new d3d9::RecordingDirect3D();
+  (void)windows;
+  device->Install();
+  auto* game = new Game();
+  if (game->InitPlatform() != CX_OK) return nullptr;
+  std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(dataRoot)};
+  game->SwapArguments(args);
+  if (game->Init() != CX_OK) return nullptr;
+  return game;
+}
+
+std::string play(Game& game, const Script& script, bool draw) {
+  std::ostringstream report;
+  BrimMap* map = Game::getMap();
+  if (map == nullptr || map->hud == nullptr) return "result: no level map\n";
+  // The start-up logos go by presses, as a player skips them.
+  map->hud->update(0.0f);
+  for (int press = 0; press < 20 && map->uiState == 12; ++press) map->onTouchDown(512, 384);
+  map->hud->update(0.0f);
+
+  map->mode = script.mode;
+  map->episode = script.episode;
+  map->level = script.level;
+  math::SetRandomSeed(script.seed);
+  map->loadLevel();
+  if (map->uiState != 0 && map->uiState != 11) return "result: the level did not start\n";
+
+  float speed = script.speed;
+  size_t next = 0;
+  int64_t frames = 0;
+  std::string result = "time limit";
+  const int64_t maxFrames = static_cast<int64_t>(script.limit / kDt) * 4 + 600;
+  while (frames < maxFrames) {
+    if (map->uiState == 1 || map->uiState == 2) {
+      result = map->uiState == 1 ? "victory" : "defeat";
+      break;
+    }
+    if (map->gameTime >= script.limit) break;
+    if (map->uiState == 11) {
+      dismiss(*map);
+    } else if (map->uiState == 0) {
+      while (next < script.actions.size() && script.actions[next].at <= map->gameTime) {
+        const Action& a = script.actions[next++];
+        if (a.verb == "speed") speed = a.args[0];
+        report << "action: " << fixed(map->gameTime, 3) << ' ' << a.line << ": " << perform(*map, a) << '\n';
+      }
+      if (map->speed != 0.0f) map->speed = speed;
+    }
+    map->update(kDt);
+    ++frames;
+    if (draw) drawFrame(game, *map);
+  }
+  LevelRecord record;
+  int32_t kills = 0;
+  if (map->score != nullptr) map->score->getResult(record);
+  if (map->waves != nullptr) {
+    for (const BrimWaveProto* wave : map->waves->waves)
+      for (const BrimWaveUnitEntry* entry : wave->entries) kills += entry->state == 2 ? 1 : 0;
+  }
+  const BrimLevelScore* score = map->score;
+  report << "level: " << script.episode << ' ' << script.level << " mode " << script.mode << " seed "
+         << script.seed << '\n'
+         << "result: " << result << '\n'
+         << "frames: " << frames << '\n'
+         << "game time: " << fixed(map->gameTime, 3) << '\n'
+         << "waves: " << (map->waves != nullptr ? map->waves->finishedGroups : 0) << '/'
+         << (map->waves != nullptr ? map->waves->getWaveCount() : 0) << '\n'
+         << "lives: " << fixed(map->lives, 2) << '\n'
+         << "gold: " << (score != nullptr ? score->gold : 0) << '\n'
+         << "crystals: " << (score != nullptr ? score->crystals : 0) << '\n'
+         << "kills: " << kills << '\n'
+         << "kill gold: " << (score != nullptr ? score->killGold : 0) << '\n'
+         << "combo gold: " << (score != nullptr ? score->comboGold : 0) << '\n'
+         << "leaks: " << (score != nullptr ? score->leaks : 0) << '\n'
+         << "total score: " << record.total() << '\n';
+  return report.str();
+}
+
+}  // namespace levelsim
