@@ -1,4 +1,440 @@
-#include "game/screens/HUD.h"
+#include "game/screens/HUDShopWindow.h"
 
-// Stands in until the screen's own window is built.
-HUDWindow* HUDScreenFactory::shop(int32_t /*returnMode*/) { return new HUDPlaceholderScreen(u"shop"); }
+#include <algorithm>
+
+#include "Core/Render/Texture.h"
+#include "files/ImageContainer.h"
+#include "foundation/Delegate.h"
+#include "foundation/StringUtils.h"
+#include "game/screens/HUD.h"
+#include "game/screens/TabStrip.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/FeatureConfig.h"
+#include "game/world/Game.h"
+#include "game/world/LocalStrings.h"
+#include "game/world/UpgradeCatalogue.h"
+#include "scene/ImageLayer.h"
+#include "scene/TextLayer.h"
+
+HUDWindow* HUDScreenFactory::shop(int32_t returnMode) { return new HUDShopWindow(returnMode); }
+
+namespace {
+
+constexpr float kPlateSpacing = 99.0f;  // plates stand this far apart
+constexpr float kScrollStep = 105.0f;   // while the scrolling moves by this much per plate
+constexpr int32_t kMaxStars = 10;
+
+std::u16string text(const std::u16string& key) { return LocalStrings::Instance()->get(key); }
+std::u16string decimal(int32_t value) { return base::ToWideString(std::to_string(value)); }
+bool featureOn(const char* name) { return FeatureConfig::Instance()->isFeatureEnabled(name, "is_active"); }
+
+BrimMap* theMap() { return Game::getMap(); }
+
+// The level as bought; the shop sees it in every mode.
+int32_t storedLevel(int32_t id) {
+  BrimMap* map = theMap();
+  return map != nullptr && map->progress != nullptr ? map->progress->getStoredUpgradeLevel(id) : -1;
+}
+
+int32_t nextIndex(int32_t level) { return level < 0 ? 0 : level + 1; }
+
+const UpgradeDef* findUpgrade(int32_t id) {
+  BrimMap* map = theMap();
+  return map != nullptr && map->upgradeCatalogue != nullptr ? map->upgradeCatalogue->findById(id) : nullptr;
+}
+
+void imageSize(const layer::ImageLayer* image, float& w, float& h) {
+  const render::Image* picture = image->GetImage();
+  w = picture != nullptr ? static_cast<float>(picture->GetWidth()) : 0.0f;
+  h = picture != nullptr ? static_cast<float>(picture->GetHeight()) : 0.0f;
+}
+
+// The layout rectangle's size when the picture did not load.
+void layoutSize(file::ImageContainer* container, const std::u16string& name, float& w, float& h) {
+  if (w > 0.0f && h > 0.0f) return;
+  if (const base::ImageInfo* info = findPsdLayer(container, name)) {
+    w = info->width;
+    h = info->height;
+  }
+}
+
+layer::ImageLayer* layoutImage(file::ImageContainer* container, const std::u16string& name, const math::Point3& origin) {
+  auto* image = new layer::ImageLayer();
+  setImageLayerFromPsd(image, container, name, origin);
+  return image;
+}
+
+layer::TextLayer* textLayer(GameWindow::FontSlot font, const std::u16string& value, float width, int32_t align) {
+  auto* t = new layer::TextLayer(screenFont(font), value, width, 0.0f, align, 1);
+  t->SetAlignment(align, align);
+  return t;
+}
+
+// A text layer centred on a layout rectangle of the window.
+void centreOn(layer::TextLayer* t, const HUDWindow& window, const std::u16string& key) {
+  auto found = window.textRects.find(key);
+  if (found == window.textRects.end()) return;
+  const BrimFrameEntry& r = *found->second;
+  t->SetPosition(r.x + r.width / 2.0f, r.y + r.height / 2.0f);
+}
+
+}  // namespace
+
+// ---- one plate ----
+
+ShopItemPlate::ShopItemPlate(file::ImageContainer* container, const UpgradeDef& upgrade) : upgradeId(upgrade.id) {
+  const int32_t level = storedLevel(upgradeId);
+  complete = upgrade.getStep(nextIndex(level)) == nullptr ? 1 : 0;
+  stepCount = static_cast<int32_t>(upgrade.steps.size());
+
+  plate = new layer::ImageLayer();
+  plate->SetImage(getPsdLayerImage(container, u"item_plate/Layer_1"), true);
+  math::Point3 origin(0.0f, 0.0f, 0.0f);
+  if (const base::ImageInfo* info = findPsdLayer(container, u"item_plate/Layer_1")) origin = math::Point3(info->x, info->y, 0.0f);
+
+  icon = new layer::ImageLayer();
+  icon->SetImage(getPsdLayerImage(container, u"icons/" + upgrade.icon), true);
+  icon->SetAnchor(2, 2);
+  icon->SetPosition(53.0f, 58.0f);
+  plate->AddChild(icon);
+
+  name = textLayer(GameWindow::kMain42_3, text(u"upgrade_" + decimal(upgradeId) + u"_name"), 333.0f, 0);
+  name->SetPosition(140.0f, 14.0f);
+  plate->AddChild(name);
+
+  clearStar = layoutImage(container, u"item_plate/stars/clear_star", origin);
+  plate->AddChild(clearStar);
+  const int32_t starCount = std::min(stepCount == 1 ? 6 : stepCount, kMaxStars);
+  for (int32_t k = 1; k <= starCount; ++k) {
+    stars.push_back(layoutImage(container, u"item_plate/stars/star_0" + decimal(k), origin));
+    plate->AddChild(stars.back());
+  }
+
+  buyActive = layoutImage(container, u"item_plate/buy_ac", origin);
+  buyNormal = layoutImage(container, u"item_plate/buy_in", origin);
+  imageSize(buyActive, buyWidth, buyHeight);
+  layoutSize(container, u"item_plate/buy_ac", buyWidth, buyHeight);
+  buyButton = new layer::Layer();
+  buyButton->SetPosition(buyActive->GetPosition().x + buyWidth / 2.0f, buyActive->GetPosition().y + buyHeight / 2.0f);
+  float normalWidth = 0.0f;
+  float normalHeight = 0.0f;
+  imageSize(buyNormal, normalWidth, normalHeight);
+  layoutSize(container, u"item_plate/buy_in", normalWidth, normalHeight);
+  buyActive->SetPosition(-buyWidth / 2.0f, -buyHeight / 2.0f);
+  buyNormal->SetPosition(-normalWidth / 2.0f, -normalHeight / 2.0f);
+  buyButton->AddChild(buyNormal);
+  buyButton->AddChild(buyActive);
+  buyActive->SetVisible(false);
+  plate->AddChild(buyButton);
+
+  description = textLayer(GameWindow::kMain32_2, u"", 333.0f, 0);
+  description->SetAlignment(0, 2);  // its line's middle on the point: it stays inside the plate
+  description->SetPosition(140.0f, 70.0f);
+  plate->AddChild(description);
+  gem = layoutImage(container, u"item_plate/grem", origin);
+  plate->AddChild(gem);
+  price = textLayer(GameWindow::kMain42_3, u"", 70.0f, 2);
+  price->SetPosition(775.0f, 55.0f);
+  plate->AddChild(price);
+
+  refresh();
+}
+
+ShopItemPlate::~ShopItemPlate() {
+  delete price;
+  delete gem;
+  delete description;
+  delete buyActive;
+  delete buyNormal;
+  delete buyButton;
+  for (layer::ImageLayer* star : stars) delete star;
+  stars.clear();
+  delete clearStar;
+  delete name;
+  delete icon;
+  delete plate;
+}
+
+void ShopItemPlate::refresh() {
+  const int32_t level = storedLevel(upgradeId);
+  for (size_t i = 0; i < stars.size(); ++i) {
+    const int32_t k = static_cast<int32_t>(i) + 1;
+    stars[i]->SetVisible(stepCount == 1 ? level >= 0 : k - 1 <= level);
+  }
+  const int32_t next = nextIndex(level);
+  const UpgradeDef* upgrade = findUpgrade(upgradeId);
+  const UpgradeStep* step = upgrade != nullptr ? upgrade->getStep(next) : nullptr;
+  const std::u16string key = u"upgrade_" + decimal(upgradeId);
+  if (step != nullptr) {
+    complete = 0;
+    buyNormal->SetVisible(true);
+    price->SetVisible(true);
+    gem->SetVisible(true);
+    price->SetText(decimal(step->costR));
+    BrimMap* map = theMap();
+    const int32_t gems = map != nullptr && map->progress != nullptr ? map->progress->getGems() : 0;
+    affordable = gems >= step->costR ? 1 : 0;
+    if (affordable) {
+      price->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    } else {
+      buyActive->SetVisible(false);
+      price->SetColor(0.94f, 0.44f, 0.44f, 1.0f);
+    }
+    description->SetText(text(key + u"_step" + decimal(next)));
+  } else {
+    complete = 1;
+    buyActive->SetVisible(false);
+    buyNormal->SetVisible(false);
+    price->SetVisible(false);
+    gem->SetVisible(false);
+    description->SetText(text(key + u"_complete"));
+  }
+}
+
+void ShopItemPlate::buy() {
+  if (complete) return;
+  BrimMap* map = theMap();
+  if (map == nullptr) return;
+  const int32_t next = nextIndex(storedLevel(upgradeId));
+  const UpgradeDef* upgrade = findUpgrade(upgradeId);
+  const UpgradeStep* step = upgrade != nullptr ? upgrade->getStep(next) : nullptr;
+  if (step != nullptr && map->score != nullptr && map->progress != nullptr) {
+    if (map->score->crystals < step->costR) {
+      if (featureOn("low_premium_points_dialog") && map->hud != nullptr) {
+        map->hud->showDialog(text(u"gemShopDialogTitle"), text(u"gemShopDialogText"), -1);
+        map->uiState = 20;
+      }
+    } else {
+      map->progress->setUpgradeLevel(upgradeId, next);
+      map->score->spendCrystals(step->costR);
+      refresh();
+      map->progress->save();
+    }
+  }
+  if (map->hud != nullptr) map->hud->refreshTop();
+}
+
+bool ShopItemPlate::hitBuyButton(int32_t x, int32_t y) const {
+  if (y < 170 || y > 610) return false;
+  const float bx = static_cast<float>(static_cast<int32_t>(buyButton->GetPosition().x) +
+                                      static_cast<int32_t>(buyActive->GetPosition().x));
+  const float by = static_cast<float>(static_cast<int32_t>(buyButton->GetPosition().y) +
+                                      static_cast<int32_t>(buyActive->GetPosition().y));
+  const int32_t w = static_cast<int32_t>(buyWidth);
+  const float h = buyHeight;
+  const float listY = plate->GetParent() != nullptr ? plate->GetParent()->GetPosition().y : 0.0f;
+  const float oy = listY + plate->GetPosition().y;
+  const float fx = static_cast<float>(x);
+  const float fy = static_cast<float>(y);
+  return bx - 30.0f + static_cast<float>(w / 2) < fx && fx < bx - 30.0f + 1.5f * static_cast<float>(w) &&
+         by + oy < fy && fy < by + h + oy;
+}
+
+void ShopItemPlate::onTouchMove(int32_t x, int32_t y) {
+  if (complete) return;
+  const bool over = hitBuyButton(x, y);
+  buyActive->SetVisible(over);
+  hovered = over ? 1 : 0;
+}
+
+void ShopItemPlate::onTouchUp(int32_t x, int32_t y) {
+  if (!hitBuyButton(x, y)) return;
+  playSoundTag(u"simple");
+  buy();
+}
+
+void ShopItemPlate::update(float dt) {
+  if (hovered) {
+    buttonScale = std::min(1.1f, buttonScale + dt * 0.5f);
+  } else {
+    buttonScale = std::max(1.0f, buttonScale - dt);
+  }
+  buyButton->SetScale(buttonScale, buttonScale);
+}
+
+// ---- the window ----
+
+HUDShopWindow::HUDShopWindow(int32_t mode) : returnMode(mode) {
+  loadLayout(u"brim/shop");
+  if (BrimButtonFrame* b = findButton(returnMode == 0 ? u"return_ac" : u"back_ac")) b->visible = false;
+  BrimMap* map = theMap();
+  if (map != nullptr) map->uiState = 8;
+  setFont(screenFont(GameWindow::kMain80));
+  setText(u"caption", text(u"shop"));
+
+  list = new layer::Layer();
+  uint32_t enabled = 0;
+  if (map != nullptr && map->upgradeCatalogue != nullptr) {
+    for (uint32_t section = 0; section < 3; ++section) {
+      std::vector<UpgradeDef*> found;
+      map->upgradeCatalogue->findBySection(static_cast<int32_t>(section), found);
+      for (const UpgradeDef* def : found)
+        if (def->isAvailable(true)) enabled |= 1u << section;
+    }
+  }
+  tabs = new TabStrip(container, {u"shop_tab_0", u"shop_tab_1", u"shop_tab_2"}, enabled);
+  scrollBar = new ShopScrollBar(container);
+
+  const math::Point3 origin(0.0f, 0.0f, 0.0f);
+  header = layoutImage(container, u"back_header", origin);
+  footer = layoutImage(container, u"back_footer", origin);
+  captionText = textLayer(GameWindow::kMain80, text(u"shop"), 429.0f, 2);
+  centreOn(captionText, *this, u"caption");
+  const int32_t crystals = map != nullptr && map->score != nullptr ? map->score->crystals : 0;
+  gemsText = textLayer(GameWindow::kMain80, decimal(crystals), 200.0f, 2);
+  centreOn(gemsText, *this, u"gems");
+  for (layer::Layer* l : {static_cast<layer::Layer*>(header), static_cast<layer::Layer*>(footer),
+                          static_cast<layer::Layer*>(captionText), static_cast<layer::Layer*>(gemsText)})
+    attachToBoard(l);
+  footer->SetAfterDraw(layer::DrawDelegateHandle(
+      new base::MemberDelegate2<HUDShopWindow, render::Graphics*, layer::Layer*, CXResultEnum>(
+          this, &HUDShopWindow::drawButtonsOver)));
+
+  showSection(0);
+  if (BrimButtonFrame* reset = findButton(u"reset_premium_points")) reset->visible = featureOn("reset_premium_points");
+}
+
+HUDShopWindow::~HUDShopWindow() {
+  for (layer::Layer* l : {static_cast<layer::Layer*>(header), static_cast<layer::Layer*>(footer),
+                          static_cast<layer::Layer*>(captionText), static_cast<layer::Layer*>(gemsText)})
+    detachLayer(l);
+  footer->SetAfterDraw(layer::DrawDelegateHandle());
+  for (ShopItemPlate* p : plates) delete p;
+  plates.clear();
+  delete captionText;
+  delete gemsText;
+  delete list;
+  delete container;
+  container = nullptr;
+  delete tabs;
+  delete scrollBar;
+  delete header;
+  delete footer;
+}
+
+CXResultEnum HUDShopWindow::drawButtonsOver(render::Graphics* graphics, layer::Layer* /*layer*/) {
+  drawButtons(graphics);
+  return CX_OK;
+}
+
+void HUDShopWindow::showSection(int32_t tab) {
+  for (ShopItemPlate* p : plates) delete p;
+  plates.clear();
+  scrollBar->reset();
+  list->SetPosition(0.0f, 0.0f);
+  BrimMap* map = theMap();
+  std::vector<UpgradeDef*> found;
+  if (map != nullptr && map->upgradeCatalogue != nullptr) map->upgradeCatalogue->findBySection(tab, found);
+  math::Point3 first(0.0f, 0.0f, 0.0f);
+  if (const base::ImageInfo* info = findPsdLayer(container, u"item_plate/Layer_1")) first = math::Point3(info->x, info->y, 0.0f);
+  for (const UpgradeDef* def : found) {
+    if (!def->isAvailable(true)) continue;
+    auto* p = new ShopItemPlate(container, *def);
+    p->returnMode = returnMode;
+    p->plate->SetPosition(first.x, first.y + kPlateSpacing * static_cast<float>(plates.size()));
+    list->AddChild(p->plate);
+    plates.push_back(p);
+  }
+  const bool scrolls = plates.size() > 4;
+  scrollBar->root->SetVisible(scrolls);
+  for (const char16_t* arrow : {u"down_in", u"up_in"})
+    if (BrimButtonFrame* b = findButton(arrow)) b->visible = scrolls;
+}
+
+void HUDShopWindow::setListOffset(float position) {
+  const float n = static_cast<float>(plates.size());
+  list->SetPosition(0.0f, -(n - 3.0f) * position * kScrollStep);
+}
+
+void HUDShopWindow::refresh() {
+  for (ShopItemPlate* p : plates) p->refresh();
+}
+
+void HUDShopWindow::update(float dt) {
+  for (BrimButtonFrame* b : buttons) b->update(dt);
+  tabs->update(dt);
+  for (ShopItemPlate* p : plates) p->update(dt);
+  BrimMap* map = theMap();
+  if (map != nullptr && map->score != nullptr) gemsText->SetText(decimal(map->score->crystals));
+}
+
+void HUDShopWindow::draw(render::Graphics* graphics) {
+  HUDWindow::draw(graphics);
+  if (graphics != nullptr) list->Draw(graphics);
+}
+
+namespace {
+
+bool shopBlocked() {
+  BrimMap* map = theMap();
+  return map != nullptr && map->hud != nullptr && map->hud->shopBlock != 0;
+}
+
+}  // namespace
+
+void HUDShopWindow::onTouchDown(int32_t x, int32_t y) {
+  if (x >= 865 && x <= 909 && y >= 201 && y <= 619) dragState = 1;
+  if (!shopBlocked()) {
+    scrollBar->press(x, y);
+    const int32_t tab = tabs->click(x, y);
+    if (tab != -1) {
+      state = tab;
+      playSoundTag(u"simple");
+      showSection(tab);
+    }
+  }
+  for (ShopItemPlate* p : plates) p->refresh();
+}
+
+void HUDShopWindow::onTouchMove(int32_t x, int32_t y) {
+  for (ShopItemPlate* p : plates) p->onTouchMove(x, y);
+  HUDWindow::onTouchMove(x, y);
+  if (plates.size() >= 4) {
+    if (dragState == 1) {
+      dragState = 2;
+      dragY = y;
+    }
+    scrollBar->drag(y);
+    if (scrollBar->dragState == 0) setListOffset(scrollBar->position);
+  }
+  tabs->hover(x, y);
+}
+
+void HUDShopWindow::onTouchUp(int32_t x, int32_t y) {
+  if (dragState != 2) {
+    // By index: a purchase refreshes the plates, never replaces them.
+    for (size_t i = 0; i < plates.size(); ++i) plates[i]->onTouchUp(x, y);
+  }
+  scrollBar->release();
+  dragState = 0;
+}
+
+void HUDShopWindow::onWheel(int32_t delta) {
+  if (plates.size() < 5) return;
+  scrollBar->position = std::clamp(scrollBar->position - static_cast<float>(delta) / 1024.0f, 0.0f, 1.0f);
+  setListOffset(scrollBar->position);
+  scrollBar->showPosition();
+}
+
+std::u16string HUDShopWindow::click(int32_t x, int32_t y) {
+  if (shopBlocked()) return {};
+  const std::u16string name = HUDWindow::click(x, y);
+  if (name == u"down_in" || name == u"up_in") {
+    const float step = name == u"down_in" ? 0.25f : -0.25f;
+    scrollBar->position = std::clamp(scrollBar->position + step, 0.0f, 1.0f);
+    setListOffset(scrollBar->position);
+    scrollBar->showPosition();
+    return {};
+  }
+  if (name == u"reset_premium_points") {
+    BrimMap* map = theMap();
+    if (map != nullptr && map->hud != nullptr) {
+      map->hud->showDialog(text(u"reset_shop_title"), text(u"reset_shop_message"), -1);
+      map->uiState = 26;
+    }
+  }
+  return name;
+}

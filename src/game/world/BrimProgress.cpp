@@ -333,6 +333,10 @@ bool BrimProgress::isSpotOwned(const std::u16string& name, int32_t episode, int3
 
 int32_t BrimProgress::getUpgradeLevel(int32_t id) {
   if (mapMode() == kHardcore) return -1;  // permanent upgrades never apply in hardcore
+  return getStoredUpgradeLevel(id);
+}
+
+int32_t BrimProgress::getStoredUpgradeLevel(int32_t id) {
   if (auto it = upgradeLevelCache.find(id); it != upgradeLevelCache.end()) return it->second;
   upgradeLevelCache[id] = -1;
   if (tinyxml2::XMLElement* upgrades = mProfile->FirstChildElement("upgrades")) {

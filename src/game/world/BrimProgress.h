@@ -79,6 +79,8 @@ class BrimProgress : public file::ProfileVolumes {
   bool isSpotOwned(const std::u16string& name, int32_t episode, int32_t level);
   // Negative when not bought (always in hardcore); answered from a cache.
   int32_t getUpgradeLevel(int32_t id);
+  // The level as bought, whatever the mode: what the shop shows and raises.
+  int32_t getStoredUpgradeLevel(int32_t id);
   void setUpgradeLevel(int32_t id, int32_t level);
 
   // Profiles as the game sees them.

@@ -1,0 +1,378 @@
+// The upgrade shop: plates by stored level and balance, buying, the low-balance dialog,
+// hardcore, scrolling, dragging, the tutorial's block, the reset and the shop's releases.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../world/ServicesFixture.h"
+#include "Core/Render/BMFont.h"
+#include "Core/Resource/ResourceManager.h"
+#include "files/FileManager.h"
+#include "files/ImageContainer.h"
+#include "foundation/StringUtils.h"
+#include "game/screens/BrimTutorial.h"
+#include "game/screens/HUD.h"
+#include "game/screens/HUDShopWindow.h"
+#include "game/screens/TabStrip.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/FeatureConfig.h"
+#include "game/world/GameWindow.h"
+#include "game/world/LocalStrings.h"
+#include "game/world/SoundTags.h"
+#include "scene/ImageLayer.h"
+#include "scene/TextLayer.h"
+
+namespace {
+
+using Journal = std::vector<std::string>;
+
+std::string Layer(const std::string& name, int x, int y, int w, int h) {
+  return "<Layer name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" opacity=\"255\" ind=\"0\"/>";
+}
+
+std::string Upgrade(int id, int section, const std::vector<int>& costs, int target = -1) {
+  std::string steps;
+  for (int c : costs) steps += "<step cost_g=\"0\" cost_r=\"" + std::to_string(c) + "\"/>";
+  return "<upgrade id=\"" + std::to_string(id) + "\" section=\"" + std::to_string(section) +
+         "\" icon=\"a\"><targets><target id=\"" + std::to_string(target) + "\"/></targets><steps>" + steps +
+         "</steps></upgrade>";
+}
+
+// A stacked window answering a scripted name.
+class Answering : public HUDWindow {
+ public:
+  explicit Answering(std::u16string answer) : answer_(std::move(answer)) {}
+  std::u16string click(int32_t, int32_t) override { return answer_; }
+
+ private:
+  std::u16string answer_;
+};
+
+// The shop is the real one; the rest are noted and stand in.
+class Screens : public HUDScreenFactory {
+ public:
+  explicit Screens(Journal* journal) : journal_(journal) {}
+  HUDWindow* mainMenu() override { return Note("main menu"); }
+  HUDWindow* levelSelect() override { return Note("levels"); }
+  HUDWindow* episodeSelect() override { return Note("episodes"); }
+  HUDWindow* dialog(const std::u16string& caption, const std::u16string&) override {
+    journal_->push_back("dialog " + base::ToNarrowString(caption, base::CODEPAGE_UTF8));
+    return new Answering(u"ok");
+  }
+
+ private:
+  HUDWindow* Note(const std::string& what) {
+    journal_->push_back(what);
+    return new Answering(u"");
+  }
+  Journal* journal_;
+};
+
+class Shop : public worldtest::ServicesTest {
+ protected:
+  void SetUp() override {
+    ServicesTest::SetUp();
+    file::InstallImageContainerOpeners();
+    std::string layers = Layer("back_header", 0, 0, 1024, 110) + Layer("back_footer", 0, 660, 1024, 108) +
+                         Layer("text/caption", 312, 20, 400, 60) + Layer("text/gems", 760, 30, 220, 50) +
+                         Layer("tabs/up_button_ac", 300, 120, 180, 50) + Layer("tabs/up_button_in", 300, 120, 180, 50) +
+                         Layer("item_plate/Layer_1", 25, 170, 820, 95) +
+                         Layer("item_plate/stars/clear_star", 502, 201, 206, 28) +
+                         Layer("item_plate/buy_ac", 745, 197, 110, 56) + Layer("item_plate/buy_in", 745, 197, 110, 56) +
+                         Layer("item_plate/grem", 712, 212, 26, 26) + Layer("icons/a", 0, 0, 70, 70) +
+                         Layer("scroll/bar", 865, 201, 44, 418) + Layer("scroll/slider_in", 867, 221, 40, 60) +
+                         Layer("button/up_in", 865, 155, 44, 40) + Layer("button/down_in", 865, 625, 44, 30) +
+                         Layer("button/back_ac", 20, 690, 160, 60) + Layer("button/return_ac", 200, 690, 160, 60) +
+                         Layer("button/reset_premium_points", 700, 690, 200, 60);
+    for (int k = 1; k <= 10; ++k) layers += Layer("item_plate/stars/star_0" + std::to_string(k), 505 + 20 * (k - 1), 205, 20, 20);
+    data.Write("brim/shop/layers.xml", "<Layers>" + layers + "</Layers>");
+    for (int i = 0; i < GameWindow::kFontCount; ++i)
+      board.fonts[i] = resource::ResourceManager::Instance()->Get<render::BMFont>(u"s" + std::u16string(1, u'0' + i));
+    w9::SoundTags::Instance()->requested = &played;
+    Switches(true, true);
+    StartProgress();
+    map.upgradeCatalogue = new UpgradeCatalogue();
+    // Section 0: five plates; section 1: four; section 2: none available.
+    map.upgradeCatalogue->loadFromText(
+        "<upgrades>" + Upgrade(1, 0, {10}) + Upgrade(2, 0, {10, 20, 30}) + Upgrade(3, 0, {5, 50}) +
+        Upgrade(4, 0, {40}) + Upgrade(5, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}) + Upgrade(11, 1, {1}) +
+        Upgrade(12, 1, {1}) + Upgrade(13, 1, {1}) + Upgrade(14, 1, {1}) + Upgrade(21, 2, {1}, 123) + "</upgrades>");
+    map.hud = new HUD();
+    map.hud->setFactory(new Screens(&journal));
+    map.mode = 1;
+    map.uiState = 7;
+    Balance(0);
+  }
+  void TearDown() override {
+    delete map.hud;
+    map.hud = nullptr;
+    w9::SoundTags::Instance()->requested = nullptr;
+    FeatureConfig::Instance()->loadText("");
+    BrimTutorial::Destroy();
+    ServicesTest::TearDown();
+  }
+  void Switches(bool reset, bool dialog) {
+    FeatureConfig::Instance()->loadText(std::string("<config><features><feature name=\"reset_premium_points\" is_active=\"") +
+                                        (reset ? "1" : "0") + "\"/><feature name=\"low_premium_points_dialog\" is_active=\"" +
+                                        (dialog ? "1" : "0") + "\"/></features></config>");
+  }
+  void Balance(int gems) {
+    map.score->crystals = gems;
+    map.progress->setGems(gems);
+  }
+  // The shop opened as the HUD opens it, on the stack.
+  HUDShopWindow* Open(int32_t returnMode) {
+    map.hud->showShop(returnMode);
+    map.hud->update(0.0f);
+    return static_cast<HUDShopWindow*>(map.hud->top());
+  }
+  // Press, move and release at one point, as the board passes them on.
+  void Tap(int x, int y) {
+    map.onTouchDown(x, y);
+    map.onTouchUp(x, y);
+  }
+  static std::string Stars(const ShopItemPlate& p) {
+    std::string s;
+    for (const layer::ImageLayer* star : p.stars) s += star->IsVisible() ? '1' : '0';
+    return s;
+  }
+  static bool Red(const ShopItemPlate& p) { return p.price->GetColor().y < 0.5f; }
+  static bool Visible(const HUDWindow& w, const std::u16string& button) {
+    const BrimButtonFrame* b = w.findButton(button);
+    return b != nullptr && b->visible;
+  }
+  // Buy-button centre of the n-th plate while the list stands at its top.
+  static int BuyY(int n) { return 225 + 99 * n; }
+
+  GameWindow board;
+  Journal journal;
+  std::vector<std::u16string> played;
+};
+
+TEST_F(Shop, PlateShowsTheStoredLevelAndTheBalance) {
+  std::unique_ptr<file::ImageContainer> layout(file::FileManager::Instance()->OpenImageContainer(u"brim/shop"));
+  struct Case {
+    int id, level, gems;
+    std::string stars;
+    std::u16string description;
+    bool complete, red;
+  } cases[] = {
+      {1, -1, 10, "000000", u"upgrade_1_step0", false, false},  // one step: six stars, hidden until bought
+      {1, 0, 10, "111111", u"upgrade_1_complete", true, false},
+      {2, -1, 5, "000", u"upgrade_2_step0", false, true},
+      {2, 0, 25, "100", u"upgrade_2_step1", false, false},
+      {2, 1, 25, "110", u"upgrade_2_step2", false, true},
+      {2, 2, 0, "111", u"upgrade_2_complete", true, false},
+      {5, 3, 1, "1111000000", u"upgrade_5_step4", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id * 100 + c.level);
+    map.progress->setUpgradeLevel(c.id, c.level);
+    map.progress->setGems(c.gems);
+    ShopItemPlate plate(layout.get(), *map.upgradeCatalogue->findById(c.id));
+    EXPECT_EQ(Stars(plate), c.stars);
+    EXPECT_EQ(plate.description->GetText(), c.description);
+    EXPECT_EQ(plate.complete, c.complete ? 1 : 0);
+    EXPECT_EQ(plate.price->IsVisible(), !c.complete);
+    EXPECT_EQ(plate.buyNormal->IsVisible(), !c.complete);
+    if (!c.complete) {
+      EXPECT_EQ(Red(plate), c.red);
+      EXPECT_EQ(plate.affordable, c.red ? 0 : 1);
+    }
+  }
+}
+
+TEST_F(Shop, BuyingTheFirstStepSpendsTheWholeBalance) {
+  Balance(10);
+  HUDShopWindow* shop = Open(0);
+  ASSERT_EQ(shop->plates.size(), 5u);
+  played.clear();
+  Tap(800, BuyY(1));  // upgrade 2, first step for 10
+  EXPECT_EQ(played, std::vector<std::u16string>{u"simple"});
+  EXPECT_EQ(map.score->crystals, 0);
+  EXPECT_EQ(map.progress->getGems(), 0);
+  EXPECT_EQ(map.progress->getUpgradeLevel(2), 0);
+  EXPECT_NE(ProfilesFile().find("<upgrade id=\"2\" level=\"0\"/>"), std::string::npos);
+  const ShopItemPlate& bought = *shop->plates[1];
+  EXPECT_EQ(Stars(bought), "100");
+  EXPECT_EQ(bought.description->GetText(), u"upgrade_2_step1");
+  for (const ShopItemPlate* p : shop->plates) EXPECT_TRUE(Red(*p)) << p->upgradeId;
+  // The crystal count follows at the next update.
+  map.hud->update(0.1f);
+  EXPECT_EQ(shop->gemsText->GetText(), u"0");
+}
+
+TEST_F(Shop, TooFewCrystalsOpenTheDialogOnlyWithItsSwitch) {
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    Switches(true, on);
+    Balance(9);
+    HUDShopWindow* shop = Open(0);
+    journal.clear();
+    shop->plates[0]->buy();
+    EXPECT_EQ(journal, on ? Journal{"dialog gemShopDialogTitle"} : Journal{});
+    EXPECT_EQ(map.uiState, on ? 20 : 8);
+    EXPECT_EQ(map.score->crystals, 9);
+    EXPECT_EQ(map.progress->getUpgradeLevel(1), -1);
+    map.hud->clearWindows();
+    map.hud->update(0.0f);
+    map.hud->clearWindows();
+  }
+}
+
+TEST_F(Shop, HardcoreShowsAndRaisesTheStoredLevel) {
+  map.progress->setUpgradeLevel(2, 1);
+  map.mode = 3;
+  Balance(100);
+  HUDShopWindow* shop = Open(0);
+  const ShopItemPlate& plate = *shop->plates[1];
+  EXPECT_EQ(Stars(plate), "110");
+  EXPECT_EQ(plate.description->GetText(), u"upgrade_2_step2");
+  Tap(800, BuyY(1));
+  EXPECT_EQ(map.score->crystals, 70);
+  EXPECT_EQ(map.progress->getStoredUpgradeLevel(2), 2);
+  EXPECT_EQ(map.progress->getUpgradeLevel(2), -1);  // the bonuses still ignore it
+  EXPECT_EQ(Stars(plate), "111");
+  EXPECT_EQ(plate.complete, 1);
+}
+
+TEST_F(Shop, ScrollingWithFiveAndFourPlates) {
+  HUDShopWindow* shop = Open(0);
+  ASSERT_EQ(shop->plates.size(), 5u);
+  EXPECT_TRUE(shop->scrollBar->root->IsVisible());
+  EXPECT_TRUE(Visible(*shop, u"down_in"));
+  EXPECT_TRUE(Visible(*shop, u"up_in"));
+  struct Step {
+    int x, y;  // an arrow; (0, delta) for the wheel
+    float position;
+  } steps[] = {{887, 640, 0.25f}, {887, 640, 0.5f}, {887, 640, 0.75f}, {887, 640, 1.0f}, {887, 640, 1.0f},
+               {887, 175, 0.75f}, {0, 120, 0.75f - 120.0f / 1024.0f}, {0, -4096, 1.0f}};
+  for (const Step& s : steps) {
+    if (s.x == 0) {
+      map.onWheel(s.y);
+    } else {
+      EXPECT_EQ(map.hud->click(s.x, s.y), u"");
+    }
+    EXPECT_FLOAT_EQ(shop->scrollBar->position, s.position) << s.x << "," << s.y;
+    EXPECT_FLOAT_EQ(shop->list->GetPosition().y, -2.0f * s.position * 105.0f);
+    EXPECT_FLOAT_EQ(shop->scrollBar->sliderY(), s.position * 243.0f + 221.0f);
+  }
+  // The second tab: four plates, nothing scrolls.
+  map.onTouchDown(500, 150);
+  EXPECT_EQ(shop->state, 1);
+  ASSERT_EQ(shop->plates.size(), 4u);
+  EXPECT_FLOAT_EQ(shop->scrollBar->position, 0.0f);
+  EXPECT_FALSE(shop->scrollBar->root->IsVisible());
+  EXPECT_FALSE(Visible(*shop, u"down_in"));
+  map.onWheel(-120);
+  EXPECT_FLOAT_EQ(shop->scrollBar->position, 0.0f);
+  EXPECT_FLOAT_EQ(shop->list->GetPosition().y, 0.0f);
+  EXPECT_EQ(map.hud->click(887, 640), u"");
+  EXPECT_FLOAT_EQ(shop->list->GetPosition().y, 0.0f);
+  // The third tab is disabled (nothing in it is available) and stands on the second's spot.
+  EXPECT_EQ(shop->tabs->items[2]->enabled, 0);
+  map.onTouchDown(500, 150);
+  EXPECT_EQ(shop->state, 1);
+}
+
+TEST_F(Shop, ADragFromTheScrollColumnNeverBuys) {
+  Balance(100);
+  HUDShopWindow* shop = Open(0);
+  map.onTouchDown(880, 400);
+  map.onTouchMove(800, BuyY(0));
+  EXPECT_EQ(shop->dragState, 2);
+  map.onTouchUp(800, BuyY(0));
+  EXPECT_EQ(map.score->crystals, 100);
+  EXPECT_EQ(shop->dragState, 0);
+  map.onTouchDown(100, 400);
+  map.onTouchMove(800, BuyY(0));
+  EXPECT_EQ(shop->plates[0]->hovered, 1);
+  map.onTouchUp(800, BuyY(0));
+  EXPECT_EQ(map.score->crystals, 90);
+  EXPECT_EQ(map.progress->getUpgradeLevel(1), 0);
+}
+
+TEST_F(Shop, ReturnModesShowOneWayOut) {
+  for (int32_t mode : {0, 1}) {
+    HUDShopWindow* shop = Open(mode);
+    EXPECT_EQ(map.uiState, 8);
+    EXPECT_EQ(Visible(*shop, u"back_ac"), mode == 0);
+    EXPECT_EQ(Visible(*shop, u"return_ac"), mode == 1);
+    EXPECT_TRUE(Visible(*shop, u"reset_premium_points"));
+    map.hud->popWindow();
+  }
+  Switches(false, true);
+  EXPECT_FALSE(Visible(*Open(0), u"reset_premium_points"));
+}
+
+TEST_F(Shop, TheTutorialsBlockSilencesTabsAndButtonsNotPlates) {
+  Balance(100);
+  HUDShopWindow* shop = Open(0);
+  map.hud->shopBlock = 1;
+  played.clear();
+  EXPECT_EQ(shop->click(100, 720), u"");  // back_ac
+  EXPECT_EQ(shop->click(887, 640), u"");
+  EXPECT_TRUE(played.empty());
+  EXPECT_FLOAT_EQ(shop->scrollBar->position, 0.0f);
+  map.onTouchDown(500, 150);
+  EXPECT_EQ(shop->state, 0);
+  EXPECT_EQ(shop->plates.size(), 5u);
+  Tap(800, BuyY(0));
+  EXPECT_EQ(map.score->crystals, 90);
+}
+
+TEST_F(Shop, ResetRefundsAndRefreshes) {
+  Balance(100);
+  HUDShopWindow* shop = Open(0);
+  Tap(800, BuyY(1));
+  Tap(800, BuyY(1));
+  EXPECT_EQ(map.score->crystals, 70);
+  journal.clear();
+  Tap(800, 720);  // reset_premium_points
+  EXPECT_EQ(journal, Journal{"dialog reset_shop_title"});
+  EXPECT_EQ(map.uiState, 26);
+  map.hud->update(0.0f);
+  Tap(10, 10);  // the dialog answers "ok"
+  EXPECT_EQ(map.uiState, 8);
+  EXPECT_EQ(map.hud->top(), shop);
+  EXPECT_EQ(map.score->crystals, 100);
+  EXPECT_EQ(Stars(*shop->plates[1]), "000");
+  EXPECT_EQ(shop->plates[1]->description->GetText(), u"upgrade_2_step0");
+}
+
+TEST_F(Shop, LeavingTheShop) {
+  struct Case {
+    std::u16string name;  // the button released
+    std::u16string target;
+    int32_t afterShop;
+    Journal shown;
+    bool popped;
+  } cases[] = {
+      {u"back_ac", u"mmenu", 2, {"main menu"}, true},
+      {u"back_ac", u"levels", 2, {"levels"}, true},
+      {u"back_ac", u"episodes", 2, {"episodes"}, true},
+      {u"back_ac", u"game", 2, {}, false},
+      {u"return_ac", u"game", 2, {"episodes"}, true},  // after the episode's last level
+      {u"return_ac", u"game", -1, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(base::ToNarrowString(c.name + u" " + c.target, base::CODEPAGE_UTF8));
+    HUDShopWindow* shop = Open(c.name == u"back_ac" ? 0 : 1);
+    map.shopReturn = c.target;
+    map.afterShopAction = c.afterShop;
+    journal.clear();
+    Tap(c.name == u"back_ac" ? 100 : 280, 720);
+    EXPECT_EQ(journal, c.shown);
+    EXPECT_EQ(map.hud->top() == shop, !c.popped);
+    if (c.name == u"return_ac") {
+      EXPECT_EQ(map.afterShopAction, -1);
+    }
+    map.hud->clearWindows();
+    map.hud->update(0.0f);
+    map.hud->clearWindows();
+  }
+}
+
+}  // namespace
