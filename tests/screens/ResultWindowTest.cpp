@@ -272,6 +272,17 @@ TEST_F(ResultWindow, CountUpsEndOnFullValues) {
   }
 }
 
+TEST_F(ResultWindow, ALevelLostIsNotAlsoWonInTheSameFrame) {
+  map.uiState = 0;
+  map.lives = 0.0f;
+  map.showDefeat();
+  map.showVictory();
+  map.hud->update(0.0f);
+  EXPECT_EQ(map.uiState, 2);
+  EXPECT_EQ(map.afterShopAction, 1);
+  EXPECT_EQ(map.hud->stack.size(), 1u);
+}
+
 TEST_F(ResultWindow, HardcoreNamesNoDifficulty) {
   map.mode = 3;
   map.episode = 0;

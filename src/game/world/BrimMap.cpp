@@ -330,6 +330,9 @@ void BrimMap::requestPause() {
 }
 
 void BrimMap::showVictory() {
+  // The last lives can go in the frame whose end finds no unit left (a summoned unit of a
+  // finished wave leaking): that level is lost, not won as well.
+  if (uiState == 2) return;
   speed = 0.0f;
   updateSpeedButtons();
   afterShopAction = 2;
