@@ -23,6 +23,7 @@
 #include "game/world/Game.h"
 #include "game/world/ParamSet.h"
 #include "game/world/SoundTags.h"
+#include "game/world/SpriteSet.h"
 
 namespace {
 
@@ -390,6 +391,33 @@ TEST_F(ContextMenu, TowerRangePreview) {
     EXPECT_NEAR(width, c.width, 1.0f);
     EXPECT_NEAR(outer, c.circle, 1.5f);
   }
+}
+
+TEST_F(ContextMenu, TheTowerShowsOverTheRangePreviewWhileItsMenuIsUp) {
+  SpriteSet set;
+  auto* frame = new BrimFrameEntry();
+  frame->image = Image("tower frame", 40);
+  frame->width = frame->height = 40.0f;
+  set.groups["idle"].push_back(frame);
+  map.protoDatabase->findProto(10000)->spriteSet = &set;
+  map.score->gold = 1000;
+  BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), Spot(512.0f, 384.0f));
+  ASSERT_NE(tower, nullptr);
+  tower->alpha = 1.0f;
+  const auto drawsFrame = [&](BrimContextMenu& menu) {
+    float x = 0.0f, y = 0.0f;
+    return CentreOf(Draw(menu), names, "tower frame", x, y);
+  };
+  BrimContextMenu menu;
+  menu.openForTower(tower);
+  menu.phase = BrimContextMenu::kOpen;
+  EXPECT_TRUE(drawsFrame(menu));
+  menu.close();
+  EXPECT_FALSE(drawsFrame(menu));
+  auto spotMenu = SpotMenu(300.0f, 300.0f);
+  spotMenu->phase = BrimContextMenu::kOpen;
+  EXPECT_FALSE(drawsFrame(*spotMenu));
+  map.protoDatabase->findProto(10000)->spriteSet = nullptr;
 }
 
 TEST_F(ContextMenu, AddonIconsAndStarTiersDrawTheirIcons) {

@@ -151,6 +151,61 @@ TEST_F(Drawing, FlipSignOfThePlacement) {
   }
 }
 
+TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
+  // A base point off the frame's centre: a box mirrored the wrong way would miss the picture.
+  SpriteSet* set = Dress(1, {"", "walk"}, 3);
+  set->groups[""].front()->x = 4.0f;
+  set->groups[""].front()->y = 30.0f;
+  BrimUnit* u = Unit(1);
+  u->drawX = 300.0f;
+  u->drawY = 200.0f;
+  u->corpseDrop = 6.0f;
+  u->animTime = 0.1f;  // walk frame 1: x 10, 20 x 40
+  math::Rect box;
+  EXPECT_FALSE(u->getBounds(box));  // never drawn: nothing to pick
+  EXPECT_EQ(map->waves->findUnitAt(300, 200), nullptr);
+  map->uiState = 0;
+  for (bool left : {false, true}) {
+    SCOPED_TRACE(left);
+    u->facingLeft = left;
+    u->draw(nullptr);
+    math::Transform2D t = map->groundList.back()->transform;
+    float cx = 0.0f, cy = 0.0f;
+    t.GetMatrix().TransformPoint(0.0f, 0.0f, cx, cy);  // the frame's drawn centre
+    ASSERT_TRUE(u->getBounds(box));
+    EXPECT_FLOAT_EQ(box.x, cx);
+    EXPECT_FLOAT_EQ(box.y, cy);
+    EXPECT_EQ(box.width, 20.0f);
+    EXPECT_EQ(box.height, 40.0f);
+    // Edges inside, one pixel beyond them outside.
+    const int32_t x0 = static_cast<int32_t>(cx - 10.0f), y0 = static_cast<int32_t>(cy - 20.0f);
+    EXPECT_EQ(map->waves->findUnitAt(x0, y0), u);
+    EXPECT_EQ(map->waves->findUnitAt(x0 + 20, y0 + 40), u);
+    EXPECT_EQ(map->waves->findUnitAt(x0 - 1, y0), nullptr);
+    EXPECT_EQ(map->waves->findUnitAt(x0, y0 + 41), nullptr);
+    // A press on it marks it; a press on nothing keeps the mark; outside play nothing is marked.
+    map->markedUnit = nullptr;
+    map->uiState = 4;
+    map->onTouchDown(x0 + 10, y0 + 20);
+    EXPECT_EQ(map->markedUnit, nullptr);
+    map->uiState = 0;
+    map->onTouchDown(x0 + 10, y0 + 20);
+    EXPECT_EQ(map->markedUnit, u);
+    map->onTouchDown(x0 + 200, y0);
+    EXPECT_EQ(map->markedUnit, u);
+  }
+  // The first in list order wins.
+  BrimUnit* second = Unit(1);
+  second->drawX = u->drawX;
+  second->drawY = u->drawY;
+  second->corpseDrop = u->corpseDrop;
+  second->animTime = u->animTime;
+  second->facingLeft = u->facingLeft;
+  second->draw(nullptr);
+  ASSERT_TRUE(u->getBounds(box));
+  EXPECT_EQ(map->waves->findUnitAt(static_cast<int32_t>(box.x), static_cast<int32_t>(box.y)), u);
+}
+
 TEST_F(Drawing, HealthBarCases) {
   struct Case {
     float health;

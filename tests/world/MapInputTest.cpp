@@ -299,6 +299,98 @@ TEST_F(MapInput, TheTowerMenuSellsStepsAndUpgrades) {
   EXPECT_EQ(map.score->gold, 50);
 }
 
+TEST_F(MapInput, ReleasesOnSpotsAndTowersOpenCloseAndSwapTheMenu) {
+  map.score->gold = 1000;
+  BrimFrameEntry* free1 = Spot(200.0f, 200.0f, 0, 0);      // "#1"
+  BrimFrameEntry* locked2 = Spot(500.0f, 200.0f, 40, 2);  // "#2"
+  BrimFrameEntry* free3 = Spot(800.0f, 200.0f, 0, 0);      // "#3"
+  BrimFrameEntry* under = Spot(300.0f, 500.0f, 0, 0);      // "#4", a tower on it
+  BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), under);
+  ASSERT_NE(tower, nullptr);
+  struct Case {
+    const char* what;
+    int32_t forced;
+    bool menuBefore;           // a menu open on free1 before the release
+    int32_t x, y;              // the release, 30 px beside the spot or tower
+    int32_t kind;              // of the menu after, -1 none
+    const BrimFrameEntry* on;  // its spot (the tower's for a tower menu)
+    int32_t phase;
+    bool finished;             // the release also reached the top window
+  };
+  const Case cases[] = {
+      {"a free spot", -1, false, 230, 200, BrimContextMenu::kFreeSpot, free1, BrimContextMenu::kOpening, false},
+      {"a locked spot", -1, false, 500, 230, BrimContextMenu::kLockedSpot, locked2, BrimContextMenu::kOpening, false},
+      {"a tower", -1, false, 300, 470, BrimContextMenu::kTower, under, BrimContextMenu::kOpening, true},
+      {"nothing", -1, false, 650, 400, -1, nullptr, 0, true},
+      {"the open menu's own spot closes it", -1, true, 200, 200, BrimContextMenu::kFreeSpot, free1,
+       BrimContextMenu::kClosing, false},
+      {"another spot drops the open menu", -1, true, 800, 200, -1, nullptr, 0, false},
+      {"a tower drops the open menu", -1, true, 300, 500, -1, nullptr, 0, false},
+      {"nothing keeps the open menu", -1, true, 650, 400, BrimContextMenu::kFreeSpot, free1, BrimContextMenu::kOpen,
+       true},
+      {"a spot the tutorial does not point at", 3, false, 200, 200, -1, nullptr, 0, false},
+      {"the spot the tutorial points at", 3, false, 800, 200, BrimContextMenu::kFreeSpot, free3,
+       BrimContextMenu::kOpening, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DropMenu();
+    map.forcedSpot = c.forced;
+    if (c.menuBefore) FreeMenu(free1);
+    sounds.clear();
+    map.onTouchUp(c.x, c.y);
+    if (c.kind < 0) {
+      EXPECT_EQ(map.contextMenu, nullptr);
+      continue;
+    }
+    ASSERT_NE(map.contextMenu, nullptr);
+    const BrimContextMenu& menu = *map.contextMenu;
+    EXPECT_EQ(menu.kind, c.kind);
+    EXPECT_EQ(menu.spot, c.on);
+    EXPECT_EQ(menu.phase, c.phase);
+    if (c.kind == BrimContextMenu::kTower) {
+      EXPECT_EQ(menu.tower, tower);
+      EXPECT_EQ(menu.centreX, tower->x);
+      EXPECT_EQ(menu.centreY, tower->y);
+    } else {
+      EXPECT_EQ(menu.centreX, c.on->x + 10.0f);
+      EXPECT_EQ(menu.centreY, c.on->y + 10.0f);
+    }
+    if (c.phase == BrimContextMenu::kOpening) {
+      EXPECT_EQ(sounds, Strings{u"context_in"});
+    } else if (c.phase == BrimContextMenu::kClosing) {
+      EXPECT_EQ(sounds, Strings{u"context_out"});
+    }
+  }
+}
+
+TEST_F(MapInput, TheTowerMenuOpensAndClosesOnItsTower) {
+  map.score->gold = 1000;
+  BrimFrameEntry* spot = Spot(400.0f, 400.0f, 0, 0);
+  BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), spot);
+  ASSERT_NE(tower, nullptr);
+  map.onTouchUp(400, 400);
+  ASSERT_NE(map.contextMenu, nullptr);
+  EXPECT_EQ(map.contextMenu->tower, tower);
+  EXPECT_EQ(Events(), (Strings{u"tower_select"}));  // not the tutorial's third spot
+  map.onTouchUp(410, 400);
+  EXPECT_EQ(map.contextMenu->phase, BrimContextMenu::kClosing);
+  // A menu that has closed, not yet deleted by the draw, stands for no menu: the tap opens one.
+  map.contextMenu->active = 0;
+  map.onTouchUp(400, 400);
+  ASSERT_NE(map.contextMenu, nullptr);
+  EXPECT_EQ(map.contextMenu->phase, BrimContextMenu::kOpening);
+  EXPECT_EQ(map.contextMenu->active, 1);
+  DropMenu();
+  // The tutorial's spot at (896, 563) tells it the tower there was chosen.
+  auto* def = static_cast<SpotDef*>(spot->record);
+  def->x = 896.0f;
+  def->y = 563.0f;
+  BrimTutorial::Instance()->events.clear();
+  map.onTouchUp(400, 400);
+  EXPECT_EQ(Events(), (Strings{u"tower_select", u"tower_select_3"}));
+}
+
 TEST_F(MapInput, TowersAreFoundCloserThanFiftyPixels) {
   map.score->gold = 1000;
   BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), Spot(300.0f, 300.0f, 0, 0));

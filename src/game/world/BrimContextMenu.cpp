@@ -292,7 +292,8 @@ void BrimContextMenu::update(float dt) {
 void BrimContextMenu::draw(render::Graphics* g) {
   if (!active || g == nullptr) return;
   drawRangePreview(g);
-  // The tower's selection highlight joins with the tower drawing.
+  // The tower itself once more over the range preview: it stays in sight under its menu.
+  if (tower != nullptr && phase != kClosing) tower->drawDirect(g);
   if (items.empty()) {
     active = 0;
     return;

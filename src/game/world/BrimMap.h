@@ -117,6 +117,8 @@ class BrimMap {
   // Parts of the release in play; false when the release stops there.
   bool touchUpInPlay(int32_t x, int32_t y, float mx, float my);
   bool touchUpOnSpotsAndTowers(float mx, float my);
+  // True when a tap met an open menu: closed when it is the spot's or the tower's, else deleted.
+  bool closeOrDropMenu(const BrimFrameEntry* spotFrame, const BrimTower* owner);
   // The release over each menu screen (true: the top window gets the release as well).
   bool touchUpEpisodes(int32_t x, int32_t y);    // 5, BrimMapTouchLevels.cpp
   bool touchUpLevels(int32_t x, int32_t y);      // 6, BrimMapTouchLevels.cpp

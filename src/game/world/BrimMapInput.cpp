@@ -16,6 +16,7 @@
 #include "game/world/BrimPaths.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
+#include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/SoundTags.h"
 
@@ -35,7 +36,10 @@ void BrimMap::onTouchDown(int32_t x, int32_t y) {
       if (hud != nullptr && hud->uiBlock != 0 && hud->uiBlock != 3) return;
       callWavesEarly(x, y);
     }
-    // Marking the unit under the press joins with the units' picking.
+    // The unit under the press becomes the towers' preferred target; a miss keeps the mark.
+    if (waves != nullptr) {
+      if (BrimUnit* unit = waves->findUnitAt(mx, my)) markedUnit = unit;
+    }
     if (contextMenu != nullptr && contextMenu->active) {
       actOnMenu(mx, my);
       return;

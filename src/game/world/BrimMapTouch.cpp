@@ -8,7 +8,12 @@
 #include "game/screens/HUD.h"
 #include "game/screens/HUDLevelName.h"
 #include "game/screens/HUDSpellButton.h"
+#include "game/world/BrimContextMenu.h"
+#include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
+#include "game/world/BrimMapLayer.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimTower.h"
 #include "game/world/BrimProgress.h"
 #include "game/world/BrimSpell.h"
 #include "game/world/Game.h"
@@ -209,9 +214,60 @@ bool BrimMap::touchUpInPlay(int32_t x, int32_t y, float mx, float my) {
   return touchUpOnSpotsAndTowers(mx, my);
 }
 
-// Build spots and towers under the release open, close or swap the tower menu; they arrive
-// with the map's touch handling. Until then the release is finished.
-bool BrimMap::touchUpOnSpotsAndTowers(float /*mx*/, float /*my*/) { return true; }
+// A tap on what the open menu belongs to closes it with its animation; a tap on anything
+// else drops it at once, and the next tap opens the new menu.
+bool BrimMap::closeOrDropMenu(const BrimFrameEntry* spotFrame, const BrimTower* owner) {
+  if (contextMenu == nullptr) return false;
+  if (!contextMenu->active) {
+    // Closed already, only waiting for the draw to delete it: it stands for no menu.
+    delete contextMenu;
+    contextMenu = nullptr;
+    return false;
+  }
+  const bool own = owner != nullptr ? contextMenu->tower == owner
+                                    : contextMenu->kind != BrimContextMenu::kTower &&
+                                          contextMenu->kind != BrimContextMenu::kTierStep &&
+                                          contextMenu->spot == spotFrame;
+  if (own) {
+    contextMenu->close();
+  } else {
+    contextMenu->clearItems();
+    delete contextMenu;
+    contextMenu = nullptr;
+  }
+  return true;
+}
+
+bool BrimMap::touchUpOnSpotsAndTowers(float mx, float my) {
+  const int32_t x = static_cast<int32_t>(mx);
+  const int32_t y = static_cast<int32_t>(my);
+  BrimFrameEntry* spotFrame =
+      mapLayer != nullptr ? mapLayer->findSpriteNear(static_cast<float>(x), static_cast<float>(y)) : nullptr;
+  if (spotFrame != nullptr) {
+    if (closeOrDropMenu(spotFrame, nullptr)) return false;
+    if (forcedSpot != -1 && spotFrame->name != u"#" + base::ToWideString(std::to_string(forcedSpot))) return false;
+    const auto* def = static_cast<const SpotDef*>(spotFrame->record);
+    contextMenu = new BrimContextMenu();
+    if (def == nullptr || def->free) {
+      contextMenu->openForSpot(spotFrame);
+    } else {
+      contextMenu->openForLockedSpot(spotFrame);
+    }
+    contextMenu->centreX = spotFrame->x + spotFrame->width / 2;
+    contextMenu->centreY = spotFrame->y + spotFrame->height / 2;
+    return false;
+  }
+  BrimTower* tower = findTowerAt(x, y);
+  if (tower == nullptr) return true;
+  if (closeOrDropMenu(nullptr, tower)) return false;
+  contextMenu = new BrimContextMenu();
+  contextMenu->openForTower(tower);
+  const auto* def = tower->spot != nullptr ? static_cast<const SpotDef*>(tower->spot->record) : nullptr;
+  if (def != nullptr && def->x == 896.0f && def->y == 563.0f) BrimTutorial::Instance()->onEvent(u"tower_select_3");
+  contextMenu->centreX = tower->x;
+  contextMenu->centreY = tower->y;
+  return true;
+}
 
 void BrimMap::pauseGame() {
   speed = 0.0f;

@@ -1,6 +1,8 @@
 // A unit's making: its record, its start values and where it comes from and goes to.
 #include "game/world/BrimUnit.h"
 
+#include <cmath>
+
 #include "Core/Render/Texture.h"
 #include "foundation/Log.h"
 #include "foundation/Math.h"
@@ -441,6 +443,17 @@ void BrimWaveManager::findUnitsInCircle(float cx, float cy, float diameter, std:
   for (BrimUnit* unit : units) {
     if (pointDistance(unit->drawX, unit->drawY, cx, cy) <= reach) out.push_back(unit);
   }
+}
+
+BrimUnit* BrimWaveManager::findUnitAt(int32_t x, int32_t y) const {
+  const float px = static_cast<float>(x);
+  const float py = static_cast<float>(y);
+  for (BrimUnit* unit : units) {
+    math::Rect box;
+    if (!unit->getBounds(box)) continue;
+    if (std::fabs(px - box.x) <= box.width / 2 && std::fabs(py - box.y) <= box.height / 2) return unit;
+  }
+  return nullptr;
 }
 
 void BrimWaveManager::clearUnits() {

@@ -57,6 +57,10 @@ class BrimUnit {
   static size_t groupFrames(const UnitProto* record, const char* group);
   static float groupTime(const UnitProto* record, const char* group);
 
+  // The box of the frame last drawn, for picking: x and y are its centre. False before the
+  // unit was first drawn.
+  bool getBounds(math::Rect& bounds) const;
+
   // The unit's entries in the map's draw lists and its overlay; the unit's look fills them.
   void draw(render::Graphics* graphics);
   // The health bar and, with the map's range display on, health figures and the bounds.

@@ -64,16 +64,25 @@ size_t BrimUnit::drawFrame(const UnitProto* record, size_t frames) const {
   return n < frames ? n : frames - 1;
 }
 
+namespace {
+
+// The first sprite of the set's unnamed group: the point that stands on the unit's position.
+void basePoint(const UnitProto* record, float& bx, float& by) {
+  bx = by = 0.0f;
+  if (record == nullptr || record->spriteSet == nullptr) return;
+  auto it = record->spriteSet->groups.find("");
+  if (it != record->spriteSet->groups.end() && !it->second.empty()) {
+    bx = it->second.front()->x;
+    by = it->second.front()->y;
+  }
+}
+
+}  // namespace
+
 math::Transform2D BrimUnit::frameTransform(const BrimFrameEntry& frame, const UnitProto* record) const {
   const float s = facingLeft ? 1.0f : -1.0f;
   float bx = 0.0f, by = 0.0f;
-  if (record->spriteSet != nullptr) {
-    auto it = record->spriteSet->groups.find("");
-    if (it != record->spriteSet->groups.end() && !it->second.empty()) {
-      bx = it->second.front()->x;
-      by = it->second.front()->y;
-    }
-  }
+  basePoint(record, bx, by);
   math::Transform2D t;
   t.RotateDegrees(s * corpseTurn);
   t.Translate(frame.width * s * -0.5f, frame.height * 0.5f);
@@ -81,6 +90,20 @@ math::Transform2D BrimUnit::frameTransform(const BrimFrameEntry& frame, const Un
   t.Translate(setWidth * 0.5f * s, -setHeight * 0.5f);
   t.Translate(drawX - (setWidth * 0.5f - bx) * s, setHeight * 0.5f - by + drawY + corpseDrop);
   return t;
+}
+
+bool BrimUnit::getBounds(math::Rect& bounds) const {
+  if (sprite == nullptr) return false;
+  float bx = 0.0f, by = 0.0f;
+  basePoint(getProto(), bx, by);
+  // The horizontal sign of the drawing: a unit facing left is drawn mirrored about its base
+  // point, so its box must be too, or a tap on the picture would miss it.
+  const float s = facingLeft ? 1.0f : -1.0f;
+  bounds.x = drawX + s * (bx - (sprite->x + sprite->width / 2));
+  bounds.y = drawY + corpseDrop + (sprite->y + sprite->height / 2) - by;
+  bounds.width = sprite->width;
+  bounds.height = sprite->height;
+  return true;
 }
 
 void BrimUnit::draw(render::Graphics* graphics) {

@@ -92,6 +92,8 @@ class BrimWaveManager {
   // Appends every unit whose drawn position lies within diameter / 2 of (x, y), in list
   // order, dying and invisible ones included.
   void findUnitsInCircle(float x, float y, float diameter, std::vector<BrimUnit*>& out) const;
+  // The first unit, in whatever state, whose drawn box holds the point, edges included.
+  BrimUnit* findUnitAt(int32_t x, int32_t y) const;
 
   std::vector<BrimWaveProto*> started;  // not owned
   std::vector<BrimWaveProto*> waves;    // owned, file order, empty waves left out
