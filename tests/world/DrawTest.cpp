@@ -162,8 +162,7 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
   u->corpseDrop = 6.0f;
   u->animTime = 0.1f;  // walk frame 1: x 10, 20 x 40
   math::Rect box;
-  EXPECT_FALSE(u->getBounds(box));  // never drawn: nothing to pick
-  EXPECT_EQ(map->waves->findUnitAt(300, 200), nullptr);
+  EXPECT_EQ(map->waves->findUnitAt(300, 206), nullptr);  // never drawn: nothing to pick
   map->uiState = 0;
   for (bool left : {false, true}) {
     SCOPED_TRACE(left);
@@ -172,7 +171,7 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
     math::Transform2D t = map->groundList.back()->transform;
     float cx = 0.0f, cy = 0.0f;
     t.GetMatrix().TransformPoint(0.0f, 0.0f, cx, cy);  // the frame's drawn centre
-    ASSERT_TRUE(u->getBounds(box));
+    box = u->getBounds();
     EXPECT_FLOAT_EQ(box.x, cx);
     EXPECT_FLOAT_EQ(box.y, cy);
     EXPECT_EQ(box.width, 20.0f);
@@ -202,7 +201,7 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
   second->animTime = u->animTime;
   second->facingLeft = u->facingLeft;
   second->draw(nullptr);
-  ASSERT_TRUE(u->getBounds(box));
+  box = u->getBounds();
   EXPECT_EQ(map->waves->findUnitAt(static_cast<int32_t>(box.x), static_cast<int32_t>(box.y)), u);
 }
 

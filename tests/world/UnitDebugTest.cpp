@@ -46,9 +46,10 @@ TEST_F(UnitDebug, Bounds) {
     float drop;
     float cx, cy;
   } cases[] = {
-      {false, 0.0f, 200.0f + (10.0f - 19.0f), 300.0f + 45.0f - 40.0f},
-      {true, 0.0f, 200.0f - (10.0f - 19.0f), 305.0f},
-      {false, 8.0f, 191.0f, 313.0f},  // a falling corpse's drop moves it down
+      // Where the drawing puts the frame: mirrored about the base point when facing left.
+      {false, 0.0f, 200.0f - (10.0f - 19.0f), 300.0f + 45.0f - 40.0f},
+      {true, 0.0f, 200.0f + (10.0f - 19.0f), 305.0f},
+      {false, 8.0f, 209.0f, 313.0f},  // a falling corpse's drop moves it down
   };
   BrimUnit* unit = Unit(1, 200, 300);
   EXPECT_FLOAT_EQ(unit->getBounds().width, 0.0f);  // nothing drawn yet: a point
@@ -89,9 +90,9 @@ TEST_F(UnitDebug, FiguresAndEdgesOnlyWithTheRangeDisplay) {
   map->debugShowRanges = 1;
   const auto drawn = lines();
   ASSERT_EQ(drawn.size(), 2u);
-  // Bounds centred on (191, 305), 30 x 50: the top edge, then the left edge.
-  EXPECT_EQ(drawn[0], (std::vector<float>{176, 280, 206, 280}));
-  EXPECT_EQ(drawn[1], (std::vector<float>{176, 280, 176, 330}));
+  // Bounds centred on (209, 305), 30 x 50: the top edge, then the left edge.
+  EXPECT_EQ(drawn[0], (std::vector<float>{194, 280, 224, 280}));
+  EXPECT_EQ(drawn[1], (std::vector<float>{194, 280, 194, 330}));
   EXPECT_FLOAT_EQ(unit->health, -3.0f);
   unit->sprite = nullptr;
 }

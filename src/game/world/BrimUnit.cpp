@@ -449,8 +449,8 @@ BrimUnit* BrimWaveManager::findUnitAt(int32_t x, int32_t y) const {
   const float px = static_cast<float>(x);
   const float py = static_cast<float>(y);
   for (BrimUnit* unit : units) {
-    math::Rect box;
-    if (!unit->getBounds(box)) continue;
+    if (unit->sprite == nullptr) continue;  // never drawn: nothing to tap
+    const math::Rect box = unit->getBounds();
     if (std::fabs(px - box.x) <= box.width / 2 && std::fabs(py - box.y) <= box.height / 2) return unit;
   }
   return nullptr;

@@ -57,16 +57,12 @@ class BrimUnit {
   static size_t groupFrames(const UnitProto* record, const char* group);
   static float groupTime(const UnitProto* record, const char* group);
 
-  // The box of the frame last drawn, for picking: x and y are its centre. False before the
-  // unit was first drawn.
-  bool getBounds(math::Rect& bounds) const;
-
   // The unit's entries in the map's draw lists and its overlay; the unit's look fills them.
   void draw(render::Graphics* graphics);
   // The health bar and, with the map's range display on, health figures and the bounds.
   void drawOverlay(render::Graphics* graphics);
-  // The last drawn frame's rectangle on the map: centre x, centre y, width, height (a point
-  // at the drawn position before the first frame).
+  // The last drawn frame's rectangle on the map, where the drawing put it: centre x, centre y,
+  // width, height (a point at the drawn position before the first frame).
   math::Rect getBounds() const;
 
   float corpseTurn = 0.0f;  // degrees, a falling flyer's

@@ -92,20 +92,6 @@ math::Transform2D BrimUnit::frameTransform(const BrimFrameEntry& frame, const Un
   return t;
 }
 
-bool BrimUnit::getBounds(math::Rect& bounds) const {
-  if (sprite == nullptr) return false;
-  float bx = 0.0f, by = 0.0f;
-  basePoint(getProto(), bx, by);
-  // The horizontal sign of the drawing: a unit facing left is drawn mirrored about its base
-  // point, so its box must be too, or a tap on the picture would miss it.
-  const float s = facingLeft ? 1.0f : -1.0f;
-  bounds.x = drawX + s * (bx - (sprite->x + sprite->width / 2));
-  bounds.y = drawY + corpseDrop + (sprite->y + sprite->height / 2) - by;
-  bounds.width = sprite->width;
-  bounds.height = sprite->height;
-  return true;
-}
-
 void BrimUnit::draw(render::Graphics* graphics) {
   BrimMap* map = Game::getMap();
   const UnitProto* record = getProto();
@@ -163,17 +149,12 @@ bool BrimUnit::healthBar(float& redWidthShare, float& greenShare, float& barAlph
 
 math::Rect BrimUnit::getBounds() const {
   if (sprite == nullptr) return math::Rect(drawX, drawY + corpseDrop, 0.0f, 0.0f);
-  const float m = facingLeft ? -1.0f : 1.0f;
   float bx = 0.0f, by = 0.0f;
-  const UnitProto* record = getProto();
-  if (record != nullptr && record->spriteSet != nullptr) {
-    const auto root = record->spriteSet->groups.find("");
-    if (root != record->spriteSet->groups.end() && !root->second.empty()) {
-      bx = root->second.front()->x;
-      by = root->second.front()->y;
-    }
-  }
-  return math::Rect(drawX + m * (bx - (sprite->x + sprite->width / 2.0f)),
+  basePoint(getProto(), bx, by);
+  // The drawing's horizontal sign: a unit facing left is drawn mirrored about its base point,
+  // so its box is mirrored with it, or a tap on the picture would miss it.
+  const float s = facingLeft ? 1.0f : -1.0f;
+  return math::Rect(drawX + s * (bx - (sprite->x + sprite->width / 2.0f)),
                     drawY + corpseDrop + (sprite->y + sprite->height / 2.0f) - by, sprite->width, sprite->height);
 }
 
