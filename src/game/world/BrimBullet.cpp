@@ -11,6 +11,7 @@
 #include "foundation/StringUtils.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimMap.h"
+#include "game/world/BrimModifiers.h"
 #include "game/world/BrimPaths.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
@@ -164,7 +165,7 @@ void BrimBullet::update(float dt) {
   } else if (tier->aimed) {
     const float range = tower != nullptr ? tower->getRange() : 0.0f;
     if (target == nullptr || (tower != nullptr && pointDistance(target->x, target->y, tower->x, tower->y) > range)) {
-      // The blast of a lost shot joins with the area modifiers.
+      map->modifiers.push_back(new BlastModifier(*this));
       alive = 0;
     } else if (pointDistance(x, y, target->x, target->y) < 10.0f) {
       target->onHit(this, true);
@@ -296,7 +297,11 @@ void BrimBulletManager::removeTowerBullets(const BrimTower* tower) {
     }
   }
   bullets.resize(kept);
-  // Modifiers on units forget the tower: with the modifiers.
+  BrimMap* map = Game::getMap();
+  if (map == nullptr || map->waves == nullptr) return;
+  for (BrimUnit* unit : map->waves->units) {
+    for (BrimModifier* modifier : unit->modifiers) modifier->onObjectRemoved(tower);
+  }
 }
 
 void BrimBulletManager::forgetUnit(const BrimUnit* unit) {

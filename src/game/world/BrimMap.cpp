@@ -1,4 +1,5 @@
 #include "game/world/BrimMap.h"
+#include "game/world/BrimModifiers.h"
 
 #include <cstdio>
 #include <string>
@@ -64,8 +65,9 @@ render::Image* uiImage(const char16_t* name) {
   return sprite != nullptr ? sprite->image : nullptr;
 }
 
-// Effects go once their emitter has stopped (or when they have none).
-void updateEffects(std::vector<BrimEffect*>& list, float s) {
+// Effects go once their emitter has stopped (or when they have none); modifiers that
+// started them forget them.
+void updateEffects(BrimMap& map, std::vector<BrimEffect*>& list, float s) {
   size_t kept = 0;
   for (size_t i = 0; i < list.size(); ++i) {
     BrimEffect* effect = list[i];
@@ -73,6 +75,7 @@ void updateEffects(std::vector<BrimEffect*>& list, float s) {
       effect->update(s);
       list[kept++] = effect;
     } else {
+      modifiersForgetEffect(map, effect);
       delete effect;
     }
   }
@@ -225,7 +228,8 @@ BrimMap::~BrimMap() {
   clearPoints();
   delete floatingIcons;
   floatingIcons = nullptr;
-  // Modifiers and towers: with their kinds.
+  // Before the effects: modifiers stop those they started.
+  clearModifiers(modifiers);
   deleteAll(spriteEffects);
   deleteAll(levelEffects);
   deleteAll(particles);
@@ -257,7 +261,7 @@ void BrimMap::update(float dt) {
   if (hud != nullptr) hud->update(dt);
   BrimTutorial::Instance()->update(dt);
   // The level's ambience keeps moving while the game stands, as the HUD does.
-  updateEffects(levelEffects, dt);
+  updateEffects(*this, levelEffects, dt);
   // One-shot flashes run at full speed, even while the game stands.
   size_t kept = 0;
   for (size_t i = 0; i < oneShotEmitters.size(); ++i) {
@@ -295,13 +299,13 @@ void BrimMap::update(float dt) {
     }
   }
   particles.resize(playing);
-  updateEffects(spriteEffects, s);
+  updateEffects(*this, spriteEffects, s);
   if (floatingIcons != nullptr) floatingIcons->update(s);
-  // Map modifiers (between the boost reset and the towers) and the units' modifiers join
-  // with their kinds.
   updateTowers(s);
+  if (waves != nullptr) waves->updateUnitModifiers(s);
   updateUnits(s);
   if (bullets != nullptr) bullets->update(s);
+  removeInactiveModifiers(modifiers);
   if (waves != nullptr) {
     waves->update(s);
     for (BrimUnit* unit : waves->units) {

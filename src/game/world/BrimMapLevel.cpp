@@ -23,6 +23,7 @@
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimMapLayer.h"
+#include "game/world/BrimModifiers.h"
 #include "game/world/BrimProgress.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
@@ -257,10 +258,11 @@ bool BrimMap::startLevel() {
   maxLivesBonus = 0;
   if (upgradeCatalogue != nullptr) upgradeCatalogue->applyMapBonuses();
   // The old level's units, towers, modifiers and bullets go here: before the sheets reload
-  // the records they hold. Towers, modifiers and bullets join with their kinds.
+  // the records they hold.
   markedUnit = nullptr;
   clearTowers();
   if (waves != nullptr) waves->clearUnits();
+  clearModifiers(modifiers);
   loadSheets();
   selectedSpellButton = nullptr;
   uiState = 3;
@@ -317,7 +319,7 @@ void BrimMap::clearLevelContents() {
   if (waveHints != nullptr) waveHints->clear();
   if (waves != nullptr) waves->clearWaves();
   clearTowers();
-  // The live units' modifiers and the map's: with their kinds.
+  clearModifiers(modifiers);  // the units' went with them
   clearSpots();
   deleteAll(animations);
   deleteAll(ambientEmitters);

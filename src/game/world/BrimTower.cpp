@@ -18,6 +18,7 @@
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
+#include "game/world/BrimModifiers.h"
 #include "game/world/BrimPaths.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimUnit.h"
@@ -84,6 +85,7 @@ BrimTower::~BrimTower() {
     removeAnimation(map->animations, disableMark);
     removeAnimation(map->animations, debuffMark);
   }
+  clearModifiers(modifiers);
   delete boost;
 }
 
@@ -358,7 +360,8 @@ void BrimTower::update(float dt) {
   }
   if (heading < 0.0f) heading += 360.0f;
   if (heading > 360.0f) heading -= 360.0f;
-  // Modifiers of the tower: with the modifiers.
+  removeInactiveModifiers(modifiers);
+  updateModifiers(modifiers, dt);
   if (beam != nullptr && !beam->isPlaying()) beam = nullptr;
   if (tier != nullptr && tier->rotating) {
     directionFrame = directionIndex(heading);
@@ -470,7 +473,12 @@ void BrimTower::payIncome() {
 }
 
 void BrimTower::rebuildModifiers() {
-  // The income, boost and reveal abilities join with the modifiers.
+  clearModifiers(modifiers);
+  if (const UnitProto* tier = getTierProto(-1)) {
+    if (tier->goldIncome > 0) modifiers.push_back(new GoldIncomerModifier(this, tier->cooldown));
+    if (tier->boostTower) modifiers.push_back(new MagicTowerBoost(this));
+    if (tier->showInvisible) modifiers.push_back(new ShowInvisible(this));
+  }
   BrimMap* map = Game::getMap();
   if (map != nullptr) std::stable_sort(map->towers.begin(), map->towers.end(), towerBoostFirst);
 }
@@ -518,10 +526,15 @@ void BrimMap::sellTower(BrimTower* tower) {
   if (score != nullptr) score->addGold(static_cast<int32_t>(std::floor(static_cast<float>(value) * sellFactor)));
   auto it = std::find(towers.begin(), towers.end(), tower);
   if (it == towers.end()) return;
+  const bool holding = tower->beam != nullptr && tower->beam->isPlaying();
+  // The unit the beam holds (the tower may have turned to another target meanwhile) lets
+  // go of the tower's modifiers while they still name it, and walks on.
+  BrimUnit* held = holding ? (tower->beam->target != nullptr ? tower->beam->target : tower->target) : nullptr;
+  if (held != nullptr) held->removeModifiersOf(tower);
   if (bullets != nullptr) bullets->removeTowerBullets(tower);
-  if (tower->beam != nullptr && tower->beam->isPlaying()) {
-    // The held unit walks on; its modifiers from the tower go with the modifiers.
-    if (tower->target != nullptr) tower->target->state = 1;
+  modifiersForgetTower(*this, tower);
+  if (holding) {
+    if (held != nullptr) held->state = 1;
     tower->beam->finish();
     tower->beam = nullptr;
   }
@@ -572,6 +585,8 @@ void BrimMap::updateTowers(float dt) {
       tower->boost->strength += share * base->strength;
     }
   }
+  // The map's modifiers add their boosts afresh, before the towers use them.
+  updateModifiers(modifiers, dt);
   for (size_t i = 0; i < towers.size(); ++i) {
     if (upgradeCatalogue != nullptr) upgradeCatalogue->applyToTower(*towers[i]);
     towers[i]->update(dt);
@@ -583,6 +598,7 @@ void BrimMap::clearTowers() {
   while (!towers.empty()) {
     BrimTower* first = towers.front();
     towers.erase(towers.begin());
+    modifiersForgetTower(*this, first);
     if (first->beam != nullptr) first->beam->finish();
     delete first;
   }

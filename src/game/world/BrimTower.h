@@ -13,6 +13,7 @@ class Graphics;
 class BrimAnimatedSprite;
 class BrimBeamParticle;
 class BrimFrameEntry;
+class BrimModifier;
 class BrimUnit;
 class SpotDef;
 class UnitProto;
@@ -100,6 +101,7 @@ class BrimTower {
   float cooldownTimer = 0.0f;
   // The income counter and item list stay empty: income is paid at once.
   int32_t income = 0;
+  std::vector<BrimModifier*> modifiers;  // owned: the tier's abilities
 };
 
 // Boost towers first, the others in their order.

@@ -17,6 +17,7 @@
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
+#include "game/world/BrimModifiers.h"
 #include "game/world/BrimRoutes.h"
 #include "game/world/BrimPaths.h"
 #include "game/world/BrimRecords.h"
@@ -122,7 +123,10 @@ BrimUnit::BrimUnit(BrimWaveUnitEntry* unitEntry, BrimPoint* spawn) : entry(unitE
     shadow = gGame->LoadImage(path);
 }
 
-BrimUnit::~BrimUnit() { delete shadow; }
+BrimUnit::~BrimUnit() {
+  clearModifiers(modifiers);
+  delete shadow;
+}
 
 UnitProto* BrimUnit::getProto() const {
   const BrimMap* map = Game::getMap();
@@ -236,7 +240,7 @@ void BrimUnit::update(float dt) {
   } else if (groupFrames(record, "walk") > 0 && animTime >= groupTime(record, "walk")) {
     animTime = 0.0f;
   }
-  // The unit's modifiers that have run out go: with the modifiers.
+  removeInactiveModifiers(modifiers);
   if (state == 4) return;
   walk(dt, record);
 }
@@ -387,10 +391,29 @@ void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
                         (base->fire_dmg_only && tier->ammoid != 2001 && tier->ammoid != 2002 && tier->ammoid != 2003);
     if (immune) {
       if (map->floatingIcons != nullptr) map->floatingIcons->add(drawX, drawY - 20.0f, 2);
+      // No teleport will let a held unit go: it walks on.
+      if (tier->teleportEnemy && state == 5) state = 1;
       return;
     }
   }
-  // The teleport, dot, stun, hold, fire splash and splash area join with the modifiers.
+  // The effects of the tier; the first four only when the unit takes them.
+  const auto offer = [&](BrimModifier* modifier) {
+    if (acceptModifier(modifier)) {
+      modifiers.push_back(modifier);
+      return true;
+    }
+    delete modifier;
+    return false;
+  };
+  if (tier->teleportEnemy && !offer(new HoldAndTeleport(3.0f, tower)) && state == 5) {
+    // Refused, nothing will ever let it go: it walks on.
+    state = 1;
+  }
+  if (tier->dot) offer(new DotModifier("health", 0.5f, 2.0f, tower, 0.9f));
+  if (tier->stun) offer(new StunModifier("speed", 0.5f, 3.0f, tower));
+  if (tier->hold) offer(new HoldModifier("speed", 0.5f, 3.0f, tower));
+  if (tier->firesplash) map->modifiers.push_back(new FireSplashModifier(1.0f, 10.0f, tower, x, y, 64.0f));
+  if (tier->splash && direct) map->modifiers.push_back(new AreaDamageModifier(1.5f, tower, x, y, 100.0f));
   if (tier->splash && direct && map->waves != nullptr) {
     std::vector<BrimUnit*> near;
     map->waves->findUnitsInCircle(x, y, ammo != nullptr ? ammo->r : 0.0f, near);
@@ -456,6 +479,41 @@ BrimUnit* BrimWaveManager::findUnitAt(int32_t x, int32_t y) const {
   return nullptr;
 }
 
+bool BrimUnit::acceptModifier(const BrimModifier* modifier) const {
+  if (modifier == nullptr) return false;
+  for (const BrimModifier* held : modifiers) {
+    if (!held->ability && held->sameOwner(*modifier)) return false;
+  }
+  return true;
+}
+
+void BrimUnit::removeModifiersOf(const BrimTower* tower) {
+  if (tower == nullptr) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < modifiers.size(); ++i) {
+    if (modifiers[i]->owner == tower) {
+      delete modifiers[i];
+    } else {
+      modifiers[kept++] = modifiers[i];
+    }
+  }
+  modifiers.resize(kept);
+}
+
+void BrimWaveManager::updateUnitModifiers(float dt) {
+  // By index: a summoner's units join the list meanwhile. A unit's own abilities run after
+  // its other modifiers, so that they see this frame's holds.
+  for (size_t i = 0; i < units.size(); ++i) {
+    BrimUnit* unit = units[i];
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t k = 0; k < unit->modifiers.size(); ++k) {
+        BrimModifier* modifier = unit->modifiers[k];
+        if ((modifier->ability != 0) == (pass == 1)) modifier->update(unit, dt);
+      }
+    }
+  }
+}
+
 void BrimWaveManager::clearUnits() {
   while (!units.empty()) {
     BrimUnit* first = units.front();
@@ -468,7 +526,15 @@ BrimUnit* BrimMap::spawnUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint) {
   if (waves == nullptr) return nullptr;
   BrimUnit* unit = waves->createUnit(entry, spawnPoint);
   const UnitProto* record = unit->getProto();
-  // The spawn-time abilities join the unit's modifiers with the modifiers.
+  if (record != nullptr) {
+    const float cooldown = record->cooldown;
+    if (record->haste_buff) unit->modifiers.push_back(new HasteAreaModifier(cooldown));
+    if (record->invisibleArea) unit->modifiers.push_back(new InvisibleAreaModifier(cooldown));
+    if (record->invisible) unit->modifiers.push_back(new InvisibleModifier(cooldown));
+    if (record->regen) unit->modifiers.push_back(new RegenModifier(cooldown));
+    if (record->healer) unit->modifiers.push_back(new HealerModifier(cooldown));
+    if (record->summon) unit->modifiers.push_back(new ShamanModifier(cooldown + math::Random01() * cooldown));
+  }
   const BrimPoint* goal = findGoal();
   if (spawnPoint == nullptr || goal == nullptr) return unit;
   if (record != nullptr && record->straight) {

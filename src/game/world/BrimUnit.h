@@ -17,6 +17,8 @@ class BrimBullet;
 class BrimMap;
 class BrimPoint;
 class BrimFrameEntry;
+class BrimModifier;
+class BrimTower;
 class UnitProto;
 struct BrimWaveUnitEntry;
 
@@ -51,6 +53,11 @@ class BrimUnit {
   float getIncomeBonus() const;
   // A unit that finished dying may be raised by a raiser standing near it.
   void raiseDead();
+  // False when the unit already holds a modifier of the same owner that is not one of its
+  // own abilities: one per tower, and one without owner, at a time.
+  bool acceptModifier(const BrimModifier* modifier) const;
+  // The modifiers the tower placed go.
+  void removeModifiersOf(const BrimTower* tower);
 
   // Frames of a group of the record's sprite set, and its length in seconds (0 for a
   // record whose fps is not positive).
@@ -100,6 +107,7 @@ class BrimUnit {
   float hasteTime = 0.0f;
   float haste = 1.0f;
   float targetHaste = 1.0f;
+  std::vector<BrimModifier*> modifiers;  // owned
 
   // Drawing's parts: the group of the state, its frame, the frame's placement, and whether
   // the health bar shows (with the green share and the bar's alpha).

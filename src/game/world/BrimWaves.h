@@ -89,6 +89,8 @@ class BrimWaveManager {
   BrimUnit* createUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint);
   // Deletes every live unit.
   void clearUnits();
+  // Every modifier of every unit, with its unit; units made meanwhile included.
+  void updateUnitModifiers(float dt);
   // Appends every unit whose drawn position lies within diameter / 2 of (x, y), in list
   // order, dying and invisible ones included.
   void findUnitsInCircle(float x, float y, float diameter, std::vector<BrimUnit*>& out) const;

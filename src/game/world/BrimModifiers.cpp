@@ -1,0 +1,574 @@
+// Timed modifiers: the base clock, the kinds on units, on the map and on towers, and the
+// lists that hold them.
+#include "game/world/BrimModifiers.h"
+
+#include <algorithm>
+#include <set>
+
+#include "Core/Render/ParticleEmitter.h"
+#include "foundation/Log.h"
+#include "foundation/Math.h"
+#include "game/world/BrimBullet.h"
+#include "game/world/BrimEffect.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimPaths.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimTower.h"
+#include "game/world/BrimUnit.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+#include "game/world/SoundTags.h"
+#include "game/world/SpriteAnimator.h"
+
+namespace {
+
+// A looping effect of that name at (x, y), in the list.
+BrimEffect* loopEffect(std::vector<BrimEffect*>& list, const std::string& name, float x, float y) {
+  auto* effect = new BrimEffect(name);
+  if (effect->emitter != nullptr) {
+    effect->emitter->SetLoopMode(1);
+    effect->emitter->SetPosition(x, y, 0);
+    effect->emitter->SetState(1);
+  }
+  list.push_back(effect);
+  return effect;
+}
+
+// The effect stops emitting; the map deletes it once it is done.
+void stopEffect(BrimEffect*& effect) {
+  if (effect != nullptr && effect->emitter != nullptr && effect->emitter->GetState() == 1) effect->emitter->SetState(2);
+  effect = nullptr;
+}
+
+// Dead units (dying or fading) take no part in abilities: a cast would bring them back.
+bool isDead(const BrimUnit& unit) { return unit.state == 2 || unit.state == 6; }
+
+// A heal of a tenth of the unit's health, never above it.
+void heal(BrimUnit& unit) {
+  const float max = unit.getMaxHealth();
+  unit.takeDamage(-max / 10.0f);
+  if (unit.health > max) unit.health = max;
+}
+
+// Units other than the unit strictly within its record's r.
+template <class F>
+void forUnitsNear(const BrimUnit& unit, F&& act) {
+  BrimMap* map = Game::getMap();
+  const UnitProto* record = unit.getProto();
+  if (map == nullptr || map->waves == nullptr || record == nullptr) return;
+  const std::vector<BrimUnit*>& units = map->waves->units;
+  for (size_t i = 0; i < units.size(); ++i) {
+    BrimUnit* other = units[i];
+    if (other != &unit && pointDistance(other->x, other->y, unit.x, unit.y) < record->r) act(*other);
+  }
+}
+
+float recordSpeed(const BrimUnit& unit) {
+  const UnitProto* record = unit.getProto();
+  return record != nullptr ? record->speed : 0.0f;
+}
+
+// How far a tower's abilities reach: the tier's r, halved, times the spot's "radius_mult"
+// as read (no parameter, no reach).
+float abilityReach(const BrimTower& tower, const UnitProto& tier) {
+  return tier.r * 0.5f * tower.spotParam("radius_mult");
+}
+
+}  // namespace
+
+// ---- the base ----
+
+BrimModifier::BrimModifier(const std::string& modifierName, float modifierValue, float modifierDuration,
+                           BrimTower* modifierOwner)
+    : name(modifierName), value(modifierValue), duration(modifierDuration), owner(modifierOwner) {}
+
+BrimModifier::~BrimModifier() = default;
+
+void BrimModifier::update(BrimUnit* unit, float dt) {
+  if (!active) return;
+  elapsed += dt;
+  tick += dt;
+  if (tick > period) {
+    tick = 0.0f;
+    apply(unit, dt);
+  }
+  if (duration != -1.0f && elapsed > duration) active = 0;
+}
+
+void BrimModifier::apply(BrimUnit* /*unit*/, float /*dt*/) {}
+
+void BrimModifier::onObjectRemoved(const BrimTower* tower) {
+  if (tower == nullptr || owner != tower) return;
+  owner = nullptr;
+  ownerGone = true;
+}
+
+bool BrimModifier::sameOwner(const BrimModifier& other) const {
+  return !ownerGone && !other.ownerGone && owner == other.owner;
+}
+
+std::vector<BrimUnit*> BrimModifier::unitsInArea() const {
+  std::vector<BrimUnit*> found;
+  const BrimMap* map = Game::getMap();
+  if (map != nullptr && map->waves != nullptr) map->waves->findUnitsInCircle(areaX, areaY, areaDiameter, found);
+  return found;
+}
+
+// ---- on units ----
+
+DotModifier::DotModifier(const std::string& n, float v, float d, BrimTower* o, float p) : BrimModifier(n, v, d, o) {
+  period = p;
+}
+
+void DotModifier::apply(BrimUnit* unit, float /*dt*/) {
+  BrimMap* map = Game::getMap();
+  if (unit == nullptr) return;
+  unit->takeDamage(value);
+  if (map == nullptr) return;
+  auto* mark = new BrimAnimatedSprite(u"brim/mob_dot");
+  mark->x = unit->x;
+  mark->y = unit->y;
+  map->animations.push_back(mark);
+}
+
+StunModifier::StunModifier(const std::string& n, float v, float d, BrimTower* o) : BrimModifier(n, v, d, o) {}
+
+void StunModifier::apply(BrimUnit* unit, float /*dt*/) {
+  if (unit != nullptr) unit->slow = recordSpeed(*unit) * 0.5f;
+}
+
+HoldModifier::HoldModifier(const std::string& n, float v, float d, BrimTower* o) : BrimModifier(n, v, d, o) {}
+
+void HoldModifier::apply(BrimUnit* unit, float /*dt*/) {
+  if (unit != nullptr) unit->slow = recordSpeed(*unit);
+}
+
+HoldAndTeleport::HoldAndTeleport(float d, BrimTower* o) : BrimModifier("", 0.0f, d, o) {}
+
+HoldAndTeleport::~HoldAndTeleport() {
+  stopEffect(startPortal);
+  stopEffect(unitPortal);
+}
+
+void HoldAndTeleport::update(BrimUnit* unit, float dt) {
+  BrimModifier::update(unit, dt);
+  // The hold is over: the teleport follows on the next update.
+  if (!active && kind == 0) {
+    active = 1;
+    kind = 1;
+  }
+}
+
+void HoldAndTeleport::onObjectRemoved(const BrimTower* tower) { BrimModifier::onObjectRemoved(tower); }
+
+void HoldAndTeleport::forgetEffect(const BrimEffect* effect) {
+  if (startPortal == effect) startPortal = nullptr;
+  if (unitPortal == effect) unitPortal = nullptr;
+}
+
+void HoldAndTeleport::apply(BrimUnit* unit, float /*dt*/) {
+  BrimMap* map = Game::getMap();
+  if (unit == nullptr || map == nullptr) return;
+  const float left = duration - elapsed;
+  if (left < 1.0f && startPortal == nullptr && !unit->route.empty()) {
+    if (const BrimPoint* first = map->findPoint(unit->route.front()))
+      startPortal = loopEffect(map->spriteEffects, "portal_1", first->x, first->y);
+  }
+  if (left < 2.0f && unitPortal == nullptr) unitPortal = loopEffect(map->spriteEffects, "portal_1", unit->x, unit->y - 15.0f);
+  if (kind == 0) {
+    unit->slow = recordSpeed(*unit);
+    return;
+  }
+  if (kind != 1) return;
+  kind = 2;
+  elapsed = 0.0f;
+  duration = 0.5f;
+  // A dead unit stays where it fell: walking again it would die, and pay, a second time.
+  if (isDead(*unit)) return;
+  unit->routeIndex = 0;
+  unit->progress = 0.0f;
+  unit->linkTime = 0.0f;
+  w9::SoundTags::Instance()->play(u"teleportEnemy");
+  if (owner != nullptr) {
+    owner->state = 0;
+    owner->target = nullptr;
+    owner->clearTarget();
+  }
+  BrimPoint* first = unit->route.empty() ? nullptr : map->findPoint(unit->route.front());
+  if (first != nullptr) unit->spawnPoint = first;
+  auto* blow = new BrimEffect("blow_bub");
+  if (blow->emitter != nullptr) {
+    blow->emitter->SetPosition(unit->x, unit->y, 0);
+    blow->emitter->SetState(1);
+  }
+  map->spriteEffects.push_back(blow);
+  stopEffect(unitPortal);
+  const UnitProto* record = unit->getProto();
+  if (record != nullptr && !record->straight && unit->route.size() >= 2)
+    unit->linkLength = map->linkLength(map->findLink(map->findPoint(unit->route[0]), map->findPoint(unit->route[1])));
+  // Every unit walks again, straight ones too.
+  unit->state = 1;
+}
+
+AbilityModifier::AbilityModifier(float p) : BrimModifier("", 0.0f, -1.0f, nullptr) {
+  ability = 1;
+  period = p;
+}
+
+void HasteAreaModifier::apply(BrimUnit* unit, float /*dt*/) {
+  if (unit == nullptr || isDead(*unit)) return;
+  forUnitsNear(*unit, [](BrimUnit& other) {
+    other.targetHaste = 2.0f;
+    other.hasteTime = 5.0f;
+  });
+}
+
+void HealerModifier::apply(BrimUnit* unit, float /*dt*/) {
+  BrimMap* map = Game::getMap();
+  if (unit == nullptr || map == nullptr || unit->slow != 0.0f || isDead(*unit)) return;
+  bool healed = false;
+  forUnitsNear(*unit, [&](BrimUnit& other) {
+    if (isDead(other) || !(other.getMaxHealth() > other.health)) return;
+    heal(other);
+    auto* mark = new BrimAnimatedSprite(u"brim/mob_heal");
+    mark->x = other.x;
+    mark->y = other.y;
+    mark->follow(&other);
+    map->animations.push_back(mark);
+    healed = true;
+  });
+  if (healed) {
+    unit->state = 4;
+    unit->animTime = 0.0f;
+  }
+}
+
+void RegenModifier::apply(BrimUnit* unit, float /*dt*/) {
+  if (unit == nullptr || unit->slow != 0.0f || isDead(*unit) || !(unit->health < unit->getMaxHealth())) return;
+  heal(*unit);
+}
+
+InvisibleModifier::InvisibleModifier(float p) : AbilityModifier(p) { tick = 100.0f; }
+
+void InvisibleModifier::apply(BrimUnit* unit, float /*dt*/) {
+  if (unit == nullptr || isDead(*unit)) return;
+  unit->invisibleTime = 2.0f;
+  unit->alpha = 0.4f;
+}
+
+void InvisibleAreaModifier::apply(BrimUnit* unit, float /*dt*/) {
+  if (unit == nullptr || isDead(*unit)) return;
+  forUnitsNear(*unit, [](BrimUnit& other) {
+    other.invisibleTime = 2.0f;
+    other.alpha = 0.4f;
+  });
+}
+
+void ShamanModifier::apply(BrimUnit* unit, float /*dt*/) {
+  BrimMap* map = Game::getMap();
+  if (unit == nullptr || map == nullptr || unit->slow != 0.0f || isDead(*unit)) return;
+  const UnitProto* record = unit->getProto();
+  if (record == nullptr) return;
+  unit->state = 4;
+  unit->animTime = 0.0f;
+  map->modifiers.push_back(new ShamanPortal(*unit, record->ammoid));
+}
+
+ShamanPortal::ShamanPortal(const BrimUnit& summoner, int32_t summonRecord) : BrimModifier("", 0.0f, 0.0f, nullptr) {
+  BrimMap* map = Game::getMap();
+  const UnitProto* summon =
+      map != nullptr && map->protoDatabase != nullptr ? map->protoDatabase->findProto(summonRecord) : nullptr;
+  if (summon == nullptr) {
+    // Nothing to open: the portal closes on its first update.
+    CX_LOG(u"A summoner's record %d is missing; no portal opens\n") << summonRecord;
+  } else {
+    duration = summon->cooldown;
+    period = summon->speed;
+  }
+  if (summoner.entry != nullptr) {
+    laneY = summoner.entry->y;
+    wave = summoner.entry->wave;
+  }
+  route = summoner.route;
+  routeIndex = summoner.routeIndex;
+  progress = summoner.progress;
+  currentPoint = summoner.spawnPoint;
+  linkLength = summoner.linkLength;
+  linkTime = summoner.linkTime;
+  x = summoner.x;
+  y = summoner.y;
+  layer = summoner.layer;
+  if (summon != nullptr && map != nullptr) effect = loopEffect(map->spriteEffects, summon->onFire, x, y);
+}
+
+ShamanPortal::~ShamanPortal() { stopEffect(effect); }
+
+void ShamanPortal::forgetEffect(const BrimEffect* e) {
+  if (effect == e) effect = nullptr;
+}
+
+void ShamanPortal::update(BrimUnit* unit, float dt) {
+  if (effect != nullptr) effect->update(dt);
+  BrimModifier::update(unit, dt);
+}
+
+void ShamanPortal::apply(BrimUnit* /*unit*/, float /*dt*/) {
+  BrimMap* map = Game::getMap();
+  if (map == nullptr || wave == nullptr) return;
+  // The portal's units are of record 0; without it nothing comes (said once).
+  if (map->protoDatabase == nullptr || map->protoDatabase->findProto(0) == nullptr) {
+    static bool told = false;
+    if (!told) CX_LOG(u"No unit record 0: portals summon nothing\n");
+    told = true;
+    return;
+  }
+  auto* entry = new BrimWaveUnitEntry();
+  entry->state = 1;
+  entry->id = 0;
+  entry->upgrade = 1;
+  entry->x = -1.0f;
+  entry->y = laneY;
+  entry->released = true;
+  entry->wave = wave;
+  wave->entries.push_back(entry);
+  BrimUnit* made = map->spawnUnit(entry, currentPoint);
+  if (made == nullptr) return;
+  made->route = route;
+  made->routeIndex = routeIndex;
+  made->progress = progress;
+  made->spawnPoint = currentPoint;
+  made->linkLength = linkLength;
+  made->linkTime = linkTime;
+  made->x = made->drawX = x;
+  made->y = made->drawY = y;
+  made->layer = layer;
+}
+
+// ---- on the map ----
+
+FireSplashModifier::FireSplashModifier(float v, float d, BrimTower* o, float cx, float cy, float diameter)
+    : BrimModifier("", v, d, o) {
+  period = 1.0f;
+  areaX = cx;
+  areaY = cy;
+  areaDiameter = diameter;
+}
+
+FireSplashModifier::~FireSplashModifier() { active = 0; }
+
+void FireSplashModifier::apply(BrimUnit* /*unit*/, float /*dt*/) {
+  for (BrimUnit* unit : unitsInArea()) unit->takeDamage(value);
+}
+
+AreaDamageModifier::AreaDamageModifier(float d, BrimTower* o, float cx, float cy, float diameter)
+    : BrimModifier("", 0.0f, d, o) {
+  kind = 101;
+  areaX = cx;
+  areaY = cy;
+  areaDiameter = diameter;
+}
+
+BlastModifier::BlastModifier(const BrimBullet& bullet) : BrimModifier("", 0.0f, 0.0f, nullptr) {
+  BrimMap* map = Game::getMap();
+  // The tier the shot was fired with, also when the tower was upgraded since.
+  const UnitProto* tier = bullet.tier;
+  const UnitProto* ammo =
+      tier != nullptr && map != nullptr && map->protoDatabase != nullptr ? map->protoDatabase->findProto(tier->ammoid) : nullptr;
+  if (map == nullptr || tier == nullptr) return;
+  areaX = bullet.x;
+  areaY = bullet.y;
+  areaDiameter = ammo != nullptr ? ammo->r : 0.0f;
+  for (BrimUnit* unit : unitsInArea()) unit->takeDamage(tier->strength);
+  if (ammo == nullptr) return;
+  auto* effect = new BrimEffect(ammo->onHit);
+  if (effect->emitter != nullptr) {
+    effect->emitter->SetPosition(bullet.x, bullet.y, 0);
+    effect->emitter->SetState(1);
+  }
+  map->spriteEffects.push_back(effect);
+}
+
+DotModifierArea::DotModifierArea(float v, float d, float cx, float cy, float diameter) : BrimModifier("", v, d, nullptr) {
+  areaX = cx;
+  areaY = cy;
+  areaDiameter = diameter;
+}
+
+void DotModifierArea::apply(BrimUnit* /*unit*/, float /*dt*/) {
+  for (BrimUnit* unit : unitsInArea()) {
+    auto* dot = new DotModifier("", value, duration, nullptr, 1.0f);
+    if (unit->acceptModifier(dot)) {
+      unit->modifiers.push_back(dot);
+    } else {
+      delete dot;
+    }
+  }
+}
+
+MapImpassableArea::MapImpassableArea(float d, float cx, float cy, float diameter) : BrimModifier("", 0.0f, d, nullptr) {
+  areaX = cx;
+  areaY = cy;
+  areaDiameter = diameter;
+}
+
+void MapImpassableArea::apply(BrimUnit* /*unit*/, float /*dt*/) {
+  for (BrimUnit* unit : unitsInArea()) unit->slow = recordSpeed(*unit);
+}
+
+TowersBoost::TowersBoost(float v, float d) : BrimModifier("", v, d, nullptr) {}
+
+TowersBoost::~TowersBoost() {
+  BrimMap* map = Game::getMap();
+  if (map == nullptr) return;
+  for (BrimEffect* effect : effects) {
+    auto it = std::find(map->levelEffects.begin(), map->levelEffects.end(), effect);
+    if (it != map->levelEffects.end()) map->levelEffects.erase(it);
+    delete effect;
+  }
+  // Another boost still running keeps the towers protected.
+  for (const BrimModifier* other : map->modifiers) {
+    if (other != this && other->active && dynamic_cast<const TowersBoost*>(other) != nullptr) return;
+  }
+  for (BrimTower* tower : map->towers) tower->boostedBySpell = 0;
+}
+
+void TowersBoost::apply(BrimUnit* /*unit*/, float /*dt*/) {
+  BrimMap* map = Game::getMap();
+  if (map == nullptr) return;
+  for (size_t i = 0; i < map->towers.size(); ++i) {
+    BrimTower* tower = map->towers[i];
+    const UnitProto* tier = tower->getTierProto(-1);
+    if (tier != nullptr && tower->boost != nullptr) {
+      tower->boost->strength += tier->strength * value;
+      tower->boost->r += tier->r * value;
+    }
+    if (std::find(marked.begin(), marked.end(), tower) != marked.end()) continue;
+    BrimEffect* hammer = loopEffect(map->levelEffects, "hammer", tower->anchorX, tower->anchorY - 50.0f);
+    hammer->speed = upgradedTimeScale(3004);
+    effects.push_back(hammer);
+    marked.push_back(tower);
+    tower->boostedBySpell = 1;
+  }
+}
+
+void TowersBoost::onObjectRemoved(const BrimTower* tower) {
+  BrimModifier::onObjectRemoved(tower);
+  auto it = std::find(marked.begin(), marked.end(), tower);
+  if (it == marked.end()) return;
+  // The hammer over a sold tower goes with it.
+  const size_t at = static_cast<size_t>(it - marked.begin());
+  marked.erase(it);
+  BrimMap* map = Game::getMap();
+  if (at >= effects.size()) return;
+  BrimEffect* hammer = effects[at];
+  effects.erase(effects.begin() + static_cast<std::ptrdiff_t>(at));
+  if (hammer == nullptr) return;
+  if (map != nullptr) {
+    auto found = std::find(map->levelEffects.begin(), map->levelEffects.end(), hammer);
+    if (found != map->levelEffects.end()) map->levelEffects.erase(found);
+  }
+  delete hammer;
+}
+
+void TowersBoost::forgetEffect(const BrimEffect* effect) {
+  // The slot stays, so effects keep pairing with their towers.
+  for (BrimEffect*& e : effects) {
+    if (e == effect) e = nullptr;
+  }
+}
+
+// ---- on towers ----
+
+GoldIncomerModifier::GoldIncomerModifier(BrimTower* o, float p) : BrimModifier("", 0.0f, -1.0f, o) { period = p; }
+
+void GoldIncomerModifier::apply(BrimUnit* /*unit*/, float /*dt*/) {
+  if (owner != nullptr) owner->payIncome();
+}
+
+MagicTowerBoost::MagicTowerBoost(BrimTower* o) : BrimModifier("", 0.0f, -1.0f, o) {}
+
+void MagicTowerBoost::apply(BrimUnit* /*unit*/, float /*dt*/) {
+  BrimMap* map = Game::getMap();
+  const UnitProto* tier = owner != nullptr ? owner->getTierProto(-1) : nullptr;
+  if (map == nullptr || tier == nullptr) return;
+  const float pct = tier->speed / 100.0f;
+  const float reach = abilityReach(*owner, *tier);
+  for (BrimTower* other : map->towers) {
+    if (other == owner || other->boost == nullptr) continue;
+    const UnitProto* otherTier = other->getTierProto(-1);
+    if (otherTier == nullptr || otherTier->boostTower) continue;
+    if (pointDistance(other->x, other->y, owner->x, owner->y) > reach) continue;
+    other->boost->strength += otherTier->strength * pct;
+    other->boost->r += otherTier->r * pct;
+    other->boosted = 1;
+  }
+}
+
+ShowInvisible::ShowInvisible(BrimTower* o) : BrimModifier("", 0.0f, -1.0f, o) {}
+
+void ShowInvisible::apply(BrimUnit* /*unit*/, float /*dt*/) {
+  BrimMap* map = Game::getMap();
+  const UnitProto* tier = owner != nullptr ? owner->getTierProto(-1) : nullptr;
+  if (map == nullptr || map->waves == nullptr || tier == nullptr) return;
+  const float reach = abilityReach(*owner, *tier);
+  for (BrimUnit* unit : map->waves->units) {
+    if (!(pointDistance(unit->x, unit->y, owner->x, owner->y) < reach)) continue;
+    unit->invisibleTime = 0.0f;
+    unit->alpha = 1.0f;
+  }
+}
+
+// ---- the lists ----
+
+void updateModifiers(std::vector<BrimModifier*>& list, float dt) {
+  for (size_t i = 0; i < list.size(); ++i) list[i]->update(nullptr, dt);
+}
+
+void removeInactiveModifiers(std::vector<BrimModifier*>& list) {
+  // Collected first: a destructor may look at the list (another boost still running).
+  std::vector<BrimModifier*> gone;
+  size_t kept = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i]->active) {
+      list[kept++] = list[i];
+    } else {
+      gone.push_back(list[i]);
+    }
+  }
+  list.resize(kept);
+  for (BrimModifier* m : gone) delete m;
+}
+
+void clearModifiers(std::vector<BrimModifier*>& list) {
+  while (!list.empty()) {
+    BrimModifier* first = list.front();
+    list.erase(list.begin());
+    delete first;
+  }
+}
+
+void modifiersForgetTower(BrimMap& map, const BrimTower* tower) {
+  for (BrimModifier* m : map.modifiers) m->onObjectRemoved(tower);
+  if (map.waves == nullptr) return;
+  for (BrimUnit* unit : map.waves->units) {
+    for (BrimModifier* m : unit->modifiers) m->onObjectRemoved(tower);
+  }
+}
+
+void modifiersForgetEffect(BrimMap& map, const BrimEffect* effect) {
+  for (BrimModifier* m : map.modifiers) m->forgetEffect(effect);
+  if (map.waves == nullptr) return;
+  for (BrimUnit* unit : map.waves->units) {
+    for (BrimModifier* m : unit->modifiers) m->forgetEffect(effect);
+  }
+}
+
+float upgradedTimeScale(int32_t recordId) {
+  const BrimMap* map = Game::getMap();
+  const UnitProto* plain = map != nullptr && map->protoDatabase != nullptr ? map->protoDatabase->findProto(recordId) : nullptr;
+  if (plain == nullptr) return 1.0f;
+  UnitProto* upgraded = createUpgradedProto(recordId);
+  const float divisor = upgraded != nullptr ? upgraded->speed : 0.0f;
+  delete upgraded;
+  return divisor > 0.0f ? plain->speed / divisor : 1.0f;
+}
