@@ -16,6 +16,9 @@
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimMapLayer.h"
+#include "game/world/BrimModifiers.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/LocalStrings.h"
 
@@ -213,6 +216,65 @@ TEST_F(MapDraw, PathLayerOverTheVisibleArea) {
     EXPECT_NEAR(dots.vertices[0].y, 200.0f - 2.0f, 1.0f);
     EXPECT_EQ(render.QuadCount(), map.pathDotPositions().size());
   }
+}
+
+TEST(MapDrawRanges, ModifierAreasAndTowerRangesWithTheRangeDisplay) {
+  drawtest::TestRender render;
+  ASSERT_EQ(render.Init(), CX_OK);
+  BrimMap map;
+  map.running = 1;
+  map.uiState = 0;
+  map.radiusImage = render.MakeImage(336, 336);
+  auto* splash = new AreaDamageModifier(1.5f, nullptr, 100.0f, 100.0f, 100.0f);
+  splash->elapsed = 0.375f;
+  map.modifiers.push_back(splash);
+  map.modifiers.push_back(new FireSplashModifier(1.0f, 10.0f, nullptr, 300.0f, 100.0f, 64.0f));
+  UnitProto record;
+  record.r = 168.0f;
+  auto* tower = new BrimTower();
+  tower->setRecord(&record);
+  tower->x = 500.0f;
+  tower->y = 100.0f;
+  map.towers.push_back(tower);
+  struct Circle {
+    float left, width;
+    uint32_t alpha;
+    uint32_t red;
+  };
+  const auto circles = [&] {
+    render.draws.clear();
+    render.Frame([&] {
+      render::Graphics g(&render);
+      map.draw(&g);
+    });
+    std::vector<Circle> out;
+    for (const drawtest::DrawCall& d : render.draws) {
+      if (d.texture != map.radiusImage->GetTexture() || d.primitives < 2) continue;
+      // Quads of one picture may share a draw: two triangles each.
+      const size_t each = d.vertices.size() / (d.primitives / 2);
+      for (size_t q = 0; q + each <= d.vertices.size(); q += each) {
+        float lo = 1e9f, hi = -1e9f;
+        for (size_t k = q; k < q + each; ++k) {
+          lo = std::min(lo, d.vertices[k].x);
+          hi = std::max(hi, d.vertices[k].x);
+        }
+        out.push_back({lo, hi - lo, d.vertices[q].diffuse >> 24, (d.vertices[q].diffuse >> 16) & 0xFF});
+      }
+    }
+    return out;
+  };
+  EXPECT_TRUE(circles().empty());  // only with the display on
+  map.debugShowRanges = 1;
+  const std::vector<Circle> drawn = circles();
+  ASSERT_EQ(drawn.size(), 3u);
+  const Circle expected[] = {{50.0f, 100.0f, 191, 255}, {268.0f, 64.0f, 127, 255}, {416.0f, 168.0f, 255, 255}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(drawn[i].left, expected[i].left, 0.5f) << i;
+    EXPECT_NEAR(drawn[i].width, expected[i].width, 0.5f) << i;
+    EXPECT_NEAR(static_cast<float>(drawn[i].alpha), static_cast<float>(expected[i].alpha), 1.0f) << i;
+    EXPECT_EQ(drawn[i].red, expected[i].red) << i;
+  }
+  BrimTutorial::Destroy();
 }
 
 }  // namespace

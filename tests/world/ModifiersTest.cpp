@@ -314,19 +314,21 @@ TEST_F(Modifiers, TeleportTimeline) {
 TEST_F(Modifiers, TeleportWithoutItsTowerOrOfTheDead) {
   struct Case {
     const char* what;
+    int record;
     bool sold;
     int state;  // of the unit when the hold ends
     int routeIndexAfter;
     int stateAfter;
   } cases[] = {
-      {"its tower sold: teleported all the same", true, 5, 0, 1},
-      {"a dying unit stays dead", false, 2, 1, 2},
-      {"a fading unit stays dead", false, 6, 1, 6},
+      {"its tower sold: teleported all the same", 1, true, 5, 0, 1},
+      {"a straight flyer walks again too", 8, false, 5, 0, 1},
+      {"a dying unit stays dead", 1, false, 2, 1, 2},
+      {"a fading unit stays dead", 1, false, 6, 1, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BrimTower* tower = Build(120, 300, 50);
-    BrimUnit* unit = Spawn(1);
+    BrimUnit* unit = Spawn(c.record);
     unit->routeIndex = 1;
     unit->modifiers.push_back(new HoldAndTeleport(3.0f, tower));
     if (c.sold) map->bullets->removeTowerBullets(tower);

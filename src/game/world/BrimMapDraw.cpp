@@ -20,6 +20,7 @@
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimMapLayer.h"
+#include "game/world/BrimModifiers.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
@@ -88,6 +89,14 @@ void drawEntry(render::Graphics* g, const BrimFrameEntry* entry) {
 render::Font* loadedBoardFont(GameWindow::FontSlot slot) {
   auto* font = screenFont(slot).Get<render::Font>();
   return font != nullptr && font->IsLoaded() ? font : nullptr;
+}
+
+// The range circle picture, its 336 px scaled to the diameter, about (x, y).
+void drawRangeCircle(render::Graphics* g, render::Image* circle, float x, float y, float diameter) {
+  math::Transform2D t;
+  t.Scale(diameter / 336.0f, diameter / 336.0f);
+  t.Translate(x, y);
+  g->DrawImage(circle).Align(2, 2).Transform(t);
 }
 
 }  // namespace
@@ -224,7 +233,20 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       for (const WaveHintText& t : waveHintTexts()) g->DrawText(t.text).Align(t.align, 2).Translate(t.x, t.y);
       g->mFont = previous;
     }
-    // The range display (modifiers' areas, towers' ranges) joins with those kinds.
+    if (debugShowRanges && radiusImage != nullptr) {
+      // The map's modifiers in red, a splash mark fading over its time; the towers' ranges.
+      TransformScope scope(g, &mapTransform);
+      for (const BrimModifier* m : modifiers) {
+        const float a = m->kind != 101 ? 0.5f : m->duration > 0.0f ? 1.0f - m->elapsed / m->duration : 0.0f;
+        g->SetColor(1.0f, 0.0f, 0.0f, a);
+        drawRangeCircle(g, radiusImage, m->areaX, m->areaY, m->areaDiameter);
+      }
+      g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+      for (const BrimTower* tower : towers) {
+        const UnitProto* tier = tower->getTierProto(-1);
+        drawRangeCircle(g, radiusImage, tower->x, tower->y, tier != nullptr ? tier->r : 0.0f);
+      }
+    }
 
     for (BrimFrameEntry* entry : drawList) delete entry;
     drawList.clear();

@@ -279,8 +279,9 @@ ShamanPortal::ShamanPortal(const BrimUnit& summoner, int32_t summonRecord) : Bri
   const UnitProto* summon =
       map != nullptr && map->protoDatabase != nullptr ? map->protoDatabase->findProto(summonRecord) : nullptr;
   if (summon == nullptr) {
-    // Nothing to open: the portal closes on its first update.
-    CX_LOG(u"A summoner's record %d is missing; no portal opens\n") << summonRecord;
+    // Nothing to open: the portal closes on its first update (said once per record).
+    static std::set<int32_t> told;
+    if (told.insert(summonRecord).second) CX_LOG(u"A summoner's record %d is missing; no portal opens\n") << summonRecord;
   } else {
     duration = summon->cooldown;
     period = summon->speed;
