@@ -505,6 +505,7 @@ void BrimWaveManager::updateUnitModifiers(float dt) {
   // its other modifiers, so that they see this frame's holds.
   for (size_t i = 0; i < units.size(); ++i) {
     BrimUnit* unit = units[i];
+    if (!unit->alive) continue;  // finished, to be removed this frame
     for (int pass = 0; pass < 2; ++pass) {
       for (size_t k = 0; k < unit->modifiers.size(); ++k) {
         BrimModifier* modifier = unit->modifiers[k];
