@@ -228,16 +228,24 @@ void UnitProto::assign(const UnitProto& other) {
   dropChance = ownDropChance;
 }
 
+namespace {
+uint64_t gRevision = 1;
+}  // namespace
+
+uint64_t ProtoDatabase::revision() { return gRevision; }
+
 ProtoDatabase::ProtoDatabase(const tinyxml2::XMLElement* data) { load(data); }
 
 ProtoDatabase::~ProtoDatabase() { clear(); }
 
 void ProtoDatabase::clear() {
+  ++gRevision;
   for (UnitProto* record : records_) delete record;
   records_.clear();
 }
 
 void ProtoDatabase::load(const tinyxml2::XMLElement* data) {
+  ++gRevision;
   if (data == nullptr) return;
   for (const char* name : {"units", "towers", "ammo"}) {
     const tinyxml2::XMLElement* section = data->FirstChildElement(name);

@@ -109,6 +109,9 @@ class ProtoDatabase {
 
   // Each top-level record, then its tiers; null for an id that names none.
   UnitProto* findProto(int32_t id) const;
+  // Grows whenever any database gains or loses records: a record found under one revision
+  // may be kept while the revision stays.
+  static uint64_t revision();
 
   const std::vector<UnitProto*>& records() const { return records_; }
 

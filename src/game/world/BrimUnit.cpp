@@ -131,12 +131,25 @@ BrimUnit::~BrimUnit() {
 UnitProto* BrimUnit::getProto() const {
   const BrimMap* map = Game::getMap();
   if (entry == nullptr || map == nullptr || map->protoDatabase == nullptr) return nullptr;
+  // Asked for many times a frame (every tower's search asks for every unit's): the answer
+  // holds while the records and the unit's kind stay.
+  ProtoCache& c = protoCache_;
+  if (c.database == map->protoDatabase && c.revision == ProtoDatabase::revision() && c.entry == entry &&
+      c.tierSelector == tierSelector)
+    return c.record;
   UnitProto* base = map->protoDatabase->findProto(entry->id);
-  if (base == nullptr || tierSelector == 0 || base->tiers.empty()) return base;
-  for (UnitProto* tier : base->tiers) {
-    if (tier->levelid == tierSelector) return tier;
+  UnitProto* found = base;
+  if (base != nullptr && tierSelector != 0 && !base->tiers.empty()) {
+    found = base->tiers.back();
+    for (UnitProto* tier : base->tiers) {
+      if (tier->levelid == tierSelector) {
+        found = tier;
+        break;
+      }
+    }
   }
-  return base->tiers.back();
+  c = ProtoCache{map->protoDatabase, ProtoDatabase::revision(), entry, tierSelector, found};
+  return found;
 }
 
 float BrimUnit::getMaxHealth() const {

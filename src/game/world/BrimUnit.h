@@ -19,6 +19,7 @@ class BrimPoint;
 class BrimFrameEntry;
 class BrimModifier;
 class BrimTower;
+class ProtoDatabase;
 class UnitProto;
 struct BrimWaveUnitEntry;
 
@@ -120,6 +121,16 @@ class BrimUnit {
   std::u16string debugText() const;
 
  private:
+  // The record getProto found, and what it was found under.
+  struct ProtoCache {
+    const ProtoDatabase* database = nullptr;
+    uint64_t revision = 0;
+    const BrimWaveUnitEntry* entry = nullptr;
+    int32_t tierSelector = 0;
+    UnitProto* record = nullptr;
+  };
+  mutable ProtoCache protoCache_;
+
   void drawDebug(render::Graphics* graphics, const BrimMap& map) const;
   void walk(float dt, const UnitProto* record);
   void die(const UnitProto* record);

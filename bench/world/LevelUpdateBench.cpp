@@ -1,0 +1,241 @@
+// One 1/60 s step of a busy level: 500 units on the routes of three spawn points and six
+// lanes, 40 towers of every kind and tier the sample data has (boost, reveal, income and
+// splash among them) firing at them, on the data set's records and sprite sets.
+//
+// MapUpdate times the level map's whole update. UnitsFloor times the floor of our own: the
+// same units only advanced along their routes by a plain loop of their own updates, with no
+// towers, modifiers or bullets. After the run the figure is printed: the full update's time
+// over the floor's (processor time, steadier on a busy machine), with the absolute time per
+// step and the heap bytes per live unit.
+//   build/<preset>/bench/world/bench_world
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Simulation.h"
+#include "foundation/Math.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimMapLayer.h"
+#include "game/world/BrimPaths.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimTower.h"
+#include "game/world/BrimUnit.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+
+// Bytes in use on the heap: the sanitizer's count when it owns the heap, else the C library's.
+namespace {
+int64_t liveHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+  return static_cast<int64_t>(mallinfo2().uordblks);
+#endif
+}
+}  // namespace
+
+namespace {
+
+constexpr int kUnits = 500;
+constexpr int kTowers = 40;
+constexpr float kDt = 1.0f / 60.0f;
+const float kLanes[6] = {-95.0f, -80.0f, -65.0f, -50.0f, -35.0f, -20.0f};
+// Kinds that neither split nor summon, so that the count stays as made: walkers, flyers, a
+// stone one and an invisible one.
+const int kKinds[] = {1, 2, 3, 4, 36, 37, 38};
+// Every tier of the four tower kinds.
+const int kTiers[][2] = {{10000, 0}, {10000, 1}, {10000, 2}, {10000, 100}, {10000, 200},
+                         {20000, 0}, {20000, 1}, {20000, 2}, {20000, 100}, {20000, 200},
+                         {30000, 0}, {30000, 1}, {30000, 2}, {30000, 100}, {30000, 200},
+                         {40000, 0}, {40000, 1}, {40000, 2}, {40000, 100}, {40000, 200}};
+
+// Three spawn points joining one path to the goal; 40 spots on both sides of it; one wave
+// per spawn point naming the six lanes (so that their trajectories are built) that never
+// starts.
+std::string levelText() {
+  std::string s = "<map><li>/brim/data/levels/level_01_01/art</li><budget>0</budget><points>";
+  s += "<point id=\"1\" x=\"-40\" y=\"120\"><param name=\"spawn\" value=\"1\"/></point>";
+  s += "<point id=\"2\" x=\"-40\" y=\"384\"><param name=\"spawn\" value=\"1\"/></point>";
+  s += "<point id=\"3\" x=\"-40\" y=\"650\"><param name=\"spawn\" value=\"1\"/></point>";
+  s += "<point id=\"4\" x=\"260\" y=\"384\"/><point id=\"5\" x=\"520\" y=\"200\"/>";
+  s += "<point id=\"6\" x=\"780\" y=\"560\"/>";
+  s += "<point id=\"7\" x=\"1064\" y=\"384\"><param name=\"goal\" value=\"1\"/></point></points><links>";
+  s += "<link sid=\"1\" eid=\"4\" anchor_x=\"120\" anchor_y=\"200\"/>";
+  s += "<link sid=\"2\" eid=\"4\" anchor_x=\"110\" anchor_y=\"384\"/>";
+  s += "<link sid=\"3\" eid=\"4\" anchor_x=\"120\" anchor_y=\"570\"/>";
+  s += "<link sid=\"4\" eid=\"5\" anchor_x=\"380\" anchor_y=\"260\"/>";
+  s += "<link sid=\"5\" eid=\"6\" anchor_x=\"650\" anchor_y=\"380\"/>";
+  s += "<link sid=\"6\" eid=\"7\" anchor_x=\"930\" anchor_y=\"520\"/></links><spots>";
+  for (int i = 0; i < kTowers; ++i) {
+    const float x = 40.0f + 24.0f * static_cast<float>(i);
+    const float y = (i % 2 == 0 ? 150.0f : 600.0f) + static_cast<float>((i * 37) % 90);
+    s += "<spot x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
+         "\"><param name=\"type\" value=\"0\"/><param name=\"tower_id\" value=\"0\"/>"
+         "<param name=\"radius_mult\" value=\"1\"/><param name=\"damage_mult\" value=\"1\"/>"
+         "<param name=\"income_mult\" value=\"1\"/></spot>";
+  }
+  s += "</spots><waves timeout=\"100000\">";
+  for (int spawn = 1; spawn <= 3; ++spawn) {
+    s += "<wave timeout=\"100000\" spawn=\"" + std::to_string(spawn) + "\" wipeAward=\"0\" scale=\"1\">";
+    for (float lane : kLanes) s += "<unit id=\"1\" upgrade=\"1\" x=\"0\" y=\"" + std::to_string(lane) + "\"/>";
+    s += "</wave>";
+  }
+  return s + "</waves></map>";
+}
+
+class Level {
+ public:
+  static Level& get() {
+    static Level level;
+    return level;
+  }
+
+  // Units made up to kUnits again, spread along the routes of every spawn and lane; they
+  // take no lasting harm, so that the count only falls by those through to the goal.
+  void topUp() {
+    BrimMap& map = *Game::getMap();
+    int made = 0;
+    while (static_cast<int>(map.waves->units.size()) < kUnits) {
+      const int n = serial++;
+      BrimWaveProto* wave = map.waves->waves[static_cast<size_t>(n % 3)];
+      auto* entry = new BrimWaveUnitEntry();
+      entry->id = kKinds[n % 7];
+      entry->upgrade = 1;
+      entry->x = -1.0f;
+      entry->y = kLanes[(n / 3) % 6];
+      entry->state = 7;
+      entry->released = true;
+      entry->wave = wave;
+      wave->entries.push_back(entry);
+      BrimUnit* unit = map.spawnUnit(entry, wave->spawnPoint());
+      if (unit == nullptr) break;
+      unit->health = 1.0e9f;
+      ++made;
+    }
+    if (made > 0) {
+      // Newcomers start somewhere along their first link, not all at the spawn point.
+      for (size_t i = map.waves->units.size() - static_cast<size_t>(made); i < map.waves->units.size(); ++i)
+        map.waves->units[i]->progress = math::Random01();
+    }
+  }
+
+  bool ready = false;
+  int64_t bytesPerUnit = 0;
+
+ private:
+  Level() {
+    const std::filesystem::path user = std::filesystem::temp_directory_path() / ("bench-world-" + std::to_string(::getpid()));
+    Game* game = levelsim::startGame(BENCH_DATA_ROOT, user.string());
+    BrimMap* map = Game::getMap();
+    if (game == nullptr || map == nullptr) return;
+    const std::filesystem::path file = user / "bench_level.xml";
+    std::ofstream(file) << levelText();
+    map->mode = 1;
+    map->levelPath = std::u16string(file.u16string());
+    math::SetRandomSeed(1);
+    if (!map->startLevel() || map->mapLayer == nullptr) return;
+    map->uiState = 0;
+    map->speed = 1.0f;
+    map->lives = 1.0e9f;
+    map->score->gold = 100000000;
+    for (int i = 0; i < kTowers; ++i) {
+      const auto& tier = kTiers[i % 20];
+      BrimTower* tower = map->buildTower(map->protoDatabase->findProto(tier[0]), map->mapLayer->spots[static_cast<size_t>(i)]);
+      if (tower != nullptr && tier[1] != 0) tower->upgrade(tier[1], 0.0f);
+    }
+    const int64_t before = liveHeapBytes();
+    topUp();
+    bytesPerUnit = (liveHeapBytes() - before) / kUnits;
+    // A few seconds for the towers to turn, fire and hold their abilities.
+    for (int frame = 0; frame < 300; ++frame) {
+      map->update(kDt);
+      if (frame % 60 == 0) topUp();
+    }
+    ready = map->uiState == 0;
+  }
+  int serial = 0;
+};
+
+double gFullNs = 0.0;
+double gFloorNs = 0.0;
+
+void MapUpdate(benchmark::State& state) {
+  Level& level = Level::get();
+  if (!level.ready) {
+    state.SkipWithError("the bench level did not start");
+    return;
+  }
+  BrimMap& map = *Game::getMap();
+  int64_t steps = 0;
+  for (auto _ : state) {
+    map.update(kDt);
+    if (++steps % 60 == 0) {
+      state.PauseTiming();
+      level.topUp();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["units"] = static_cast<double>(map.waves->units.size());
+  state.counters["heap_bytes_per_unit"] = static_cast<double>(level.bytesPerUnit);
+}
+BENCHMARK(MapUpdate)->Unit(benchmark::kMicrosecond);
+
+void UnitsFloor(benchmark::State& state) {
+  Level& level = Level::get();
+  if (!level.ready) {
+    state.SkipWithError("the bench level did not start");
+    return;
+  }
+  BrimMap& map = *Game::getMap();
+  int64_t steps = 0;
+  for (auto _ : state) {
+    for (BrimUnit* unit : map.waves->units) unit->update(kDt);
+    if (++steps % 60 == 0) {
+      state.PauseTiming();
+      map.waves->update(0.0f);  // those through go
+      level.topUp();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["units"] = static_cast<double>(map.waves->units.size());
+}
+BENCHMARK(UnitsFloor)->Unit(benchmark::kMicrosecond);
+
+// Keeps each case's time per step for the figure, and reports as usual.
+class FigureReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const double ns = run.iterations > 0 ? run.cpu_accumulated_time * 1e9 / static_cast<double>(run.iterations) : 0.0;
+      if (run.benchmark_name() == "MapUpdate") gFullNs = ns;
+      if (run.benchmark_name() == "UnitsFloor") gFloorNs = ns;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  FigureReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (gFullNs > 0.0 && gFloorNs > 0.0) {
+    std::printf("level update over its floor: %.1f x (update %.3f ms a step, floor %.3f ms; %lld heap bytes per unit)\n",
+                gFullNs / gFloorNs, gFullNs / 1e6, gFloorNs / 1e6, static_cast<long long>(Level::get().bytesPerUnit));
+  }
+  benchmark::Shutdown();
+  return 0;
+}
