@@ -1,4 +1,290 @@
-#include "game/screens/HUD.h"
+#include "game/screens/HUDLevelSelect.h"
 
-// Stands in until the screen's own window is built.
-HUDWindow* HUDScreenFactory::levelSelect() { return new HUDPlaceholderScreen(u"level select"); }
+#include <algorithm>
+
+#include "Core/Render/ParticleEmitter.h"
+#include "Core/Render/ParticleSystem.h"
+#include "files/ImageContainer.h"
+#include "foundation/Log.h"
+#include "foundation/StringUtils.h"
+#include "game/screens/HUD.h"
+#include "game/screens/TabStrip.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/Game.h"
+#include "game/world/GameWindow.h"
+#include "game/world/LocalStrings.h"
+#include "game/world/SoundTags.h"
+#include "scene/ImageLayer.h"
+#include "scene/ParticlesLayer.h"
+#include "scene/TextLayer.h"
+
+HUDWindow* HUDScreenFactory::levelSelect() { return new HUDLevelSelect(); }
+
+namespace {
+
+constexpr int32_t kHardcore = 3;
+constexpr float kSwitchX = 857.0f;
+constexpr float kSwitchY = 448.0f;
+
+std::u16string decimal(int32_t value) { return base::ToWideString(std::to_string(value)); }
+
+// Levels of the episode in the mode: the hardcore list in hardcore, else the normal one.
+int32_t levelCount(const BrimMap& map, int32_t episode, int32_t mode) {
+  return mode == kHardcore ? map.getEpisodeHardcoreLevelCount(episode) : map.getEpisodeLevelCount(episode);
+}
+
+layer::TextLayer* centredText(GameWindow::FontSlot font, const std::u16string& text, float boxWidth) {
+  auto* layer = new layer::TextLayer(screenFont(font), text, boxWidth, 0.0f, 2, 1);
+  layer->SetAlignment(2, 2);
+  return layer;
+}
+
+// The "new" mark: its picture with the caption in the middle, the picture's corner at (x, y).
+layer::ImageLayer* newMarkAt(file::ImageContainer* container, float x, float y, layer::TextLayer*& text) {
+  auto* mark = new layer::ImageLayer();
+  float w = 0.0f;
+  float h = 0.0f;
+  showLayoutImage(mark, container, u"plate/new", w, h);
+  mark->SetPosition(x, y);
+  text = centredText(GameWindow::kMain42_3, LocalStrings::Instance()->get(u"episodeSelectNew"), 80.0f);
+  text->SetPosition(static_cast<float>(static_cast<int32_t>(w) / 2), static_cast<float>(static_cast<int32_t>(h) / 2));
+  return mark;
+}
+
+}  // namespace
+
+// ---- one plate ----
+
+LevelPlate::LevelPlate(int32_t episode, int32_t level, file::ImageContainer* container)
+    : episode(episode), level(level) {
+  BrimMap* map = Game::getMap();
+  BrimProgress* progress = map != nullptr ? map->progress : nullptr;
+  const int32_t mode = map != nullptr ? map->mode : 0;
+  if (progress != nullptr) {
+    unlocked = progress->isLevelUnlocked(episode, level, mode);
+    // A damaged profile may hold any number; a plate shows three stars at most.
+    stars = std::clamp(progress->getLevelResult(episode, level, mode).stars, 0, 3);
+  }
+  completed = stars > 0;
+
+  root = new layer::Layer();
+  plate = new layer::ImageLayer();
+  const char16_t* picture = completed ? (stars == 3 ? u"plate/super" : u"plate/complete")
+                                      : (unlocked ? u"plate/incomplete" : u"plate/locked");
+  showLayoutImage(plate, container, picture, w, h);
+  root->AddChild(plate);
+
+  caption = centredText(GameWindow::kMain80, decimal(level + 1), 170.0f);
+  caption->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+  caption->SetPosition(w / 2.0f - 3.0f, h / 2.0f - 3.0f);
+  plate->AddChild(caption);
+
+  x = static_cast<float>((level % 7) * 125 + 80);
+  y = static_cast<float>((level / 7) * 125 + 220);
+  plate->SetPosition(-w / 2.0f, -h / 2.0f);
+  root->SetPosition(x + w / 2.0f, y + h / 2.0f);
+
+  if (progress != nullptr && !completed && level == progress->highestPlayableLevel(episode, mode)) {
+    particles = new layer::ParticlesLayer();
+    render::ParticleEmitter* emitter = render::ParticleSystem::Instance()->CreateEmitter("active_lvl");
+    if (emitter != nullptr) emitter->SetState(1);
+    particles->SetEmitter(emitter, true);
+    particles->SetPosition(w / 2.0f, h / 2.0f);
+    plate->AddChild(particles);
+    caption->SetColor(0.0f, 1.0f, 0.0f, 1.0f);
+  }
+
+  if (completed) {
+    starsPlate = new layer::ImageLayer();
+    float sw = 0.0f;
+    float sh = 0.0f;
+    showLayoutImage(starsPlate, container, u"stars_plate/plate", sw, sh);
+    for (int32_t k = 0; k < stars; ++k) {
+      auto* star = new layer::ImageLayer();
+      float starW = 0.0f;
+      float starH = 0.0f;
+      showLayoutImage(star, container, u"stars_plate/star", starW, starH);
+      star->SetPosition(static_cast<float>(27 * k + 4), 4.0f);
+      starsPlate->AddChild(star);
+      starLayers.push_back(star);
+    }
+    starsPlate->SetPosition((w - sw) / 2.0f, h - sh + 16.0f);
+    plate->AddChild(starsPlate);
+  }
+
+  const int32_t visited = progress != nullptr ? progress->getEpisodeVisited(episode, mode) : 0;
+  if (unlocked && visited < level + 1) {
+    newMark = newMarkAt(container, 50.0f, -20.0f, newText);
+    newMark->AddChild(newText);
+    plate->AddChild(newMark);
+  }
+
+  caption->SetVisible(unlocked && stars != 3);
+}
+
+LevelPlate::~LevelPlate() {
+  delete newText;
+  delete newMark;
+  for (layer::ImageLayer* star : starLayers) delete star;
+  starLayers.clear();
+  delete starsPlate;
+  delete particles;
+  delete caption;
+  delete plate;
+  delete root;
+}
+
+void LevelPlate::update(float dt) {
+  hoverScale = hovered ? std::min(hoverScale + 0.5f * dt, 1.1f) : std::max(hoverScale - dt, 1.0f);
+  root->SetScale(hoverScale, hoverScale);
+  if (particles != nullptr && particles->GetEmitter() != nullptr) particles->GetEmitter()->Update(dt);
+}
+
+bool LevelPlate::contains(int32_t px, int32_t py) const {
+  const float fx = static_cast<float>(px);
+  const float fy = static_cast<float>(py);
+  return fx > x && fx < x + w && fy > y && fy < y + h;
+}
+
+// ---- the screen ----
+
+HUDLevelSelect::HUDLevelSelect() {
+  loadLayout(u"brim/level_select");
+  if (container != nullptr) {
+    // Said once here rather than once per plate and build.
+    for (const char16_t* name : {u"plate/super", u"plate/complete", u"plate/incomplete", u"plate/locked",
+                                 u"stars_plate/plate", u"stars_plate/star", u"plate/new", u"text/episode"})
+      if (findPsdLayer(container, name) == nullptr) CX_LOG(u"Warning: level select layer '%s' is missing.\n") << name;
+  }
+  playMusicTrack(u"brim/data/music/main_menu.ogg");
+  font = screenFont(GameWindow::kMain42_3);
+
+  BrimMap* map = Game::getMap();
+  BrimProgress* progress = map != nullptr ? map->progress : nullptr;
+  const int32_t mode = map != nullptr ? map->mode : 0;
+  const int32_t episode = map != nullptr ? map->episode : 0;
+  if (map != nullptr) map->nameInputReturn = u"levels";
+  LocalStrings* strings = LocalStrings::Instance();
+
+  title = centredText(mode == kHardcore ? GameWindow::kMain42_3 : GameWindow::kMain80,
+                      strings->get((mode == kHardcore ? u"episodeHardcore" : u"episode") + decimal(episode)), 1024.0f);
+  if (auto found = textRects.find(u"episode"); found != textRects.end()) {
+    const BrimFrameEntry& r = *found->second;
+    title->SetPosition(r.x + r.width / 2.0f, r.y + r.height / 2.0f);
+  }
+
+  BrimButtonFrame* locked = findButton(u"locked_d");
+  BrimButtonFrame* open = findButton(u"unlocked_d");
+  if (mode != kHardcore) {
+    const int32_t hardcoreLevels = map != nullptr ? map->getEpisodeHardcoreLevelCount(episode) : 0;
+    const bool offered = hardcoreLevels > 0 && map->isHardcoreUnlocked(episode);
+    for (BrimButtonFrame* b : {locked, open}) {
+      if (b == nullptr) continue;
+      b->visible = offered && b == open;
+      if (offered) {
+        b->x = kSwitchX;
+        b->y = kSwitchY;
+      }
+    }
+    if (offered && progress != nullptr && progress->getEpisodeVisited(episode, kHardcore) < hardcoreLevels) {
+      hardcoreNewImage = newMarkAt(container, kSwitchX + 50.0f, kSwitchY - 20.0f, hardcoreNewText);
+      // Beside the picture, not inside it: both hang on the board.
+      const math::Point3& at = hardcoreNewImage->GetPosition();
+      const math::Point3& inner = hardcoreNewText->GetPosition();
+      hardcoreNewText->SetPosition(at.x + inner.x, at.y + inner.y);
+      attachToBoard(hardcoreNewImage);
+      attachToBoard(hardcoreNewText);
+    }
+    setFrameVisible(u"skulls", false);
+  } else {
+    for (const char16_t* name : {u"locked_d", u"unlocked_d", u"upgrade"})
+      if (BrimButtonFrame* b = findButton(name)) b->visible = false;
+  }
+
+  setText(u"gems", decimal(progress != nullptr ? progress->getGems() : 0));
+
+  if (mode != kHardcore) {
+    tabs = new TabStrip(container, {u"level_tab_0", u"level_tab_1", u"level_tab_2"}, 7u);
+    tabs->select(mode);
+  } else {
+    tabs = new TabStrip(container, {}, 0u);
+  }
+
+  attachToBoard(title);
+  buildPlates();
+
+  if (map != nullptr && progress != nullptr)
+    progress->setEpisodeVisited(episode, mode, levelCount(*map, episode, mode));
+}
+
+HUDLevelSelect::~HUDLevelSelect() {
+  for (layer::Layer* l : {static_cast<layer::Layer*>(title), static_cast<layer::Layer*>(hardcoreNewText),
+                          static_cast<layer::Layer*>(hardcoreNewImage)}) {
+    detachLayer(l);
+    delete l;
+  }
+  delete tabs;
+  deletePlates();
+}
+
+void HUDLevelSelect::deletePlates() {
+  while (!plates.empty()) {
+    LevelPlate* first = plates.front();
+    plates.erase(plates.begin());
+    delete first;
+  }
+}
+
+void HUDLevelSelect::buildPlates() {
+  deletePlates();
+  BrimMap* map = Game::getMap();
+  if (map == nullptr) return;
+  const int32_t n = levelCount(*map, map->episode, map->mode);
+  for (int32_t i = 0; i < n; ++i) plates.push_back(new LevelPlate(map->episode, i, container));
+}
+
+void HUDLevelSelect::onTouchMove(int32_t x, int32_t y) {
+  HUDWindow::onTouchMove(x, y);
+  for (LevelPlate* p : plates)
+    if (p->unlocked) p->hovered = p->contains(x, y);
+  if (tabs != nullptr) tabs->hover(x, y);
+}
+
+void HUDLevelSelect::onTouchDown(int32_t x, int32_t y) {
+  const int32_t tab = tabs != nullptr ? tabs->click(x, y) : -1;
+  BrimMap* map = Game::getMap();
+  if (tab < 0 || map == nullptr || map->mode == kHardcore) return;
+  map->mode = tab;
+  if (map->progress != nullptr) map->progress->setMode(tab);
+  playSoundTag(u"simple");
+  buildPlates();
+}
+
+int32_t HUDLevelSelect::hitTest(int32_t x, int32_t y) {
+  for (size_t i = 0; i < plates.size(); ++i)
+    if (plates[i]->contains(x, y)) return static_cast<int32_t>(i);
+  return -1;
+}
+
+void HUDLevelSelect::update(float dt) {
+  HUDWindow::update(dt);
+  for (LevelPlate* p : plates) p->update(dt);
+  if (tabs != nullptr) tabs->update(dt);
+  BrimMap* map = Game::getMap();
+  if (map == nullptr || map->mode != kHardcore || map->progress == nullptr) return;
+  // The hardcore rules are explained once per profile.
+  if (map->progress->getEventFlag(0)) return;
+  map->progress->setEventFlag(0);
+  if (map->hud != nullptr) {
+    LocalStrings* strings = LocalStrings::Instance();
+    map->hud->showMessage(strings->get(u"HardcoreTitle"), strings->get(u"HardcoreDescMessage"), map->uiState);
+  }
+}
+
+void HUDLevelSelect::draw(render::Graphics* graphics) {
+  HUDWindow::draw(graphics);
+  if (graphics == nullptr) return;
+  for (LevelPlate* p : plates) p->root->Draw(graphics);
+}

@@ -16,9 +16,6 @@ void attachToBoard(layer::Layer* layer) {
   if (board != nullptr && board->GetLayer() != nullptr && layer != nullptr) board->GetLayer()->AddChild(layer);
 }
 
-namespace {
-
-// The layer shows the layout picture (owned); its size, the picture's or else the layout's.
 void showLayoutImage(layer::ImageLayer* target, file::ImageContainer* container, const std::u16string& name,
                      float& width, float& height) {
   const base::ImageInfo* info = findPsdLayer(container, name);
@@ -33,8 +30,6 @@ void showLayoutImage(layer::ImageLayer* target, file::ImageContainer* container,
   }
   target->SetImage(image, true);
 }
-
-}  // namespace
 
 TabStripItem::TabStripItem(file::ImageContainer* container, const std::u16string& captionKey) {
   root = new layer::Layer();

@@ -15,6 +15,10 @@ class TextLayer;
 
 // The layer joins the root board's layer (nothing while there is no board).
 void attachToBoard(layer::Layer* layer);
+// The layer shows the layout picture (owned); its size, the picture's or else the layout's
+// (untouched when the layout lacks it).
+void showLayoutImage(layer::ImageLayer* target, file::ImageContainer* container, const std::u16string& name,
+                     float& width, float& height);
 
 // One tab: its root layer's position is the tab's bottom centre.
 class TabStripItem {

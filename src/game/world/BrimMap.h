@@ -243,6 +243,9 @@ class BrimMap {
   int32_t getLevelTotals() const;
   // Open when it has normal levels and either enough stars overall or its flag.
   bool isEpisodeUnlocked(int32_t episode) const;
+  // The hardcore mode of an episode is available (always; BrimMapTouchLevels.cpp). The level
+  // select offers it only where the episode has hardcore levels.
+  bool isHardcoreUnlocked(int32_t episode) const;
   // Gives back the crystals of every bought upgrade step and marks every upgrade unbought.
   void refundUpgrades();
 

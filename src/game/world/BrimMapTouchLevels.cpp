@@ -1,5 +1,75 @@
+// The release over the episode carousel and the level select.
+#include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/LocalStrings.h"
 
-// Stand-ins until the screens arrive: the release reaches the top window and nothing more.
-bool BrimMap::touchUpEpisodes(int32_t /*x*/, int32_t /*y*/) { return true; }
-bool BrimMap::touchUpLevels(int32_t /*x*/, int32_t /*y*/) { return true; }
+bool BrimMap::isHardcoreUnlocked(int32_t /*episode*/) const { return true; }
+
+bool BrimMap::touchUpEpisodes(int32_t x, int32_t y) {
+  const std::u16string name = hud->click(x, y);
+  if (name == u"back") {
+    hud->popWindow();
+    hud->showMainMenu();
+    return false;
+  }
+  if (name == u"shop") {
+    hud->popWindow();
+    hud->showShop(0);
+    shopReturn = u"episodes";
+    return false;
+  }
+  // The carousel's middle plate (or "play"); its arrows act inside the same question.
+  const int32_t i = hud->hitTest(x, y);
+  if (i != -1 && isEpisodeUnlocked(i)) {
+    episode = i;
+    hud->popWindow();
+    hud->showLevelSelect();
+  }
+  return true;
+}
+
+bool BrimMap::touchUpLevels(int32_t x, int32_t y) {
+  const std::u16string name = hud->click(x, y);
+  if (!name.empty()) {
+    if (name == u"back") {
+      hud->popWindow();
+      if (mode == 3) {
+        // Leaving hardcore goes back to the same episode's levels in the stored mode.
+        if (progress != nullptr) mode = progress->getMode();
+        hud->showLevelSelect();
+      } else {
+        hud->showEpisodeSelect();
+      }
+      return true;
+    }
+    if (name == u"upgrade") {
+      hud->popWindow();
+      hud->showShop(0);
+      shopReturn = u"levels";
+      return false;
+    }
+    if (name == u"unlocked_d") {
+      hud->popWindow();
+      mode = 3;
+      hud->showLevelSelect();
+      return false;
+    }
+    if (name == u"locked_d") {
+      LocalStrings* strings = LocalStrings::Instance();
+      hud->showMessage(strings->get(u"HardcoreTitle"), strings->get(u"HardcoreUnlockMessage"), 6);
+      if (progress != nullptr) progress->setEpisodeVisited(episode, 3, getEpisodeHardcoreLevelCount(episode));
+      return false;
+    }
+    return true;
+  }
+  const int32_t i = hud->hitTest(x, y);
+  if (i == -1) return true;
+  if (progress != nullptr && progress->isLevelUnlocked(episode, i, mode)) {
+    level = i;
+    hud->popWindow();
+    loadLevel();
+    return false;
+  }
+  return true;
+}
