@@ -1,4 +1,329 @@
-#include "game/screens/HUD.h"
+#include "game/screens/HUDEpisodeSelectIOS.h"
 
-// Stands in until the screen's own window is built.
-HUDWindow* HUDScreenFactory::episodeSelect() { return new HUDPlaceholderScreen(u"episode select"); }
+#include <algorithm>
+#include <cmath>
+
+#include "Core/Render/Font.h"
+#include "Core/Render/Graphics.h"
+#include "foundation/Formatter.h"
+#include "foundation/StringUtils.h"
+#include "game/screens/HUD.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/Game.h"
+#include "game/world/GameWindow.h"
+#include "game/world/LocalStrings.h"
+
+HUDWindow* HUDScreenFactory::episodeSelect() { return new HUDEpisodeSelectIOS(); }
+
+namespace {
+
+constexpr int32_t kHardcore = 3;
+constexpr float kCentreX = 512.0f;
+constexpr float kCentreY = 384.0f;
+
+std::u16string decimal(int64_t value) { return base::ToWideString(std::to_string(value)); }
+
+// Scaled by s about the point.
+math::Transform2D scaledAt(float s, float x, float y) {
+  math::Transform2D t;
+  t.Scale(s, s);
+  t.Translate(x, y);
+  return t;
+}
+
+void drawCentred(render::Graphics* graphics, const BrimFrameEntry* entry, float s, float x, float y) {
+  if (entry == nullptr || entry->image == nullptr) return;
+  graphics->DrawImage(entry->image).Align(2, 2).Transform(scaledAt(s, x, y));
+}
+
+void drawText(render::Graphics* graphics, const std::u16string& text, float boxWidth, float s, float x, float y) {
+  if (auto* font = screenFont(GameWindow::kMain80).Get<render::Font>()) graphics->mFont = font;
+  if (graphics->mFont == nullptr) return;
+  auto command = graphics->DrawTextBox(text, boxWidth, 0.0f, 2, 1).Align(2, 2).Scale(1.0f);
+  command.GetTransform() = scaledAt(s, x, y);
+}
+
+}  // namespace
+
+EpisodePlate::~EpisodePlate() { delete image; }
+
+// ---- the sliding row ----
+
+EpisodeCarousel::~EpisodeCarousel() {
+  for (EpisodePlate* p : plates) delete p;
+  plates.clear();
+}
+
+void EpisodeCarousel::indexChanged() {
+  if (onIndexChanged) onIndexChanged->Invoke(index);
+}
+void EpisodeCarousel::moveStarted() {
+  if (onMoveStart) onMoveStart->Invoke();
+}
+void EpisodeCarousel::stopped() {
+  if (onStop) onStop->Invoke();
+}
+
+void EpisodeCarousel::drag(int32_t x, int32_t /*y*/) {
+  if (state != 1) return;
+  offset += lastX - static_cast<float>(x);
+  lastX = static_cast<float>(x);
+  const int32_t n = count();
+  // With one plate or none there is nowhere to go (and no range to clamp into).
+  if (n <= 1) {
+    offset = 0.0f;
+    return;
+  }
+  const float reach = static_cast<float>(n - 1) * slide;
+  offset = std::clamp(offset, -reach, reach);
+  // No pulling past the ends.
+  if ((offset < 0.0f && index == 0) || (offset > 0.0f && index == n - 1)) offset = 0.0f;
+}
+
+void EpisodeCarousel::release() {
+  if (offset == 0.0f) {
+    state = 0;
+    stopped();
+  } else {
+    state = offset > 0.0f ? 2 : 3;
+  }
+  const int32_t last = count() - 1;
+  if (offset > slide * 0.25f) {
+    if (index + 1 <= last) {
+      ++index;
+      indexChanged();
+      offset -= slide;
+      state = 3;
+    }
+  } else if (offset < slide * -0.25f) {
+    if (index - 1 >= 0) {
+      --index;
+      indexChanged();
+      offset += slide;
+      state = 2;
+    }
+  } else if (dragTime < 0.3f && offset != 0.0f) {
+    // A quick flick moves one plate even when short.
+    if (offset > 0.0f) {
+      if (index + 1 <= last) {
+        ++index;
+        indexChanged();
+      }
+      offset -= slide;
+      state = 3;
+    } else {
+      if (index - 1 >= 0) {
+        --index;
+        indexChanged();
+      }
+      offset += slide;
+      state = 2;
+    }
+  }
+}
+
+void EpisodeCarousel::update(float dt) {
+  dragTime += dt;
+  if (state == 2) {
+    offset -= 800.0f * dt;
+    if (offset < 0.0f) {
+      offset = 0.0f;
+      state = 0;
+      stopped();
+    }
+  } else if (state == 3) {
+    offset += 800.0f * dt;
+    if (offset > 0.0f) {
+      offset = 0.0f;
+      state = 0;
+      stopped();
+    }
+  }
+}
+
+void EpisodeCarousel::stepBack() {
+  if (state != 0 || index <= 0) return;
+  moveStarted();
+  offset = slide;
+  --index;
+  state = 2;
+  indexChanged();
+}
+
+void EpisodeCarousel::stepOn() {
+  if (state != 0 || index >= count() - 1) return;
+  moveStarted();
+  offset = -slide;
+  ++index;
+  state = 3;
+  indexChanged();
+}
+
+void EpisodeCarousel::draw(render::Graphics* graphics) {
+  if (graphics == nullptr) return;
+  const std::u16string newText = LocalStrings::Instance()->get(u"episodeSelectNew");
+  for (size_t i = 0; i < plates.size(); ++i) {
+    const EpisodePlate& p = *plates[i];
+    const float d = static_cast<float>(static_cast<int32_t>(i) - index);
+    const float x = kCentreX + d * slide - offset;
+    const float t = std::fabs(kCentreX - x);
+    const float s = t < 120.0f ? 1.0f - (t / 120.0f) * shrink : 1.0f - shrink;
+    graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    drawCentred(graphics, p.image, s, x, kCentreY);
+    drawCentred(graphics, p.lock, s, x, kCentreY);
+    if (!p.text.empty()) {
+      graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+      drawText(graphics, p.text, 320.0f, 0.8f * s, x, kCentreY);
+    }
+    if (p.newMark != nullptr) {
+      graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+      const float mx = x + slide * 0.4f * s;
+      const float my = kCentreY - 180.0f * s;
+      drawCentred(graphics, p.newMark, s, mx, my);
+      drawText(graphics, newText, 270.0f, s, mx, my);
+    }
+  }
+}
+
+// ---- the screen ----
+
+HUDEpisodeSelectIOS::HUDEpisodeSelectIOS() {
+  loadLayout(u"brim/episode_select");
+  BrimMap* map = Game::getMap();
+  BrimProgress* progress = map != nullptr ? map->progress : nullptr;
+  LocalStrings* strings = LocalStrings::Instance();
+
+  carousel.index = progress != nullptr ? progress->getLastEpisode() : 0;
+  lockMark = createFrameEntry(container, u"plates/lock");
+  newMark = createFrameEntry(container, u"plates/new");
+
+  const int32_t episodes = map != nullptr ? map->getEpisodeCount() : 0;
+  for (int32_t n = 1; n <= episodes; ++n) {
+    const int32_t e = n - 1;
+    auto* plate = new EpisodePlate();
+    plate->image = createFrameEntry(container, u"plates/chapter_0" + decimal(n));
+    const int32_t levels = map->getEpisodeLevelCount(e);
+    const bool open = map->isEpisodeUnlocked(e);
+    if (!open && levels > 0) {
+      base::WFormatter format(strings->get(u"unlockEpisodeText"));
+      format << map->getEpisodeStarsRequired(e);
+      format.Finish();
+      plate->text = format.GetOutput();
+    }
+    if (levels == -1) plate->text = strings->get(u"comingSoon");
+    if (!open) plate->lock = lockMark;
+    if (open && progress != nullptr &&
+        (progress->getEpisodeVisited(e, 0) < levels ||
+         progress->getEpisodeVisited(e, kHardcore) < map->getEpisodeHardcoreLevelCount(e)))
+      plate->newMark = newMark;
+    carousel.plates.push_back(plate);
+  }
+  // A stale or damaged profile may name an episode the sheet lacks: the row still opens on a
+  // plate.
+  carousel.index = std::clamp(carousel.index, 0, std::max(carousel.count() - 1, 0));
+
+  carousel.onIndexChanged.Reset(
+      new base::MemberDelegate1<HUDEpisodeSelectIOS, int32_t, void>(this, &HUDEpisodeSelectIOS::indexChanged));
+  carousel.onMoveStart.Reset(
+      new base::MemberDelegate0<HUDEpisodeSelectIOS, void>(this, &HUDEpisodeSelectIOS::moveStarted));
+  carousel.onStop.Reset(new base::MemberDelegate0<HUDEpisodeSelectIOS, void>(this, &HUDEpisodeSelectIOS::stopped));
+
+  setEpisodeName(carousel.index);
+  setText(u"caption", strings->get(u"episodes_caption"));
+  const int64_t stars = progress != nullptr ? progress->totalStars(-1) : 0;
+  const int64_t levels = map != nullptr ? map->getLevelTotals() : 0;
+  setText(u"stars", decimal(stars) + u"/" + decimal(9 * levels));
+  playState = 0;
+  armed = false;
+}
+
+HUDEpisodeSelectIOS::~HUDEpisodeSelectIOS() {
+  delete lockMark;
+  delete newMark;
+}
+
+void HUDEpisodeSelectIOS::setEpisodeName(int32_t index) {
+  BrimMap* map = Game::getMap();
+  const bool hardcore = map != nullptr && map->mode == kHardcore;
+  setText(u"levelName", LocalStrings::Instance()->get((hardcore ? u"episodeHardcore" : u"episode") + decimal(index)));
+}
+
+void HUDEpisodeSelectIOS::indexChanged(int32_t index) { setEpisodeName(index); }
+
+void HUDEpisodeSelectIOS::moveStarted() {
+  if (playState != 2) playState = 1;
+}
+
+void HUDEpisodeSelectIOS::stopped() { playState = 3; }
+
+void HUDEpisodeSelectIOS::update(float dt) {
+  HUDWindow::update(dt);
+  carousel.update(dt);
+  if (BrimButtonFrame* left = findButton(u"arrow_left")) left->visible = carousel.index > 0;
+  if (BrimButtonFrame* right = findButton(u"arrow_right")) right->visible = carousel.index < carousel.count() - 1;
+  BrimButtonFrame* play = findButton(u"play");
+  if (play == nullptr) return;
+  float& a = play->colour.w;
+  if (playState == 0) {
+    play->colour = math::Point4(1.0f, 1.0f, 1.0f, 1.0f);
+  } else if (playState == 1) {
+    a -= 4.0f * dt;
+    if (a < 0.0f) {
+      a = 0.0f;
+      playState = 2;
+    }
+  } else if (playState == 3) {
+    a += 4.0f * dt;
+    if (a > 1.0f) {
+      a = 1.0f;
+      playState = 0;
+    }
+  }
+  if (playState != 2) play->colour = math::Point4(1.0f, 1.0f, 1.0f, a);
+  play->visible = a != 0.0f;
+}
+
+void HUDEpisodeSelectIOS::onTouchDown(int32_t x, int32_t y) { armed = click(x, y).empty(); }
+
+void HUDEpisodeSelectIOS::onTouchMove(int32_t x, int32_t y) {
+  HUDWindow::onTouchMove(x, y);
+  if (!armed) return;
+  if (carousel.state == 0 && y >= 176 && y <= 574) {
+    carousel.state = 1;
+    carousel.dragTime = 0.0f;
+    carousel.lastX = static_cast<float>(x);
+    moveStarted();
+  }
+  if (carousel.state != 0) carousel.drag(x, y);
+}
+
+void HUDEpisodeSelectIOS::onTouchUp(int32_t /*x*/, int32_t /*y*/) {
+  if (armed) carousel.release();
+  armed = false;
+}
+
+int32_t HUDEpisodeSelectIOS::hitTest(int32_t x, int32_t y) {
+  const std::u16string name = click(x, y);
+  const bool middle = x >= 323 && x <= 701 && y >= 201 && y <= 569 && carousel.state == 0;
+  if (name == u"play" || middle) {
+    BrimMap* map = Game::getMap();
+    const int32_t i = carousel.index;
+    const bool open = map != nullptr && (map->isEpisodeUnlocked(i) || map->getEpisodeFlag(i));
+    return open ? i : -1;
+  }
+  if (name == u"arrow_left") carousel.stepBack();
+  if (name == u"arrow_right") carousel.stepOn();
+  return -1;
+}
+
+void HUDEpisodeSelectIOS::draw(render::Graphics* graphics) {
+  if (graphics == nullptr) return;
+  drawFrames(graphics);
+  graphics->SetClipRect(math::Rect(40.0f, 0.0f, 940.0f, 768.0f));
+  carousel.draw(graphics);
+  graphics->ResetClipRect();
+  drawButtons(graphics);
+  drawTexts(graphics);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/Delegate.h"
+#include "foundation/SharedHandle.h"
+#include "game/screens/HUDWindow.h"
+
+class BrimFrameEntry;
+
+// One episode's plate in the carousel; the marks belong to the window.
+struct EpisodePlate {
+  EpisodePlate() = default;
+  ~EpisodePlate();
+  EpisodePlate(const EpisodePlate&) = delete;
+  EpisodePlate& operator=(const EpisodePlate&) = delete;
+
+  BrimFrameEntry* image = nullptr;  // owned; null when the layout lacks it
+  BrimFrameEntry* lock = nullptr;
+  BrimFrameEntry* newMark = nullptr;
+  std::u16string text;
+};
+
+// The sliding row of episode plates: the plate in the middle is the chosen one. A drag
+// shifts the row; a release glides it to the nearest plate, or on to the next after a long
+// enough or quick enough drag.
+class EpisodeCarousel {
+ public:
+  using IndexHandle = base::SharedHandle<base::Delegate1<int32_t, void>>;
+  using EventHandle = base::SharedHandle<base::Delegate0<void>>;
+
+  EpisodeCarousel() = default;
+  ~EpisodeCarousel();
+  EpisodeCarousel(const EpisodeCarousel&) = delete;
+  EpisodeCarousel& operator=(const EpisodeCarousel&) = delete;
+
+  // Only while dragging.
+  void drag(int32_t x, int32_t y);
+  void release();
+  // Settles a glide; the owner calls it every frame.
+  void update(float dt);
+  // The arrows: one plate back or on, while idle and where a neighbour exists.
+  void stepBack();
+  void stepOn();
+  void draw(render::Graphics* graphics);
+  int32_t count() const { return static_cast<int32_t>(plates.size()); }
+
+  std::vector<EpisodePlate*> plates;  // owned, episode order
+  float lastX = 0.0f;
+  int32_t index = 0;
+  float offset = 0.0f;  // positive: shifted towards the next plate
+  float dragTime = 0.0f;
+  float slide = 320.0f;
+  float shrink = 0.45f;
+  int32_t state = 0;  // 0 idle, 1 dragging, 2 settling from above 0, 3 from below 0
+  IndexHandle onIndexChanged;
+  EventHandle onMoveStart;
+  EventHandle onStop;
+
+ private:
+  void indexChanged();
+  void moveStarted();
+  void stopped();
+};
+
+// The episode select: the carousel with its arrows, the "play" button that fades while the
+// row moves, the chosen episode's name and the player's stars.
+class HUDEpisodeSelectIOS : public HUDWindow {
+ public:
+  HUDEpisodeSelectIOS();
+  ~HUDEpisodeSelectIOS() override;
+
+  void draw(render::Graphics* graphics) override;
+  void update(float dt) override;
+  void onTouchMove(int32_t x, int32_t y) override;
+  void onTouchUp(int32_t x, int32_t y) override;
+  void onTouchDown(int32_t x, int32_t y) override;
+  // The middle episode when "play" or the middle plate is pressed and it may be opened, else
+  // -1; the arrows are pressed here.
+  int32_t hitTest(int32_t x, int32_t y) override;
+
+  void indexChanged(int32_t index);
+  void moveStarted();
+  void stopped();
+
+  EpisodeCarousel carousel;
+  int32_t playState = 0;  // 0 shown, 1 fading out, 2 hidden, 3 fading in
+  bool armed = false;
+  BrimFrameEntry* lockMark = nullptr;  // owned
+  BrimFrameEntry* newMark = nullptr;   // owned
+
+ private:
+  void setEpisodeName(int32_t index);
+};
