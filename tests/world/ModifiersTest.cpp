@@ -57,7 +57,8 @@ const std::string kTowers =
     "150;-1;0;200;-1;1;50;75;0;0;0;0;0;0;1;0;0;10\n"
     "160;-1;0;200;-1;1;0;75;0;0;0;0;0;0;0;1;0;10\n"
     "170;-1;0;200;-1;2;0;75;0;0;0;0;0;0;0;0;5;10\n"
-    "180;-1;0;200;7;1;100;75;2002;1;0;0;0;0;0;0;0;10\n";
+    "180;-1;0;200;7;1;100;75;2002;1;0;0;0;0;0;0;0;10\n"
+    "181;180;1;200;70;1;100;75;2002;1;0;0;0;0;0;0;0;10\n";
 
 const std::string kAmmo = "id;parent;r;onHit\n2001;-1;0;\n2002;-1;50;blast_fx\n";
 
@@ -449,6 +450,15 @@ TEST_F(Modifiers, SummonerOpensAPortalOfItsAmmoRecord) {
   removeInactiveModifiers(map->modifiers);
   EXPECT_TRUE(map->modifiers.empty());
 
+  // A unit summoned in the map's modifier pass walks in the same frame.
+  auto* next = new ShamanPortal(*shaman, 9);
+  next->tick = 10.0f;
+  map->modifiers.push_back(next);
+  const size_t count = map->waves->units.size();
+  Frame(0.1f);
+  ASSERT_EQ(map->waves->units.size(), count + 1);
+  EXPECT_GT(map->waves->units.back()->linkTime, next->linkTime);
+
   // Without record 0 a portal summons nothing, and no entry is left waiting.
   delete map->protoDatabase;
   map->protoDatabase = worldtest::recordsOf(
@@ -605,6 +615,7 @@ TEST_F(Modifiers, BlastOfALostShot) {
   const size_t effects = map->spriteEffects.size();
   tower->target = target;
   tower->fire();
+  tower->chosenTier = 1;  // upgraded while the shot flies: it blasts with the tier it left with
   ASSERT_EQ(map->bullets->bullets.size(), 1u);
   BrimBullet* shot = map->bullets->bullets.front();
   shot->x = 0.0f;
