@@ -151,18 +151,19 @@ void WriteLevelArt(const fs::path& levelFile, const fs::path& root, std::string&
     const double cy = spots->FirstChildElement("spot")->DoubleAttribute("y");
     if (cx > 150 && cx < 874 && cy > 150 && cy < 650) {
       const double a = 270 * 3.14 / 180;
-      // A corner of the icon's fill, clear of its label.
+      // A bottom corner of the icon's fill, clear of its label and of the price drawn 30 px
+      // above the item's centre.
       const int x = static_cast<int>(std::lround(cx + std::sin(a) * 80)) - 24;
-      const int y = static_cast<int>(std::lround(cy + std::cos(a) * 80)) - 24;
+      const int y = static_cast<int>(std::lround(cy + std::cos(a) * 80)) + 24;
       const fs::path icon = root / "brim/data/ui_parts/ui/tower_01.png";
       cairo_surface_t* s = cairo_image_surface_create_from_png(icon.c_str());
-      const uint32_t colour = PixelAt(s, 4, 4);
+      const uint32_t colour = PixelAt(s, 4, 52);
       cairo_surface_destroy(s);
       if ((colour >> 24) != 0xFF) Fail(levelFile, 0, "the menu icon probe is not on an opaque pixel");
       char hex[16];
       std::snprintf(hex, sizeof hex, "%08X", colour);
       probeTable += "menu_item_10000 " + std::to_string(x) + " " + std::to_string(y) + " " + hex +
-                    " brim/data/ui_parts/ui/tower_01 4 4\n";
+                    " brim/data/ui_parts/ui/tower_01 4 52\n";
     }
   }
   // A ground pixel of the map that no road crosses: the left edge at mid height.
