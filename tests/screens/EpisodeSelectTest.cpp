@@ -2,11 +2,14 @@
 // fade, what each plate carries, what a press chooses, and the release over the screen.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
 #include <tinyxml2.h>
 
+#include "../draw/TestRender.h"
+#include "Core/Render/Graphics.h"
 #include "ProgressScreensFixture.h"
 #include "game/screens/HUDEpisodeSelectIOS.h"
 #include "game/world/BrimFrameEntry.h"
@@ -237,6 +240,86 @@ TEST_F(EpisodeSelect, NoneOrOneEpisodeStaysPut) {
     EXPECT_EQ(screen->carousel.state, 0);
     EXPECT_EQ(screen->hitTest(512, 384), n == 1 ? 0 : -1);
   }
+}
+
+TEST_F(EpisodeSelect, PlatesDrawClippedAndScaledByTheirDistanceFromTheMiddle) {
+  drawtest::TestRender render;
+  ASSERT_EQ(render.Init(), CX_OK);
+  std::map<render::Texture*, std::string> names;
+  auto give = [&](BrimFrameEntry* entry, const std::string& name, int w, int h) {
+    delete entry->image;
+    entry->image = render.MakeImage(w, h);
+    entry->ownsImage = false;
+    names[entry->image->GetTexture()] = name;
+  };
+  LastEpisode(1);
+  auto screen = Open();
+  for (size_t i = 0; i < 3; ++i) give(screen->carousel.plates[i]->image, "plate" + std::to_string(i), 300, 200);
+  give(screen->newMark, "new", 90, 40);
+  give(screen->findButton(u"play"), "play", 200, 70);
+
+  struct Box {
+    float cx, cy, w;
+    uint8_t scissor;
+    uint32_t clipX, clipWidth;
+  };
+  auto frame = [&] {
+    render.draws.clear();
+    render.Frame([&] {
+      render::Graphics g(&render);
+      screen->draw(&g);
+    });
+    std::multimap<std::string, Box> out;
+    for (const drawtest::DrawCall& d : render.draws) {
+      if (!names.count(d.texture) || d.vertices.empty()) continue;
+      float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+      for (const drawtest::Vertex& v : d.vertices) {
+        minX = std::min(minX, v.x);
+        maxX = std::max(maxX, v.x);
+        minY = std::min(minY, v.y);
+        maxY = std::max(maxY, v.y);
+      }
+      out.insert({names[d.texture], Box{(minX + maxX) / 2, (minY + maxY) / 2, maxX - minX, d.scissor, d.rect[0], d.rect[2]}});
+    }
+    return out;
+  };
+  struct Case {
+    float offset;
+    float x[3];
+    float s[3];
+  } cases[] = {
+      {0.0f, {192.0f, 512.0f, 832.0f}, {0.55f, 1.0f, 0.55f}},
+      {60.0f, {132.0f, 452.0f, 772.0f}, {0.55f, 0.775f, 0.55f}},  // half way to the side scale
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    screen->carousel.offset = c.offset;
+    const auto drawn = frame();
+    for (int i = 0; i < 3; ++i) {
+      auto it = drawn.find("plate" + std::to_string(i));
+      ASSERT_NE(it, drawn.end()) << i;
+      EXPECT_NEAR(it->second.cx, c.x[i], 0.6f) << i;
+      EXPECT_NEAR(it->second.cy, 384.0f, 0.6f) << i;
+      EXPECT_NEAR(it->second.w, 300.0f * c.s[i], 0.6f) << i;
+      EXPECT_EQ(it->second.scissor, 1) << i;
+      EXPECT_EQ(it->second.clipX, 40u) << i;
+      EXPECT_EQ(it->second.clipWidth, 940u) << i;
+    }
+    // Each plate's new mark at its top right, scaled with it.
+    auto range = drawn.equal_range("new");
+    bool middleMark = false;
+    for (auto it = range.first; it != range.second; ++it)
+      if (std::abs(it->second.cx - (c.x[1] + 128.0f * c.s[1])) < 0.6f) {
+        middleMark = true;
+        EXPECT_NEAR(it->second.cy, 384.0f - 180.0f * c.s[1], 0.6f);
+        EXPECT_NEAR(it->second.w, 90.0f * c.s[1], 0.6f);
+      }
+    EXPECT_TRUE(middleMark);
+    // The buttons draw after the clip is lifted.
+    ASSERT_EQ(drawn.count("play"), 1u);
+    EXPECT_EQ(drawn.find("play")->second.scissor, 0);
+  }
+  EXPECT_EQ(render.draws.back().scissor, 0);
 }
 
 // The release over the carousel, through stand-in screens.
