@@ -393,6 +393,27 @@ TEST_F(Modifiers, HealingIsCappedAndNeedsFreedom) {
   }
 }
 
+TEST_F(Modifiers, DeadUnitsCastNothing) {
+  // Casting would bring a dead unit back to life, to die and pay its reward once more.
+  struct Case {
+    const char* what;
+    int record;
+    int state;
+  } cases[] = {{"dying healer", 2, 2}, {"fading healer", 2, 6}, {"dying summoner", 5, 2}, {"fading summoner", 5, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BrimUnit* caster = Spawn(c.record);
+    BrimUnit* hurt = Unit(1, 10, 0, 50.0f);
+    caster->state = c.state;
+    caster->modifiers.front()->tick = 10.0f;
+    map->waves->updateUnitModifiers(0.1f);
+    EXPECT_EQ(caster->state, c.state);
+    EXPECT_EQ(hurt->health, 50.0f);
+    EXPECT_TRUE(map->modifiers.empty());
+    map->waves->clearUnits();
+  }
+}
+
 TEST_F(Modifiers, AbilitiesAtSpawn) {
   BrimUnit* invisible = Spawn(4);
   ASSERT_EQ(invisible->modifiers.size(), 1u);
