@@ -170,11 +170,12 @@ TEST_F(ModalTest, Confirmations) {
   map.hud->showTutorialCancelConfirm();
   board.getConfirmation()->onTouchUp(150, 320);
   EXPECT_EQ(tutorial->visible, 1);
-  EXPECT_FALSE(tutorial->disabled);
+  EXPECT_EQ(tutorial->enabled, 1);
   map.hud->showTutorialCancelConfirm();
   board.getConfirmation()->onTouchUp(350, 320);
-  EXPECT_TRUE(tutorial->disabled);
-  EXPECT_TRUE(tutorial->hidden);
+  EXPECT_EQ(tutorial->enabled, 0);
+  EXPECT_EQ(tutorial->visible, 0);
+  EXPECT_FALSE(map.progress->isTutorialEnabled());
   board.setConfirmation(nullptr);
   delete map.hud;
   map.hud = nullptr;

@@ -122,9 +122,13 @@ TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
   map.hud = new HUD();
   map.uiState = 0;
   map.speed = 2.0f;
+  BrimTutorial* tutorial = BrimTutorial::Instance();
+  tutorial->visible = 1;  // a step is up
   map.pauseGame();
   EXPECT_EQ(map.speed, 0.0f);
   EXPECT_EQ(map.uiState, 4);
+  EXPECT_EQ(tutorial->visible, 0);
+  EXPECT_FALSE(tutorial->skipButton->IsVisible());
   map.hud->update(0.0f);
   ASSERT_NE(dynamic_cast<HUDIngameMenu*>(map.hud->top()), nullptr);
   played.clear();
@@ -133,6 +137,8 @@ TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
   EXPECT_EQ(map.uiState, 0);
   EXPECT_EQ(map.speed, 0.0f);  // the player starts the game again with play
   EXPECT_EQ(played, std::vector<std::u16string>{u"simple"});
+  EXPECT_EQ(tutorial->visible, 1);  // the step's overlay is back
+  EXPECT_TRUE(tutorial->skipButton->IsVisible());
   delete map.hud;
   map.hud = nullptr;
 }

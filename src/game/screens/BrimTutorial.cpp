@@ -1,8 +1,210 @@
 #include "game/screens/BrimTutorial.h"
 
+#include <tinyxml2.h>
+
+#include "Core/Render/Texture.h"
+#include "files/FileManager.h"
+#include "files/ImageContainer.h"
+#include "foundation/StringUtils.h"
+#include "game/screens/HUD.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/Game.h"
+#include "game/world/GameWindow.h"
+#include "game/world/LocalStrings.h"
+#include "game/world/TextUtils.h"
+#include "scene/ImageLayer.h"
+#include "scene/TextLayer.h"
+
 namespace {
+
 BrimTutorial* gTutorial = nullptr;
+
+// The events kept for the checks: enough for any one scene, bounded over a long game.
+constexpr size_t kKeptEvents = 4096;
+
+std::u16string wide(const char* utf8) { return utf8 != nullptr ? base::ToWideString(utf8) : std::u16string(); }
+
+int32_t intAttribute(const tinyxml2::XMLElement* e, const char* name) {
+  return e != nullptr ? e->IntAttribute(name, 0) : 0;
+}
+
+std::vector<TutorialCommand> loadTutorialCommands(const tinyxml2::XMLElement* list) {
+  std::vector<TutorialCommand> commands;
+  if (list == nullptr) return commands;
+  for (const tinyxml2::XMLElement* e = list->FirstChildElement("cmd"); e; e = e->NextSiblingElement("cmd")) {
+    commands.emplace_back();
+    commands.back().load(e);
+  }
+  return commands;
+}
+
+void runAll(const std::vector<TutorialCommand>& commands) {
+  for (const TutorialCommand& c : commands) c.run();
+}
+
+HUD* theHud() {
+  BrimMap* map = Game::getMap();
+  return map != nullptr ? map->hud : nullptr;
+}
+
+// The stored state of a step; the step's own without a store.
+int32_t storedState(int32_t id, int32_t fallback) {
+  BrimProgress* progress = tutorialProgress();
+  return progress != nullptr ? progress->getTutorialStepState(id) : fallback;
+}
+
+void storeState(int32_t id, int32_t state) {
+  if (BrimProgress* progress = tutorialProgress()) progress->setTutorialStepState(id, state);
+}
+
+// The blocks, the forced spot and the drop chance the tutorial holds the game with.
+void releaseGame() {
+  if (BrimMap* map = Game::getMap()) {
+    map->dropChanceOverride = 0.0f;
+    map->forcedSpot = -1;
+  }
+  if (HUD* hud = theHud()) {
+    hud->shopBlock = 0;
+    hud->uiBlock = 0;
+  }
+}
+
+render::Image* loadLayerPicture(file::ImageContainer* container, const std::u16string& name) {
+  // A layer without a picture file is a text place: asked for no picture, so no warning.
+  if (container == nullptr || !container->ImageFileExists(name)) return nullptr;
+  return getPsdLayerImage(container, name);
+}
+
 }  // namespace
+
+std::vector<TutorialStep*> loadTutorialSteps(const std::string& text, file::ImageContainer* container) {
+  std::vector<TutorialStep*> steps;
+  tinyxml2::XMLDocument doc;
+  if (text.empty() || doc.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS) return steps;
+  const tinyxml2::XMLElement* root = doc.FirstChildElement("tutorial");
+  if (root == nullptr) return steps;
+  for (const tinyxml2::XMLElement* e = root->FirstChildElement("step"); e; e = e->NextSiblingElement("step")) {
+    auto* step = new TutorialStep(container);
+    step->load(e);
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+BrimProgress* tutorialProgress() {
+  BrimMap* map = Game::getMap();
+  return map != nullptr ? map->progress : nullptr;
+}
+
+// ---- commands ----
+
+void TutorialCommand::load(const tinyxml2::XMLElement* element) {
+  param = wide(element->Attribute("param"));
+  value = intAttribute(element, "value");
+}
+
+void TutorialCommand::run() const {
+  BrimMap* map = Game::getMap();
+  HUD* hud = theHud();
+  if (param == u"pause") {
+    if (map == nullptr) return;
+    if (value == 0) map->speed = 1.0f;
+    if (value == 1) map->speed = 0.0f;
+    map->updateSpeedButtons();
+  } else if (param == u"dropChanceOverride") {
+    if (BrimProgress* progress = tutorialProgress()) progress->setTutorialParam(u"dropChanceOverride", value);
+    if (map != nullptr) map->dropChanceOverride = static_cast<float>(value);
+  } else if (param == u"blockShop") {
+    if (hud != nullptr) hud->shopBlock = value;
+  } else if (param == u"blockUI") {
+    if (hud != nullptr) hud->uiBlock = value;
+  } else if (param == u"addGems") {
+    if (map != nullptr && map->score != nullptr) map->score->addCrystals(value);
+  } else if (param == u"addMoney") {
+    if (map != nullptr && map->score != nullptr) map->score->addGold(value);
+  } else if (param == u"spot") {
+    if (map != nullptr) map->forcedSpot = value;
+  } else if (param == u"resetSpell") {
+    if (hud != nullptr) hud->resetSpellButtons();
+  } else if (param == u"completeStep") {
+    storeState(value, 2);
+  }
+}
+
+// ---- steps ----
+
+void TutorialStep::load(const tinyxml2::XMLElement* element) {
+  id = intAttribute(element, "id");
+  state = storedState(id, 0);
+  const tinyxml2::XMLElement* condition = element->FirstChildElement("condition");
+  shop = intAttribute(condition, "shop");
+  level = intAttribute(condition, "level");
+  episode = intAttribute(condition, "episode");
+  activateEvent = wide(element->Attribute("activate"));
+  completeEvent = wide(element->Attribute("complete"));
+  if (const tinyxml2::XMLElement* show = element->FirstChildElement("show")) {
+    folder = wide(show->Attribute("folder"));
+    for (const tinyxml2::XMLElement* t = show->FirstChildElement("text"); t; t = t->NextSiblingElement("text"))
+      texts[wide(t->Attribute("place"))] = LocalStrings::Instance()->get(wide(t->Attribute("string")));
+  }
+  onActivate = loadTutorialCommands(element->FirstChildElement("cmds"));
+  onComplete = loadTutorialCommands(element->FirstChildElement("onComplete"));
+}
+
+bool TutorialStep::conditionHolds() const {
+  if (shop != -1) return true;
+  const BrimMap* map = Game::getMap();
+  return map != nullptr && map->episode == episode && map->level == level;
+}
+
+void TutorialStep::onEvent(const std::u16string& name) {
+  state = storedState(id, state);
+  if (state == 0) {
+    if (name == activateEvent && conditionHolds()) {
+      activate();
+      BrimTutorial::Instance()->show(this);
+    }
+  } else if (state == 1) {
+    if (name == completeEvent && conditionHolds()) {
+      complete();
+      BrimTutorial::Instance()->hide();
+    }
+  }
+}
+
+void TutorialStep::activate() {
+  state = 1;
+  storeState(id, 1);
+  runAll(onActivate);
+}
+
+void TutorialStep::complete() {
+  state = 2;
+  storeState(id, 2);
+  runAll(onComplete);
+}
+
+// ---- the skip button ----
+
+TutorialButton::TutorialButton(const BrimFrameEntry& normal, const BrimFrameEntry& second,
+                               const std::u16string& caption)
+    : HUDLayerButton(normal, second, caption) {
+  hovered = 0;
+}
+
+void TutorialButton::click(int32_t x, int32_t y) {
+  if (!hitTestButton(x, y)) return;
+  BrimTutorial::Instance()->visible = 0;  // the step stays on screen while the player decides
+  if (HUD* hud = theHud()) hud->showTutorialCancelConfirm();
+}
+
+// ---- the tutorial ----
+
+std::function<render::Image*(file::ImageContainer*, const std::u16string&)> BrimTutorial::pictureLoader =
+    loadLayerPicture;
 
 BrimTutorial* BrimTutorial::Instance() {
   if (gTutorial == nullptr) gTutorial = new BrimTutorial();
@@ -14,4 +216,199 @@ bool BrimTutorial::Exists() { return gTutorial != nullptr; }
 void BrimTutorial::Destroy() {
   delete gTutorial;
   gTutorial = nullptr;
+}
+
+BrimTutorial::BrimTutorial() {
+  container = file::FileManager::Instance()->OpenImageContainer(u"brim/data/tutorial");
+  BrimProgress* progress = tutorialProgress();
+  enabled = progress != nullptr && progress->isTutorialEnabled() ? 1 : 0;
+
+  steps = loadTutorialSteps(readFileToString(u"brim/tutorial.xml"), container);
+  textContainer = new layer::Layer();
+  pictureContainer = new layer::Layer();
+  // The game is not held by a tutorial not made yet: only the stored steps start over.
+  rewindStoredSteps();
+
+  file::ImageContainer* skip = file::FileManager::Instance()->OpenImageContainer(u"brim/data/tutorial/skip");
+  BrimFrameEntry* over = createFrameEntry(skip, u"button/b4_over");
+  BrimFrameEntry* normal = createFrameEntry(skip, u"button/b4_normal");
+  BrimFrameEntry none;
+  // The button shows the frames' pictures: they stay with the tutorial.
+  for (int i = 0; i < 2; ++i) {
+    BrimFrameEntry* f = i == 0 ? over : normal;
+    if (f == nullptr) continue;
+    skipImages[i] = f->image;
+    f->ownsImage = false;
+    f->visible = false;
+  }
+  skipButton = new TutorialButton(over != nullptr ? *over : none, normal != nullptr ? *normal : none,
+                                  LocalStrings::Instance()->get(u"tutorial_skip_label"));
+  if (over != nullptr) skipButton->SetPosition(over->x + over->width / 2.0f, over->y + over->height / 2.0f);
+  delete over;
+  delete normal;
+  delete skip;
+}
+
+BrimTutorial::~BrimTutorial() {
+  hide();
+  for (TutorialStep* s : steps) delete s;
+  steps.clear();
+  delete skipButton;
+  skipButton = nullptr;
+  for (render::Image*& image : skipImages) {
+    delete image;
+    image = nullptr;
+  }
+  delete textContainer;
+  textContainer = nullptr;
+  delete pictureContainer;
+  pictureContainer = nullptr;
+  delete container;
+  container = nullptr;
+  if (gTutorial == this) gTutorial = nullptr;
+}
+
+void BrimTutorial::onEvent(const std::u16string& name) {
+  if (events.size() >= kKeptEvents) events.erase(events.begin(), events.begin() + kKeptEvents / 2);
+  events.push_back(name);
+  if (!enabled) return;
+  for (TutorialStep* step : steps) step->onEvent(name);
+}
+
+void BrimTutorial::onTouchUp(int32_t x, int32_t y) {
+  if (!visible || !enabled || skipButton == nullptr) return;
+  skipButton->click(x, y);
+}
+
+void BrimTutorial::onTouchMove(int32_t x, int32_t y) {
+  pointerX = x;
+  pointerY = y;
+  if (!visible || !enabled || skipButton == nullptr) return;
+  skipButton->hover(x, y);
+}
+
+void BrimTutorial::update(float dt) {
+  time += dt;
+  if (!visible || !enabled || skipButton == nullptr) return;
+  skipButton->update(dt);
+}
+
+void BrimTutorial::suspend() {
+  savedVisible = visible;
+  visible = 0;
+  for (layer::Layer* l : {static_cast<layer::Layer*>(textContainer), pictureContainer,
+                          static_cast<layer::Layer*>(skipButton)})
+    l->SetVisible(false);
+}
+
+void BrimTutorial::resume() {
+  visible = savedVisible;
+  for (layer::Layer* l : {static_cast<layer::Layer*>(textContainer), pictureContainer,
+                          static_cast<layer::Layer*>(skipButton)})
+    l->SetVisible(true);
+}
+
+void BrimTutorial::rewindSteps() {
+  ++rewinds;
+  rewindStoredSteps();
+  releaseGame();
+}
+
+void BrimTutorial::rewindStoredSteps() {
+  if (BrimProgress* progress = tutorialProgress()) {
+    auto begun = [progress](int32_t id) { return progress->getTutorialStepState(id) != 2; };
+    auto restart = [progress](int32_t id) { progress->setTutorialStepState(id, 0); };
+    if (begun(1)) {
+      restart(0);
+      restart(1);
+    }
+    if (begun(2)) restart(2);
+    if (begun(4)) {
+      restart(4);
+      restart(3);
+    }
+    if (begun(51)) {
+      if (begun(5)) restart(5);
+      restart(51);
+    }
+    for (int32_t id : {6, 7, 8})
+      if (begun(id)) restart(id);
+  }
+}
+
+void BrimTutorial::reload() {
+  BrimProgress* progress = tutorialProgress();
+  if (progress == nullptr) return;
+  enabled = progress->isTutorialEnabled() ? 1 : 0;
+  for (TutorialStep* step : steps) step->state = progress->getTutorialStepState(step->id);
+}
+
+void BrimTutorial::disable() {
+  enabled = 0;
+  hide();
+  BrimProgress* progress = tutorialProgress();
+  if (BrimMap* map = Game::getMap()) map->dropChanceOverride = 0.0f;
+  if (progress != nullptr) progress->setTutorialParam(u"dropChanceOverride", 0);
+  releaseGame();
+  if (progress != nullptr) progress->setTutorialEnabled(false);
+}
+
+void BrimTutorial::hide() {
+  for (layer::TextLayer* t : textLayers) {
+    detachLayer(t);
+    delete t;
+  }
+  textLayers.clear();
+  for (layer::ImageLayer* p : pictures) {
+    detachLayer(p);
+    delete p;
+  }
+  pictures.clear();
+  detachLayer(pictureContainer);
+  detachLayer(textContainer);
+  detachLayer(skipButton);
+  visible = 0;
+}
+
+void BrimTutorial::show(TutorialStep* step) {
+  hide();
+  BrimMap* map = Game::getMap();
+  if (map != nullptr) {
+    // The pictures are drawn in screen coordinates over an unmoved level.
+    map->zoom = 1.0f;
+    map->panX = 0.0f;
+    map->panY = 0.0f;
+  }
+  GameWindow* board = GameWindow::current();
+  if (layer::Layer* root = board != nullptr ? board->GetLayer() : nullptr) {
+    root->AddChild(pictureContainer);
+    root->AddChild(textContainer);
+    root->AddChild(skipButton);
+  }
+  std::vector<std::u16string> names;
+  // A step without a folder shows no pictures (the layout's root would list every step's).
+  if (container != nullptr && !step->folder.empty()) container->EnumerateImages(step->folder, true, names, false);
+  pictureContainer->SetVisible(true);
+  textContainer->SetVisible(true);
+  skipButton->SetVisible(true);
+  visible = 1;
+  for (const std::u16string& name : names) {
+    const base::ImageInfo* info = container->FindImageInfo(name);
+    if (info == nullptr) continue;
+    if (render::Image* image = pictureLoader(container, name)) {
+      auto* picture = new layer::ImageLayer();
+      picture->SetImage(image, true);
+      picture->SetPosition(info->x, info->y);
+      pictures.push_back(picture);
+      pictureContainer->AddChild(picture);
+      continue;
+    }
+    auto found = step->texts.find(name);
+    const std::u16string text = found != step->texts.end() ? found->second : std::u16string();
+    auto* place = new layer::TextLayer(screenFont(GameWindow::kMain32_1), text, info->width, 0.0f, 2, 1);
+    place->SetAlignment(2, 2);
+    place->SetPosition(info->x + info->width / 2.0f, info->y + info->height / 2.0f);
+    textLayers.push_back(place);
+    textContainer->AddChild(place);
+  }
 }

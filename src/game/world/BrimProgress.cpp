@@ -8,6 +8,7 @@
 
 #include "files/Profiles.h"
 #include "foundation/StringUtils.h"
+#include "game/screens/BrimTutorial.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
@@ -206,7 +207,8 @@ void BrimProgress::setTutorialParam(const std::u16string& name, int32_t value) {
 }
 
 void BrimProgress::reloadTutorial() {
-  // The tutorial joins later: it takes isTutorialEnabled and each step's state from here.
+  // Not made here: when it is first used it reads this profile itself.
+  if (BrimTutorial::Exists()) BrimTutorial::Instance()->reload();
 }
 
 // ---- level records ----

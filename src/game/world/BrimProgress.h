@@ -109,7 +109,7 @@ class BrimProgress : public file::ProfileVolumes {
   tinyxml2::XMLElement* stepNode(int32_t id);
   tinyxml2::XMLElement* paramNode(const std::u16string& name);
   void addGemsUnsaved(int32_t n);
-  // The tutorial takes its enabled flag and step states from the profile; it joins later.
+  // The tutorial takes its enabled flag and step states from the profile.
   void reloadTutorial();
   int32_t mapMode() const;
 };
