@@ -9,6 +9,7 @@
 
 #include "WorldFixture.h"
 #include "game/world/BrimEffect.h"
+#include "game/world/BrimModifiers.h"
 #include "game/world/BrimSpell.h"
 #include "game/world/SpellSheet.h"
 #include "game/world/SpriteAnimator.h"
@@ -52,13 +53,19 @@ const std::string kNetwork = network(point(1, 0, 0, kSpawn) + point(2, 1000, 0, 
 const std::string kUnits = "id;parent;health;speed;cost;strength\n1;-1;100;100;10;1\n";
 // 3000 strikes (splash), 3001 only later (no splash), 3002 lasts 0 s, 3003 stuns, 3004 shows
 // its effect and animations.
+// 3005 to 3008 leave areas and the boost on the map, 3009 all of them.
 const std::string kSpells =
-    "id;r;strength;speed;cooldown;splash;stun;onAmmo\n"
-    "3000;100;30;2;10;1;0;\n"
-    "3001;100;20;2;10;0;0;\n"
-    "3002;100;30;0;10;1;0;\n"
-    "3003;100;5;2;10;0;1;\n"
-    "3004;100;5;4;10;0;0;spell_fx\n";
+    "id;r;strength;speed;cooldown;splash;stun;onAmmo;firesplash;hold;dot;boostTower\n"
+    "3000;100;30;2;10;1;0;;0;0;0;0\n"
+    "3001;100;20;2;10;0;0;;0;0;0;0\n"
+    "3002;100;30;0;10;1;0;;0;0;0;0\n"
+    "3003;100;5;2;10;0;1;;0;0;0;0\n"
+    "3004;100;5;4;10;0;0;spell_fx;0;0;0;0\n"
+    "3005;120;7;6;10;0;0;;1;0;0;0\n"
+    "3006;120;7;6;10;0;0;;0;1;0;0\n"
+    "3007;120;7;6;10;0;0;;0;0;1;0\n"
+    "3008;120;50;6;10;0;0;;0;0;0;1\n"
+    "3009;120;50;6;10;0;0;;1;1;1;1\n";
 
 class Spells : public worldtest::WorldTest {
  protected:
@@ -146,6 +153,68 @@ TEST_F(Spells, EffectAndCastAnimations) {
   for (BrimAnimatedSprite* sprite : map->animations) delete sprite;
   map->animations.clear();
   map->protoDatabase->findProto(3004)->spriteSet = nullptr;
+}
+
+TEST_F(Spells, AreasAndTheBoostJoinTheMap) {
+  struct Case {
+    int id;
+    std::vector<std::string> kinds;  // in the map's list, in casting order
+  } cases[] = {
+      {3005, {"fire"}}, {3006, {"hold"}}, {3007, {"dot"}}, {3008, {"boost"}},
+      {3009, {"fire", "hold", "dot", "boost"}}, {3000, {}},
+  };
+  for (const Case& c : cases) {
+    Cast(c.id, 200, 300);
+    std::vector<std::string> kinds;
+    for (const BrimModifier* m : map->modifiers) {
+      const bool area = dynamic_cast<const TowersBoost*>(m) == nullptr;
+      if (dynamic_cast<const FireSplashModifier*>(m) != nullptr) {
+        kinds.push_back("fire");
+        EXPECT_FLOAT_EQ(m->value, c.id == 3005 ? 7.0f : 50.0f);
+        EXPECT_FLOAT_EQ(m->period, 1.0f);
+      } else if (dynamic_cast<const MapImpassableArea*>(m) != nullptr) {
+        kinds.push_back("hold");
+      } else if (dynamic_cast<const DotModifierArea*>(m) != nullptr) {
+        kinds.push_back("dot");
+        EXPECT_FLOAT_EQ(m->value, c.id == 3007 ? 7.0f : 50.0f);
+      } else if (!area) {
+        kinds.push_back("boost");
+        EXPECT_FLOAT_EQ(m->value, 0.5f);  // strength 50 in percent
+      }
+      EXPECT_FLOAT_EQ(m->duration, 6.0f) << c.id;
+      EXPECT_EQ(m->owner, nullptr);
+      if (area) {
+        EXPECT_FLOAT_EQ(m->areaX, 200.0f);
+        EXPECT_FLOAT_EQ(m->areaY, 300.0f);
+        EXPECT_FLOAT_EQ(m->areaDiameter, 120.0f);
+      }
+    }
+    EXPECT_EQ(kinds, c.kinds) << c.id;
+    while (!map->modifiers.empty()) {  // out of the list first: a boost looks at the others
+      BrimModifier* m = map->modifiers.front();
+      map->modifiers.erase(map->modifiers.begin());
+      delete m;
+    }
+  }
+}
+
+TEST_F(Spells, StunsAreGivenEvenToTheStunned) {
+  BrimUnit* fresh = Unit(1, 0, 0);
+  BrimUnit* stunned = Unit(1, 10, 0);
+  stunned->modifiers.push_back(new StunModifier("", 0.0f, 3.0f, nullptr));
+  Cast(3003);
+  Step(0.1f);
+  ASSERT_EQ(fresh->modifiers.size(), 1u);
+  ASSERT_EQ(stunned->modifiers.size(), 2u);
+  for (const BrimModifier* m : {fresh->modifiers[0], stunned->modifiers[1]}) {
+    EXPECT_NE(dynamic_cast<const StunModifier*>(m), nullptr);
+    EXPECT_EQ(m->name, "");
+    EXPECT_FLOAT_EQ(m->value, 0.0f);
+    EXPECT_FLOAT_EQ(m->duration, 2.0f);  // the spell's own duration
+    EXPECT_EQ(m->owner, nullptr);
+  }
+  Step(0.1f);
+  EXPECT_EQ(stunned->modifiers.size(), 2u);  // struck once
 }
 
 TEST_F(Spells, ARemovedUnitLeavesTheHitList) {

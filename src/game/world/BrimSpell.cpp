@@ -12,6 +12,7 @@
 #include "game/screens/BrimTutorial.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimMap.h"
+#include "game/world/BrimModifiers.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
@@ -57,6 +58,7 @@ void BrimSpell::cast() {
     return;
   }
   const std::unique_ptr<UnitProto> f(createUpgradedProto(recordId));
+  if (f->firesplash) map->modifiers.push_back(new FireSplashModifier(f->strength, f->speed, nullptr, x, y, f->r));
   if (f->splash && map->waves != nullptr) {
     std::vector<BrimUnit*> inside;
     map->waves->findUnitsInCircle(x, y, f->r, inside);
@@ -65,6 +67,9 @@ void BrimSpell::cast() {
       hitList.push_back(unit);
     }
   }
+  if (f->hold) map->modifiers.push_back(new MapImpassableArea(f->speed, x, y, f->r));
+  if (f->dot) map->modifiers.push_back(new DotModifierArea(f->strength, f->speed, x, y, f->r));
+  if (f->boostTower) map->modifiers.push_back(new TowersBoost(f->strength / 100.0f, f->speed));
   if (!f->onAmmo.empty()) {
     auto* effect = new BrimEffect(f->onAmmo);
     // Stretched over the upgraded duration; a duration of 0 or less plays it as it is.
@@ -94,6 +99,8 @@ void BrimSpell::update(float dt) {
   for (BrimUnit* unit : inside) {
     if (std::find(hitList.begin(), hitList.end(), unit) != hitList.end()) continue;
     unit->health -= plain->strength;  // no hit feedback
+    // Given, not offered: a unit already stunned takes this one as well.
+    if (plain->stun) unit->modifiers.push_back(new StunModifier("", 0.0f, plain->speed, nullptr));
     hitList.push_back(unit);
   }
 }
