@@ -299,7 +299,8 @@ ShamanPortal::ShamanPortal(const BrimUnit& summoner, int32_t summonRecord) : Bri
   x = summoner.x;
   y = summoner.y;
   layer = summoner.layer;
-  if (summon != nullptr && map != nullptr) effect = loopEffect(map->spriteEffects, summon->onFire, x, y);
+  if (summon != nullptr && map != nullptr && !summon->onFire.empty())
+    effect = loopEffect(map->spriteEffects, summon->onFire, x, y);
 }
 
 ShamanPortal::~ShamanPortal() { stopEffect(effect); }
@@ -380,7 +381,7 @@ BlastModifier::BlastModifier(const BrimBullet& bullet) : BrimModifier("", 0.0f, 
   areaY = bullet.y;
   areaDiameter = ammo != nullptr ? ammo->r : 0.0f;
   for (BrimUnit* unit : unitsInArea()) unit->takeDamage(tier->strength);
-  if (ammo == nullptr) return;
+  if (ammo == nullptr || ammo->onHit.empty()) return;
   auto* effect = new BrimEffect(ammo->onHit);
   if (effect->emitter != nullptr) {
     effect->emitter->SetPosition(bullet.x, bullet.y, 0);
