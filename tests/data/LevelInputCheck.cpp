@@ -36,7 +36,7 @@ class LevelInput : public ::testing::Test {
     input = game->GetFrameManager();
     ASSERT_EQ(input->OnUpdate(0.0f), CX_OK);  // the root board joins the frame stack
     // Past the start-up logos to the main menu, then the first level as the level select
-    // starts it; its message of new towers closed, in play at normal speed.
+    // starts it.
     map->hud->update(0.0f);
     for (int press = 0; press < 10 && map->uiState == 12; ++press) Click(512, 384);
     ASSERT_EQ(map->uiState, 7);
@@ -45,8 +45,15 @@ class LevelInput : public ::testing::Test {
     map->level = 0;
     map->loadLevel();
     ASSERT_TRUE(map->uiState == 0 || map->uiState == 11) << map->uiState;
-    map->uiState = 0;
-    map->speed = 1.0f;
+    // Its messages of new towers, each closed by its "ok".
+    for (int message = 0; message < 12 && map->uiState == 11; ++message) {
+      map->hud->update(0.0f);
+      const HUDWindow* top = map->hud->top();
+      const BrimButtonFrame* ok = top != nullptr ? top->findButton(u"ok") : nullptr;
+      ASSERT_NE(ok, nullptr);
+      Click(static_cast<int32_t>(ok->x + ok->width / 2), static_cast<int32_t>(ok->y + ok->height / 2));
+    }
+    ASSERT_EQ(map->uiState, 0);
     Frame();
   }
   void TearDown() override { std::filesystem::remove_all(SampleUserFolder("input")); }
@@ -193,6 +200,11 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
     if (HasFatalFailure()) return;
   }
 
+  // The tutorial stops the level after the first tower until play is pressed: pressed here.
+  const BrimButtonFrame* play = map->hud->findButton(u"play_btn");
+  ASSERT_NE(play, nullptr);
+  if (play->visible) Click(static_cast<int32_t>(play->x + play->width / 2), static_cast<int32_t>(play->y + play->height / 2));
+  EXPECT_EQ(map->speed, 1.0f);
   // Play on until a unit walks on the screen, drawn each frame; a press on it marks it.
   BrimUnit* unit = nullptr;
   for (int frame = 0; frame < 2400 && unit == nullptr; ++frame) {
