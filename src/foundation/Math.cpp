@@ -453,6 +453,13 @@ float RandomRange(float low, float high, uint32_t seed) {
   return value;
 }
 
+int32_t TruncateToInt(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483520.0f) return INT32_MAX;  // the largest float below 2^31
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
 uint32_t GetRandomSeed() { return gSeed.load(std::memory_order_relaxed); }
 void SetRandomSeed(uint32_t seed) { gSeed.store(seed, std::memory_order_relaxed); }
 

@@ -180,6 +180,10 @@ float RandomRange(float low, float high, uint32_t seed = 0);
 uint32_t GetRandomSeed();
 void SetRandomSeed(uint32_t seed);
 
+// Toward zero like a cast, but a value past the int range (damaged data) is clamped and
+// NaN gives 0 instead of undefined behaviour.
+int32_t TruncateToInt(float v);
+
 float Atan2(float y, float x);
 float Ceil(float v);
 float Cos(float v);

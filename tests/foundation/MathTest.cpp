@@ -450,6 +450,19 @@ TEST(Random, RangeFormula) {
   EXPECT_EQ(math::GetRandomSeed(), 1u);
 }
 
+// Damaged data (a level's tower id of 3e9, NaN) must give an int, not undefined behaviour.
+TEST(TruncateToInt, ClampsWhatNoIntHolds) {
+  const struct {
+    float in;
+    int32_t out;
+  } cases[] = {
+      {2.9f, 2},         {-2.9f, -2},          {3e9f, INT32_MAX},          {-3e9f, INT32_MIN},
+      {INFINITY, INT32_MAX}, {-INFINITY, INT32_MIN}, {NAN, 0},           {2147483520.0f, INT32_MAX},
+      {2147483392.0f, 2147483392}, {-2147483648.0f, INT32_MIN},
+  };
+  for (const auto& c : cases) EXPECT_EQ(math::TruncateToInt(c.in), c.out) << c.in;
+}
+
 TEST(MathWrappers, CallTheLibrary) {
   EXPECT_EQ(math::Atan2(1.0f, 1.0f), std::atan2(1.0f, 1.0f));
   EXPECT_EQ(math::Ceil(1.2f), 2.0f);

@@ -434,7 +434,7 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
     }
     // A tower standing there from the start joins with the towers.
     if (spot->params != nullptr) {
-      const int32_t towerId = static_cast<int32_t>(spot->params->getFloat("tower_id"));
+      const int32_t towerId = math::TruncateToInt(spot->params->getFloat("tower_id"));
       UnitProto* record = towerId != 0 && protoDatabase != nullptr ? protoDatabase->findProto(towerId) : nullptr;
       if (towerId != 0 && record == nullptr)
         CX_LOG(u"Spot %d names the missing tower record %d; it starts empty\n") << static_cast<int32_t>(i) << towerId;

@@ -1,0 +1,97 @@
+// A level file through the level start: parse, the failure rules and the route build, on the
+// sample data's record sheets. A level that starts must have what its waves name and routes
+// that can be walked; one that fails must leave nothing of itself behind.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "game/screens/BrimTutorial.h"
+#include "game/screens/HUD.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimMapLayer.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimRoutes.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+#include "game/world/SpriteSet.h"
+
+namespace {
+
+constexpr size_t kMaxInput = 16 * 1024;
+constexpr const char* kLevelPath = "brim/levels_normal/level_01_01.xml";
+
+// A private data root holding the sample sheets; the level file is rewritten for each input.
+const std::filesystem::path& DataRoot() {
+  static const std::filesystem::path root = [] {
+    std::string folder = (std::filesystem::temp_directory_path() / "cxfuzz-level-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) std::abort();
+    std::filesystem::create_directories(std::filesystem::path(folder) / "brim/levels_normal");
+    for (const char* sheet : {"towers_sheet.csv", "units_sheet.csv", "ammo_sheet.csv", "setup_sheet.csv"})
+      std::filesystem::copy_file(std::filesystem::path(SAMPLE_SHEETS) / sheet, std::filesystem::path(folder) / "brim" / sheet);
+    return std::filesystem::path(folder);
+  }();
+  return root;
+}
+
+// The data root is the current folder only while an input runs: the fuzzer's own paths
+// (corpus, artifacts) stay relative to where it was started.
+struct InDataRoot {
+  InDataRoot() : previous(std::filesystem::current_path()) { std::filesystem::current_path(DataRoot()); }
+  ~InDataRoot() { std::filesystem::current_path(previous); }
+  std::filesystem::path previous;
+};
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMaxInput) return 0;
+  InDataRoot inRoot;
+  std::ofstream(kLevelPath, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  {
+    BrimMap map;
+    Game::setMap(&map);
+    map.hud = new HUD();
+    map.waves = new BrimWaveManager();
+    map.routes = new BrimRoutes();
+    map.score = new BrimLevelScore();
+    map.levelPath = u"brim/levels_normal/level_01_01.xml";
+    if (map.startLevel()) {
+      Check(map.uiState == 0 && map.mapLayer != nullptr);
+      Check(map.waves->waves.empty() || map.findGoal() != nullptr);
+      for (const BrimWaveProto* wave : map.waves->waves) {
+        Check(wave->spawn == -1 ? map.findSpawn() != nullptr : map.findPoint(wave->spawn) != nullptr);
+        for (const BrimWaveUnitEntry* entry : wave->entries) Check(map.protoDatabase->findProto(entry->id) != nullptr);
+      }
+      for (const BrimLinkTrajectories* record : map.routes->records()) {
+        for (const auto& [key, samples] : record->lanes) {
+          (void)key;
+          float progress = 0.0f;
+          for (int step = 0; step < 40 && progress < 1.0f; ++step) {
+            progress = trajectoryStep(samples, progress, 7.5f);
+            (void)map.trajectoryPoint(samples, progress);
+          }
+        }
+      }
+      (void)map.pathDotPositions();
+    } else {
+      Check(map.uiState != 0 && map.mapLayer == nullptr);
+      Check(map.points.empty() && map.links.empty() && map.spots.empty() && map.waves->waves.empty());
+      Check(map.routes->records().empty());
+    }
+    Game::setMap(nullptr);
+  }
+  BrimResources::Instance()->clear();
+  BrimTutorial::Destroy();
+  return 0;
+}
