@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 
+#include "files/FileManager.h"
 #include "files/FileStream.h"
 #include "foundation/Log.h"
 
@@ -45,6 +46,13 @@ Archiver::Archiver(const std::u16string& prefix, const std::u16string& packPath,
         << packPath << static_cast<int>(mDirectory.size());
   }
   pack.GetHandle().Close();
+  mIndex.reserve(mDirectory.size());
+  for (const auto& [name, entry] : mDirectory) mIndex.emplace(name, &entry);
+}
+
+const PackEntry* Archiver::FindEntry(const std::u16string& name) const {
+  auto it = mIndex.find(name);
+  return it == mIndex.end() ? nullptr : it->second;
 }
 
 CXResultEnum Archiver::ReadDirectory(PackDirectory& directory, base::Stream* stream) {
@@ -106,15 +114,48 @@ uint32_t Archiver::GetHeaderSize(const PackDirectory& directory) {
 }
 
 base::Stream* Archiver::OpenStream(const std::u16string& foundPath) {
-  auto it = mDirectory.find(foundPath);
-  if (it == mDirectory.end()) return nullptr;
+  const PackEntry* entry = FindEntry(foundPath);
+  if (entry == nullptr) return nullptr;
   auto* file = new base::FileStream;
   // The window reads at offsets only, so the handle needs no more than the open itself.
   if (file->GetHandle().OpenForReadAt(mPackPath) != CX_OK) {
     delete file;
     return nullptr;
   }
-  return new base::FrameStream(file, true, it->second.offset, it->second.size);
+  return new base::FrameStream(file, true, entry->offset, entry->size);
+}
+
+FileInfo* Archiver::GetFileInfoWithPack(const std::u16string& path, const std::u16string* extensions, int count,
+                                        int* index, std::unique_ptr<base::FileStream>& pack) {
+  for (const auto& [prefix, nested] : FileManager::Instance()->GetMounts()) {
+    (void)nested;
+    if (path.compare(0, prefix.size(), prefix) == 0) return nullptr;
+  }
+  const PackEntry* entry = nullptr;
+  int found = 0;
+  if (extensions == nullptr || count <= 0) {
+    entry = FindEntry(path);
+  } else {
+    for (int i = 0; i < count && entry == nullptr; ++i) {
+      entry = FindEntry(path + extensions[i]);
+      found = i;
+    }
+  }
+  if (entry == nullptr) return nullptr;
+  if (index) *index = found;
+  const std::u16string foundPath = extensions && count > 0 ? path + extensions[found] : path;
+  return new PackEntryInfo(FileNameOf(path), foundPath, this, *entry, std::move(pack));
+}
+
+PackEntryInfo::PackEntryInfo(const std::u16string& fileName, const std::u16string& foundPath, Archiver* archiver,
+                             const PackEntry& entry, std::unique_ptr<base::FileStream> pack)
+    : FileInfo(fileName, foundPath, archiver), mEntry(entry), mPack(std::move(pack)) {}
+
+PackEntryInfo::~PackEntryInfo() = default;
+
+base::Stream* PackEntryInfo::OpenStream() {
+  if (mPack == nullptr) return FileInfo::OpenStream();
+  return new base::FrameStream(mPack.release(), true, mEntry.offset, mEntry.size);
 }
 
 base::StreamCreator* Archiver::CreateStreamCreator(const std::u16string& foundPath) {
@@ -130,9 +171,9 @@ std::u16string Archiver::GetRootPath() {
 
 bool Archiver::DoFileExists(const std::u16string& path, const std::u16string* extensions, int count,
                             int* index) {
-  if (extensions == nullptr || count <= 0) return mDirectory.count(path) != 0;
+  if (extensions == nullptr || count <= 0) return FindEntry(path) != nullptr;
   for (int i = 0; i < count; ++i) {
-    if (mDirectory.count(path + extensions[i])) {
+    if (FindEntry(path + extensions[i]) != nullptr) {
       if (index) *index = i;
       return true;
     }

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "files/FileContainer.h"
@@ -32,6 +34,11 @@ class Archiver : public FileContainer {
   static uint32_t GetHeaderSize(const PackDirectory& directory);
 
   base::Stream* OpenStream(const std::u16string& foundPath) override;
+  // The lookup of path (with the extensions, as GetFileInfo) for a routing that opened the
+  // pack already: the info hands the handle to its first stream. None when the entry is
+  // missing or the path routes on to a pack inside this one (GetFileInfo answers those).
+  FileInfo* GetFileInfoWithPack(const std::u16string& path, const std::u16string* extensions, int count,
+                                int* index, std::unique_ptr<base::FileStream>& pack);
   base::StreamCreator* CreateStreamCreator(const std::u16string& foundPath) override;
   std::u16string GetRootPath() override;
 
@@ -46,6 +53,8 @@ class Archiver : public FileContainer {
   bool DoIsDirectory(const std::u16string& path) override;
 
   const PackDirectory& GetDirectory() const { return mDirectory; }
+  // The entry of a name, or none: a hashed look-up, for the lookups every read makes.
+  const PackEntry* FindEntry(const std::u16string& name) const;
   const std::u16string& GetPrefix() const { return mPrefix; }
   const std::u16string& GetPackPath() const { return mPackPath; }
 
@@ -54,6 +63,21 @@ class Archiver : public FileContainer {
   std::u16string mPrefix;
   std::u16string mPackPath;
   PackDirectory mDirectory;
+  std::unordered_map<std::u16string, const PackEntry*> mIndex;  // into mDirectory
+};
+
+// What a lookup found in a pack, holding the pack handle the routing opened: the first
+// stream on the entry takes it, later ones open their own.
+class PackEntryInfo : public FileInfo {
+ public:
+  PackEntryInfo(const std::u16string& fileName, const std::u16string& foundPath, Archiver* archiver,
+                const PackEntry& entry, std::unique_ptr<base::FileStream> pack);
+  ~PackEntryInfo() override;
+  base::Stream* OpenStream() override;
+
+ private:
+  PackEntry mEntry;
+  std::unique_ptr<base::FileStream> mPack;
 };
 
 extern const char kPackMagic[];  // "cxpack"

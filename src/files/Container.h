@@ -31,7 +31,7 @@ class FileInfo {
   virtual ~FileInfo() = default;
 
   // A new stream on the found file (the caller deletes it), or none.
-  base::Stream* OpenStream() { return mContainer ? mContainer->OpenStream(mFoundPath) : nullptr; }
+  virtual base::Stream* OpenStream() { return mContainer ? mContainer->OpenStream(mFoundPath) : nullptr; }
 
   const std::u16string& GetFileName() const { return mFileName; }
   const std::u16string& GetFoundPath() const { return mFoundPath; }

@@ -2,6 +2,7 @@
 
 #include "files/Archiver.h"
 #include "files/FileManager.h"
+#include "files/FileStream.h"
 
 namespace file {
 
@@ -30,9 +31,31 @@ FileContainer::~FileContainer() {
   mArchivers.clear();
 }
 
-Archiver* FileContainer::Route(const std::u16string& path, std::u16string* remainder) {
+FileContainer::PackOpen FileContainer::DoOpenPack(const std::u16string& /*packPath*/,
+                                                 std::unique_ptr<base::FileStream>& /*opened*/) {
+  return PackOpen::kUnknown;
+}
+
+Archiver* FileContainer::Route(const std::u16string& path, std::u16string* remainder,
+                               std::unique_ptr<base::FileStream>* packHandle,
+                               const std::u16string* extensions, int count) {
   for (const auto& [prefix, pack] : FileManager::Instance()->GetMounts()) {
     if (path.compare(0, prefix.size(), prefix) != 0) continue;  // exact, case-sensitive
+    if (packHandle != nullptr) {
+      // The entry is in a pack read before: the open its stream needs anyway tells as well
+      // that the pack is still there, so the lookup makes no check of its own.
+      auto known = mArchivers.find(pack);
+      const std::u16string rest = path.substr(prefix.size());
+      if (known != mArchivers.end() && known->second != nullptr &&
+          known->second->DoFileExists(rest, extensions, count, nullptr)) {
+        const PackOpen opened = DoOpenPack(pack, *packHandle);
+        if (opened == PackOpen::kMissing) continue;
+        if (opened == PackOpen::kOpened) {
+          if (remainder) *remainder = rest;
+          return known->second;
+        }
+      }
+    }
     if (!DoFileExists(pack, nullptr, 0, nullptr)) continue;
     Archiver*& archiver = mArchivers[pack];
     if (archiver == nullptr) archiver = new Archiver(prefix, pack, this);
@@ -45,7 +68,14 @@ Archiver* FileContainer::Route(const std::u16string& path, std::u16string* remai
 FileInfo* FileContainer::GetFileInfo(const std::u16string& path, const std::u16string* extensions,
                                      int count, int* index) {
   std::u16string rest;
-  if (Archiver* a = Route(path, &rest)) return a->GetFileInfo(rest, extensions, count, index);
+  std::unique_ptr<base::FileStream> pack;
+  if (Archiver* a = Route(path, &rest, &pack, extensions, count)) {
+    // The pack handle opened by the routing goes to the first stream on the entry.
+    if (pack != nullptr) {
+      if (FileInfo* info = a->GetFileInfoWithPack(rest, extensions, count, index, pack)) return info;
+    }
+    return a->GetFileInfo(rest, extensions, count, index);
+  }
   int found = 0;
   if (!DoFileExists(path, extensions, count, &found)) return nullptr;
   if (index) *index = found;

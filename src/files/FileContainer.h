@@ -1,10 +1,15 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "files/Container.h"
 #include "foundation/Result.h"
+
+namespace base {
+class FileStream;
+}
 
 namespace file {
 
@@ -61,9 +66,18 @@ class FileContainer : public Container {
   ImageContainer* OpenImageContainer(const std::u16string& path);
 
  protected:
+  enum class PackOpen { kOpened, kMissing, kUnknown };
+  // Opens a mounted pack for reading at offsets. The open also answers whether the pack is
+  // still there (kMissing: it is not, or it is a folder); kUnknown when the open cannot
+  // tell, and the routing asks DoFileExists as usual. This back end cannot tell.
+  virtual PackOpen DoOpenPack(const std::u16string& packPath, std::unique_ptr<base::FileStream>& opened);
+
   // The archiver of the first mount that applies to the path, with the path's remainder;
-  // none when no mount applies.
-  Archiver* Route(const std::u16string& path, std::u16string* remainder);
+  // none when no mount applies. With entries given, a pack already read that holds one
+  // of them is opened instead of checked, and the handle is handed out through pack.
+  Archiver* Route(const std::u16string& path, std::u16string* remainder,
+                  std::unique_ptr<base::FileStream>* pack = nullptr,
+                  const std::u16string* extensions = nullptr, int count = 0);
 
  private:
   std::map<std::u16string, Archiver*> mArchivers;  // by pack path, owned

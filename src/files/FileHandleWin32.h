@@ -34,6 +34,7 @@ class FileHandleWin32 {
   uint32_t GetSize() const;
 
   bool IsOpen() const { return handle_ != win32::INVALID_FILE_HANDLE; }
+  bool IsFolder() const { return win32::IsFolderHandle(handle_); }
   const std::u16string& GetPath() const { return path_; }
 
  private:

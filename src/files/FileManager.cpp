@@ -36,6 +36,17 @@ base::Stream* FileManagerWin32::OpenStream(const std::u16string& foundPath) {
   return stream;
 }
 
+FileContainer::PackOpen FileManagerWin32::DoOpenPack(const std::u16string& packPath,
+                                                    std::unique_ptr<base::FileStream>& opened) {
+  auto pack = std::make_unique<base::FileStream>();
+  // A pack that cannot be opened may still be there (no read permission): the check
+  // decides, as it always did.
+  if (pack->GetHandle().OpenForReadAt(packPath) != CX_OK) return PackOpen::kUnknown;
+  if (pack->GetHandle().IsFolder()) return PackOpen::kMissing;  // a folder is no pack
+  opened = std::move(pack);
+  return PackOpen::kOpened;
+}
+
 base::StreamCreator* FileManagerWin32::CreateStreamCreator(const std::u16string& foundPath) {
   return new base::FileStreamCreator(foundPath, 0, 2);
 }

@@ -26,6 +26,9 @@ class FileManagerWin32 : public FileContainer {
   bool DoIsDirectory(const std::u16string& path) override;
 
   static CXResultEnum SetCurrentDirectory(const std::u16string& path);
+
+ protected:
+  PackOpen DoOpenPack(const std::u16string& packPath, std::unique_ptr<base::FileStream>& opened) override;
 };
 
 // The data-root container. Mounts map a path prefix to a pack file.

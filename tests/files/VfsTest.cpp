@@ -92,6 +92,46 @@ TEST(Mount, AbsentPackServesLooseFiles) {
   EXPECT_EQ(Read(info.get()), "loose");
 }
 
+// After the first lookup a pack entry's lookup opens the pack for its stream instead of
+// checking it first; the rule stays the same: a pack that is gone (or a folder by its name)
+// serves the loose files again.
+TEST(Mount, LaterLookupsStillFollowThePack) {
+  MountedRoot r;
+  r.BuildPack({{"data/x", "packed x"}, {"data/y.png", "packed y"}});
+  r.dir.Write("brim/data/x", "loose x");
+  const std::u16string exts[] = {u".dds", u".png"};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::unique_ptr<file::FileInfo> info(r.root.GetFileInfo(u"brim/data/x"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetFileName(), u"x");
+    EXPECT_EQ(info->GetFoundPath(), u"data/x");
+    EXPECT_EQ(Read(info.get()), "packed x");
+    EXPECT_EQ(Read(info.get()), "packed x");  // a second stream on the same find
+    int index = -1;
+    std::unique_ptr<file::FileInfo> png(r.root.GetFileInfo(u"brim/data/y", exts, 2, &index));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(png->GetFoundPath(), u"data/y.png");
+    EXPECT_EQ(r.root.GetFileInfo(u"brim/data/z"), nullptr);
+  }
+  // Found but never opened: the handle it held goes with it.
+  delete r.root.GetFileInfo(u"brim/data/x");
+
+  std::filesystem::remove(r.dir.path() / "data.dat");
+  std::filesystem::create_directory(r.dir.path() / "data.dat");
+  std::unique_ptr<file::FileInfo> folder(r.root.GetFileInfo(u"brim/data/x"));
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->GetContainer(), &r.root);
+  EXPECT_EQ(Read(folder.get()), "loose x");
+
+  std::filesystem::remove(r.dir.path() / "data.dat");
+  std::unique_ptr<file::FileInfo> gone(r.root.GetFileInfo(u"brim/data/x"));
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->GetContainer(), &r.root);
+  EXPECT_EQ(Read(gone.get()), "loose x");
+}
+
 TEST(Mount, PrefixIsCaseSensitive) {
   MountedRoot r;
   r.BuildPack({{"data/x", "packed"}});

@@ -160,6 +160,11 @@ FileHandle OpenFileForReadAt(const std::u16string& path) {
   return fd < 0 ? INVALID_FILE_HANDLE : static_cast<FileHandle>(fd);
 }
 
+bool IsFolderHandle(FileHandle file) {
+  struct stat st;
+  return file != INVALID_FILE_HANDLE && ::fstat(ToFd(file), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool ReadFileAt(FileHandle file, uint64_t offset, void* buffer, uint32_t count, uint32_t* done) {
   if (done) *done = 0;
   if (file == INVALID_FILE_HANDLE) return false;

@@ -39,6 +39,9 @@ bool ReadFile(FileHandle file, void* buffer, uint32_t count, uint32_t* done);
 // the open itself never blocks.
 FileHandle OpenFileForReadAt(const std::u16string& path);
 
+// Whether an open handle is on a folder (a read-only open of a folder succeeds).
+bool IsFolderHandle(FileHandle file);
+
 // Reads up to count bytes from the given offset without moving the file position; fewer
 // only at the end of the file. False on a handle that cannot be read at an offset.
 bool ReadFileAt(FileHandle file, uint64_t offset, void* buffer, uint32_t count, uint32_t* done);
