@@ -366,3 +366,61 @@ TEST(Devil, BrokenPicturesFailAndLeaveNoErrorBehind) {
   ASSERT_TRUE(d->data);
   EXPECT_EQ(d->fill, CX_OK);
 }
+
+// Hostile headers are refused before the image library sees them: it loops on some, leaks
+// on others, or allocates what the file cannot hold.
+std::string Patched(std::string bytes, size_t at, std::initializer_list<uint8_t> values) {
+  for (uint8_t v : values) bytes.at(at++) = static_cast<char>(v);
+  return bytes;
+}
+
+TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
+  const std::vector<uint32_t> two(2, 0xFF336699);
+  const std::string png = imagetest::WritePng(1, 2, two);
+  const std::string jpeg = imagetest::WriteJpeg(1, 2, two);
+  const std::string gif = imagetest::WriteGif(1, 2, two);
+  const std::string bmp = imagetest::WriteBmp(1, 2, two, 24, true);
+  const std::string tga = imagetest::WriteTga(1, 2, two, false);
+  const size_t frame = jpeg.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  const size_t descriptor = gif.find(',', 13 + 12);
+  ASSERT_NE(descriptor, std::string::npos);
+  const struct {
+    const char* what;
+    const char16_t* extension;
+    std::string file;
+  } cases[] = {
+      {"png 16385 wide", u".png", Patched(png, 16, {0, 0, 0x40, 0x01})},
+      {"png 0 high", u".png", Patched(png, 20, {0, 0, 0, 0})},
+      {"png 16384 x 16384 in a few bytes", u".png", Patched(png, 16, {0, 0, 0x40, 0, 0, 0, 0x40, 0})},
+      {"png depth 3", u".png", Patched(png, 24, {3})},
+      {"jpeg 0 high", u".jpg", Patched(jpeg, frame + 5, {0, 0})},
+      {"jpeg scan before its frame", u".jpg", std::string("\xFF\xD8\xFF\xDA\x00\x02", 6) + jpeg.substr(2)},
+      {"gif with an unknown block", u".gif", gif.substr(0, 25) + '\0' + gif.substr(25)},
+      {"gif picture outside its screen", u".gif", Patched(gif, descriptor + 1, {5, 0})},
+      {"gif cut in its picture", u".gif", gif.substr(0, descriptor + 12)},
+      {"bmp 1000 rows in two rows' bytes", u".bmp", Patched(bmp, 22, {0xE8, 0x03, 0, 0})},
+      {"bmp 7 bits", u".bmp", Patched(bmp, 28, {7})},
+      {"tga 1000 rows in two rows' bytes", u".tga", Patched(tga, 14, {0xE8, 0x03})},
+      {"tga type 5", u".tga", Patched(tga, 2, {5})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(Decode(c.file, c.extension)->data);
+  }
+  // The library is never left to guess a type: on this file its icon reader never ends.
+  const std::string icons("icns\x1f\0\0\0\0\0\0\0\0", 13);
+  for (const char16_t* extension : {u"", u".ico", u".dds"}) {
+    base::MemoryStream stream(icons.data(), static_cast<uint32_t>(icons.size()));
+    render::ImageDataDevil devil;
+    EXPECT_EQ(devil.ReadHeader(&stream, extension), CX_FAIL);
+  }
+  // And a picture given no extension is refused, not guessed.
+  base::MemoryStream stream(png.data(), static_cast<uint32_t>(png.size()));
+  render::ImageDataDevil devil;
+  EXPECT_EQ(devil.ReadHeader(&stream, u""), CX_FAIL);
+  // The untouched files still decode.
+  for (const auto& [file, extension] : {std::pair{png, u".png"}, {jpeg, u".jpg"}, {gif, u".gif"}, {bmp, u".bmp"}, {tga, u".tga"}}) {
+    EXPECT_TRUE(Decode(file, extension)->data) << file.size();
+  }
+}

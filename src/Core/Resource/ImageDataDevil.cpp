@@ -6,6 +6,7 @@
 
 #include "Core/Resource/HitMask.h"
 #include "Core/Resource/ImageData.h"
+#include "foundation/Log.h"
 
 namespace render {
 
@@ -18,7 +19,183 @@ ILenum TypeOf(const std::u16string& extension) {
   if (extension == u".jpg") return IL_JPG;
   if (extension == u".png") return IL_PNG;
   if (extension == u".tga") return IL_TGA;
-  return IL_TYPE_UNKNOWN;  // DevIL looks at the bytes
+  return IL_TYPE_UNKNOWN;
+}
+
+// What a picture's header declares, read before the image library sees a byte: the library
+// trusts these fields, and on hostile ones it loops, leaks or allocates what the file cannot
+// hold. Each check returns why the file is refused, or null.
+
+uint32_t Be16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
+uint32_t Be32(const uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
+uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[1]) << 8 | p[0]; }
+uint32_t Le32(const uint8_t* p) { return Le16(p + 2) << 16 | Le16(p); }
+
+bool SideFits(uint64_t side) { return side >= 1 && side <= static_cast<uint64_t>(kMaxImageSide); }
+
+// Deflate gives at most 1032 bytes for each byte it reads.
+constexpr uint64_t kDeflateRatio = 1032;
+
+const char* CheckPng(const uint8_t* b, size_t n) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (n < 33 || std::memcmp(b, kSignature, 8) != 0) return "no PNG signature";
+  if (Be32(b + 8) != 13 || std::memcmp(b + 12, "IHDR", 4) != 0) return "no PNG header chunk first";
+  const uint64_t w = Be32(b + 16), h = Be32(b + 20);
+  if (!SideFits(w) || !SideFits(h)) return "a PNG size outside 1..16384";
+  const uint32_t depth = b[24], colour = b[25];
+  uint64_t channels = 0;
+  switch (colour) {
+    case 0: channels = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16 ? 1 : 0; break;
+    case 3: channels = depth == 1 || depth == 2 || depth == 4 || depth == 8 ? 1 : 0; break;
+    case 2: channels = depth == 8 || depth == 16 ? 3 : 0; break;
+    case 4: channels = depth == 8 || depth == 16 ? 2 : 0; break;
+    case 6: channels = depth == 8 || depth == 16 ? 4 : 0; break;
+    default: break;
+  }
+  if (channels == 0) return "a PNG depth and colour type that do not go together";
+  // The rows (each with its filter byte) must be within reach of the compressed bytes.
+  const uint64_t rows = h * (1 + (w * channels * depth + 7) / 8);
+  if (rows > static_cast<uint64_t>(n) * kDeflateRatio) return "a PNG size the file's bytes cannot hold";
+  return nullptr;
+}
+
+const char* CheckJpeg(const uint8_t* b, size_t n) {
+  if (n < 4 || b[0] != 0xFF || b[1] != 0xD8) return "no JPEG start marker";
+  size_t pos = 2;
+  for (;;) {
+    while (pos < n && b[pos] == 0xFF && pos + 1 < n && b[pos + 1] == 0xFF) ++pos;  // fill bytes
+    if (pos + 4 > n || b[pos] != 0xFF) return "a JPEG that ends or breaks before its frame header";
+    const uint8_t marker = b[pos + 1];
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      pos += 2;
+      continue;
+    }
+    if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA) return "a JPEG scan or end before its frame header";
+    const size_t length = Be16(b + pos + 2);
+    if (length < 2 || pos + 2 + length > n) return "a JPEG segment longer than the file";
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (length < 8) return "a JPEG frame header cut short";
+      const uint64_t h = Be16(b + pos + 5), w = Be16(b + pos + 7);
+      const uint32_t components = b[pos + 9];
+      if (!SideFits(w) || !SideFits(h)) return "a JPEG size outside 1..16384";
+      if (components < 1 || components > 4 || length != 8 + 3 * components) return "a JPEG frame header that does not add up";
+      return nullptr;
+    }
+    pos += 2 + length;
+  }
+}
+
+// The sub-blocks that follow an extension or an image: lengths, then an empty one.
+bool SkipSubBlocks(const uint8_t* b, size_t n, size_t& pos) {
+  for (;;) {
+    if (pos >= n) return false;
+    const size_t length = b[pos++];
+    if (length == 0) return true;
+    if (length > n - pos) return false;
+    pos += length;
+  }
+}
+
+const char* CheckGif(const uint8_t* b, size_t n) {
+  if (n < 13 || (std::memcmp(b, "GIF87a", 6) != 0 && std::memcmp(b, "GIF89a", 6) != 0)) return "no GIF signature";
+  const uint64_t screenW = Le16(b + 6), screenH = Le16(b + 8);
+  if (!SideFits(screenW) || !SideFits(screenH)) return "a GIF screen size outside 1..16384";
+  size_t pos = 13;
+  if (b[10] & 0x80) pos += size_t{3} << ((b[10] & 7) + 1);
+  int images = 0;
+  for (;;) {
+    if (pos > n) return "a GIF colour table longer than the file";
+    if (pos == n) return images > 0 ? nullptr : "a GIF without a picture";  // a missing trailer is common
+    const uint8_t introducer = b[pos++];
+    if (introducer == 0x3B) return images > 0 ? nullptr : "a GIF without a picture";
+    if (introducer == 0x21) {
+      if (pos >= n) return "a GIF extension cut short";
+      ++pos;  // the label
+      if (!SkipSubBlocks(b, n, pos)) return "a GIF extension longer than the file";
+      continue;
+    }
+    if (introducer != 0x2C) return "an unknown GIF block";
+    if (n - pos < 10) return "a GIF image descriptor cut short";
+    const uint64_t left = Le16(b + pos), top = Le16(b + pos + 2), w = Le16(b + pos + 4), h = Le16(b + pos + 6);
+    const uint8_t flags = b[pos + 8];
+    if (w == 0 || h == 0 || left + w > screenW || top + h > screenH) return "a GIF picture outside its screen";
+    pos += 9;
+    if (flags & 0x80) pos += size_t{3} << ((flags & 7) + 1);
+    if (pos >= n) return "a GIF colour table longer than the file";
+    const uint8_t codeSize = b[pos++];
+    if (codeSize < 2 || codeSize > 8) return "a GIF code size outside 2..8";
+    if (!SkipSubBlocks(b, n, pos)) return "GIF picture data longer than the file";
+    ++images;
+  }
+}
+
+const char* CheckBmp(const uint8_t* b, size_t n) {
+  if (n < 26 || b[0] != 'B' || b[1] != 'M') return "no BMP signature";
+  const uint64_t offset = Le32(b + 10), infoSize = Le32(b + 14);
+  int64_t w = 0, h = 0;
+  uint32_t bits = 0, compression = 0;
+  if (infoSize == 12) {
+    w = Le16(b + 18);
+    h = Le16(b + 20);
+    bits = Le16(b + 24);
+  } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64 || infoSize == 108 || infoSize == 124) {
+    if (n < 54) return "a BMP header cut short";
+    w = static_cast<int32_t>(Le32(b + 18));
+    h = static_cast<int32_t>(Le32(b + 22));
+    bits = Le16(b + 28);
+    compression = Le32(b + 30);
+  } else {
+    return "an unknown BMP header size";
+  }
+  const uint64_t rows = static_cast<uint64_t>(h < 0 ? -h : h);
+  if (w < 1 || !SideFits(static_cast<uint64_t>(w)) || !SideFits(rows)) return "a BMP size outside 1..16384";
+  const bool known = (compression == 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
+                     (compression == 1 && bits == 8) || (compression == 2 && bits == 4) ||
+                     (compression == 3 && (bits == 16 || bits == 32));
+  if (!known) return "a BMP depth and compression that do not go together";
+  if (h < 0 && (compression == 1 || compression == 2)) return "a top-down BMP with run-length pixels";
+  if (offset < 14 + infoSize || offset > n) return "a BMP pixel offset outside the file";
+  if (compression == 0 || compression == 3) {
+    const uint64_t rowBytes = (static_cast<uint64_t>(w) * bits + 31) / 32 * 4;
+    if (rowBytes * rows > n - offset) return "a BMP size the file's bytes cannot hold";
+  }
+  return nullptr;
+}
+
+const char* CheckTga(const uint8_t* b, size_t n) {
+  if (n < 18) return "a TGA header cut short";
+  const uint32_t idLength = b[0], mapType = b[1], type = b[2], mapLength = Le16(b + 5), mapDepth = b[7];
+  const uint64_t w = Le16(b + 12), h = Le16(b + 14);
+  const uint32_t depth = b[16];
+  const uint32_t kind = type & 7;  // 1 colour-mapped, 2 true colour, 3 grey; +8 run-length
+  if ((type != kind && type != kind + 8) || kind < 1 || kind > 3) return "an unknown TGA image type";
+  if (mapType > 1 || (kind == 1 && mapType != 1)) return "a TGA colour map that does not fit its type";
+  const bool depthFits = kind == 2 ? depth == 15 || depth == 16 || depth == 24 || depth == 32 : depth == 8 || depth == 16;
+  if (!depthFits) return "a TGA depth that does not fit its type";
+  if (mapType == 1 && (mapLength == 0 || (mapDepth != 15 && mapDepth != 16 && mapDepth != 24 && mapDepth != 32)))
+    return "a TGA colour map of an unknown kind";
+  if (!SideFits(w) || !SideFits(h)) return "a TGA size outside 1..16384";
+  const uint64_t header = 18 + idLength + (mapType == 1 ? static_cast<uint64_t>(mapLength) * ((mapDepth + 7) / 8) : 0);
+  if (header > n) return "a TGA header longer than the file";
+  const uint64_t pixelBytes = (depth + 7) / 8, left = n - header;
+  // A run-length packet of at least 1 + pixelBytes bytes gives at most 128 pixels.
+  const bool fits = type == kind ? w * h * pixelBytes <= left : w * h <= (left + pixelBytes) / (1 + pixelBytes) * 128;
+  if (!fits) return "a TGA size the file's bytes cannot hold";
+  return nullptr;
+}
+
+// The check for the type the extension names; other types are never handed to the library
+// (left to guess, it tries formats of its own that hang or leak on hostile bytes).
+const char* CheckHeader(ILenum type, const uint8_t* b, size_t n) {
+  switch (type) {
+    case IL_PNG: return CheckPng(b, n);
+    case IL_JPG: return CheckJpeg(b, n);
+    case IL_GIF: return CheckGif(b, n);
+    case IL_BMP: return CheckBmp(b, n);
+    case IL_TGA: return CheckTga(b, n);
+    default: return "not a picture kind this loader takes";
+  }
 }
 
 // Errors left by an earlier user must not be taken for this load's.
@@ -49,6 +226,16 @@ CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* ex
   mExtension = extension ? extension : u"";
   if (stream == nullptr) return CX_FAIL;
 
+  const uint32_t size = stream->GetSize();
+  std::string file;
+  // A stream that gives fewer bytes than it claims fails the load.
+  if (stream->Seek(0, 0) != 0 || base::ReadBytes(stream, size, file) != CX_OK) return CX_FAIL;
+  const ILenum type = TypeOf(mExtension);
+  if (const char* why = CheckHeader(type, reinterpret_cast<const uint8_t*>(file.data()), file.size())) {
+    CX_LOG(u"Picture refused: %s\n") << why;
+    return CX_FAIL;
+  }
+
   ilInit();
   mInitialised = 1;
   DrainErrors();
@@ -57,15 +244,8 @@ CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* ex
   mImageName = name;
   mHasImage = 1;
   ilBindImage(name);
-
-  const uint32_t size = stream->GetSize();
-  bool loaded = false;
-  {
-    std::string file;
-    // A stream that gives fewer bytes than it claims fails the load.
-    if (stream->Seek(0, 0) == 0 && base::ReadBytes(stream, size, file) == CX_OK)
-      loaded = ilLoadL(TypeOf(mExtension), file.data(), size) == IL_TRUE && ilGetError() == IL_NO_ERROR;
-  }  // the copy of the file goes on every path
+  const bool loaded = ilLoadL(type, file.data(), size) == IL_TRUE && ilGetError() == IL_NO_ERROR;
+  std::string().swap(file);  // the copy of the file goes on every path
   if (!loaded) {
     Release();
     return CX_FAIL;
