@@ -62,6 +62,12 @@ CXResultEnum GameApplication::Init() {
     }
     dataRoot = args[1];
   }
+  // Checked before anything starts: once the window joined, a failure here would leave the
+  // program running without a screen.
+  if (!args.empty() && args[0] == u"--pack" && args.size() != 2) {
+    CX_LOG(u"--pack takes exactly one argument\n");
+    return CX_FAIL;
+  }
   file::FileManager::Instance();
   if (file::FileManagerWin32::SetCurrentDirectory(dataRoot) != CX_OK) {
     CX_LOG(u"Cannot use the data folder %s\n") << dataRoot;
@@ -123,13 +129,7 @@ CXResultEnum GameApplication::Init() {
   AddChild(mWindow);
   mFrameManager = new widget::FrameManager();
 
-  if (!args.empty() && args[0] == u"--pack") {
-    if (args.size() != 2) {
-      CX_LOG(u"--pack takes exactly one argument\n");
-      return CX_FAIL;
-    }
-    return SetScreen(new gui::PackScreen(args[1]));
-  }
+  if (!args.empty() && args[0] == u"--pack") return SetScreen(new gui::PackScreen(args[1]));
 
   mConfig.Clear();
   std::string text = base::ReadTextFile(u"data/game.xml");

@@ -4,7 +4,8 @@
 #  - a damaged profiles file: its message (kept as ".bad") is in log.html, written before
 #    the log file opened;
 #  - a failure before the log file opens: status 1, the reason on stderr, and nothing points
-#    at a log file that is not there.
+#    at a log file that is not there;
+#  - "--pack" with a wrong argument count: status 1 at start-up, the reason on stderr.
 # Needs no X server: the damaged-profiles run uses SDL's offscreen video driver.
 #
 # usage: run_startup.sh <harborwatch2>
@@ -95,6 +96,18 @@ elif grep -q "log.html" "$run/err"; then
   bad "before the log: stderr points at a log file that is not there"
 else
   say "before the log: status 1, the reason on stderr, no pointer to a missing log file"
+fi
+
+# --- a wrong argument count for --pack -----------------------------------------------------
+fresh pack-arguments
+env "${env[@]}" SDL_VIDEODRIVER=offscreen "$app" --pack >"$run/out" 2>"$run/err"
+status=$?
+if [ "$status" -ne 1 ]; then
+  bad "--pack alone: status $status, not 1"
+elif ! grep -q -- "--pack takes exactly one argument" "$run/err"; then
+  bad "--pack alone: stderr does not give the reason"
+else
+  say "--pack alone: status 1, the reason on stderr"
 fi
 
 exit $failed

@@ -161,7 +161,8 @@ TEST(GameApplication, CommandLineTable) {
       {"data path alone", {u"--data_path"}, CX_FAIL, {}, false, false, false},
       {"data path with two", {u"--data_path", d, d}, CX_FAIL, {}, false, false, false},
       {"pack", {u"--pack", u"x"}, CX_OK, exe, true, true, false},
-      {"pack alone", {u"--pack"}, CX_FAIL, exe, true, false, false},
+      {"pack alone", {u"--pack"}, CX_FAIL, {}, false, false, false},
+      {"pack with two", {u"--pack", u"x", u"y"}, CX_FAIL, {}, false, false, false},
       {"other first", {u"x", u"--data_path", d}, CX_OK, exe, true, false, true},
   };
   int n = 0;
