@@ -394,6 +394,8 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
       {"png 0 high", u".png", Patched(png, 20, {0, 0, 0, 0})},
       {"png 16384 x 16384 in a few bytes", u".png", Patched(png, 16, {0, 0, 0x40, 0, 0, 0, 0x40, 0})},
       {"png depth 3", u".png", Patched(png, 24, {3})},
+      {"png with a bit flipped in its data", u".png", Patched(png, png.find("IDAT") + 6, {static_cast<uint8_t>(png[png.find("IDAT") + 6] ^ 1)})},
+      {"png cut before its end chunk", u".png", png.substr(0, png.size() - 12)},
       {"jpeg 0 high", u".jpg", Patched(jpeg, frame + 5, {0, 0})},
       {"jpeg scan before its frame", u".jpg", std::string("\xFF\xD8\xFF\xDA\x00\x02", 6) + jpeg.substr(2)},
       {"gif with an unknown block", u".gif", gif.substr(0, 25) + '\0' + gif.substr(25)},

@@ -1,4 +1,5 @@
 #include <IL/il.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <memory>
@@ -56,7 +57,24 @@ const char* CheckPng(const uint8_t* b, size_t n) {
   // The rows (each with its filter byte) must be within reach of the compressed bytes.
   const uint64_t rows = h * (1 + (w * channels * depth + 7) / 8);
   if (rows > static_cast<uint64_t>(n) * kDeflateRatio) return "a PNG size the file's bytes cannot hold";
-  return nullptr;
+  // Every chunk whole and with its check sum, the picture's data present, the end chunk
+  // last: the library loses memory on each damaged or cut file it gets to read.
+  bool palette = false, data = false;
+  for (size_t pos = 8;;) {
+    if (n - pos < 12) return "a PNG cut before its end chunk";
+    const uint64_t length = Be32(b + pos);
+    if (length > n - pos - 12) return "a PNG chunk longer than the file";
+    const uint8_t* type = b + pos + 4;
+    const uLong sum = crc32(crc32(0L, Z_NULL, 0), type, static_cast<uInt>(length + 4));
+    if (sum != Be32(type + 4 + length)) return "a PNG chunk whose check sum is wrong";
+    if (std::memcmp(type, "PLTE", 4) == 0) palette = true;
+    if (std::memcmp(type, "IDAT", 4) == 0) {
+      if (colour == 3 && !palette) return "a PNG of palette colours without its palette";
+      data = true;
+    }
+    if (std::memcmp(type, "IEND", 4) == 0) return data ? nullptr : "a PNG without picture data";
+    pos += 12 + length;
+  }
 }
 
 const char* CheckJpeg(const uint8_t* b, size_t n) {
