@@ -1,4 +1,118 @@
-#include "game/screens/HUD.h"
+#include "game/screens/HUDMainMenu.h"
 
-// Stands in until the screen's own window is built.
-HUDWindow* HUDScreenFactory::mainMenu() { return new HUDPlaceholderScreen(u"main menu"); }
+#include "Core/Render/Graphics.h"
+#include "Core/Render/ParticleEmitter.h"
+#include "Core/Render/ParticleSystem.h"
+#include "files/Profiles.h"
+#include "game/screens/HUD.h"
+#include "game/screens/HUDButton.h"
+#include "game/screens/HUDModalMessage.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/Game.h"
+#include "game/world/LocalStrings.h"
+#include "game/world/SoundTags.h"
+#include "scene/OptionsDialog.h"
+
+HUDWindow* HUDScreenFactory::mainMenu() { return new HUDMainMenu(); }
+
+std::vector<HUDButtonOver*> loadCaptionedLayout(HUDWindow& window, const std::u16string& layout) {
+  window.HUDWindow::loadLayout(layout, false);
+  for (BrimButtonFrame* b : window.buttons) delete b;  // the captioned buttons answer instead
+  window.buttons.clear();
+  return buildCaptionedButtons(window.container);
+}
+
+namespace {
+
+struct Effect {
+  const char* name;
+  float x, y;
+};
+constexpr Effect kEffects[] = {{"fog_01", 401.0f, 263.0f}, {"blik_1", 335.0f, 28.0f},
+                               {"blik_2", 509.0f, 100.0f}, {"blik_4", 372.0f, 620.0f}};
+
+}  // namespace
+
+HUDMainMenu::HUDMainMenu() {
+  playMusicTrack(u"brim/data/music/main_menu.ogg");
+  loadLayout(u"brim/main_menu");
+  BrimMap* map = Game::getMap();
+  if (map != nullptr) map->nameInputReturn = u"mmenu";
+  for (const Effect& e : kEffects) {
+    render::ParticleEmitter* emitter = render::ParticleSystem::Instance()->CreateEmitter(e.name);
+    if (emitter == nullptr) continue;  // unknown to the particle file: left out
+    emitter->SetPosition(e.x, e.y, 1);
+    emitter->SetLoopMode(1);
+    emitter->SetState(1);
+    effects.push_back(emitter);
+  }
+  setFont(screenFont(GameWindow::kMain42_3));
+  refresh();
+  const bool russian = map != nullptr && map->language == u"ru";
+  setFrameVisible(u"ru", russian);
+  setFrameVisible(u"en", !russian);
+  if (file::gProfilesCorrupt) {
+    // Once per run, however often the menu is built again.
+    file::gProfilesCorrupt = false;
+    openEngineDialog(new TMessageBox(u"profile_corrupt", u""));
+  }
+}
+
+HUDMainMenu::~HUDMainMenu() {
+  for (render::ParticleEmitter* e : effects) delete e;
+  effects.clear();
+  for (HUDButtonOver* b : captioned) delete b;
+  captioned.clear();
+}
+
+void HUDMainMenu::loadLayout(const std::u16string& layout) { captioned = loadCaptionedLayout(*this, layout); }
+
+void HUDMainMenu::draw(render::Graphics* graphics) {
+  HUDWindow::draw(graphics);
+  for (HUDButtonOver* b : captioned) b->draw(graphics);
+  if (graphics == nullptr) return;
+  for (render::ParticleEmitter* e : effects) graphics->DrawParticles(e);
+}
+
+void HUDMainMenu::update(float dt) {
+  HUDWindow::update(dt);
+  if (GameWindow* board = GameWindow::current()) {
+    pointerX = board->lastPointerX;
+    pointerY = board->lastPointerY;
+  }
+  for (HUDButtonOver* b : captioned) b->update(dt);
+  for (render::ParticleEmitter* e : effects) e->Update(dt);
+}
+
+void HUDMainMenu::refresh() {
+  BrimMap* map = Game::getMap();
+  std::u16string name;
+  if (map != nullptr && map->progress != nullptr) name = map->progress->currentProfileName;
+  LocalStrings* strings = LocalStrings::Instance();
+  if (name.empty()) name = strings->get(u"unnamed_player");
+  setText(u"greet", strings->get(u"greet_1") + name + strings->get(u"greet_2"));
+}
+
+void HUDMainMenu::onTouchMove(int32_t x, int32_t y) {
+  for (HUDButtonOver* b : captioned) b->move(x, y);
+}
+
+void HUDMainMenu::onTouchUp(int32_t x, int32_t y) {
+  for (HUDButtonOver* b : captioned) b->release(x, y);
+}
+
+void HUDMainMenu::onTouchDown(int32_t x, int32_t y) {
+  for (HUDButtonOver* b : captioned) b->press(x, y);
+}
+
+std::u16string HUDMainMenu::click(int32_t x, int32_t y) {
+  if (y >= 721 && y <= 1023) return u"profile";
+  for (HUDButtonOver* b : captioned) {
+    if (!b->hitTest(x, y)) continue;
+    playSoundTag(u"simple");
+    return b->name;
+  }
+  return {};
+}

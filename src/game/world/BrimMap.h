@@ -49,6 +49,13 @@ class UpgradeCatalogue;
 namespace tinyxml2 {
 class XMLElement;
 }
+namespace widget {
+class Dialog;
+}
+
+// An engine dialog over everything: built, then shown as a modal frame; with no frame
+// manager (or when it cannot be built) it is freed (BrimMapTouch.cpp).
+void openEngineDialog(widget::Dialog* dialog);
 
 // ---- game services: the setup sheet's row ----
 // One episode of "brim/setup_sheet.csv".

@@ -35,7 +35,8 @@ void cast(BrimMap& map, HUDSpellButton* button, float x, float y) {
   map.selectedSpellButton = nullptr;
 }
 
-// An engine dialog over everything: built, then shown as a modal frame, or logged and freed.
+}  // namespace
+
 void openEngineDialog(widget::Dialog* dialog) {
   widget::FrameManager* manager = gGame != nullptr ? gGame->GetFrameManager() : nullptr;
   if (manager == nullptr) {
@@ -44,8 +45,6 @@ void openEngineDialog(widget::Dialog* dialog) {
   }
   gui::OpenModalDialog(manager, dialog);
 }
-
-}  // namespace
 
 void BrimMap::onTouchUp(int32_t x, int32_t y) {
   BrimTutorial::Instance()->onTouchUp(x, y);

@@ -1,6 +1,77 @@
+// The release handler of the title screen, the profiles screen and the name entry. The
+// screens act on some of their own buttons in their click handlers; here is what the
+// names mean for the screen flow.
+#include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/Game.h"
+#include "game/world/LocalStrings.h"
+#include "scene/OptionsDialog.h"
 
-// Stand-ins until the screens arrive: the release reaches the top window and nothing more.
-bool BrimMap::touchUpMainMenu(int32_t /*x*/, int32_t /*y*/) { return true; }
-bool BrimMap::touchUpProfiles(int32_t /*x*/, int32_t /*y*/) { return true; }
-bool BrimMap::touchUpNameEntry(int32_t /*x*/, int32_t /*y*/) { return true; }
+namespace {
+
+bool noProfile(const BrimMap& map) { return map.progress == nullptr || map.progress->currentProfileName.empty(); }
+
+}  // namespace
+
+bool BrimMap::touchUpMainMenu(int32_t x, int32_t y) {
+  const std::u16string name = hud->click(x, y);
+  if (name == u"play" || name == u"shop") {
+    if (noProfile(*this)) {
+      // A name first; the menu stays below the entry.
+      nameInputReturn = name == u"play" ? u"mmenu" : u"shop";
+      uiState = 14;
+      hud->showInput();
+    } else if (name == u"play") {
+      hud->popWindow();
+      hud->showEpisodeSelect();
+    } else {
+      hud->popWindow();
+      hud->showShop(0);
+      shopReturn = u"mmenu";
+    }
+  } else if (name == u"profile") {
+    hud->popWindow();
+    hud->showProfiles();
+  } else if (name == u"options") {
+    openEngineDialog(new OptionsDialog());
+  } else if (name == u"cloze") {
+    if (gGame != nullptr) gGame->Stop();
+  }
+  return true;
+}
+
+bool BrimMap::touchUpProfiles(int32_t x, int32_t y) {
+  const std::u16string name = hud->click(x, y);
+  if (name.empty()) return true;
+  if (name == u"create") {
+    if (progress == nullptr || progress->profileNames.size() < 5) {
+      uiState = 14;
+      hud->showInput();
+    } else {
+      LocalStrings* strings = LocalStrings::Instance();
+      hud->showMessage(strings->get(u"profiles_error"), strings->get(u"profiles_maxcount"), 13);
+    }
+  }
+  if (name == u"back" || name == u"confirm") {
+    hud->popWindow();
+    hud->showMainMenu();
+  }
+  if (name == u"rename" && !noProfile(*this)) {
+    uiState = 15;
+    hud->showInput();
+  }
+  return true;
+}
+
+bool BrimMap::touchUpNameEntry(int32_t x, int32_t y) {
+  // The entry answers "ok" (and the rename's "cancel") itself; only a new name's "cancel"
+  // is left to do here.
+  const bool newProfile = uiState == 14;
+  const std::u16string name = hud->click(x, y);
+  if (newProfile && name == u"cancel") {
+    hud->popWindow();
+    uiState = nameInputReturn == u"mmenu" || nameInputReturn == u"shop" ? 7 : 13;
+  }
+  return true;
+}

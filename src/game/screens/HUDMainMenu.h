@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/screens/HUDWindow.h"
+
+namespace render {
+class ParticleEmitter;
+}
+class HUDButtonOver;
+
+// Opens a layout for a window that keeps it: its frames and text rectangles as any window's,
+// and instead of plain buttons the captioned ones, which it returns (the window's own button
+// list stays empty). The main menu and the profiles screen read their layouts this way.
+std::vector<HUDButtonOver*> loadCaptionedLayout(HUDWindow& window, const std::u16string& layout);
+
+// The title screen: captioned buttons, four looping effects, a greeting that names the
+// player, art for the language in use and the menu music. It only answers names; the
+// release handler decides what "play", "shop", "options", "cloze" and "profile" do.
+class HUDMainMenu : public HUDWindow {
+ public:
+  HUDMainMenu();
+  ~HUDMainMenu() override;
+
+  void loadLayout(const std::u16string& layout);
+
+  void draw(render::Graphics* graphics) override;
+  void update(float dt) override;
+  // The greeting.
+  void refresh() override;
+  void onTouchMove(int32_t x, int32_t y) override;
+  void onTouchUp(int32_t x, int32_t y) override;
+  void onTouchDown(int32_t x, int32_t y) override;
+  // "profile" for the strip along the bottom (y 721 to 1023, no sound), else the first
+  // captioned button hit, after the click sound, else "".
+  std::u16string click(int32_t x, int32_t y) override;
+
+  std::vector<HUDButtonOver*> captioned;           // owned, layout order
+  std::vector<render::ParticleEmitter*> effects;   // owned
+};
