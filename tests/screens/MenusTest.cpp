@@ -2,6 +2,8 @@
 // handler, over an in-memory profiles store in a temporary per-user folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "game/screens/HUD.h"
 #include "game/screens/HUDButton.h"
 #include "game/screens/HUDMainMenu.h"
+#include "game/screens/HUDModalInput.h"
+#include "game/screens/HUDProfiles.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/GameWindow.h"
 #include "game/world/SoundTags.h"
@@ -82,6 +86,15 @@ class Menus : public worldtest::ServicesTest {
     map.hud = new HUD();
     map.hud->showMainMenu();
     map.hud->update(0.0f);
+  }
+  // The message box layout: "cancel" at x 100-200, "ok" at 300-400 (moved 120 right in a
+  // notice), y 300-340.
+  void WriteMessageBox() {
+    data.Write("brim/data/mm/layers.xml",
+               "<Layers>" + Layer("back", 0, 0, 600, 400) + Layer("input", 10, 10, 100, 20) +
+                   Layer("text/caption", 0, 0, 600, 60) + Layer("text/message", 0, 60, 600, 200) +
+                   Captioned("b1_cancel", 100, 300, 100, 40) + Captioned("b1_ok", 300, 300, 100, 40) +
+                   Layer("button/b1_normal", 0, 0, 100, 40) + Layer("button/b1_over", 0, 0, 100, 40) + "</Layers>");
   }
   static bool Visible(const HUDWindow& w, const std::u16string& frame) {
     for (const BrimFrameEntry* f : w.frames)
@@ -190,6 +203,322 @@ TEST_F(Menus, MainMenuPlayAndShopThroughTheReleaseHandler) {
     EXPECT_EQ(map.hud->pending.size(), c.state == 7 ? 0u : 1u);
     EXPECT_EQ(map.nameInputReturn, c.nameReturn);
     EXPECT_EQ(map.shopReturn, c.shopReturn);
+  }
+}
+
+// ---- the profiles screen ----
+
+class Profiles : public Menus {
+ protected:
+  void SetUp() override {
+    Menus::SetUp();
+    std::string slots;
+    for (int i = 1; i <= 5; ++i) {
+      const int y = 210 + 60 * (i - 1);
+      slots += Layer("text/profile" + std::to_string(i), 312, y, 400, 50) +
+               Captioned("b1_p" + std::to_string(i), 312, y, 400, 50);
+    }
+    // "list" sorts before "profile1", as in the sample data.
+    data.Write("brim/data/profiles/layers.xml",
+               "<Layers>" + Layer("back", 0, 0, 1024, 768) + Layer("text/caption", 262, 70, 500, 60) +
+                   Layer("text/list", 262, 130, 500, 30) + Layer("text/select", 262, 160, 500, 40) + slots +
+                   Layer("button/b1_normal", 0, 0, 170, 50) + Layer("button/b1_over", 0, 0, 170, 50) +
+                   Captioned("b1_create", 237, 530, 170, 50) + Captioned("b1_rename", 427, 530, 170, 50) +
+                   Captioned("b1_delete", 617, 530, 170, 50) + Captioned("b1_confirm", 332, 610, 170, 50) +
+                   Captioned("b1_back", 522, 610, 170, 50) + "</Layers>");
+    WriteMessageBox();
+  }
+  void Create(std::initializer_list<const char16_t*> names) {
+    for (const char16_t* n : names) map.progress->createProfile(n);
+  }
+  static std::u16string Slot(const HUDProfiles& p, int i) {
+    return *p.findText(u"profile" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+  }
+  static bool Lit(const HUDProfiles& p, int i) {
+    return p.findButton(u"p" + std::u16string(1, static_cast<char16_t>(u'0' + i)))->visible != 0;
+  }
+};
+
+TEST_F(Profiles, SlotsFollowTheListedNames) {
+  struct Case {
+    std::vector<std::u16string> names;
+    int current;  // slot of the current profile, 0 none
+  } cases[] = {{{}, 0}, {{u"Ann", u"Bob", u"Cid"}, 3}, {{u"Ann", u"Bob", u"Cid", u"Dan", u"Eve"}, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names.size());
+    for (const std::u16string& n : c.names)
+      if (std::find(map.progress->profileNames.begin(), map.progress->profileNames.end(), n) ==
+          map.progress->profileNames.end())
+        map.progress->createProfile(n);
+    HUDProfiles screen;
+    EXPECT_EQ(*screen.findText(u"caption"), u"profiles_caption");
+    EXPECT_EQ(*screen.findText(u"select"), u"profiles_select");
+    for (int i = 1; i <= 5; ++i) {
+      const size_t k = static_cast<size_t>(i - 1);
+      EXPECT_EQ(Slot(screen, i), k < c.names.size() ? c.names[k] : u"empty_profile") << i;
+      EXPECT_EQ(Lit(screen, i), i == c.current) << i;
+    }
+    EXPECT_EQ(screen.findButton(u"confirm")->visible != 0, !c.names.empty());
+  }
+}
+
+TEST_F(Profiles, APressInsideASlotSelectsItsName) {
+  Create({u"Ann", u"Bob", u"Cid"});
+  HUDProfiles screen;
+  struct Case {
+    const char* where;
+    int x, y;
+    const char16_t* current;
+  } cases[] = {
+      {"slot 1", 500, 235, u"Ann"},        {"slot 2", 500, 295, u"Bob"},
+      {"slot 3", 500, 355, u"Cid"},        {"empty slot 4", 500, 415, u"Bob"},
+      {"caption", 500, 100, u"Bob"},       {"select", 500, 180, u"Bob"},
+      {"list marker", 500, 145, u"Bob"},   {"left edge of slot 1", 312, 235, u"Bob"},
+      {"top edge of slot 1", 500, 210, u"Bob"}, {"one pixel inside", 313, 211, u"Ann"},
+      {"right edge", 712, 235, u"Bob"},    {"below every slot", 500, 700, u"Bob"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    map.progress->selectProfile(u"Bob");
+    screen.refresh();
+    played.clear();
+    screen.onTouchDown(c.x, c.y);
+    EXPECT_EQ(map.progress->currentProfileName, c.current);
+    EXPECT_TRUE(played.empty());
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(Lit(screen, i), Slot(screen, i) == c.current) << i;
+  }
+}
+
+TEST_F(Profiles, PressingTheCurrentSlotSavesAgain) {
+  Create({u"Ann", u"Bob"});
+  HUDProfiles screen;
+  std::remove((user.path() / "profiles.xml").c_str());
+  screen.onTouchDown(500, 295);
+  EXPECT_EQ(map.progress->currentProfileName, u"Bob");
+  EXPECT_NE(ProfilesFile().find("Bob"), std::string::npos);
+  EXPECT_TRUE(Lit(screen, 2));
+}
+
+TEST_F(Profiles, DeleteAsksOnlyWithACurrentProfile) {
+  map.hud = new HUD();
+  map.hud->showProfiles();
+  map.hud->update(0.0f);
+  auto* screen = dynamic_cast<HUDProfiles*>(map.hud->top());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->click(700, 555), u"delete");
+  EXPECT_EQ(played, std::vector<std::u16string>{u"simple"});
+  EXPECT_EQ(board.getConfirmation(), nullptr);
+
+  Create({u"Ann", u"Bob"});
+  screen->refresh();
+  EXPECT_EQ(screen->click(700, 555), u"delete");
+  HUDWindow* confirmation = board.getConfirmation();
+  ASSERT_NE(confirmation, nullptr);
+  confirmation->onTouchUp(350, 320);  // yes
+  EXPECT_EQ(map.progress->profileNames, std::vector<std::u16string>{u"Ann"});
+  EXPECT_EQ(Slot(*screen, 1), u"Ann");
+  EXPECT_EQ(Slot(*screen, 2), u"empty_profile");
+  EXPECT_TRUE(Lit(*screen, 1));
+  board.setConfirmation(nullptr);
+}
+
+TEST_F(Profiles, ReleaseHandler) {
+  struct Case {
+    const char* what;
+    int names;
+    int x, y;
+    int32_t state;
+    bool screenStays;
+    size_t pending;
+  } cases[] = {
+      {"create", 0, 320, 555, 14, true, 1},          {"create a fifth", 4, 320, 555, 14, true, 1},
+      {"create at five: the notice", 5, 320, 555, 16, true, 1},
+      {"rename", 2, 510, 555, 15, true, 1},          {"rename without a profile", 0, 510, 555, 13, true, 0},
+      {"back", 0, 600, 635, 7, false, 1},            {"confirm", 1, 400, 635, 7, false, 1},
+      {"nothing", 1, 100, 700, 13, true, 0},
+  };
+  const char16_t* names[] = {u"Ann", u"Bob", u"Cid", u"Dan", u"Eve"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    while (map.progress->profileNames.size() > static_cast<size_t>(c.names)) map.progress->deleteProfile();
+    for (int i = static_cast<int>(map.progress->profileNames.size()); i < c.names; ++i)
+      map.progress->createProfile(names[i]);
+    delete map.hud;
+    map.hud = new HUD();
+    map.hud->showProfiles();
+    map.hud->update(0.0f);
+    map.onTouchUp(c.x, c.y);
+    EXPECT_EQ(map.uiState, c.state);
+    EXPECT_EQ(map.hud->stack.size(), c.screenStays ? 1u : 0u);
+    EXPECT_EQ(map.hud->pending.size(), c.pending);
+    if (c.state == 16) {
+      // Closing the notice comes back to the screen as it was.
+      map.hud->update(0.0f);
+      map.onTouchUp(470, 320);
+      EXPECT_EQ(map.uiState, 13);
+      EXPECT_NE(dynamic_cast<HUDProfiles*>(map.hud->top()), nullptr);
+    }
+  }
+}
+
+// ---- the name entry ----
+
+class NameEntry : public Profiles {
+ protected:
+  void SetUp() override {
+    Profiles::SetUp();
+    // The name font lacks U+0417 only.
+    render::BMFontInfo& info = FontOf(GameWindow::kMain32_2)->EditInfo();
+    for (char16_t c = 0x20; c < 0x7F; ++c) info.glyphs[c] = render::BMFontGlyph();
+    for (char16_t c = 0x0400; c < 0x0460; ++c) info.glyphs[c] = render::BMFontGlyph();
+    for (char16_t c : {u'\u00E9', u'\xD83D', u'\xDE00'}) info.glyphs[c] = render::BMFontGlyph();
+    info.glyphs.erase(u'\u0417');
+  }
+  render::BMFont* FontOf(GameWindow::FontSlot slot) { return board.fonts[slot].Get<render::BMFont>(); }
+  static bool OkShown(const HUDModalInput& box) { return box.captioned[1]->visible != 0; }
+  // A box over an empty text.
+  void Clear(HUDModalInput& box) {
+    while (!box.text.empty()) box.onKeyDown(8);
+  }
+};
+
+TEST_F(NameEntry, TheCharacterRule) {
+  map.uiState = 14;
+  HUDModalInput box;
+  ASSERT_EQ(box.captioned.size(), 2u);
+  EXPECT_EQ(box.captioned[0]->name, u"cancel");
+  EXPECT_EQ(box.drawPass, 1);
+  ASSERT_NE(box.inputFrame, nullptr);
+  struct Case {
+    const char* what;
+    std::vector<int32_t> units;
+    const char16_t* taken;
+  } cases[] = {
+      {"digits and Latin letters", {u'a', u'Z', u'0', u'9'}, u"aZ09"},
+      {"Cyrillic range ends", {0x0410, 0x044F, 0x0416}, u"\u0410\u044F\u0416"},
+      {"IO, small io", {0x0401, 0x0451}, u""},
+      {"accented Latin", {0x00E9}, u""},
+      {"underscore and punctuation", {u'_', u'.', u'-'}, u""},
+      {"blank, even inside", {u'a', u' ', u'b'}, u"ab"},
+      {"a surrogate pair", {0xD83D, 0xDE00}, u""},
+      {"no glyph in the name font", {0x0417}, u""},
+      {"not a UTF-16 unit", {0x1F600, -1}, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear(box);
+    for (int32_t u : c.units) box.onChar(u);
+    EXPECT_EQ(box.text, c.taken);
+    EXPECT_EQ(map.enteredName, c.taken);
+    EXPECT_EQ(OkShown(box), !box.text.empty());
+  }
+  // Sixteen at most; the seventeenth changes nothing, "ok" included.
+  Clear(box);
+  for (int i = 0; i < 16; ++i) box.onChar(u'a' + i);
+  EXPECT_TRUE(OkShown(box));
+  box.captioned[1]->visible = 0;
+  box.onChar(u'x');
+  EXPECT_EQ(box.text, u"abcdefghijklmnop");
+  EXPECT_EQ(box.captioned[1]->visible, 0);
+  // Backspace on an empty text keeps it empty and hides "ok".
+  Clear(box);
+  box.captioned[1]->visible = 1;
+  box.onKeyDown(8);
+  box.onKeyDown(u'a');
+  EXPECT_EQ(box.text, u"");
+  EXPECT_FALSE(OkShown(box));
+}
+
+TEST_F(NameEntry, TakenNamesAndTheStartingText) {
+  // Three profiles in the file, the first the hidden default one named "Def".
+  WriteProfiles(R"(<Profiles currentProfile="Bob"><Profile name="Def"/><Profile name="Ann"/><Profile name="Bob"/></Profiles>)");
+  delete map.progress;
+  delete map.score;
+  StartProgress();
+  map.uiState = 14;
+  HUDModalInput fresh;
+  EXPECT_EQ(fresh.text, u"default_player3");
+  EXPECT_EQ(map.enteredName, u"default_player3");
+  EXPECT_EQ(*fresh.findText(u"caption"), u"profile_edit_caption");
+  EXPECT_TRUE(OkShown(fresh));
+  struct Case {
+    const char16_t* name;
+    bool ok;
+  } cases[] = {{u"Def", false}, {u"Ann", false}, {u"ann", true}, {u"Annie", true}};
+  for (const Case& c : cases) {
+    Clear(fresh);
+    for (const char16_t* p = c.name; *p; ++p) fresh.onChar(*p);
+    EXPECT_EQ(OkShown(fresh), c.ok) << c.ok;
+  }
+  map.uiState = 15;
+  HUDModalInput rename;
+  EXPECT_EQ(rename.text, u"Bob");
+  EXPECT_FALSE(OkShown(rename));  // its own name is taken
+  map.uiState = 7;
+  HUDModalInput other;
+  EXPECT_EQ(other.text, u"");
+}
+
+TEST_F(NameEntry, OkAndCancelGoWhereTheEntryCameFrom) {
+  // Main menu at the top (play 500,280), profiles (create 320,555; rename 510,555); the
+  // box's "ok" at 350,320 and "cancel" at 150,320.
+  struct Case {
+    const char* what;
+    bool fromMenu;
+    bool rename;
+    int x;
+    int32_t state;
+    const char* top;  // "menu", "profiles", "" (none: the carousel waits)
+    size_t pending;
+  } cases[] = {
+      {"ok after play", true, false, 350, 5, "", 1},
+      {"cancel after play", true, false, 150, 7, "menu", 0},
+      {"ok after create", false, false, 350, 13, "profiles", 0},
+      {"cancel after create", false, false, 150, 13, "profiles", 0},
+      {"ok after rename", false, true, 350, 13, "profiles", 0},
+      {"cancel after rename", false, true, 150, 13, "profiles", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    while (!map.progress->profileNames.empty()) map.progress->deleteProfile();
+    if (c.rename) map.progress->createProfile(u"Ann");
+    delete map.hud;
+    map.hud = new HUD();
+    if (c.fromMenu) {
+      map.hud->showMainMenu();
+      map.hud->update(0.0f);
+      map.onTouchUp(500, 280);
+    } else {
+      map.hud->showProfiles();
+      map.hud->update(0.0f);
+      map.onTouchUp(c.rename ? 510 : 320, 555);
+    }
+    map.hud->update(0.0f);
+    auto* box = dynamic_cast<HUDModalInput*>(map.hud->top());
+    ASSERT_NE(box, nullptr);
+    if (c.rename) box->onChar(u'a');  // "Anna"
+    map.onTouchUp(c.x, 320);
+    EXPECT_EQ(map.uiState, c.state);
+    const bool ok = c.x == 350;
+    // A new name's "cancel" is the release handler's and leaves the pending name as it was.
+    if (ok || c.rename) {
+      EXPECT_EQ(map.enteredName, u"");
+    }
+    const std::string top = c.top;
+    HUDWindow* now = map.hud->top();
+    if (top == "menu") {
+      EXPECT_NE(dynamic_cast<HUDMainMenu*>(now), nullptr);
+    }
+    if (top == "profiles") {
+      EXPECT_NE(dynamic_cast<HUDProfiles*>(now), nullptr);
+    }
+    EXPECT_EQ(map.hud->stack.size(), top.empty() ? 0u : 1u);
+    EXPECT_EQ(map.hud->pending.size(), c.pending);
+    const std::u16string expected = !ok ? (c.rename ? u"Ann" : u"") : c.rename ? u"Anna" : u"default_player1";
+    EXPECT_EQ(map.progress->currentProfileName, expected);
+    if (top == "profiles") {
+      EXPECT_EQ(Slot(*static_cast<HUDProfiles*>(now), 1), expected.empty() ? u"empty_profile" : expected);
+    }
   }
 }
 

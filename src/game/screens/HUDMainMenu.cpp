@@ -24,6 +24,15 @@ std::vector<HUDButtonOver*> loadCaptionedLayout(HUDWindow& window, const std::u1
   return buildCaptionedButtons(window.container);
 }
 
+std::u16string captionedClick(const std::vector<HUDButtonOver*>& buttons, int32_t x, int32_t y) {
+  for (HUDButtonOver* b : buttons) {
+    if (!b->hitTest(x, y)) continue;
+    playSoundTag(u"simple");
+    return b->name;
+  }
+  return {};
+}
+
 namespace {
 
 struct Effect {
@@ -109,10 +118,5 @@ void HUDMainMenu::onTouchDown(int32_t x, int32_t y) {
 
 std::u16string HUDMainMenu::click(int32_t x, int32_t y) {
   if (y >= 721 && y <= 1023) return u"profile";
-  for (HUDButtonOver* b : captioned) {
-    if (!b->hitTest(x, y)) continue;
-    playSoundTag(u"simple");
-    return b->name;
-  }
-  return {};
+  return captionedClick(captioned, x, y);
 }

@@ -1,4 +1,170 @@
-#include "game/screens/HUD.h"
+#include "game/screens/HUDModalInput.h"
 
-// Stands in until the screen's own window is built.
-HUDWindow* HUDScreenFactory::input() { return new HUDPlaceholderScreen(u"name entry"); }
+#include <string>
+
+#include "Core/Render/Font.h"
+#include "Core/Render/Graphics.h"
+#include "files/Profiles.h"
+#include "foundation/StringUtils.h"
+#include "game/screens/HUD.h"
+#include "game/screens/HUDButton.h"
+#include "game/screens/HUDMainMenu.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimProgress.h"
+#include "game/world/Game.h"
+#include "game/world/LocalStrings.h"
+
+HUDWindow* HUDScreenFactory::input() { return new HUDModalInput(); }
+
+namespace {
+
+constexpr int32_t kNewProfile = 14;
+constexpr int32_t kNewName = 15;
+constexpr int32_t kBackspace = 8;
+
+std::vector<std::u16string> namesInFile() {
+  BrimMap* map = Game::getMap();
+  if (map == nullptr || map->progress == nullptr) return {};
+  return map->progress->store()->GetProfileNames();
+}
+
+bool allowed(int32_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+         (c >= 0x0410 && c <= 0x044F);
+}
+
+}  // namespace
+
+HUDModalInput::HUDModalInput() {
+  drawPass = 1;
+  captioned = loadCaptionedLayout(*this, u"brim/data/mm");
+  BrimMap* map = Game::getMap();
+  const int32_t ui = map != nullptr ? map->uiState : -1;
+  if (ui == kNewProfile) {
+    // Every profile of the file counts, the hidden default one too: the first name ends in 1.
+    text = LocalStrings::Instance()->get(u"default_player") +
+           base::ToWideString(std::to_string(namesInFile().size()));
+  } else if (ui == kNewName && map->progress != nullptr) {
+    text = map->progress->currentProfileName;
+  }
+  for (BrimFrameEntry* f : frames)
+    if (f->name == u"input") inputFrame = f;
+  setPendingName();
+  setText(u"caption", LocalStrings::Instance()->get(u"profile_edit_caption"));
+  showOk();
+}
+
+HUDModalInput::~HUDModalInput() {
+  for (HUDButtonOver* b : captioned) delete b;
+  captioned.clear();
+}
+
+void HUDModalInput::setPendingName() {
+  if (BrimMap* map = Game::getMap()) map->enteredName = text;
+}
+
+void HUDModalInput::showOk() {
+  if (captioned.size() > 1) captioned[1]->visible = isNameAcceptable() ? 1 : 0;
+}
+
+bool HUDModalInput::isNameAcceptable() const {
+  if (text.empty()) return false;
+  for (const std::u16string& name : namesInFile())
+    if (name == text) return false;
+  return true;
+}
+
+void HUDModalInput::onChar(int32_t c) {
+  if (text.size() >= kMaxLength) return;
+  const auto* font = screenFont(GameWindow::kMain32_2).Get<render::Font>();
+  // Both halves of a pair outside the basic plane fall out here or at the ranges below.
+  if (c < 0 || c > 0xFFFF || font == nullptr || !font->HasGlyph(static_cast<char16_t>(c))) return;
+  if (c == u' ') return;
+  if (allowed(c)) {
+    text.push_back(static_cast<char16_t>(c));
+    setPendingName();
+  }
+  showOk();
+}
+
+void HUDModalInput::onKeyDown(int32_t key) {
+  if (key != kBackspace) return;
+  if (!text.empty()) {
+    text.pop_back();
+    setPendingName();
+  }
+  showOk();
+}
+
+void HUDModalInput::draw(render::Graphics* graphics) {
+  HUDWindow::draw(graphics);
+  for (HUDButtonOver* b : captioned) b->draw(graphics);
+  if (graphics == nullptr || inputFrame == nullptr) return;
+  if (auto* f = screenFont(GameWindow::kMain42_3).Get<render::Font>()) graphics->mFont = f;
+  if (graphics->mFont == nullptr) return;
+  const std::u16string shown = text + u"|";  // the cursor bar, always at the end
+  graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+  graphics->DrawText(shown).Align(0, 2).Translate(inputFrame->x + 15.0f, inputFrame->y + inputFrame->height * 0.5f);
+}
+
+void HUDModalInput::update(float dt) {
+  HUDWindow::update(dt);
+  if (GameWindow* board = GameWindow::current()) {
+    pointerX = board->lastPointerX;
+    pointerY = board->lastPointerY;
+  }
+  for (HUDButtonOver* b : captioned) b->update(dt);
+}
+
+void HUDModalInput::onTouchMove(int32_t x, int32_t y) {
+  for (HUDButtonOver* b : captioned) b->move(x, y);
+}
+
+void HUDModalInput::onTouchUp(int32_t x, int32_t y) {
+  for (HUDButtonOver* b : captioned) b->release(x, y);
+}
+
+void HUDModalInput::onTouchDown(int32_t x, int32_t y) {
+  for (HUDButtonOver* b : captioned) b->press(x, y);
+}
+
+std::u16string HUDModalInput::click(int32_t x, int32_t y) {
+  const std::u16string name = captionedClick(captioned, x, y);
+  BrimMap* map = Game::getMap();
+  if (map == nullptr || map->hud == nullptr) return name;
+  HUD* hud = map->hud;
+  const bool toMenu = map->nameInputReturn == u"mmenu";
+  const bool toShop = map->nameInputReturn == u"shop";
+  if (name == u"cancel" && map->uiState != kNewProfile) {
+    map->enteredName.clear();
+    if (toMenu || toShop) {
+      map->uiState = 7;  // the box stays up (a rename never has these targets)
+    } else {
+      hud->popWindow();
+      map->uiState = 13;
+    }
+  } else if (name == u"ok") {
+    // The state is read before the pop: this box may be the one that restores nothing.
+    const int32_t ui = map->uiState;
+    const std::u16string entered = map->enteredName;
+    if (map->progress != nullptr) {
+      if (ui == kNewProfile) map->progress->createProfile(entered);
+      if (ui == kNewName) map->progress->renameProfile(entered);
+    }
+    hud->popWindow();  // deletes this box: only locals from here on
+    map->enteredName.clear();
+    if (toMenu) {
+      hud->popWindow();
+      hud->showEpisodeSelect();
+    } else if (toShop) {
+      hud->popWindow();
+      hud->showShop(0);
+      map->shopReturn = u"mmenu";
+    } else {
+      map->uiState = 13;
+    }
+    hud->refreshTop();
+  }
+  return name;
+}

@@ -96,6 +96,7 @@ class BrimProgress : public file::ProfileVolumes {
   void ensureSections();
 
   tinyxml2::XMLElement* profileElement() const { return mProfile; }
+  file::ProfileStore* store() const { return mStore; }
 
   int32_t cachedMode = 0;
   std::map<int32_t, int32_t> upgradeLevelCache;
