@@ -63,6 +63,7 @@ class Tutorial : public worldtest::ServicesTest {
     BrimTutorial::pictureLoader = [](file::ImageContainer* c, const std::u16string& name) -> render::Image* {
       return c->ImageFileExists(name) ? new render::Image() : nullptr;
     };
+    data.Write("brim/ui/layers.xml", "<Layers>" + Layer("button/play_btn", 0, 0, 50, 50) + "</Layers>");
     StartProgress();
     map.hud = new HUD();
     w9::SoundTags::Instance()->requested = &played;
@@ -331,6 +332,42 @@ TEST_F(Tutorial, ProfileSwitchKeepsThePictureAndReadsTheNewStates) {
   t->onEvent(u"more");
   EXPECT_EQ(Stored(2), 1);
   EXPECT_EQ(Screen(), "pictures:0 texts:0 button");  // a step without a folder: the button alone
+}
+
+// A stacked window answering one name.
+class Answering : public HUDWindow {
+ public:
+  explicit Answering(std::u16string answer) : answer_(std::move(answer)) {}
+  std::u16string click(int32_t, int32_t) override { return answer_; }
+
+ private:
+  std::u16string answer_;
+};
+
+TEST_F(Tutorial, TheDispatcherPostsPlayAndShopEvents) {
+  struct Case {
+    int32_t uiState;
+    const char16_t* answer;  // of the top window; "" for none
+    const char16_t* event;   // the last one posted; "" for none
+  } cases[] = {
+      {8, u"back_ac", u"shop_state_changed"},
+      {8, u"return_ac", u"shop_state_changed"},
+      {8, u"buy", u""},
+      {0, u"", u"game_play"},  // the play button of the overlay
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.uiState) + " " + std::string(c.answer, c.answer + std::char_traits<char16_t>::length(c.answer)));
+    BrimTutorial* t = Script("");
+    map.hud->clearWindows();
+    if (c.answer[0] != 0) {
+      map.hud->pushWindow(new Answering(c.answer));
+      map.hud->update(0.0f);
+    }
+    map.uiState = c.uiState;
+    map.shopReturn = u"game";
+    map.onTouchUp(25, 25);
+    EXPECT_EQ(t->events.empty() ? std::u16string() : t->events.back(), c.event);
+  }
 }
 
 }  // namespace

@@ -233,7 +233,9 @@ TEST_F(Towers, UpgradeTexts) {
   tower->upgrade(7, 10.0f);  // no such tier
   tower->upgrade(1, 200.5f);  // too dear
   EXPECT_EQ(tower->chosenTier, 0);
+  EXPECT_TRUE(BrimTutorial::Instance()->events.empty());  // failed upgrades tell the tutorial nothing
   tower->upgrade(1, 150.7f);
+  EXPECT_EQ(BrimTutorial::Instance()->events, std::vector<std::u16string>{u"tower_upgraded"});
   EXPECT_EQ(tower->chosenTier, 1);
   EXPECT_EQ(map->score->gold, 50);
   EXPECT_EQ(map->floatingIcons->icons.back()->text, u"R50D100F100");
