@@ -401,6 +401,8 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
       {"gif with an unknown block", u".gif", gif.substr(0, 25) + '\0' + gif.substr(25)},
       {"gif picture outside its screen", u".gif", Patched(gif, descriptor + 1, {5, 0})},
       {"gif cut in its picture", u".gif", gif.substr(0, descriptor + 12)},
+      {"gif with a code past its table", u".gif", Patched(gif, descriptor + 12, {0xFF})},
+      {"gif graphic control block of size 0", u".gif", Patched(gif, 25 + 2, {0})},
       {"bmp 1000 rows in two rows' bytes", u".bmp", Patched(bmp, 22, {0xE8, 0x03, 0, 0})},
       {"bmp 7 bits", u".bmp", Patched(bmp, 28, {7})},
       {"tga 1000 rows in two rows' bytes", u".tga", Patched(tga, 14, {0xE8, 0x03})},

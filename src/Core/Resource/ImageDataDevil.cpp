@@ -115,6 +115,44 @@ bool SkipSubBlocks(const uint8_t* b, size_t n, size_t& pos) {
   }
 }
 
+// Walks a picture's compressed codes (the sub-blocks from pos on): every code must name an
+// entry the table has, or the next one. The library loses memory on each code it refuses.
+bool GifCodesHold(const uint8_t* b, size_t n, size_t pos, uint32_t minSize) {
+  const uint32_t clear = 1u << minSize, end = clear + 1;
+  uint32_t size = minSize + 1, next = clear + 2, acc = 0, bits = 0;
+  bool first = true;
+  size_t left = 0;  // bytes left in the current sub-block
+  for (;;) {
+    while (bits < size) {
+      if (left == 0) {
+        if (pos >= n) return false;
+        left = b[pos++];
+        if (left == 0) return false;  // the data ends without its end code
+        if (left > n - pos) return false;
+      }
+      acc |= static_cast<uint32_t>(b[pos++]) << bits;
+      bits += 8;
+      --left;
+    }
+    const uint32_t code = acc & ((1u << size) - 1);
+    acc >>= size;
+    bits -= size;
+    if (code == clear) {
+      size = minSize + 1;
+      next = clear + 2;
+      first = true;
+      continue;
+    }
+    if (code == end) return true;
+    if (first ? code >= clear : code > next) return false;
+    if (!first && next < 4096) {
+      ++next;
+      if (next == (1u << size) && size < 12) ++size;
+    }
+    first = false;
+  }
+}
+
 const char* CheckGif(const uint8_t* b, size_t n) {
   if (n < 13 || (std::memcmp(b, "GIF87a", 6) != 0 && std::memcmp(b, "GIF89a", 6) != 0)) return "no GIF signature";
   const uint64_t screenW = Le16(b + 6), screenH = Le16(b + 8);
@@ -129,7 +167,9 @@ const char* CheckGif(const uint8_t* b, size_t n) {
     if (introducer == 0x3B) return images > 0 ? nullptr : "a GIF without a picture";
     if (introducer == 0x21) {
       if (pos >= n) return "a GIF extension cut short";
-      ++pos;  // the label
+      const uint8_t label = b[pos++];
+      // The graphic control block has one fixed size.
+      if (label == 0xF9 && (pos >= n || b[pos] != 4)) return "a GIF graphic control block of the wrong size";
       if (!SkipSubBlocks(b, n, pos)) return "a GIF extension longer than the file";
       continue;
     }
@@ -143,6 +183,7 @@ const char* CheckGif(const uint8_t* b, size_t n) {
     if (pos >= n) return "a GIF colour table longer than the file";
     const uint8_t codeSize = b[pos++];
     if (codeSize < 2 || codeSize > 8) return "a GIF code size outside 2..8";
+    if (!GifCodesHold(b, n, pos, codeSize)) return "GIF picture data that does not decode";
     if (!SkipSubBlocks(b, n, pos)) return "GIF picture data longer than the file";
     ++images;
   }
