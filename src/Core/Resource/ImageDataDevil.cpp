@@ -116,10 +116,13 @@ bool SkipSubBlocks(const uint8_t* b, size_t n, size_t& pos) {
 }
 
 // Walks a picture's compressed codes (the sub-blocks from pos on): every code must name an
-// entry the table has, or the next one. The library loses memory on each code it refuses.
-bool GifCodesHold(const uint8_t* b, size_t n, size_t pos, uint32_t minSize) {
+// entry the table has, or the next one, and they must not give more pixels than the
+// picture has. The library loses memory on each such file.
+bool GifCodesHold(const uint8_t* b, size_t n, size_t pos, uint32_t minSize, uint64_t pixels) {
   const uint32_t clear = 1u << minSize, end = clear + 1;
-  uint32_t size = minSize + 1, next = clear + 2, acc = 0, bits = 0;
+  uint32_t size = minSize + 1, next = clear + 2, acc = 0, bits = 0, previous = 0;
+  std::vector<uint16_t> lengths(4096, 1);  // pixels each table entry stands for
+  uint64_t given = 0;
   bool first = true;
   size_t left = 0;  // bytes left in the current sub-block
   for (;;) {
@@ -146,9 +149,13 @@ bool GifCodesHold(const uint8_t* b, size_t n, size_t pos, uint32_t minSize) {
     if (code == end) return true;
     if (first ? code >= clear : code > next) return false;
     if (!first && next < 4096) {
+      lengths[next] = static_cast<uint16_t>(lengths[previous] + 1);
       ++next;
       if (next == (1u << size) && size < 12) ++size;
     }
+    given += lengths[code];
+    if (given > pixels) return false;
+    previous = code;
     first = false;
   }
 }
@@ -183,7 +190,7 @@ const char* CheckGif(const uint8_t* b, size_t n) {
     if (pos >= n) return "a GIF colour table longer than the file";
     const uint8_t codeSize = b[pos++];
     if (codeSize < 2 || codeSize > 8) return "a GIF code size outside 2..8";
-    if (!GifCodesHold(b, n, pos, codeSize)) return "GIF picture data that does not decode";
+    if (!GifCodesHold(b, n, pos, codeSize, w * h)) return "GIF picture data that does not decode to its size";
     if (!SkipSubBlocks(b, n, pos)) return "GIF picture data longer than the file";
     ++images;
   }
