@@ -403,6 +403,7 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
       {"gif cut in its picture", u".gif", gif.substr(0, descriptor + 12)},
       {"gif with a code past its table", u".gif", Patched(gif, descriptor + 12, {0xFF})},
       {"gif graphic control block of size 0", u".gif", Patched(gif, 25 + 2, {0})},
+      {"gif graphic control block with a second sub-block", u".gif", gif.substr(0, 25 + 7) + "\x01\x01" + gif.substr(25 + 7)},
       {"gif with more pixels than its picture", u".gif", Patched(gif, descriptor + 7, {1})},
       {"bmp 1000 rows in two rows' bytes", u".bmp", Patched(bmp, 22, {0xE8, 0x03, 0, 0})},
       {"bmp 7 bits", u".bmp", Patched(bmp, 28, {7})},

@@ -175,8 +175,9 @@ const char* CheckGif(const uint8_t* b, size_t n) {
     if (introducer == 0x21) {
       if (pos >= n) return "a GIF extension cut short";
       const uint8_t label = b[pos++];
-      // The graphic control block has one fixed size.
-      if (label == 0xF9 && (pos >= n || b[pos] != 4)) return "a GIF graphic control block of the wrong size";
+      // The graphic control block is one sub-block of four bytes, then the terminator.
+      if (label == 0xF9 && (n - pos < 6 || b[pos] != 4 || b[pos + 5] != 0))
+        return "a GIF graphic control block of the wrong size";
       if (!SkipSubBlocks(b, n, pos)) return "a GIF extension longer than the file";
       continue;
     }
