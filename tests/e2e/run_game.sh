@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The whole game as a new player meets it: the program on the sample data under a private
+# The whole game as a player meets it: the program on the sample data under a private
 # 1024 x 768 X server (the first start is full screen, so design pixels are screen pixels),
 # a fresh per-user folder, and synthetic clicks and keys. Every step waits, bounded, for the
 # probe colour of the screen it expects; click points come from the sample data (layers.xml
@@ -7,10 +7,17 @@
 # screenshot of every screen reached stays in the shots folder; a failure names the last one
 # and prints the tail of log.html.
 #
+# The run: the start-up logos, the main menu, "play", the name entry (a new player types
+# "Tester"; see first_player below), the carousel, the level select, level 1 through its unlock messages with the
+# tutorial, towers built through their spots' menus, play and double speed, the victory, the
+# shop, level 2, its pause menu, "levels" and the box's OK, the level select with level 1 at
+# three stars, back twice and "cloze". profiles.xml and log.html are checked; a second start
+# in the same folder shows level 1 at three stars again and ends the same way.
+#
 # usage: run_game.sh <harborwatch2> <e2e_xprobe> <shots folder>
 # The program's build tree holds its data (bin/data.dat), the loose staging copy the click
 # points are read from (sample-data/) and the probe table (sample-data-probes.txt).
-# Exits 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
+# Exits 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
 set -uo pipefail
 
 app=$1
@@ -88,6 +95,7 @@ centre_of() {
   y=$(sed -E 's/.* y="(-?[0-9]+)".*/\1/' <<<"$line")
   w=$(sed -E 's/.* width="([0-9]+)".*/\1/' <<<"$line")
   h=$(sed -E 's/.* height="([0-9]+)".*/\1/' <<<"$line")
+  layer_x=$x layer_y=$y layer_w=$w layer_h=$h
   cx=$((x + w / 2))
   cy=$((y + h / 2))
 }
@@ -158,9 +166,10 @@ shot() {
   shot_number=$((shot_number + 1))
   last_shot=$(printf '%s/%02d-%s.png' "$shots" "$shot_number" "$1")
   timeout 20 import -window root "$last_shot" || fail "no screenshot for $1"
-  local colours
-  colours=$(timeout 20 convert "$last_shot" -scale 64x48! -unique-colors txt:- 2>/dev/null | tail -n +2 | wc -l)
-  [ "${colours:-0}" -gt 1 ] || fail "$1: the screen is one flat colour"
+  local spread
+  spread=$(timeout 60 convert "$last_shot" -colorspace gray -format '%[fx:standard_deviation]' info: 2>/dev/null) ||
+    fail "$1: the screenshot cannot be read"
+  awk -v s="$spread" 'BEGIN { exit !(s > 0.01) }' || fail "$1: the screen is one flat colour"
 }
 
 seen=""
@@ -201,7 +210,93 @@ click_layer() {
   click "$cx" "$cy"
 }
 
+# shot_quiet: a screenshot that is not kept, in $peek.
+peek="$work/peek.png"
+shot_quiet() { timeout 20 import -window root "$peek" 2>/dev/null; }
+# drawn <probe key>: the probe's colour shows somewhere on the screen now (the tower's and
+# the unit's colours appear nowhere else on the first map).
+drawn() {
+  probe "$1"
+  shot_quiet || return 1
+  local found
+  found=$(timeout 20 convert "$peek" -fill black +opaque "#$probe_colour" -fill white -opaque "#$probe_colour" \
+    -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null)
+  [ "${found:-0}" -gt 0 ]
+}
+
+# The level's spots, in file order: spot_x[i], spot_y[i] (the marker's centre).
+spot_x=() spot_y=()
+read_spots() {
+  local file="$staging/brim/levels_normal/$1.xml" line
+  [ -f "$file" ] || fail "no level file $1"
+  while read -r line; do
+    spot_x+=("$(sed -E 's/.* x="(-?[0-9]+)".*/\1/' <<<"$line")")
+    spot_y+=("$(sed -E 's/.* y="(-?[0-9]+)".*/\1/' <<<"$line")")
+  done < <(grep -oE '<spot x="-?[0-9]+" y="-?[0-9]+"' "$file")
+  [ "${#spot_x[@]}" -gt 0 ] || fail "the level $1 has no spot"
+}
+
+# build_on <spot index> <angle>: a release on a free spot away from the screen's edges opens
+# its menu, the first tower kind at 270 degrees, the second at 180, 80 px out (angles with the
+# menu's own 3.14); once the menu is open (the first item's icon shows at full radius), the
+# item at the angle is pressed.
+build_on() {
+  local sx=${spot_x[$1]} sy=${spot_y[$1]} fx fy ix iy
+  item_at() { awk -v cx="$sx" -v cy="$sy" -v a="$1" 'BEGIN {
+    r = a * 3.14 / 180; x = cx + sin(r) * 80; y = cy + cos(r) * 80
+    printf "%d %d", (x < 0 ? x - 0.5 : x + 0.5), (y < 0 ? y - 0.5 : y + 0.5) }'; }
+  read -r fx fy < <(item_at 270)
+  read -r ix iy < <(item_at "$2")
+  click "$sx" "$sy"
+  # The probe's place within the first item's icon, from the first level's first spot.
+  probe menu_item_10000
+  local colour=$probe_colour ox=$((probe_x - (spot_x[0] - 80))) oy=$((probe_y - spot_y[0]))
+  item_open() {
+    seen=$(timeout 5 "$probe" pixel $((fx + ox)) $((fy + oy)) 2>/dev/null)
+    [ "$seen" = "$colour" ]
+  }
+  wait_for 20 item_open || { shot "menu-$1-not-open" || true; fail "the menu of spot $1 did not open (seen $seen)"; }
+  shot "menu on spot $1"
+  click "$ix" "$iy"
+}
+
+# dismiss_unlocks <label>: the level's unlock messages, one for each new thing, each closed by
+# its "ok"; the next one is told from the last by its text.
+dismiss_unlocks() {
+  local n=0
+  while shows unlock_message; do
+    n=$((n + 1))
+    [ "$n" -le 12 ] || fail "$1: more than 12 unlock messages"
+    shot "$1 unlock message $n"
+    centre_of brim/data/message text/message
+    local region="${layer_w}x${layer_h}+${layer_x}+${layer_y}"
+    timeout 20 convert "$last_shot" -crop "$region" +repage "$work/before.png" || fail "no crop of the message"
+    message_gone_or_next() {
+      shows_not unlock_message && return 0
+      shot_quiet || return 1
+      convert "$peek" -crop "$region" +repage "$work/now.png" 2>/dev/null || return 1
+      local diff
+      diff=$(compare -metric AE "$work/before.png" "$work/now.png" null: 2>&1)
+      [ "${diff%% *}" != 0 ]
+    }
+    click_layer brim/data/message button/ok
+    wait_for 20 message_gone_or_next || fail "$1: the unlock message stays after its ok"
+  done
+}
+
 # --- first run --------------------------------------------------------------------------------
+# How the first run meets its player: "new" types the name into the name entry, "returning"
+# finds Tester's empty profile already in the folder (as the program writes it after a name
+# is entered) and goes to the carousel from the main menu at once. The name entry is still a
+# placeholder that shows nothing, so the run starts as a returning player; E2E_FIRST_PLAYER=new
+# plays the new player's way.
+first_player=${E2E_FIRST_PLAYER:-returning}
+if [ "$first_player" = returning ]; then
+  mkdir -p "$user_folder"
+  cat >"$user_folder/profiles.xml" <<'XML'
+<Profiles currentProfile="Tester"><Profile name="Player01234567890123456789" version="4"><levels/><towers/><mode v="0"/><gems amount="0"/></Profile><Profile name="Tester" version="4"><levels/><towers/><mode v="0"/><gems amount="0"/></Profile></Profiles>
+XML
+fi
 start "first run"
 
 # The start-up logos in their order, each skipped by a press as soon as it shows.
@@ -211,10 +306,111 @@ for logo in $logos; do
   await 30 "$logo" "$logo"
   click 512 384
 done
-wait_for 20 shows_not "$logo" || fail "the last logo stays after a press"
 
-# The run ends the way a desktop closes a window; the main menu's own exit comes with it.
-timeout 5 "$probe" close "$window" || fail "the close request could not be sent"
+await 60 "main menu" main_menu
+click_layer brim/main_menu button/b2_play/pos
+
+if [ "$first_player" = new ]; then
+  # A new player: the name entry over the main menu, offering a name of its own.
+  await 60 "name entry" message_box
+  timeout 10 xdotool key --delay 30 $(printf 'BackSpace %.0s' $(seq 20)) || fail "xdotool could not send keys"
+  timeout 10 xdotool type --delay 60 Tester || fail "xdotool could not type"
+  shot "name typed"
+  click_layer brim/data/mm button/b1_ok/pos
+fi
+
+await 60 "episode carousel" episode_select
+click_layer brim/episode_select button/play
+
+await 60 "level select" level_select
+# Level 1's plate: plates stand 125 px apart from (80, 220), each its picture's size.
+centre_of brim/level_select plate/incomplete
+click $((80 + (cx - layer_x))) $((220 + (cy - layer_y)))
+
+read_spots level_01_01
+await 60 "unlock message" unlock_message
+dismiss_unlocks "level 1"
+await 60 "level 1 with the tutorial" hud level_art_level_01_01 tutorial
+# The tutorial's spot first (the first kind), then a tower of the second kind, which also
+# reaches flyers; the tutorial then stops the level until play is pressed.
+build_on 0 270
+wait_for 20 drawn tower_10000 || fail "no tower drawn after the build on spot 0"
+shot "tower on spot 0"
+build_on 4 180
+click_layer brim/ui button/play_btn
+click_layer brim/ui button/speed_btn
+wait_for 120 drawn unit_1 || fail "no unit drawn within 120 s"
+shot "units walk"
+await 600 "victory" level_result
+click_layer brim/ui_levelresult button/done
+await 60 "shop after the level" shop
+click_layer brim/shop button/return_ac
+# The next level, through its unlock message when it has one.
+next_level() { shows unlock_message || shows hud; }
+wait_for 60 next_level || fail "level 2 did not start (seen $seen)"
+dismiss_unlocks "level 2"
+await 60 "level 2" hud level_art_level_01_02
+click_layer brim/ui button/options_btn
+await 60 "pause menu" pause_menu
+click_layer brim/data/ingame button/b3_levels/pos
+await 60 "leave the level" message_box
+click_layer brim/data/mm button/b1_ok/pos
+await 60 "level select after level 2" level_select level_plate_super
+click_layer brim/level_select button/back
+await 60 "episode carousel again" episode_select
+click_layer brim/episode_select button/back
+await 60 "main menu again" main_menu
+click_layer brim/main_menu button/b1_cloze/pos
 ends "first run"
 
+# --- what the first run kept ------------------------------------------------------------------
+profiles="$user_folder/profiles.xml"
+[ -f "$profiles" ] || fail "no profiles.xml after the first run"
+check_profiles() {
+  grep -q 'currentProfile="Tester"' "$profiles" || fail "$1: Tester is not the current profile"
+  local record
+  record=$(tr -d '\n' <"$profiles" | grep -oE '<Profile name="Tester".*</Profile>' | grep -oE '<level [^>]*n="0"[^>]*>' | head -n 1)
+  [ -n "$record" ] || fail "$1: Tester has no record of level 1"
+  attr() { sed -E "s/.* $1=\"(-?[0-9]+)\".*/\1/" <<<" $record"; }
+  [ "$(attr episode)" = 0 ] || fail "$1: the record is not of episode 1: $record"
+  [ "$(attr mode)" = 0 ] || fail "$1: the record is not of the first mode: $record"
+  [ "$(attr stars)" = 3 ] || fail "$1: the record has not three stars: $record"
+  [ "$(attr high)" -gt 0 ] || fail "$1: the record has no high score: $record"
+  local gems
+  gems=$(tr -d '\n' <"$profiles" | grep -oE '<Profile name="Tester".*</Profile>' | grep -oE '<gems amount="[0-9]+"' | grep -oE '[0-9]+')
+  [ "${gems:-0}" -ge 13 ] || fail "$1: Tester has ${gems:-no} gems, fewer than 13"
+  say "$1: Tester's record: $record, $gems gems"
+}
+check_profiles "after the first run"
+check_log() {
+  local text
+  text=$(sed -e '/<style/,/<\/style>/d' -e 's/<[^>]*>//g' "$log_file")
+  if grep -inE "missing|not found|no picture|cannot|could not|failed|error|\?\?\?" <<<"$text" | head -n 5 | grep -q .; then
+    grep -inE "missing|not found|no picture|cannot|could not|failed|error|\?\?\?" <<<"$text" | head -n 10 >&2
+    fail "$1: log.html reports a fault"
+  fi
+}
+check_log "the first run"
+
+# --- second run: the progress is kept -----------------------------------------------------------
+start "second run"
+for logo in $logos; do
+  await 30 "again $logo" "$logo"
+  click 512 384
+done
+await 60 "main menu, second run" main_menu
+click_layer brim/main_menu button/b2_play/pos
+await 60 "carousel, second run" episode_select
+click_layer brim/episode_select button/play
+await 60 "level select, second run" level_select level_plate_super
+click_layer brim/level_select button/back
+await 60 "carousel, leaving" episode_select
+click_layer brim/episode_select button/back
+await 60 "main menu, leaving" main_menu
+click_layer brim/main_menu button/b1_cloze/pos
+ends "second run"
+check_profiles "after the second run"
+check_log "the second run"
+
+say "the whole game played; screenshots in $shots"
 exit 0
