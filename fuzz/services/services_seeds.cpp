@@ -1,12 +1,12 @@
 // Writes seed inputs for one of the game-service fuzz targets into the folder given as
 // argument; the folder's name (soundsheet, setupsheet, unlocks, upgrades, progress) says
 // which.
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <system_error>
 #include <vector>
+
+#include "../SeedFiles.h"
 
 using namespace std::string_literals;
 
@@ -72,15 +72,5 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   const auto it = Seeds().find(folder.filename().string());
   if (it == Seeds().end()) return 1;
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  int index = 0;
-  for (const std::string& seed : it->second) {
-    const std::string path = (folder / ("seed" + std::to_string(index++))).string();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return 1;
-    std::fwrite(seed.data(), 1, seed.size(), f);
-    std::fclose(f);
-  }
-  return 0;
+  return fuzzseeds::WriteSeeds(folder, it->second) ? 0 : 1;
 }
