@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "../world/ServicesFixture.h"
-#include "Core/Render/BMFont.h"
-#include "Core/Resource/ResourceManager.h"
+#include "ScreensFixture.h"
 #include "files/ImageContainer.h"
 #include "foundation/StringUtils.h"
 #include "game/screens/BrimTutorial.h"
@@ -62,14 +61,12 @@ class JournalScreens : public HUDScreenFactory {
   Journal* journal_;
 };
 
-class ProgressScreensTest : public worldtest::ServicesTest {
+class ProgressScreensTest : public worldtest::ServicesTest, public ScreenPieces {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
     file::InstallImageContainerOpeners();
-    const char16_t* names[GameWindow::kFontCount] = {u"f32_1", u"f32_2", u"f42_1", u"f42_2", u"f80", u"f42_3"};
-    for (int i = 0; i < GameWindow::kFontCount; ++i)
-      board.fonts[i] = resource::ResourceManager::Instance()->Get<render::BMFont>(names[i]);
+    StandInFonts(board);
     w9::SoundTags::Instance()->requested = &played;
     LocalStrings::Instance()->table.clear();  // every text reads as its key
     StartProgress();
@@ -84,11 +81,6 @@ class ProgressScreensTest : public worldtest::ServicesTest {
     ServicesTest::TearDown();
   }
 
-  // A layer line of a layers.xml.
-  static std::string Layer(const std::string& name, int x, int y, int w, int h) {
-    return "<Layer name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-           std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" opacity=\"255\" ind=\"0\"/>";
-  }
   void WriteLayout(const std::string& folder, const std::string& layers) const {
     data.Write(folder + "/layers.xml", "<Layers>" + layers + "</Layers>");
   }

@@ -1,5 +1,6 @@
 #pragma once
-// A temporary data root with a level map installed (the screen centre), a root board with
+// The pieces every screen fixture shares (layer lines, stand-in fonts), and the plain one:
+// a temporary data root with a level map installed (the screen centre), a root board with
 // stand-in font handles, and a spy on the sound tags asked to play.
 
 #include <gtest/gtest.h>
@@ -17,27 +18,36 @@
 
 namespace screenstest {
 
-class ScreensTest : public ::testing::Test {
+// What every screen fixture needs: layer lines for a layers.xml and stand-in fonts.
+class ScreenPieces {
+ public:
+  // A layer line of a layers.xml.
+  static std::string Layer(const std::string& name, int x, int y, int w, int h, int index = 0) {
+    return "<Layer name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+           std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" opacity=\"255\" ind=\"" +
+           std::to_string(index) + "\"/>";
+  }
+  // A stand-in font handle in every slot of the board.
+  static void StandInFonts(GameWindow& board) {
+    const char16_t* names[GameWindow::kFontCount] = {u"f32_1", u"f32_2", u"f42_1", u"f42_2", u"f80", u"f42_3"};
+    for (int i = 0; i < GameWindow::kFontCount; ++i)
+      board.fonts[i] = resource::ResourceManager::Instance()->Get<render::BMFont>(names[i]);
+  }
+};
+
+class ScreensTest : public ::testing::Test, public ScreenPieces {
  public:
   void SetUp() override {
     map.viewRect[0] = -171.0f;
     map.viewRect[2] = 1366.0f;
     map.viewRect[3] = 768.0f;
     Game::setMap(&map);
-    const char16_t* names[GameWindow::kFontCount] = {u"f32_1", u"f32_2", u"f42_1", u"f42_2", u"f80", u"f42_3"};
-    for (int i = 0; i < GameWindow::kFontCount; ++i)
-      board.fonts[i] = resource::ResourceManager::Instance()->Get<render::BMFont>(names[i]);
+    StandInFonts(board);
     w9::SoundTags::Instance()->requested = &played;
   }
   void TearDown() override {
     w9::SoundTags::Instance()->requested = nullptr;
     Game::setMap(nullptr);
-  }
-  // A layer line of a layers.xml.
-  static std::string Layer(const std::string& name, int x, int y, int w, int h, int index = 0) {
-    return "<Layer name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-           std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" opacity=\"255\" ind=\"" +
-           std::to_string(index) + "\"/>";
   }
   void WriteLayout(const std::string& folder, const std::string& layers) const {
     root.Write(folder + "/layers.xml", "<Layers>" + layers + "</Layers>");

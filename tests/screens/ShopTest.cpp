@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../world/ServicesFixture.h"
+#include "ScreensFixture.h"
 #include "Core/Render/BMFont.h"
 #include "Core/Resource/ResourceManager.h"
 #include "files/FileManager.h"
@@ -26,11 +27,6 @@
 namespace {
 
 using Journal = std::vector<std::string>;
-
-std::string Layer(const std::string& name, int x, int y, int w, int h) {
-  return "<Layer name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" opacity=\"255\" ind=\"0\"/>";
-}
 
 std::string Upgrade(int id, int section, const std::vector<int>& costs, int target = -1) {
   std::string steps;
@@ -70,7 +66,7 @@ class Screens : public HUDScreenFactory {
   Journal* journal_;
 };
 
-class Shop : public worldtest::ServicesTest {
+class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
