@@ -16,6 +16,7 @@
 #include "game/world/BrimMap.h"
 #include "game/world/BrimProgress.h"
 #include "game/world/BrimUnlockTable.h"
+#include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/UpgradeCatalogue.h"
 
@@ -40,6 +41,16 @@ class ServicesTest : public ::testing::Test {
     map.progress = new BrimProgress(&store);
     map.score = new BrimLevelScore();
     return map.progress;
+  }
+
+  // A level in mode 1 for the store's one profile "Ann": its progress and score, a wave
+  // manager and an empty upgrade catalogue for the test to fill.
+  void StartUpgradedLevel() {
+    WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"Ann\"/></Profiles>");
+    StartProgress();
+    map.mode = 1;
+    map.waves = new BrimWaveManager();
+    map.upgradeCatalogue = new UpgradeCatalogue();
   }
 
   // One element printed compactly, for golden comparisons.

@@ -18,16 +18,12 @@ class SpellUpgrades : public worldtest::ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
-    WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"Ann\"/></Profiles>");
-    StartProgress();
-    map.mode = 1;
-    map.waves = new BrimWaveManager();
+    StartUpgradedLevel();
     map.bullets = new BrimBulletManager();
     map.unlockTable = new BrimUnlockTable("0;0;3000\n");
     map.protoDatabase = worldtest::recordsOf(
         "id;parent;health;speed\n1;-1;100;100\n", "",
         "id;r;strength;speed;splash;firesplash;onAmmo\n3000;100;20;4;1;1;spell_fx\n");
-    map.upgradeCatalogue = new UpgradeCatalogue();
     map.upgradeCatalogue->loadFromText(R"(<upgrades><upgrade id="7" section="2"><targets><target id="3000"/></targets>
       <steps><step cost_r="1"><attributes><p name="strength" value="50"/><p name="speed" value="50"/>
       </attributes></step></steps></upgrade></upgrades>)");

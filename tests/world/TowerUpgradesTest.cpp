@@ -12,12 +12,8 @@ class TowerUpgrades : public worldtest::ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
-    WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"Ann\"/></Profiles>");
-    StartProgress();
-    map.mode = 1;
-    map.waves = new BrimWaveManager();
+    StartUpgradedLevel();
     map.unlockTable = new BrimUnlockTable("0;0;100\n");
-    map.upgradeCatalogue = new UpgradeCatalogue();
     map.upgradeCatalogue->loadFromText(R"(<upgrades>
       <upgrade id="1" section="0"><targets><target id="100"/></targets><steps>
         <step cost_r="1"><attributes><p name="radius" value="10"/><p name="strength" value="25"/>
