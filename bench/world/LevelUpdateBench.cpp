@@ -171,45 +171,40 @@ class Level {
 double gFullNs = 0.0;
 double gFloorNs = 0.0;
 
-void MapUpdate(benchmark::State& state) {
+// Times one step per iteration on the bench level; every 60 steps, untimed, the aside runs
+// and the units are topped up. False when the level did not start.
+template <class Step, class Aside>
+bool TimeSteps(benchmark::State& state, Step step, Aside aside) {
   Level& level = Level::get();
   if (!level.ready) {
     state.SkipWithError("the bench level did not start");
-    return;
+    return false;
   }
   BrimMap& map = *Game::getMap();
   int64_t steps = 0;
   for (auto _ : state) {
-    map.update(kDt);
+    step(map);
     if (++steps % 60 == 0) {
       state.PauseTiming();
+      aside(map);
       level.topUp();
       state.ResumeTiming();
     }
   }
   state.counters["units"] = static_cast<double>(map.waves->units.size());
-  state.counters["heap_bytes_per_unit"] = static_cast<double>(level.bytesPerUnit);
+  return true;
+}
+
+void MapUpdate(benchmark::State& state) {
+  if (TimeSteps(state, [](BrimMap& map) { map.update(kDt); }, [](BrimMap&) {}))
+    state.counters["heap_bytes_per_unit"] = static_cast<double>(Level::get().bytesPerUnit);
 }
 BENCHMARK(MapUpdate)->Unit(benchmark::kMicrosecond);
 
 void UnitsFloor(benchmark::State& state) {
-  Level& level = Level::get();
-  if (!level.ready) {
-    state.SkipWithError("the bench level did not start");
-    return;
-  }
-  BrimMap& map = *Game::getMap();
-  int64_t steps = 0;
-  for (auto _ : state) {
-    for (BrimUnit* unit : map.waves->units) unit->update(kDt);
-    if (++steps % 60 == 0) {
-      state.PauseTiming();
-      map.waves->update(0.0f);  // those through go
-      level.topUp();
-      state.ResumeTiming();
-    }
-  }
-  state.counters["units"] = static_cast<double>(map.waves->units.size());
+  TimeSteps(
+      state, [](BrimMap& map) { for (BrimUnit* unit : map.waves->units) unit->update(kDt); },
+      [](BrimMap& map) { map.waves->update(0.0f); });  // those through go
 }
 BENCHMARK(UnitsFloor)->Unit(benchmark::kMicrosecond);
 
