@@ -3,6 +3,7 @@
 // they use (in index order) and the state they were drawn with.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -117,6 +118,21 @@ struct DrawCall {
   int32_t format = -1;
   std::vector<Vertex> vertices;  // in index order
 };
+
+// The box around a draw's vertices.
+struct Extent {
+  float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+};
+inline Extent ExtentOf(const DrawCall& d) {
+  Extent e;
+  for (const Vertex& v : d.vertices) {
+    e.minX = std::min(e.minX, v.x);
+    e.maxX = std::max(e.maxX, v.x);
+    e.minY = std::min(e.minY, v.y);
+    e.maxY = std::max(e.maxY, v.y);
+  }
+  return e;
+}
 
 class TestRender : public render::Render {
  public:

@@ -272,14 +272,9 @@ TEST_F(EpisodeSelect, PlatesDrawClippedAndScaledByTheirDistanceFromTheMiddle) {
     std::multimap<std::string, Box> out;
     for (const drawtest::DrawCall& d : render.draws) {
       if (!names.count(d.texture) || d.vertices.empty()) continue;
-      float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
-      for (const drawtest::Vertex& v : d.vertices) {
-        minX = std::min(minX, v.x);
-        maxX = std::max(maxX, v.x);
-        minY = std::min(minY, v.y);
-        maxY = std::max(maxY, v.y);
-      }
-      out.insert({names[d.texture], Box{(minX + maxX) / 2, (minY + maxY) / 2, maxX - minX, d.scissor, d.rect[0], d.rect[2]}});
+      const drawtest::Extent e = drawtest::ExtentOf(d);
+      out.insert({names[d.texture], Box{(e.minX + e.maxX) / 2, (e.minY + e.maxY) / 2, e.maxX - e.minX, d.scissor,
+                                        d.rect[0], d.rect[2]}});
     }
     return out;
   };

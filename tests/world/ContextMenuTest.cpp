@@ -107,15 +107,9 @@ class ContextMenu : public ::testing::Test {
     for (const drawtest::DrawCall& d : draws) {
       if (d.type == render::PT_LINELIST || d.texture == nullptr || names[d.texture] != name || d.vertices.empty())
         continue;
-      float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
-      for (const drawtest::Vertex& v : d.vertices) {
-        minX = std::min(minX, v.x);
-        maxX = std::max(maxX, v.x);
-        minY = std::min(minY, v.y);
-        maxY = std::max(maxY, v.y);
-      }
-      x = (minX + maxX) / 2;
-      y = (minY + maxY) / 2;
+      const drawtest::Extent e = drawtest::ExtentOf(d);
+      x = (e.minX + e.maxX) / 2;
+      y = (e.minY + e.maxY) / 2;
       if (diffuse != nullptr) *diffuse = d.vertices.front().diffuse;
       return true;
     }
