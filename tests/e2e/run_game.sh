@@ -8,7 +8,7 @@
 # and prints the tail of log.html.
 #
 # The run: the start-up logos, the main menu, "play", the name entry (a new player types
-# "Tester"; see first_player below), the carousel, the level select, level 1 through its unlock messages with the
+# "Tester"), the carousel, the level select, level 1 through its unlock messages with the
 # tutorial, towers built through their spots' menus, play and double speed, the victory, the
 # shop, level 2, its pause menu, "levels" and the box's OK, the level select with level 1 at
 # three stars, back twice and "cloze". profiles.xml and log.html are checked; a second start
@@ -287,10 +287,8 @@ dismiss_unlocks() {
 # --- first run --------------------------------------------------------------------------------
 # How the first run meets its player: "new" types the name into the name entry, "returning"
 # finds Tester's empty profile already in the folder (as the program writes it after a name
-# is entered) and goes to the carousel from the main menu at once. The name entry is still a
-# placeholder that shows nothing, so the run starts as a returning player; E2E_FIRST_PLAYER=new
-# plays the new player's way.
-first_player=${E2E_FIRST_PLAYER:-returning}
+# is entered) and goes to the carousel from the main menu at once (E2E_FIRST_PLAYER=returning).
+first_player=${E2E_FIRST_PLAYER:-new}
 if [ "$first_player" = returning ]; then
   mkdir -p "$user_folder"
   cat >"$user_folder/profiles.xml" <<'XML'
