@@ -401,6 +401,7 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
       {"gif with an unknown block", u".gif", gif.substr(0, 25) + '\0' + gif.substr(25)},
       {"gif picture outside its screen", u".gif", Patched(gif, descriptor + 1, {5, 0})},
       {"gif cut in its picture", u".gif", gif.substr(0, descriptor + 12)},
+      {"gif ending in a block after its picture", u".gif", gif.substr(0, gif.size() - 1) + std::string("\x21\x00\x00", 3)},
       {"gif with a code past its table", u".gif", Patched(gif, descriptor + 12, {0xFF})},
       {"gif graphic control block of size 0", u".gif", Patched(gif, 25 + 2, {0})},
       {"gif graphic control block with a second sub-block", u".gif", gif.substr(0, 25 + 7) + "\x01\x01" + gif.substr(25 + 7)},

@@ -167,9 +167,12 @@ const char* CheckGif(const uint8_t* b, size_t n) {
   size_t pos = 13;
   if (b[10] & 0x80) pos += size_t{3} << ((b[10] & 7) + 1);
   int images = 0;
+  bool afterPicture = false;
   for (;;) {
     if (pos > n) return "a GIF colour table longer than the file";
-    if (pos == n) return images > 0 ? nullptr : "a GIF without a picture";  // a missing trailer is common
+    // A file may end right after its picture without the trailer; the library loses memory
+    // on one that ends after any other block.
+    if (pos == n) return images > 0 && afterPicture ? nullptr : "a GIF cut before its trailer";
     const uint8_t introducer = b[pos++];
     if (introducer == 0x3B) return images > 0 ? nullptr : "a GIF without a picture";
     if (introducer == 0x21) {
@@ -179,6 +182,7 @@ const char* CheckGif(const uint8_t* b, size_t n) {
       if (label == 0xF9 && (n - pos < 6 || b[pos] != 4 || b[pos + 5] != 0))
         return "a GIF graphic control block of the wrong size";
       if (!SkipSubBlocks(b, n, pos)) return "a GIF extension longer than the file";
+      afterPicture = false;
       continue;
     }
     if (introducer != 0x2C) return "an unknown GIF block";
@@ -194,6 +198,7 @@ const char* CheckGif(const uint8_t* b, size_t n) {
     if (!GifCodesHold(b, n, pos, codeSize, w * h)) return "GIF picture data that does not decode to its size";
     if (!SkipSubBlocks(b, n, pos)) return "GIF picture data longer than the file";
     ++images;
+    afterPicture = true;
   }
 }
 
