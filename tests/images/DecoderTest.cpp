@@ -398,6 +398,8 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
       {"png cut before its end chunk", u".png", png.substr(0, png.size() - 12)},
       {"jpeg 0 high", u".jpg", Patched(jpeg, frame + 5, {0, 0})},
       {"jpeg scan before its frame", u".jpg", std::string("\xFF\xD8\xFF\xDA\x00\x02", 6) + jpeg.substr(2)},
+      {"jpeg cut before its end marker", u".jpg", jpeg.substr(0, jpeg.size() - 2)},
+      {"jpeg cut in a segment after its frame", u".jpg", jpeg.substr(0, frame + 24)},
       {"gif with an unknown block", u".gif", gif.substr(0, 25) + '\0' + gif.substr(25)},
       {"gif picture outside its screen", u".gif", Patched(gif, descriptor + 1, {5, 0})},
       {"gif cut in its picture", u".gif", gif.substr(0, descriptor + 12)},

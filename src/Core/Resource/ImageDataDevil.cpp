@@ -79,28 +79,40 @@ const char* CheckPng(const uint8_t* b, size_t n) {
 
 const char* CheckJpeg(const uint8_t* b, size_t n) {
   if (n < 4 || b[0] != 0xFF || b[1] != 0xD8) return "no JPEG start marker";
+  // Every segment whole up to the end marker: on a file that ends early the library's
+  // reader waits for more bytes for ever.
+  bool frame = false, scan = false;
   size_t pos = 2;
   for (;;) {
-    while (pos < n && b[pos] == 0xFF && pos + 1 < n && b[pos + 1] == 0xFF) ++pos;  // fill bytes
-    if (pos + 4 > n || b[pos] != 0xFF) return "a JPEG that ends or breaks before its frame header";
+    if (pos + 2 > n || b[pos] != 0xFF) return "a JPEG cut or broken before its end marker";
+    while (pos + 2 < n && b[pos + 1] == 0xFF) ++pos;  // fill bytes
     const uint8_t marker = b[pos + 1];
+    if (marker == 0xD9) return frame && scan ? nullptr : "a JPEG that ends before its picture";
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
       pos += 2;
       continue;
     }
-    if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA) return "a JPEG scan or end before its frame header";
+    if (marker == 0xD8 || marker == 0x00 || marker == 0xFF) return "a JPEG with a misplaced marker";
+    if (pos + 4 > n) return "a JPEG segment cut short";
     const size_t length = Be16(b + pos + 2);
     if (length < 2 || pos + 2 + length > n) return "a JPEG segment longer than the file";
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) {
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      if (frame) return "a JPEG with a second frame header";
       if (length < 8) return "a JPEG frame header cut short";
       const uint64_t h = Be16(b + pos + 5), w = Be16(b + pos + 7);
       const uint32_t components = b[pos + 9];
       if (!SideFits(w) || !SideFits(h)) return "a JPEG size outside 1..16384";
       if (components < 1 || components > 4 || length != 8 + 3 * components) return "a JPEG frame header that does not add up";
-      return nullptr;
+      frame = true;
     }
     pos += 2 + length;
+    if (marker == 0xDA) {
+      if (!frame) return "a JPEG scan before its frame header";
+      scan = true;
+      // The coded data runs to the next marker: 0xFF followed by neither 0 nor a restart.
+      while (pos + 1 < n && !(b[pos] == 0xFF && b[pos + 1] != 0x00 && (b[pos + 1] < 0xD0 || b[pos + 1] > 0xD7))) ++pos;
+      if (pos + 1 >= n) return "a JPEG cut in its picture data";
+    }
   }
 }
 
