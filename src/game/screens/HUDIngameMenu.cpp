@@ -69,11 +69,4 @@ void HUDIngameMenu::onTouchDown(int32_t x, int32_t y) {
   for (HUDButtonOver* b : captioned) b->press(x, y);
 }
 
-std::u16string HUDIngameMenu::click(int32_t x, int32_t y) {
-  for (HUDButtonOver* b : captioned) {
-    if (!b->hitTest(x, y)) continue;
-    playSoundTag(u"simple");
-    return b->name;
-  }
-  return {};
-}
+std::u16string HUDIngameMenu::click(int32_t x, int32_t y) { return captionedClick(captioned, x, y); }

@@ -24,15 +24,6 @@ std::vector<HUDButtonOver*> loadCaptionedLayout(HUDWindow& window, const std::u1
   return buildCaptionedButtons(window.container);
 }
 
-std::u16string captionedClick(const std::vector<HUDButtonOver*>& buttons, int32_t x, int32_t y) {
-  for (HUDButtonOver* b : buttons) {
-    if (!b->hitTest(x, y)) continue;
-    playSoundTag(u"simple");
-    return b->name;
-  }
-  return {};
-}
-
 namespace {
 
 struct Effect {

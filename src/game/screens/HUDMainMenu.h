@@ -15,9 +15,6 @@ class HUDButtonOver;
 // and instead of plain buttons the captioned ones, which it returns (the window's own button
 // list stays empty). The main menu and the profiles screen read their layouts this way.
 std::vector<HUDButtonOver*> loadCaptionedLayout(HUDWindow& window, const std::u16string& layout);
-// The click name of the first captioned button hit, after the click sound; "" (and no
-// sound) for none.
-std::u16string captionedClick(const std::vector<HUDButtonOver*>& buttons, int32_t x, int32_t y);
 
 // The title screen: captioned buttons, four looping effects, a greeting that names the
 // player, art for the language in use and the menu music. It only answers names; the

@@ -25,6 +25,15 @@ std::vector<HUDButtonOver*> buildCaptionedButtons(file::ImageContainer* containe
   return list;
 }
 
+std::u16string captionedClick(const std::vector<HUDButtonOver*>& buttons, int32_t x, int32_t y) {
+  for (HUDButtonOver* b : buttons) {
+    if (!b->hitTest(x, y)) continue;
+    playSoundTag(u"simple");
+    return b->name;
+  }
+  return {};
+}
+
 HUDModalMessage::HUDModalMessage(const std::u16string& caption, const std::u16string& message, int32_t returnState)
     : returnState(returnState) {
   drawPass = 1;
@@ -74,14 +83,7 @@ void HUDModalMessage::onTouchDown(int32_t x, int32_t y) {
   for (HUDButtonOver* b : captioned) b->press(x, y);
 }
 
-std::u16string HUDModalMessage::click(int32_t x, int32_t y) {
-  for (HUDButtonOver* b : captioned) {
-    if (!b->hitTest(x, y)) continue;
-    playSoundTag(u"simple");
-    return b->name;
-  }
-  return {};
-}
+std::u16string HUDModalMessage::click(int32_t x, int32_t y) { return captionedClick(captioned, x, y); }
 
 HUDModalDialog::HUDModalDialog(const std::u16string& caption, const std::u16string& message)
     : HUDModalMessage(caption, message, -1) {

@@ -12,6 +12,9 @@ class HUDButtonOver;
 // layout order, captioned with the local string of the subgroup's name; "b2_play" takes the
 // large font. Shared by the message boxes, the menus and the name entry.
 std::vector<HUDButtonOver*> buildCaptionedButtons(file::ImageContainer* container);
+// The click name of the first captioned button hit, after the click sound; "" (and no
+// sound) for none.
+std::u16string captionedClick(const std::vector<HUDButtonOver*>& buttons, int32_t x, int32_t y);
 
 // A notice from "brim/data/mm" with one button ("ok"). It keeps the UI state to go back to
 // and restores it however it goes (-1: none).

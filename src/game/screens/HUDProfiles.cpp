@@ -7,6 +7,7 @@
 #include "game/screens/HUD.h"
 #include "game/screens/HUDButton.h"
 #include "game/screens/HUDMainMenu.h"
+#include "game/screens/HUDModalMessage.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimProgress.h"
