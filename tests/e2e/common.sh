@@ -1,5 +1,19 @@
-# Shared by the end-to-end scripts: bounded waits and the X server. The caller defines
-# say, fail, SKIP and the scratch folder $work, and sets xvfb_pid="" before start_display.
+# Shared by the end-to-end scripts: the scratch folder, bounded waits and the X server. The
+# caller defines say, fail and SKIP, and calls start_scratch first.
+
+# start_scratch <name>: a scratch folder in $work, removed on exit together with the program
+# ($app_pid) and the X server ($xvfb_pid) when they still run.
+start_scratch() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/corvex-$1.XXXXXX")
+  xvfb_pid=""
+  app_pid=""
+  trap scratch_cleanup EXIT
+}
+scratch_cleanup() {
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill -KILL "$app_pid" 2>/dev/null; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+  rm -rf "$work"
+}
 
 # wait_for <seconds> <command...>: runs the command every 0.1 s until it succeeds.
 wait_for() {

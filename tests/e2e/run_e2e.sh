@@ -19,15 +19,8 @@ readonly BLACK=000000
 
 say() { echo "e2e: $*"; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/corvex-e2e.XXXXXX")
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill -KILL "$app_pid" 2>/dev/null; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/common.sh"
+start_scratch e2e
 
 user_folder="$work/home/.local/share/Corvex/E2E"
 log_file="$user_folder/log.html"
@@ -44,7 +37,6 @@ fail() {
   exit 1
 }
 
-. "$(dirname "$0")/common.sh"
 
 app_running() { kill -0 "$app_pid" 2>/dev/null; }
 

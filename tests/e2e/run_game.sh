@@ -31,15 +31,8 @@ probe_table="$build_root/sample-data-probes.txt"
 
 say() { echo "game: $*"; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/corvex-game.XXXXXX")
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill -KILL "$app_pid" 2>/dev/null; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/common.sh"
+start_scratch game
 
 home="$work/home"
 user_folder="$home/.local/share/Tallmoor/HarborWatch2"
@@ -61,7 +54,6 @@ fail() {
   exit 1
 }
 
-. "$(dirname "$0")/common.sh"
 
 for tool in Xvfb xdotool import; do
   if ! command -v "$tool" >/dev/null 2>&1; then

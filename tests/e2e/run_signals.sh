@@ -13,15 +13,8 @@ readonly SKIP=77
 
 say() { echo "signals: $*"; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/corvex-signals.XXXXXX")
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill -KILL "$app_pid" 2>/dev/null; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/common.sh"
+start_scratch signals
 
 run_dir=""
 fail() {
@@ -33,7 +26,6 @@ fail() {
   exit 1
 }
 
-. "$(dirname "$0")/common.sh"
 
 start_display
 

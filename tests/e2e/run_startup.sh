@@ -12,13 +12,8 @@
 set -uo pipefail
 
 app=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/corvex-startup.XXXXXX")
-app_pid=""
-cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill -KILL "$app_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/common.sh"
+start_scratch startup
 
 failed=0
 say() { echo "startup: $*"; }
@@ -28,7 +23,6 @@ bad() {
   failed=1
 }
 
-. "$(dirname "$0")/common.sh"
 
 # Lines of our own on stderr, without a sanitizer's report of system libraries' leaks.
 own_lines() { grep -v -e '^$' -e '^==' -e '^    #' -e 'Sanitizer' -e '^SUMMARY' -e 'leak of' "$1"; }
