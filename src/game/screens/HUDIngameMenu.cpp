@@ -24,12 +24,6 @@ HUDIngameMenu::HUDIngameMenu() {
   std::stable_sort(frames.begin(), frames.end(), frameEntryLess);
 }
 
-HUDIngameMenu::~HUDIngameMenu() {
-  // The buttons' pictures came from the container, which the window part closes after.
-  for (HUDButtonOver* b : captioned) delete b;
-  captioned.clear();
-}
-
 void HUDIngameMenu::loadLayout(const std::u16string& layout) {
   HUDWindow::loadLayout(layout, false);
   for (BrimButtonFrame* b : buttons) delete b;  // answers come from the captioned buttons only
@@ -41,8 +35,7 @@ void HUDIngameMenu::loadLayout(const std::u16string& layout) {
 }
 
 void HUDIngameMenu::draw(render::Graphics* graphics) {
-  HUDWindow::draw(graphics);
-  for (HUDButtonOver* b : captioned) b->draw(graphics);
+  HUDCaptionedWindow::draw(graphics);
   if (graphics == nullptr) return;
   // Whatever its visible flag says: the emblem sits on top of the buttons.
   for (BrimFrameEntry* f : frames) {
@@ -51,22 +44,3 @@ void HUDIngameMenu::draw(render::Graphics* graphics) {
   }
 }
 
-void HUDIngameMenu::update(float dt) {
-  HUDWindow::update(dt);
-  for (HUDButtonOver* b : captioned) b->update(dt);
-}
-
-void HUDIngameMenu::onTouchMove(int32_t x, int32_t y) {
-  HUDWindow::onTouchMove(x, y);
-  for (HUDButtonOver* b : captioned) b->move(x, y);
-}
-
-void HUDIngameMenu::onTouchUp(int32_t x, int32_t y) {
-  for (HUDButtonOver* b : captioned) b->release(x, y);
-}
-
-void HUDIngameMenu::onTouchDown(int32_t x, int32_t y) {
-  for (HUDButtonOver* b : captioned) b->press(x, y);
-}
-
-std::u16string HUDIngameMenu::click(int32_t x, int32_t y) { return captionedClick(captioned, x, y); }

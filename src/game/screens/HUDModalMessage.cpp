@@ -34,6 +34,37 @@ std::u16string captionedClick(const std::vector<HUDButtonOver*>& buttons, int32_
   return {};
 }
 
+HUDCaptionedWindow::~HUDCaptionedWindow() {
+  // Before the window part closes the container the buttons' pictures came from.
+  for (HUDButtonOver* b : captioned) delete b;
+  captioned.clear();
+}
+
+void HUDCaptionedWindow::draw(render::Graphics* graphics) {
+  HUDWindow::draw(graphics);
+  for (HUDButtonOver* b : captioned) b->draw(graphics);
+}
+
+void HUDCaptionedWindow::update(float dt) {
+  HUDWindow::update(dt);
+  for (HUDButtonOver* b : captioned) b->update(dt);
+}
+
+void HUDCaptionedWindow::onTouchMove(int32_t x, int32_t y) {
+  HUDWindow::onTouchMove(x, y);
+  for (HUDButtonOver* b : captioned) b->move(x, y);
+}
+
+void HUDCaptionedWindow::onTouchUp(int32_t x, int32_t y) {
+  for (HUDButtonOver* b : captioned) b->release(x, y);
+}
+
+void HUDCaptionedWindow::onTouchDown(int32_t x, int32_t y) {
+  for (HUDButtonOver* b : captioned) b->press(x, y);
+}
+
+std::u16string HUDCaptionedWindow::click(int32_t x, int32_t y) { return captionedClick(captioned, x, y); }
+
 HUDModalMessage::HUDModalMessage(const std::u16string& caption, const std::u16string& message, int32_t returnState)
     : returnState(returnState) {
   drawPass = 1;
@@ -52,38 +83,15 @@ HUDModalMessage::~HUDModalMessage() {
   if (returnState != -1) {
     if (BrimMap* map = Game::getMap()) map->uiState = returnState;
   }
-  for (HUDButtonOver* b : captioned) delete b;
-  captioned.clear();
-}
-
-void HUDModalMessage::draw(render::Graphics* graphics) {
-  HUDWindow::draw(graphics);
-  for (HUDButtonOver* b : captioned) b->draw(graphics);
 }
 
 void HUDModalMessage::update(float dt) {
-  HUDWindow::update(dt);
   if (GameWindow* board = GameWindow::current()) {
     pointerX = board->lastPointerX;
     pointerY = board->lastPointerY;
   }
-  for (HUDButtonOver* b : captioned) b->update(dt);
+  HUDCaptionedWindow::update(dt);
 }
-
-void HUDModalMessage::onTouchMove(int32_t x, int32_t y) {
-  HUDWindow::onTouchMove(x, y);
-  for (HUDButtonOver* b : captioned) b->move(x, y);
-}
-
-void HUDModalMessage::onTouchUp(int32_t x, int32_t y) {
-  for (HUDButtonOver* b : captioned) b->release(x, y);
-}
-
-void HUDModalMessage::onTouchDown(int32_t x, int32_t y) {
-  for (HUDButtonOver* b : captioned) b->press(x, y);
-}
-
-std::u16string HUDModalMessage::click(int32_t x, int32_t y) { return captionedClick(captioned, x, y); }
 
 HUDModalDialog::HUDModalDialog(const std::u16string& caption, const std::u16string& message)
     : HUDModalMessage(caption, message, -1) {

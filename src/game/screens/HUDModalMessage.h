@@ -16,12 +16,11 @@ std::vector<HUDButtonOver*> buildCaptionedButtons(file::ImageContainer* containe
 // sound) for none.
 std::u16string captionedClick(const std::vector<HUDButtonOver*>& buttons, int32_t x, int32_t y);
 
-// A notice from "brim/data/mm" with one button ("ok"). It keeps the UI state to go back to
-// and restores it however it goes (-1: none).
-class HUDModalMessage : public HUDWindow {
+// A window whose answers come from captioned buttons only: it owns them, draws them over its
+// frames and passes them the pointer.
+class HUDCaptionedWindow : public HUDWindow {
  public:
-  HUDModalMessage(const std::u16string& caption, const std::u16string& message, int32_t returnState);
-  ~HUDModalMessage() override;
+  ~HUDCaptionedWindow() override;
 
   void draw(render::Graphics* graphics) override;
   void update(float dt) override;
@@ -30,12 +29,25 @@ class HUDModalMessage : public HUDWindow {
   void onTouchDown(int32_t x, int32_t y) override;
   // The first captioned button hit, after the click sound; "" (and no sound) for none.
   std::u16string click(int32_t x, int32_t y) override;
+
+  std::vector<HUDButtonOver*> captioned;  // owned, layout order
+};
+
+// A notice from "brim/data/mm" with one button ("ok"). It keeps the UI state to go back to
+// and restores it however it goes (-1: none).
+// Its captioned buttons: 0 refuses, 1 accepts.
+class HUDModalMessage : public HUDCaptionedWindow {
+ public:
+  HUDModalMessage(const std::u16string& caption, const std::u16string& message, int32_t returnState);
+  ~HUDModalMessage() override;
+
+  // Follows the board's last pointer, then the buttons' hover.
+  void update(float dt) override;
   virtual void onYes() {}
   virtual void onNo() {}
 
   void close() { alive = 0; }
 
-  std::vector<HUDButtonOver*> captioned;  // owned; 0 refuses, 1 accepts
   int32_t returnState = -1;
 };
 
