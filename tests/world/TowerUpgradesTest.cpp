@@ -49,9 +49,13 @@ TEST_F(TowerUpgrades, TheBoughtStepJoinsTheBoostEveryFrame) {
   EXPECT_FLOAT_EQ(tower->boost->cooldown, 0.4f);   // fires every 1.6 s, as the shop says
   EXPECT_FLOAT_EQ(tower->getRange(), 55.0f);
   EXPECT_EQ(tower->boost->speed, 0.0f);
+  EXPECT_FLOAT_EQ(tower->boost->cost, 7.5f);
+  EXPECT_EQ(tower->boost->goldIncome, 3);
   map.mode = 3;  // hardcore: no upgrade applies
   map.updateTowers(1.0f / 60.0f);
   EXPECT_EQ(tower->boost->r, 0.0f);
+  EXPECT_EQ(tower->boost->cost, 0.0f);
+  EXPECT_EQ(tower->boost->goldIncome, 0);
 }
 
 TEST_F(TowerUpgrades, CostAndIncomeShares) {

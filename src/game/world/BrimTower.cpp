@@ -578,6 +578,9 @@ void BrimMap::updateTowers(float dt) {
     tower->boosted = 0;
     if (tower->boost == nullptr) continue;
     tower->boost->strength = tower->boost->cooldown = tower->boost->r = 0.0f;
+    // The upgrades' cost and income shares are this frame's too: left alone they would pile up.
+    tower->boost->cost = 0.0f;
+    tower->boost->goldIncome = 0;
     // Paid in-tier steps last: their share is added again after every reset.
     if (const UnitProto* base = tower->baseRecord; base != nullptr && tower->tierSteps > 0) {
       const float share = static_cast<float>(tower->tierSteps) * base->tierK;

@@ -94,7 +94,7 @@ class BrimTower {
   BrimUnit* target = nullptr;
   BrimFrameEntry* spot = nullptr;  // the spot marker; its record is the SpotDef
   UnitProto* baseRecord = nullptr;
-  UnitProto* boost = nullptr;  // owned: strength, cooldown and r bonuses of this frame
+  UnitProto* boost = nullptr;  // owned: strength, cooldown, r, cost and income bonuses of this frame
   int32_t tierSteps = 0;
   int32_t chosenTier = 0;
   float restTimer = 0.0f;
