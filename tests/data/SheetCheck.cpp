@@ -332,9 +332,11 @@ TEST_F(Sheets, EveryTextKeyTheCodeAndTheDataAskForExists) {
     for (const std::string& g : Layout(layout).Groups("button")) keys.push_back(g);
   for (const std::string& k : keys)
     EXPECT_TRUE(strings.table.count(base::ToWideString(k))) << "text key '" << k << "'";
-  // Texts followed by a number end with a no-break space, since the table trims blanks.
-  for (const char* k : {"game_nextwave", "default_player", "level_d"})
+  // Texts a number follows directly end with a no-break space, since the table trims blanks;
+  // the level title puts a blank of its own between "level_d" and the number.
+  for (const char* k : {"game_nextwave", "default_player"})
     EXPECT_EQ(strings.get(base::ToWideString(k)).back(), u'\u00A0') << k;
+  EXPECT_NE(strings.get(u"level_d").back(), u'\u00A0');
   // One %d where the code fills one in.
   for (const char* k : {"towerUpgradeInfoRange", "towerUpgradeInfoDamage", "towerUpgradeInfoRof",
                         "towerUpgradeInfoIncome", "unlockEpisodeText"}) {
