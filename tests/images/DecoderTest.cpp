@@ -10,6 +10,8 @@
 #include "ImageWriters.h"
 #include "ddswriter/DdsWriter.h"
 #include "files/Stream.h"
+#include "foundation/Log.h"
+#include "foundation/StringUtils.h"
 
 using render::HitMask;
 using render::ImageData;
@@ -374,7 +376,26 @@ std::string Patched(std::string bytes, size_t at, std::initializer_list<uint8_t>
   return bytes;
 }
 
+// A GIF picture's data of 3-bit codes (at most two codes after each clear code keep them
+// that short).
+std::string GifData(std::initializer_list<uint32_t> codes) {
+  std::string data;
+  uint32_t acc = 0, bits = 0;
+  for (uint32_t code : codes) {
+    acc |= code << bits;
+    for (bits += 3; bits >= 8; bits -= 8, acc >>= 8) data += static_cast<char>(acc & 0xFF);
+  }
+  if (bits > 0) data += static_cast<char>(acc);
+  return static_cast<char>(data.size()) + data;
+}
+
+struct Capture : base::LogOutput {
+  void Write(const std::u16string& text) override { captured += text; }
+  static inline std::u16string captured;
+};
+
 TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
+  base::MainLog::Instance()->AddTextOutput(new Capture);
   const std::vector<uint32_t> two(2, 0xFF336699);
   const std::string png = imagetest::WritePng(1, 2, two);
   const std::string jpeg = imagetest::WriteJpeg(1, 2, two);
@@ -385,37 +406,50 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
   ASSERT_NE(frame, std::string::npos);
   const size_t descriptor = gif.find(',', 13 + 12);
   ASSERT_NE(descriptor, std::string::npos);
+  const std::string gifEnd = gif.substr(gif.size() - 2);  // the data's terminator, the trailer
+  ASSERT_EQ(gifEnd, std::string("\0;", 2));
   const struct {
     const char* what;
     const char16_t* extension;
     std::string file;
+    const char* why;  // what the log says
   } cases[] = {
-      {"png 16385 wide", u".png", Patched(png, 16, {0, 0, 0x40, 0x01})},
-      {"png 0 high", u".png", Patched(png, 20, {0, 0, 0, 0})},
-      {"png 16384 x 16384 in a few bytes", u".png", Patched(png, 16, {0, 0, 0x40, 0, 0, 0, 0x40, 0})},
-      {"png depth 3", u".png", Patched(png, 24, {3})},
-      {"png with a bit flipped in its data", u".png", Patched(png, png.find("IDAT") + 6, {static_cast<uint8_t>(png[png.find("IDAT") + 6] ^ 1)})},
-      {"png cut before its end chunk", u".png", png.substr(0, png.size() - 12)},
-      {"jpeg 0 high", u".jpg", Patched(jpeg, frame + 5, {0, 0})},
-      {"jpeg scan before its frame", u".jpg", std::string("\xFF\xD8\xFF\xDA\x00\x02", 6) + jpeg.substr(2)},
-      {"jpeg cut before its end marker", u".jpg", jpeg.substr(0, jpeg.size() - 2)},
-      {"jpeg cut in a segment after its frame", u".jpg", jpeg.substr(0, frame + 24)},
-      {"gif with an unknown block", u".gif", gif.substr(0, 25) + '\0' + gif.substr(25)},
-      {"gif picture outside its screen", u".gif", Patched(gif, descriptor + 1, {5, 0})},
-      {"gif cut in its picture", u".gif", gif.substr(0, descriptor + 12)},
-      {"gif ending in a block after its picture", u".gif", gif.substr(0, gif.size() - 1) + std::string("\x21\x00\x00", 3)},
-      {"gif with a code past its table", u".gif", Patched(gif, descriptor + 12, {0xFF})},
-      {"gif graphic control block of size 0", u".gif", Patched(gif, 25 + 2, {0})},
-      {"gif graphic control block with a second sub-block", u".gif", gif.substr(0, 25 + 7) + "\x01\x01" + gif.substr(25 + 7)},
-      {"gif with more pixels than its picture", u".gif", Patched(gif, descriptor + 7, {1})},
-      {"bmp 1000 rows in two rows' bytes", u".bmp", Patched(bmp, 22, {0xE8, 0x03, 0, 0})},
-      {"bmp 7 bits", u".bmp", Patched(bmp, 28, {7})},
-      {"tga 1000 rows in two rows' bytes", u".tga", Patched(tga, 14, {0xE8, 0x03})},
-      {"tga type 5", u".tga", Patched(tga, 2, {5})},
+      {"png 16385 wide", u".png", Patched(png, 16, {0, 0, 0x40, 0x01}), "a PNG size outside 1..16384"},
+      {"png 0 high", u".png", Patched(png, 20, {0, 0, 0, 0}), "a PNG size outside 1..16384"},
+      {"png 16384 x 16384 in a few bytes", u".png", Patched(png, 16, {0, 0, 0x40, 0, 0, 0, 0x40, 0}), "a PNG size the file's bytes cannot hold"},
+      {"png depth 3", u".png", Patched(png, 24, {3}), "a PNG depth and colour type that do not go together"},
+      {"png with a bit flipped in its data", u".png", Patched(png, png.find("IDAT") + 6, {static_cast<uint8_t>(png[png.find("IDAT") + 6] ^ 1)}), "a PNG chunk whose check sum is wrong"},
+      {"png cut before its end chunk", u".png", png.substr(0, png.size() - 12), "a PNG cut before its end chunk"},
+      {"jpeg 0 high", u".jpg", Patched(jpeg, frame + 5, {0, 0}), "a JPEG size outside 1..16384"},
+      {"jpeg scan before its frame", u".jpg", std::string("\xFF\xD8\xFF\xDA\x00\x02", 6) + jpeg.substr(2), "a JPEG scan before its frame header"},
+      {"jpeg cut before its end marker", u".jpg", jpeg.substr(0, jpeg.size() - 2), "a JPEG cut in its picture data"},
+      {"jpeg cut in a segment after its frame", u".jpg", jpeg.substr(0, frame + 24), "a JPEG segment longer than the file"},
+      {"gif with an unknown block", u".gif", gif.substr(0, 25) + '\0' + gif.substr(25), "an unknown GIF block"},
+      {"gif picture outside its screen", u".gif", Patched(gif, descriptor + 1, {5, 0}), "a GIF picture outside its screen"},
+      {"gif cut in its picture", u".gif", gif.substr(0, descriptor + 12), "GIF picture data that does not decode to its size"},
+      {"gif ending in a block after its picture", u".gif", gif.substr(0, gif.size() - 1) + std::string("\x21\x00\x00", 3), "a GIF cut before its trailer"},
+      {"gif with a code past its table (clear, then 7)", u".gif", Patched(gif, descriptor + 12, {0x3C}), "GIF picture data that does not decode to its size"},
+      {"gif graphic control block of size 0", u".gif", Patched(gif, 25 + 2, {0}), "a GIF graphic control block of the wrong size"},
+      {"gif graphic control block with a second sub-block", u".gif", gif.substr(0, 25 + 7) + "\x01\x01" + gif.substr(25 + 7), "a GIF graphic control block of the wrong size"},
+      {"gif with more pixels than its picture", u".gif", Patched(gif, descriptor + 7, {1}), "GIF picture data that does not decode to its size"},
+      // The library reads on after the end code's sub-block: what follows it must be the
+      // terminator, or the library reads a picture the walk stepped over.
+      {"gif with a sub-block after its end code", u".gif", gif.substr(0, gif.size() - 2) + std::string("\x01\x00", 2) + gifEnd, "GIF picture data that goes on after its end code"},
+      {"gif cut before its picture's terminator", u".gif", gif.substr(0, gif.size() - 2), "GIF picture data cut before its terminator"},
+      // Sound pictures the library fails on (clear 4, end 5).
+      {"gif whose data does not start with a clear code", u".gif", gif.substr(0, descriptor + 11) + GifData({1, 1, 5}) + gifEnd, "GIF picture data that does not start with a clear code"},
+      {"gif whose last pixel comes right after a clear code", u".gif", gif.substr(0, descriptor + 11) + GifData({4, 1, 4, 1, 5}) + gifEnd, "a GIF picture whose last pixel comes right after a clear code"},
+      {"bmp 1000 rows in two rows' bytes", u".bmp", Patched(bmp, 22, {0xE8, 0x03, 0, 0}), "a BMP size the file's bytes cannot hold"},
+      {"bmp 7 bits", u".bmp", Patched(bmp, 28, {7}), "a BMP depth and compression that do not go together"},
+      {"tga 1000 rows in two rows' bytes", u".tga", Patched(tga, 14, {0xE8, 0x03}), "a TGA size the file's bytes cannot hold"},
+      {"tga type 5", u".tga", Patched(tga, 2, {5}), "an unknown TGA image type"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    Capture::captured.clear();
     EXPECT_FALSE(Decode(c.file, c.extension)->data);
+    EXPECT_NE(Capture::captured.find(u"Picture refused: " + base::ToWideString(c.why)), std::u16string::npos)
+        << base::ToNarrowString(Capture::captured);
   }
   // The library is never left to guess a type: on this file its icon reader never ends.
   const std::string icons("icns\x1f\0\0\0\0\0\0\0\0", 13);
@@ -429,7 +463,12 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
   render::ImageDataDevil devil;
   EXPECT_EQ(devil.ReadHeader(&stream, u""), CX_FAIL);
   // The untouched files still decode.
-  for (const auto& [file, extension] : {std::pair{png, u".png"}, {jpeg, u".jpg"}, {gif, u".gif"}, {bmp, u".bmp"}, {tga, u".tga"}}) {
+  // A pixel right after a clear code is fine while it is not the last (here of 1 x 3).
+  const std::string gifClearInside =
+      Patched(Patched(gif, 8, {3}), descriptor + 7, {3}).substr(0, descriptor + 11) + GifData({4, 1, 4, 1, 1, 5}) + gifEnd;
+  for (const auto& [file, extension] :
+       {std::pair{png, u".png"},
+        {jpeg, u".jpg"}, {gif, u".gif"}, {gifClearInside, u".gif"}, {bmp, u".bmp"}, {tga, u".tga"}}) {
     EXPECT_TRUE(Decode(file, extension)->data) << file.size();
   }
 }

@@ -127,23 +127,30 @@ bool SkipSubBlocks(const uint8_t* b, size_t n, size_t& pos) {
   }
 }
 
-// Walks a picture's compressed codes (the sub-blocks from pos on): every code must name an
-// entry the table has, or the next one, and they must not give more pixels than the
-// picture has. The library loses memory on each such file.
-bool GifCodesHold(const uint8_t* b, size_t n, size_t pos, uint32_t minSize, uint64_t pixels) {
+// Walks a picture's compressed codes (the sub-blocks from pos on) as the image library will
+// read them; returns why the picture is refused, or null with pos past the data's
+// terminator. The library loses memory on every picture it fails on:
+// - a code that names no entry of the table (nor the next one), or more pixels than the
+//   picture has;
+// - a sub-block after the end code's: the library takes it for the next block, so it
+//   reads a picture the walk would have stepped over;
+// - data that does not start with a clear code, or whose last pixel is the code right
+//   after a clear code: sound, but the library fails on them (on the first kind, on many).
+const char* GifCodesHold(const uint8_t* b, size_t n, size_t& pos, uint32_t minSize, uint64_t pixels) {
+  static const char* const kBroken = "GIF picture data that does not decode to its size";
   const uint32_t clear = 1u << minSize, end = clear + 1;
   uint32_t size = minSize + 1, next = clear + 2, acc = 0, bits = 0, previous = 0;
   std::vector<uint16_t> lengths(4096, 1);  // pixels each table entry stands for
   uint64_t given = 0;
-  bool first = true;
+  bool first = true, started = false, lastAfterClear = false;
   size_t left = 0;  // bytes left in the current sub-block
   for (;;) {
     while (bits < size) {
       if (left == 0) {
-        if (pos >= n) return false;
+        if (pos >= n) return kBroken;
         left = b[pos++];
-        if (left == 0) return false;  // the data ends without its end code
-        if (left > n - pos) return false;
+        if (left == 0) return kBroken;  // the data ends without its end code
+        if (left > n - pos) return kBroken;
       }
       acc |= static_cast<uint32_t>(b[pos++]) << bits;
       bits += 8;
@@ -152,21 +159,31 @@ bool GifCodesHold(const uint8_t* b, size_t n, size_t pos, uint32_t minSize, uint
     const uint32_t code = acc & ((1u << size) - 1);
     acc >>= size;
     bits -= size;
+    if (!started && code != clear) return "GIF picture data that does not start with a clear code";
+    started = true;
     if (code == clear) {
       size = minSize + 1;
       next = clear + 2;
       first = true;
       continue;
     }
-    if (code == end) return true;
-    if (first ? code >= clear : code > next) return false;
+    if (code == end) {
+      if (given == pixels && lastAfterClear) return "a GIF picture whose last pixel comes right after a clear code";
+      pos += left;
+      if (pos >= n) return "GIF picture data cut before its terminator";
+      if (b[pos] != 0) return "GIF picture data that goes on after its end code";
+      ++pos;
+      return nullptr;
+    }
+    if (first ? code >= clear : code > next) return kBroken;
     if (!first && next < 4096) {
       lengths[next] = static_cast<uint16_t>(lengths[previous] + 1);
       ++next;
       if (next == (1u << size) && size < 12) ++size;
     }
     given += lengths[code];
-    if (given > pixels) return false;
+    if (given > pixels) return kBroken;
+    lastAfterClear = first;
     previous = code;
     first = false;
   }
@@ -207,8 +224,7 @@ const char* CheckGif(const uint8_t* b, size_t n) {
     if (pos >= n) return "a GIF colour table longer than the file";
     const uint8_t codeSize = b[pos++];
     if (codeSize < 2 || codeSize > 8) return "a GIF code size outside 2..8";
-    if (!GifCodesHold(b, n, pos, codeSize, w * h)) return "GIF picture data that does not decode to its size";
-    if (!SkipSubBlocks(b, n, pos)) return "GIF picture data longer than the file";
+    if (const char* why = GifCodesHold(b, n, pos, codeSize, w * h)) return why;
     ++images;
     afterPicture = true;
   }
