@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   };
   const std::vector<uint32_t> argb = {0xFF102030, 0x80FFFFFF, 0x00000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
   save("png", 0, imagetest::WritePng(3, 2, argb));
+  save("png-interlaced", 0, imagetest::WritePng(3, 2, argb, true));
   save("jpg", 1, imagetest::WriteJpeg(3, 2, argb));
   save("gif", 2, imagetest::WriteGif(3, 2, argb));
   save("tga", 3, imagetest::WriteTga(3, 2, argb, false));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <memory>
 #include <string>
@@ -306,6 +307,7 @@ TEST(Devil, PicturesWrittenHere) {
   const std::vector<uint32_t> orange(6, 0xFFFF8000);
   const std::vector<DevilCase> cases{
       {"png", u".png", imagetest::WritePng(3, 2, argb), {".##", "###"}, true},
+      {"png interlaced", u".png", imagetest::WritePng(3, 2, argb, true), {".##", "###"}, true},
       {"tga top-down", u".tga", imagetest::WriteTga(3, 2, argb, false), {".##", "###"}, true},
       {"tga bottom-up", u".tga", imagetest::WriteTga(3, 2, argb, true), {".##", "###"}, true},
       {"bmp 24-bit bottom-up", u".bmp", imagetest::WriteBmp(3, 2, opaque, 24, true), {"###", "###"}, true},
@@ -376,6 +378,31 @@ std::string Patched(std::string bytes, size_t at, std::initializer_list<uint8_t>
   return bytes;
 }
 
+// A PNG chunk with its check sum.
+std::string PngChunk(const std::string& type, const std::string& data) {
+  std::string body = type + data;
+  auto be32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  const uint32_t sum = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+  return be32(static_cast<uint32_t>(data.size())) + body + be32(sum);
+}
+
+std::string Deflated(const std::string& bytes) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()));
+  out.resize(size);
+  return out;
+}
+
+// The signature and header of `png` (with this interlace method), these chunks, the end chunk.
+std::string PngOf(const std::string& png, const std::string& chunks, uint8_t interlace = 0) {
+  std::string header = png.substr(16, 13);
+  header[12] = static_cast<char>(interlace);
+  return png.substr(0, 8) + PngChunk("IHDR", header) + chunks + PngChunk("IEND", "");
+}
+
 // A GIF picture's data of 3-bit codes (at most two codes after each clear code keep them
 // that short).
 std::string GifData(std::initializer_list<uint32_t> codes) {
@@ -406,6 +433,8 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
   ASSERT_NE(frame, std::string::npos);
   const size_t descriptor = gif.find(',', 13 + 12);
   ASSERT_NE(descriptor, std::string::npos);
+  const std::string pngRows("\0\x33\x66\x99\xFF\0\x33\x66\x99\xFF", 10);  // filter byte, R G B A
+  const std::string pngData = Deflated(pngRows);
   const std::string gifEnd = gif.substr(gif.size() - 2);  // the data's terminator, the trailer
   ASSERT_EQ(gifEnd, std::string("\0;", 2));
   const struct {
@@ -420,6 +449,15 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
       {"png depth 3", u".png", Patched(png, 24, {3}), "a PNG depth and colour type that do not go together"},
       {"png with a bit flipped in its data", u".png", Patched(png, png.find("IDAT") + 6, {static_cast<uint8_t>(png[png.find("IDAT") + 6] ^ 1)}), "a PNG chunk whose check sum is wrong"},
       {"png cut before its end chunk", u".png", png.substr(0, png.size() - 12), "a PNG cut before its end chunk"},
+      // The picture data inflated here, its check sums right: the library loses memory on
+      // each one it cannot decode.
+      {"png whose compressed data is broken", u".png", PngOf(png, PngChunk("IDAT", std::string("\x78\x9C\xFF\xFF", 4))), "a PNG whose compressed data is broken"},
+      {"png whose compressed data ends early", u".png", PngOf(png, PngChunk("IDAT", pngData.substr(0, pngData.size() - 4))), "a PNG whose compressed data ends early"},
+      {"png with a row fewer than its header", u".png", PngOf(png, PngChunk("IDAT", Deflated(pngRows.substr(0, 5)))), "a PNG whose data holds fewer rows than its header declares"},
+      {"png with more than its rows", u".png", PngOf(png, PngChunk("IDAT", Deflated(pngRows + '\0'))), "a PNG whose data holds more than the rows its header declares"},
+      {"png row of filter 5", u".png", PngOf(png, PngChunk("IDAT", Deflated(Patched(pngRows, 5, {5})))), "a PNG row of an unknown filter"},
+      {"png whose data is split by another chunk", u".png", PngOf(png, PngChunk("IDAT", pngData.substr(0, 4)) + PngChunk("tEXt", std::string("a\0b", 3)) + PngChunk("IDAT", pngData.substr(4))), "a PNG whose picture data is split by other chunks"},
+      {"png interlace method 2", u".png", PngOf(png, PngChunk("IDAT", pngData), 2), "a PNG of an unknown compression, filter or interlace method"},
       {"jpeg 0 high", u".jpg", Patched(jpeg, frame + 5, {0, 0}), "a JPEG size outside 1..16384"},
       {"jpeg scan before its frame", u".jpg", std::string("\xFF\xD8\xFF\xDA\x00\x02", 6) + jpeg.substr(2), "a JPEG scan before its frame header"},
       {"jpeg cut before its end marker", u".jpg", jpeg.substr(0, jpeg.size() - 2), "a JPEG cut in its picture data"},
@@ -466,8 +504,11 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
   // A pixel right after a clear code is fine while it is not the last (here of 1 x 3).
   const std::string gifClearInside =
       Patched(Patched(gif, 8, {3}), descriptor + 7, {3}).substr(0, descriptor + 11) + GifData({4, 1, 4, 1, 1, 5}) + gifEnd;
+  // Data in two chunks, and more of it than the checker inflates at a time.
+  const std::string pngTwoChunks = PngOf(png, PngChunk("IDAT", pngData.substr(0, 3)) + PngChunk("IDAT", pngData.substr(3)));
+  const std::vector<uint32_t> many(100 * 60, 0xFF336699);
   for (const auto& [file, extension] :
-       {std::pair{png, u".png"},
+       {std::pair{png, u".png"}, {pngTwoChunks, u".png"}, {imagetest::WritePng(100, 60, many), u".png"}, {imagetest::WritePng(100, 60, many, true), u".png"},
         {jpeg, u".jpg"}, {gif, u".gif"}, {gifClearInside, u".gif"}, {bmp, u".bmp"}, {tga, u".tga"}}) {
     EXPECT_TRUE(Decode(file, extension)->data) << file.size();
   }

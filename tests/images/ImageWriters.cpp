@@ -34,7 +34,7 @@ void PngFlush(png_structp) {}
 
 }  // namespace
 
-std::string WritePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb) {
+std::string WritePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb, bool interlaced) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -43,19 +43,23 @@ std::string WritePng(uint32_t width, uint32_t height, const std::vector<uint32_t
     return std::string();
   }
   png_set_write_fn(png, &out, &PngWrite, &PngFlush);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
+  // Interlaced, every row is handed over once per pass; the library picks the pass's pixels.
+  const int passes = interlaced ? png_set_interlace_handling(png) : 1;
   std::vector<uint8_t> row(width * 4);
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint32_t v = argb[y * width + x];
-      row[x * 4 + 0] = R(v);
-      row[x * 4 + 1] = G(v);
-      row[x * 4 + 2] = B(v);
-      row[x * 4 + 3] = A(v);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (uint32_t y = 0; y < height; ++y) {
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t v = argb[y * width + x];
+        row[x * 4 + 0] = R(v);
+        row[x * 4 + 1] = G(v);
+        row[x * 4 + 2] = B(v);
+        row[x * 4 + 3] = A(v);
+      }
+      png_write_row(png, row.data());
     }
-    png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

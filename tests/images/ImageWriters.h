@@ -7,7 +7,8 @@
 
 namespace imagetest {
 
-std::string WritePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb);
+// 8-bit RGBA PNG, its rows in one pass or interlaced in seven.
+std::string WritePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb, bool interlaced = false);
 std::string WriteJpeg(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb);
 // Palette GIF; pixels with alpha 0 use the transparent index.
 std::string WriteGif(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb);

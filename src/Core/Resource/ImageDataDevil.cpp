@@ -1,9 +1,12 @@
 #include <IL/il.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "Core/Resource/HitMask.h"
 #include "Core/Resource/ImageData.h"
@@ -37,6 +40,92 @@ bool SideFits(uint64_t side) { return side >= 1 && side <= static_cast<uint64_t>
 // Deflate gives at most 1032 bytes for each byte it reads.
 constexpr uint64_t kDeflateRatio = 1032;
 
+// Inflates a PNG's picture data a piece at a time, never holding more than one buffer of
+// it, and checks it against the rows the header declares: the stream whole, every row's
+// filter byte known, neither fewer nor more bytes than the rows. The library loses memory
+// on each picture it fails to decode.
+class PngDataWalk {
+ public:
+  PngDataWalk(uint64_t width, uint64_t height, uint64_t bitsPerPixel, bool interlaced) {
+    // Interlaced pictures come in seven passes, each a smaller picture of its own: first
+    // column and row, then the steps between them.
+    static const uint64_t kSevenPasses[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
+                                                {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
+    static const uint64_t kOnePass[1][4] = {{0, 1, 0, 1}};
+    for (const auto& p : interlaced ? std::span<const uint64_t[4]>(kSevenPasses) : std::span<const uint64_t[4]>(kOnePass)) {
+      const uint64_t w = width > p[0] ? (width - p[0] + p[1] - 1) / p[1] : 0;
+      const uint64_t h = height > p[2] ? (height - p[2] + p[3] - 1) / p[3] : 0;
+      if (w > 0 && h > 0) passes_.push_back({h, 1 + (w * bitsPerPixel + 7) / 8});
+    }
+    ok_ = inflateInit(&z_) == Z_OK;
+  }
+  ~PngDataWalk() {
+    if (ok_) inflateEnd(&z_);
+  }
+  PngDataWalk(const PngDataWalk&) = delete;
+  PngDataWalk& operator=(const PngDataWalk&) = delete;
+
+  // The data of one IDAT chunk; returns why the picture is refused, or null.
+  const char* Feed(const uint8_t* data, size_t length) {
+    if (!ok_) return "a PNG whose data could not be checked";
+    if (ended_) return nullptr;  // bytes after the stream's end are the library's to skip
+    z_.next_in = const_cast<Bytef*>(data);
+    z_.avail_in = static_cast<uInt>(length);
+    uint8_t out[16384];
+    for (;;) {
+      z_.next_out = out;
+      z_.avail_out = sizeof out;
+      const int result = inflate(&z_, Z_NO_FLUSH);
+      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) return "a PNG whose compressed data is broken";
+      if (const char* why = Rows(out, sizeof out - z_.avail_out)) return why;
+      if (result == Z_STREAM_END) {
+        ended_ = true;
+        break;
+      }
+      if (z_.avail_out > 0) break;  // the chunk is used up; a full buffer may have more behind it
+    }
+    return nullptr;
+  }
+
+  // After the last IDAT chunk.
+  const char* Finish() const {
+    if (!ended_) return "a PNG whose compressed data ends early";
+    if (pass_ < passes_.size()) return "a PNG whose data holds fewer rows than its header declares";
+    return nullptr;
+  }
+
+ private:
+  // The inflated bytes as rows: a filter byte 0..4 at the start of each.
+  const char* Rows(const uint8_t* p, size_t k) {
+    while (k > 0) {
+      if (pass_ == passes_.size()) return "a PNG whose data holds more than the rows its header declares";
+      const Pass& pass = passes_[pass_];
+      if (offset_ == 0 && *p > 4) return "a PNG row of an unknown filter";
+      const uint64_t step = std::min<uint64_t>(k, pass.rowBytes - offset_);
+      p += step;
+      k -= step;
+      offset_ += step;
+      if (offset_ == pass.rowBytes) {
+        offset_ = 0;
+        if (++row_ == pass.rows) {
+          row_ = 0;
+          ++pass_;
+        }
+      }
+    }
+    return nullptr;
+  }
+
+  struct Pass {
+    uint64_t rows, rowBytes;  // row bytes with the filter byte
+  };
+  std::vector<Pass> passes_;
+  size_t pass_ = 0;
+  uint64_t row_ = 0, offset_ = 0;
+  z_stream z_{};
+  bool ok_ = false, ended_ = false;
+};
+
 const char* CheckPng(const uint8_t* b, size_t n) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (n < 33 || std::memcmp(b, kSignature, 8) != 0) return "no PNG signature";
@@ -54,12 +143,15 @@ const char* CheckPng(const uint8_t* b, size_t n) {
     default: break;
   }
   if (channels == 0) return "a PNG depth and colour type that do not go together";
+  if (b[26] != 0 || b[27] != 0 || b[28] > 1) return "a PNG of an unknown compression, filter or interlace method";
   // The rows (each with its filter byte) must be within reach of the compressed bytes.
   const uint64_t rows = h * (1 + (w * channels * depth + 7) / 8);
   if (rows > static_cast<uint64_t>(n) * kDeflateRatio) return "a PNG size the file's bytes cannot hold";
-  // Every chunk whole and with its check sum, the picture's data present, the end chunk
-  // last: the library loses memory on each damaged or cut file it gets to read.
-  bool palette = false, data = false;
+  // Every chunk whole and with its check sum, the picture's data present and in one run of
+  // chunks, the end chunk last: the library loses memory on each damaged or cut file it
+  // gets to read.
+  PngDataWalk walk(w, h, channels * depth, b[28] == 1);
+  bool palette = false, data = false, dataDone = false;
   for (size_t pos = 8;;) {
     if (n - pos < 12) return "a PNG cut before its end chunk";
     const uint64_t length = Be32(b + pos);
@@ -70,9 +162,13 @@ const char* CheckPng(const uint8_t* b, size_t n) {
     if (std::memcmp(type, "PLTE", 4) == 0) palette = true;
     if (std::memcmp(type, "IDAT", 4) == 0) {
       if (colour == 3 && !palette) return "a PNG of palette colours without its palette";
+      if (dataDone) return "a PNG whose picture data is split by other chunks";
+      if (const char* why = walk.Feed(type + 4, length)) return why;
       data = true;
+    } else if (data) {
+      dataDone = true;
     }
-    if (std::memcmp(type, "IEND", 4) == 0) return data ? nullptr : "a PNG without picture data";
+    if (std::memcmp(type, "IEND", 4) == 0) return data ? walk.Finish() : "a PNG without picture data";
     pos += 12 + length;
   }
 }
