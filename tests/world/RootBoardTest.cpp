@@ -2,6 +2,7 @@
 // overlays' life, and the debug keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -110,6 +111,7 @@ TEST_F(RootBoard, OverlaysAreDeletedOnceClosedAndWhenReplaced) {
   // Closed in its own update: gone in the same pass, never drawn again.
   EXPECT_EQ(journal, (Journal{"confirm update", "confirm deleted", "banner update"}));
   EXPECT_EQ(board.getConfirmation(), nullptr);
+  board.map->hud->clearWindows();
   journal.clear();
   board.OnAfterDraw(nullptr, nullptr);
   EXPECT_EQ(journal, (Journal{"banner draw"}));
@@ -119,6 +121,40 @@ TEST_F(RootBoard, OverlaysAreDeletedOnceClosedAndWhenReplaced) {
   journal.clear();
   board.setBanner(nullptr);
   EXPECT_EQ(journal, (Journal{"second deleted"}));
+}
+
+TEST_F(RootBoard, TheBannerGivesWayToWindowsOverTheLevel) {
+  HUD& hud = *board.map->hud;
+  struct Case {
+    const char* what;
+    int windows;  // on the stack
+    bool pushed;  // a window pushed in this frame, not on the stack yet
+    bool confirmation;
+    Journal drawn;
+  };
+  const Case cases[] = {
+      {"playing", 0, false, false, {"banner draw"}},
+      {"a window up", 1, false, false, {}},
+      {"a window pushed", 0, true, false, {}},
+      {"a confirmation", 0, false, true, {"confirm draw"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hud.clearWindows();
+    for (int i = 0; i < c.windows; ++i) hud.stack.push_back(new ProbeWindow(&journal, "window"));
+    if (c.pushed) hud.pushWindow(new ProbeWindow(&journal, "pushed"));
+    board.setConfirmation(c.confirmation ? new ProbeWindow(&journal, "confirm") : nullptr);
+    board.setBanner(new ProbeWindow(&journal, "banner"));
+    journal.clear();
+    board.OnAfterDraw(nullptr, nullptr);
+    EXPECT_EQ(journal, c.drawn);
+    // Hidden, the banner still runs its time.
+    journal.clear();
+    board.OnUpdate(0.0f);
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "banner update"), journal.end());
+    board.setConfirmation(nullptr);
+    board.setBanner(nullptr);
+  }
 }
 
 TEST_F(RootBoard, DebugKeysOnlyWithTheFlagWhilePlaying) {

@@ -103,9 +103,17 @@ CXResultEnum GameWindow::OnBeforeDraw(render::Graphics* graphics, layer::Layer* 
   return CX_OK;
 }
 
+bool GameWindow::windowOverLevel() const {
+  if (confirmation != nullptr) return true;
+  const HUD* hud = map != nullptr ? map->hud : nullptr;
+  return hud != nullptr && (hud->top() != nullptr || !hud->pending.empty());
+}
+
 CXResultEnum GameWindow::OnAfterDraw(render::Graphics* graphics, layer::Layer* /*layer*/) {
   if (confirmation != nullptr) confirmation->draw(graphics);
-  if (banner != nullptr) banner->draw(graphics);
+  // The title fades in over the level: a window opened within its 3 s (the pause menu, the
+  // screens reached from it, a confirmation) must not be written over. It keeps its time.
+  if (banner != nullptr && !windowOverLevel()) banner->draw(graphics);
   return CX_OK;
 }
 

@@ -52,6 +52,8 @@ class GameWindow : public widget::BaseBoard {
 
  private:
   void runDebugKey(int key);
+  // A confirmation or a window of the HUD's stack is up over the level.
+  bool windowOverLevel() const;
 
   HUDWindow* confirmation = nullptr;  // owned
   HUDWindow* banner = nullptr;        // owned
