@@ -334,6 +334,49 @@ TEST_F(Tutorial, ProfileSwitchKeepsThePictureAndReadsTheNewStates) {
   EXPECT_EQ(Screen(), "pictures:0 texts:0 button");  // a step without a folder: the button alone
 }
 
+TEST_F(Tutorial, AHintGoesWithItsLevel) {
+  struct Case {
+    const char* what;
+    bool paused;
+    std::function<void(BrimMap&)> leave;
+  } cases[] = {
+      {"victory", false, [](BrimMap& m) { m.showVictory(); }},
+      {"defeat", false, [](BrimMap& m) { m.showDefeat(); }},
+      {"paused, restart", true, [](BrimMap& m) { m.onMessageBoxAction(u"restart"); }},
+      {"paused, main menu", true, [](BrimMap& m) { m.onMessageBoxAction(u"mmenu"); }},
+      {"paused, levels", true, [](BrimMap& m) { m.onMessageBoxAction(u"levels"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BrimTutorial* t = Script(Step(2, "go", "done", 0, 0, 0, "a"));
+    map.hud->clearWindows();
+    map.uiState = 0;
+    t->onEvent(u"go");
+    ASSERT_EQ(Screen(), "pictures:2 texts:1 button");
+    if (c.paused) {
+      map.pauseGame();
+      map.hud->update(0.0f);
+    }
+    c.leave(map);
+    // The screens that follow may hang layers of their own under the board: only the
+    // tutorial's count here.
+    auto shown = [t] {
+      return t->pictureContainer->GetParent() != nullptr || t->textContainer->GetParent() != nullptr ||
+             t->skipButton->GetParent() != nullptr || !t->pictures.empty() || !t->textLayers.empty();
+    };
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(t->visible, 0);
+    EXPECT_EQ(Stored(2), 1);  // begun: the next level start rewinds it
+    // A pause and its end in the next level bring nothing back.
+    map.hud->clearWindows();
+    map.uiState = 0;
+    map.pauseGame();
+    t->resume();
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(t->visible, 0);
+  }
+}
+
 // A stacked window answering one name.
 class Answering : public HUDWindow {
  public:

@@ -337,6 +337,7 @@ void BrimMap::showVictory() {
   // The last lives can go in the frame whose end finds no unit left (a summoned unit of a
   // finished wave leaking): that level is lost, not won as well.
   if (uiState == 2) return;
+  endTutorialHint();
   speed = 0.0f;
   updateSpeedButtons();
   afterShopAction = 2;
@@ -356,6 +357,7 @@ void BrimMap::showVictory() {
 }
 
 void BrimMap::showDefeat() {
+  endTutorialHint();
   speed = 0.0f;
   updateSpeedButtons();
   afterShopAction = 1;
@@ -374,6 +376,13 @@ void BrimMap::showDefeat() {
   for (const char16_t* frame : {u"star0", u"star1", u"star2"}) window->setFrameVisible(frame, false);
   setResultScoreLines(*window, mode);
   window->setText(u"gems", localText(u"gems") + u": " + decimalText(score != nullptr ? score->crystalsEarned : 0));
+}
+
+void BrimMap::endTutorialHint() {
+  // A hint speaks of the level in play; it would stay over the result window, the shop and
+  // the next level until its completing event, which may never come there. The step stays
+  // begun, so a level start rewinds it. A tutorial not made yet has nothing up.
+  if (BrimTutorial::Exists()) BrimTutorial::Instance()->hide();
 }
 
 void BrimMap::announceNewTowers() {

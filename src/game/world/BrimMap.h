@@ -99,6 +99,8 @@ class BrimMap {
   // The level's two ends.
   void showVictory();
   void showDefeat();
+  // The tutorial's hint goes with the level it was shown in (its end, or leaving it paused).
+  void endTutorialHint();
   // Pointer and wheel from the root board, in design pixels.
   void onTouchDown(int32_t x, int32_t y);
   void onTouchMove(int32_t x, int32_t y);

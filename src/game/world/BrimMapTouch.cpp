@@ -279,12 +279,15 @@ void BrimMap::pauseGame() {
 void BrimMap::onMessageBoxAction(const std::u16string& action) {
   if (hud == nullptr) return;
   if (action == u"restart") {
+    endTutorialHint();
     hud->popWindow();
     startLevel();
   } else if (action == u"mmenu") {
+    endTutorialHint();
     hud->popWindow();
     hud->showMainMenu();
   } else if (action == u"levels") {
+    endTutorialHint();
     hud->popWindow();
     hud->showLevelSelect();
   }
