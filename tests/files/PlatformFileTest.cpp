@@ -74,7 +74,14 @@ TEST(PlatformFile, ReadsAtAnOffsetLeaveThePositionAndFailOffFiles) {
   EXPECT_EQ(done, 0u);
   ASSERT_TRUE(ReadFile(h, buf, 2, &done));
   EXPECT_EQ(std::string(buf, done), "01");  // the position never moved
+  EXPECT_FALSE(IsFolderHandle(h));
   EXPECT_TRUE(CloseHandle(h));
+  // A handle that cannot read is still no folder.
+  h = CreateFileW(U16(dir.path() / "w.bin"), GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_FILE_HANDLE);
+  EXPECT_FALSE(IsFolderHandle(h));
+  CloseHandle(h);
+  EXPECT_FALSE(IsFolderHandle(INVALID_FILE_HANDLE));
   EXPECT_EQ(OpenFileForReadAt(U16(dir.path() / "none")), INVALID_FILE_HANDLE);
   EXPECT_FALSE(ReadFileAt(INVALID_FILE_HANDLE, 0, buf, 1, &done));
 
@@ -86,6 +93,7 @@ TEST(PlatformFile, ReadsAtAnOffsetLeaveThePositionAndFailOffFiles) {
     if (h == INVALID_FILE_HANDLE) continue;
     EXPECT_FALSE(ReadFileAt(h, 0, buf, 1, &done)) << p;
     EXPECT_EQ(done, 0u);
+    EXPECT_EQ(IsFolderHandle(h), p == dir.path()) << p;
     CloseHandle(h);
   }
 }

@@ -161,8 +161,14 @@ FileHandle OpenFileForReadAt(const std::u16string& path) {
 }
 
 bool IsFolderHandle(FileHandle file) {
+  if (file == INVALID_FILE_HANDLE) return false;
+  // A read of no bytes is the cheapest call that a folder refuses; it moves nothing, reads
+  // nothing and touches no access time. Only a refusal (a folder, a pipe, a handle opened
+  // for writing) needs the status call to tell what the handle is on.
+  char none;
+  if (::pread(ToFd(file), &none, 0, 0) == 0) return false;
   struct stat st;
-  return file != INVALID_FILE_HANDLE && ::fstat(ToFd(file), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::fstat(ToFd(file), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool ReadFileAt(FileHandle file, uint64_t offset, void* buffer, uint32_t count, uint32_t* done) {
