@@ -125,31 +125,37 @@ base::Stream* Archiver::OpenStream(const std::u16string& foundPath) {
   return new base::FrameStream(file, true, entry->offset, entry->size);
 }
 
-FileInfo* Archiver::GetFileInfoWithPack(const std::u16string& path, const std::u16string* extensions, int count,
-                                        int* index, std::unique_ptr<base::FileStream>& pack) {
+const PackEntry* Archiver::FindRoutedEntry(const std::u16string& path, const std::u16string* extensions,
+                                           int count, int* index, std::u16string* foundPath) const {
   for (const auto& [prefix, nested] : FileManager::Instance()->GetMounts()) {
     (void)nested;
     if (path.compare(0, prefix.size(), prefix) == 0) return nullptr;
   }
-  const PackEntry* entry = nullptr;
-  int found = 0;
   if (extensions == nullptr || count <= 0) {
-    entry = FindEntry(path);
-  } else {
-    for (int i = 0; i < count && entry == nullptr; ++i) {
-      entry = FindEntry(path + extensions[i]);
-      found = i;
+    const PackEntry* entry = FindEntry(path);
+    if (entry != nullptr) {
+      *index = 0;
+      *foundPath = path;
+    }
+    return entry;
+  }
+  // One name, grown by each extension in turn: no string per try.
+  std::u16string name = path;
+  for (int i = 0; i < count; ++i) {
+    name.resize(path.size());
+    name += extensions[i];
+    if (const PackEntry* entry = FindEntry(name)) {
+      *index = i;
+      *foundPath = std::move(name);
+      return entry;
     }
   }
-  if (entry == nullptr) return nullptr;
-  if (index) *index = found;
-  const std::u16string foundPath = extensions && count > 0 ? path + extensions[found] : path;
-  return new PackEntryInfo(FileNameOf(path), foundPath, this, *entry, std::move(pack));
+  return nullptr;
 }
 
-PackEntryInfo::PackEntryInfo(const std::u16string& fileName, const std::u16string& foundPath, Archiver* archiver,
+PackEntryInfo::PackEntryInfo(std::u16string fileName, std::u16string foundPath, Archiver* archiver,
                              const PackEntry& entry, std::unique_ptr<base::FileStream> pack)
-    : FileInfo(fileName, foundPath, archiver), mEntry(entry), mPack(std::move(pack)) {}
+    : FileInfo(std::move(fileName), std::move(foundPath), archiver), mEntry(entry), mPack(std::move(pack)) {}
 
 PackEntryInfo::~PackEntryInfo() = default;
 

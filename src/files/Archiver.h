@@ -34,11 +34,11 @@ class Archiver : public FileContainer {
   static uint32_t GetHeaderSize(const PackDirectory& directory);
 
   base::Stream* OpenStream(const std::u16string& foundPath) override;
-  // The lookup of path (with the extensions, as GetFileInfo) for a routing that opened the
-  // pack already: the info hands the handle to its first stream. None when the entry is
-  // missing or the path routes on to a pack inside this one (GetFileInfo answers those).
-  FileInfo* GetFileInfoWithPack(const std::u16string& path, const std::u16string* extensions, int count,
-                                int* index, std::unique_ptr<base::FileStream>& pack);
+  // The entry a lookup of path (with the extensions, as GetFileInfo) finds, the index of its
+  // extension and its name with it. None when the entry is missing or the path routes on
+  // to a pack inside this one (GetFileInfo answers those); then index and name are left.
+  const PackEntry* FindRoutedEntry(const std::u16string& path, const std::u16string* extensions, int count,
+                                   int* index, std::u16string* foundPath) const;
   base::StreamCreator* CreateStreamCreator(const std::u16string& foundPath) override;
   std::u16string GetRootPath() override;
 
@@ -70,8 +70,8 @@ class Archiver : public FileContainer {
 // stream on the entry takes it, later ones open their own.
 class PackEntryInfo : public FileInfo {
  public:
-  PackEntryInfo(const std::u16string& fileName, const std::u16string& foundPath, Archiver* archiver,
-                const PackEntry& entry, std::unique_ptr<base::FileStream> pack);
+  PackEntryInfo(std::u16string fileName, std::u16string foundPath, Archiver* archiver, const PackEntry& entry,
+                std::unique_ptr<base::FileStream> pack);
   ~PackEntryInfo() override;
   base::Stream* OpenStream() override;
 

@@ -2,6 +2,7 @@
 // The one interface through which all data is found: a file by '/'-separated path
 // (optionally trying a list of extensions), then a stream on what was found.
 #include <string>
+#include <utility>
 
 #include "files/Stream.h"
 
@@ -26,8 +27,8 @@ class Container {
 // What a lookup found. Must not outlive its container.
 class FileInfo {
  public:
-  FileInfo(const std::u16string& fileName, const std::u16string& foundPath, Container* container)
-      : mFileName(fileName), mFoundPath(foundPath), mContainer(container) {}
+  FileInfo(std::u16string fileName, std::u16string foundPath, Container* container)
+      : mFileName(std::move(fileName)), mFoundPath(std::move(foundPath)), mContainer(container) {}
   virtual ~FileInfo() = default;
 
   // A new stream on the found file (the caller deletes it), or none.

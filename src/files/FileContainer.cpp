@@ -36,23 +36,25 @@ FileContainer::PackOpen FileContainer::DoOpenPack(const std::u16string& /*packPa
   return PackOpen::kUnknown;
 }
 
-Archiver* FileContainer::Route(const std::u16string& path, std::u16string* remainder,
-                               std::unique_ptr<base::FileStream>* packHandle,
+Archiver* FileContainer::Route(const std::u16string& path, std::u16string* remainder, PackHit* hit,
                                const std::u16string* extensions, int count) {
   for (const auto& [prefix, pack] : FileManager::Instance()->GetMounts()) {
     if (path.compare(0, prefix.size(), prefix) != 0) continue;  // exact, case-sensitive
-    if (packHandle != nullptr) {
+    if (hit != nullptr) {
       // The entry is in a pack read before: the open its stream needs anyway tells as well
       // that the pack is still there, so the lookup makes no check of its own.
       auto known = mArchivers.find(pack);
-      const std::u16string rest = path.substr(prefix.size());
-      if (known != mArchivers.end() && known->second != nullptr &&
-          known->second->DoFileExists(rest, extensions, count, nullptr)) {
-        const PackOpen opened = DoOpenPack(pack, *packHandle);
-        if (opened == PackOpen::kMissing) continue;
-        if (opened == PackOpen::kOpened) {
-          if (remainder) *remainder = rest;
-          return known->second;
+      if (known != mArchivers.end() && known->second != nullptr) {
+        std::u16string rest = path.substr(prefix.size());
+        hit->entry = known->second->FindRoutedEntry(rest, extensions, count, &hit->index, &hit->foundPath);
+        if (hit->entry != nullptr) {
+          const PackOpen opened = DoOpenPack(pack, hit->handle);
+          if (opened == PackOpen::kOpened) {
+            if (remainder) *remainder = std::move(rest);
+            return known->second;
+          }
+          hit->entry = nullptr;
+          if (opened == PackOpen::kMissing) continue;
         }
       }
     }
@@ -68,11 +70,13 @@ Archiver* FileContainer::Route(const std::u16string& path, std::u16string* remai
 FileInfo* FileContainer::GetFileInfo(const std::u16string& path, const std::u16string* extensions,
                                      int count, int* index) {
   std::u16string rest;
-  std::unique_ptr<base::FileStream> pack;
-  if (Archiver* a = Route(path, &rest, &pack, extensions, count)) {
+  PackHit hit;
+  if (Archiver* a = Route(path, &rest, &hit, extensions, count)) {
     // The pack handle opened by the routing goes to the first stream on the entry.
-    if (pack != nullptr) {
-      if (FileInfo* info = a->GetFileInfoWithPack(rest, extensions, count, index, pack)) return info;
+    if (hit.entry != nullptr) {
+      if (index) *index = hit.index;
+      return new PackEntryInfo(FileNameOf(rest), std::move(hit.foundPath), a, *hit.entry,
+                               std::move(hit.handle));
     }
     return a->GetFileInfo(rest, extensions, count, index);
   }

@@ -15,6 +15,7 @@ namespace file {
 
 class Archiver;
 class FileContainer;
+struct PackEntry;
 class ImageContainer;
 
 // Layouts (layer folders and layered documents) are made by the image-container code,
@@ -72,11 +73,19 @@ class FileContainer : public Container {
   // tell, and the routing asks DoFileExists as usual. This back end cannot tell.
   virtual PackOpen DoOpenPack(const std::u16string& packPath, std::unique_ptr<base::FileStream>& opened);
 
+  // What a lookup found in a pack read before: the entry, the index of its extension, its
+  // name with that extension, and the pack handle its first stream takes.
+  struct PackHit {
+    const PackEntry* entry = nullptr;
+    int index = 0;
+    std::u16string foundPath;
+    std::unique_ptr<base::FileStream> handle;
+  };
+
   // The archiver of the first mount that applies to the path, with the path's remainder;
-  // none when no mount applies. With entries given, a pack already read that holds one
-  // of them is opened instead of checked, and the handle is handed out through pack.
-  Archiver* Route(const std::u16string& path, std::u16string* remainder,
-                  std::unique_ptr<base::FileStream>* pack = nullptr,
+  // none when no mount applies. With a hit given, a pack already read that holds the path
+  // (with one of the extensions) is opened instead of checked, and the hit is filled.
+  Archiver* Route(const std::u16string& path, std::u16string* remainder, PackHit* hit = nullptr,
                   const std::u16string* extensions = nullptr, int count = 0);
 
  private:
