@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,12 +31,13 @@ struct DataSet {
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
     for (int i = 0; i < kFiles; ++i) {
       const std::string rel = "data/group" + std::to_string(i % 10) + "/file" + std::to_string(i) + ".bin";
-      std::filesystem::create_directories((std::filesystem::path("loose/brim") / rel).parent_path());
-      std::ofstream(std::filesystem::path("loose/brim") / rel, std::ios::binary) << bytes;
+      std::filesystem::create_directories((std::filesystem::path("brim") / rel).parent_path());
+      std::ofstream(std::filesystem::path("brim") / rel, std::ios::binary) << bytes;
       names.push_back(rel);
+      wideNames.emplace_back(rel.begin(), rel.end());
     }
     file::PackBuilder builder;
-    if (builder.BuildPack(u"loose/brim/", u"data.dat") != CX_OK) std::abort();
+    if (builder.BuildPack(u"brim/", u"data.dat") != CX_OK) std::abort();
     file::FileManager::Instance()->Mount(u"brim/", u"data.dat");
   }
   ~DataSet() {
@@ -43,6 +46,7 @@ struct DataSet {
   }
   std::filesystem::path root;
   std::vector<std::string> names;
+  std::vector<std::u16string> wideNames;  // the same names, as the engine's callers hold them
 };
 
 DataSet& Data() {
@@ -50,45 +54,78 @@ DataSet& Data() {
   return data;
 }
 
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+// One pass over every entry through the mounted pack: lookup, stream, one read of the whole entry.
+size_t ReadAllFromPack(DataSet& d, std::vector<char>& buffer) {
+  auto* fm = file::FileManager::Instance();
+  size_t total = 0;
+  // Each side builds its path with one concatenation, as the other does.
+  for (const std::u16string& name : d.wideNames) {
+    std::unique_ptr<file::FileInfo> info(fm->GetFileInfo(u"brim/" + name));
+    std::unique_ptr<base::Stream> s(info ? info->OpenStream() : nullptr);
+    if (!s) std::abort();
+    total += s->Read(buffer.data(), s->GetSize());
+  }
+  return total;
+}
+
+// The same files at the paths the engine opens when the pack is absent: open, read, close.
+size_t ReadAllLoose(DataSet& d, std::vector<char>& buffer) {
+  size_t total = 0;
+  for (const std::string& name : d.names) {
+    const std::string path = "brim/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) std::abort();
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    ::close(fd);
+    total += n > 0 ? size_t(n) : 0;
+  }
+  return total;
+}
 
 void BM_PackThroughArchiver(benchmark::State& state) {
   DataSet& d = Data();
   std::vector<char> buffer(kFileSize);
-  auto* fm = file::FileManager::Instance();
-  for (auto _ : state) {
-    size_t total = 0;
-    for (const std::string& name : d.names) {
-      std::unique_ptr<file::FileInfo> info(fm->GetFileInfo(u"brim/" + Wide(name)));
-      std::unique_ptr<base::Stream> s(info ? info->OpenStream() : nullptr);
-      if (!s) std::abort();
-      total += s->Read(buffer.data(), s->GetSize());
-    }
-    benchmark::DoNotOptimize(total);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(ReadAllFromPack(d, buffer));
   state.SetBytesProcessed(int64_t(state.iterations()) * kFiles * kFileSize);
 }
 
 void BM_LooseWithPlainRead(benchmark::State& state) {
   DataSet& d = Data();
   std::vector<char> buffer(kFileSize);
-  for (auto _ : state) {
-    size_t total = 0;
-    for (const std::string& name : d.names) {
-      const std::string path = "loose/brim/" + name;
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) std::abort();
-      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-      ::close(fd);
-      total += n > 0 ? size_t(n) : 0;
-    }
-    benchmark::DoNotOptimize(total);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(ReadAllLoose(d, buffer));
   state.SetBytesProcessed(int64_t(state.iterations()) * kFiles * kFileSize);
+}
+
+// Both passes back to back in every iteration, in turns first, so that a busy machine slows
+// both alike; "pack_speed" is the median over iterations of loose time / pack time.
+void BM_PackSpeedOverLoose(benchmark::State& state) {
+  DataSet& d = Data();
+  std::vector<char> buffer(kFileSize);
+  std::vector<double> ratios;
+  auto seconds = [&](size_t (*pass)(DataSet&, std::vector<char>&)) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(pass(d, buffer));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    double pack = 0;
+    double loose = 0;
+    if (ratios.size() % 2 == 0) {
+      pack = seconds(ReadAllFromPack);
+      loose = seconds(ReadAllLoose);
+    } else {
+      loose = seconds(ReadAllLoose);
+      pack = seconds(ReadAllFromPack);
+    }
+    ratios.push_back(loose / pack);
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+  state.counters["pack_speed"] = ratios[ratios.size() / 2];
 }
 
 BENCHMARK(BM_PackThroughArchiver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LooseWithPlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackSpeedOverLoose)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
