@@ -51,6 +51,49 @@ class TempDir {
   bool entered_ = false;
 };
 
+// Puts the current directory back when it goes: code under test may change it, and a
+// later test in the same process must not start in a folder that is gone.
+class KeepCurrentDirectory {
+ public:
+  KeepCurrentDirectory() {
+    std::error_code ec;
+    previous_ = std::filesystem::current_path(ec);
+  }
+  ~KeepCurrentDirectory() {
+    std::error_code ec;
+    if (!previous_.empty()) std::filesystem::current_path(previous_, ec);
+  }
+  KeepCurrentDirectory(const KeepCurrentDirectory&) = delete;
+  KeepCurrentDirectory& operator=(const KeepCurrentDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// Gives an environment variable back its value (or its absence) when it goes.
+class KeepEnvironment {
+ public:
+  explicit KeepEnvironment(const char* name) : name_(name) {
+    const char* value = std::getenv(name);
+    had_ = value != nullptr;
+    if (had_) value_ = value;
+  }
+  ~KeepEnvironment() {
+    if (had_) {
+      ::setenv(name_.c_str(), value_.c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  KeepEnvironment(const KeepEnvironment&) = delete;
+  KeepEnvironment& operator=(const KeepEnvironment&) = delete;
+
+ private:
+  std::string name_;
+  std::string value_;
+  bool had_ = false;
+};
+
 inline std::u16string U16(const std::filesystem::path& p) {
   std::u16string out;
   for (char c : p.string()) out += static_cast<char16_t>(static_cast<unsigned char>(c));

@@ -9,12 +9,14 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Render.h"
 #include "Core/Render/Texture.h"
 #include "Core/Resource/ResourceManager.h"
+#include "GameProcessFixture.h"
 #include "ddswriter/DdsWriter.h"
 #include "game/screens/BrimSplashScreens.h"
 #include "game/screens/BrimTutorial.h"
@@ -65,10 +67,7 @@ struct Started {
 
 Started Start(int width, int height) {
   Started s;
-  // The doubles stay until exit: the game is a singleton destroyed then.
-  s.windows = new win32::WindowTestDouble(width, height);
-  s.d3d = new d3d9::RecordingDirect3D();
-  s.d3d->Install();
+  std::tie(s.windows, s.d3d) = worldtest::InstallDoubles(width, height);
   s.data = fs::temp_directory_path() / ("hw2-app-" + std::to_string(::getpid()));
   fs::remove_all(s.data);
   WriteFile(s.data / "brim/data/sides/layers.xml",
@@ -90,9 +89,12 @@ Started Start(int width, int height) {
   EXPECT_EQ(s.game->InitPlatform(), CX_OK);
   std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(s.data.string())};
   s.game->SwapArguments(args);
+  worldtest::ReadStringsOf(s.data);
   EXPECT_EQ(s.game->Init(), CX_OK);
   return s;
 }
+
+class GameApp : public worldtest::GameProcessTest {};
 
 // Draw calls and texture binds that reached the device for what record draws.
 struct Drawn {
@@ -114,7 +116,7 @@ Drawn Replay(Started& s, F record) {
   return {s.d3d->Count("DrawIndexedPrimitive") + s.d3d->Count("DrawPrimitive"), s.d3d->Count("Present")};
 }
 
-TEST(GameApp, SplashLogosLoadLooseAndDrawWithTheirVeil) {
+TEST_F(GameApp, SplashLogosLoadLooseAndDrawWithTheirVeil) {
   Started s = Start(1366, 768);
   HUD* hud = Game::getMap()->hud;
   hud->update(0.0f);  // the pushed window joins the stack
@@ -136,7 +138,7 @@ TEST(GameApp, SplashLogosLoadLooseAndDrawWithTheirVeil) {
   EXPECT_EQ(Replay(s, draw).draws, 0u);
 }
 
-TEST(GameApp, StartInstallsTheBoardAndLoadsItsPictures) {
+TEST_F(GameApp, StartInstallsTheBoardAndLoadsItsPictures) {
   Started s = Start(1920, 1080);
   Game& game = *s.game;
   ASSERT_NE(game.getRootBoard(), nullptr);
@@ -164,7 +166,7 @@ TEST(GameApp, StartInstallsTheBoardAndLoadsItsPictures) {
   fs::remove_all(s.data);
 }
 
-TEST(GameApp, BarsBySideKindAndState) {
+TEST_F(GameApp, BarsBySideKindAndState) {
   // Wider than 1366:768: bars left and right.
   Started s = Start(2560, 1080);
   ASSERT_TRUE(s.game->GetLayoutView().sideBars);
@@ -182,7 +184,7 @@ TEST(GameApp, BarsBySideKindAndState) {
   fs::remove_all(s.data);
 }
 
-TEST(GameApp, TopAndBottomBarsAreTheEnginesBlackOnes) {
+TEST_F(GameApp, TopAndBottomBarsAreTheEnginesBlackOnes) {
   Started s = Start(1024, 1024);
   ASSERT_TRUE(s.game->GetLayoutView().barsShown);
   ASSERT_FALSE(s.game->GetLayoutView().sideBars);
@@ -197,7 +199,7 @@ TEST(GameApp, TopAndBottomBarsAreTheEnginesBlackOnes) {
   fs::remove_all(s.data);
 }
 
-TEST(GameApp, LoadingScreenIsAFrameOfItsOwn) {
+TEST_F(GameApp, LoadingScreenIsAFrameOfItsOwn) {
   Started s = Start(1920, 1080);
   render::Render* render = s.game->GetRender();
   // Outside a frame (input handling, the update): one whole frame with the picture.
@@ -223,7 +225,7 @@ TEST(GameApp, LoadingScreenIsAFrameOfItsOwn) {
   fs::remove_all(s.data);
 }
 
-TEST(GameApp, KeysReachTheBoardUnderADialog) {
+TEST_F(GameApp, KeysReachTheBoardUnderADialog) {
   Started s = Start(1920, 1080);
   BrimMap* map = Game::getMap();
   auto* dialog = new widget::Frame();
@@ -236,7 +238,7 @@ TEST(GameApp, KeysReachTheBoardUnderADialog) {
   fs::remove_all(s.data);
 }
 
-TEST(GameApp, DeactivationPausesOnlyDuringPlay) {
+TEST_F(GameApp, DeactivationPausesOnlyDuringPlay) {
   Started s = Start(1920, 1080);
   BrimMap* map = Game::getMap();
   struct Case {
@@ -258,7 +260,7 @@ TEST(GameApp, DeactivationPausesOnlyDuringPlay) {
   fs::remove_all(s.data);
 }
 
-TEST(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
+TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
   Started s = Start(1920, 1080);
   BrimMap* map = Game::getMap();
   widget::FrameManager* input = s.game->GetFrameManager();

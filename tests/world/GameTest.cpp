@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "GameProcessFixture.h"
 #include "game/world/Game.h"
 #include "game/world/SoundTags.h"
 #include "platform/d3d9/RecordingDevice.h"
@@ -22,25 +23,29 @@ std::string ReadAll(const fs::path& path) {
   return s.str();
 }
 
-TEST(Game, FullScreenChoiceIsKeptInTheProfile) {
-  // Both doubles stay until exit: the games are singletons destroyed then.
-  static auto* windows = new win32::WindowTestDouble(1920, 1080);
-  static auto* d3d = new d3d9::RecordingDirect3D();
-  d3d->Install();
-  (void)windows;
+}  // namespace
+
+// Named, so that the fixture hides the game class of the same name.
+namespace gametest {
+
+class Game : public worldtest::GameProcessTest {};
+
+TEST_F(Game, FullScreenChoiceIsKeptInTheProfile) {
+  worldtest::InstallDoubles(1920, 1080);
 
   fs::path data = fs::temp_directory_path() / ("hw2-game-" + std::to_string(::getpid()));
   fs::create_directories(data / "brim");
   std::ofstream(data / "brim" / "strings_en.csv", std::ios::binary) << "game_caption;Harbor Watch\n";
   // A per-user folder of its own: other tests start games side by side.
   ::setenv("XDG_DATA_HOME", (data / "user").c_str(), 1);
-  auto* first = new Game();
+  auto* first = new ::Game();
   ASSERT_EQ(first->InitPlatform(), CX_OK);
   fs::path userFolder =
       fs::path(win32::Utf16ToUtf8(first->GetAppDataFolder())) / "Tallmoor" / "HarborWatch2";
   fs::remove_all(userFolder);
   std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(data.string())};
   first->SwapArguments(args);
+  worldtest::ReadStringsOf(data);
 
   // No profile yet: the game starts full screen.
   ASSERT_EQ(first->Init(), CX_OK);
@@ -56,24 +61,21 @@ TEST(Game, FullScreenChoiceIsKeptInTheProfile) {
       << stored;
 
   // The next start reads the choice: a window.
-  auto* next = new Game();
+  DropBoard(first);
+  auto* next = new ::Game();
   ASSERT_EQ(next->InitPlatform(), CX_OK);
   ASSERT_EQ(next->PreWindowInit(), CX_OK);
   EXPECT_TRUE(next->IsWindowed());
   fs::remove_all(data);
 }
 
-}  // namespace
-
-namespace {
-
-TEST(Game, TheDialogsClickSoundIsASoundTag) {
+TEST_F(Game, TheDialogsClickSoundIsASoundTag) {
   auto* tags = w9::SoundTags::Instance();
   auto* entry = new w9::SoundTagEntry();
   entry->tag = u"simple";
   entry->file = u"click";  // no sound instance: found, nothing heard
   tags->entries.push_back(entry);
-  auto* game = new Game();  // destroyed at exit with the other singletons
+  auto* game = new ::Game();  // destroyed at exit with the other singletons
   gui::GameServices* services = gui::GetGameServices();
   ASSERT_EQ(services, static_cast<gui::GameServices*>(game));
   EXPECT_TRUE(services->PlaySoundTag(u"simple"));
@@ -81,4 +83,4 @@ TEST(Game, TheDialogsClickSoundIsASoundTag) {
   tags->clear();
 }
 
-}  // namespace
+}  // namespace gametest

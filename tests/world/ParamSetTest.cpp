@@ -67,6 +67,8 @@ TEST(FeatureConfig, SwitchesReadAsBooleans) {
   imagetest::DataRoot root;
   root.Write("brim/config.xml", kConfig);
   FeatureConfig* config = FeatureConfig::Instance();
+  config->loaded = 0;  // an earlier test may have read another root's: read this one, as a fresh run would
+  config->load();
   ASSERT_EQ(config->loaded, 1);
   struct Case {
     const char* feature;

@@ -12,6 +12,7 @@
 #include "../files/TempDir.h"
 #include "files/Profiles.h"
 #include "files/UserDataFileContainer.h"
+#include "game/screens/BrimTutorial.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimProgress.h"
@@ -27,9 +28,13 @@ class ServicesTest : public ::testing::Test {
   void SetUp() override {
     data.Enter();
     folder.SetRootPath(testutil::U16(user.path()));
+    BrimTutorial::Destroy();  // made on first use, with this test's map and profile
     Game::setMap(&map);
   }
-  void TearDown() override { Game::setMap(nullptr); }
+  void TearDown() override {
+    BrimTutorial::Destroy();
+    Game::setMap(nullptr);
+  }
 
   // The profiles file's text before the store reads it.
   void WriteProfiles(const std::string& xml) { user.Write("profiles.xml", xml); }

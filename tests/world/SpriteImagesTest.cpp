@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 
+#include "GameProcessFixture.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Texture.h"
 #include "ddswriter/DdsWriter.h"
@@ -33,11 +34,10 @@ std::string Picture(uint32_t width, uint32_t height) {
   return ddswriter::Write(options, ddswriter::Pixels(std::vector<uint32_t>(width * height, 0xFF336699u)));
 }
 
-TEST(SpriteImages, LoadedThroughTheGame) {
-  static auto* windows = new win32::WindowTestDouble(1366, 768);
-  static auto* d3d = new d3d9::RecordingDirect3D();
-  d3d->Install();
-  (void)windows;
+class SpriteImages : public worldtest::GameProcessTest {};
+
+TEST_F(SpriteImages, LoadedThroughTheGame) {
+  worldtest::InstallDoubles(1366, 768);
   fs::path data = fs::temp_directory_path() / ("hw2-sprites-" + std::to_string(::getpid()));
   fs::remove_all(data);
   // A per-user folder of its own: other tests start games side by side.
@@ -51,7 +51,7 @@ TEST(SpriteImages, LoadedThroughTheGame) {
   WriteFile(data / "brim/fx/f0.dds", Picture(8, 4));
   WriteFile(data / "brim/fx/f1.dds", Picture(8, 4));
 
-  auto* game = new Game();
+  auto* game = new ::Game();
   ASSERT_EQ(game->InitPlatform(), CX_OK);
   std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(data.string())};
   game->SwapArguments(args);

@@ -13,13 +13,14 @@
 
 namespace {
 
+// The log owns its outputs until exit and writes to them then: the text lives in the output.
 class CaptureOutput : public base::LogOutput {
  public:
-  explicit CaptureOutput(std::u16string* text) : text_(text) {}
-  void Write(const std::u16string& text) override { *text_ += text; }
+  void Write(const std::u16string& text) override { text_ += text; }
+  const std::u16string& text() const { return text_; }
 
  private:
-  std::u16string* text_;
+  std::u16string text_;
 };
 
 void loadWavesText(BrimWaveManager& manager, const std::string& xml) {
@@ -105,8 +106,9 @@ TEST(Waves, ReadingTheWavesElement) {
 }
 
 TEST(Waves, OneLogLinePerWave) {
-  static std::u16string text;
-  base::MainLog::Instance()->AddTextOutput(new CaptureOutput(&text));
+  auto* capture = new CaptureOutput();
+  base::MainLog::Instance()->AddTextOutput(capture);
+  const std::u16string& text = capture->text();
   BrimWaveManager manager;
   loadWavesText(manager,
                 "<waves timeout=\"3\"><wave timeout=\"5\" spawn=\"2\"><unit/></wave>"

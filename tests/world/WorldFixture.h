@@ -49,6 +49,7 @@ class WorldTest : public ::testing::Test {
   // The map with its managers, the records and the network; one empty wave.
   void SetUpWorld(const std::string& network, const std::string& units, const std::string& towers,
                   const std::string& ammo) {
+    BrimTutorial::Destroy();  // made on first use, with this test's map
     map = std::make_unique<BrimMap>();
     Game::setMap(map.get());
     map->waves = new BrimWaveManager();

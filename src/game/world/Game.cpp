@@ -37,6 +37,8 @@ Game::Game() {
   mMakerFolder = u"Tallmoor";
   mTitleFolder = u"HarborWatch2";
   gGame = this;
+  // The game goes before the particle system at exit: its destructor releases the atlases.
+  base::RegisterSingletonDependency(this, render::ParticleSystem::Instance());
 }
 
 namespace {

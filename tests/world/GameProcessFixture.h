@@ -1,0 +1,68 @@
+#pragma once
+// Tests that start a whole game. The games stay until exit (they are singletons), so what a
+// game leaves in the process is put back after each test: the current directory (its data
+// root is removed), the per-user folder variable, the root board with its map, the game
+// pointer, the tutorial and the sound tags' listener.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "../files/TempDir.h"
+#include "game/screens/BrimTutorial.h"
+#include "game/world/Game.h"
+#include "game/world/GameWindow.h"
+#include "game/world/LocalStrings.h"
+#include "game/world/SoundTags.h"
+#include "platform/d3d9/RecordingDevice.h"
+#include "platform/win32/WindowTestDouble.h"
+#include "scene/FrameManager.h"
+
+namespace worldtest {
+
+// A display of that size and an installed device double for the next game. They stay until
+// exit, as the games do, kept where the leak check finds them.
+inline std::pair<win32::WindowTestDouble*, d3d9::RecordingDirect3D*> InstallDoubles(int width, int height) {
+  static auto* kept = new std::vector<std::pair<win32::WindowTestDouble*, d3d9::RecordingDirect3D*>>();
+  kept->emplace_back(new win32::WindowTestDouble(width, height), new d3d9::RecordingDirect3D());
+  kept->back().second->Install();
+  return kept->back();
+}
+
+// The strings are read once per process: the next game reads those of its data root.
+inline void ReadStringsOf(const std::filesystem::path& data) {
+  std::filesystem::current_path(data);
+  LocalStrings::Instance()->load();
+}
+
+class GameProcessTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    w9::SoundTags::Instance()->requested = nullptr;
+    BrimTutorial::Destroy();
+    DropBoard(gGame);
+    ::Game::setMap(nullptr);
+    gGame = nullptr;
+  }
+
+  // The game's root board and its map go now, while the singletons they use at their end
+  // still exist; the game itself is deleted with the singletons. A board that never joined
+  // the frame stack (no frame ran) is deleted here too: nothing else would.
+  static void DropBoard(::Game* game) {
+    if (game == nullptr || game->GetFrameManager() == nullptr) return;
+    widget::FrameManager* frames = game->GetFrameManager();
+    GameWindow* board = game->getRootBoard();
+    if (board != nullptr && !frames->IsInStack(board)) {
+      frames->ForgetFrame(board);
+      delete board;
+    }
+    frames->RemoveAllFrames(true, false);
+  }
+
+  testutil::KeepCurrentDirectory directory;
+  testutil::KeepEnvironment userData{"XDG_DATA_HOME"};
+};
+
+}  // namespace worldtest
