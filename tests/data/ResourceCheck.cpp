@@ -14,6 +14,7 @@
 #include "foundation/StringUtils.h"
 #include "files/ReadTextFile.h"
 #include "platform/bass/Decode.h"
+#include "game/world/LocalStrings.h"
 #include "game/world/SoundTags.h"
 #include "platform/bass/Bass.h"
 #include "scene/AnimData.h"
@@ -70,6 +71,64 @@ TEST_F(Resources, FontsLoadWithTheirPagesAndEveryNeededGlyph) {
     }
     font->UnLoad();
   }
+}
+
+// Captions drawn over pictures (nothing wraps or shrinks them) fit inside those pictures with
+// room to spare: the width of the text in its font against the width it must stay within.
+TEST_F(Resources, CaptionsFitTheButtonsAndBoxesTheyAreDrawnOn) {
+  auto font = [&](const char16_t* name) {
+    resource::ResourceHandle handle =
+        resource::ResourceManager::Instance()->Get<render::BMFont>(std::u16string(u"brim/data/fonts/") + name);
+    auto* f = handle.Get<render::BMFont>();
+    EXPECT_NE(f, nullptr) << base::ToNarrowString(name);
+    if (f != nullptr && !f->IsLoaded()) {
+      EXPECT_EQ(f->SetRender(render), CX_OK);
+      EXPECT_EQ(f->Load(), CX_OK);
+    }
+    return std::make_pair(handle, f);
+  };
+  const auto title = font(u"main_80"), label = font(u"main_42_3");
+  ASSERT_TRUE(title.second && label.second);
+  LocalStrings& strings = *LocalStrings::Instance();
+  auto widthOf = [&](render::BMFont* f, const std::string& key, float spacing) {
+    render::TextStyle style;
+    style.letterSpacing = spacing;
+    float w = 0.0f;
+    f->DrawText(nullptr, nullptr, strings.get(base::ToWideString(key)), style, &w, nullptr);
+    return w;
+  };
+  auto widthIn = [](const Layout& layout, const std::string& name) {
+    const base::ImageInfo* info = layout.Find(name);
+    EXPECT_NE(info, nullptr) << layout.path << " " << name;
+    return info != nullptr ? info->width : 0.0f;
+  };
+  constexpr float kRoom = 16.0f;  // at least this much on each side of a caption
+
+  // Captioned buttons: the pause menu captions all of them large, the others only b2_play.
+  for (const char* path : {"brim/main_menu", "brim/data/profiles", "brim/data/ingame", "brim/data/mm"}) {
+    const Layout layout(path);
+    for (const std::string& g : layout.Groups("button")) {
+      render::BMFont* f = std::string(path) == "brim/data/ingame" || g == "b2_play" ? title.second : label.second;
+      EXPECT_LE(widthOf(f, g, 0.0f) + 2 * kRoom, widthIn(layout, "button/" + g + "/pos")) << path << " " << g;
+    }
+  }
+
+  // The engine's message box: large captions with letter spacing 2 on buttons centred at
+  // x 396 and 636, and an unwrapped message in the label font on the box.
+  const Layout mm("brim/data/mm");
+  const float ok = widthOf(title.second, "b1_ok", 2.0f), cancel = widthOf(title.second, "b1_cancel", 2.0f);
+  for (float w : {ok, cancel}) EXPECT_LE(w + 2 * kRoom, widthIn(mm, "button/b1_normal"));
+  EXPECT_LE(ok / 2 + cancel / 2 + 2 * kRoom, 636.0f - 396.0f);
+  for (const char* key : {"progress_confirm_text", "profile_corrupt", "IllegalResolutionMessage"})
+    EXPECT_LE(widthOf(label.second, key, 2.0f) + 2 * kRoom, widthIn(mm, "back")) << key;
+
+  // The options dialog: switch labels in the label font, the OK caption large.
+  const Layout options("brim/options");
+  EXPECT_LE(widthOf(label.second, "options_caption", 0.0f) + 2 * kRoom,
+            widthIn(options, "main_options/window/window_nonselected"));
+  EXPECT_LE(widthOf(label.second, "options_fs", 2.0f) + 2 * kRoom,
+            widthIn(options, "main_options/fullscreen/fullscreen_nonselected"));
+  EXPECT_LE(widthOf(title.second, "options_OptionsOk", 2.0f) + 2 * kRoom, widthIn(options, "buttons/close/ok_in"));
 }
 
 // How long an emitter plays from its start, in simulated seconds (capped).
