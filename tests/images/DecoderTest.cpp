@@ -479,6 +479,8 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
       {"gif whose last pixel comes right after a clear code", u".gif", gif.substr(0, descriptor + 11) + GifData({4, 1, 4, 1, 5}) + gifEnd, "a GIF picture whose last pixel comes right after a clear code"},
       {"bmp 1000 rows in two rows' bytes", u".bmp", Patched(bmp, 22, {0xE8, 0x03, 0, 0}), "a BMP size the file's bytes cannot hold"},
       {"bmp 7 bits", u".bmp", Patched(bmp, 28, {7}), "a BMP depth and compression that do not go together"},
+      {"bmp of 8 bits without room for its colour table", u".bmp", Patched(bmp, 28, {8}), "a BMP colour table that does not fit before its pixels"},
+      {"bmp of 2^32 - 1 colours", u".bmp", Patched(bmp, 46, {0xFF, 0xFF, 0xFF, 0xFF}), "a BMP colour table that does not fit before its pixels"},
       {"tga 1000 rows in two rows' bytes", u".tga", Patched(tga, 14, {0xE8, 0x03}), "a TGA size the file's bytes cannot hold"},
       {"tga type 5", u".tga", Patched(tga, 2, {5}), "an unknown TGA image type"},
   };

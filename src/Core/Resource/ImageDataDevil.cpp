@@ -352,6 +352,12 @@ const char* CheckBmp(const uint8_t* b, size_t n) {
   if (!known) return "a BMP depth and compression that do not go together";
   if (h < 0 && (compression == 1 || compression == 2)) return "a top-down BMP with run-length pixels";
   if (offset < 14 + infoSize || offset > n) return "a BMP pixel offset outside the file";
+  // The colour table (and the masks a 40-byte header leaves out) lie between the header
+  // and the pixels: the library allocates what the colour count says.
+  const uint64_t colours = infoSize >= 40 ? Le32(b + 46) : 0;
+  const uint64_t entries = colours != 0 ? colours : bits <= 8 ? uint64_t{1} << bits : 0;
+  const uint64_t masks = compression == 3 && infoSize == 40 ? 12 : 0;
+  if (14 + infoSize + masks + entries * (infoSize == 12 ? 3 : 4) > offset) return "a BMP colour table that does not fit before its pixels";
   if (compression == 0 || compression == 3) {
     const uint64_t rowBytes = (static_cast<uint64_t>(w) * bits + 31) / 32 * 4;
     if (rowBytes * rows > n - offset) return "a BMP size the file's bytes cannot hold";
