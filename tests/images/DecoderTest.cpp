@@ -464,6 +464,7 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
       {"jpeg cut in a segment after its frame", u".jpg", jpeg.substr(0, frame + 24), "a JPEG segment longer than the file"},
       {"gif with an unknown block", u".gif", gif.substr(0, 25) + '\0' + gif.substr(25), "an unknown GIF block"},
       {"gif picture outside its screen", u".gif", Patched(gif, descriptor + 1, {5, 0}), "a GIF picture outside its screen"},
+      {"gif screen of 16384 x 16384 in a few bytes", u".gif", Patched(gif, 6, {0, 0x40, 0, 0x40}), "a GIF of more screen pixels, one screen for each picture, than its bytes can give"},
       {"gif cut in its picture", u".gif", gif.substr(0, descriptor + 12), "GIF picture data that does not decode to its size"},
       {"gif ending in a block after its picture", u".gif", gif.substr(0, gif.size() - 1) + std::string("\x21\x00\x00", 3), "a GIF cut before its trailer"},
       {"gif with a code past its table (clear, then 7)", u".gif", Patched(gif, descriptor + 12, {0x3C}), "GIF picture data that does not decode to its size"},

@@ -39,6 +39,8 @@ bool SideFits(uint64_t side) { return side >= 1 && side <= static_cast<uint64_t>
 
 // Deflate gives at most 1032 bytes for each byte it reads.
 constexpr uint64_t kDeflateRatio = 1032;
+// A GIF code of 12 bits gives at most 4096 pixels.
+constexpr uint64_t kLzwRatio = 4096 * 8 / 12;
 
 // Inflates a PNG's picture data a piece at a time, never holding more than one buffer of
 // it, and checks it against the rows the header declares: the stream whole, every row's
@@ -322,6 +324,10 @@ const char* CheckGif(const uint8_t* b, size_t n) {
     if (codeSize < 2 || codeSize > 8) return "a GIF code size outside 2..8";
     if (const char* why = GifCodesHold(b, n, pos, codeSize, w * h)) return why;
     ++images;
+    // The library makes a whole screen for each picture: a tiny file must not make it
+    // allocate and fill gigabytes.
+    if (screenW * screenH * static_cast<uint64_t>(images) > static_cast<uint64_t>(n) * kLzwRatio)
+      return "a GIF of more screen pixels, one screen for each picture, than its bytes can give";
     afterPicture = true;
   }
 }
