@@ -46,13 +46,30 @@ Archiver::Archiver(const std::u16string& prefix, const std::u16string& packPath,
         << packPath << static_cast<int>(mDirectory.size());
   }
   pack.GetHandle().Close();
-  mIndex.reserve(mDirectory.size());
-  for (const auto& [name, entry] : mDirectory) mIndex.emplace(name, &entry);
+  size_t slots = 1;
+  while (slots < 2 * mDirectory.size()) slots *= 2;
+  mSlots.resize(slots);
+  size_t nameUnits = 0;
+  for (const auto& [name, entry] : mDirectory) nameUnits += name.size();
+  mNames.reserve(nameUnits);
+  for (const auto& [name, entry] : mDirectory) {
+    const uint64_t hash = std::hash<std::u16string_view>{}(name);
+    size_t i = hash & (slots - 1);
+    while (mSlots[i].used) i = (i + 1) & (slots - 1);
+    mSlots[i] = {hash, static_cast<uint32_t>(mNames.size()), static_cast<uint32_t>(name.size()), entry, true};
+    mNames += name;
+  }
 }
 
-const PackEntry* Archiver::FindEntry(const std::u16string& name) const {
-  auto it = mIndex.find(name);
-  return it == mIndex.end() ? nullptr : it->second;
+const PackEntry* Archiver::FindEntry(std::u16string_view name) const {
+  if (mSlots.empty()) return nullptr;  // the table is made at the end of the constructor
+  const uint64_t hash = std::hash<std::u16string_view>{}(name);
+  const size_t mask = mSlots.size() - 1;
+  for (size_t i = hash & mask; mSlots[i].used; i = (i + 1) & mask) {
+    const Slot& s = mSlots[i];
+    if (s.hash == hash && std::u16string_view(mNames).substr(s.nameAt, s.nameLength) == name) return &s.entry;
+  }
+  return nullptr;
 }
 
 CXResultEnum Archiver::ReadDirectory(PackDirectory& directory, base::Stream* stream) {
@@ -125,22 +142,22 @@ base::Stream* Archiver::OpenStream(const std::u16string& foundPath) {
   return new base::FrameStream(file, true, entry->offset, entry->size);
 }
 
-const PackEntry* Archiver::FindRoutedEntry(const std::u16string& path, const std::u16string* extensions,
+const PackEntry* Archiver::FindRoutedEntry(std::u16string_view path, const std::u16string* extensions,
                                            int count, int* index, std::u16string* foundPath) const {
   for (const auto& [prefix, nested] : FileManager::Instance()->GetMounts()) {
     (void)nested;
-    if (path.compare(0, prefix.size(), prefix) == 0) return nullptr;
+    if (path.starts_with(prefix)) return nullptr;
   }
   if (extensions == nullptr || count <= 0) {
     const PackEntry* entry = FindEntry(path);
     if (entry != nullptr) {
       *index = 0;
-      *foundPath = path;
+      foundPath->assign(path);
     }
     return entry;
   }
   // One name, grown by each extension in turn: no string per try.
-  std::u16string name = path;
+  std::u16string name(path);
   for (int i = 0; i < count; ++i) {
     name.resize(path.size());
     name += extensions[i];

@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "files/FileContainer.h"
@@ -37,7 +37,7 @@ class Archiver : public FileContainer {
   // The entry a lookup of path (with the extensions, as GetFileInfo) finds, the index of its
   // extension and its name with it. None when the entry is missing or the path routes on
   // to a pack inside this one (GetFileInfo answers those); then index and name are left.
-  const PackEntry* FindRoutedEntry(const std::u16string& path, const std::u16string* extensions, int count,
+  const PackEntry* FindRoutedEntry(std::u16string_view path, const std::u16string* extensions, int count,
                                    int* index, std::u16string* foundPath) const;
   base::StreamCreator* CreateStreamCreator(const std::u16string& foundPath) override;
   std::u16string GetRootPath() override;
@@ -54,7 +54,7 @@ class Archiver : public FileContainer {
 
   const PackDirectory& GetDirectory() const { return mDirectory; }
   // The entry of a name, or none: a hashed look-up, for the lookups every read makes.
-  const PackEntry* FindEntry(const std::u16string& name) const;
+  const PackEntry* FindEntry(std::u16string_view name) const;
   const std::u16string& GetPrefix() const { return mPrefix; }
   const std::u16string& GetPackPath() const { return mPackPath; }
 
@@ -63,7 +63,18 @@ class Archiver : public FileContainer {
   std::u16string mPrefix;
   std::u16string mPackPath;
   PackDirectory mDirectory;
-  std::unordered_map<std::u16string, const PackEntry*> mIndex;  // into mDirectory
+  // The directory again for lookups, open addressing built once: a slot holds the name's
+  // hash, where the name lies in mNames and a copy of the entry, so that a lookup reads one
+  // slot and one name instead of walking nodes.
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t nameAt = 0;
+    uint32_t nameLength = 0;
+    PackEntry entry;
+    bool used = false;
+  };
+  std::vector<Slot> mSlots;  // a power of two, at least twice the entries: a free slot ends every probe
+  std::u16string mNames;     // every name, one after the other
 };
 
 // What a lookup found in a pack, holding the pack handle the routing opened: the first

@@ -12,9 +12,9 @@ ImageContainerOpeners gOpeners;
 
 void SetImageContainerOpeners(const ImageContainerOpeners& openers) { gOpeners = openers; }
 
-std::u16string FileNameOf(const std::u16string& path) {
+std::u16string FileNameOf(std::u16string_view path) {
   const size_t slash = path.find_last_of(u"/\\");
-  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+  return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
 std::u16string NormalizedFolder(const std::u16string& path) {
@@ -45,12 +45,12 @@ Archiver* FileContainer::Route(const std::u16string& path, std::u16string* remai
       // that the pack is still there, so the lookup makes no check of its own.
       auto known = mArchivers.find(pack);
       if (known != mArchivers.end() && known->second != nullptr) {
-        std::u16string rest = path.substr(prefix.size());
+        const std::u16string_view rest = std::u16string_view(path).substr(prefix.size());
         hit->entry = known->second->FindRoutedEntry(rest, extensions, count, &hit->index, &hit->foundPath);
         if (hit->entry != nullptr) {
           const PackOpen opened = DoOpenPack(pack, hit->handle);
           if (opened == PackOpen::kOpened) {
-            if (remainder) *remainder = std::move(rest);
+            hit->fileName = FileNameOf(rest);
             return known->second;
           }
           hit->entry = nullptr;
@@ -75,7 +75,7 @@ FileInfo* FileContainer::GetFileInfo(const std::u16string& path, const std::u16s
     // The pack handle opened by the routing goes to the first stream on the entry.
     if (hit.entry != nullptr) {
       if (index) *index = hit.index;
-      return new PackEntryInfo(FileNameOf(rest), std::move(hit.foundPath), a, *hit.entry,
+      return new PackEntryInfo(std::move(hit.fileName), std::move(hit.foundPath), a, *hit.entry,
                                std::move(hit.handle));
     }
     return a->GetFileInfo(rest, extensions, count, index);

@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/Container.h"
@@ -73,18 +74,20 @@ class FileContainer : public Container {
   // tell, and the routing asks DoFileExists as usual. This back end cannot tell.
   virtual PackOpen DoOpenPack(const std::u16string& packPath, std::unique_ptr<base::FileStream>& opened);
 
-  // What a lookup found in a pack read before: the entry, the index of its extension, its
-  // name with that extension, and the pack handle its first stream takes.
+  // What a lookup found in a pack read before: the entry, the index of its extension, the
+  // file name of the path, the entry's name, and the pack handle its first stream takes.
   struct PackHit {
     const PackEntry* entry = nullptr;
     int index = 0;
+    std::u16string fileName;
     std::u16string foundPath;
     std::unique_ptr<base::FileStream> handle;
   };
 
   // The archiver of the first mount that applies to the path, with the path's remainder;
   // none when no mount applies. With a hit given, a pack already read that holds the path
-  // (with one of the extensions) is opened instead of checked, and the hit is filled.
+  // (with one of the extensions) is opened instead of checked, and the hit is filled in
+  // place of the remainder.
   Archiver* Route(const std::u16string& path, std::u16string* remainder, PackHit* hit = nullptr,
                   const std::u16string* extensions = nullptr, int count = 0);
 
@@ -93,7 +96,7 @@ class FileContainer : public Container {
 };
 
 // The part after the last '/' or '\'.
-std::u16string FileNameOf(const std::u16string& path);
+std::u16string FileNameOf(std::u16string_view path);
 // Backslashes to '/', trailing separators cut, exactly one '/' appended; empty stays empty.
 std::u16string NormalizedFolder(const std::u16string& path);
 

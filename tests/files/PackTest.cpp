@@ -119,6 +119,34 @@ TEST(Pack, ArchiverAnswersFromTheDirectory) {
   EXPECT_EQ(a.OpenStream(u"b.txt"), nullptr);
 }
 
+// Lookups go through a hashed index of the directory: every name is found with its own
+// entry, and nothing else is, in a pack of many names, an empty pack and a missing one.
+TEST(Pack, EveryNameAndOnlyTheNamesAreFound) {
+  TempDir dir;
+  dir.Enter();
+  std::string many = kHead + U32(101) + Entry(u"", 7, 9);  // an empty name is a name too
+  for (uint32_t i = 0; i < 100; ++i)
+    many += Entry(u"n/" + std::u16string(1, char16_t(u'a' + i % 26)) + char16_t(u'0' + i / 26), i, 1000 + i);
+  dir.Write("many.dat", many);
+  dir.Write("empty.dat", kHead + U32(0));
+  file::FileManagerWin32 parent;
+  Archiver a(u"brim/", u"many.dat", &parent);
+  ASSERT_EQ(a.GetDirectory().size(), 101u);
+  for (const auto& [name, entry] : a.GetDirectory()) {
+    const file::PackEntry* found = a.FindEntry(name);
+    ASSERT_NE(found, nullptr) << std::string(name.begin(), name.end());
+    EXPECT_EQ(found->offset, entry.offset);
+    EXPECT_EQ(found->size, entry.size);
+  }
+  for (std::u16string_view absent : {u"n", u"n/", u"n/a", u"n/a00", u"n/z4", u"a0", u" "})
+    EXPECT_EQ(a.FindEntry(absent), nullptr) << std::string(absent.begin(), absent.end());
+  for (const char16_t* pack : {u"empty.dat", u"none.dat"}) {
+    Archiver none(u"brim/", pack, &parent);
+    EXPECT_EQ(none.FindEntry(u""), nullptr);
+    EXPECT_EQ(none.FindEntry(u"n/a0"), nullptr);
+  }
+}
+
 TEST(Pack, FoldersAreListedInNameOrderOnce) {
   PackDirectory d;
   for (const char16_t* n : {u"a-b/c", u"a/x", u"a/y/z", u"a/y/w", u"top"}) d[n];
