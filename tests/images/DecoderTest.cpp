@@ -464,7 +464,7 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
       {"jpeg cut in a segment after its frame", u".jpg", jpeg.substr(0, frame + 24), "a JPEG segment longer than the file"},
       {"gif with an unknown block", u".gif", gif.substr(0, 25) + '\0' + gif.substr(25), "an unknown GIF block"},
       {"gif picture outside its screen", u".gif", Patched(gif, descriptor + 1, {5, 0}), "a GIF picture outside its screen"},
-      {"gif screen of 16384 x 16384 in a few bytes", u".gif", Patched(gif, 6, {0, 0x40, 0, 0x40}), "a GIF of more screen pixels, one screen for each picture, than its bytes can give"},
+      {"gif screen of 16384 x 16384 in a few bytes", u".gif", Patched(gif, 6, {0, 0x40, 0, 0x40}), "a GIF screen larger than the file's bytes can give"},
       {"gif cut in its picture", u".gif", gif.substr(0, descriptor + 12), "GIF picture data that does not decode to its size"},
       {"gif ending in a block after its picture", u".gif", gif.substr(0, gif.size() - 1) + std::string("\x21\x00\x00", 3), "a GIF cut before its trailer"},
       {"gif with a code past its table (clear, then 7)", u".gif", Patched(gif, descriptor + 12, {0x3C}), "GIF picture data that does not decode to its size"},
@@ -507,12 +507,16 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
   // A pixel right after a clear code is fine while it is not the last (here of 1 x 3).
   const std::string gifClearInside =
       Patched(Patched(gif, 8, {3}), descriptor + 7, {3}).substr(0, descriptor + 11) + GifData({4, 1, 4, 1, 1, 5}) + gifEnd;
+  // Only the first picture goes to the library, which fails on a later one with a colour
+  // table of its own.
+  const std::string gifSecondTable = gif.substr(0, gif.size() - 1) + std::string("\x2C\0\0\0\0\x01\0\x02\0\x80", 10) +
+                                     std::string(6, '\x01') + '\x02' + GifData({4, 1, 1, 5}) + gifEnd;
   // Data in two chunks, and more of it than the checker inflates at a time.
   const std::string pngTwoChunks = PngOf(png, PngChunk("IDAT", pngData.substr(0, 3)) + PngChunk("IDAT", pngData.substr(3)));
   const std::vector<uint32_t> many(100 * 60, 0xFF336699);
   for (const auto& [file, extension] :
        {std::pair{png, u".png"}, {pngTwoChunks, u".png"}, {imagetest::WritePng(100, 60, many), u".png"}, {imagetest::WritePng(100, 60, many, true), u".png"},
-        {jpeg, u".jpg"}, {gif, u".gif"}, {gifClearInside, u".gif"}, {bmp, u".bmp"}, {tga, u".tga"}}) {
+        {jpeg, u".jpg"}, {gif, u".gif"}, {gifClearInside, u".gif"}, {gifSecondTable, u".gif"}, {bmp, u".bmp"}, {tga, u".tga"}}) {
     EXPECT_TRUE(Decode(file, extension)->data) << file.size();
   }
 }

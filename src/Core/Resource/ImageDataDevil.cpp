@@ -287,7 +287,8 @@ const char* GifCodesHold(const uint8_t* b, size_t n, size_t& pos, uint32_t minSi
   }
 }
 
-const char* CheckGif(const uint8_t* b, size_t n) {
+// On success firstEnd is where the first picture's data ends.
+const char* CheckGif(const uint8_t* b, size_t n, size_t& firstEnd) {
   if (n < 13 || (std::memcmp(b, "GIF87a", 6) != 0 && std::memcmp(b, "GIF89a", 6) != 0)) return "no GIF signature";
   const uint64_t screenW = Le16(b + 6), screenH = Le16(b + 8);
   if (!SideFits(screenW) || !SideFits(screenH)) return "a GIF screen size outside 1..16384";
@@ -323,11 +324,10 @@ const char* CheckGif(const uint8_t* b, size_t n) {
     const uint8_t codeSize = b[pos++];
     if (codeSize < 2 || codeSize > 8) return "a GIF code size outside 2..8";
     if (const char* why = GifCodesHold(b, n, pos, codeSize, w * h)) return why;
-    ++images;
-    // The library makes a whole screen for each picture: a tiny file must not make it
+    if (++images == 1) firstEnd = pos;
+    // The library makes a whole screen for the picture: a tiny file must not make it
     // allocate and fill gigabytes.
-    if (screenW * screenH * static_cast<uint64_t>(images) > static_cast<uint64_t>(n) * kLzwRatio)
-      return "a GIF of more screen pixels, one screen for each picture, than its bytes can give";
+    if (screenW * screenH > static_cast<uint64_t>(n) * kLzwRatio) return "a GIF screen larger than the file's bytes can give";
     afterPicture = true;
   }
 }
@@ -394,12 +394,14 @@ const char* CheckTga(const uint8_t* b, size_t n) {
 }
 
 // The check for the type the extension names; other types are never handed to the library
-// (left to guess, it tries formats of its own that hang or leak on hostile bytes).
-const char* CheckHeader(ILenum type, const uint8_t* b, size_t n) {
+// (left to guess, it tries formats of its own that hang or leak on hostile bytes). keep is
+// how many of the bytes go to the library.
+const char* CheckHeader(ILenum type, const uint8_t* b, size_t n, size_t& keep) {
+  keep = n;
   switch (type) {
     case IL_PNG: return CheckPng(b, n);
     case IL_JPG: return CheckJpeg(b, n);
-    case IL_GIF: return CheckGif(b, n);
+    case IL_GIF: return CheckGif(b, n, keep);
     case IL_BMP: return CheckBmp(b, n);
     case IL_TGA: return CheckTga(b, n);
     default: return "not a picture kind this loader takes";
@@ -439,9 +441,17 @@ CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* ex
   // A stream that gives fewer bytes than it claims fails the load.
   if (stream->Seek(0, 0) != 0 || base::ReadBytes(stream, size, file) != CX_OK) return CX_FAIL;
   const ILenum type = TypeOf(mExtension);
-  if (const char* why = CheckHeader(type, reinterpret_cast<const uint8_t*>(file.data()), file.size())) {
+  size_t keep = 0;
+  if (const char* why = CheckHeader(type, reinterpret_cast<const uint8_t*>(file.data()), file.size(), keep)) {
     CX_LOG(u"Picture refused: %s\n") << why;
     return CX_FAIL;
+  }
+  if (type == IL_GIF) {
+    // Only the first picture is shown, so only it goes to the library, then the trailer:
+    // the library fails on a later picture with a colour table of its own (and loses
+    // memory), and makes a whole screen for every picture.
+    file.resize(keep);
+    file += '\x3B';
   }
 
   ilInit();
@@ -452,7 +462,7 @@ CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* ex
   mImageName = name;
   mHasImage = 1;
   ilBindImage(name);
-  const bool loaded = ilLoadL(type, file.data(), size) == IL_TRUE && ilGetError() == IL_NO_ERROR;
+  const bool loaded = ilLoadL(type, file.data(), static_cast<ILuint>(file.size())) == IL_TRUE && ilGetError() == IL_NO_ERROR;
   std::string().swap(file);  // the copy of the file goes on every path
   if (!loaded) {
     Release();
