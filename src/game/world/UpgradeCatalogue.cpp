@@ -8,6 +8,7 @@
 
 #include "files/ReadTextFile.h"
 #include "foundation/Log.h"
+#include "foundation/Math.h"
 #include "foundation/StringUtils.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimProgress.h"
@@ -82,14 +83,6 @@ namespace {
 
 float Share(float value, float percent) { return value * (percent / 100.0f); }
 
-// Toward zero; a value past the int range (a damaged catalogue) is clamped, NaN gives 0.
-int32_t Truncate(float v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483520.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
 int32_t AddClamped(int32_t a, int32_t b) {
   return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, INT32_MIN, INT32_MAX));
 }
@@ -101,8 +94,8 @@ void applyStepToRecord(const UpgradeStep& step, UpgradeTowerValues& record) {
   record.strength = record.strength + std::ceil(Share(record.strength, step.param("strength")));
   record.cost = record.cost + std::floor(Share(record.cost, step.param("cost")));
   record.cooldown = record.cooldown - Share(record.cooldown, step.param("cooldown"));
-  record.goldIncome =
-      AddClamped(record.goldIncome, Truncate(Share(static_cast<float>(record.goldIncome), step.param("goldIncome"))));
+  const float income = Share(static_cast<float>(record.goldIncome), step.param("goldIncome"));
+  record.goldIncome = AddClamped(record.goldIncome, math::TruncateToInt(income));
   record.speed = record.speed + std::floor(Share(record.speed, step.param("speed")));
 }
 
@@ -112,8 +105,8 @@ void addStepToBoost(const UpgradeStep& step, const UpgradeTowerValues& tier, Upg
   boost.cost += Share(tier.cost, step.param("cost"));
   // The tower waits its tier's cooldown less its boost: a faster-firing step adds here.
   boost.cooldown += Share(tier.cooldown, step.param("cooldown"));
-  boost.goldIncome =
-      AddClamped(boost.goldIncome, Truncate(Share(static_cast<float>(tier.goldIncome), step.param("goldIncome"))));
+  const float income = Share(static_cast<float>(tier.goldIncome), step.param("goldIncome"));
+  boost.goldIncome = AddClamped(boost.goldIncome, math::TruncateToInt(income));
 }
 
 // ---- the catalogue ----
@@ -198,7 +191,7 @@ void UpgradeCatalogue::applyMapBonuses() const {
     const float enemyCost = step->param("enemyCost");
     const float startBudget = step->param("startBudget");
     // Assigned, not added: the later upgrade in the catalogue wins.
-    if (maxHP > 0.0f) map->maxLivesBonus = Truncate(maxHP);
+    if (maxHP > 0.0f) map->maxLivesBonus = math::TruncateToInt(maxHP);
     if (enemyCost > 0.0f) map->enemyCostBonus = enemyCost / 100.0f;
     if (startBudget > 0.0f) map->startBudgetBonus = startBudget / 100.0f;
   }
