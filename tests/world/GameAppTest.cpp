@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Render.h"
 #include "Core/Render/Texture.h"
+#include "Core/Render/VertexFormat.h"
 #include "Core/Resource/ResourceManager.h"
 #include "GameProcessFixture.h"
 #include "ddswriter/DdsWriter.h"
@@ -223,6 +228,61 @@ TEST_F(GameApp, LoadingScreenIsAFrameOfItsOwn) {
   Game::getMap()->startLevel();
   EXPECT_EQ(s.d3d->Count("Present"), 1u);
   fs::remove_all(s.data);
+}
+
+// The box the vertices of the loading frame's one draw cover, read from the vertex buffer bound
+// last (searched in the whole log: an unchanged binding is not set again).
+struct Box {
+  float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+};
+void LoadingPictureBox(Started& s, Box& box) {
+  const size_t from = s.d3d->log.size();
+  s.game->drawLoadingScreen();
+  const std::vector<std::string>& log = s.d3d->log;
+  auto starts = [](const char* prefix) { return [prefix](const std::string& l) { return l.rfind(prefix, 0) == 0; }; };
+  const auto draw =
+      std::find_if(log.begin() + static_cast<std::ptrdiff_t>(from), log.end(), starts("DrawIndexedPrimitive "));
+  ASSERT_NE(draw, log.end());
+  const auto stream = std::find_if(std::make_reverse_iterator(draw), log.rend(), starts("SetStreamSource 0 "));
+  ASSERT_NE(stream, log.rend());
+  char vb[32] = {};
+  unsigned offset = 0, stride = 0, first = 0, count = 0;
+  ASSERT_EQ(std::sscanf(stream->c_str(), "SetStreamSource 0 %31s %u %u", vb, &offset, &stride), 3);
+  ASSERT_EQ(std::sscanf(draw->c_str(), "DrawIndexedPrimitive %*u 0 %u %u", &first, &count), 2);
+  ASSERT_EQ(stride, sizeof(render::SVertex2D));
+  const std::vector<uint8_t>& bytes = *s.d3d->buffers.at(vb);
+  ASSERT_LE(offset + (first + count) * stride, bytes.size());
+  for (unsigned i = first; i < first + count; ++i) {
+    render::SVertex2D v;
+    std::memcpy(&v, bytes.data() + offset + i * stride, sizeof v);
+    box.minX = std::min(box.minX, v.x);
+    box.maxX = std::max(box.maxX, v.x);
+    box.minY = std::min(box.minY, v.y);
+    box.maxY = std::max(box.maxY, v.y);
+  }
+}
+
+// Drawn through the offscreen target, the 64 x 32 picture sits at the middle of the drawn area
+// (which the bars centre in the window) at the blit's scale.
+void ExpectLoadingPictureCentred(int width, int height) {
+  Started s = Start(width, height);
+  ASSERT_TRUE(s.game->GetOffscreenTarget() != nullptr);
+  const framework::LayoutView& view = s.game->GetLayoutView();
+  Box box;
+  ASSERT_NO_FATAL_FAILURE(LoadingPictureBox(s, box));
+  // Less the half pixel by which every 2D vertex is shifted onto pixel centres.
+  EXPECT_FLOAT_EQ((box.minX + box.maxX) * 0.5f, width * 0.5f - 0.5f);
+  EXPECT_FLOAT_EQ((box.minY + box.maxY) * 0.5f, height * 0.5f - 0.5f);
+  EXPECT_FLOAT_EQ(box.maxX - box.minX, 64.0f * view.blitScaleX);
+  EXPECT_FLOAT_EQ(box.maxY - box.minY, 32.0f * view.blitScaleY);
+  fs::remove_all(s.data);
+}
+
+TEST_F(GameApp, LoadingPictureCentredInANarrowWindow) {
+  ExpectLoadingPictureCentred(1280, 1024);  // bars above and below
+}
+TEST_F(GameApp, LoadingPictureCentredInAWideWindow) {
+  ExpectLoadingPictureCentred(2560, 1080);  // bars left and right
 }
 
 TEST_F(GameApp, KeysReachTheBoardUnderADialog) {

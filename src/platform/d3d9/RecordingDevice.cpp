@@ -126,7 +126,10 @@ class RecTexture : public Texture, public Tracked {
 template <typename Base>
 class RecBuffer : public Base, public Tracked {
  public:
-  RecBuffer(RecordingDirect3D* d3d, const char* kind, uint32_t length) : Tracked(d3d, kind), memory_(length) {}
+  RecBuffer(RecordingDirect3D* d3d, const char* kind, uint32_t length) : Tracked(d3d, kind), memory_(length) {
+    d3d->buffers[Name()] = &memory_;
+  }
+  ~RecBuffer() override { D3D()->buffers.erase(Name()); }
   HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
     D3D()->Log("Lock " + Name() + " " + Num(offset) + " " + Num(size) + " " + Hex(flags));
     if (D3D()->Fails("Lock") || data == nullptr || locked_ || offset > memory_.size()) return D3DERR_INVALIDCALL;

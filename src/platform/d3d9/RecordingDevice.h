@@ -4,7 +4,9 @@
 // arg ..."; objects appear as kind#id), buffers and textures are plain memory, and the
 // results of creation, cooperative-level tests, resets and presents can be scripted.
 
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,6 +55,8 @@ class RecordingDirect3D : public Direct3D {
   uint32_t nextId = 1;
   // Device objects alive (leak checks in tests).
   int liveObjects = 0;
+  // The bytes of every live vertex and index buffer, by the name the log gives it ("vb#7").
+  std::map<std::string, const std::vector<uint8_t>*> buffers;
 
   bool Fails(const char* call) const { return failingCalls.count(call) != 0; }
   void Log(const std::string& line) { log.push_back(line); }
