@@ -91,6 +91,8 @@ TEST_F(UserFolder, DocumentsFolderWhenApplicationDataFails) {
   EXPECT_EQ(Platform((mRoot / "missing").string(), nullptr), u"<failed>");
 }
 
+bool gMadeHere = false;
+
 TEST(EntryPoint, ArgumentsReachTheApplicationAndSecondInstanceExitsZero) {
   static std::vector<std::u16string> seen;
   struct SecondStart : app::Application {
@@ -101,9 +103,16 @@ TEST(EntryPoint, ArgumentsReachTheApplicationAndSecondInstanceExitsZero) {
       return CX_OK;
     }
   };
-  app::Application::SetFactory([]() -> app::Application* { return new SecondStart(); });
+  gMadeHere = false;
+  app::Application::SetFactory([]() -> app::Application* {
+    gMadeHere = true;
+    return new SecondStart();
+  });
   const char* argv[] = {"prog", "--data_path", "x"};
-  EXPECT_EQ(app::RunEntryPoint(3, argv), 0);
+  const int code = app::RunEntryPoint(3, argv);
+  // The application is made once per process (CTest runs each test in its own).
+  if (!gMadeHere) GTEST_SKIP() << "an earlier test made the application";
+  EXPECT_EQ(code, 0);
   EXPECT_EQ(seen, (std::vector<std::u16string>{u"--data_path", u"x"}));
   EXPECT_TRUE(app::IsSecondInstance());
   app::SetSecondInstance(false);
@@ -114,21 +123,27 @@ TEST(EntryPoint, ArgumentsReachTheApplicationAndSecondInstanceExitsZero) {
 namespace {
 
 bool gWindowCreated = false;
-bool gMadeHere = false;
 
 // A failed start-up may leave its window for the application's destructor, which runs with
 // the singletons at exit: the window system must still be there then (a fault shows as a
 // sanitizer report when this process ends).
 TEST(EntryPoint, WindowLeftByAFailedInitIsDeletedSafelyAtExit) {
   struct WindowOwner : app::Application {
-    ~WindowOwner() override { delete mWindow; }
+    ~WindowOwner() override {
+      delete mWindow;
+      delete mDisplay;
+    }
     CXResultEnum Init() override {
-      new win32::WindowTestDouble(800, 600);  // the display, kept to the end
+      // A later test's entry point runs this application again: one window is enough.
+      if (mWindow != nullptr) return CX_FAIL;
+      // The display, kept until the window goes: a later test may install another one.
+      mDisplay = new win32::WindowTestDouble(800, 600);
       mWindow = new app::WindowWin32(nullptr, false, false, true);
       if (mWindow->Create(0, 0, 800, 600, 800, 600, true, u"Exit check") != CX_OK) return CX_FAIL;
       gWindowCreated = true;
       return CX_FAIL;  // as when the renderer fails: the window never joined the tree
     }
+    win32::WindowTestDouble* mDisplay = nullptr;
     app::WindowWin32* mWindow = nullptr;
   };
   gMadeHere = false;
