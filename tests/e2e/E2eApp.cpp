@@ -8,6 +8,7 @@
 #include "Core/App/Application.h"
 #include "Core/Render/Graphics.h"
 #include "Framework/GameApplication.h"
+#include "foundation/Log.h"
 #include "foundation/StringUtils.h"
 #include "scene/FrameManager.h"
 #include "scene/Widget.h"
@@ -57,6 +58,10 @@ class E2eApplication : public framework::GameApplication {
   }
 
   CXResultEnum Start() override { return SetScreen(new TestScreen()); }
+
+  // The driver sends keys only while the window has the keyboard: it reads these lines.
+  void OnActivate() override { CX_LOG(u"E2E keyboard: on\n"); }
+  void OnDeactivate() override { CX_LOG(u"E2E keyboard: off\n"); }
 };
 
 app::Application* CreateE2eApplication() { return new (std::nothrow) E2eApplication(); }

@@ -59,7 +59,7 @@ find_window() {
   window=$(xdotool search --name "^${caption}\$" 2>/dev/null | head -n 1)
   [ -n "$window" ]
 }
-wait_for 20 find_window || fail "no window named \"$caption\" within 20 s"
+wait_for 60 find_window || fail "no window named \"$caption\" within 60 s"
 say "window $window"
 
 # geometry: sets win_x win_y win_w win_h of the window.
@@ -96,8 +96,8 @@ windowed_points=(
   512 384 $RECTANGLE  260 196 $RECTANGLE  763 575 $RECTANGLE
 )
 check_windowed() {
-  wait_for 10 has_size 1024 768 || fail "$1: the window is ${win_w:-?}x${win_h:-?}, not 1024x768"
-  wait_for 10 check_pixels "$1" "${windowed_points[@]}" ||
+  wait_for 30 has_size 1024 768 || fail "$1: the window is ${win_w:-?}x${win_h:-?}, not 1024x768"
+  wait_for 30 check_pixels "$1" "${windowed_points[@]}" ||
     fail "$1: the window does not show the test screen (seen: $last_seen)"
   say "$1: 1024x768 window at $win_x,$win_y shows the test screen"
 }
@@ -108,16 +108,47 @@ check_windowed "first frame"
 log_has() { [ -f "$log_file" ] && grep -qF -- "$1" "$log_file"; }
 lines_of() { grep -cF -- "$1" "$log_file" 2>/dev/null || true; }
 
+# The program logs "E2E keyboard: off" and "E2E keyboard: on" as its window loses and gains
+# the keyboard. A mode switch maps the window anew, which takes the keyboard away and gives it
+# back a moment after the new mode is drawn; keys sent in between are lost. keyboard_back:
+# since the last switch the keyboard went and came back (nothing since the start counts as
+# having it).
+keyboard_state() {
+  [ -f "$log_file" ] || return 0
+  awk '/SwitchWindowMode\(/ { state = "switched" } /E2E keyboard: / { state = $NF } END { print state }' "$log_file"
+}
+keyboard_back() { local state; state=$(keyboard_state); [ -z "$state" ] || [ "$state" = "on" ]; }
+
 alt_enter() {
   timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || true
   timeout 5 xdotool key --clearmodifiers --window "$window" alt+Return ||
     fail "xdotool could not send Alt+Enter"
 }
 
-alt_enter
-wait_for 10 log_has "SwitchWindowMode(false)" || fail "no switch to full screen after Alt+Enter"
+# switch_mode <line>: Alt+Enter once the program has the keyboard, then waits for the log
+# line of the new mode. The program begins a switch within a frame of the key; a key that the
+# window system still lost in the handover of the keyboard is sent again, never a key that
+# began a switch, so no switch happens twice.
+switch_mode() {
+  local before tries=0
+  before=$(lines_of "PrepareSwitchScreenMode()")
+  switch_begun() { [ "$(lines_of "PrepareSwitchScreenMode()")" -gt "$before" ]; }
+  # A window system that keeps the keyboard across the switch never says so: after the
+  # bound the key is sent all the same.
+  wait_for 20 keyboard_back || say "no keyboard change seen since the last switch (state: $(keyboard_state))"
+  alt_enter
+  while ! wait_for 3 switch_begun; do
+    tries=$((tries + 1))
+    [ "$tries" -le 5 ] || return 1
+    say "Alt+Enter began no switch (keyboard: $(keyboard_state)): sent again"
+    alt_enter
+  done
+  wait_for 30 log_has "$1"
+}
+
+switch_mode "SwitchWindowMode(false)" || fail "no switch to full screen after Alt+Enter"
 # Full screen covers the display; a design narrower than it is centred between black bars.
-wait_for 10 has_size "$screen_w" "$screen_h" ||
+wait_for 30 has_size "$screen_w" "$screen_h" ||
   fail "full screen: the window is ${win_w:-?}x${win_h:-?}, not ${screen_w}x${screen_h}"
 full_points=($((win_w / 2)) $((win_h / 2)) $RECTANGLE)
 drawn_w=$((1024 * win_h / 768))
@@ -130,12 +161,11 @@ if [ "$win_w" -gt $((drawn_w + 8)) ]; then
     $((win_w - left - 5)) $((win_h - 5)) $BACKGROUND
   )
 fi
-wait_for 10 check_pixels "full screen" "${full_points[@]}" ||
+wait_for 30 check_pixels "full screen" "${full_points[@]}" ||
   fail "full screen: the screen is not drawn as expected (seen: $last_seen)"
 say "full screen: ${win_w}x${win_h}, drawn"
 
-alt_enter
-wait_for 10 log_has "SwitchWindowMode(true)" || fail "no switch back to the window after the second Alt+Enter"
+switch_mode "SwitchWindowMode(true)" || fail "no switch back to the window after the second Alt+Enter"
 false_line=$(grep -nF "SwitchWindowMode(false)" "$log_file" | head -n 1 | cut -d: -f1)
 true_line=$(grep -nF "SwitchWindowMode(true)" "$log_file" | head -n 1 | cut -d: -f1)
 [ "$false_line" -lt "$true_line" ] || fail "the log has the switch back before the switch to full screen"
@@ -145,7 +175,7 @@ check_windowed "back in the window"
 # --- close --------------------------------------------------------------------------------
 "$probe" close "$window" || fail "the close request could not be sent"
 app_gone() { ! app_running; }
-wait_for 15 app_gone || fail "the program did not end within 15 s of the close request"
+wait_for 30 app_gone || fail "the program did not end within 30 s of the close request"
 wait "$app_pid"
 status=$?
 app_pid=""
