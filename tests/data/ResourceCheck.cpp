@@ -297,5 +297,62 @@ TEST_F(Resources, DialogEffectsLoadAndTheirAnimationsEndAtRest) {
   effects->Clear();
 }
 
+// The unlock window's texts are wrapped at their rectangles and centred on them: the caption
+// stays on one line, the longest message within its rectangle's height, and each text block,
+// with room on both sides, lies on the opaque part of the box (its corners are rounded).
+TEST_F(Resources, UnlockMessageTextsFitTheirBox) {
+  resource::ResourceHandle handles[2];
+  render::BMFont* fonts[2] = {};
+  const char16_t* names[2] = {u"main_80", u"main_32_2"};
+  for (int i = 0; i < 2; ++i) {
+    handles[i] = resource::ResourceManager::Instance()->Get<render::BMFont>(std::u16string(u"brim/data/fonts/") + names[i]);
+    fonts[i] = handles[i].Get<render::BMFont>();
+    ASSERT_NE(fonts[i], nullptr);
+    if (!fonts[i]->IsLoaded()) {
+      ASSERT_EQ(fonts[i]->SetRender(render), CX_OK);
+      ASSERT_EQ(fonts[i]->Load(), CX_OK);
+    }
+  }
+  const Layout layout("brim/data/message");
+  const base::ImageInfo* back = layout.Find("back");
+  ASSERT_NE(back, nullptr);
+  const Picture box = DecodeLayerPicture(layout, "back");
+  ASSERT_GT(box.width, 0);
+  constexpr float kRoom = 16.0f;
+  auto onBox = [&](float x, float y) {
+    return (box.Argb(static_cast<int>(x - back->x), static_cast<int>(y - back->y)) >> 24) == 0xFF;
+  };
+  struct Text {
+    std::string place, key;
+    render::BMFont* font;
+  };
+  std::vector<Text> texts = {{"text/caption", "unlock_caption", fonts[0]}, {"text/button", "unlock_button", fonts[0]}};
+  for (const std::string& name : layout.Names())
+    if (name.rfind("icons/id", 0) == 0) texts.push_back({"text/message", "unlock_" + name.substr(8), fonts[1]});
+  for (const Text& t : texts) {
+    SCOPED_TRACE(t.key);
+    const base::ImageInfo* place = layout.Find(t.place);
+    ASSERT_NE(place, nullptr);
+    render::TextStyle style;
+    style.maxWidth = place->width;
+    style.align = 2;
+    float w = 0.0f, h = 0.0f;
+    t.font->DrawText(nullptr, nullptr, LocalStrings::Instance()->get(base::ToWideString(t.key)), style, &w, &h);
+    if (t.place != "text/message") {  // one line, which the wrap width leaves alone
+      EXPECT_LE(h, t.font->GetSize()) << "wraps";
+      EXPECT_LE(w + 2 * kRoom, place->width);
+    }
+    EXPECT_LE(h, place->height);
+    const float cx = place->x + place->width / 2, cy = place->y + place->height / 2;
+    for (float x : {cx - w / 2 - kRoom, cx + w / 2 + kRoom})
+      for (float y : {cy - h / 2, cy + h / 2}) EXPECT_TRUE(onBox(x, y)) << x << ", " << y;
+  }
+  // The button's caption is drawn in its own place, which must not stick out of the button.
+  const base::ImageInfo* ok = layout.Find("button/ok");
+  const base::ImageInfo* label = layout.Find("text/button");
+  ASSERT_TRUE(ok && label);
+  EXPECT_TRUE(ok->x <= label->x && ok->x + ok->width >= label->x + label->width);
+}
+
 }  // namespace
 }  // namespace datacheck
