@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "Core/Resource/HitMask.h"
 #include "Core/Resource/ImageData.h"
@@ -12,8 +13,13 @@
 #include "files/ImageContainer.h"
 #include "files/LayerFolder.h"
 #include "foundation/StringUtils.h"
+#include "game/screens/BrimTutorial.h"
 #include "game/world/Game.h"
+#include "game/world/GameWindow.h"
 #include "game/world/SoundTags.h"
+#include "game/world/SpriteSet.h"
+#include "scene/DialogEffectsManager.h"
+#include "scene/FrameManager.h"
 #include "platform/d3d9/RecordingDevice.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WindowTestDouble.h"
@@ -40,10 +46,16 @@ d3d9::RecordingDirect3D* SampleDevice() {
 
 Game* StartSampleGame(const std::string& tag) {
   ::setenv("XDG_DATA_HOME", SampleUserFolder(tag).c_str(), 1);
-  // The window double stays until exit too.
-  static auto* windows = new win32::WindowTestDouble(1366, 768);
+  // A display of its own for each game: on a shared one the next game of the process would
+  // find the last one's window and start as a second instance. The displays stay until exit
+  // with the games, kept where the leak check finds them.
+  static auto* displays = new std::vector<win32::WindowTestDouble*>();
+  displays->push_back(new win32::WindowTestDouble(1366, 768));
   SampleDevice()->Install();
-  (void)windows;
+  // The dialog effects of the configuration are read at each start: the last game's go. So
+  // do the sprite sets earlier tests cached, which were made without this game's pictures.
+  widget::DialogEffectsManager::Instance()->Clear();
+  BrimResources::Instance()->clear();
   auto* game = new Game();
   if (game->InitPlatform() != CX_OK) {
     ADD_FAILURE() << "platform start failed";
@@ -56,6 +68,21 @@ Game* StartSampleGame(const std::string& tag) {
     return nullptr;
   }
   return game;
+}
+
+void EndSampleGame() {
+  BrimTutorial::Destroy();
+  if (gGame != nullptr && gGame->GetFrameManager() != nullptr) {
+    widget::FrameManager* frames = gGame->GetFrameManager();
+    GameWindow* board = gGame->getRootBoard();
+    if (board != nullptr && !frames->IsInStack(board)) {
+      frames->ForgetFrame(board);
+      delete board;
+    }
+    frames->RemoveAllFrames(true, false);
+  }
+  Game::setMap(nullptr);
+  gGame = nullptr;
 }
 
 void EnterDataRoot() {

@@ -26,6 +26,15 @@ void EnterDataRoot();
 // The real game started on the built data root over the window and device doubles, with a
 // per-user folder of its own named by the tag; null (and a test failure) when Init fails.
 Game* StartSampleGame(const std::string& tag);
+// The tutorial and the last started game's root board and map go, while the singletons they use at their end
+// still exist; the game itself stays until exit with the singletons. A board that never
+// joined the frame stack is deleted too: nothing else would.
+void EndSampleGame();
+// Tests that start the sample game end it after the test.
+class SampleGameTest : public ::testing::Test {
+ protected:
+  void TearDown() override { EndSampleGame(); }
+};
 // That per-user folder, for the test to remove at its end.
 std::string SampleUserFolder(const std::string& tag);
 // The recording device that game draws on.

@@ -27,7 +27,7 @@
 namespace datacheck {
 namespace {
 
-class LevelInput : public ::testing::Test {
+class LevelInput : public SampleGameTest {
  protected:
   void SetUp() override {
     game = StartSampleGame("input");
@@ -56,7 +56,10 @@ class LevelInput : public ::testing::Test {
     ASSERT_EQ(map->uiState, 0);
     Frame();
   }
-  void TearDown() override { std::filesystem::remove_all(SampleUserFolder("input")); }
+  void TearDown() override {
+    SampleGameTest::TearDown();
+    std::filesystem::remove_all(SampleUserFolder("input"));
+  }
 
   void Click(int32_t x, int32_t y) {
     const input::MousePoint p{static_cast<float>(x), static_cast<float>(y)};

@@ -28,7 +28,9 @@
 namespace datacheck {
 namespace {
 
-TEST(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
+class LevelPlay : public SampleGameTest {};
+
+TEST_F(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   Game* game = StartSampleGame("play");
   ASSERT_NE(game, nullptr);
   BrimMap* map = Game::getMap();

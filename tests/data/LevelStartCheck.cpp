@@ -28,7 +28,9 @@
 namespace datacheck {
 namespace {
 
-TEST(LevelStart, EveryLevelStartsOnTheMap) {
+class LevelStart : public SampleGameTest {};
+
+TEST_F(LevelStart, EveryLevelStartsOnTheMap) {
   Game* game = StartSampleGame("levels");
   ASSERT_NE(game, nullptr);
   BrimMap* map = Game::getMap();
