@@ -2,6 +2,9 @@
 // on a recording device.
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "Core/Render/BMFont.h"
@@ -352,6 +355,50 @@ TEST_F(Resources, UnlockMessageTextsFitTheirBox) {
   const base::ImageInfo* label = layout.Find("text/button");
   ASSERT_TRUE(ok && label);
   EXPECT_TRUE(ok->x <= label->x && ok->x + ok->width >= label->x + label->width);
+}
+
+// The level select's mode tabs: the selected tab's caption (42 px, centred 6 px below the
+// tab's middle) keeps its descenders inside the tab, and the tab, grown by a tenth about its
+// bottom, stays below the lowest glyph of every episode title (80 px, centred on its place).
+TEST_F(Resources, LevelSelectTabsHoldTheirCaptionsBelowTheTitle) {
+  auto load = [&](const char16_t* name) {
+    resource::ResourceHandle handle =
+        resource::ResourceManager::Instance()->Get<render::BMFont>(std::u16string(u"brim/data/fonts/") + name);
+    auto* f = handle.Get<render::BMFont>();
+    EXPECT_NE(f, nullptr);
+    if (f != nullptr && !f->IsLoaded()) {
+      EXPECT_EQ(f->SetRender(render), CX_OK);
+      EXPECT_EQ(f->Load(), CX_OK);
+    }
+    return std::make_pair(handle, f);
+  };
+  const auto caption = load(u"main_42_3"), title = load(u"main_80");
+  ASSERT_TRUE(caption.second && title.second);
+  // The lowest glyph pixel of a one-line text, from the top of its block.
+  auto lowest = [](render::BMFont* f, const std::string& key) {
+    float bottom = 0.0f;
+    for (char16_t c : LocalStrings::Instance()->get(base::ToWideString(key))) {
+      auto g = f->GetGlyphs().find(c);
+      if (g != f->GetGlyphs().end()) bottom = std::max(bottom, g->second.yOffset + g->second.height);
+    }
+    return bottom;
+  };
+  const Layout layout("brim/level_select");
+  const base::ImageInfo* tab = layout.Find("tabs/up_button_ac");
+  const base::ImageInfo* place = layout.Find("text/episode");
+  ASSERT_TRUE(tab && place);
+  constexpr float kEdge = 4.0f;  // the tab's outline and a little air
+  for (const char* key : {"level_tab_0", "level_tab_1", "level_tab_2"}) {
+    const float top = std::floor(tab->height / 2) + 6 - caption.second->GetSize() / 2;
+    EXPECT_LE(top + lowest(caption.second, key), tab->height - kEdge) << key;
+  }
+  const float tabTop = tab->y + tab->height - 1.1f * tab->height;
+  for (const std::string& line : Lines(ReadOrFail("brim/strings_en.csv"))) {
+    if (line.rfind("episode", 0) != 0 || line.size() < 8 || !std::isdigit(static_cast<unsigned char>(line[7]))) continue;
+    const std::string key = line.substr(0, line.find(';'));
+    const float top = place->y + place->height / 2 - title.second->GetSize() / 2;
+    EXPECT_LE(top + lowest(title.second, key), tabTop) << key;
+  }
 }
 
 }  // namespace
