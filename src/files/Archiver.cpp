@@ -6,6 +6,7 @@
 #include "files/FileManager.h"
 #include "files/FileStream.h"
 #include "foundation/Log.h"
+#include "platform/win32/File.h"
 
 namespace file {
 
@@ -34,7 +35,7 @@ bool StartsWith(const std::u16string& s, const std::u16string& prefix) {
 }  // namespace
 
 Archiver::Archiver(const std::u16string& prefix, const std::u16string& packPath, FileContainer* parent)
-    : mParent(parent), mPrefix(prefix), mPackPath(packPath) {
+    : mParent(parent), mPrefix(prefix), mPackPath(packPath), mOsPackPath(win32::ToOsPath(packPath)) {
   base::FileStream pack;
   if (pack.GetHandle().Open(packPath, 0, 2) != CX_OK) {
     CX_LOG(u"Pack '%s' cannot be opened; its files read as missing\n") << packPath;
@@ -135,7 +136,7 @@ base::Stream* Archiver::OpenStream(const std::u16string& foundPath) {
   if (entry == nullptr) return nullptr;
   auto* file = new base::FileStream;
   // The window reads at offsets only, so the handle needs no more than the open itself.
-  if (file->GetHandle().OpenForReadAt(mPackPath) != CX_OK) {
+  if (file->GetHandle().OpenOsPathForReadAt(mOsPackPath) != CX_OK) {
     delete file;
     return nullptr;
   }

@@ -57,11 +57,14 @@ class Archiver : public FileContainer {
   const PackEntry* FindEntry(std::u16string_view name) const;
   const std::u16string& GetPrefix() const { return mPrefix; }
   const std::u16string& GetPackPath() const { return mPackPath; }
+  // The pack path as the OS takes it, converted once: every stream opens the pack again.
+  const std::string& GetOsPackPath() const { return mOsPackPath; }
 
  private:
   FileContainer* mParent;  // not owned
   std::u16string mPrefix;
   std::u16string mPackPath;
+  std::string mOsPackPath;
   PackDirectory mDirectory;
   // The directory again for lookups, open addressing built once: a slot holds the name's
   // hash, where the name lies in mNames and a copy of the entry, so that a lookup reads one

@@ -31,7 +31,7 @@ FileContainer::~FileContainer() {
   mArchivers.clear();
 }
 
-FileContainer::PackOpen FileContainer::DoOpenPack(const std::u16string& /*packPath*/,
+FileContainer::PackOpen FileContainer::DoOpenPack(const Archiver& /*pack*/,
                                                  std::unique_ptr<base::FileStream>& /*opened*/) {
   return PackOpen::kUnknown;
 }
@@ -48,7 +48,7 @@ Archiver* FileContainer::Route(const std::u16string& path, std::u16string* remai
         const std::u16string_view rest = std::u16string_view(path).substr(prefix.size());
         hit->entry = known->second->FindRoutedEntry(rest, extensions, count, &hit->index, &hit->foundPath);
         if (hit->entry != nullptr) {
-          const PackOpen opened = DoOpenPack(pack, hit->handle);
+          const PackOpen opened = DoOpenPack(*known->second, hit->handle);
           if (opened == PackOpen::kOpened) {
             hit->fileName = FileNameOf(rest);
             return known->second;

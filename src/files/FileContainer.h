@@ -69,10 +69,10 @@ class FileContainer : public Container {
 
  protected:
   enum class PackOpen { kOpened, kMissing, kUnknown };
-  // Opens a mounted pack for reading at offsets. The open also answers whether the pack is
+  // Opens the file of a pack read before for reading at offsets. The open also answers whether the pack is
   // still there (kMissing: it is not, or it is a folder); kUnknown when the open cannot
   // tell, and the routing asks DoFileExists as usual. This back end cannot tell.
-  virtual PackOpen DoOpenPack(const std::u16string& packPath, std::unique_ptr<base::FileStream>& opened);
+  virtual PackOpen DoOpenPack(const Archiver& pack, std::unique_ptr<base::FileStream>& opened);
 
   // What a lookup found in a pack read before: the entry, the index of its extension, the
   // file name of the path, the entry's name, and the pack handle its first stream takes.

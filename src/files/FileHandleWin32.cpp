@@ -31,8 +31,15 @@ CXResultEnum FileHandleWin32::Open(const std::u16string& path, int access, int d
 
 CXResultEnum FileHandleWin32::OpenForReadAt(const std::u16string& path) {
   if (IsOpen()) return CX_FAIL;
-  path_ = path;
+  path_.clear();  // a failed close may have left the last one
   handle_ = win32::OpenFileForReadAt(path);
+  return IsOpen() ? CX_OK : CX_FAIL;
+}
+
+CXResultEnum FileHandleWin32::OpenOsPathForReadAt(const std::string& osPath) {
+  if (IsOpen()) return CX_FAIL;
+  path_.clear();
+  handle_ = win32::OpenOsFileForReadAt(osPath);
   return IsOpen() ? CX_OK : CX_FAIL;
 }
 

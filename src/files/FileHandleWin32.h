@@ -18,8 +18,11 @@ class FileHandleWin32 {
 
   CXResultEnum Open(const std::u16string& path, int access, int disposition);
   // Read-only open of an existing file for ReadAt alone, in one system call (no check of
-  // the kind of file: ReadAt fails on anything that cannot be read at an offset).
+  // the kind of file: ReadAt fails on anything that cannot be read at an offset). Such a
+  // handle keeps no path: its users, the pack windows, never ask for it.
   CXResultEnum OpenForReadAt(const std::u16string& path);
+  // The same with the path in the OS's form (win32::ToOsPath), converted once by the caller.
+  CXResultEnum OpenOsPathForReadAt(const std::string& osPath);
   CXResultEnum Close();
   // Reads at an offset; the position stays where it is.
   CXResultEnum ReadAt(uint64_t offset, void* buffer, uint32_t count, uint32_t* done = nullptr);
@@ -35,6 +38,7 @@ class FileHandleWin32 {
 
   bool IsOpen() const { return handle_ != win32::INVALID_FILE_HANDLE; }
   bool IsFolder() const { return win32::IsFolderHandle(handle_); }
+  // The path given to Open; empty for a handle opened for ReadAt alone.
   const std::u16string& GetPath() const { return path_; }
 
  private:

@@ -1,5 +1,6 @@
 #include "files/FileManager.h"
 
+#include "files/Archiver.h"
 #include "files/FileStream.h"
 #include "platform/win32/Folder.h"
 
@@ -36,14 +37,14 @@ base::Stream* FileManagerWin32::OpenStream(const std::u16string& foundPath) {
   return stream;
 }
 
-FileContainer::PackOpen FileManagerWin32::DoOpenPack(const std::u16string& packPath,
+FileContainer::PackOpen FileManagerWin32::DoOpenPack(const Archiver& pack,
                                                     std::unique_ptr<base::FileStream>& opened) {
-  auto pack = std::make_unique<base::FileStream>();
+  auto file = std::make_unique<base::FileStream>();
   // A pack that cannot be opened may still be there (no read permission): the check
   // decides, as it always did.
-  if (pack->GetHandle().OpenForReadAt(packPath) != CX_OK) return PackOpen::kUnknown;
-  if (pack->GetHandle().IsFolder()) return PackOpen::kMissing;  // a folder is no pack
-  opened = std::move(pack);
+  if (file->GetHandle().OpenOsPathForReadAt(pack.GetOsPackPath()) != CX_OK) return PackOpen::kUnknown;
+  if (file->GetHandle().IsFolder()) return PackOpen::kMissing;  // a folder is no pack
+  opened = std::move(file);
   return PackOpen::kOpened;
 }
 

@@ -150,8 +150,9 @@ bool ReadFile(FileHandle file, void* buffer, uint32_t count, uint32_t* done) {
   return true;
 }
 
-FileHandle OpenFileForReadAt(const std::u16string& path) {
-  const std::string osPath = ToOsPath(path);
+FileHandle OpenFileForReadAt(const std::u16string& path) { return OpenOsFileForReadAt(ToOsPath(path)); }
+
+FileHandle OpenOsFileForReadAt(const std::string& osPath) {
   if (osPath.empty()) return INVALID_FILE_HANDLE;
   int fd;
   do {

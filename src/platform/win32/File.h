@@ -38,6 +38,9 @@ bool ReadFile(FileHandle file, void* buffer, uint32_t count, uint32_t* done);
 // file is not checked: positioned reads fail on anything that is not a seekable file, and
 // the open itself never blocks.
 FileHandle OpenFileForReadAt(const std::u16string& path);
+// The same for a path already in the OS's form (see ToOsPath), for a file opened again
+// and again.
+FileHandle OpenOsFileForReadAt(const std::string& osPath);
 
 // Whether an open handle is on a folder (a read-only open of a folder succeeds).
 bool IsFolderHandle(FileHandle file);
