@@ -147,6 +147,33 @@ TEST_F(Towers, SectorSnapThenFireAfterTheBlast) {
   EXPECT_FLOAT_EQ(tower->cooldownTimer, 1.0f);
 }
 
+TEST_F(Towers, TheWholePassFindsBlockersAndDebuffersAsEachTowerAloneDoes) {
+  BrimTower* nearBlocker = Build(100, 0, 0);
+  BrimTower* nearDebuffer = Build(100, 600, 0);
+  BrimTower* alone = Build(100, 300, 600);
+  Unit(1, 0, 40);
+  BrimUnit* blocker = Unit(6, 50, 0);      // at half its r: inclusive
+  Unit(7, 600, 100);                       // at its r
+  BrimUnit* held = Unit(6, 300, 590);      // held in place: blocks nothing
+  held->slow = 100.0f;
+  map->updateTowers(0.1f);
+  EXPECT_NE(nearBlocker->disableMark, nullptr);
+  EXPECT_EQ(nearDebuffer->disableMark, nullptr);
+  EXPECT_EQ(nearDebuffer->debuffed, 1);
+  EXPECT_EQ(alone->disableMark, nullptr);
+  EXPECT_EQ(alone->debuffed, 0);
+  // The next pass sees who joined, moved or left meanwhile.
+  Unit(7, 300, 620);
+  blocker->x = blocker->drawX = 51.0f;
+  map->updateTowers(0.1f);
+  EXPECT_EQ(nearBlocker->disableMark, nullptr);
+  EXPECT_EQ(alone->debuffed, 1);
+  map->waves->clearUnits();
+  map->updateTowers(0.1f);
+  EXPECT_EQ(nearDebuffer->debuffed, 0);
+  EXPECT_EQ(alone->debuffed, 0);
+}
+
 TEST_F(Towers, FiringTimeAndDebuff) {
   struct Case {
     bool debuffer;

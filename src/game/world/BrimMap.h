@@ -197,6 +197,15 @@ class BrimMap {
   bool isTowerDebuffed(const BrimTower* tower) const;
   // Boosts cleared, in-tier steps added, then every tower's frame.
   void updateTowers(float dt);
+  // While the towers update: the units whose record blocks or debuffs towers, gathered once
+  // and topped up as units join the list (none leaves it during the towers' frames), so that
+  // each tower's two tests walk those few instead of every unit.
+  struct TowerAbilityUnits {
+    bool active = false;
+    size_t scanned = 0;  // units of the wave list looked at so far
+    std::vector<const BrimUnit*> units;
+  };
+  mutable TowerAbilityUnits towerAbilityUnits;
   // Every tower and shot of the level.
   void clearTowers();
 

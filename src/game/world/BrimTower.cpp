@@ -552,14 +552,33 @@ void BrimMap::sellTower(BrimTower* tower) {
 
 namespace {
 
+bool abilityNearUnit(const BrimUnit& unit, const BrimTower& tower, bool UnitProtoFields::*ability, float share) {
+  const UnitProto* record = unit.getProto();
+  if (record == nullptr || !(record->*ability)) return false;
+  if (unit.slow == record->speed) return false;  // held in place
+  return pointDistance(unit.drawX, unit.drawY, tower.x, tower.y) <= record->r * share;
+}
+
 bool abilityNear(const BrimMap& map, const BrimTower* tower, bool UnitProtoFields::*ability, float share) {
   if (tower == nullptr || tower->boostedBySpell || map.waves == nullptr) return false;
-  for (const BrimUnit* unit : map.waves->units) {
-    const UnitProto* record = unit->getProto();
-    if (record == nullptr || !(record->*ability)) continue;
-    if (unit->slow == record->speed) continue;  // held in place
-    if (pointDistance(unit->drawX, unit->drawY, tower->x, tower->y) <= record->r * share) return true;
+  const std::vector<BrimUnit*>& all = map.waves->units;
+  BrimMap::TowerAbilityUnits& gathered = map.towerAbilityUnits;
+  if (!gathered.active) {
+    for (const BrimUnit* unit : all)
+      if (abilityNearUnit(*unit, *tower, ability, share)) return true;
+    return false;
   }
+  if (gathered.scanned > all.size()) {  // the list shrank: gathered anew
+    gathered.units.clear();
+    gathered.scanned = 0;
+  }
+  for (; gathered.scanned < all.size(); ++gathered.scanned) {
+    const BrimUnit* unit = all[gathered.scanned];
+    const UnitProto* record = unit->getProto();
+    if (record != nullptr && (record->blocktower || record->debufftower)) gathered.units.push_back(unit);
+  }
+  for (const BrimUnit* unit : gathered.units)
+    if (abilityNearUnit(*unit, *tower, ability, share)) return true;
   return false;
 }
 
@@ -590,10 +609,15 @@ void BrimMap::updateTowers(float dt) {
   }
   // The map's modifiers add their boosts afresh, before the towers use them.
   updateModifiers(modifiers, dt);
+  towerAbilityUnits.units.clear();
+  towerAbilityUnits.scanned = 0;
+  towerAbilityUnits.active = true;
   for (size_t i = 0; i < towers.size(); ++i) {
     if (upgradeCatalogue != nullptr) upgradeCatalogue->applyToTower(*towers[i]);
     towers[i]->update(dt);
   }
+  towerAbilityUnits.active = false;
+  towerAbilityUnits.units.clear();
 }
 
 void BrimMap::clearTowers() {
