@@ -10,7 +10,9 @@ namespace imagetest {
 // 8-bit RGBA PNG, its rows in one pass or interlaced in seven.
 std::string WritePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb, bool interlaced = false);
 std::string WriteJpeg(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb);
-// Palette GIF; pixels with alpha 0 use the transparent index.
+// Palette GIF; pixels with alpha 0 use the transparent index. A clear code comes before
+// every pair of pixels, so with an odd number of pixels the last one follows a clear code,
+// which the decoder wrapper refuses (the image library fails on it).
 std::string WriteGif(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb);
 // Uncompressed 32-bit TGA, stored top-down or bottom-up.
 std::string WriteTga(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb, bool bottomUp);
