@@ -57,7 +57,7 @@ class GameApplication : public app::Application,
   void OnActivate() override {}
   void OnDeactivate() override {}
   CXResultEnum SwitchScreenMode() override;
-  virtual CXResultEnum Start() { return CX_OK; }
+  CXResultEnum Start() override { return CX_OK; }
   virtual CXResultEnum Update(float /*dt*/) { return CX_OK; }
   virtual CXResultEnum PreWindowInit() { return CX_OK; }
 

@@ -17,7 +17,7 @@ namespace {
 
 // The services the dialogs ask for: images and fonts from the data through the renderer,
 // texts from the text table; sound, volumes and the screen mode stand still.
-class DataServices : public gui::GameServices {
+class DataServices final : public gui::GameServices {
  public:
   explicit DataServices(render::Render* r) : render_(r) {}
   render::Render* GetRender() const override { return render_; }

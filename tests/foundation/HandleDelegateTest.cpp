@@ -15,6 +15,11 @@ struct Counted {
   int* mDeletions;
 };
 
+// GCC 12 (-O2, -O3) sees a copy's count freed while another copy holds it: no such path exists.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 TEST(SharedHandle, LastReleaseDeletesExactlyOnceWhicheverCopyIsLast) {
   int deletions = 0;
   base::SharedHandle<Counted> a(new Counted(&deletions));
@@ -55,6 +60,10 @@ TEST(SharedHandle, NullReleaseResetAndSelfAssignment) {
   EXPECT_EQ(y.UseCount(), 2);
   EXPECT_EQ(x.Get(), y.Get());
 }
+
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 
 // A listener reached through its second base: the member pointer must adjust `this`.
 struct First {

@@ -123,7 +123,7 @@ TEST_F(QueueTest, KeyStateFollowsTheMessagesHandedOut) {
   MSG msg;
   PeekMessageW(&msg, window, 0, 0, PM_NOREMOVE);
   GetKeyboardState(keys);
-  EXPECT_EQ(keys['Q'] & 0x80, 0);
+  EXPECT_EQ(keys[int{'Q'}] & 0x80, 0);
   ASSERT_TRUE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.wParam, static_cast<WPARAM>(VK_SHIFT));  // the generic code
   GetKeyboardState(keys);
@@ -132,10 +132,10 @@ TEST_F(QueueTest, KeyStateFollowsTheMessagesHandedOut) {
   EXPECT_EQ(keys[VK_RSHIFT] & 0x80, 0);
   ASSERT_TRUE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
   GetKeyboardState(keys);
-  EXPECT_NE(keys['Q'] & 0x80, 0);
+  EXPECT_NE(keys[int{'Q'}] & 0x80, 0);
   ASSERT_TRUE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
   GetKeyboardState(keys);
-  EXPECT_EQ(keys['Q'] & 0x80, 0);
+  EXPECT_EQ(keys[int{'Q'}] & 0x80, 0);
   EXPECT_NE(keys[VK_SHIFT] & 0x80, 0);
 }
 

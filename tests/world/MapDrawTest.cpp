@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "PathFixture.h"
 #include "Core/Render/Graphics.h"
 #include "game/screens/BrimTutorial.h"
+#include "game/screens/HUDSpellButton.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
@@ -135,8 +137,8 @@ TEST_F(MapDraw, PathGlowWhileASpellIsAimed) {
   names[layer->GetTexture()] = "paths";
   map.pathLayer = layer;
   EXPECT_EQ(Frame().front(), "#0");  // no spell chosen: no glow
-  int chosen = 0;
-  map.selectedSpellButton = reinterpret_cast<HUDSpellButton*>(&chosen);  // only tested for null
+  const auto chosen = std::make_unique<HUDSpellButton>(0);  // TearDown clears the map's pointer
+  map.selectedSpellButton = chosen.get();
   struct Case {
     float time;
     float alpha;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float kUnreached = 10000000.0f;
+// Above the distance of an unreached node (10,000,000): those come after every reached one.
 constexpr float kOpenBound = 10000001.0f;
 constexpr int32_t kTrajectorySamples = 20;
 

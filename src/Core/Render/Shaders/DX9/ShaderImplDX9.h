@@ -30,7 +30,7 @@ class ShaderScalarVariableImplDX9 : public ShaderScalarVariableImpl {
   d3dx9::ConstantTable* mTable;
   d3dx9::Handle mHandle;
   ShaderImplDX9* mOwner;
-  int32_t mKind;
+  [[maybe_unused]] int32_t mKind;  // the table was chosen by it at creation
   std::string mName;
 };
 
@@ -44,8 +44,9 @@ class ShaderTextureVariableImplDX9 : public ShaderTextureVariableImpl {
   uint32_t GetSampler() const { return mDesc.RegisterIndex; }
 
  private:
-  d3dx9::ConstantTable* mTable;
-  d3dx9::Handle mHandle;
+  // Kept as the variable was found; setting needs only the sampler number of the description.
+  [[maybe_unused]] d3dx9::ConstantTable* mTable;
+  [[maybe_unused]] d3dx9::Handle mHandle;
   ShaderImplDX9* mOwner;
   d3dx9::ConstantDesc mDesc;
   std::string mName;
