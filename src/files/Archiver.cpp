@@ -68,7 +68,8 @@ const PackEntry* Archiver::FindEntry(std::u16string_view name) const {
   const size_t mask = mSlots.size() - 1;
   for (size_t i = hash & mask; mSlots[i].used; i = (i + 1) & mask) {
     const Slot& s = mSlots[i];
-    if (s.hash == hash && std::u16string_view(mNames).substr(s.nameAt, s.nameLength) == name) return &s.entry;
+    if (s.hash == hash && SameUnits(std::u16string_view(mNames.data() + s.nameAt, s.nameLength), name))
+      return &s.entry;
   }
   return nullptr;
 }
@@ -147,7 +148,7 @@ const PackEntry* Archiver::FindRoutedEntry(std::u16string_view path, const std::
                                            int count, int* index, std::u16string* foundPath) const {
   for (const auto& [prefix, nested] : FileManager::Instance()->GetMounts()) {
     (void)nested;
-    if (path.starts_with(prefix)) return nullptr;
+    if (HasPrefix(path, prefix)) return nullptr;
   }
   if (extensions == nullptr || count <= 0) {
     const PackEntry* entry = FindEntry(path);

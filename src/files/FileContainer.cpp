@@ -13,8 +13,10 @@ ImageContainerOpeners gOpeners;
 void SetImageContainerOpeners(const ImageContainerOpeners& openers) { gOpeners = openers; }
 
 std::u16string FileNameOf(std::u16string_view path) {
-  const size_t slash = path.find_last_of(u"/\\");
-  return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+  // A scan from the end for either separator; every lookup of a file makes one.
+  size_t start = path.size();
+  while (start > 0 && path[start - 1] != u'/' && path[start - 1] != u'\\') --start;
+  return std::u16string(path.substr(start));
 }
 
 std::u16string NormalizedFolder(const std::u16string& path) {
@@ -39,7 +41,7 @@ FileContainer::PackOpen FileContainer::DoOpenPack(const Archiver& /*pack*/,
 Archiver* FileContainer::Route(const std::u16string& path, std::u16string* remainder, PackHit* hit,
                                const std::u16string* extensions, int count) {
   for (const auto& [prefix, pack] : FileManager::Instance()->GetMounts()) {
-    if (path.compare(0, prefix.size(), prefix) != 0) continue;  // exact, case-sensitive
+    if (!HasPrefix(path, prefix)) continue;
     if (hit != nullptr) {
       // The entry is in a pack read before: the open its stream needs anyway tells as well
       // that the pack is still there, so the lookup makes no check of its own.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -92,8 +93,26 @@ class FileContainer : public Container {
                   const std::u16string* extensions = nullptr, int count = 0);
 
  private:
-  std::map<std::u16string, Archiver*> mArchivers;  // by pack path, owned
+  // Only equality of pack paths matters here, so the key order is the cheap one: length,
+  // then bytes.
+  struct ByLengthThenBytes {
+    bool operator()(const std::u16string& a, const std::u16string& b) const {
+      if (a.size() != b.size()) return a.size() < b.size();
+      return !a.empty() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) < 0;
+    }
+  };
+  std::map<std::u16string, Archiver*, ByLengthThenBytes> mArchivers;  // by pack path, owned
 };
+
+// Whether s begins with prefix, unit for unit (exact, case-sensitive). Equality is all the
+// routing asks, and a comparison of bytes answers it at a fraction of an ordered comparison.
+inline bool HasPrefix(std::u16string_view s, std::u16string_view prefix) {
+  return s.size() >= prefix.size() &&
+         (prefix.empty() || std::memcmp(s.data(), prefix.data(), prefix.size() * sizeof(char16_t)) == 0);
+}
+inline bool SameUnits(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && HasPrefix(a, b);
+}
 
 // The part after the last '/' or '\'.
 std::u16string FileNameOf(std::u16string_view path);
