@@ -172,9 +172,9 @@ const PackEntry* Archiver::FindRoutedEntry(std::u16string_view path, const std::
   return nullptr;
 }
 
-PackEntryInfo::PackEntryInfo(std::u16string fileName, std::u16string foundPath, Archiver* archiver,
+PackEntryInfo::PackEntryInfo(std::u16string foundPath, size_t nameAt, size_t nameLength, Archiver* archiver,
                              const PackEntry& entry, std::unique_ptr<base::FileStream> pack)
-    : FileInfo(std::move(fileName), std::move(foundPath), archiver), mEntry(entry), mPack(std::move(pack)) {}
+    : FileInfo(std::move(foundPath), nameAt, nameLength, archiver), mEntry(entry), mPack(std::move(pack)) {}
 
 PackEntryInfo::~PackEntryInfo() = default;
 

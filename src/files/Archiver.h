@@ -84,8 +84,9 @@ class Archiver : public FileContainer {
 // stream on the entry takes it, later ones open their own.
 class PackEntryInfo : public FileInfo {
  public:
-  PackEntryInfo(std::u16string fileName, std::u16string foundPath, Archiver* archiver, const PackEntry& entry,
-                std::unique_ptr<base::FileStream> pack);
+  // With the file name at [nameAt, nameAt + nameLength) of the found path.
+  PackEntryInfo(std::u16string foundPath, size_t nameAt, size_t nameLength, Archiver* archiver,
+                const PackEntry& entry, std::unique_ptr<base::FileStream> pack);
   ~PackEntryInfo() override;
   base::Stream* OpenStream() override;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The one interface through which all data is found: a file by '/'-separated path
 // (optionally trying a list of extensions), then a stream on what was found.
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -34,14 +35,30 @@ class FileInfo {
   // A new stream on the found file (the caller deletes it), or none.
   virtual base::Stream* OpenStream() { return mContainer ? mContainer->OpenStream(mFoundPath) : nullptr; }
 
-  const std::u16string& GetFileName() const { return mFileName; }
+  const std::u16string& GetFileName() const {
+    if (mNameLength != 0) {
+      mFileName.assign(mFoundPath, mNameAt, mNameLength);
+      mNameLength = 0;
+    }
+    return mFileName;
+  }
   const std::u16string& GetFoundPath() const { return mFoundPath; }
   Container* GetContainer() const { return mContainer; }
 
  protected:
-  std::u16string mFileName;   // the requested path's part after its last separator
-  std::u16string mFoundPath;  // in the container's own terms, with the extension found
-  Container* mContainer;      // not owned
+  // For a file name that is the units [nameAt, nameAt + nameLength) of the found path: it is
+  // copied out on the first ask only, since most lookups never ask (an info is used by one
+  // thread at a time, as every object of the engine).
+  FileInfo(std::u16string foundPath, size_t nameAt, size_t nameLength, Container* container)
+      : mFoundPath(std::move(foundPath)), mContainer(container), mNameAt(nameAt), mNameLength(nameLength) {}
+
+  mutable std::u16string mFileName;  // the requested path's part after its last separator
+  std::u16string mFoundPath;         // in the container's own terms, with the extension found
+  Container* mContainer;             // not owned
+
+ private:
+  mutable size_t mNameAt = 0;
+  mutable size_t mNameLength = 0;  // 0: mFileName is made
 };
 
 }  // namespace file

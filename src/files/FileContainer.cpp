@@ -12,12 +12,14 @@ ImageContainerOpeners gOpeners;
 
 void SetImageContainerOpeners(const ImageContainerOpeners& openers) { gOpeners = openers; }
 
-std::u16string FileNameOf(std::u16string_view path) {
+size_t FileNameStart(std::u16string_view path) {
   // A scan from the end for either separator; every lookup of a file makes one.
   size_t start = path.size();
   while (start > 0 && path[start - 1] != u'/' && path[start - 1] != u'\\') --start;
-  return std::u16string(path.substr(start));
+  return start;
 }
+
+std::u16string FileNameOf(std::u16string_view path) { return std::u16string(path.substr(FileNameStart(path))); }
 
 std::u16string NormalizedFolder(const std::u16string& path) {
   std::u16string out = path;
@@ -52,7 +54,9 @@ Archiver* FileContainer::Route(const std::u16string& path, std::u16string* remai
         if (hit->entry != nullptr) {
           const PackOpen opened = DoOpenPack(*known->second, hit->handle);
           if (opened == PackOpen::kOpened) {
-            hit->fileName = FileNameOf(rest);
+            // The entry's name begins with the remainder: the file name lies in it.
+            hit->nameAt = FileNameStart(rest);
+            hit->nameLength = rest.size() - hit->nameAt;
             return known->second;
           }
           hit->entry = nullptr;
@@ -77,7 +81,7 @@ FileInfo* FileContainer::GetFileInfo(const std::u16string& path, const std::u16s
     // The pack handle opened by the routing goes to the first stream on the entry.
     if (hit.entry != nullptr) {
       if (index) *index = hit.index;
-      return new PackEntryInfo(std::move(hit.fileName), std::move(hit.foundPath), a, *hit.entry,
+      return new PackEntryInfo(std::move(hit.foundPath), hit.nameAt, hit.nameLength, a, *hit.entry,
                                std::move(hit.handle));
     }
     return a->GetFileInfo(rest, extensions, count, index);

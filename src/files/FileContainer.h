@@ -76,12 +76,14 @@ class FileContainer : public Container {
   virtual PackOpen DoOpenPack(const Archiver& pack, std::unique_ptr<base::FileStream>& opened);
 
   // What a lookup found in a pack read before: the entry, the index of its extension, the
-  // file name of the path, the entry's name, and the pack handle its first stream takes.
+  // entry's name, where the path's file name lies in it, and the pack handle its first
+  // stream takes.
   struct PackHit {
     const PackEntry* entry = nullptr;
     int index = 0;
-    std::u16string fileName;
     std::u16string foundPath;
+    size_t nameAt = 0;
+    size_t nameLength = 0;
     std::unique_ptr<base::FileStream> handle;
   };
 
@@ -114,8 +116,9 @@ inline bool SameUnits(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && HasPrefix(a, b);
 }
 
-// The part after the last '/' or '\'.
+// The part after the last '/' or '\', and where it starts.
 std::u16string FileNameOf(std::u16string_view path);
+size_t FileNameStart(std::u16string_view path);
 // Backslashes to '/', trailing separators cut, exactly one '/' appended; empty stays empty.
 std::u16string NormalizedFolder(const std::u16string& path);
 

@@ -113,6 +113,8 @@ TEST(Mount, LaterLookupsStillFollowThePack) {
     ASSERT_TRUE(png);
     EXPECT_EQ(index, 1);
     EXPECT_EQ(png->GetFoundPath(), u"data/y.png");
+    EXPECT_EQ(png->GetFileName(), u"y");
+    EXPECT_EQ(png->GetFileName(), u"y");  // made once, the same on every ask
     EXPECT_EQ(r.root.GetFileInfo(u"brim/data/z"), nullptr);
   }
   // Found but never opened: the handle it held goes with it.
