@@ -62,14 +62,17 @@ Archiver::Archiver(const std::u16string& prefix, const std::u16string& packPath,
   }
 }
 
-const PackEntry* Archiver::FindEntry(std::u16string_view name) const {
+const PackEntry* Archiver::FindEntry(std::u16string_view name, std::u16string_view* kept) const {
   if (mSlots.empty()) return nullptr;  // the table is made at the end of the constructor
   const uint64_t hash = std::hash<std::u16string_view>{}(name);
   const size_t mask = mSlots.size() - 1;
   for (size_t i = hash & mask; mSlots[i].used; i = (i + 1) & mask) {
     const Slot& s = mSlots[i];
-    if (s.hash == hash && SameUnits(std::u16string_view(mNames.data() + s.nameAt, s.nameLength), name))
+    const std::u16string_view stored(mNames.data() + s.nameAt, s.nameLength);
+    if (s.hash == hash && SameUnits(stored, name)) {
+      if (kept != nullptr) *kept = stored;
       return &s.entry;
+    }
   }
   return nullptr;
 }
@@ -145,17 +148,14 @@ base::Stream* Archiver::OpenStream(const std::u16string& foundPath) {
 }
 
 const PackEntry* Archiver::FindRoutedEntry(std::u16string_view path, const std::u16string* extensions,
-                                           int count, int* index, std::u16string* foundPath) const {
+                                           int count, int* index, std::u16string_view* foundPath) const {
   for (const auto& [prefix, nested] : FileManager::Instance()->GetMounts()) {
     (void)nested;
     if (HasPrefix(path, prefix)) return nullptr;
   }
   if (extensions == nullptr || count <= 0) {
-    const PackEntry* entry = FindEntry(path);
-    if (entry != nullptr) {
-      *index = 0;
-      foundPath->assign(path);
-    }
+    const PackEntry* entry = FindEntry(path, foundPath);
+    if (entry != nullptr) *index = 0;
     return entry;
   }
   // One name, grown by each extension in turn: no string per try.
@@ -163,18 +163,17 @@ const PackEntry* Archiver::FindRoutedEntry(std::u16string_view path, const std::
   for (int i = 0; i < count; ++i) {
     name.resize(path.size());
     name += extensions[i];
-    if (const PackEntry* entry = FindEntry(name)) {
+    if (const PackEntry* entry = FindEntry(name, foundPath)) {
       *index = i;
-      *foundPath = std::move(name);
       return entry;
     }
   }
   return nullptr;
 }
 
-PackEntryInfo::PackEntryInfo(std::u16string foundPath, size_t nameAt, size_t nameLength, Archiver* archiver,
+PackEntryInfo::PackEntryInfo(std::u16string_view foundPath, size_t nameAt, size_t nameLength, Archiver* archiver,
                              const PackEntry& entry, std::unique_ptr<base::FileStream> pack)
-    : FileInfo(std::move(foundPath), nameAt, nameLength, archiver), mEntry(entry), mPack(std::move(pack)) {}
+    : FileInfo(foundPath, nameAt, nameLength, archiver), mEntry(entry), mPack(std::move(pack)) {}
 
 PackEntryInfo::~PackEntryInfo() = default;
 

@@ -35,10 +35,11 @@ class Archiver : public FileContainer {
 
   base::Stream* OpenStream(const std::u16string& foundPath) override;
   // The entry a lookup of path (with the extensions, as GetFileInfo) finds, the index of its
-  // extension and its name with it. None when the entry is missing or the path routes on
-  // to a pack inside this one (GetFileInfo answers those); then index and name are left.
+  // extension and its name with it (the directory's own, alive as long as the archiver).
+  // None when the entry is missing or the path routes on to a pack inside this one
+  // (GetFileInfo answers those); then index and name are left.
   const PackEntry* FindRoutedEntry(std::u16string_view path, const std::u16string* extensions, int count,
-                                   int* index, std::u16string* foundPath) const;
+                                   int* index, std::u16string_view* foundPath) const;
   base::StreamCreator* CreateStreamCreator(const std::u16string& foundPath) override;
   std::u16string GetRootPath() override;
 
@@ -54,7 +55,9 @@ class Archiver : public FileContainer {
 
   const PackDirectory& GetDirectory() const { return mDirectory; }
   // The entry of a name, or none: a hashed look-up, for the lookups every read makes.
-  const PackEntry* FindEntry(std::u16string_view name) const;
+  const PackEntry* FindEntry(std::u16string_view name) const { return FindEntry(name, nullptr); }
+  // The same, with the directory's own copy of the name when found.
+  const PackEntry* FindEntry(std::u16string_view name, std::u16string_view* kept) const;
   const std::u16string& GetPrefix() const { return mPrefix; }
   const std::u16string& GetPackPath() const { return mPackPath; }
   // The pack path as the OS takes it, converted once: every stream opens the pack again.
@@ -84,8 +87,9 @@ class Archiver : public FileContainer {
 // stream on the entry takes it, later ones open their own.
 class PackEntryInfo : public FileInfo {
  public:
-  // With the file name at [nameAt, nameAt + nameLength) of the found path.
-  PackEntryInfo(std::u16string foundPath, size_t nameAt, size_t nameLength, Archiver* archiver,
+  // The found path is the entry's name in the archiver's directory; the file name lies at
+  // [nameAt, nameAt + nameLength) of it.
+  PackEntryInfo(std::u16string_view foundPath, size_t nameAt, size_t nameLength, Archiver* archiver,
                 const PackEntry& entry, std::unique_ptr<base::FileStream> pack);
   ~PackEntryInfo() override;
   base::Stream* OpenStream() override;

@@ -3,6 +3,7 @@
 // (optionally trying a list of extensions), then a stream on what was found.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "files/Stream.h"
@@ -33,31 +34,46 @@ class FileInfo {
   virtual ~FileInfo() = default;
 
   // A new stream on the found file (the caller deletes it), or none.
-  virtual base::Stream* OpenStream() { return mContainer ? mContainer->OpenStream(mFoundPath) : nullptr; }
+  virtual base::Stream* OpenStream() { return mContainer ? mContainer->OpenStream(GetFoundPath()) : nullptr; }
 
   const std::u16string& GetFileName() const {
     if (mNameLength != 0) {
-      mFileName.assign(mFoundPath, mNameAt, mNameLength);
+      mFileName.assign(FoundPathUnits().substr(mNameAt, mNameLength));
       mNameLength = 0;
     }
     return mFileName;
   }
-  const std::u16string& GetFoundPath() const { return mFoundPath; }
+  const std::u16string& GetFoundPath() const {
+    if (mFoundPathKept) {
+      mFoundPath.assign(mKeptFoundPath);
+      mFoundPathKept = false;
+    }
+    return mFoundPath;
+  }
   Container* GetContainer() const { return mContainer; }
 
  protected:
-  // For a file name that is the units [nameAt, nameAt + nameLength) of the found path: it is
-  // copied out on the first ask only, since most lookups never ask (an info is used by one
-  // thread at a time, as every object of the engine).
-  FileInfo(std::u16string foundPath, size_t nameAt, size_t nameLength, Container* container)
-      : mFoundPath(std::move(foundPath)), mContainer(container), mNameAt(nameAt), mNameLength(nameLength) {}
+  // For a found path that the container keeps while it lives (a pack's directory) and a
+  // file name that is its units [nameAt, nameAt + nameLength): both are copied out on the
+  // first ask only, since most lookups never ask. (An info never outlives its container,
+  // and one thread at a time uses it, as every object of the engine.)
+  FileInfo(std::u16string_view keptFoundPath, size_t nameAt, size_t nameLength, Container* container)
+      : mContainer(container),
+        mKeptFoundPath(keptFoundPath),
+        mFoundPathKept(true),
+        mNameAt(nameAt),
+        mNameLength(nameLength) {}
 
-  mutable std::u16string mFileName;  // the requested path's part after its last separator
-  std::u16string mFoundPath;         // in the container's own terms, with the extension found
-  Container* mContainer;             // not owned
+  mutable std::u16string mFileName;   // the requested path's part after its last separator
+  mutable std::u16string mFoundPath;  // in the container's own terms, with the extension found
+  Container* mContainer;              // not owned
 
  private:
-  mutable size_t mNameAt = 0;
+  std::u16string_view FoundPathUnits() const { return mFoundPathKept ? mKeptFoundPath : mFoundPath; }
+
+  std::u16string_view mKeptFoundPath;  // the container's, while mFoundPathKept
+  mutable bool mFoundPathKept = false;
+  size_t mNameAt = 0;
   mutable size_t mNameLength = 0;  // 0: mFileName is made
 };
 

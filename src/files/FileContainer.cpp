@@ -81,8 +81,7 @@ FileInfo* FileContainer::GetFileInfo(const std::u16string& path, const std::u16s
     // The pack handle opened by the routing goes to the first stream on the entry.
     if (hit.entry != nullptr) {
       if (index) *index = hit.index;
-      return new PackEntryInfo(std::move(hit.foundPath), hit.nameAt, hit.nameLength, a, *hit.entry,
-                               std::move(hit.handle));
+      return new PackEntryInfo(hit.foundPath, hit.nameAt, hit.nameLength, a, *hit.entry, std::move(hit.handle));
     }
     return a->GetFileInfo(rest, extensions, count, index);
   }

@@ -76,12 +76,12 @@ class FileContainer : public Container {
   virtual PackOpen DoOpenPack(const Archiver& pack, std::unique_ptr<base::FileStream>& opened);
 
   // What a lookup found in a pack read before: the entry, the index of its extension, the
-  // entry's name, where the path's file name lies in it, and the pack handle its first
-  // stream takes.
+  // entry's name as the pack's directory keeps it, where the path's file name lies in it,
+  // and the pack handle its first stream takes.
   struct PackHit {
     const PackEntry* entry = nullptr;
     int index = 0;
-    std::u16string foundPath;
+    std::u16string_view foundPath;
     size_t nameAt = 0;
     size_t nameLength = 0;
     std::unique_ptr<base::FileStream> handle;
