@@ -357,10 +357,12 @@ TEST_F(Resources, UnlockMessageTextsFitTheirBox) {
   EXPECT_TRUE(ok->x <= label->x && ok->x + ok->width >= label->x + label->width);
 }
 
-// The level select's mode tabs: the selected tab's caption (42 px, centred 6 px below the
-// tab's middle) keeps its descenders inside the tab, and the tab, grown by a tenth about its
-// bottom, stays below the lowest glyph of every episode title (80 px, centred on its place).
-TEST_F(Resources, LevelSelectTabsHoldTheirCaptionsBelowTheTitle) {
+// The tab strips of the level select and the shop: the selected tab's caption (42 px,
+// centred 6 px below the tab's middle) keeps its descenders inside the tab, and the tab,
+// grown by a tenth about its bottom, shows below the lowest glyph of every title of its
+// screen (80 px, centred on its place). Where a header is drawn over the tabs, the tab shows
+// from the header's bottom edge on, and the grown caption lies wholly in that part.
+TEST_F(Resources, TabStripsHoldTheirCaptionsBelowTheTitle) {
   auto load = [&](const char16_t* name) {
     resource::ResourceHandle handle =
         resource::ResourceManager::Instance()->Get<render::BMFont>(std::u16string(u"brim/data/fonts/") + name);
@@ -374,30 +376,54 @@ TEST_F(Resources, LevelSelectTabsHoldTheirCaptionsBelowTheTitle) {
   };
   const auto caption = load(u"main_42_3"), title = load(u"main_80");
   ASSERT_TRUE(caption.second && title.second);
-  // The lowest glyph pixel of a one-line text, from the top of its block.
-  auto lowest = [](render::BMFont* f, const std::string& key) {
-    float bottom = 0.0f;
+  // The highest and the lowest glyph pixel of a one-line text, from the top of its block.
+  auto span = [](render::BMFont* f, const std::string& key) {
+    float top = 1e9f, bottom = 0.0f;
     for (char16_t c : LocalStrings::Instance()->get(base::ToWideString(key))) {
       auto g = f->GetGlyphs().find(c);
-      if (g != f->GetGlyphs().end()) bottom = std::max(bottom, g->second.yOffset + g->second.height);
+      if (g == f->GetGlyphs().end() || g->second.height <= 0) continue;
+      top = std::min(top, g->second.yOffset);
+      bottom = std::max(bottom, g->second.yOffset + g->second.height);
     }
-    return bottom;
+    return std::make_pair(top, bottom);
   };
-  const Layout layout("brim/level_select");
-  const base::ImageInfo* tab = layout.Find("tabs/up_button_ac");
-  const base::ImageInfo* place = layout.Find("text/episode");
-  ASSERT_TRUE(tab && place);
+  std::vector<std::string> episodes;
+  for (const std::string& line : Lines(ReadOrFail("brim/strings_en.csv")))
+    if (line.rfind("episode", 0) == 0 && line.size() >= 8 && std::isdigit(static_cast<unsigned char>(line[7])))
+      episodes.push_back(line.substr(0, line.find(';')));
+  ASSERT_FALSE(episodes.empty());
+  struct Screen {
+    const char* layout;
+    std::vector<std::string> tabKeys;
+    const char* title;  // the marker the title is centred on
+    std::vector<std::string> titleKeys;
+    const char* header;  // drawn over the tabs, or none
+  };
+  const Screen screens[] = {
+      {"brim/level_select", {"level_tab_0", "level_tab_1", "level_tab_2"}, "text/episode", episodes, nullptr},
+      {"brim/shop", {"shop_tab_0", "shop_tab_1", "shop_tab_2"}, "text/caption", {"shop"}, "back_header"},
+  };
   constexpr float kEdge = 4.0f;  // the tab's outline and a little air
-  for (const char* key : {"level_tab_0", "level_tab_1", "level_tab_2"}) {
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(screen.layout);
+    const Layout layout(screen.layout);
+    const base::ImageInfo* tab = layout.Find("tabs/up_button_ac");
+    const base::ImageInfo* place = layout.Find(screen.title);
+    const base::ImageInfo* header = screen.header != nullptr ? layout.Find(screen.header) : nullptr;
+    ASSERT_TRUE(tab && place && (screen.header == nullptr || header));
+    // Where a point t below the selected tab's top lands on the screen.
+    auto grown = [&](float t) { return tab->y + tab->height - 1.1f * (tab->height - t); };
+    const float shown = header != nullptr ? std::max(grown(0), header->y + header->height) : grown(0);
     const float top = std::floor(tab->height / 2) + 6 - caption.second->GetSize() / 2;
-    EXPECT_LE(top + lowest(caption.second, key), tab->height - kEdge) << key;
-  }
-  const float tabTop = tab->y + tab->height - 1.1f * tab->height;
-  for (const std::string& line : Lines(ReadOrFail("brim/strings_en.csv"))) {
-    if (line.rfind("episode", 0) != 0 || line.size() < 8 || !std::isdigit(static_cast<unsigned char>(line[7]))) continue;
-    const std::string key = line.substr(0, line.find(';'));
-    const float top = place->y + place->height / 2 - title.second->GetSize() / 2;
-    EXPECT_LE(top + lowest(title.second, key), tabTop) << key;
+    for (const std::string& key : screen.tabKeys) {
+      const auto glyphs = span(caption.second, key);
+      EXPECT_LE(top + glyphs.second, tab->height - kEdge) << key;
+      EXPECT_GE(grown(top + glyphs.first), shown + kEdge) << key;
+    }
+    for (const std::string& key : screen.titleKeys) {
+      const float titleTop = place->y + place->height / 2 - title.second->GetSize() / 2;
+      EXPECT_LE(titleTop + span(title.second, key).second, shown) << key;
+    }
   }
 }
 
