@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "../world/DropBoard.h"
 #include "Core/Resource/HitMask.h"
 #include "Core/Resource/ImageData.h"
 #include "files/FileManager.h"
@@ -72,15 +73,7 @@ Game* StartSampleGame(const std::string& tag) {
 
 void EndSampleGame() {
   BrimTutorial::Destroy();
-  if (gGame != nullptr && gGame->GetFrameManager() != nullptr) {
-    widget::FrameManager* frames = gGame->GetFrameManager();
-    GameWindow* board = gGame->getRootBoard();
-    if (board != nullptr && !frames->IsInStack(board)) {
-      frames->ForgetFrame(board);
-      delete board;
-    }
-    frames->RemoveAllFrames(true, false);
-  }
+  worldtest::DropBoard(gGame);
   Game::setMap(nullptr);
   gGame = nullptr;
 }

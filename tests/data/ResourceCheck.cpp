@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "Core/Render/BMFont.h"
 #include "Core/Render/ParticleEmitter.h"
@@ -34,6 +35,19 @@ class Resources : public rendertest::RecordingTest {
     EnterDataRoot();
     RecordingTest::SetUp();
     ASSERT_EQ(Init(), CX_OK);
+  }
+
+  // A font of the data set, loaded; the handle keeps it alive while the test measures with it.
+  std::pair<resource::ResourceHandle, render::BMFont*> LoadedFont(const char16_t* name) {
+    resource::ResourceHandle handle =
+        resource::ResourceManager::Instance()->Get<render::BMFont>(std::u16string(u"brim/data/fonts/") + name);
+    auto* f = handle.Get<render::BMFont>();
+    EXPECT_NE(f, nullptr) << base::ToNarrowString(name);
+    if (f != nullptr && !f->IsLoaded()) {
+      EXPECT_EQ(f->SetRender(render), CX_OK);
+      EXPECT_EQ(f->Load(), CX_OK);
+    }
+    return {handle, f};
   }
 };
 
@@ -79,18 +93,7 @@ TEST_F(Resources, FontsLoadWithTheirPagesAndEveryNeededGlyph) {
 // Captions drawn over pictures (nothing wraps or shrinks them) fit inside those pictures with
 // room to spare: the width of the text in its font against the width it must stay within.
 TEST_F(Resources, CaptionsFitTheButtonsAndBoxesTheyAreDrawnOn) {
-  auto font = [&](const char16_t* name) {
-    resource::ResourceHandle handle =
-        resource::ResourceManager::Instance()->Get<render::BMFont>(std::u16string(u"brim/data/fonts/") + name);
-    auto* f = handle.Get<render::BMFont>();
-    EXPECT_NE(f, nullptr) << base::ToNarrowString(name);
-    if (f != nullptr && !f->IsLoaded()) {
-      EXPECT_EQ(f->SetRender(render), CX_OK);
-      EXPECT_EQ(f->Load(), CX_OK);
-    }
-    return std::make_pair(handle, f);
-  };
-  const auto title = font(u"main_80"), label = font(u"main_42_3");
+  const auto title = LoadedFont(u"main_80"), label = LoadedFont(u"main_42_3");
   ASSERT_TRUE(title.second && label.second);
   LocalStrings& strings = *LocalStrings::Instance();
   auto widthOf = [&](render::BMFont* f, const std::string& key, float spacing) {
@@ -304,18 +307,9 @@ TEST_F(Resources, DialogEffectsLoadAndTheirAnimationsEndAtRest) {
 // stays on one line, the longest message within its rectangle's height, and each text block,
 // with room on both sides, lies on the opaque part of the box (its corners are rounded).
 TEST_F(Resources, UnlockMessageTextsFitTheirBox) {
-  resource::ResourceHandle handles[2];
-  render::BMFont* fonts[2] = {};
-  const char16_t* names[2] = {u"main_80", u"main_32_2"};
-  for (int i = 0; i < 2; ++i) {
-    handles[i] = resource::ResourceManager::Instance()->Get<render::BMFont>(std::u16string(u"brim/data/fonts/") + names[i]);
-    fonts[i] = handles[i].Get<render::BMFont>();
-    ASSERT_NE(fonts[i], nullptr);
-    if (!fonts[i]->IsLoaded()) {
-      ASSERT_EQ(fonts[i]->SetRender(render), CX_OK);
-      ASSERT_EQ(fonts[i]->Load(), CX_OK);
-    }
-  }
+  const auto caption = LoadedFont(u"main_80"), text = LoadedFont(u"main_32_2");
+  ASSERT_TRUE(caption.second && text.second);
+  render::BMFont* fonts[2] = {caption.second, text.second};
   const Layout layout("brim/data/message");
   const base::ImageInfo* back = layout.Find("back");
   ASSERT_NE(back, nullptr);
@@ -363,18 +357,7 @@ TEST_F(Resources, UnlockMessageTextsFitTheirBox) {
 // screen (80 px, centred on its place). Where a header is drawn over the tabs, the tab shows
 // from the header's bottom edge on, and the grown caption lies wholly in that part.
 TEST_F(Resources, TabStripsHoldTheirCaptionsBelowTheTitle) {
-  auto load = [&](const char16_t* name) {
-    resource::ResourceHandle handle =
-        resource::ResourceManager::Instance()->Get<render::BMFont>(std::u16string(u"brim/data/fonts/") + name);
-    auto* f = handle.Get<render::BMFont>();
-    EXPECT_NE(f, nullptr);
-    if (f != nullptr && !f->IsLoaded()) {
-      EXPECT_EQ(f->SetRender(render), CX_OK);
-      EXPECT_EQ(f->Load(), CX_OK);
-    }
-    return std::make_pair(handle, f);
-  };
-  const auto caption = load(u"main_42_3"), title = load(u"main_80");
+  const auto caption = LoadedFont(u"main_42_3"), title = LoadedFont(u"main_80");
   ASSERT_TRUE(caption.second && title.second);
   // The highest and the lowest glyph pixel of a one-line text, from the top of its block.
   auto span = [](render::BMFont* f, const std::string& key) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../files/TempDir.h"
+#include "DropBoard.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
@@ -45,20 +46,6 @@ class GameProcessTest : public ::testing::Test {
     DropBoard(gGame);
     ::Game::setMap(nullptr);
     gGame = nullptr;
-  }
-
-  // The game's root board and its map go now, while the singletons they use at their end
-  // still exist; the game itself is deleted with the singletons. A board that never joined
-  // the frame stack (no frame ran) is deleted here too: nothing else would.
-  static void DropBoard(::Game* game) {
-    if (game == nullptr || game->GetFrameManager() == nullptr) return;
-    widget::FrameManager* frames = game->GetFrameManager();
-    GameWindow* board = game->getRootBoard();
-    if (board != nullptr && !frames->IsInStack(board)) {
-      frames->ForgetFrame(board);
-      delete board;
-    }
-    frames->RemoveAllFrames(true, false);
   }
 
   testutil::KeepCurrentDirectory directory;

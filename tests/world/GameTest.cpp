@@ -61,7 +61,7 @@ TEST_F(Game, FullScreenChoiceIsKeptInTheProfile) {
       << stored;
 
   // The next start reads the choice: a window.
-  DropBoard(first);
+  worldtest::DropBoard(first);
   auto* next = new ::Game();
   ASSERT_EQ(next->InitPlatform(), CX_OK);
   ASSERT_EQ(next->PreWindowInit(), CX_OK);
