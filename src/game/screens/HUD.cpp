@@ -20,6 +20,7 @@
 #include "game/world/LocalStrings.h"
 #include "game/world/SpellSheet.h"
 #include "game/world/SpriteAnimator.h"
+#include "game/world/TextUtils.h"
 
 // ---- the program's own screens ----
 // Each screen's window is made in its own file; the splash and the message family here.
@@ -57,7 +58,6 @@ std::u16string general(double value) {
   return base::ToWideString(buffer);
 }
 
-std::u16string decimal(int32_t value) { return base::ToWideString(std::to_string(value)); }
 
 BrimFrameEntry* rectOf(const base::ImageInfo& info, const std::u16string& name) {
   auto* entry = new BrimFrameEntry();
@@ -136,12 +136,12 @@ HUDScreenFactory& HUD::screens() {
 
 void HUD::updateCoins() {
   BrimMap* map = theMap();
-  if (map != nullptr && map->score != nullptr) setText(u"text/coins", decimal(map->score->shownGold));
+  if (map != nullptr && map->score != nullptr) setText(u"text/coins", decimalText(map->score->shownGold));
 }
 
 void HUD::updateGems() {
   BrimMap* map = theMap();
-  if (map != nullptr && map->score != nullptr) setText(u"text/crystals", decimal(map->score->crystals));
+  if (map != nullptr && map->score != nullptr) setText(u"text/crystals", decimalText(map->score->crystals));
 }
 
 void HUD::updateMana() {

@@ -14,6 +14,7 @@
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/TextUtils.h"
 
 HUDWindow* HUDScreenFactory::episodeSelect() { return new HUDEpisodeSelectIOS(); }
 
@@ -23,7 +24,6 @@ constexpr int32_t kHardcore = 3;
 constexpr float kCentreX = 512.0f;
 constexpr float kCentreY = 384.0f;
 
-std::u16string decimal(int64_t value) { return base::ToWideString(std::to_string(value)); }
 
 // Scaled by s about the point.
 math::Transform2D scaledAt(float s, float x, float y) {
@@ -203,7 +203,7 @@ HUDEpisodeSelectIOS::HUDEpisodeSelectIOS() {
   for (int32_t n = 1; n <= episodes; ++n) {
     const int32_t e = n - 1;
     auto* plate = new EpisodePlate();
-    plate->image = createFrameEntry(container, u"plates/chapter_0" + decimal(n));
+    plate->image = createFrameEntry(container, u"plates/chapter_0" + decimalText(n));
     const int32_t levels = map->getEpisodeLevelCount(e);
     const bool open = map->isEpisodeUnlocked(e);
     if (!open && levels > 0) {
@@ -234,7 +234,7 @@ HUDEpisodeSelectIOS::HUDEpisodeSelectIOS() {
   setText(u"caption", strings->get(u"episodes_caption"));
   const int64_t stars = progress != nullptr ? progress->totalStars(-1) : 0;
   const int64_t levels = map != nullptr ? map->getLevelTotals() : 0;
-  setText(u"stars", decimal(stars) + u"/" + decimal(9 * levels));
+  setText(u"stars", decimalText(stars) + u"/" + decimalText(9 * levels));
   playState = 0;
   armed = false;
 }
@@ -247,7 +247,7 @@ HUDEpisodeSelectIOS::~HUDEpisodeSelectIOS() {
 void HUDEpisodeSelectIOS::setEpisodeName(int32_t index) {
   BrimMap* map = Game::getMap();
   const bool hardcore = map != nullptr && map->mode == kHardcore;
-  setText(u"levelName", LocalStrings::Instance()->get((hardcore ? u"episodeHardcore" : u"episode") + decimal(index)));
+  setText(u"levelName", LocalStrings::Instance()->get((hardcore ? u"episodeHardcore" : u"episode") + decimalText(index)));
 }
 
 void HUDEpisodeSelectIOS::indexChanged(int32_t index) { setEpisodeName(index); }

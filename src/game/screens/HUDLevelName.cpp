@@ -9,12 +9,7 @@
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
-
-namespace {
-
-std::u16string decimal(int32_t n) { return base::ToWideString(std::to_string(n)); }
-
-}  // namespace
+#include "game/world/TextUtils.h"
 
 HUDLevelName::HUDLevelName() {
   const BrimMap* map = Game::getMap();
@@ -22,9 +17,9 @@ HUDLevelName::HUDLevelName() {
   const int32_t level = map != nullptr ? map->level : 0;
   const bool hardcore = map != nullptr && map->mode == 3;
   LocalStrings* strings = LocalStrings::Instance();
-  levelLine = strings->get(u"level_d") + u" " + decimal(level + 1);
+  levelLine = strings->get(u"level_d") + u" " + decimalText(level + 1);
   // Episode keys count from 0, like the map's episode index.
-  episodeLine = strings->get((hardcore ? u"episodeHardcore" : u"episode") + decimal(episode));
+  episodeLine = strings->get((hardcore ? u"episodeHardcore" : u"episode") + decimalText(episode));
 }
 
 void HUDLevelName::update(float dt) {

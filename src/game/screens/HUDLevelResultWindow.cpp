@@ -14,13 +14,13 @@
 #include "game/world/BrimProgress.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/TextUtils.h"
 
 HUDWindow* HUDScreenFactory::levelResult() { return new HUDLevelResultWindow(); }
 
 namespace {
 
 std::u16string text(const char16_t* key) { return LocalStrings::Instance()->get(key); }
-std::u16string decimal(int64_t value) { return base::ToWideString(std::to_string(value)); }
 
 constexpr int32_t kEpisodeBonus = 100;
 
@@ -86,9 +86,9 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(u"brim/ui_levelresult")
   if (total > 0 && map->score != nullptr) map->score->addCrystals(total);
 
   result.stars = map->uiState == 1 ? stars : 0;
-  setText(u"gems", text(u"gems") + u": " + decimal(total));
+  setText(u"gems", text(u"gems") + u": " + decimalText(total));
   const int32_t best = std::max(old.high, result.total());
-  setText(u"bestScore", text(u"game_best_score") + decimal(best));
+  setText(u"bestScore", text(u"game_best_score") + decimalText(best));
   if (progress != nullptr) progress->saveLevelResult(map->episode, map->level, map->mode, result);
 }
 
@@ -141,7 +141,7 @@ void HUDLevelResultWindow::draw(render::Graphics* graphics) {
       if (graphics != nullptr) graphics->SetColor(1.0f, 1.0f, 1.0f, 2.0f * time);
       break;
     case 1:
-      setText(u"killScore", text(u"game_kill_score") + decimal(count(static_cast<float>(killGold))));
+      setText(u"killScore", text(u"game_kill_score") + decimalText(count(static_cast<float>(killGold))));
       if (graphics != nullptr) graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
       next(3);
       break;
@@ -151,13 +151,13 @@ void HUDLevelResultWindow::draw(render::Graphics* graphics) {
       next(3);
       break;
     case 3:
-      setText(u"lifeBonus", text(u"game_life_bonus") + decimal(count(lifeBonus)));
+      setText(u"lifeBonus", text(u"game_life_bonus") + decimalText(count(lifeBonus)));
       if (graphics != nullptr) graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
       next(4);
       break;
     case 4:
       setText(u"totalScore",
-              text(u"game_total_score") + decimal(count(static_cast<float>(killGold) + lifeBonus)));
+              text(u"game_total_score") + decimalText(count(static_cast<float>(killGold) + lifeBonus)));
       if (graphics != nullptr) graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
       next(5);
       break;

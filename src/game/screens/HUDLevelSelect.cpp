@@ -19,6 +19,7 @@
 #include "scene/ImageLayer.h"
 #include "scene/ParticlesLayer.h"
 #include "scene/TextLayer.h"
+#include "game/world/TextUtils.h"
 
 HUDWindow* HUDScreenFactory::levelSelect() { return new HUDLevelSelect(); }
 
@@ -28,7 +29,6 @@ constexpr int32_t kHardcore = 3;
 constexpr float kSwitchX = 857.0f;
 constexpr float kSwitchY = 448.0f;
 
-std::u16string decimal(int32_t value) { return base::ToWideString(std::to_string(value)); }
 
 // Levels of the episode in the mode: the hardcore list in hardcore, else the normal one.
 int32_t levelCount(const BrimMap& map, int32_t episode, int32_t mode) {
@@ -76,7 +76,7 @@ LevelPlate::LevelPlate(int32_t episode, int32_t level, file::ImageContainer* con
   showLayoutImage(plate, container, picture, w, h);
   root->AddChild(plate);
 
-  caption = centredText(GameWindow::kMain80, decimal(level + 1), 170.0f);
+  caption = centredText(GameWindow::kMain80, decimalText(level + 1), 170.0f);
   caption->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
   caption->SetPosition(w / 2.0f - 3.0f, h / 2.0f - 3.0f);
   plate->AddChild(caption);
@@ -169,7 +169,7 @@ HUDLevelSelect::HUDLevelSelect() {
   LocalStrings* strings = LocalStrings::Instance();
 
   title = centredText(mode == kHardcore ? GameWindow::kMain42_3 : GameWindow::kMain80,
-                      strings->get((mode == kHardcore ? u"episodeHardcore" : u"episode") + decimal(episode)), 1024.0f);
+                      strings->get((mode == kHardcore ? u"episodeHardcore" : u"episode") + decimalText(episode)), 1024.0f);
   if (auto found = textRects.find(u"episode"); found != textRects.end()) {
     const BrimFrameEntry& r = *found->second;
     title->SetPosition(r.x + r.width / 2.0f, r.y + r.height / 2.0f);
@@ -203,7 +203,7 @@ HUDLevelSelect::HUDLevelSelect() {
       if (BrimButtonFrame* b = findButton(name)) b->visible = false;
   }
 
-  setText(u"gems", decimal(progress != nullptr ? progress->getGems() : 0));
+  setText(u"gems", decimalText(progress != nullptr ? progress->getGems() : 0));
 
   if (mode != kHardcore) {
     tabs = new TabStrip(container, {u"level_tab_0", u"level_tab_1", u"level_tab_2"}, 7u);

@@ -18,6 +18,7 @@
 #include "game/world/UpgradeCatalogue.h"
 #include "scene/ImageLayer.h"
 #include "scene/TextLayer.h"
+#include "game/world/TextUtils.h"
 
 HUDWindow* HUDScreenFactory::shop(int32_t returnMode) { return new HUDShopWindow(returnMode); }
 
@@ -28,7 +29,6 @@ constexpr float kScrollStep = 105.0f;   // while the scrolling moves by this muc
 constexpr int32_t kMaxStars = 10;
 
 std::u16string text(const std::u16string& key) { return LocalStrings::Instance()->get(key); }
-std::u16string decimal(int32_t value) { return base::ToWideString(std::to_string(value)); }
 bool featureOn(const char* name) { return FeatureConfig::Instance()->isFeatureEnabled(name, "is_active"); }
 
 BrimMap* theMap() { return Game::getMap(); }
@@ -101,7 +101,7 @@ ShopItemPlate::ShopItemPlate(file::ImageContainer* container, const UpgradeDef& 
   icon->SetPosition(53.0f, 58.0f);
   plate->AddChild(icon);
 
-  name = textLayer(GameWindow::kMain42_3, text(u"upgrade_" + decimal(upgradeId) + u"_name"), 333.0f, 0);
+  name = textLayer(GameWindow::kMain42_3, text(u"upgrade_" + decimalText(upgradeId) + u"_name"), 333.0f, 0);
   name->SetPosition(140.0f, 14.0f);
   plate->AddChild(name);
 
@@ -109,7 +109,7 @@ ShopItemPlate::ShopItemPlate(file::ImageContainer* container, const UpgradeDef& 
   plate->AddChild(clearStar);
   const int32_t starCount = std::min(stepCount == 1 ? 6 : stepCount, kMaxStars);
   for (int32_t k = 1; k <= starCount; ++k) {
-    stars.push_back(layoutImage(container, u"item_plate/stars/star_0" + decimal(k), origin));
+    stars.push_back(layoutImage(container, u"item_plate/stars/star_0" + decimalText(k), origin));
     plate->AddChild(stars.back());
   }
 
@@ -167,13 +167,13 @@ void ShopItemPlate::refresh() {
   const int32_t next = nextIndex(level);
   const UpgradeDef* upgrade = findUpgrade(upgradeId);
   const UpgradeStep* step = upgrade != nullptr ? upgrade->getStep(next) : nullptr;
-  const std::u16string key = u"upgrade_" + decimal(upgradeId);
+  const std::u16string key = u"upgrade_" + decimalText(upgradeId);
   if (step != nullptr) {
     complete = 0;
     buyNormal->SetVisible(true);
     price->SetVisible(true);
     gem->SetVisible(true);
-    price->SetText(decimal(step->costR));
+    price->SetText(decimalText(step->costR));
     BrimMap* map = theMap();
     const int32_t gems = map != nullptr && map->progress != nullptr ? map->progress->getGems() : 0;
     affordable = gems >= step->costR ? 1 : 0;
@@ -183,7 +183,7 @@ void ShopItemPlate::refresh() {
       buyActive->SetVisible(false);
       price->SetColor(0.94f, 0.44f, 0.44f, 1.0f);
     }
-    description->SetText(text(key + u"_step" + decimal(next)));
+    description->SetText(text(key + u"_step" + decimalText(next)));
   } else {
     complete = 1;
     buyActive->SetVisible(false);
@@ -284,7 +284,7 @@ HUDShopWindow::HUDShopWindow(int32_t mode) : returnMode(mode) {
   captionText = textLayer(GameWindow::kMain80, text(u"shop"), 429.0f, 2);
   centreOn(captionText, *this, u"caption");
   const int32_t crystals = map != nullptr && map->score != nullptr ? map->score->crystals : 0;
-  gemsText = textLayer(GameWindow::kMain80, decimal(crystals), 200.0f, 2);
+  gemsText = textLayer(GameWindow::kMain80, decimalText(crystals), 200.0f, 2);
   centreOn(gemsText, *this, u"gems");
   for (layer::Layer* l : {static_cast<layer::Layer*>(header), static_cast<layer::Layer*>(footer),
                           static_cast<layer::Layer*>(captionText), static_cast<layer::Layer*>(gemsText)})
@@ -358,7 +358,7 @@ void HUDShopWindow::update(float dt) {
   tabs->update(dt);
   for (ShopItemPlate* p : plates) p->update(dt);
   BrimMap* map = theMap();
-  if (map != nullptr && map->score != nullptr) gemsText->SetText(decimal(map->score->crystals));
+  if (map != nullptr && map->score != nullptr) gemsText->SetText(decimalText(map->score->crystals));
 }
 
 void HUDShopWindow::draw(render::Graphics* graphics) {

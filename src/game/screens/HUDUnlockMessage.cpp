@@ -7,13 +7,13 @@
 #include "game/screens/HUD.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/TextUtils.h"
 
 HUDWindow* HUDScreenFactory::unlockMessage(const std::vector<int32_t>& ids) { return new HUDUnlockMessage(ids); }
 
 namespace {
 
-std::u16string decimal(int32_t value) { return base::ToWideString(std::to_string(value)); }
-std::u16string iconKey(int32_t id) { return u"icons/id" + decimal(id); }
+std::u16string iconKey(int32_t id) { return u"icons/id" + decimalText(id); }
 
 }  // namespace
 
@@ -54,7 +54,7 @@ void HUDUnlockMessage::showItem(int32_t id) {
   for (BrimFrameEntry* icon : icons) {
     const bool shown = icon->name == key;
     icon->visible = shown;
-    if (shown) setText(u"message", LocalStrings::Instance()->get(u"unlock_" + decimal(id)));
+    if (shown) setText(u"message", LocalStrings::Instance()->get(u"unlock_" + decimalText(id)));
   }
 }
 

@@ -34,6 +34,7 @@
 #include "game/world/SpriteSet.h"
 #include "game/world/UpgradeCatalogue.h"
 #include "sound/SoundSystem.h"
+#include "game/world/TextUtils.h"
 
 namespace {
 
@@ -83,7 +84,6 @@ void updateEffects(BrimMap& map, std::vector<BrimEffect*>& list, float s) {
 }
 
 std::u16string localText(const std::u16string& key) { return LocalStrings::Instance()->get(key); }
-std::u16string decimalText(int32_t value) { return base::ToWideString(std::to_string(value)); }
 
 // The result window of the level's end, made (it rates and stores the level) and pushed;
 // null without a HUD to show it on.

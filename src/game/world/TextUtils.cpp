@@ -5,6 +5,7 @@
 
 #include "files/FileManager.h"
 #include "files/Stream.h"
+#include "foundation/StringUtils.h"
 
 std::string stripChar(const std::string& text, char c) {
   std::string out;
@@ -24,3 +25,5 @@ std::string readFileToString(const std::u16string& path) {
   if (zero != std::string::npos) bytes.resize(zero);
   return bytes;
 }
+
+std::u16string decimalText(int64_t value) { return base::ToWideString(std::to_string(value)); }

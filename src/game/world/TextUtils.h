@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // A copy of the text without any occurrence of c. The sheet readers drop every blank of a
@@ -10,3 +11,6 @@ std::string stripChar(const std::string& text, char c);
 // byte. No file, no stream or a short read give the empty string. No code-page conversion
 // and no byte-order mark handling: the callers parse the bytes themselves.
 std::string readFileToString(const std::u16string& path);
+
+// The number in decimal digits, as the screens show counts, prices and level numbers.
+std::u16string decimalText(int64_t value);
