@@ -5,8 +5,7 @@
 #include <memory>
 
 #include "../world/ServicesFixture.h"
-#include "Core/Render/BMFont.h"
-#include "Core/Resource/ResourceManager.h"
+#include "ScreensFixture.h"
 #include "files/ImageContainer.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
@@ -20,10 +19,7 @@
 
 namespace {
 
-std::string Layer(const std::string& name, int x, int y, int w, int h) {
-  return "<Layer name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" opacity=\"255\" ind=\"0\"/>";
-}
+using screenstest::ScreenPieces;
 
 // A screen that counts the refreshes it is asked for.
 class CountingScreen : public HUDWindow {
@@ -32,7 +28,7 @@ class CountingScreen : public HUDWindow {
   int refreshes = 0;
 };
 
-class ModalTest : public worldtest::ServicesTest {
+class ModalTest : public worldtest::ServicesTest, public ScreenPieces {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
@@ -43,8 +39,7 @@ class ModalTest : public worldtest::ServicesTest {
                    Layer("button/b1_cancel/pos", 100, 300, 100, 40) + Layer("button/b1_cancel/label", 100, 300, 100, 40) +
                    Layer("button/b1_ok/pos", 300, 300, 100, 40) + Layer("button/b1_ok/label", 300, 300, 100, 40) +
                    Layer("button/b1_normal", 0, 0, 100, 40) + Layer("button/b1_over", 0, 0, 100, 40) + "</Layers>");
-    for (int i = 0; i < GameWindow::kFontCount; ++i)
-      board.fonts[i] = resource::ResourceManager::Instance()->Get<render::BMFont>(u"m" + std::u16string(1, u'0' + i));
+    StandInFonts(board);
     w9::SoundTags::Instance()->requested = &played;
     map.uiState = 0;
   }

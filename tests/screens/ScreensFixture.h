@@ -1,7 +1,7 @@
 #pragma once
-// The pieces every screen fixture shares (layer lines, stand-in fonts), and the plain one:
-// a temporary data root with a level map installed (the screen centre), a root board with
-// stand-in font handles, and a spy on the sound tags asked to play.
+// The pieces every screen fixture shares (layer lines, stand-in fonts, a window answering one
+// name), and the plain one: a temporary data root with a level map installed (the screen
+// centre), a root board with stand-in font handles, and a spy on the sound tags asked to play.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "../images/DataRoot.h"
 #include "Core/Render/BMFont.h"
 #include "Core/Resource/ResourceManager.h"
+#include "game/screens/HUDWindow.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
@@ -33,6 +34,16 @@ class ScreenPieces {
     for (int i = 0; i < GameWindow::kFontCount; ++i)
       board.fonts[i] = resource::ResourceManager::Instance()->Get<render::BMFont>(names[i]);
   }
+};
+
+// A stacked window answering one name.
+class Answering : public HUDWindow {
+ public:
+  explicit Answering(std::u16string answer) : answer_(std::move(answer)) {}
+  std::u16string click(int32_t, int32_t) override { return answer_; }
+
+ private:
+  std::u16string answer_;
 };
 
 class ScreensTest : public ::testing::Test, public ScreenPieces {

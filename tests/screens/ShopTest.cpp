@@ -36,15 +36,7 @@ std::string Upgrade(int id, int section, const std::vector<int>& costs, int targ
          "</steps></upgrade>";
 }
 
-// A stacked window answering a scripted name.
-class Answering : public HUDWindow {
- public:
-  explicit Answering(std::u16string answer) : answer_(std::move(answer)) {}
-  std::u16string click(int32_t, int32_t) override { return answer_; }
-
- private:
-  std::u16string answer_;
-};
+using screenstest::Answering;
 
 // The shop is the real one; the rest are noted and stand in.
 class Screens : public HUDScreenFactory {

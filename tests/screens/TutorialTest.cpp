@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "../world/ServicesFixture.h"
-#include "Core/Render/BMFont.h"
 #include "Core/Render/Texture.h"
-#include "Core/Resource/ResourceManager.h"
+#include "ScreensFixture.h"
 #include "files/ImageContainer.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
@@ -26,10 +25,7 @@
 
 namespace {
 
-std::string Layer(const std::string& name, int x, int y, int w, int h) {
-  return "<Layer name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" opacity=\"255\" ind=\"0\"/>";
-}
+using screenstest::ScreenPieces;
 
 // A step element: id, events, condition, folder and the inner commands.
 std::string Step(int id, const std::string& activate, const std::string& complete, int shop = 0, int episode = 0,
@@ -42,7 +38,7 @@ std::string Step(int id, const std::string& activate, const std::string& complet
          "</show>" + inner + "</step>";
 }
 
-class Tutorial : public worldtest::ServicesTest {
+class Tutorial : public worldtest::ServicesTest, public ScreenPieces {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
@@ -56,8 +52,7 @@ class Tutorial : public worldtest::ServicesTest {
     data.Write("brim/data/tutorial/skip/layers.xml",
                "<Layers>" + Layer("button/b4_normal", 880, 700, 130, 50) + Layer("button/b4_over", 880, 700, 130, 50) +
                    "</Layers>");
-    for (int i = 0; i < GameWindow::kFontCount; ++i)
-      board.fonts[i] = resource::ResourceManager::Instance()->Get<render::BMFont>(u"t" + std::u16string(1, u'0' + i));
+    StandInFonts(board);
     previousLoader = BrimTutorial::pictureLoader;
     // The game's loader needs a device: any listed picture file gives a picture here.
     BrimTutorial::pictureLoader = [](file::ImageContainer* c, const std::u16string& name) -> render::Image* {
@@ -377,15 +372,7 @@ TEST_F(Tutorial, AHintGoesWithItsLevel) {
   }
 }
 
-// A stacked window answering one name.
-class Answering : public HUDWindow {
- public:
-  explicit Answering(std::u16string answer) : answer_(std::move(answer)) {}
-  std::u16string click(int32_t, int32_t) override { return answer_; }
-
- private:
-  std::u16string answer_;
-};
+using screenstest::Answering;
 
 TEST_F(Tutorial, TheDispatcherPostsPlayAndShopEvents) {
   struct Case {
