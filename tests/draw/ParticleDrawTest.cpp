@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "EffectsFile.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
@@ -39,10 +40,7 @@ class ParticleDrawTest : public ::testing::Test {
     system = ParticleSystem::Instance();
     system->ClearPrototypes();
     system->ReleaseAtlases();
-    magic::FileHandle file = magic::OpenFileInMemory(kEffects, sizeof(kEffects) - 1);
-    ASSERT_GT(file, 0);
-    system->LoadFile(file, nullptr);
-    magic::CloseFile(file);
+    ASSERT_NO_FATAL_FAILURE(drawtest::LoadEffects(kEffects));
     ASSERT_EQ(system->GetPrototypeCount(), 2u);
     ASSERT_EQ(system->GetAtlasCount(), 2u);
     for (int i = 0; i < 2; ++i) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "EffectsFile.h"
 #include "Core/Render/BMFont.h"
 #include "Core/Render/DX9/RenderDX9.h"
 #include "Core/Render/DX9/TextureDX9.h"
@@ -98,10 +99,7 @@ TEST(DrawPixels, TextLineAndParticleFrame) {
   std::unique_ptr<Texture> dotOwner(dotTexture);
   ASSERT_EQ(dotTexture->CreateFromPixels(8, 8, TF_A8R8G8B8, &FillWhite, nullptr), CX_OK);
   ParticleSystem* system = ParticleSystem::Instance();
-  magic::FileHandle file = magic::OpenFileInMemory(kEffect, sizeof(kEffect) - 1);
-  ASSERT_GT(file, 0);
-  system->LoadFile(file, nullptr);
-  magic::CloseFile(file);
+  ASSERT_NO_FATAL_FAILURE(drawtest::LoadEffects(kEffect));
   Image* dot = new Image();
   dot->SetTextureRegion(dotTexture, 8, 8, AtlasRect());
   system->SetAtlas(0, dot);

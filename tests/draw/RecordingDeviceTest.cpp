@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "EffectsFile.h"
 #include "Core/Render/DX9/RenderDX9.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/ParticleEmitter.h"
@@ -61,10 +62,7 @@ TEST_F(RecordingDeviceTest, AFrameOfDrawsReachesTheDevice) {
   image.SetTextureRegion(texture, 4, 4, AtlasRect());
 
   ParticleSystem* system = ParticleSystem::Instance();
-  magic::FileHandle file = magic::OpenFileInMemory(kEffect, sizeof(kEffect) - 1);
-  ASSERT_GT(file, 0);
-  system->LoadFile(file, nullptr);
-  magic::CloseFile(file);
+  ASSERT_NO_FATAL_FAILURE(drawtest::LoadEffects(kEffect));
   Image* atlas = new Image();
   atlas->SetTextureRegion(texture, 4, 4, AtlasRect());
   system->SetAtlas(0, atlas);

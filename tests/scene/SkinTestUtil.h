@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../draw/EffectsFile.h"
 #include "../images/DataRoot.h"
 #include "Core/Render/Font.h"
 #include "Core/Render/ParticleSystem.h"
@@ -161,10 +162,7 @@ inline void LoadGlint(bool present = true) {
     <emitter name="blik_1" duration_ms="2000" loop="1" update_ms="33">
       <type rate="10" life_ms="100" size0="2" size1="2"/>
     </emitter></folder></particles>)";
-  magic::FileHandle file = magic::OpenFileInMemory(kGlint, sizeof(kGlint) - 1);
-  ASSERT_GT(file, 0);
-  system->LoadFile(file, nullptr);
-  magic::CloseFile(file);
+  ASSERT_NO_FATAL_FAILURE(drawtest::LoadEffects(kGlint));
 }
 
 // The entries as a layer folder at folder/layers.xml of the data root.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../draw/EffectsFile.h"
 #include "../world/ServicesFixture.h"
 #include "Core/Render/BMFont.h"
 #include "Core/Render/ParticleEmitter.h"
@@ -66,10 +67,7 @@ class Menus : public worldtest::ServicesTest {
     w9::SoundTags::Instance()->requested = &played;
     render::ParticleSystem* system = render::ParticleSystem::Instance();
     system->ClearPrototypes();
-    magic::FileHandle file = magic::OpenFileInMemory(kEffects, sizeof(kEffects) - 1);
-    ASSERT_GT(file, 0);
-    system->LoadFile(file, nullptr);
-    magic::CloseFile(file);
+    ASSERT_NO_FATAL_FAILURE(drawtest::LoadEffects(kEffects));
     StartProgress();
   }
   void TearDown() override {

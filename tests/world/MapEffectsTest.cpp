@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "../draw/EffectsFile.h"
 #include "../draw/TestRender.h"
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
@@ -29,10 +30,7 @@ class MapEffects : public ::testing::Test {
     ASSERT_EQ(render.Init(), CX_OK);
     system = render::ParticleSystem::Instance();
     system->ClearPrototypes();
-    magic::FileHandle file = magic::OpenFileInMemory(kEffects, sizeof(kEffects) - 1);
-    ASSERT_GT(file, 0);
-    system->LoadFile(file, nullptr);
-    magic::CloseFile(file);
+    ASSERT_NO_FATAL_FAILURE(drawtest::LoadEffects(kEffects));
   }
   void TearDown() override { system->ClearPrototypes(); }
 

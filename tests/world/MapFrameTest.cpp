@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "../draw/EffectsFile.h"
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
 #include "game/screens/BrimTutorial.h"
@@ -48,10 +49,7 @@ class MapFrame : public ::testing::Test {
   void SetUp() override {
     render::ParticleSystem* system = render::ParticleSystem::Instance();
     system->ClearPrototypes();
-    magic::FileHandle file = magic::OpenFileInMemory(kEffects, sizeof(kEffects) - 1);
-    ASSERT_GT(file, 0);
-    system->LoadFile(file, nullptr);
-    magic::CloseFile(file);
+    ASSERT_NO_FATAL_FAILURE(drawtest::LoadEffects(kEffects));
     Game::setMap(&map);
     map.running = 1;
     map.uiState = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../draw/EffectsFile.h"
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
 #include "WorldFixture.h"
@@ -666,10 +667,7 @@ TEST_F(Modifiers, RemovedThingsAreForgotten) {
     <emitter name="t_line" duration_ms="1000" loop="1" update_ms="10"><type rate="20" life_ms="200"/></emitter>
     <emitter name="portal_1" duration_ms="1000" loop="1" update_ms="10"><type rate="20" life_ms="200"/></emitter>
   </folder></particles>)";
-  magic::FileHandle file = magic::OpenFileInMemory(kEffects, sizeof(kEffects) - 1);
-  ASSERT_GT(file, 0);
-  system->LoadFile(file, nullptr);
-  magic::CloseFile(file);
+  ASSERT_NO_FATAL_FAILURE(drawtest::LoadEffects(kEffects));
   BrimTower* beamer = Build(120, 300, 50);
   BrimTower* doter = Build(110, 0, 100);
   BrimUnit* held = Spawn(1);
