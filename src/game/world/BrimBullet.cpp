@@ -297,11 +297,6 @@ void BrimBulletManager::removeTowerBullets(const BrimTower* tower) {
     }
   }
   bullets.resize(kept);
-  BrimMap* map = Game::getMap();
-  if (map == nullptr || map->waves == nullptr) return;
-  for (BrimUnit* unit : map->waves->units) {
-    for (BrimModifier* modifier : unit->modifiers) modifier->onObjectRemoved(tower);
-  }
 }
 
 void BrimBulletManager::forgetUnit(const BrimUnit* unit) {
