@@ -99,14 +99,7 @@ class Modifiers : public WorldTest {
   }
 
   // Offers the modifier as a hit does; true when the unit took it.
-  static bool Offer(BrimUnit* unit, BrimModifier* modifier) {
-    if (unit->acceptModifier(modifier)) {
-      unit->modifiers.push_back(modifier);
-      return true;
-    }
-    delete modifier;
-    return false;
-  }
+  static bool Offer(BrimUnit* unit, BrimModifier* modifier) { return unit->offerModifier(modifier); }
 
   template <class T>
   static size_t Held(const BrimUnit* unit) {

@@ -397,14 +397,7 @@ DotModifierArea::DotModifierArea(float v, float d, float cx, float cy, float dia
 }
 
 void DotModifierArea::apply(BrimUnit* /*unit*/, float /*dt*/) {
-  for (BrimUnit* unit : unitsInArea()) {
-    auto* dot = new DotModifier("", value, duration, nullptr, 1.0f);
-    if (unit->acceptModifier(dot)) {
-      unit->modifiers.push_back(dot);
-    } else {
-      delete dot;
-    }
-  }
+  for (BrimUnit* unit : unitsInArea()) unit->offerModifier(new DotModifier("", value, duration, nullptr, 1.0f));
 }
 
 MapImpassableArea::MapImpassableArea(float d, float cx, float cy, float diameter) : BrimModifier("", 0.0f, d, nullptr) {

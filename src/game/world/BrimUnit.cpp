@@ -410,21 +410,13 @@ void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
     }
   }
   // The effects of the tier; the first four only when the unit takes them.
-  const auto offer = [&](BrimModifier* modifier) {
-    if (acceptModifier(modifier)) {
-      modifiers.push_back(modifier);
-      return true;
-    }
-    delete modifier;
-    return false;
-  };
-  if (tier->teleportEnemy && !offer(new HoldAndTeleport(3.0f, tower)) && state == 5) {
+  if (tier->teleportEnemy && !offerModifier(new HoldAndTeleport(3.0f, tower)) && state == 5) {
     // Refused, nothing will ever let it go: it walks on.
     state = 1;
   }
-  if (tier->dot) offer(new DotModifier("health", 0.5f, 2.0f, tower, 0.9f));
-  if (tier->stun) offer(new StunModifier("speed", 0.5f, 3.0f, tower));
-  if (tier->hold) offer(new HoldModifier("speed", 0.5f, 3.0f, tower));
+  if (tier->dot) offerModifier(new DotModifier("health", 0.5f, 2.0f, tower, 0.9f));
+  if (tier->stun) offerModifier(new StunModifier("speed", 0.5f, 3.0f, tower));
+  if (tier->hold) offerModifier(new HoldModifier("speed", 0.5f, 3.0f, tower));
   if (tier->firesplash) map->modifiers.push_back(new FireSplashModifier(1.0f, 10.0f, tower, x, y, 64.0f));
   if (tier->splash && direct) map->modifiers.push_back(new AreaDamageModifier(1.5f, tower, x, y, 100.0f));
   if (tier->splash && direct && map->waves != nullptr) {
@@ -497,6 +489,15 @@ bool BrimUnit::acceptModifier(const BrimModifier* modifier) const {
   for (const BrimModifier* held : modifiers) {
     if (!held->ability && held->sameOwner(*modifier)) return false;
   }
+  return true;
+}
+
+bool BrimUnit::offerModifier(BrimModifier* modifier) {
+  if (!acceptModifier(modifier)) {
+    delete modifier;
+    return false;
+  }
+  modifiers.push_back(modifier);
   return true;
 }
 

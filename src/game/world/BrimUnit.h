@@ -57,6 +57,8 @@ class BrimUnit {
   // False when the unit already holds a modifier of the same owner that is not one of its
   // own abilities: one per tower, and one without owner, at a time.
   bool acceptModifier(const BrimModifier* modifier) const;
+  // The unit keeps the modifier when it accepts it, else the modifier is deleted; true when kept.
+  bool offerModifier(BrimModifier* modifier);
   // The modifiers the tower placed go.
   void removeModifiersOf(const BrimTower* tower);
 
