@@ -40,6 +40,15 @@ void stopEffect(BrimEffect*& effect) {
   effect = nullptr;
 }
 
+// A hammer taken out of the map's level effects and deleted at once, not left to fade.
+void dropLevelEffect(BrimMap* map, BrimEffect* effect) {
+  if (map != nullptr) {
+    auto it = std::find(map->levelEffects.begin(), map->levelEffects.end(), effect);
+    if (it != map->levelEffects.end()) map->levelEffects.erase(it);
+  }
+  delete effect;
+}
+
 // Dead units (dying or fading) take no part in abilities: a cast would bring them back.
 bool isDead(const BrimUnit& unit) { return unit.state == 2 || unit.state == 6; }
 
@@ -415,11 +424,7 @@ TowersBoost::TowersBoost(float v, float d) : BrimModifier("", v, d, nullptr) {}
 TowersBoost::~TowersBoost() {
   BrimMap* map = Game::getMap();
   if (map == nullptr) return;
-  for (BrimEffect* effect : effects) {
-    auto it = std::find(map->levelEffects.begin(), map->levelEffects.end(), effect);
-    if (it != map->levelEffects.end()) map->levelEffects.erase(it);
-    delete effect;
-  }
+  for (BrimEffect* effect : effects) dropLevelEffect(map, effect);
   // Another boost still running keeps the towers protected.
   for (const BrimModifier* other : map->modifiers) {
     if (other != this && other->active && dynamic_cast<const TowersBoost*>(other) != nullptr) return;
@@ -453,16 +458,10 @@ void TowersBoost::onObjectRemoved(const BrimTower* tower) {
   // The hammer over a sold tower goes with it.
   const size_t at = static_cast<size_t>(it - marked.begin());
   marked.erase(it);
-  BrimMap* map = Game::getMap();
   if (at >= effects.size()) return;
   BrimEffect* hammer = effects[at];
   effects.erase(effects.begin() + static_cast<std::ptrdiff_t>(at));
-  if (hammer == nullptr) return;
-  if (map != nullptr) {
-    auto found = std::find(map->levelEffects.begin(), map->levelEffects.end(), hammer);
-    if (found != map->levelEffects.end()) map->levelEffects.erase(found);
-  }
-  delete hammer;
+  if (hammer != nullptr) dropLevelEffect(Game::getMap(), hammer);
 }
 
 void TowersBoost::forgetEffect(const BrimEffect* effect) {
