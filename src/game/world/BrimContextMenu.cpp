@@ -46,6 +46,8 @@ int32_t currentCrystals() {
   return map != nullptr && map->score != nullptr ? map->score->crystals : 0;
 }
 
+}  // namespace
+
 void drawCentred(render::Graphics* g, render::Image* image, float x, float y, float scale) {
   if (image == nullptr) return;
   math::Transform2D t;
@@ -53,8 +55,6 @@ void drawCentred(render::Graphics* g, render::Image* image, float x, float y, fl
   t.Translate(x, y);
   g->DrawImage(image).Align(2, 2).Transform(t);
 }
-
-}  // namespace
 
 BrimContextMenuItem::BrimContextMenuItem() {
   priceText.font = screenFont(GameWindow::kMain42_3);

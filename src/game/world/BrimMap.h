@@ -56,6 +56,8 @@ class Dialog;
 // An engine dialog over everything: built, then shown as a modal frame; with no frame
 // manager (or when it cannot be built) it is freed (BrimMapTouch.cpp).
 void openEngineDialog(widget::Dialog* dialog);
+// The image scaled about its centre, placed at (x, y); nothing without an image (BrimContextMenu.cpp).
+void drawCentred(render::Graphics* g, render::Image* image, float x, float y, float scale);
 
 // ---- game services: the setup sheet's row ----
 // One episode of "brim/setup_sheet.csv".

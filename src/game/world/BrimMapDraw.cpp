@@ -93,10 +93,7 @@ render::Font* loadedBoardFont(GameWindow::FontSlot slot) {
 
 // The range circle picture, its 336 px scaled to the diameter, about (x, y).
 void drawRangeCircle(render::Graphics* g, render::Image* circle, float x, float y, float diameter) {
-  math::Transform2D t;
-  t.Scale(diameter / 336.0f, diameter / 336.0f);
-  t.Translate(x, y);
-  g->DrawImage(circle).Align(2, 2).Transform(t);
+  drawCentred(g, circle, x, y, diameter / 336.0f);
 }
 
 }  // namespace
