@@ -347,7 +347,6 @@ void BrimTutorial::disable() {
   enabled = 0;
   hide();
   BrimProgress* progress = tutorialProgress();
-  if (BrimMap* map = Game::getMap()) map->dropChanceOverride = 0.0f;
   if (progress != nullptr) progress->setTutorialParam(u"dropChanceOverride", 0);
   releaseGame();
   if (progress != nullptr) progress->setTutorialEnabled(false);
