@@ -80,14 +80,14 @@ render::Image* loadLayerPicture(file::ImageContainer* container, const std::u16s
 
 }  // namespace
 
-std::vector<TutorialStep*> loadTutorialSteps(const std::string& text, file::ImageContainer* container) {
+std::vector<TutorialStep*> loadTutorialSteps(const std::string& text) {
   std::vector<TutorialStep*> steps;
   tinyxml2::XMLDocument doc;
   if (text.empty() || doc.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS) return steps;
   const tinyxml2::XMLElement* root = doc.FirstChildElement("tutorial");
   if (root == nullptr) return steps;
   for (const tinyxml2::XMLElement* e = root->FirstChildElement("step"); e; e = e->NextSiblingElement("step")) {
-    auto* step = new TutorialStep(container);
+    auto* step = new TutorialStep();
     step->load(e);
     steps.push_back(step);
   }
@@ -223,7 +223,7 @@ BrimTutorial::BrimTutorial() {
   BrimProgress* progress = tutorialProgress();
   enabled = progress != nullptr && progress->isTutorialEnabled() ? 1 : 0;
 
-  steps = loadTutorialSteps(readFileToString(u"brim/tutorial.xml"), container);
+  steps = loadTutorialSteps(readFileToString(u"brim/tutorial.xml"));
   textContainer = new layer::Layer();
   pictureContainer = new layer::Layer();
   // The game is not held by a tutorial not made yet: only the stored steps start over.

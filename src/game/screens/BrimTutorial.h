@@ -41,8 +41,6 @@ class TutorialCommand {
 // lives in the profile: 0 waiting, 1 active, 2 done.
 class TutorialStep {
  public:
-  explicit TutorialStep(file::ImageContainer* container) : container(container) {}
-
   void load(const tinyxml2::XMLElement* element);
   // Reads the stored state again first, so changes made elsewhere take effect.
   void onEvent(const std::u16string& name);
@@ -51,7 +49,6 @@ class TutorialStep {
   void activate();
   void complete();
 
-  file::ImageContainer* container = nullptr;  // the tutorial's
   int32_t id = 0;
   int32_t state = 0;
   std::u16string activateEvent;
@@ -137,6 +134,6 @@ class BrimTutorial {
 
 // The steps of a tutorial script in file order; none when it does not parse or lacks the
 // tutorial root.
-std::vector<TutorialStep*> loadTutorialSteps(const std::string& text, file::ImageContainer* container);
+std::vector<TutorialStep*> loadTutorialSteps(const std::string& text);
 // The progress store of the level map, or null.
 BrimProgress* tutorialProgress();
