@@ -63,26 +63,19 @@ HUDMainMenu::HUDMainMenu() {
 HUDMainMenu::~HUDMainMenu() {
   for (render::ParticleEmitter* e : effects) delete e;
   effects.clear();
-  for (HUDButtonOver* b : captioned) delete b;
-  captioned.clear();
 }
 
 void HUDMainMenu::loadLayout(const std::u16string& layout) { captioned = loadCaptionedLayout(*this, layout); }
 
 void HUDMainMenu::draw(render::Graphics* graphics) {
-  HUDWindow::draw(graphics);
-  for (HUDButtonOver* b : captioned) b->draw(graphics);
+  HUDCaptionedWindow::draw(graphics);
   if (graphics == nullptr) return;
   for (render::ParticleEmitter* e : effects) graphics->DrawParticles(e);
 }
 
 void HUDMainMenu::update(float dt) {
-  HUDWindow::update(dt);
-  if (GameWindow* board = GameWindow::current()) {
-    pointerX = board->lastPointerX;
-    pointerY = board->lastPointerY;
-  }
-  for (HUDButtonOver* b : captioned) b->update(dt);
+  followBoardPointer();
+  HUDCaptionedWindow::update(dt);
   for (render::ParticleEmitter* e : effects) e->Update(dt);
 }
 
@@ -97,14 +90,6 @@ void HUDMainMenu::refresh() {
 
 void HUDMainMenu::onTouchMove(int32_t x, int32_t y) {
   for (HUDButtonOver* b : captioned) b->move(x, y);
-}
-
-void HUDMainMenu::onTouchUp(int32_t x, int32_t y) {
-  for (HUDButtonOver* b : captioned) b->release(x, y);
-}
-
-void HUDMainMenu::onTouchDown(int32_t x, int32_t y) {
-  for (HUDButtonOver* b : captioned) b->press(x, y);
 }
 
 std::u16string HUDMainMenu::click(int32_t x, int32_t y) {

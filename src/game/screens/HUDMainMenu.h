@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/screens/HUDWindow.h"
+#include "game/screens/HUDModalMessage.h"
 
 namespace render {
 class ParticleEmitter;
@@ -19,7 +19,7 @@ std::vector<HUDButtonOver*> loadCaptionedLayout(HUDWindow& window, const std::u1
 // The title screen: captioned buttons, four looping effects, a greeting that names the
 // player, art for the language in use and the menu music. It only answers names; the
 // release handler decides what "play", "shop", "options", "cloze" and "profile" do.
-class HUDMainMenu : public HUDWindow {
+class HUDMainMenu : public HUDCaptionedWindow {
  public:
   HUDMainMenu();
   ~HUDMainMenu() override;
@@ -31,12 +31,9 @@ class HUDMainMenu : public HUDWindow {
   // The greeting.
   void refresh() override;
   void onTouchMove(int32_t x, int32_t y) override;
-  void onTouchUp(int32_t x, int32_t y) override;
-  void onTouchDown(int32_t x, int32_t y) override;
   // "profile" for the strip along the bottom (y 721 to 1023, no sound), else the first
   // captioned button hit, after the click sound, else "".
   std::u16string click(int32_t x, int32_t y) override;
 
-  std::vector<HUDButtonOver*> captioned;           // owned, layout order
-  std::vector<render::ParticleEmitter*> effects;   // owned
+  std::vector<render::ParticleEmitter*> effects;  // owned
 };

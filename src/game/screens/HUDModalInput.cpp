@@ -56,11 +56,6 @@ HUDModalInput::HUDModalInput() {
   showOk();
 }
 
-HUDModalInput::~HUDModalInput() {
-  for (HUDButtonOver* b : captioned) delete b;
-  captioned.clear();
-}
-
 void HUDModalInput::setPendingName() {
   if (BrimMap* map = Game::getMap()) map->enteredName = text;
 }
@@ -99,8 +94,7 @@ void HUDModalInput::onKeyDown(int32_t key) {
 }
 
 void HUDModalInput::draw(render::Graphics* graphics) {
-  HUDWindow::draw(graphics);
-  for (HUDButtonOver* b : captioned) b->draw(graphics);
+  HUDCaptionedWindow::draw(graphics);
   if (graphics == nullptr || inputFrame == nullptr) return;
   if (auto* f = screenFont(GameWindow::kMain42_3).Get<render::Font>()) graphics->mFont = f;
   if (graphics->mFont == nullptr) return;
@@ -110,24 +104,12 @@ void HUDModalInput::draw(render::Graphics* graphics) {
 }
 
 void HUDModalInput::update(float dt) {
-  HUDWindow::update(dt);
-  if (GameWindow* board = GameWindow::current()) {
-    pointerX = board->lastPointerX;
-    pointerY = board->lastPointerY;
-  }
-  for (HUDButtonOver* b : captioned) b->update(dt);
+  followBoardPointer();
+  HUDCaptionedWindow::update(dt);
 }
 
 void HUDModalInput::onTouchMove(int32_t x, int32_t y) {
   for (HUDButtonOver* b : captioned) b->move(x, y);
-}
-
-void HUDModalInput::onTouchUp(int32_t x, int32_t y) {
-  for (HUDButtonOver* b : captioned) b->release(x, y);
-}
-
-void HUDModalInput::onTouchDown(int32_t x, int32_t y) {
-  for (HUDButtonOver* b : captioned) b->press(x, y);
 }
 
 std::u16string HUDModalInput::click(int32_t x, int32_t y) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/screens/HUDWindow.h"
+#include "game/screens/HUDModalMessage.h"
 
 class BrimFrameEntry;
 class HUDButtonOver;
@@ -12,13 +12,13 @@ class HUDButtonOver;
 // The box in which a profile name is typed: a new profile's (UI state 14) or the current
 // one's new name (15). The name keeps in step with the level map's pending name; "ok"
 // creates or renames the profile and moves on to the screen the entry was opened for.
-class HUDModalInput : public HUDWindow {
+// Its captioned buttons: 0 "cancel", 1 "ok".
+class HUDModalInput : public HUDCaptionedWindow {
  public:
   static constexpr size_t kMaxLength = 16;
 
   // The starting text follows the UI state.
   HUDModalInput();
-  ~HUDModalInput() override;
 
   // Not empty and no profile of the file, the default one included, has the name.
   bool isNameAcceptable() const;
@@ -26,8 +26,6 @@ class HUDModalInput : public HUDWindow {
   void draw(render::Graphics* graphics) override;
   void update(float dt) override;
   void onTouchMove(int32_t x, int32_t y) override;
-  void onTouchUp(int32_t x, int32_t y) override;
-  void onTouchDown(int32_t x, int32_t y) override;
   // One UTF-16 unit: only digits, Latin letters and the basic Cyrillic letters the name
   // font can draw are taken.
   void onChar(int32_t character) override;
@@ -35,8 +33,7 @@ class HUDModalInput : public HUDWindow {
   void onKeyDown(int32_t key) override;
   std::u16string click(int32_t x, int32_t y) override;
 
-  std::vector<HUDButtonOver*> captioned;  // owned; 0 "cancel", 1 "ok"
-  BrimFrameEntry* inputFrame = nullptr;   // one of the frames; null without a name field
+  BrimFrameEntry* inputFrame = nullptr;  // one of the frames; null without a name field
   std::u16string text;
 
  private:

@@ -65,6 +65,13 @@ void HUDCaptionedWindow::onTouchDown(int32_t x, int32_t y) {
 
 std::u16string HUDCaptionedWindow::click(int32_t x, int32_t y) { return captionedClick(captioned, x, y); }
 
+void HUDCaptionedWindow::followBoardPointer() {
+  if (GameWindow* board = GameWindow::current()) {
+    pointerX = board->lastPointerX;
+    pointerY = board->lastPointerY;
+  }
+}
+
 HUDModalMessage::HUDModalMessage(const std::u16string& caption, const std::u16string& message, int32_t returnState)
     : returnState(returnState) {
   drawPass = 1;
@@ -86,10 +93,7 @@ HUDModalMessage::~HUDModalMessage() {
 }
 
 void HUDModalMessage::update(float dt) {
-  if (GameWindow* board = GameWindow::current()) {
-    pointerX = board->lastPointerX;
-    pointerY = board->lastPointerY;
-  }
+  followBoardPointer();
   HUDCaptionedWindow::update(dt);
 }
 

@@ -31,6 +31,10 @@ class HUDCaptionedWindow : public HUDWindow {
   std::u16string click(int32_t x, int32_t y) override;
 
   std::vector<HUDButtonOver*> captioned;  // owned, layout order
+
+ protected:
+  // The pointer as the board last saw it, for windows that follow it between moves.
+  void followBoardPointer();
 };
 
 // A notice from "brim/data/mm" with one button ("ok"). It keeps the UI state to go back to

@@ -45,11 +45,6 @@ HUDProfiles::HUDProfiles() {
   setText(u"select", strings->get(u"profiles_select"));
 }
 
-HUDProfiles::~HUDProfiles() {
-  for (HUDButtonOver* b : captioned) delete b;
-  captioned.clear();
-}
-
 HUDButtonOver* HUDProfiles::findButton(const std::u16string& name) const {
   for (HUDButtonOver* b : captioned)
     if (b->name == name) return b;
@@ -76,30 +71,17 @@ void HUDProfiles::refresh() {
   if (HUDButtonOver* b = findButton(u"confirm")) b->visible = n != 0 ? 1 : 0;
 }
 
-void HUDProfiles::draw(render::Graphics* graphics) {
-  HUDWindow::draw(graphics);
-  for (HUDButtonOver* b : captioned) b->draw(graphics);
-}
-
 void HUDProfiles::update(float dt) {
-  HUDWindow::update(dt);
-  if (GameWindow* board = GameWindow::current()) {
-    pointerX = board->lastPointerX;
-    pointerY = board->lastPointerY;
-  }
-  for (HUDButtonOver* b : captioned) b->update(dt);
+  followBoardPointer();
+  HUDCaptionedWindow::update(dt);
 }
 
 void HUDProfiles::onTouchMove(int32_t x, int32_t y) {
   for (HUDButtonOver* b : captioned) b->move(x, y);
 }
 
-void HUDProfiles::onTouchUp(int32_t x, int32_t y) {
-  for (HUDButtonOver* b : captioned) b->release(x, y);
-}
-
 void HUDProfiles::onTouchDown(int32_t x, int32_t y) {
-  for (HUDButtonOver* b : captioned) b->press(x, y);
+  HUDCaptionedWindow::onTouchDown(x, y);
   BrimProgress* progress = progressStore();
   if (progress == nullptr) return;
   // Slot d is the rectangle "profile<d>" and shows the d-th listed name.
