@@ -33,9 +33,8 @@ math::Transform2D scaledAt(float s, float x, float y) {
   return t;
 }
 
-void drawCentred(render::Graphics* graphics, const BrimFrameEntry* entry, float s, float x, float y) {
-  if (entry == nullptr || entry->image == nullptr) return;
-  graphics->DrawImage(entry->image).Align(2, 2).Transform(scaledAt(s, x, y));
+void drawEntry(render::Graphics* graphics, const BrimFrameEntry* entry, float s, float x, float y) {
+  if (entry != nullptr) drawCentred(graphics, entry->image, x, y, s);
 }
 
 void drawText(render::Graphics* graphics, const std::u16string& text, float boxWidth, float s, float x, float y) {
@@ -171,8 +170,8 @@ void EpisodeCarousel::draw(render::Graphics* graphics) {
     const float t = std::fabs(kCentreX - x);
     const float s = t < 120.0f ? 1.0f - (t / 120.0f) * shrink : 1.0f - shrink;
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    drawCentred(graphics, p.image, s, x, kCentreY);
-    drawCentred(graphics, p.lock, s, x, kCentreY);
+    drawEntry(graphics, p.image, s, x, kCentreY);
+    drawEntry(graphics, p.lock, s, x, kCentreY);
     if (!p.text.empty()) {
       graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
       drawText(graphics, p.text, 320.0f, 0.8f * s, x, kCentreY);
@@ -181,7 +180,7 @@ void EpisodeCarousel::draw(render::Graphics* graphics) {
       graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
       const float mx = x + slide * 0.4f * s;
       const float my = kCentreY - 180.0f * s;
-      drawCentred(graphics, p.newMark, s, mx, my);
+      drawEntry(graphics, p.newMark, s, mx, my);
       drawText(graphics, newText, 270.0f, s, mx, my);
     }
   }
