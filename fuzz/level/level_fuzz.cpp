@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "../LaneWalk.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimLevelScore.h"
@@ -73,16 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(wave->spawn == -1 ? map.findSpawn() != nullptr : map.findPoint(wave->spawn) != nullptr);
         for (const BrimWaveUnitEntry* entry : wave->entries) Check(map.protoDatabase->findProto(entry->id) != nullptr);
       }
-      for (const BrimLinkTrajectories* record : map.routes->records()) {
-        for (const auto& [key, samples] : record->lanes) {
-          (void)key;
-          float progress = 0.0f;
-          for (int step = 0; step < 40 && progress < 1.0f; ++step) {
-            progress = trajectoryStep(samples, progress, 7.5f);
-            (void)map.trajectoryPoint(samples, progress);
-          }
-        }
-      }
+      for (const BrimLinkTrajectories* record : map.routes->records()) WalkLanes(map, *record);
       (void)map.pathDotPositions();
     } else {
       Check(map.uiState != 0 && map.mapLayer == nullptr);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "../LaneWalk.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRoutes.h"
 
@@ -40,14 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool known = false;
     for (const BrimLink* link : map.links) known = known || link == record->link;
     if (!known) std::abort();
-    for (const auto& [key, samples] : record->lanes) {
-      (void)key;
-      float progress = 0.0f;
-      for (int step = 0; step < 40 && progress < 1.0f; ++step) {
-        progress = trajectoryStep(samples, progress, 7.5f);
-        (void)map.trajectoryPoint(samples, progress);
-      }
-    }
+    WalkLanes(map, *record);
   }
   // Lanes the file lacks are worked out on demand.
   for (const BrimLink* link : map.links) (void)routes.laneSamples(map, link, 3);
