@@ -182,9 +182,10 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       if (effect->emitter == nullptr) continue;
       auto* entry = new BrimFrameEntry();
       const math::Point3 at = effect->emitter->GetPosition();
+      // The emitter's particles already stand where it was placed: moving them again by its
+      // position would draw the effect at twice the point.
       entry->emitter = effect->emitter;
       entry->sortKey = at.y;
-      entry->transform.Translate(at.x, at.y);
       drawList.push_back(entry);
     }
     // The paths glow under everything while a spell is aimed.
