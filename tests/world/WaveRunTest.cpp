@@ -147,6 +147,10 @@ TEST_F(WaveRun, ScriptedTable) {
       {"no waves: the first update wins", "<waves/>", 0.25f, "u", 0, 0, 0, 0, 1, 0, ""},
       {"A and B start together, a hint at each spawn", "<waves>" + A + B + C + "</waves>", 0.25f, "u7", 0, 0, 0, 0, 0, 2,
        first3 + "," + first3},
+      {"linked waves out of one spawn point share its one countdown",
+       "<waves>" + A + "<wave linked=\"0\" spawn=\"1\" timeout=\"2\"><u id=\"1\"/></wave>" +
+           "<wave linked=\"0\" spawn=\"-1\" timeout=\"2\"><u id=\"1\"/></wave>" + B + "</waves>",
+       0.25f, "u", 0, 0, 0, 0, 0, 2, "*"},
       {"at their timeout the hints go and both release", "<waves>" + A + B + C + "</waves>", 0.25f, "u9", 2, 0, 0, 0, 0,
        0, "*"},
       {"A and B done, then B skipped and C started", "<waves>" + A + B + C + "</waves>", 0.25f, "u9 K u u u", 1, 2, 1,

@@ -1,6 +1,8 @@
 // The running of the waves: groups start one after another, due entries become units,
 // finished units go, and the level is won once every wave has passed and no unit is left.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
@@ -105,8 +107,14 @@ void BrimWaveManager::update(float dt) {
     started.push_back(leading);
     startLinkedWaves();
     if (map != nullptr && map->waveHints != nullptr) {
+      // One hint per spawn point: linked waves coming out of the same point share its
+      // countdown instead of stacking a second copy of it above the first.
+      std::vector<const BrimPoint*> hinted;
       for (const BrimWaveProto* wave : started) {
-        if (const BrimPoint* point = wave->spawnPoint()) map->waveHints->addHint(point->x, point->y);
+        const BrimPoint* point = wave->spawnPoint();
+        if (point == nullptr || std::find(hinted.begin(), hinted.end(), point) != hinted.end()) continue;
+        hinted.push_back(point);
+        map->waveHints->addHint(point->x, point->y);
       }
       map->waveHints->deadline = timeToNextWave();
     }
