@@ -20,6 +20,7 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
 
 namespace {
@@ -157,9 +158,13 @@ TEST_F(Towers, TheWholePassFindsBlockersAndDebuffersAsEachTowerAloneDoes) {
   BrimUnit* held = Unit(6, 300, 590);      // held in place: blocks nothing
   held->slow = 100.0f;
   map->updateTowers(0.1f);
-  EXPECT_NE(nearBlocker->disableMark, nullptr);
+  ASSERT_NE(nearBlocker->disableMark, nullptr);
   EXPECT_EQ(nearDebuffer->disableMark, nullptr);
   EXPECT_EQ(nearDebuffer->debuffed, 1);
+  // The two marks play at their own pace.
+  EXPECT_EQ(nearBlocker->disableMark->animator->fps, 20.0f);
+  ASSERT_NE(nearDebuffer->debuffMark, nullptr);
+  EXPECT_EQ(nearDebuffer->debuffMark->animator->fps, 10.0f);
   EXPECT_EQ(alone->disableMark, nullptr);
   EXPECT_EQ(alone->debuffed, 0);
   // The next pass sees who joined, moved or left meanwhile.
@@ -254,7 +259,7 @@ TEST_F(Towers, KillGoldWithAnIncomeTowerCovering) {
 TEST_F(Towers, UpgradeTexts) {
   const auto saved = LocalStrings::Instance()->table;
   LocalStrings::Instance()->loadText(
-      "towerUpgradeInfoRange;R%d\ntowerUpgradeInfoDamage;D%d\ntowerUpgradeInfoRof;F%d\ntowerUpgradeInfoIncome;I%d\n");
+      "towerUpgradeInfoRange;R%+d%%\ntowerUpgradeInfoDamage;D%d\ntowerUpgradeInfoRof;F%+d%%\ntowerUpgradeInfoIncome;I%d\n");
   BrimTower* tower = Build(100);
   map->score->gold = 200;
   tower->upgrade(7, 10.0f);  // no such tier
@@ -265,7 +270,7 @@ TEST_F(Towers, UpgradeTexts) {
   EXPECT_EQ(BrimTutorial::Instance()->events, std::vector<std::u16string>{u"tower_upgraded"});
   EXPECT_EQ(tower->chosenTier, 1);
   EXPECT_EQ(map->score->gold, 50);
-  EXPECT_EQ(map->floatingIcons->icons.back()->text, u"R50D100F100");
+  EXPECT_EQ(map->floatingIcons->icons.back()->text, u"R+50%D100F+100%");  // printf-style templates
   EXPECT_EQ(map->floatingIcons->icons.back()->life, 2.5f);
   EXPECT_EQ(tower->getTierProto(-1)->id, 101);
   BrimTower* same = Build(100);

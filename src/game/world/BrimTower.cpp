@@ -7,6 +7,7 @@
 
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
+#include "foundation/Formatter.h"
 #include "foundation/Log.h"
 #include "foundation/Math.h"
 #include "foundation/StringUtils.h"
@@ -52,12 +53,12 @@ float framesTime(const UnitProto* record, const char* group) {
 int32_t sectorOf(float h) { return static_cast<int32_t>(h / kSector + 0.5f); }
 
 // The template with its number in place of the first "%d".
+// The template is printf-style, so the text table chooses the sign and the "%" of a share.
 std::u16string formatted(const char16_t* key, int32_t value) {
-  std::u16string text = LocalStrings::Instance()->get(key);
-  const std::u16string number = base::ToWideString(std::to_string(value));
-  const size_t at = text.find(u"%d");
-  if (at == std::u16string::npos) return text + number;
-  return text.replace(at, 2, number);
+  base::WFormatter format(LocalStrings::Instance()->get(key));
+  format << value;
+  format.Finish();
+  return format.GetOutput();
 }
 
 BrimAnimatedSprite* markAt(const char16_t* set, float x, float y, float fps) {
@@ -65,7 +66,7 @@ BrimAnimatedSprite* markAt(const char16_t* set, float x, float y, float fps) {
   mark->loop = true;
   mark->x = x;
   mark->y = y;
-  (void)fps;
+  mark->animator->fps = fps;
   return mark;
 }
 

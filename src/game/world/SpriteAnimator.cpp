@@ -6,6 +6,7 @@
 #include "foundation/StringUtils.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
+#include "game/world/BrimUnit.h"
 #include "game/world/Game.h"
 #include "game/world/SpriteSet.h"
 
@@ -96,8 +97,13 @@ void BrimAnimatedSprite::update(float dt) {
 CXResultEnum BrimAnimatedSprite::draw(render::Graphics* graphics) {
   if (graphics == nullptr) return CX_OK;
   if (duration() - elapsed < 0.2f) graphics->SetColor(1.0f, 1.0f, 1.0f, fadeAlpha());
-  // The followed unit's drawn position is taken once units exist; until then (x, y).
-  if (delay < 0.0f) animator->draw(graphics, x, y, 0.0f);
+  if (delay < 0.0f) {
+    if (followed != nullptr) {
+      animator->draw(graphics, followed->drawX, followed->drawY, 0.0f);
+    } else {
+      animator->draw(graphics, x, y, 0.0f);
+    }
+  }
   graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
   return CX_OK;
 }
