@@ -179,7 +179,7 @@ TEST_F(ResultWindow, DefeatRatesNothingAndKeepsTheRecord) {
     EXPECT_FALSE(Shown(*w, hidden));
   EXPECT_TRUE(Shown(*w, u"diffictly_lose"));
   EXPECT_EQ(Text(*w, u"levelResult"), u"Lost");
-  EXPECT_EQ(Text(*w, u"levelName"), u"<unset>");
+  EXPECT_EQ(Text(*w, u"levelName"), u"Shore 1 - 1");
   EXPECT_EQ(Text(*w, u"gems"), u"G: 4");
   EXPECT_EQ(w->font.Get<render::Font>(), board.fonts[GameWindow::kMain42_2].Get<render::Font>());
   // Stars won with lives to spare in a lost level count for nothing.
@@ -281,6 +281,29 @@ TEST_F(ResultWindow, ALevelLostIsNotAlsoWonInTheSameFrame) {
   EXPECT_EQ(map.uiState, 2);
   EXPECT_EQ(map.afterShopAction, 1);
   EXPECT_EQ(map.hud->stack.size(), 1u);
+}
+
+TEST_F(ResultWindow, HardcoreDefeatBelowNoLivesShowsNoneLeftAndNamesTheLevel) {
+  // One life, and the last unit to leak takes three.
+  map.mode = 3;
+  map.startLives = 1.0f;
+  map.lives = -2.0f;
+  map.level = 1;
+  map.uiState = 0;
+  map.score->killGold = 55;
+  map.hud->updateMana();
+  EXPECT_EQ(Text(*map.hud, u"text/mana"), u"0/1");
+  HUDWindow* w = End(false);
+  EXPECT_EQ(Text(*w, u"levelName"), u"Hard shore 1 - 2");
+  EXPECT_EQ(Text(*w, u"gameName"), u"");
+  for (int frame = 0; frame < 400 && w->state != 5; ++frame) {
+    map.hud->update(1.0f / 30.0f);
+    w->draw(nullptr);
+  }
+  EXPECT_EQ(Text(*w, u"lifeBonus"), u"L=0");
+  EXPECT_EQ(Text(*w, u"totalScore"), u"T=55");
+  EXPECT_EQ(map.progress->getLevelResult(0, 1, 3).healthBonus, 0);
+  EXPECT_EQ(map.lives, -2.0f);  // the count itself stays
 }
 
 TEST_F(ResultWindow, HardcoreNamesNoDifficulty) {

@@ -1,5 +1,6 @@
 #include "game/screens/HUD.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Core/Render/Graphics.h"
@@ -146,7 +147,10 @@ void HUD::updateGems() {
 
 void HUD::updateMana() {
   BrimMap* map = theMap();
-  if (map != nullptr) setText(u"text/mana", general(map->lives) + u"/" + general(map->startLives));
+  // The last leak can take the count below 0 (a hardcore level starts with one life); the
+  // player is shown 0 left.
+  if (map != nullptr)
+    setText(u"text/mana", general(std::max(map->lives, 0.0f)) + u"/" + general(map->startLives));
 }
 
 void HUD::updateWaves() {

@@ -94,6 +94,13 @@ HUDWindow* openResultWindow(BrimMap& map) {
   return window;
 }
 
+// The episode and level line both ends show.
+void setResultLevelName(HUDWindow& window, const BrimMap& map) {
+  const std::u16string episodeKey = (map.mode == 3 ? u"episodeHardcore" : u"episode") + decimalText(map.episode);
+  window.setText(u"levelName", localText(episodeKey) + u" " + decimalText(map.episode + 1) + u" - " +
+                                   decimalText(map.level + 1));
+}
+
 // The difficulty and the score lines both ends start with; hardcore names no difficulty
 // (its line stays empty rather than asking the text table for an empty key).
 void setResultScoreLines(HUDWindow& window, int32_t mode) {
@@ -350,9 +357,7 @@ void BrimMap::showVictory() {
     window->setFrameVisible(frame, false);
   window->setText(u"levelResult", localText(u"game_win"));
   window->setFont(screenFont(GameWindow::kMain42_3));
-  const std::u16string episodeKey = (mode == 3 ? u"episodeHardcore" : u"episode") + decimalText(episode);
-  window->setText(u"levelName", localText(episodeKey) + u" " + decimalText(episode + 1) + u" - " +
-                                    decimalText(level + 1));
+  setResultLevelName(*window, *this);
   setResultScoreLines(*window, mode);
 }
 
@@ -374,6 +379,8 @@ void BrimMap::showDefeat() {
   window->setFrameVisible(u"diffictly_lose", true);
   window->setText(u"levelResult", localText(u"game_lose"));
   for (const char16_t* frame : {u"star0", u"star1", u"star2"}) window->setFrameVisible(frame, false);
+  // The defeat form shows the name box as well; left unset it stood there empty.
+  setResultLevelName(*window, *this);
   setResultScoreLines(*window, mode);
   window->setText(u"gems", localText(u"gems") + u": " + decimalText(score != nullptr ? score->crystalsEarned : 0));
 }
