@@ -3,9 +3,11 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 #include "DataRoot.h"
+#include "foundation/Formatter.h"
 #include "foundation/StringUtils.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimMap.h"
@@ -338,10 +340,17 @@ TEST_F(Sheets, EveryTextKeyTheCodeAndTheDataAskForExists) {
     EXPECT_EQ(strings.get(base::ToWideString(k)).back(), u'\u00A0') << k;
   EXPECT_NE(strings.get(u"level_d").back(), u'\u00A0');
   // One %d where the code fills one in.
+  EXPECT_NE(strings.get(u"unlockEpisodeText").find(u"%d"), std::u16string::npos);
+  // The upgrade lines are shares, cut or grown: "-55%" or "+20%", never "+-55".
   for (const char* k : {"towerUpgradeInfoRange", "towerUpgradeInfoDamage", "towerUpgradeInfoRof",
-                        "towerUpgradeInfoIncome", "unlockEpisodeText"}) {
-    const std::u16string t = strings.get(base::ToWideString(k));
-    EXPECT_NE(t.find(u"%d"), std::u16string::npos) << k;
+                        "towerUpgradeInfoIncome"}) {
+    for (const auto& [value, shown] : {std::pair{-55, u"-55%"}, std::pair{20, u"+20%"}}) {
+      base::WFormatter format(strings.get(base::ToWideString(k)));
+      format << value;
+      format.Finish();
+      EXPECT_NE(format.GetOutput().find(shown), std::u16string::npos) << k << " " << value;
+      EXPECT_EQ(format.GetOutput().find(u"+-"), std::u16string::npos) << k;
+    }
   }
 }
 
