@@ -307,6 +307,44 @@ TEST_F(GameWindowTest, MovingTheWindowStoresItsPosition) {
   EXPECT_EQ(window.GetY(), 300);
 }
 
+TEST_F(GameWindowTest, AWindowResizedFromOutsideTakesItsSizeBackAndThePointerFollowsThePicture) {
+  // The picture is stretched over whatever size the window has, so a point of it is the same
+  // fraction of the window: the pixel (450, 300) of a 900 x 600 window shows client (400, 300).
+  fake.ResizeWindow(native, 900, 600);
+  fake.MoveCursor(103 + 450, 122 + 300);
+  fake.ButtonDown(1);
+  fake.ButtonUp(1);
+  Passes();
+  EXPECT_EQ(journal, (Journal{"move 400,300", "down 400,300 1", "up 400,300 1"}));
+  EXPECT_EQ(fake.Window(native)->desc.width, 800);  // the window has no sizing border
+  EXPECT_EQ(fake.Window(native)->desc.height, 600);
+  journal.clear();
+  fake.MoveCursor(103 + 400, 122 + 300);
+  fake.ButtonDown(1);
+  fake.ButtonUp(1);
+  Passes();
+  EXPECT_EQ(journal, (Journal{"move 400,300", "down 400,300 1", "up 400,300 1"}));
+
+  // A window system that keeps its size: asked back once, then the pointer keeps following.
+  fake.SetKeepOutsideSize(true);
+  fake.ResizeWindow(native, 400, 300);
+  fake.ResizeWindow(native, 400, 300);
+  journal.clear();
+  fake.MoveCursor(103 + 100, 122 + 75);
+  fake.ButtonDown(3);
+  fake.ButtonUp(3);
+  Passes();
+  EXPECT_EQ(journal, (Journal{"move 200,150", "down 200,150 3", "up 200,150 3"}));
+  EXPECT_EQ(fake.Window(native)->desc.width, 400);
+  // A switch of our own gives the window its size again, and the pointer its plain mapping.
+  fake.SetKeepOutsideSize(false);
+  EXPECT_EQ(window.SwitchWindowMode(1000, 700, true), CX_OK);
+  journal.clear();
+  fake.MoveCursor(103 + 100, 122 + 75);
+  Passes();
+  EXPECT_EQ(journal, (Journal{"move 100,75"}));
+}
+
 TEST_F(GameWindowTest, SwitchingModesRestylesTheWindow) {
   EXPECT_EQ(window.SwitchWindowMode(1920, 1080, false), CX_OK);
   const auto* w = fake.Window(native);

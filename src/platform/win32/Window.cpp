@@ -18,7 +18,10 @@ namespace {
 
 std::u16string Text(const char16_t* text) { return text != nullptr ? std::u16string(text) : std::u16string(); }
 
-void ApplyNative(const WindowRecord& record) {
+void ApplyNative(WindowRecord& record) {
+  // A geometry of our own replaces whatever size the window system gave the window before.
+  record.shownWidth = 0;
+  record.shownHeight = 0;
   if (record.native != 0) Backend()->ApplyNativeWindow(record.native, detail::DescOf(record));
 }
 

@@ -47,6 +47,7 @@ struct RawEvent {
     Minimized,
     Restored,
     Moved,  // x, y = client origin on the desktop
+    Resized,  // x, y = the client size the window now has
     Close,
     Enter,
     Leave,

@@ -242,6 +242,11 @@ class SdlWindowBackend : public WindowBackend {
             out->x = e.window.data1;
             out->y = e.window.data2;
             return true;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            out->kind = K::Resized;
+            out->x = e.window.data1;
+            out->y = e.window.data2;
+            return true;
           case SDL_WINDOWEVENT_CLOSE:
             out->kind = K::Close;
             return true;

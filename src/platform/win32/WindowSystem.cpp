@@ -167,6 +167,13 @@ HWND PointerTarget(const RawEvent& e, int* x, int* y) {
   HWND target = s.capture != nullptr && Find(s.capture) != nullptr ? s.capture : source;
   *x = e.x;
   *y = e.y;
+  if (const WindowRecord* shown = source != nullptr ? Find(source) : nullptr; shown != nullptr && shown->shownWidth > 0 &&
+                                                                               shown->shownHeight > 0) {
+    // The picture is stretched over the size the window has; the pointer is mapped the same way.
+    const RECT c = ClientRectOnDesktop(*shown);
+    *x = static_cast<int>(static_cast<int64_t>(*x) * (c.right - c.left) / shown->shownWidth);
+    *y = static_cast<int>(static_cast<int64_t>(*y) * (c.bottom - c.top) / shown->shownHeight);
+  }
   if (target != nullptr && source != nullptr && target != source) {
     const RECT from = ClientRectOnDesktop(*Find(source));
     const RECT to = ClientRectOnDesktop(*Find(target));
@@ -357,6 +364,22 @@ void Convert(const RawEvent& e) {
       record->rect.bottom += dy;
       record->normal = record->rect;
       Post(window, WM_MOVE, 0, MAKELPARAM(e.x, e.y));
+      break;
+    }
+    case K::Resized: {
+      if (record == nullptr || record->minimized) break;
+      const RECT c = ClientRectOnDesktop(*record);
+      if (e.x == c.right - c.left && e.y == c.bottom - c.top) {
+        record->shownWidth = 0;
+        record->shownHeight = 0;
+        break;
+      }
+      // The window has no sizing border: a size given from outside is put back, once per new
+      // size, so that a window system that insists is not fought frame after frame.
+      const bool insists = record->shownWidth == e.x && record->shownHeight == e.y;
+      record->shownWidth = e.x;
+      record->shownHeight = e.y;
+      if (!insists) Backend()->ApplyNativeWindow(record->native, DescOf(*record));
       break;
     }
     case K::Close:

@@ -39,6 +39,9 @@ struct WindowRecord {
   bool needsPaint = false;
   bool destroying = false;
   uint32_t native = 0;
+  // The client size the window system reported when it differs from the one asked for (the
+  // window was resized from outside); 0 while the window has its own size.
+  int shownWidth = 0, shownHeight = 0;
 };
 
 struct QueuedMessage {

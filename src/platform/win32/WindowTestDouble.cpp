@@ -51,8 +51,16 @@ void WindowTestDouble::ApplyNativeWindow(uint32_t window, const NativeWindowDesc
   auto it = mWindows.find(window);
   if (it == mWindows.end()) return;
   const bool wasVisible = it->second.desc.visible;
+  const int width = it->second.desc.width, height = it->second.desc.height;
   it->second.desc = desc;
+  if (mKeepOutsideSize) {
+    it->second.desc.width = width;
+    it->second.desc.height = height;
+  }
   if (desc.visible && !wasVisible && mFocus == 0) FocusWindow(window);
+  // The window system tells of every size change, as SDL does.
+  const NativeWindowDesc& now = it->second.desc;
+  if (now.width != width || now.height != height) Push(Resized(window, now.width, now.height));
 }
 
 void WindowTestDouble::MinimizeNativeWindow(uint32_t window) {
@@ -271,6 +279,23 @@ void WindowTestDouble::Close(uint32_t window) {
   e.kind = K::Close;
   e.window = window;
   Push(e);
+}
+
+RawEvent WindowTestDouble::Resized(uint32_t window, int width, int height) {
+  RawEvent e;
+  e.kind = K::Resized;
+  e.window = window;
+  e.x = width;
+  e.y = height;
+  return e;
+}
+
+void WindowTestDouble::ResizeWindow(uint32_t window, int clientWidth, int clientHeight) {
+  auto it = mWindows.find(window);
+  if (it == mWindows.end()) return;
+  it->second.desc.width = clientWidth;
+  it->second.desc.height = clientHeight;
+  Push(Resized(window, clientWidth, clientHeight));
 }
 
 void WindowTestDouble::MoveWindowTo(uint32_t window, int clientX, int clientY) {

@@ -61,6 +61,10 @@ class WindowTestDouble : public WindowBackend {
   void Restore(uint32_t window);
   void Close(uint32_t window);
   void MoveWindowTo(uint32_t window, int clientX, int clientY);
+  // Gives the window another client size from outside, as a tool or a window manager would.
+  void ResizeWindow(uint32_t window, int clientWidth, int clientHeight);
+  // Window sizes asked for by the program are ignored (a window system that insists).
+  void SetKeepOutsideSize(bool keep) { mKeepOutsideSize = keep; }
 
   // Observation.
   const NativeWindow* Window(uint32_t id) const;
@@ -98,6 +102,7 @@ class WindowTestDouble : public WindowBackend {
   void Push(RawEvent e) { mEvents.push_back(std::move(e)); }
   bool Alt() const { return mDown.count(0xA4) != 0 || mDown.count(0xA5) != 0 || mDown.count(0x12) != 0; }
   RawEvent Key(RawEvent::Kind kind, int vk) const;
+  static RawEvent Resized(uint32_t window, int width, int height);
 
   std::vector<DisplayDesc> mDisplays;
   FrameExtents mFrame{3, 22, 3, 3};
@@ -117,6 +122,7 @@ class WindowTestDouble : public WindowBackend {
   bool mCaptured = false;
   bool mFailCreate = false;
   bool mFailInit = false;
+  bool mKeepOutsideSize = false;
   int mBoxAnswer = 0;
   int mCursorSets = 0;
   std::vector<ShownBox> mBoxes;
