@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -205,6 +206,33 @@ TEST_F(InputTest, PressAndReleaseInOneFrameStillSendsTheKey) {
   input.Update();  // the next frame's poll
   EXPECT_EQ(Take(), (std::vector<std::string>{"keydown 32", "char 32", "keyup 32"}));
   EXPECT_EQ(input.GetKeyState(VK_SPACE), InputWin32::kUp);
+}
+
+TEST_F(InputTest, FastTypingAcrossThePassesSendsEveryPress) {
+  // Typed faster than the frames: each pass hands out a key-down (the window's pump), polls
+  // (the frame) and hands out the key-up (the application's pump), so the next key-down
+  // meets a key that the poll saw held.
+  for (int i = 0; i < 12; ++i) {
+    fake.KeyDown(VK_BACK);
+    fake.KeyUp(VK_BACK);
+  }
+  for (int pass = 0; pass < 12; ++pass) {
+    Pump(1);
+    input.Update();
+    Pump(1);
+  }
+  const std::vector<std::string> events = Take();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "keydown 8"), 12);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "char 8"), 12);
+  // A held key's auto-repeat stays one press.
+  fake.KeyDown('A', "a");
+  fake.KeyRepeat('A', "a");
+  fake.KeyRepeat('A', "a");
+  for (int pass = 0; pass < 3; ++pass) {
+    Pump(1);
+    input.Update();
+  }
+  EXPECT_EQ(Take(), (std::vector<std::string>{"keydown 97", "char 97", "char 97", "char 97"}));
 }
 
 TEST_F(InputTest, ReturnAndModifierCodes) {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/win32/Keys.h"
+#include "platform/win32/Message.h"
 
 namespace input {
 
@@ -109,6 +110,9 @@ CXResultEnum InputWin32::OnKeyDown(int virtualKey, intptr_t keyData) {
   // A key message outside the virtual-key range names no key.
   if (virtualKey < 0 || virtualKey > 255) return CX_OK;
   Update();
+  // A fresh press whose release came in since the last poll finds the key held again; the
+  // message itself says the key was up before it, so the press is reported all the same.
+  if ((keyData & win32::KF_REPEAT_BIT) == 0 && mKeyStates[virtualKey] == kHeld) mKeyStates[virtualKey] = kPressed;
   CXResultEnum r = CX_OK;
   if (mKeyStates[virtualKey] == kPressed && mListener != nullptr) r = mListener->OnKeyDown(EngineCode(virtualKey));
   if (r != CX_OK) return r;
