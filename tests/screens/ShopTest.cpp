@@ -311,23 +311,34 @@ TEST_F(Shop, TheTutorialsBlockSilencesTabsAndButtonsNotPlates) {
   EXPECT_EQ(map.score->crystals, 90);
 }
 
-TEST_F(Shop, ResetRefundsAndRefreshes) {
-  Balance(100);
-  HUDShopWindow* shop = Open(0);
-  Tap(800, BuyY(1));
-  Tap(800, BuyY(1));
-  EXPECT_EQ(map.score->crystals, 70);
-  journal.clear();
-  Tap(800, 720);  // reset_premium_points
-  EXPECT_EQ(journal, Journal{"dialog reset_shop_title"});
-  EXPECT_EQ(map.uiState, 26);
-  map.hud->update(0.0f);
-  Tap(10, 10);  // the dialog answers "ok"
-  EXPECT_EQ(map.uiState, 8);
-  EXPECT_EQ(map.hud->top(), shop);
-  EXPECT_EQ(map.score->crystals, 100);
-  EXPECT_EQ(Stars(*shop->plates[1]), "000");
-  EXPECT_EQ(shop->plates[1]->description->GetText(), u"upgrade_2_step0");
+TEST_F(Shop, ResetRefundsAndRefreshesInEveryMode) {
+  for (const int32_t mode : {1, 3}) {
+    SCOPED_TRACE(mode);
+    map.mode = mode;
+    map.uiState = 7;
+    Balance(100);
+    HUDShopWindow* shop = Open(0);
+    Tap(800, BuyY(1));
+    Tap(800, BuyY(1));
+    EXPECT_EQ(map.score->crystals, 70);
+    EXPECT_EQ(Stars(*shop->plates[1]), "110");
+    journal.clear();
+    Tap(800, 720);  // reset_premium_points
+    EXPECT_EQ(journal, Journal{"dialog reset_shop_title"});
+    EXPECT_EQ(map.uiState, 26);
+    map.hud->update(0.0f);
+    Tap(10, 10);  // the dialog answers "ok"
+    EXPECT_EQ(map.uiState, 8);
+    EXPECT_EQ(map.hud->top(), shop);
+    EXPECT_EQ(map.score->crystals, 100);
+    EXPECT_EQ(map.progress->getGems(), 100);
+    EXPECT_EQ(map.progress->getStoredUpgradeLevel(2), -1);
+    EXPECT_EQ(Stars(*shop->plates[1]), "000");
+    EXPECT_EQ(shop->plates[1]->description->GetText(), u"upgrade_2_step0");
+    map.hud->clearWindows();
+    map.hud->update(0.0f);
+    map.hud->clearWindows();
+  }
 }
 
 TEST_F(Shop, LeavingTheShop) {

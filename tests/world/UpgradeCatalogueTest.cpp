@@ -167,22 +167,29 @@ TEST_F(Catalogue, MapBonusesAreAssignedAndTheLaterUpgradeWins) {
   EXPECT_FLOAT_EQ(map.startBudgetBonus, 0.3f);
 }
 
-TEST_F(Catalogue, RefundGivesBackEveryBoughtStep) {
-  map.progress->setUpgradeLevel(1, 2);  // 10 + 20 + 40
-  map.progress->setUpgradeLevel(3, 5);  // past the last step: only the one step
-  map.score->crystals = 4;
-  map.mode = 3;
-  map.refundUpgrades();
-  EXPECT_EQ(map.score->crystals, 4);  // hardcore: nothing is bought there
-  map.mode = 1;
-  map.refundUpgrades();
-  EXPECT_EQ(map.score->crystals, 4 + 77);
-  EXPECT_EQ(map.score->crystalsEarned, 77);
-  EXPECT_EQ(map.progress->getGems(), 81);
-  EXPECT_EQ(map.progress->getUpgradeLevel(1), -1);
-  file::ProfileStore saved(&folder);
-  saved.Load();
-  EXPECT_NE(Print(saved.GetCurrentProfile()).find("<upgrade id=\"1\" level=\"-1\"/>"), std::string::npos);
+TEST_F(Catalogue, RefundGivesBackEveryBoughtStepInEveryMode) {
+  // The shop shows the levels as bought in every mode, so its reset gives them back in
+  // hardcore too, although no upgrade applies there.
+  for (const int32_t mode : {1, 3}) {
+    SCOPED_TRACE(mode);
+    map.mode = 1;
+    map.progress->setUpgradeLevel(1, 2);  // 10 + 20 + 40
+    map.progress->setUpgradeLevel(3, 5);  // past the last step: only the one step
+    map.score->crystals = 4;
+    map.score->crystalsEarned = 0;
+    map.mode = mode;
+    map.refundUpgrades();
+    EXPECT_EQ(map.score->crystals, 4 + 77);
+    EXPECT_EQ(map.score->crystalsEarned, 77);
+    EXPECT_EQ(map.progress->getGems(), 81);
+    EXPECT_EQ(map.progress->getStoredUpgradeLevel(1), -1);
+    EXPECT_EQ(map.progress->getStoredUpgradeLevel(3), -1);
+    map.refundUpgrades();  // nothing is left to give back
+    EXPECT_EQ(map.score->crystals, 81);
+    file::ProfileStore saved(&folder);
+    saved.Load();
+    EXPECT_NE(Print(saved.GetCurrentProfile()).find("<upgrade id=\"1\" level=\"-1\"/>"), std::string::npos);
+  }
 }
 
 TEST_F(Catalogue, UnusableFilesGiveAnEmptyCatalogue) {

@@ -17,7 +17,8 @@ void BrimMap::refundUpgrades() {
   if (upgradeCatalogue == nullptr || progress == nullptr) return;
   int64_t refund = 0;
   for (const UpgradeDef* def : upgradeCatalogue->upgrades) {
-    const int32_t level = progress->getUpgradeLevel(def->id);
+    // The levels as bought, the ones the shop shows in every mode, hardcore included.
+    const int32_t level = progress->getStoredUpgradeLevel(def->id);
     if (level < 0) continue;
     for (int32_t i = 0; i <= level; ++i) {
       const UpgradeStep* step = def->getStep(i);
