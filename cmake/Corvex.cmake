@@ -39,12 +39,32 @@ set(CORVEX_TEST_ENV
   "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/.local/share")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home)
 
-# corvex_library(<target> [DIRS <dir>...] [DEPS <target>...] [PUBLIC_LIBS <lib>...])
+# corvex_layer(<target> DIRS <dir>... [DEPS <target>...]): records which folders of src/ make
+# <target> and what it links, for the layering check (tools/layering), which reads the map
+# that corvex_write_layers writes.
+function(corvex_layer name)
+  cmake_parse_arguments(L "" "" "DIRS;DEPS" ${ARGN})
+  string(REPLACE ";" " " dirs "${L_DIRS}")
+  string(REPLACE ";" " " deps "${L_DEPS}")
+  set_property(GLOBAL APPEND PROPERTY CORVEX_LAYERS "${name}: ${dirs} | ${deps}")
+endfunction()
+
+# Writes the map of every recorded library: one line "target: dir... | dep...".
+function(corvex_write_layers file)
+  get_property(layers GLOBAL PROPERTY CORVEX_LAYERS)
+  list(JOIN layers "\n" text)
+  file(CONFIGURE OUTPUT ${file} CONTENT "${text}\n" @ONLY)
+endfunction()
+
+# corvex_library(<target> [DIRS <dir>...] [DEPS <target>...] [PUBLIC_LIBS <lib>...]
+#                [PRIVATE_LIBS <lib>...])
 # Sources are every .cpp/.c of the listed folders (relative to src/); headers are
 # included as "folder/Name.h" from src/. A folder without sources yet gives an
-# interface target so the link graph is fixed from the start.
+# interface target so the link graph is fixed from the start. A third-party library is
+# PUBLIC only when a header of the folders names it; otherwise it is PRIVATE.
 function(corvex_library name)
-  cmake_parse_arguments(L "" "" "DIRS;DEPS;PUBLIC_LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "" "DIRS;DEPS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  corvex_layer(${name} DIRS ${L_DIRS} DEPS ${L_DEPS})
   set(srcs "")
   foreach(d IN LISTS L_DIRS)
     file(GLOB found CONFIGURE_DEPENDS ${CORVEX_SRC_ROOT}/${d}/*.cpp ${CORVEX_SRC_ROOT}/${d}/*.c)
@@ -53,7 +73,7 @@ function(corvex_library name)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CORVEX_SRC_ROOT})
-    target_link_libraries(${name} PUBLIC ${L_DEPS} ${L_PUBLIC_LIBS} PRIVATE corvex_flags)
+    target_link_libraries(${name} PUBLIC ${L_DEPS} ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS} corvex_flags)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CORVEX_SRC_ROOT})

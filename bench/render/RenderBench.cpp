@@ -24,7 +24,7 @@
 #include "Core/Render/DX9/RenderDX9.h"
 #include "Core/Render/Shader.h"
 #include "Core/Render/Texture.h"
-#include "platform/d3d9/RecordingDevice.h"
+#include "platform/headless/RecordingDevice.h"
 #include "platform/win32/Heap.h"
 #include "platform/win32/Window.h"
 

@@ -12,7 +12,7 @@
 #include "Core/App/Win32/WindowWin32.h"
 #include "platform/win32/CommandLine.h"
 #include "platform/win32/Folders.h"
-#include "platform/win32/WindowTestDouble.h"
+#include "platform/headless/WindowTestDouble.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include "platform/d3d9/GLDevice.h"
-#include "platform/d3d9/RecordingDevice.h"
+#include "platform/headless/RecordingDevice.h"
 #include "platform/d3dx9/D3DX9.h"
 
 namespace {

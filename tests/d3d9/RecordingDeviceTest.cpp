@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/d3d9/RecordingDevice.h"
+#include "platform/headless/RecordingDevice.h"
 
 namespace {
 

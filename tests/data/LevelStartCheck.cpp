@@ -21,9 +21,9 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/TMobShader.h"
-#include "platform/d3d9/RecordingDevice.h"
+#include "platform/headless/RecordingDevice.h"
 #include "platform/win32/CodePage.h"
-#include "platform/win32/WindowTestDouble.h"
+#include "platform/headless/WindowTestDouble.h"
 
 namespace datacheck {
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/win32/Message.h"
 #include "platform/win32/SingleInstance.h"
 #include "platform/win32/Window.h"
-#include "platform/win32/WindowTestDouble.h"
+#include "platform/headless/WindowTestDouble.h"
 
 using namespace win32;
 

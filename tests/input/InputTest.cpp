@@ -9,7 +9,7 @@
 #include "platform/win32/Keys.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/Window.h"
-#include "platform/win32/WindowTestDouble.h"
+#include "platform/headless/WindowTestDouble.h"
 
 using namespace input;
 using namespace win32;

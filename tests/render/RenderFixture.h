@@ -10,7 +10,7 @@
 #include "Core/Render/Render.h"
 #include "Core/Render/Shader.h"
 #include "Core/Render/Texture.h"
-#include "platform/d3d9/RecordingDevice.h"
+#include "platform/headless/RecordingDevice.h"
 
 namespace rendertest {
 

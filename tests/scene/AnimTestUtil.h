@@ -8,7 +8,7 @@
 #include "Core/Resource/ResourceManager.h"
 #include "animwriter/AnimWriter.h"
 #include "ddswriter/DdsWriter.h"
-#include "platform/d3d9/RecordingDevice.h"
+#include "platform/headless/RecordingDevice.h"
 #include "scene/AnimData.h"
 #include "scene/MeshLibrary.h"
 

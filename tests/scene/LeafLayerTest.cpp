@@ -10,7 +10,7 @@
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Texture.h"
 #include "Core/Resource/ResourceManager.h"
-#include "platform/d3d9/RecordingDevice.h"
+#include "platform/headless/RecordingDevice.h"
 #include "scene/ImageLayer.h"
 #include "scene/ParticlesLayer.h"
 #include "scene/TextLayer.h"

@@ -12,7 +12,7 @@
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Timer.h"
 #include "platform/win32/Window.h"
-#include "platform/win32/WindowTestDouble.h"
+#include "platform/headless/WindowTestDouble.h"
 
 using namespace win32;
 

@@ -39,9 +39,9 @@
 #include "game/world/GameWindow.h"
 #include "game/world/SoundTags.h"
 #include "game/world/TMobShader.h"
-#include "platform/d3d9/RecordingDevice.h"
+#include "platform/headless/RecordingDevice.h"
 #include "platform/win32/CodePage.h"
-#include "platform/win32/WindowTestDouble.h"
+#include "platform/headless/WindowTestDouble.h"
 #include "scene/FrameManager.h"
 #include <tinyxml2.h>
 

@@ -17,8 +17,8 @@
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/SoundTags.h"
-#include "platform/d3d9/RecordingDevice.h"
-#include "platform/win32/WindowTestDouble.h"
+#include "platform/headless/RecordingDevice.h"
+#include "platform/headless/WindowTestDouble.h"
 #include "scene/FrameManager.h"
 
 namespace worldtest {

@@ -8,9 +8,9 @@
 #include "GameProcessFixture.h"
 #include "game/world/Game.h"
 #include "game/world/SoundTags.h"
-#include "platform/d3d9/RecordingDevice.h"
+#include "platform/headless/RecordingDevice.h"
 #include "platform/win32/CodePage.h"
-#include "platform/win32/WindowTestDouble.h"
+#include "platform/headless/WindowTestDouble.h"
 
 namespace {
 

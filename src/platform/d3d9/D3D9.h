@@ -3,7 +3,8 @@
 // Device layer of the renderer: the device operations the engine uses, with the numeric
 // codes (formats, vertex-format bits, states, error codes) the engine relies on. Two
 // implementations: OpenGL 4.1 core (GLDevice.h) and a recording device for tests
-// (RecordingDevice.h). Objects are reference counted; Release drops one reference.
+// (platform/headless/RecordingDevice.h). Objects are reference counted; Release drops one
+// reference.
 
 #include <cstdint>
 

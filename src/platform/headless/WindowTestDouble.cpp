@@ -1,4 +1,4 @@
-#include "platform/win32/WindowTestDouble.h"
+#include "platform/headless/WindowTestDouble.h"
 
 #include <algorithm>
 

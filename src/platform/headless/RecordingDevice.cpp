@@ -1,4 +1,4 @@
-#include "platform/d3d9/RecordingDevice.h"
+#include "platform/headless/RecordingDevice.h"
 
 #include <cstdio>
 #include <cstring>
