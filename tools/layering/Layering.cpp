@@ -1,0 +1,189 @@
+// The layering check: every quoted include of src/ must name a header of the including
+// file's own library or of a library it links (directly or through the libraries it links).
+// The map of libraries, their folders and their links is the one the build writes
+// (corvex_layer in cmake/Corvex.cmake), so the check and the link graph cannot drift apart.
+//
+// Inside the one game library, game/world sits below game/screens: a world file may include
+// a screens header only where the level map really calls a screen, and those includes are
+// listed in world_screens.txt, so that a new one is seen in review.
+//
+//   layering_check <src folder> <layers map> <world_screens list>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Library {
+  std::vector<std::string> dirs;
+  std::vector<std::string> deps;
+};
+
+using Libraries = std::map<std::string, Library>;
+
+const char* const kWorld = "game/world";
+const char* const kScreens = "game/screens";
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// Lines "target: dir... | dep...".
+bool ReadLibraries(const fs::path& path, Libraries& libraries) {
+  std::ifstream in(path);
+  if (!in) return false;
+  for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const size_t bar = line.find('|', colon);
+    Library& lib = libraries[line.substr(0, colon)];
+    lib.dirs = Words(line.substr(colon + 1, bar == std::string::npos ? std::string::npos : bar - colon - 1));
+    if (bar != std::string::npos) lib.deps = Words(line.substr(bar + 1));
+  }
+  return true;
+}
+
+// What a library may include: itself and everything it links, transitively.
+std::set<std::string> Reach(const Libraries& libraries, const std::string& name) {
+  std::set<std::string> reach;
+  std::vector<std::string> todo{name};
+  while (!todo.empty()) {
+    const std::string next = todo.back();
+    todo.pop_back();
+    if (!reach.insert(next).second) continue;
+    const auto it = libraries.find(next);
+    if (it != libraries.end())
+      for (const std::string& d : it->second.deps) todo.push_back(d);
+  }
+  return reach;
+}
+
+std::string FolderOf(const fs::path& relative) {
+  const std::string folder = relative.parent_path().generic_string();
+  return folder.empty() ? "." : folder;
+}
+
+// The name of a quoted include on this line, or empty.
+std::string QuotedInclude(const std::string& line) {
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || line[i] != '#') return {};
+  i = line.find_first_not_of(" \t", i + 1);
+  if (i == std::string::npos || line.compare(i, 7, "include") != 0) return {};
+  i = line.find_first_not_of(" \t", i + 7);
+  if (i == std::string::npos || line[i] != '"') return {};
+  const size_t end = line.find('"', i + 1);
+  return end == std::string::npos ? std::string() : line.substr(i + 1, end - i - 1);
+}
+
+bool IsSource(const fs::path& p) {
+  const std::string ext = p.extension().string();
+  return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".c" || ext == ".inl";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fputs("usage: layering_check <src folder> <layers map> <world_screens list>\n", stderr);
+    return 2;
+  }
+  const fs::path src = argv[1];
+  Libraries libraries;
+  if (!ReadLibraries(argv[2], libraries)) {
+    std::fprintf(stderr, "layering: cannot read the map %s\n", argv[2]);
+    return 2;
+  }
+  std::map<std::string, std::string> libraryOfFolder;
+  for (const auto& [name, lib] : libraries)
+    for (const std::string& d : lib.dirs) libraryOfFolder[d] = name;
+  std::map<std::string, std::set<std::string>> reach;
+  for (const auto& entry : libraries) reach[entry.first] = Reach(libraries, entry.first);
+
+  // Known world -> screens includes: "game/world/File.cpp game/screens/Header.h" per line.
+  std::set<std::pair<std::string, std::string>> known;
+  std::set<std::pair<std::string, std::string>> seen;
+  {
+    std::ifstream in(argv[3]);
+    if (!in) {
+      std::fprintf(stderr, "layering: cannot read %s\n", argv[3]);
+      return 2;
+    }
+    for (std::string line; std::getline(in, line);) {
+      const std::vector<std::string> w = Words(line);
+      if (w.size() == 2 && w[0][0] != '#') known.insert({w[0], w[1]});
+    }
+  }
+
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(src))
+    if (e.is_regular_file() && IsSource(e.path())) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+
+  int faults = 0;
+  int includes = 0;
+  std::set<std::string> unmapped;
+  for (const fs::path& file : files) {
+    const fs::path relative = fs::relative(file, src);
+    const std::string folder = FolderOf(relative);
+    const auto own = libraryOfFolder.find(folder);
+    if (own == libraryOfFolder.end()) {
+      if (unmapped.insert(folder).second) {
+        std::printf("src/%s: the folder is in no library of src/CMakeLists.txt\n", folder.c_str());
+        ++faults;
+      }
+      continue;
+    }
+    std::ifstream in(file);
+    int lineNo = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++lineNo;
+      const std::string name = QuotedInclude(line);
+      if (name.empty()) continue;
+      // As the compiler looks: beside the file first, then from src/.
+      fs::path target;
+      if (fs::exists(file.parent_path() / name))
+        target = fs::relative(fs::weakly_canonical(file.parent_path() / name), fs::weakly_canonical(src));
+      else if (fs::exists(src / name))
+        target = fs::path(name).lexically_normal();
+      else
+        continue;  // not one of ours
+      ++includes;
+      const std::string targetFolder = FolderOf(target);
+      const auto other = libraryOfFolder.find(targetFolder);
+      const std::string otherName = other == libraryOfFolder.end() ? "(no library)" : other->second;
+      if (otherName != own->second && !reach[own->second].count(otherName)) {
+        std::printf("src/%s:%d: #include \"%s\": %s does not link %s\n", relative.generic_string().c_str(), lineNo,
+                    name.c_str(), own->second.c_str(), otherName.c_str());
+        ++faults;
+      }
+      if (folder == kWorld && targetFolder == kScreens) {
+        const std::pair<std::string, std::string> key{relative.generic_string(), target.generic_string()};
+        seen.insert(key);
+        if (!known.count(key)) {
+          std::printf("src/%s:%d: #include \"%s\": %s reaches up into %s outside the known set"
+                      " (tools/layering/world_screens.txt)\n",
+                      relative.generic_string().c_str(), lineNo, name.c_str(), kWorld, kScreens);
+          ++faults;
+        }
+      }
+    }
+  }
+  // A listed include that is gone only makes the list longer than it needs to be.
+  for (const auto& k : known)
+    if (!seen.count(k))
+      std::printf("layering: note: %s no longer includes %s; its line in world_screens.txt can go\n",
+                  k.first.c_str(), k.second.c_str());
+  std::printf("layering: %zu files, %d includes of our own, %d faults\n", files.size(), includes, faults);
+  return faults == 0 ? 0 : 1;
+}
