@@ -65,13 +65,16 @@ TEST(SplashLogoTiming, ComparisonsAreStrict) {
   EXPECT_FLOAT_EQ(logo.timer, 0.0f);
 }
 
-// The real splash window, a counted stand-in for the main menu.
+// The real splash window, a counted stand-in for the main menu: a window that shows
+// nothing and answers no clicks.
+class MainMenuStandIn : public HUDWindow {};
+
 class CountedMainMenu : public HUDScreenFactory {
  public:
   explicit CountedMainMenu(int* count) : count_(count) {}
   HUDWindow* mainMenu() override {
     ++*count_;
-    return new HUDPlaceholderScreen(u"main menu");
+    return new MainMenuStandIn();
   }
 
  private:

@@ -11,8 +11,7 @@ class BrimFrameEntry;
 class HUDSpellButton;
 class SpriteAnimator;
 
-// Makes the windows behind the HUD's show operations. Tests put their own in; screens whose
-// classes have not arrived are placeholder windows.
+// Makes the windows behind the HUD's show operations. Tests put their own in.
 class HUDScreenFactory {
  public:
   virtual ~HUDScreenFactory() = default;
@@ -33,14 +32,6 @@ class HUDScreenFactory {
   virtual HUDWindow* profileDeleteConfirm();
   virtual HUDWindow* profileResetConfirm();
   virtual HUDWindow* tutorialCancelConfirm();
-};
-
-// A stand-in for a screen whose own window has not been built yet: it shows nothing and
-// answers no clicks. It only names the screen it stands for.
-class HUDPlaceholderScreen : public HUDWindow {
- public:
-  explicit HUDPlaceholderScreen(std::u16string screen) : screen(std::move(screen)) {}
-  std::u16string screen;
 };
 
 // The in-game overlay (gold, crystals, lives, waves, the speed and options buttons, the

@@ -269,7 +269,7 @@ class BrimMap {
   // Gives back the crystals of every bought upgrade step and marks every upgrade unbought.
   void refundUpgrades();
 
-  // ---- members, in the design's order ----
+  // ---- members ----
   float gameTime = 0.0f;
   render::Image* pathLayer = nullptr;
   render::Image* pathDotImage = nullptr;
