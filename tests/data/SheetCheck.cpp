@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 #include <cstring>
+#include <functional>
 
 #include "DataRoot.h"
 #include "foundation/Formatter.h"
@@ -21,6 +22,9 @@
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/FeatureConfig.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/SoundTags.h"
+#include "game/world/SpellSheet.h"
+#include "game/screens/BrimSplashScreens.h"
 #include "game/world/UpgradeCatalogue.h"
 
 namespace datacheck {
@@ -160,6 +164,107 @@ TEST_F(Sheets, SetupUnlocksAndSpellsResolve) {
     EXPECT_EQ(std::atoi(Trim(f[4]).c_str()), buttons++) << "button ids 0-4 in order";
   }
   EXPECT_EQ(buttons, 5);
+}
+
+// Each sample sheet as a CR LF copy reads as the LF one through every sheet reader. Both
+// get an empty line after the first line and at the end, as edited files often have.
+TEST_F(Sheets, CrLfCopiesReadLikeTheSheets) {
+  auto withEnds = [](const std::string& text, const std::string& end) {
+    const std::vector<std::string> lines = Lines(text);
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      out += lines[i] + end;
+      if (i == 0) out += end;
+    }
+    return out + end;
+  };
+  auto dumpIds = [](const BrimUnlockTable::Table& table) {
+    std::string out;
+    for (const auto& [episode, levels] : table)
+      for (const auto& [level, ids] : levels) {
+        out += std::to_string(episode) + ";" + std::to_string(level) + ":";
+        for (int32_t id : ids) out += " " + std::to_string(id);
+        out += "\n";
+      }
+    return out;
+  };
+  using Reader = std::function<std::string(const std::string&)>;
+  const Reader records = [](const std::string& text) {
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement* section = doc.NewElement("units");
+    doc.InsertEndChild(section);
+    loadSheetTextAsXml(text, section, doc);
+    tinyxml2::XMLPrinter printer;
+    doc.Print(&printer);
+    return std::string(printer.CStr());
+  };
+  const std::pair<const char*, Reader> sheets[] = {
+      {"brim/setup_sheet.csv",
+       [](const std::string& text) {
+         std::map<int32_t, SetupRow> rows;
+         parseSetupSheet(text, rows);
+         std::string out;
+         for (const auto& [id, r] : rows)
+           out += std::to_string(id) + ";" + std::to_string(r.levelCount) + ";" + std::to_string(r.hardcoreLevelCount) +
+                  ";" + std::to_string(r.starsRequired) + ";" + std::to_string(r.flag) + "\n";
+         return out;
+       }},
+      {"brim/unlocks.csv",
+       [&dumpIds](const std::string& text) {
+         BrimUnlockTable table(text);
+         return dumpIds(table.cumulative) + "new\n" + dumpIds(table.newAt);
+       }},
+      {"brim/towers_sheet.csv", records},
+      {"brim/units_sheet.csv", records},
+      {"brim/ammo_sheet.csv", records},
+      {"brim/spells_sheet.csv",
+       [](const std::string& text) {
+         SpellSheet sheet;
+         sheet.loadText(text);
+         std::string out;
+         for (const SpellSheetRow* r : sheet.rows)
+           out += std::to_string(r->recordId) + ";" + base::ToNarrowString(r->imagePath1) + ";" +
+                  base::ToNarrowString(r->imagePath2) + ";" + std::to_string(r->spellId) + ";" +
+                  std::to_string(r->gemPrice) + "\n";
+         return out;
+       }},
+      {"brim/sounds_sheet.csv",
+       [](const std::string& text) {
+         w9::SoundTags* tags = w9::SoundTags::Instance();
+         tags->loadText(text);
+         std::string out;
+         for (const w9::SoundTagEntry* e : tags->entries)
+           out += base::ToNarrowString(e->tag) + ";" + base::ToNarrowString(e->file) + ";" +
+                  std::to_string(e->volume) + ";" + std::to_string(e->group) + "\n";
+         tags->clear();
+         return out;
+       }},
+      {"brim/strings_en.csv",
+       [](const std::string& text) {
+         LocalStrings* strings = LocalStrings::Instance();
+         strings->table.clear();
+         strings->loadText(text);
+         std::string out;
+         for (const auto& [key, value] : strings->table)
+           out += base::ToNarrowString(key) + ";" + base::ToNarrowString(value) + "\n";
+         strings->load();
+         return out;
+       }},
+      {"logo/logo.ini",
+       [](const std::string& text) {
+         std::string out;
+         for (const std::u16string& path : parseSplashList(text)) out += base::ToNarrowString(path) + "\n";
+         return out;
+       }},
+  };
+  for (const auto& [path, read] : sheets) {
+    SCOPED_TRACE(path);
+    const std::string text = ReadOrFail(path);
+    const std::string plain = read(text);
+    EXPECT_FALSE(plain.empty());
+    EXPECT_EQ(read(withEnds(text, "\n")), plain);
+    EXPECT_EQ(read(withEnds(text, "\r\n")), plain);
+  }
 }
 
 // Every level through the game's level reader (points, links, spots, waves and their

@@ -23,7 +23,7 @@ TEST(SplashList, ParseTable) {
       {"x; a , b", {u"logo/a", u"logo/b"}},
       {"a,b", {u"logo/"}},  // no ";": one logo without a picture
       {"x;a,b\r\ny;c\r\n", {u"logo/a", u"logo/b", u"logo/c"}},
-      {"x;a\n\r\ny;c", {u"logo/a", u"logo/", u"logo/c"}},  // a lone CR is not an empty line
+      {"x;a\n\r\ny;c\r\n \r\n", {u"logo/a", u"logo/c"}},  // an empty CR LF line is empty
       {"x;a,,b", {u"logo/a", u"logo/", u"logo/b"}},
       {"x;a;ignored,z", {u"logo/a"}},
       {" \t \n\n", {}},

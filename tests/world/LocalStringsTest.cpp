@@ -49,7 +49,7 @@ TEST(LocalStrings, SheetLines) {
       {u"slash", u"\\"},  // one backslash stays
       {u"tail", u"end\\"},
       {u"crlf", u"text"},
-      {u"bare\r", u""},  // a line without ';' keeps its CR in the key
+      {u"bare", u""},  // a CR LF line end is no part of a key either
       {u"utf", u"\u00e9t\u00e9"},
   };
   for (const Case& c : cases) {

@@ -84,9 +84,9 @@ TEST(Records, SheetCases) {
          EXPECT_EQ(db.findProto(1)->cost, 50.0f);
          EXPECT_EQ(db.findProto(2)->cost, 0.0f);
        }},
-      {"a line of only a carriage return is a row of defaults",
-       "id;parent\r\n\r\n4;-1\r\n",
-       [](const ProtoDatabase& db) { EXPECT_EQ(topLevelIds(db), (Ids{4, 0})); }},
+      {"an empty line of a CR LF sheet is no row",
+       "id;parent\r\n\r\n4;-1\r\n \r\n",
+       [](const ProtoDatabase& db) { EXPECT_EQ(topLevelIds(db), (Ids{4})); }},
       {"leading numbers, flags and texts",
        "id;levelid;dropChance;splash;dot;hold;stun;debufftower;onHit;psd\n"
        "1;12.7;x;true;2;yes;false;0.5;a,b;towers/dart;extra\n",

@@ -73,7 +73,8 @@ TEST_F(Sheets, MissingFilesGiveNoRowsAndNoTowers) {
 }
 
 TEST_F(Sheets, UnlockRowsAccumulateInFileOrder) {
-  data.Write("brim/unlocks.csv", "0;0;10000, 20000\n\n0;1;30000\r\n1;0;\r\n0;3;-1\n");
+  // LF and CR LF line ends mixed; an empty CR LF line is no row for episode 0, level 0.
+  data.Write("brim/unlocks.csv", "0;0;10000, 20000\n\n0;1;30000\r\n\r\n1;0;\r\n0;3;-1\n");
   map.unlockTable = new BrimUnlockTable();
   BrimUnlockTable& t = *map.unlockTable;
   const struct {

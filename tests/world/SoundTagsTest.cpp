@@ -55,7 +55,8 @@ TEST_F(SoundTagsTest, SheetLinesBecomeEntries) {
       "simple;;0.5;0\n"
       " sim ple ; cli ck ;0.7;0;12\n"
       "g1;g1;0.2;3\n"
-      "g2;g2\n"
+      "\r\n"
+      "g2;g2\r\n"  // a CR LF line end is no part of the last field
       "f1;free1;1;0\n"
       "f2;free2");
   const struct {

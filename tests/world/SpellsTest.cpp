@@ -26,6 +26,7 @@ TEST(SpellSheetText, Rows) {
       {"header skipped, fields trimmed", "#;id;a;b;button;gems\nfire; 3000 ;a;b;\t0;5\n", {{3000, 0, 5}}},
       {"a longer key is a row", "#x;7;a;b;1;2\n", {{7, 1, 2}}},
       {"byte-order mark, CRLF, empty lines", "\xEF\xBB\xBF" "a;1;p;q;2;3\r\n\r\n\nb;4;p;q;5;6\r\n", {{1, 2, 3}, {4, 5, 6}}},
+      {"blank lines are no rows", "a;1;p;q;2;3\n   \n\t \r\nb;4;p;q;5;6\n", {{1, 2, 3}, {4, 5, 6}}},
       {"a short line keeps the ids before it", "a;1;p;q;2;3\nb\nc;9;p\n", {{1, 2, 3}, {1, 2, 0}, {9, 2, 0}}},
       {"an empty field reads 0", "a;1;p;q;2;3\nb;;p;q;;\n", {{1, 2, 3}, {0, 0, 0}}},
       {"a first short row has ids 0", "a\n", {{0, 0, 0}}},

@@ -50,14 +50,15 @@ std::vector<std::u16string> parseSplashList(const std::string& text) {
   base::Tokenizer lines(text, '\n', true);
   std::string line;
   while (lines.Next(line)) {
-    base::Tokenizer fields(stripChar(line, ' '), ';', false);
+    line = stripChar(sheetLine(line), ' ');
+    if (line.empty()) continue;
+    base::Tokenizer fields(line, ';', false);
     std::string label, names;
     fields.Next(label);
     fields.Next(names);
     base::Tokenizer items(names, ',', false);
     std::string item;
     while (items.Next(item)) {
-      if (!item.empty() && item.back() == '\r') item.pop_back();
       paths.push_back(u"logo/" + base::ToWideString(item));
     }
   }

@@ -11,7 +11,7 @@ void parseSetupSheet(const std::string& text, std::map<int32_t, SetupRow>& rows)
   base::Tokenizer lines(text, '\n', false);
   std::string line;
   while (lines.Next(line)) {
-    line = stripChar(line, ' ');
+    line = stripChar(sheetLine(line), ' ');
     base::Tokenizer fields(line, ';', false);
     // Headers, comments and blank lines are anything but five fields.
     if (line.empty() || fields.Count() != 5) continue;

@@ -17,6 +17,7 @@
 #include "game/world/Game.h"
 #include "game/world/ParamSet.h"
 #include "game/world/SpriteSet.h"
+#include "game/world/TextUtils.h"
 #include "game/world/UpgradeCatalogue.h"
 
 namespace {
@@ -85,10 +86,6 @@ std::vector<std::string> splitFields(const std::string& line) {
   return fields;
 }
 
-void dropTrailingReturn(std::string& line) {
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-}
-
 int32_t truncated(float v) {
   if (std::isnan(v)) return 0;
   if (v >= 2147483520.0f) return INT32_MAX;
@@ -105,14 +102,17 @@ void loadSheetTextAsXml(const std::string& text, tinyxml2::XMLElement* section,
   if (section == nullptr) return;
   base::Tokenizer lines(text, '\n', true);
   std::string line;
-  if (!lines.Next(line)) return;
-  dropTrailingReturn(line);
+  do {
+    if (!lines.Next(line)) return;
+    line = sheetLine(line);
+  } while (line.empty());
   const std::vector<std::string> columns = splitFields(line);
   while (lines.Next(line)) {
+    line = sheetLine(line);
+    if (line.empty()) continue;
     for (char& c : line) {
       if (c == ',') c = '.';
     }
-    dropTrailingReturn(line);
     const std::vector<std::string> fields = splitFields(line);
     tinyxml2::XMLElement* row = document.NewElement("unit");
     for (size_t i = 0; i < fields.size() && i < columns.size(); ++i) {

@@ -20,7 +20,8 @@ void BrimUnlockTable::parse(const std::string& text) {
   base::Tokenizer lines(text, '\n', true);
   std::string line;
   while (lines.Next(line)) {
-    line = stripChar(line, ' ');
+    line = stripChar(sheetLine(line), ' ');
+    if (line.empty()) continue;
     base::Tokenizer fields(line, ';', false);
     std::string field;
     fields.Next(field);
@@ -30,8 +31,7 @@ void BrimUnlockTable::parse(const std::string& text) {
     const int32_t level = base::ParseInt(field);
     std::vector<int32_t> ids;
     std::string list;
-    // A line ending right after the second ';' leaves just its carriage return.
-    if (fields.Next(list) && list != "\r") {
+    if (fields.Next(list)) {
       base::Tokenizer pieces(list, ',', true);
       std::string piece;
       while (pieces.Next(piece)) ids.push_back(base::ParseInt(piece));

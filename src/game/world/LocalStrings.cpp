@@ -5,6 +5,7 @@
 #include "files/ReadTextFile.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Tokenizer.h"
+#include "game/world/TextUtils.h"
 
 namespace {
 
@@ -40,15 +41,13 @@ void LocalStrings::loadText(const std::string& sheet) {
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     start = end + 1;
-    base::Trim(line);
+    line = sheetLine(line);
     if (line.empty()) continue;
     base::Tokenizer fields(line, ';', false);
     std::string key;
     std::string value;
     fields.Next(key);
     fields.Next(value);
-    // A CR LF line end leaves its CR on the text (a key without text keeps it).
-    if (!value.empty() && value.back() == '\r') value.pop_back();
     table[base::ToWideString(key, base::CODEPAGE_UTF8)] = base::ToWideString(value, base::CODEPAGE_UTF8);
   }
 }

@@ -45,7 +45,8 @@ bool SoundTags::loadText(const std::string& text) {
   base::Tokenizer lines(text, '\n', true);
   std::string line;
   while (lines.Next(line)) {
-    line = stripChar(line, ' ');
+    line = stripChar(sheetLine(line), ' ');
+    if (line.empty()) continue;
     base::Tokenizer fields(line, ';', false);
     std::string tag;
     std::string file;

@@ -6,6 +6,7 @@
 #include "files/ReadTextFile.h"
 #include "foundation/StringUtils.h"
 #include "game/world/Game.h"
+#include "game/world/TextUtils.h"
 
 SpellSheetRow::~SpellSheetRow() {
   delete image1;
@@ -54,8 +55,8 @@ void SpellSheet::loadText(const std::string& source) {
     const size_t end = text.find('\n', start);
     std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     start = end == std::string::npos ? text.size() + 1 : end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
+    line = sheetLine(line);
+    if (line.empty()) continue;  // blank lines are no rows
     const std::vector<std::string> f = fieldsOf(line);
     if (f[0] == "#") continue;
     auto field = [&f](size_t i) { return i < f.size() ? f[i] : std::string(); };

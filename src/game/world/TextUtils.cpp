@@ -14,6 +14,14 @@ std::string stripChar(const std::string& text, char c) {
   return out;
 }
 
+std::string sheetLine(const std::string& line) {
+  std::string out = line;
+  base::Trim(out);
+  if (!out.empty() && out.back() == '\r') out.pop_back();
+  base::Trim(out);
+  return out;
+}
+
 std::string readFileToString(const std::u16string& path) {
   std::unique_ptr<file::FileInfo> info(file::FileManager::Instance()->GetFileInfo(path));
   if (!info) return std::string();

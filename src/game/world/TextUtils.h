@@ -7,6 +7,11 @@
 // line with it, so sheet names never hold spaces.
 std::string stripChar(const std::string& text, char c);
 
+// One line of a sheet as the readers take it: the CR of a CR LF line end taken off, then
+// trimmed of blanks and tabs. A sheet saved with CR LF line ends reads like the same sheet
+// with LF ones: a line that comes out empty is skipped by every reader.
+std::string sheetLine(const std::string& line);
+
 // The whole file (data root or a mounted pack) as the bytes it holds, up to the first zero
 // byte. No file, no stream or a short read give the empty string. No code-page conversion
 // and no byte-order mark handling: the callers parse the bytes themselves.
