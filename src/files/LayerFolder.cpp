@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "Core/App/Application.h"
@@ -31,8 +32,9 @@ float ImageScale() {
   return application ? application->GetImageScale() : 1.0f;
 }
 
-// Group path for prefix matching: folder form with one trailing '/', lowered.
-std::u16string GroupPrefix(const std::u16string& group) { return LowerAscii(base::NormalizeFolderPath(group)); }
+// Group path for prefix matching: folder form with one trailing '/'. Its case stays: layer
+// names compare exactly, as every name of the file system does.
+std::u16string GroupPrefix(const std::u16string& group) { return base::NormalizeFolderPath(group); }
 
 }  // namespace
 
@@ -136,18 +138,16 @@ CXResultEnum PsdFolder::EnumerateImages(const std::u16string& group, bool recurs
 
 CXResultEnum PsdFolder::EnumerateGroups(const std::u16string& group, std::vector<std::u16string>& list,
                                         bool /*flag*/) {
+  // In layout order, each subgroup once where its first layer stands.
   const std::u16string prefix = GroupPrefix(group);
-  std::u16string last;
-  bool any = false;
-  for (const auto& [name, layer] : mLayers) {
+  std::set<std::u16string> listed;
+  for (const base::ImageInfo* layer : mOrder) {
+    const std::u16string& name = layer->name;
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const size_t slash = name.find(u'/', prefix.size());
     if (slash == std::u16string::npos) continue;
     std::u16string sub = name.substr(prefix.size(), slash - prefix.size());
-    if (any && sub == last) continue;
-    list.push_back(sub);
-    last = std::move(sub);
-    any = true;
+    if (listed.insert(sub).second) list.push_back(std::move(sub));
   }
   return CX_OK;
 }

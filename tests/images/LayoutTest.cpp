@@ -47,9 +47,11 @@ TEST(LayerFolder, ImagesGroupsCaseAndAtlas) {
   c->EnumerateImages(u"", true, list, false);
   EXPECT_EQ(list, (Names{u"bg", u"buttons/play", u"buttons/quit", u"Play"}));
   list.clear();
-  c->EnumerateImages(u"BUTTONS\\", false, list, false);  // normalised and lowered
+  c->EnumerateImages(u"buttons\\", false, list, false);  // normalised
   EXPECT_EQ(list, (Names{u"buttons/play", u"buttons/quit"}));
   list.clear();
+  c->EnumerateImages(u"BUTTONS", true, list, false);  // names compare exactly
+  EXPECT_TRUE(list.empty());
   c->EnumerateGroups(u"", list, false);
   EXPECT_EQ(list, (Names{u"buttons"}));
 
@@ -111,15 +113,46 @@ TEST(LayerFolder, NestedGroups) {
   }
   Names groups;
   c->EnumerateGroups(u"a", groups, false);
-  EXPECT_EQ(groups, (Names{u"b", u"f"}));  // each once, in name order
+  EXPECT_EQ(groups, (Names{u"b", u"f"}));  // each once
   groups.clear();
   c->EnumerateGroups(u"a/b", groups, false);
   EXPECT_TRUE(groups.empty());
   // A group is a path with at least one subgroup below it.
   EXPECT_TRUE(c->IsGroup(u""));
-  EXPECT_TRUE(c->IsGroup(u"A"));
+  EXPECT_TRUE(c->IsGroup(u"a"));
+  EXPECT_FALSE(c->IsGroup(u"A"));
   EXPECT_FALSE(c->IsGroup(u"a/b"));
   EXPECT_FALSE(c->IsGroup(u"zzz"));
+}
+
+TEST(LayerFolder, GroupsInLayoutOrderWithTheirCase) {
+  DataRoot root;
+  root.Write("units/layers.xml",
+             "<Layers><Layer name=\"Goblin/walk/w0\"/><Layer name=\"Goblin/walk/w1\"/><Layer name=\"bat/walk/w0\"/>"
+             "<Layer name=\"Goblin/Death/d0\"/><Layer name=\"Ant/idle/i0\"/><Layer name=\"Goblin/walk/w2\"/></Layers>");
+  auto c = Open(u"units");
+  ASSERT_TRUE(c);
+  struct Case {
+    const char16_t* group;
+    Names groups;
+  } cases[] = {
+      {u"", {u"Goblin", u"bat", u"Ant"}},  // where each first stands, not by name
+      {u"Goblin", {u"walk", u"Death"}},
+      {u"goblin", {}},
+  };
+  for (const Case& k : cases) {
+    Names list;
+    c->EnumerateGroups(k.group, list, false);
+    EXPECT_EQ(list, k.groups) << std::string(k.group, k.group + std::char_traits<char16_t>::length(k.group));
+  }
+  Names frames;
+  c->EnumerateImages(u"Goblin/walk", false, frames, false);
+  EXPECT_EQ(frames, (Names{u"Goblin/walk/w0", u"Goblin/walk/w1", u"Goblin/walk/w2"}));
+  frames.clear();
+  c->EnumerateImages(u"Goblin/Death/", false, frames, true);
+  EXPECT_EQ(frames, (Names{u"d0"}));
+  EXPECT_TRUE(c->IsGroup(u"Goblin"));
+  EXPECT_FALSE(c->IsGroup(u"goblin"));
 }
 
 TEST(LayerFolder, DuplicatesKeepTheFirstEntry) {

@@ -183,10 +183,11 @@ TEST_F(ModalTest, PlayCaptionTakesTheLargeFont) {
   window.loadLayout(u"brim/menu");
   std::vector<HUDButtonOver*> list = buildCaptionedButtons(window.container);
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0]->name, u"quit");
-  EXPECT_EQ(list[0]->font.Get(), board.fonts[GameWindow::kMain42_3].Get());
-  EXPECT_EQ(list[1]->name, u"play");
-  EXPECT_EQ(list[1]->font.Get(), board.fonts[GameWindow::kMain80].Get());
+  // In layout order.
+  EXPECT_EQ(list[0]->name, u"play");
+  EXPECT_EQ(list[0]->font.Get(), board.fonts[GameWindow::kMain80].Get());
+  EXPECT_EQ(list[1]->name, u"quit");
+  EXPECT_EQ(list[1]->font.Get(), board.fonts[GameWindow::kMain42_3].Get());
   for (HUDButtonOver* b : list) delete b;
 }
 

@@ -46,7 +46,7 @@ TEST_F(Pause, LayoutCaptionAndTheLargeFont) {
     names.push_back(b->name);
     EXPECT_EQ(b->font.Get(), FontOf(GameWindow::kMain80)) << b->name.size();
   }
-  EXPECT_EQ(names, (std::vector<std::u16string>{u"mmenu", u"restart", u"resume"}));  // layout order
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"resume", u"restart", u"mmenu"}));  // layout order
   ASSERT_EQ(menu.frames.size(), 2u);
   EXPECT_EQ(menu.frames[0]->name, u"main_menu_ico");
   EXPECT_FALSE(menu.frames[0]->visible);
@@ -110,7 +110,7 @@ TEST_F(Pause, ClicksAnswerTheButtonWithASound) {
   // Hover grows a button; a press and release reach every button.
   menu.onTouchMove(150, 120);
   menu.update(0.2f);
-  EXPECT_FLOAT_EQ(menu.captioned[2]->scale, 1.1f);
+  EXPECT_FLOAT_EQ(menu.captioned[0]->scale, 1.1f);  // resume, first in the layout
   EXPECT_FLOAT_EQ(menu.captioned[1]->scale, 1.0f);
   menu.onTouchDown(150, 220);
   EXPECT_EQ(menu.captioned[1]->state, 1);

@@ -87,20 +87,26 @@ TEST(BrimResources, RecordsShareSetsByPsdOrImage) {
   EXPECT_TRUE(BrimResources::Instance()->sets.empty());
 }
 
-TEST(BrimResources, FolderGivesOneSetPerSubgroupInNameOrder) {
+TEST(BrimResources, FolderGivesOneSetPerSubgroupInLayoutOrder) {
   imagetest::DataRoot root;
   root.Write("brim/data/ui_parts/layers.xml", Layers({{"zeta/z1", 0, 0, 5, 5},
                                                       {"ui/brush", 3, 4, 10, 12},
                                                       {"ui/s_point/p", 1, 2, 1, 1},
-                                                      {"top", 0, 0, 1, 1}}));
+                                                      {"top", 0, 0, 1, 1},
+                                                      {"Goblin/walk/w0", 0, 0, 2, 2},
+                                                      {"Goblin/walk/w1", 0, 0, 2, 2}}));
   BrimResources* resources = BrimResources::Instance();
   resources->clear();
   resources->loadFolder(u"brim/data/ui_parts");
-  ASSERT_EQ(resources->sets.size(), 2u);
-  EXPECT_EQ(resources->sets[0]->psdPath, u"brim/ui");
-  EXPECT_EQ(resources->sets[0]->imgPath, u"brim/ui");
-  EXPECT_EQ(resources->sets[1]->psdPath, u"brim/zeta");
+  ASSERT_EQ(resources->sets.size(), 3u);
+  EXPECT_EQ(resources->sets[0]->psdPath, u"brim/zeta");
+  EXPECT_EQ(resources->sets[1]->psdPath, u"brim/ui");
+  EXPECT_EQ(resources->sets[1]->imgPath, u"brim/ui");
   EXPECT_EQ(resources->sets[0]->container, nullptr);
+  // A capitalised group gets its frames like any other.
+  ASSERT_EQ(resources->sets[2]->psdPath, u"brim/Goblin");
+  EXPECT_EQ(resources->sets[2]->groups["walk"].size(), 2u);
+  EXPECT_EQ(SetOf("<unit psd=\"Goblin\"/>"), resources->sets[2]);
 
   BrimFrameEntry* brush = resources->getSprite(u"brim/ui", u"ui/brush", "");
   ASSERT_NE(brush, nullptr);
@@ -110,12 +116,12 @@ TEST(BrimResources, FolderGivesOneSetPerSubgroupInNameOrder) {
   EXPECT_EQ(resources->getSprite(u"brim/ui", u"ui/brush", "walk"), nullptr);
   EXPECT_EQ(resources->getSprite(u"brim/ui", u"brush", ""), nullptr);
   EXPECT_EQ(resources->getSprite(u"brim/none", u"ui/brush", ""), nullptr);
-  const auto extent = resources->sets[0]->getExtent();
+  const auto extent = resources->sets[1]->getExtent();
   EXPECT_EQ(extent.first, 13.0f);
   EXPECT_EQ(extent.second, 16.0f);
   // A record finds a folder set by its "img" as well as by its "psd".
-  EXPECT_EQ(SetOf("<unit img=\"ui\"/>"), resources->sets[0]);
-  EXPECT_EQ(SetOf("<unit psd=\"zeta\"/>"), resources->sets[1]);
+  EXPECT_EQ(SetOf("<unit img=\"ui\"/>"), resources->sets[1]);
+  EXPECT_EQ(SetOf("<unit psd=\"zeta\"/>"), resources->sets[0]);
   resources->clear();
 }
 
