@@ -1,6 +1,7 @@
 // A level file through the level start: parse, the failure rules and the route build, on the
-// sample data's record sheets. A level that starts must have what its waves name and routes
-// that can be walked; one that fails must leave nothing of itself behind.
+// sample data's record sheets. A level that starts must have what its waves name, a spawn of
+// its waves with a way to the goal, and routes that can be walked; one that fails must leave
+// nothing of itself behind.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimMapLayer.h"
+#include "game/world/BrimPaths.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimRoutes.h"
 #include "game/world/BrimWaves.h"
@@ -70,10 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (map.startLevel()) {
       Check(map.uiState == 0 && map.mapLayer != nullptr);
       Check(map.waves->waves.empty() || map.findGoal() != nullptr);
+      bool reachable = map.waves->waves.empty();
       for (const BrimWaveProto* wave : map.waves->waves) {
-        Check(wave->spawn == -1 ? map.findSpawn() != nullptr : map.findPoint(wave->spawn) != nullptr);
+        const BrimPoint* spawn = wave->spawn == -1 ? map.findSpawn() : map.findPoint(wave->spawn);
+        Check(spawn != nullptr);
+        reachable = reachable || !map.findPath(spawn, map.findGoal()).empty();
         for (const BrimWaveUnitEntry* entry : wave->entries) Check(map.protoDatabase->findProto(entry->id) != nullptr);
       }
+      Check(reachable);
       for (const BrimLinkTrajectories* record : map.routes->records()) WalkLanes(map, *record);
       (void)map.pathDotPositions();
     } else {

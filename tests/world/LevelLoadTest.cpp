@@ -226,6 +226,12 @@ TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
       {"an entry naming no record", "", [](LevelParts& p) { p.waves = "<wave spawn=\"1\"><u id=\"99\"/></wave>"; }},
       {"waves without a goal", "",
        [](LevelParts& p) { p.points = "<p id=\"1\" x=\"0\" y=\"0\"><param name=\"spawn\" value=\"1\"/></p>"; p.links = ""; }},
+      {"a goal no spawn can reach", "", [](LevelParts& p) { p.links = ""; }},
+      {"a goal only a spawn without waves can reach", "",
+       [](LevelParts& p) {
+         p.points += "<p id=\"3\" x=\"9\" y=\"9\"><param name=\"spawn\" value=\"1\"/></p>";
+         p.links = "<l sid=\"3\" eid=\"2\"/>";
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -268,7 +274,7 @@ TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
   Start(unknownTower);
   EXPECT_EQ(map.uiState, 0);
   EXPECT_EQ(map.spots.size(), 3u);
-  // A spawn that cannot reach the goal is only logged.
+  // A spawn that cannot reach the goal is only logged while another can.
   LevelParts apart;
   apart.points += "<p id=\"3\" x=\"9\" y=\"9\"><param name=\"spawn\" value=\"1\"/></p>";
   apart.waves += "<wave spawn=\"3\"><u id=\"2\"/></wave>";

@@ -68,7 +68,8 @@ class WaveRun : public ::testing::Test {
   }
 
   // "u" one update, "u12" twelve, "k" the first live unit killed, "K" every unit killed,
-  // "g" the first live unit at the goal, "p" a unit summoned into the first wave.
+  // "g" the first live unit at the goal, "r" the first live unit walks without a route,
+  // "p" a unit summoned into the first wave.
   void Run(const std::string& script, float dt) {
     std::istringstream in(script);
     std::string step;
@@ -87,6 +88,12 @@ class WaveRun : public ::testing::Test {
           if (BrimUnit* u = FirstLive()) {
             u->alive = 0;
             u->reachedGoal = true;
+          }
+          break;
+        case 'r':
+          if (BrimUnit* u = FirstLive()) {
+            u->route.clear();
+            u->update(dt);
           }
           break;
         case 'p': {
@@ -173,6 +180,10 @@ TEST_F(WaveRun, ScriptedTable) {
       {"one leak cancels the award",
        "<waves><wave spawn=\"1\" wipeAward=\"20\"><u id=\"1\"/><u id=\"1\"/></wave>" + C + "</waves>", 0.25f,
        "u2 k g u u", 0, 1, 1, 0, 0, 1, "*"},
+      {"a unit without a route is not killed: no award, and its wave still ends",
+       "<waves><wave spawn=\"1\" wipeAward=\"20\"><u id=\"1\"/><u id=\"1\"/></wave>" + C + "</waves>", 0.25f,
+       "u2 k r u u", 0, 1, 1, 0, 0, 1, "*"},
+      {"... and the last wave's ends in a victory", "<waves>" + C + "</waves>", 0.25f, "u u r u u", 0, 1, 1, 0, 1, 0, "*"},
       {"the spawned events: each first-second update, the second and ninth release once", "<waves>" + ten + "</waves>",
        0.25f, "u41", 10, 0, 0, 0, 0, 0, first3 + ",wave_1_spawned_2,wave_1_spawned_10"},
       {"linked as a word starts with the wave at 0",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include <tinyxml2.h>
@@ -62,6 +63,24 @@ render::Image* spriteImage(const char16_t* set, const char16_t* name) {
 
 bool finite(float v) { return std::isfinite(v); }
 
+// Logs each spawn point of the waves that cannot reach the goal (a network cut in parts still
+// plays from the others); true when at least one can.
+bool someSpawnReachesTheGoal(const BrimMap& map) {
+  const BrimPoint* goal = map.findGoal();
+  std::set<const BrimPoint*> tried;
+  bool any = false;
+  for (const BrimWaveProto* w : map.waves->waves) {
+    const BrimPoint* spawn = w->spawn == -1 ? map.findSpawn() : map.findPoint(w->spawn);
+    if (!tried.insert(spawn).second) continue;
+    if (!map.findPath(spawn, goal).empty()) {
+      any = true;
+    } else {
+      CX_LOG(u"Spawn point %d cannot reach the goal\n") << spawn->id;
+    }
+  }
+  return any;
+}
+
 // Why the loaded contents cannot make a playable level; empty when they can.
 std::string validateLevel(const BrimMap& map) {
   for (const BrimPoint* p : map.points) {
@@ -96,19 +115,9 @@ std::string validateLevel(const BrimMap& map) {
         return "a wave entry names the missing record " + std::to_string(e->id);
     }
   }
+  // Units without a way to the goal would make a won level without a fight.
+  if (!map.waves->waves.empty() && !someSpawnReachesTheGoal(map)) return "no spawn point of its waves can reach the goal";
   return {};
-}
-
-// A spawn that cannot reach the goal is worth a log line, not a failed level.
-void logUnreachableSpawns(const BrimMap& map) {
-  const BrimPoint* goal = map.findGoal();
-  if (goal == nullptr || map.waves == nullptr) return;
-  for (const BrimWaveProto* w : map.waves->waves) {
-    const BrimPoint* spawn = w->spawn == -1 ? map.findSpawn() : map.findPoint(w->spawn);
-    if (spawn == nullptr || spawn == goal) continue;
-    if (map.findPath(spawn, goal).empty())
-      CX_LOG(u"Spawn point %d cannot reach the goal\n") << spawn->id;
-  }
 }
 
 }  // namespace
@@ -365,7 +374,6 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
     clearLevelContents();
     return fail(reason);
   }
-  logUnreachableSpawns(*this);
 
   const int32_t gold = budget + static_cast<int32_t>(static_cast<float>(budget) * startBudgetBonus);
   if (score != nullptr) {

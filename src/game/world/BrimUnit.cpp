@@ -297,8 +297,9 @@ void BrimUnit::walk(float dt, const UnitProto* record) {
   if (map == nullptr) return;
   linkTime += dt;
   if (route.empty()) {
-    // Nowhere to go: the unit goes without costing lives.
+    // Nowhere to go: the unit goes, neither killed nor leaked.
     CX_LOG(u"A unit of record %d has no route; it is removed\n") << record->id;
+    if (entry != nullptr) entry->state = BrimWaveUnitEntry::kNoRoute;
     alive = 0;
     return;
   }

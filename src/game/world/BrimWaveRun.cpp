@@ -77,7 +77,7 @@ void BrimWaveManager::update(float dt) {
     }
     BrimWaveUnitEntry* entry = unit->entry;
     if (entry != nullptr) {
-      entry->state = unit->reachedGoal ? 3 : 2;
+      if (entry->state != BrimWaveUnitEntry::kNoRoute) entry->state = unit->reachedGoal ? 3 : 2;
       BrimWaveProto* wave = entry->wave;
       if (entry->state == 2 && wave != nullptr) {
         bool wiped = true;

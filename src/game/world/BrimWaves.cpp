@@ -45,7 +45,7 @@ BrimWaveProto::~BrimWaveProto() {
 
 bool BrimWaveProto::isFinished() const {
   for (const BrimWaveUnitEntry* entry : entries) {
-    if (entry->state != 2 && entry->state != 3) return false;
+    if (entry->state != 2 && entry->state != 3 && entry->state != BrimWaveUnitEntry::kNoRoute) return false;
   }
   return true;
 }

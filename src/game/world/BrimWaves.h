@@ -14,8 +14,11 @@ class BrimWaveProto;
 // One unit of a wave, placed on the wave's timeline.
 struct BrimWaveUnitEntry {
   // -1 not released, 7 released by the timeline, 2 killed, 3 reached the goal, 9 while its
-  // unit is being removed.
+  // unit is being removed, kNoRoute its unit had no way to the goal.
   int32_t state = -1;
+  // Neither killed nor through to the goal: such a unit pays nothing, costs no lives and
+  // keeps its wave from being wiped, and its wave still ends.
+  static constexpr int32_t kNoRoute = 8;
   int32_t id = 0;
   int32_t upgrade = 0;
   float x = 0.0f;  // 45 per second on the timeline, times the wave's scale; -1 on entries made in play
@@ -34,7 +37,7 @@ class BrimWaveProto {
 
   // Moves the wave's clock; a running wave releases what has come due.
   virtual void update(float dt);
-  // Every entry killed or through to the goal (true without entries).
+  // Every entry killed, through to the goal or gone without a route (true without entries).
   virtual bool isFinished() const;
   virtual void onUnitGone(int32_t unitId, BrimWaveUnitEntry* entry);
 

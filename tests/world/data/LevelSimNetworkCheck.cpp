@@ -1,0 +1,106 @@
+// The level simulation on the sample data with a level file of its own in place of the
+// first level: a goal that no spawn of the waves can reach, and a network cut in two parts.
+// The sample art, records and screens stay; only the level's network and waves are ours.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Simulation.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/Game.h"
+
+namespace {
+
+const std::string kSpawn = "<param name=\"spawn\" value=\"1\"/>";
+const std::string kGoal = "<param name=\"goal\" value=\"1\"/>";
+
+// Spawn 1 and the goal 2; spawn 3 stands apart unless linked.
+std::string Level(const std::string& links, const std::string& waves) {
+  return "<map><li>/brim/data/levels/level_01_01/art</li><budget>100</budget><points>"
+         "<point id=\"1\" x=\"-40\" y=\"380\">" + kSpawn + "</point>"
+         "<point id=\"2\" x=\"1064\" y=\"400\">" + kGoal + "</point>"
+         "<point id=\"3\" x=\"500\" y=\"-40\">" + kSpawn + "</point>"
+         "</points><links>" + links + "</links><spots/><waves>" + waves + "</waves></map>";
+}
+
+std::string Wave(int spawn, int award, int units) {
+  std::string w = "<wave timeout=\"1\" spawn=\"" + std::to_string(spawn) + "\" wipeAward=\"" + std::to_string(award) + "\">";
+  for (int i = 0; i < units; ++i) w += "<unit id=\"1\" upgrade=\"1\" x=\"" + std::to_string(45 * i) + "\" y=\"-65\"/>";
+  return w + "</wave>";
+}
+
+// The sample data set as loose files (no pack) with the level file replaced, played by the
+// level simulation; the summary.
+class LevelSimNetwork : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    std::error_code error;
+    std::filesystem::remove_all(root_, error);
+  }
+
+  std::string Play(const std::string& level) {
+    root_ = std::filesystem::temp_directory_path() / ("levelsim-network-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    std::filesystem::copy(SAMPLE_DATA_STAGING, root_ / "data-root", std::filesystem::copy_options::recursive);
+    std::ofstream(root_ / "data-root/brim/levels_normal/level_01_01.xml", std::ios::binary | std::ios::trunc) << level;
+    game_ = levelsim::startGame((root_ / "data-root").string(), (root_ / "user").string());
+    if (game_ == nullptr) return "the game did not start";
+    levelsim::Script script;
+    std::string why;
+    EXPECT_TRUE(levelsim::parseScript("level 0 0\nmode 1\nseed 7\nlimit 120\n", script, why)) << why;
+    return levelsim::play(*game_, script, false);
+  }
+
+  std::filesystem::path root_;
+  Game* game_ = nullptr;
+};
+
+bool Has(const std::string& summary, const std::string& line) {
+  return summary.find(line + "\n") != std::string::npos;
+}
+
+TEST_F(LevelSimNetwork, AGoalNoSpawnCanReachIsRefusedAtLoad) {
+  // Two waves from spawn 1 and none from spawn 3; only spawn 3 is linked to the goal.
+  const std::string summary = Play(Level("<link sid=\"3\" eid=\"2\" anchor_x=\"800\" anchor_y=\"100\"/>",
+                                         Wave(1, 20, 3) + Wave(1, 20, 2)));
+  EXPECT_EQ(summary, "result: the level did not start\n");
+  BrimMap* map = Game::getMap();
+  ASSERT_NE(map, nullptr);
+  // The level select under the message that returns to it; nothing of the level stays.
+  EXPECT_EQ(map->uiState, 16);
+  EXPECT_EQ(map->modalReturnState, 6);
+  EXPECT_TRUE(map->points.empty());
+  EXPECT_TRUE(map->waves->waves.empty());
+}
+
+TEST_F(LevelSimNetwork, AUnitWithoutARouteIsNeitherKilledNorLeaked) {
+  // The first wave's three units have no way from spawn 3; the second wave's one walks
+  // from spawn 1 to the goal. No tower stands anywhere.
+  const std::string summary =
+      Play(Level("<link sid=\"1\" eid=\"2\" anchor_x=\"500\" anchor_y=\"400\"/>", Wave(3, 50, 3) + Wave(1, 0, 1)));
+  SCOPED_TRACE(summary);
+  // Both waves end and the level is won with one unit through.
+  EXPECT_TRUE(Has(summary, "result: victory"));
+  EXPECT_TRUE(Has(summary, "waves: 2/2"));
+  EXPECT_TRUE(Has(summary, "kills: 0"));
+  EXPECT_TRUE(Has(summary, "leaks: 1"));
+  // No kill gold and no award for a wave nobody fought.
+  EXPECT_TRUE(Has(summary, "kill gold: 0"));
+  EXPECT_TRUE(Has(summary, "gold: 100"));
+  BrimMap* map = Game::getMap();
+  ASSERT_NE(map, nullptr);
+  ASSERT_EQ(map->waves->waves.size(), 2u);
+  for (const BrimWaveUnitEntry* entry : map->waves->waves[0]->entries)
+    EXPECT_EQ(entry->state, BrimWaveUnitEntry::kNoRoute);
+  EXPECT_EQ(map->waves->waves[1]->entries[0]->state, 3);
+  EXPECT_LT(map->lives, 25.0f);
+}
+
+}  // namespace
