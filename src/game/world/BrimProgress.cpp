@@ -65,6 +65,25 @@ BrimProgress::~BrimProgress() {
 void BrimProgress::setProfileElement(tinyxml2::XMLElement* profile) {
   mProfile = profile;
   upgradeLevelCache.clear();  // the cache belongs to one profile
+  musicVolume_.valid = soundVolume_.valid = false;
+}
+
+float BrimProgress::cachedVolume(VolumeCache& cache, const char* element) {
+  if (!cache.valid || cache.profile != mProfile) cache = VolumeCache{mProfile, true, GetVolume(element)};
+  return cache.value;
+}
+
+float BrimProgress::getMusicVolume() { return cachedVolume(musicVolume_, "music"); }
+float BrimProgress::getSoundVolume() { return cachedVolume(soundVolume_, "sound"); }
+
+CXResultEnum BrimProgress::setMusicVolume(float volume) {
+  musicVolume_.valid = false;
+  return SetVolume("music", volume);
+}
+
+CXResultEnum BrimProgress::setSoundVolume(float volume) {
+  soundVolume_.valid = false;
+  return SetVolume("sound", volume);
 }
 
 tinyxml2::XMLElement* BrimProgress::child(const char* name) {

@@ -39,6 +39,13 @@ class BrimProgress : public file::ProfileVolumes {
   BrimProgress(const BrimProgress&) = delete;
   BrimProgress& operator=(const BrimProgress&) = delete;
 
+  // The volumes, read from the profile once and kept until they are set or another
+  // profile is taken (sounds ask for them many times a frame).
+  float getMusicVolume() override;
+  float getSoundVolume() override;
+  CXResultEnum setMusicVolume(float volume) override;
+  CXResultEnum setSoundVolume(float volume) override;
+
   // Settings and balances.
   int32_t getGems();
   void setGems(int32_t n);
@@ -104,6 +111,16 @@ class BrimProgress : public file::ProfileVolumes {
   std::u16string currentProfileName;         // empty while only the default profile exists
 
  private:
+  // One volume as last read, and the profile element it was read from.
+  struct VolumeCache {
+    const tinyxml2::XMLElement* profile = nullptr;
+    bool valid = false;
+    float value = 0.0f;
+  };
+  float cachedVolume(VolumeCache& cache, const char* element);
+  VolumeCache musicVolume_;
+  VolumeCache soundVolume_;
+
   void setProfileElement(tinyxml2::XMLElement* profile);
   tinyxml2::XMLElement* child(const char* name);  // created when missing
   tinyxml2::XMLElement* tutorialNode(bool withAvail);

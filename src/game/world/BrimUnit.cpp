@@ -30,7 +30,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
+#include <utility>
 #include <string>
 
 namespace {
@@ -41,10 +43,15 @@ float approach(float value, float target, float step) {
   return value - step > target ? value - step : target;
 }
 
-// "enemy<id><what>", the tags of a kind's sounds.
+// "enemy<id><what>", the tags of a kind's sounds; each is spelt once (hits sound many times
+// a frame).
 void playUnitSound(int32_t recordId, const char* what) {
-  w9::SoundTags::Instance()->play(u"enemy" + base::ToWideString(std::to_string(recordId)) +
-                                  base::ToWideString(what));
+  // Keyed by the literal's address: one text may be spelt twice, never a wrong one.
+  static std::map<std::pair<int32_t, const char*>, std::u16string> tags;
+  auto [it, added] = tags.try_emplace({recordId, what});
+  if (added)
+    it->second = u"enemy" + base::ToWideString(std::to_string(recordId)) + base::ToWideString(what);
+  w9::SoundTags::Instance()->play(it->second);
 }
 
 // A unit kind that appears during play (a child, a raised unit): a new entry of the
@@ -172,7 +179,10 @@ size_t BrimUnit::groupFrames(const UnitProto* record, const char* group) {
   return it != record->spriteSet->groups.end() ? it->second.size() : 0;
 }
 
-float BrimUnit::groupTime(const UnitProto* record, const char* group) {
+namespace {
+
+// The length of that many frames of the record's animations.
+float framesTime(const UnitProto* record, size_t frames) {
   if (record == nullptr) return 0.0f;
   if (!(record->fps > 0.0f)) {
     // Without a frame rate every animation is over at once; said once per kind.
@@ -181,7 +191,20 @@ float BrimUnit::groupTime(const UnitProto* record, const char* group) {
       CX_LOG(u"Unit record %d has no frame rate; its animations take no time\n") << record->id;
     return 0.0f;
   }
-  return static_cast<float>(groupFrames(record, group)) / record->fps;
+  return static_cast<float>(frames) / record->fps;
+}
+
+}  // namespace
+
+float BrimUnit::groupTime(const UnitProto* record, const char* group) {
+  return framesTime(record, groupFrames(record, group));
+}
+
+size_t BrimUnit::playedFrames(const UnitProto* record, const char* group) {
+  const void* set = record != nullptr ? record->spriteSet : nullptr;
+  if (groupCache_.set != set || groupCache_.group != group || set == nullptr)
+    groupCache_ = GroupCache{set, group, groupFrames(record, group)};
+  return groupCache_.frames;
 }
 
 void BrimUnit::update(float dt) {
@@ -222,13 +245,13 @@ void BrimUnit::update(float dt) {
       corpseDrop += 80.0f * dt;
       corpseTurn += 50.0f * dt;
     }
-    const size_t frames = groupFrames(record, "death");
+    const size_t frames = playedFrames(record, "death");
     if (frames == 0) {
       alive = 0;
       raiseDead();
       return;
     }
-    if (animTime >= groupTime(record, "death")) {
+    if (animTime >= framesTime(record, frames)) {
       state = 6;
       fadeSpeed = -1.5f;
       animTime = record->fps > 0.0f ? static_cast<float>(frames - 1) / record->fps : 0.0f;
@@ -245,12 +268,13 @@ void BrimUnit::update(float dt) {
   }
   if (state == 4) {
     // A cast without its frames is over at once.
-    if (groupFrames(record, "special") == 0 || animTime >= groupTime(record, "special")) {
+    const size_t frames = playedFrames(record, "special");
+    if (frames == 0 || animTime >= framesTime(record, frames)) {
       animTime = 0.0f;
       state = 1;
       playUnitSound(record->id, "special");
     }
-  } else if (groupFrames(record, "walk") > 0 && animTime >= groupTime(record, "walk")) {
+  } else if (const size_t frames = playedFrames(record, "walk"); frames > 0 && animTime >= framesTime(record, frames)) {
     animTime = 0.0f;
   }
   removeInactiveModifiers(modifiers);

@@ -132,6 +132,15 @@ class BrimUnit {
     UnitProto* record = nullptr;
   };
   mutable ProtoCache protoCache_;
+  // The frame count of the group the unit last played, and what it was looked up under:
+  // looked up again only when the animation or the record's sprite set changes.
+  struct GroupCache {
+    const void* set = nullptr;
+    const char* group = nullptr;
+    size_t frames = 0;
+  };
+  GroupCache groupCache_;
+  size_t playedFrames(const UnitProto* record, const char* group);
 
   void drawDebug(render::Graphics* graphics, const BrimMap& map) const;
   void walk(float dt, const UnitProto* record);

@@ -29,6 +29,7 @@ SoundTagEntry::~SoundTagEntry() { delete sound; }
 SoundTags::~SoundTags() { clear(); }
 
 void SoundTags::clear() {
+  resolved_.clear();
   while (!entries.empty()) {
     delete entries.front();
     entries.erase(entries.begin());
@@ -67,24 +68,44 @@ bool SoundTags::loadText(const std::string& text) {
   return true;
 }
 
+int32_t SoundTags::resolve(const std::u16string& tag) {
+  if (resolvedCount_ != entries.size() || resolvedData_ != entries.data()) {
+    resolved_.clear();
+    resolvedCount_ = entries.size();
+    resolvedData_ = entries.data();
+  }
+  auto [it, added] = resolved_.try_emplace(tag, -1);
+  if (added) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i]->tag == tag && !entries[i]->file.empty()) {
+        it->second = static_cast<int32_t>(i);
+        break;
+      }
+    }
+  }
+  return it->second;
+}
+
 bool SoundTags::play(const std::u16string& tag) {
   if (requested != nullptr) requested->push_back(tag);
-  for (SoundTagEntry* entry : entries) {
-    if (entry->tag != tag || entry->file.empty()) continue;
-    if (entry->sound != nullptr) {
-      if (entry->group != 0) {
-        for (SoundTagEntry* other : entries) {
-          if (other != entry && other->group == entry->group && other->sound != nullptr &&
-              other->sound->IsPlaying())
-            other->sound->Stop();
-        }
+  const int32_t index = resolve(tag);
+  if (index < 0) return false;
+  return playEntry(entries[static_cast<size_t>(index)]);
+}
+
+bool SoundTags::playEntry(SoundTagEntry* entry) {
+  if (entry->sound != nullptr) {
+    if (entry->group != 0) {
+      for (SoundTagEntry* other : entries) {
+        if (other != entry && other->group == entry->group && other->sound != nullptr &&
+            other->sound->IsPlaying())
+          other->sound->Stop();
       }
-      entry->sound->SetVolume(PlayerSoundVolume(), 0.0f);
-      entry->sound->Play();
     }
-    return true;
+    entry->sound->SetVolume(PlayerSoundVolume(), 0.0f);
+    entry->sound->Play();
   }
-  return false;
+  return true;
 }
 
 }  // namespace w9

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/Singleton.h"
@@ -39,12 +40,24 @@ class SoundTags : public base::Singletone<SoundTags> {
   // Group 0 sounds overlap freely; a sound of another group first silences the other
   // playing sounds of its group. False when no entry of the tag names a file.
   bool play(const std::u16string& tag);
+  // The index of the entry that playing the tag sounds, or -1 when none names a file. Each
+  // tag is searched for once while the table stays as it is.
+  int32_t resolve(const std::u16string& tag);
 
   void clear();
 
   std::vector<SoundTagEntry*> entries;  // owned, in sheet order
   // When set, every tag asked to play is appended, whether it sounds or not (tests listen).
   std::vector<std::u16string>* requested = nullptr;
+
+ private:
+  bool playEntry(SoundTagEntry* entry);
+
+  // Tags already searched for, with the table they were searched in (entries may be added
+  // from outside: a changed table is searched again).
+  std::unordered_map<std::u16string, int32_t> resolved_;
+  size_t resolvedCount_ = 0;
+  const void* resolvedData_ = nullptr;
 };
 
 }  // namespace w9
