@@ -7,6 +7,7 @@
 
 #include "foundation/Result.h"
 #include "game/world/BrimPaths.h"
+#include "game/world/UnitGrid.h"
 
 namespace render {
 class Graphics;
@@ -208,6 +209,9 @@ class BrimMap {
     std::vector<const BrimUnit*> units;
   };
   mutable TowerAbilityUnits towerAbilityUnits;
+  // While the towers update (units stand still meanwhile): the units by cell, for the
+  // towers' range searches; not built otherwise.
+  mutable UnitGrid towerUnitGrid;
   // Every tower and shot of the level.
   void clearTowers();
 

@@ -19,12 +19,6 @@ BrimVec2 normalised(float dx, float dy) {
 
 }  // namespace
 
-float pointDistance(float x1, float y1, float x2, float y2) {
-  const float dx = x2 - x1;
-  const float dy = y2 - y1;
-  return std::sqrt(dx * dx + dy * dy);
-}
-
 BrimVec2 curvePoint(const BrimCurve& c, float t) {
   const float u = 1.0f - t;
   const float w0 = u * u;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -58,7 +59,12 @@ struct BrimCurve {
   BrimVec2 p2;
 };
 
-float pointDistance(float x1, float y1, float x2, float y2);
+// Inline: every range test of the combat asks it.
+inline float pointDistance(float x1, float y1, float x2, float y2) {
+  const float dx = x2 - x1;
+  const float dy = y2 - y1;
+  return std::sqrt(dx * dx + dy * dy);
+}
 
 // B(t) = (1-t)^2 P0 + 2t(1-t) A + t^2 P2, also for t above 1.
 BrimVec2 curvePoint(const BrimCurve& curve, float t);

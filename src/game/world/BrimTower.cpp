@@ -139,12 +139,22 @@ void BrimTower::findUnitsInRange(std::vector<BrimUnit*>& out, int32_t extra) con
   const UnitProto* tier = getTierProto(-1);
   if (map == nullptr || map->waves == nullptr) return;
   const float radius = getRange() + static_cast<float>(extra);
-  for (BrimUnit* unit : map->waves->units) {
-    if (unit->invisibleTime > 0.0f || unit->state == 2 || unit->state == 6) continue;
-    if (!(pointDistance(unit->x, unit->y, x, y) < radius)) continue;
+  const std::vector<BrimUnit*>& units = map->waves->units;
+  // The distance is tested first where the towers' grid has it.
+  const auto consider = [&](BrimUnit* unit, bool near) {
+    if (unit->invisibleTime > 0.0f || unit->state == 2 || unit->state == 6) return;
+    if (!near && !(pointDistance(unit->x, unit->y, x, y) < radius)) return;
     const UnitProto* record = unit->getProto();
     if ((tier != nullptr && tier->air) || record == nullptr || !record->air) out.push_back(unit);
+  };
+  if (!map->towerUnitGrid.built()) {
+    for (BrimUnit* unit : units) consider(unit, false);
+    return;
   }
+  static std::vector<uint32_t> near;
+  near.clear();
+  map->towerUnitGrid.within(units, x, y, radius, near);
+  for (uint32_t i : near) consider(units[i], true);
 }
 
 namespace {
@@ -613,10 +623,12 @@ void BrimMap::updateTowers(float dt) {
   towerAbilityUnits.units.clear();
   towerAbilityUnits.scanned = 0;
   towerAbilityUnits.active = true;
+  if (waves != nullptr) towerUnitGrid.build(waves->units);
   for (size_t i = 0; i < towers.size(); ++i) {
     if (upgradeCatalogue != nullptr) upgradeCatalogue->applyToTower(*towers[i]);
     towers[i]->update(dt);
   }
+  towerUnitGrid.clear();
   towerAbilityUnits.active = false;
   towerAbilityUnits.units.clear();
 }

@@ -1,0 +1,121 @@
+#include "game/world/UnitGrid.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "game/world/BrimPaths.h"
+#include "game/world/BrimUnit.h"
+
+namespace {
+
+// At most this many cells a side: a far-flung unit makes the cells larger, not more.
+constexpr int32_t kMaxSide = 256;
+constexpr uint32_t kNoCell = UINT32_MAX;
+
+}  // namespace
+
+void UnitGrid::clear() {
+  built_ = false;
+  bucketed_ = 0;
+  cellStart_.clear();
+  entries_.clear();
+  extra_.clear();
+}
+
+int32_t UnitGrid::column(float x) const {
+  // Clamped before the conversion: monotone, so a covered range still holds its units.
+  const float c = std::floor((x - minX_) / cell_);
+  return static_cast<int32_t>(std::clamp(c, 0.0f, static_cast<float>(columns_ - 1)));
+}
+
+int32_t UnitGrid::row(float y) const {
+  const float r = std::floor((y - minY_) / cell_);
+  return static_cast<int32_t>(std::clamp(r, 0.0f, static_cast<float>(rows_ - 1)));
+}
+
+void UnitGrid::build(const std::vector<BrimUnit*>& units) {
+  clear();
+  built_ = true;
+  bucketed_ = units.size();
+  float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+  bool any = false;
+  for (const BrimUnit* unit : units) {
+    if (!std::isfinite(unit->x) || !std::isfinite(unit->y)) continue;
+    if (!any) {
+      minX = maxX = unit->x;
+      minY = maxY = unit->y;
+      any = true;
+    }
+    minX = std::min(minX, unit->x);
+    maxX = std::max(maxX, unit->x);
+    minY = std::min(minY, unit->y);
+    maxY = std::max(maxY, unit->y);
+  }
+  minX_ = minX;
+  minY_ = minY;
+  cell_ = 64.0f;
+  const float span = std::max(maxX - minX, maxY - minY);
+  if (span / cell_ >= static_cast<float>(kMaxSide - 1)) cell_ = span / static_cast<float>(kMaxSide - 1) * 1.001f;
+  if (!(cell_ > 0.0f) || !std::isfinite(cell_)) cell_ = 64.0f;
+  // In floats until clamped: a span beyond every integer stays defined.
+  const auto side = [&](float extent) {
+    return static_cast<int32_t>(std::clamp(std::floor(extent / cell_) + 1.0f, 1.0f, static_cast<float>(kMaxSide)));
+  };
+  columns_ = side(maxX - minX);
+  rows_ = side(maxY - minY);
+
+  // Counted, then placed: each cell's indices stay in list order.
+  cellStart_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_) + 1, 0);
+  cellOf_.resize(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    const BrimUnit* unit = units[i];
+    if (!std::isfinite(unit->x) || !std::isfinite(unit->y)) {
+      cellOf_[i] = kNoCell;
+      extra_.push_back(static_cast<uint32_t>(i));
+      continue;
+    }
+    cellOf_[i] = static_cast<uint32_t>(row(unit->y) * columns_ + column(unit->x));
+    ++cellStart_[cellOf_[i] + 1];
+  }
+  for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
+  entries_.resize(cellStart_.back());
+  std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (cellOf_[i] != kNoCell) entries_[fill[cellOf_[i]]++] = Entry{units[i]->x, units[i]->y, static_cast<uint32_t>(i)};
+  }
+}
+
+void UnitGrid::within(const std::vector<BrimUnit*>& units, float cx, float cy, float radius,
+                      std::vector<uint32_t>& out) {
+  if (!built_ || units.size() < bucketed_) build(units);
+  for (size_t i = bucketed_; i < units.size(); ++i) extra_.push_back(static_cast<uint32_t>(i));
+  bucketed_ = units.size();
+  // A distance below the radius never has a coordinate difference beyond it; the margin
+  // covers the rounding of the square root. Other radii (and centres) are walked whole.
+  const float reach = radius + 1.0f + std::fabs(radius) * 1e-5f;
+  if (!std::isfinite(reach) || !std::isfinite(cx) || !std::isfinite(cy)) {
+    for (size_t i = 0; i < units.size(); ++i)
+      if (pointDistance(units[i]->x, units[i]->y, cx, cy) < radius) out.push_back(static_cast<uint32_t>(i));
+    return;
+  }
+  if (reach < 0.0f) return;  // nothing is nearer than a negative radius
+  const int32_t c0 = column(cx - reach), c1 = column(cx + reach);
+  const int32_t r0 = row(cy - reach), r1 = row(cy + reach);
+  // The units found are marked by list index, then read off in index order.
+  found_.resize((units.size() + 63) / 64);
+  for (int32_t r = r0; r <= r1; ++r) {
+    const size_t base = static_cast<size_t>(r) * static_cast<size_t>(columns_);
+    const Entry* e = entries_.data() + cellStart_[base + static_cast<size_t>(c0)];
+    const Entry* end = entries_.data() + cellStart_[base + static_cast<size_t>(c1) + 1];
+    for (; e != end; ++e)
+      if (pointDistance(e->x, e->y, cx, cy) < radius) found_[e->index / 64] |= uint64_t{1} << (e->index % 64);
+  }
+  for (uint32_t i : extra_)
+    if (pointDistance(units[i]->x, units[i]->y, cx, cy) < radius) found_[i / 64] |= uint64_t{1} << (i % 64);
+  for (size_t w = 0; w < found_.size(); ++w) {
+    for (uint64_t bits = found_[w]; bits != 0; bits &= bits - 1)
+      out.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
+    found_[w] = 0;
+  }
+}

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "game/world/BrimPaths.h"
+#include "game/world/BrimUnit.h"
+#include "game/world/UnitGrid.h"
+
+namespace {
+
+// What a walk of the whole list gives: the indices of the units nearer than the radius.
+std::vector<uint32_t> Walk(const std::vector<BrimUnit*>& units, float cx, float cy, float radius) {
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < units.size(); ++i)
+    if (pointDistance(units[i]->x, units[i]->y, cx, cy) < radius) out.push_back(static_cast<uint32_t>(i));
+  return out;
+}
+
+class UnitGridTest : public ::testing::Test {
+ protected:
+  BrimUnit* Add(float x, float y) {
+    owned.push_back(std::make_unique<BrimUnit>(nullptr, nullptr));
+    owned.back()->x = x;
+    owned.back()->y = y;
+    units.push_back(owned.back().get());
+    return units.back();
+  }
+  void ExpectSameAsWalk(float cx, float cy, float radius) {
+    std::vector<uint32_t> found = {7};  // appended to, not replaced
+    grid.within(units, cx, cy, radius, found);
+    std::vector<uint32_t> expected = Walk(units, cx, cy, radius);
+    expected.insert(expected.begin(), 7);
+    EXPECT_EQ(found, expected) << "centre " << cx << "," << cy << " radius " << radius;
+  }
+
+  std::vector<std::unique_ptr<BrimUnit>> owned;
+  std::vector<BrimUnit*> units;
+  UnitGrid grid;
+};
+
+TEST_F(UnitGridTest, RandomSearchesFindWhatTheWalkFindsInListOrder) {
+  std::mt19937 random(36);
+  std::uniform_real_distribution<float> map(-100.0f, 1200.0f);
+  std::uniform_real_distribution<float> radius(0.0f, 400.0f);
+  for (int i = 0; i < 700; ++i) Add(map(random), map(random));
+  // Units on cell edges and on the same spot, and one far off.
+  for (float v : {0.0f, 64.0f, 128.0f, 63.999f, 64.001f}) Add(v, v);
+  Add(500.0f, 500.0f);
+  Add(500.0f, 500.0f);
+  Add(1.0e7f, -3.0e6f);
+  grid.build(units);
+  for (int q = 0; q < 400; ++q) ExpectSameAsWalk(map(random), map(random), radius(random));
+  // Ranges that end exactly on a unit: strictly nearer only.
+  ExpectSameAsWalk(500.0f, 400.0f, 100.0f);
+  ExpectSameAsWalk(0.0f, 0.0f, 64.0f * std::sqrt(2.0f));
+  ExpectSameAsWalk(1.0e7f, -3.0e6f, 0.5f);
+}
+
+TEST_F(UnitGridTest, OddRadiiAndPositionsAndAChangingList) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int i = 0; i < 50; ++i) Add(20.0f * static_cast<float>(i), 300.0f);
+  Add(nan, 10.0f);
+  Add(inf, 10.0f);
+  Add(-inf, -inf);
+  grid.build(units);
+  for (float r : {0.0f, -1.0f, -5.0f, 1.0e-6f, 1.0e30f, inf, nan}) {
+    ExpectSameAsWalk(100.0f, 300.0f, r);
+    ExpectSameAsWalk(inf, 10.0f, r);
+    ExpectSameAsWalk(nan, 300.0f, r);
+  }
+  // Units that join after the build are found where they stand.
+  Add(105.0f, 305.0f);
+  Add(9000.0f, 9000.0f);
+  ExpectSameAsWalk(100.0f, 300.0f, 30.0f);
+  ExpectSameAsWalk(9000.0f, 9000.0f, 1.0f);
+  // A shorter list is bucketed anew.
+  units.erase(units.begin(), units.begin() + 10);
+  ExpectSameAsWalk(100.0f, 300.0f, 130.0f);
+  // An empty list finds nothing.
+  units.clear();
+  grid.build(units);
+  ExpectSameAsWalk(0.0f, 0.0f, 100.0f);
+}
+
+}  // namespace
