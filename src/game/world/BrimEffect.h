@@ -23,4 +23,6 @@ class BrimEffect {
   float speed = 1.0f;
   float elapsed = 0.0f;
   render::ParticleEmitter* emitter = nullptr;
+  // A modifier keeps a pointer to it (to be told when it goes); the many others no one holds.
+  bool held = false;
 };

@@ -22,9 +22,10 @@
 
 namespace {
 
-// A looping effect of that name at (x, y), in the list.
+// A looping effect of that name at (x, y), in the list, for a modifier to hold.
 BrimEffect* loopEffect(std::vector<BrimEffect*>& list, const std::string& name, float x, float y) {
   auto* effect = new BrimEffect(name);
+  effect->held = true;
   if (effect->emitter != nullptr) {
     effect->emitter->SetLoopMode(1);
     effect->emitter->SetPosition(x, y, 0);
@@ -560,6 +561,7 @@ void modifiersForgetTower(BrimMap& map, const BrimTower* tower) {
 }
 
 void modifiersForgetEffect(BrimMap& map, const BrimEffect* effect) {
+  if (effect == nullptr || !effect->held) return;  // only modifiers' own effects are held
   for (BrimModifier* m : map.modifiers) m->forgetEffect(effect);
   if (map.waves == nullptr) return;
   for (BrimUnit* unit : map.waves->units) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/magic/MagicInternal.h"
 
@@ -18,9 +19,12 @@ using detail::File;
 
 struct Library {
   std::map<int, std::unique_ptr<File>> files;
-  std::map<int, std::unique_ptr<Emitter>> emitters;
+  std::unordered_map<int, std::unique_ptr<Emitter>> emitters;  // looked up every update, never walked
   int next_handle = 1;
   std::string last_error;
+  // The emitter found last: one emitter's update asks for it several times in a row.
+  int found_handle = 0;
+  Emitter* found = nullptr;
 
   int NewHandle() {
     // Handles are never reused while the process runs (until the counter wraps).
@@ -44,9 +48,13 @@ File* FindFile(FileHandle h) {
 }
 
 Emitter* FindEmitter(EmitterHandle h) {
-  auto& emitters = Lib().emitters;
-  auto it = emitters.find(h);
-  return it == emitters.end() ? nullptr : it->second.get();
+  Library& lib = Lib();
+  if (lib.found != nullptr && lib.found_handle == h) return lib.found;
+  auto it = lib.emitters.find(h);
+  if (it == lib.emitters.end()) return nullptr;
+  lib.found_handle = h;
+  lib.found = it->second.get();
+  return lib.found;
 }
 
 uint64_t HashName(const std::string& s) {
@@ -253,7 +261,11 @@ EmitterHandle DuplicateEmitter(EmitterHandle emitter) {
   return h;
 }
 
-int UnloadEmitter(EmitterHandle emitter) { return Lib().emitters.erase(emitter) ? kOk : kFail; }
+int UnloadEmitter(EmitterHandle emitter) {
+  Library& lib = Lib();
+  if (lib.found_handle == emitter) lib.found = nullptr;
+  return lib.emitters.erase(emitter) ? kOk : kFail;
+}
 
 bool IsEmitter(EmitterHandle emitter) { return FindEmitter(emitter) != nullptr; }
 

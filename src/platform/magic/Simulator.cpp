@@ -77,7 +77,9 @@ void Step(Emitter& e, double dt_ms) {
     p.vy += t.gravity_y * dts;
     p.x += p.vx * dts;
     p.y += p.vy * dts;
-    p.angle_deg = std::fmod(p.angle_deg + t.rot_speed_deg * dts, 360.0f);
+    // fmod leaves a value inside (-360, 360) as it is: only the others need the call.
+    const float turned = p.angle_deg + t.rot_speed_deg * dts;
+    p.angle_deg = turned < 360.0f && turned > -360.0f ? turned : std::fmod(turned, 360.0f);
     e.particles[kept++] = p;
   }
   e.particles.resize(kept);
