@@ -1,13 +1,17 @@
 // One 1/60 s step of a busy level: 500 units on the routes of three spawn points and six
 // lanes, 40 towers of every kind and tier the sample data has (boost, reveal, income and
-// splash among them) firing at them, on the data set's records and sprite sets.
+// splash among them) firing at them, on the data set's records and sprite sets. The counts
+// are settings: --units=N and --towers=M (at most 160 towers, in four bands of spots).
 //
 // MapUpdate times the level map's whole update. UnitsFloor times the floor of our own: the
 // same units only advanced along their routes by a plain loop of their own updates, with no
 // towers, modifiers or bullets. After the run the figure is printed: the full update's time
 // over the floor's (processor time, steadier on a busy machine), with the absolute time per
-// step and the heap bytes per live unit.
-//   build/<preset>/bench/world/bench_world
+// step and the heap bytes per live unit; with repetitions, the medians of each case's.
+//   build/<preset>/bench/world/bench_world [--units=2000 --towers=160]
+//       [--benchmark_repetitions=9]
+// (Not interleaved: the floor leaves the map's one-shot flashes of the units through to
+// the goal for the full update to clear, which would time them as its own.)
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -15,6 +19,7 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +29,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 #include "Simulation.h"
 #include "foundation/Math.h"
+#include "game/world/BrimBullet.h"
+#include "game/world/BrimEffect.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
@@ -48,8 +55,9 @@ int64_t liveHeapBytes() {
 
 namespace {
 
-constexpr int kUnits = 500;
-constexpr int kTowers = 40;
+int kUnits = 500;
+int kTowers = 40;
+constexpr int kMaxTowers = 160;
 constexpr float kDt = 1.0f / 60.0f;
 const float kLanes[6] = {-95.0f, -80.0f, -65.0f, -50.0f, -35.0f, -20.0f};
 // Kinds that neither split nor summon, so that the count stays as made: walkers, flyers, a
@@ -78,9 +86,12 @@ std::string levelText() {
   s += "<link sid=\"4\" eid=\"5\" anchor_x=\"380\" anchor_y=\"260\"/>";
   s += "<link sid=\"5\" eid=\"6\" anchor_x=\"650\" anchor_y=\"380\"/>";
   s += "<link sid=\"6\" eid=\"7\" anchor_x=\"930\" anchor_y=\"520\"/></links><spots>";
+  // Forty spots a band, on both sides of the path; the first band is the 40-tower level.
+  const float bands[4][2] = {{150.0f, 600.0f}, {290.0f, 470.0f}, {40.0f, 700.0f}, {230.0f, 520.0f}};
   for (int i = 0; i < kTowers; ++i) {
-    const float x = 40.0f + 24.0f * static_cast<float>(i);
-    const float y = (i % 2 == 0 ? 150.0f : 600.0f) + static_cast<float>((i * 37) % 90);
+    const float x = 40.0f + 24.0f * static_cast<float>(i % 40);
+    const float* band = bands[(i / 40) % 4];
+    const float y = (i % 2 == 0 ? band[0] : band[1]) + static_cast<float>((i * 37) % 90);
     s += "<spot x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
          "\"><param name=\"type\" value=\"0\"/><param name=\"tower_id\" value=\"0\"/>"
          "<param name=\"radius_mult\" value=\"1\"/><param name=\"damage_mult\" value=\"1\"/>"
@@ -168,8 +179,14 @@ class Level {
   int serial = 0;
 };
 
-double gFullNs = 0.0;
-double gFloorNs = 0.0;
+std::vector<double> gFullNs;
+std::vector<double> gFloorNs;
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 == 1 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
 
 // Times one step per iteration on the bench level; every 60 steps, untimed, the aside runs
 // and the units are topped up. False when the level did not start.
@@ -192,6 +209,8 @@ bool TimeSteps(benchmark::State& state, Step step, Aside aside) {
     }
   }
   state.counters["units"] = static_cast<double>(map.waves->units.size());
+  state.counters["effects"] = static_cast<double>(map.spriteEffects.size() + map.levelEffects.size());
+  state.counters["bullets"] = static_cast<double>(map.bullets != nullptr ? map.bullets->bullets.size() : 0);
   return true;
 }
 
@@ -208,28 +227,49 @@ void UnitsFloor(benchmark::State& state) {
 }
 BENCHMARK(UnitsFloor)->Unit(benchmark::kMicrosecond);
 
-// Keeps each case's time per step for the figure, and reports as usual.
+// Keeps each case's time per step of every repetition for the figure, and reports as usual.
+// With --benchmark_repetitions the figure is the ratio of the two cases' medians.
 class FigureReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      const double ns = run.iterations > 0 ? run.cpu_accumulated_time * 1e9 / static_cast<double>(run.iterations) : 0.0;
-      if (run.benchmark_name() == "MapUpdate") gFullNs = ns;
-      if (run.benchmark_name() == "UnitsFloor") gFloorNs = ns;
+      if (run.run_type != Run::RT_Iteration || run.iterations <= 0) continue;
+      const double ns = run.cpu_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+      if (run.benchmark_name() == "MapUpdate") gFullNs.push_back(ns);
+      if (run.benchmark_name() == "UnitsFloor") gFloorNs.push_back(ns);
     }
     ConsoleReporter::ReportRuns(runs);
   }
 };
 
+// Takes --units=N and --towers=M out of the arguments.
+void readCounts(int& argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--units=", 0) == 0) {
+      kUnits = std::max(1, std::atoi(arg.c_str() + 8));
+    } else if (arg.rfind("--towers=", 0) == 0) {
+      kTowers = std::clamp(std::atoi(arg.c_str() + 9), 0, kMaxTowers);
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  readCounts(argc, argv);
   benchmark::Initialize(&argc, argv);
   FigureReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (gFullNs > 0.0 && gFloorNs > 0.0) {
-    std::printf("level update over its floor: %.1f x (update %.3f ms a step, floor %.3f ms; %lld heap bytes per unit)\n",
-                gFullNs / gFloorNs, gFullNs / 1e6, gFloorNs / 1e6, static_cast<long long>(Level::get().bytesPerUnit));
+  const double full = median(gFullNs);
+  const double floor = median(gFloorNs);
+  if (full > 0.0 && floor > 0.0) {
+    std::printf("level update over its floor at %d units, %d towers: %.2f x (update %.3f ms a step, floor %.3f ms; %lld heap bytes per unit)\n",
+                kUnits, kTowers, full / floor, full / 1e6, floor / 1e6, static_cast<long long>(Level::get().bytesPerUnit));
   }
   benchmark::Shutdown();
   return 0;
