@@ -43,6 +43,13 @@ CXResultEnum FileHandleWin32::OpenOsPathForReadAt(const std::string& osPath) {
   return IsOpen() ? CX_OK : CX_FAIL;
 }
 
+CXResultEnum FileHandleWin32::CreateUnique(const std::u16string& prefix) {
+  if (IsOpen()) return CX_FAIL;
+  path_.clear();
+  handle_ = win32::CreateUniqueFile(prefix, &path_);
+  return IsOpen() ? CX_OK : CX_FAIL;
+}
+
 CXResultEnum FileHandleWin32::Close() {
   if (!IsOpen()) return CX_FAIL;
   const bool ok = win32::CloseHandle(handle_);
@@ -92,6 +99,11 @@ uint32_t FileHandleWin32::GetSize() const {
   uint64_t size = 0;
   if (!win32::GetFileSize(handle_, &size)) return 0;
   return static_cast<uint32_t>(size);
+}
+
+uint64_t FileHandleWin32::GetSize64() const {
+  uint64_t size = 0;
+  return win32::GetFileSize(handle_, &size) ? size : 0;
 }
 
 }  // namespace file

@@ -23,6 +23,9 @@ class FileHandleWin32 {
   CXResultEnum OpenForReadAt(const std::u16string& path);
   // The same with the path in the OS's form (win32::ToOsPath), converted once by the caller.
   CXResultEnum OpenOsPathForReadAt(const std::string& osPath);
+  // A new file for writing named prefix + a fresh random suffix, created exclusively (no
+  // existing entry, no link, is ever opened); GetPath gives the name made.
+  CXResultEnum CreateUnique(const std::u16string& prefix);
   CXResultEnum Close();
   // Reads at an offset; the position stays where it is.
   CXResultEnum ReadAt(uint64_t offset, void* buffer, uint32_t count, uint32_t* done = nullptr);
@@ -35,6 +38,10 @@ class FileHandleWin32 {
   int32_t Seek(int32_t offset, int origin);
   // Low 32 bits of the file size; 0 while closed.
   uint32_t GetSize() const;
+  // The whole size; 0 while closed.
+  uint64_t GetSize64() const;
+  // Whether the handle is on a plain file (not a folder, a pipe or a device).
+  bool IsRegularFile() const { return win32::IsRegularFileHandle(handle_); }
 
   bool IsOpen() const { return handle_ != win32::INVALID_FILE_HANDLE; }
   bool IsFolder() const { return win32::IsFolderHandle(handle_); }

@@ -1,5 +1,6 @@
 #include "files/Profiles.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,11 +11,13 @@
 #include "files/UserDataFileContainer.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
+#include "platform/win32/File.h"
 #include "platform/win32/Folder.h"
 
 namespace file {
 
 bool gProfilesCorrupt = false;
+bool gProfilesNotSaved = false;
 
 namespace {
 
@@ -25,6 +28,18 @@ constexpr char kNameAttr[] = "name";
 
 std::string Utf8(const std::u16string& s) { return base::ToNarrowString(s, base::CODEPAGE_UTF8); }
 std::u16string Wide(const char* s) { return s ? base::ToWideString(s, base::CODEPAGE_UTF8) : std::u16string(); }
+
+constexpr int kKeptCopies = 5;
+constexpr char16_t kTemporarySuffix[] = u".tmp";
+
+// Any entry, a link that leads nowhere included.
+bool EntryExists(const std::u16string& path) {
+  win32::FindData fd;
+  win32::FindHandle h = win32::FindFirstFileW(path, &fd);
+  if (h == win32::INVALID_FIND_HANDLE) return false;
+  win32::FindClose(h);
+  return true;
+}
 
 }  // namespace
 
@@ -77,9 +92,20 @@ void ProfileStore::Load() {
     StartFresh();
     return;
   }
+  const std::u16string path = PathOf(kProfilesFileName);
   bool ok = false;
   std::unique_ptr<FileInfo> info(mFolder->GetFileInfo(kProfilesFileName));
   std::unique_ptr<base::Stream> stream(info ? info->OpenStream() : nullptr);
+  if (stream == nullptr && win32::LastFailureWasAccessDenied()) {
+    // Not damaged, only closed to us: moving it aside or saving over it would lose it.
+    StartFresh();
+    mSaveBlocked = true;
+    mBlockReason = u"it cannot be opened (" + win32::LastFailureText() + u")";
+    CX_LOG(u"Profiles: %s cannot be opened (%s); progress is not saved in this run\n")
+        << path << win32::LastFailureText();
+    ReportSaveFailure(mBlockReason);
+    return;
+  }
   if (stream) {
     try {
       const uint32_t size = stream->GetSize();
@@ -94,13 +120,25 @@ void ProfileStore::Load() {
   if (ok) return;
   if (!IsLoaded() || mRoot == nullptr || mCurrent == nullptr) StartFresh();
   gProfilesCorrupt = true;
-  const std::u16string path = PathOf(kProfilesFileName);
-  if (ReplaceFile(path, path + u".bad") != CX_OK && win32::PathExists(path)) {
+  KeepAside(path);
+}
+
+void ProfileStore::KeepAside(const std::u16string& path) {
+  // Earlier copies stay: the first free of ".bad", ".bad.1" ... is taken; when all are
+  // taken the last one is given up, so the oldest copies survive.
+  std::u16string kept;
+  for (int i = 0; i < kKeptCopies; ++i) {
+    kept = path + u".bad";
+    if (i > 0) kept += u"." + Wide(std::to_string(i).c_str());
+    if (!EntryExists(kept)) break;
+  }
+  if (ReplaceFile(path, kept) != CX_OK && win32::PathExists(path)) {
     // Saving now would overwrite the only copy of the player's data.
     mSaveBlocked = true;
+    mBlockReason = u"the unreadable file could not be kept aside";
     CX_LOG(u"Profiles: cannot keep the unreadable %s aside; saving is off\n") << path;
   } else {
-    CX_LOG(u"Profiles: %s could not be read; kept as profiles.xml.bad\n") << path;
+    CX_LOG(u"Profiles: %s could not be read; kept as %s\n") << path << base::GetFileName(kept);
   }
 }
 
@@ -172,45 +210,95 @@ std::vector<std::u16string> ProfileStore::GetProfileNames() const {
   return names;
 }
 
-int ProfileStore::WriteTemporary() {
-  if (!IsLoaded()) return tinyxml2::XML_ERROR_EMPTY_DOCUMENT;
+void ProfileStore::FailNextSaveAt(SaveStep step) {
+  mFaultStep = static_cast<int>(step);
+}
+
+bool ProfileStore::Faulted(SaveStep step) {
+  if (mFaultStep != static_cast<int>(step)) return false;
+  mFaultStep = -1;
+  win32::RecordFailure(EIO);
+  return true;
+}
+
+void ProfileStore::ReportSaveFailure(const std::u16string& reason) {
+  if (mSaveFailureReported) return;
+  mSaveFailureReported = true;
+  gProfilesNotSaved = true;
+  CX_LOG(u"Profiles: progress cannot be saved to %s: %s; play goes on without saving\n")
+      << PathOf(kProfilesFileName) << reason;
+}
+
+int ProfileStore::WriteAndReplace(std::u16string* reason) {
+  constexpr int kFailed = tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED;
   if (mSaveBlocked) {
-    CX_LOG(u"Profiles: not saved; the unreadable file is still in place\n");
-    return tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED;
+    *reason = mBlockReason;
+    return kFailed;
+  }
+  const std::u16string path = PathOf(kProfilesFileName);
+  // The store's rule: a save that may not write changes nothing on disk, and a rename
+  // would replace a file its owner made read-only.
+  if (win32::IsReadOnlyFile(path)) {
+    *reason = u"the file is read-only";
+    return kFailed;
   }
   tinyxml2::XMLPrinter printer;
   mDocument->Print(&printer);
   const auto size = static_cast<uint32_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
-  const std::u16string temp = PathOf(kProfilesFileName) + u".tmp";
+  // A fresh name, created exclusively: a link or file planted beside it is never written.
   FileHandleWin32 out;
-  if (out.Open(temp, 1, 0) != CX_OK) {
-    CX_LOG(u"Profiles: cannot create %s\n") << temp;
-    return tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED;
+  if (Faulted(SaveStep::kOpen) || out.CreateUnique(path + kTemporarySuffix) != CX_OK) {
+    *reason = u"cannot create a temporary file (" + win32::LastFailureText() + u")";
+    return kFailed;
   }
+  const std::u16string temp = out.GetPath();
   uint32_t done = 0;
-  const bool written = out.Write(printer.CStr(), size, &done) == CX_OK && done == size && out.Flush() == CX_OK;
-  const bool closed = out.Close() == CX_OK;
-  if (!written || !closed) {
-    CX_LOG(u"Profiles: cannot write %s\n") << temp;
+  const char* step = nullptr;
+  if (Faulted(SaveStep::kWrite) || out.Write(printer.CStr(), size, &done) != CX_OK || done != size)
+    step = "write";
+  else if (Faulted(SaveStep::kSync) || out.Flush() != CX_OK)
+    step = "sync";
+  const std::u16string why = win32::LastFailureText();
+  if (out.Close() != CX_OK && step == nullptr) step = "close";
+  if (step != nullptr) {
+    *reason = u"cannot " + base::ToWideString(step, base::CODEPAGE_UTF8) + u" the temporary file (" + why + u")";
     DeleteFile(temp);
-    return tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED;
+    return kFailed;
+  }
+  if (Faulted(SaveStep::kRename) || ReplaceFile(temp, path) != CX_OK) {
+    *reason = u"cannot replace the file (" + win32::LastFailureText() + u")";
+    DeleteFile(temp);
+    return kFailed;
+  }
+  // The new name must outlast a power loss as well as the bytes behind it.
+  win32::FlushFolder(mFolder ? mFolder->GetRootPath() : std::u16string());
+  if (!mSwept) {
+    mSwept = true;
+    SweepTemporaries(temp);
   }
   return tinyxml2::XML_SUCCESS;
 }
 
-int ProfileStore::CommitTemporary() {
-  const std::u16string path = PathOf(kProfilesFileName);
-  if (ReplaceFile(path + u".tmp", path) != CX_OK) {
-    CX_LOG(u"Profiles: cannot replace %s\n") << path;
-    DeleteFile(path + u".tmp");
-    return tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED;
-  }
-  return tinyxml2::XML_SUCCESS;
+void ProfileStore::SweepTemporaries(const std::u16string& keep) {
+  // Left by saves that were killed midway. Only a process that saves gets here (never a
+  // second instance), so no other save of ours is in flight.
+  const std::u16string root = mFolder ? mFolder->GetRootPath() : std::u16string();
+  win32::FindData fd;
+  win32::FindHandle h = win32::FindFirstFileW(root + kProfilesFileName + kTemporarySuffix + u"*", &fd);
+  if (h == win32::INVALID_FIND_HANDLE) return;
+  do {
+    if ((fd.attributes & win32::FILE_ATTRIBUTE_DIRECTORY) == 0 && root + fd.fileName != keep)
+      DeleteFile(root + fd.fileName);
+  } while (win32::FindNextFileW(h, &fd));
+  win32::FindClose(h);
 }
 
 int ProfileStore::Save() {
-  const int r = WriteTemporary();
-  return r != tinyxml2::XML_SUCCESS ? r : CommitTemporary();
+  if (!IsLoaded()) return tinyxml2::XML_ERROR_EMPTY_DOCUMENT;
+  std::u16string reason;
+  const int r = WriteAndReplace(&reason);
+  if (r != tinyxml2::XML_SUCCESS) ReportSaveFailure(reason);
+  return r;
 }
 
 void ProfileStore::SaveAtExit() {

@@ -1,10 +1,12 @@
 #include "foundation/Log.h"
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 #include "platform/win32/CodePage.h"
 #include "platform/win32/DebugOutput.h"
+#include "platform/win32/File.h"
 
 namespace base {
 
@@ -42,7 +44,12 @@ std::string Clipped(const char* text, size_t limit) {
 void LogDebugOutput::Write(const std::u16string& text) { win32::OutputDebugText(text); }
 
 LogUtf8File::LogUtf8File(const std::u16string& path) {
-  file_ = std::fopen(win32::Utf16ToUtf8(path).c_str(), "wb");
+  // A new file put in place of whatever is there: a link at the log's name is replaced,
+  // never followed, so the log cannot overwrite a file elsewhere.
+  const win32::FileHandle fd = win32::CreateReplacingFile(path);
+  if (fd == win32::INVALID_FILE_HANDLE) return;
+  file_ = ::fdopen(static_cast<int>(fd), "wb");
+  if (file_ == nullptr) win32::CloseHandle(fd);
 }
 
 LogUtf8File::~LogUtf8File() {

@@ -125,7 +125,7 @@ TEST_F(Resources, CaptionsFitTheButtonsAndBoxesTheyAreDrawnOn) {
   const float ok = widthOf(title.second, "b1_ok", 2.0f), cancel = widthOf(title.second, "b1_cancel", 2.0f);
   for (float w : {ok, cancel}) EXPECT_LE(w + 2 * kRoom, widthIn(mm, "button/b1_normal"));
   EXPECT_LE(ok / 2 + cancel / 2 + 2 * kRoom, 636.0f - 396.0f);
-  for (const char* key : {"progress_confirm_text", "profile_corrupt", "IllegalResolutionMessage"})
+  for (const char* key : {"progress_confirm_text", "profile_corrupt", "profile_not_saved", "IllegalResolutionMessage"})
     EXPECT_LE(widthOf(label.second, key, 2.0f) + 2 * kRoom, widthIn(mm, "back")) << key;
 
   // The options dialog: switch labels in the label font, the OK caption large.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ struct UserFolder {
   std::string Read(const std::string& name) const { return dir.Read("user/" + name); }
   void Write(const std::string& name, const std::string& bytes) const { dir.Write("user/" + name, bytes); }
   bool Exists(const std::string& name) const { return dir.Exists("user/" + name); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() / "user"))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 };
 
 }  // namespace
@@ -43,7 +51,7 @@ TEST(Profiles, FirstStartAndItsSave) {
             "<Profiles currentProfile=\"Player01234567890123456789\">\n"
             "    <Profile name=\"Player01234567890123456789\"/>\n"
             "</Profiles>\n");
-  EXPECT_FALSE(u.Exists("profiles.xml.tmp"));
+  EXPECT_EQ(u.Names(), std::vector<std::string>{"profiles.xml"});
 }
 
 TEST(Profiles, ScenarioTable) {
@@ -121,7 +129,9 @@ TEST(Profiles, DamagedFileThatCannotBeMovedIsNeverOverwritten) {
   UserFolder u;
   const std::string damaged = "<Profiles";
   u.Write("profiles.xml", damaged);
-  u.Write("profiles.xml.bad/occupied", "");  // a folder in the way of the backup
+  // Folders in the way of every kept copy.
+  for (const char* kept : {".bad", ".bad.1", ".bad.2", ".bad.3", ".bad.4"})
+    u.Write(std::string("profiles.xml") + kept + "/occupied", "");
   ProfileStore store(&u.folder);
   store.Load();
   EXPECT_TRUE(file::gProfilesCorrupt);
@@ -136,28 +146,147 @@ TEST(Profiles, InterruptedSaveLeavesThePreviousFileWhole) {
   ASSERT_EQ(store.Save(), 0);
   const std::string before = u.Read("profiles.xml");
   store.Select(u"Bob");
-  ASSERT_EQ(store.WriteTemporary(), 0);  // the process ends here, before the rename
-  EXPECT_EQ(u.Read("profiles.xml"), before);
+  using Step = ProfileStore::SaveStep;
+  for (Step step : {Step::kOpen, Step::kWrite, Step::kSync, Step::kRename}) {
+    store.FailNextSaveAt(step);
+    EXPECT_EQ(store.Save(), tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED) << static_cast<int>(step);
+    EXPECT_EQ(u.Read("profiles.xml"), before) << static_cast<int>(step);
+    EXPECT_EQ(u.Names(), std::vector<std::string>{"profiles.xml"}) << static_cast<int>(step);
+  }
+  ASSERT_EQ(store.Save(), 0);
+  const std::string after = u.Read("profiles.xml");
+  EXPECT_NE(after.find("name=\"Bob\""), std::string::npos);
+  EXPECT_EQ(u.Names(), std::vector<std::string>{"profiles.xml"});
 
+  // A process killed between writing and renaming leaves a temporary file: the next run
+  // reads the old whole file and its first save clears the leftover away.
+  u.Write("profiles.xml.tmpAb3dE9", "<Profiles currentProfile=\"half");
   ProfileStore next(&u.folder);
   next.Load();
-  EXPECT_EQ(next.GetProfileNames(), (std::vector<std::u16string>{kDefault, u"Ann"}));
+  EXPECT_EQ(next.GetProfileNames(), (std::vector<std::u16string>{kDefault, u"Ann", u"Bob"}));
   EXPECT_FALSE(file::gProfilesCorrupt);
-  ASSERT_EQ(next.Save(), 0);  // a stale temporary file is simply replaced
+  ASSERT_EQ(next.Save(), 0);
+  EXPECT_EQ(u.Read("profiles.xml"), after);
+  EXPECT_EQ(u.Names(), std::vector<std::string>{"profiles.xml"});
+}
+
+TEST(Profiles, SaveNeverWritesThroughPlantedLinks) {
+  // A link at the old temporary name, dangling or not, and "profiles.xml" itself a link:
+  // nothing outside the per-user folder is written; the saved file replaces the link.
+  struct Case { const char* name; bool dangling; };
+  const Case cases[] = {{"profiles.xml.tmp", false}, {"profiles.xml.tmp", true},
+                        {"profiles.xml", false}, {"profiles.xml", true}};
+  for (const Case& c : cases) {
+    UserFolder u;
+    const std::filesystem::path outside = u.dir.path() / "outside.txt";
+    if (!c.dangling) u.dir.Write("outside.txt", "<Profiles currentProfile=\"Eve\"/>");
+    std::filesystem::create_symlink(outside, u.dir.path() / "user" / c.name);
+    ProfileStore store(&u.folder);
+    store.Load();
+    store.Select(u"Ann");
+    ASSERT_EQ(store.Save(), 0) << c.name;
+    EXPECT_EQ(u.dir.Exists("outside.txt"), !c.dangling) << c.name << ": a dangling link made its target";
+    if (!c.dangling) {
+      EXPECT_EQ(u.dir.Read("outside.txt"), "<Profiles currentProfile=\"Eve\"/>") << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        std::filesystem::symlink_status(u.dir.path() / "user" / "profiles.xml")))
+        << c.name;
+    EXPECT_NE(u.Read("profiles.xml").find("name=\"Ann\""), std::string::npos) << c.name;
+  }
+}
+
+TEST(Profiles, ReadOnlyFileIsNotReplacedAndThePlayerIsToldOnce) {
+  UserFolder u;
+  const std::filesystem::path path = u.dir.path() / "user" / "profiles.xml";
+  const std::string before = "<Profiles currentProfile=\"Ann\"><Profile name=\"Ann\"/></Profiles>";
+  u.Write("profiles.xml", before);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  file::gProfilesNotSaved = false;
+  ProfileStore store(&u.folder);
+  store.Load();
+  EXPECT_EQ(store.GetCurrentProfileName(), u"Ann");
+  store.Select(u"Bob");
+  EXPECT_EQ(store.Save(), tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED);
+  EXPECT_TRUE(file::gProfilesNotSaved);
+  file::gProfilesNotSaved = false;  // the game told the player
+  EXPECT_NE(store.Save(), 0);
+  EXPECT_FALSE(file::gProfilesNotSaved) << "told once a run";
   EXPECT_EQ(u.Read("profiles.xml"), before);
-  EXPECT_FALSE(u.Exists("profiles.xml.tmp"));
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                std::filesystem::perms::others_read);
+  EXPECT_EQ(u.Names(), std::vector<std::string>{"profiles.xml"});
+}
+
+TEST(Profiles, EveryDamagedStartKeepsItsOwnCopy) {
+  UserFolder u;
+  for (int start = 1; start <= 7; ++start) {
+    u.Write("profiles.xml", "<Profiles damaged=\"" + std::to_string(start) + "\"");
+    ProfileStore store(&u.folder);
+    store.Load();
+    EXPECT_TRUE(file::gProfilesCorrupt);
+    ASSERT_EQ(store.Save(), 0);
+  }
+  // The four oldest copies survive; the last place holds the newest.
+  EXPECT_EQ(u.Read("profiles.xml.bad"), "<Profiles damaged=\"1\"");
+  EXPECT_EQ(u.Read("profiles.xml.bad.1"), "<Profiles damaged=\"2\"");
+  EXPECT_EQ(u.Read("profiles.xml.bad.2"), "<Profiles damaged=\"3\"");
+  EXPECT_EQ(u.Read("profiles.xml.bad.3"), "<Profiles damaged=\"4\"");
+  EXPECT_EQ(u.Read("profiles.xml.bad.4"), "<Profiles damaged=\"7\"");
+  EXPECT_EQ(u.Names().size(), 6u);
+}
+
+TEST(Profiles, FileClosedToThePlayerIsNeitherMovedNorReplaced) {
+  // Permissions bind only an unprivileged user: a privileged run tries it as "nobody".
+  UserFolder u;
+  const std::string before = "<Profiles currentProfile=\"Ann\"><Profile name=\"Ann\"/></Profiles>";
+  u.Write("profiles.xml", before);
+  const std::filesystem::path user = u.dir.path() / "user";
+  std::filesystem::permissions(user / "profiles.xml", std::filesystem::perms::none);
+  const int status = testutil::RunUnprivileged({u.dir.path(), user}, [&] {
+    file::gProfilesNotSaved = false;
+    ProfileStore store(&u.folder);
+    store.Load();
+    store.Select(u"Bob");
+    const bool saved = store.Save() == 0;
+    return !file::gProfilesCorrupt && file::gProfilesNotSaved && !saved;
+  });
+  ASSERT_NE(status, testutil::kCannotDropPrivileges) << "no unprivileged user to try it as";
+  EXPECT_EQ(status, 0) << "loaded as damaged, or saved over";
+  std::filesystem::permissions(user / "profiles.xml", std::filesystem::perms::owner_read);
+  EXPECT_EQ(u.Read("profiles.xml"), before);
+  EXPECT_EQ(u.Names(), std::vector<std::string>{"profiles.xml"});
 }
 
 TEST(Profiles, FailedSaveChangesNothingOnDisk) {
+  // A per-user folder that may not be written: the first failure tells the player, play
+  // goes on, and the old file stays as it was.
   UserFolder u;
   ProfileStore store(&u.folder);
   store.Select(u"Ann");
   ASSERT_EQ(store.Save(), 0);
   const std::string before = u.Read("profiles.xml");
-  std::filesystem::create_directory(u.dir.path() / "user" / "profiles.xml.tmp");
-  store.Select(u"Bob");
-  EXPECT_EQ(store.Save(), tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED);
+  const std::filesystem::path user = u.dir.path() / "user";
+  std::filesystem::permissions(user, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                         std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                         std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  const int status = testutil::RunUnprivileged({u.dir.path()}, [&] {
+    file::gProfilesNotSaved = false;
+    store.Select(u"Bob");
+    const bool failed = store.Save() == tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED;
+    const bool told = file::gProfilesNotSaved;
+    file::gProfilesNotSaved = false;
+    store.Select(u"Carl");
+    const bool toldOnce = store.Save() != 0 && !file::gProfilesNotSaved;
+    return failed && told && toldOnce && store.GetCurrentProfileName() == u"Carl";
+  });
+  std::filesystem::permissions(user, std::filesystem::perms::owner_all);
+  ASSERT_NE(status, testutil::kCannotDropPrivileges) << "no unprivileged user to try it as";
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(u.Read("profiles.xml"), before);
+  EXPECT_EQ(u.Names(), std::vector<std::string>{"profiles.xml"});
 
   ProfileStore empty(&u.folder);
   EXPECT_EQ(empty.Save(), tinyxml2::XML_ERROR_EMPTY_DOCUMENT);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <initializer_list>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace testutil {
@@ -93,6 +95,26 @@ class KeepEnvironment {
   std::string value_;
   bool had_ = false;
 };
+
+inline constexpr int kCannotDropPrivileges = 77;
+
+// Runs check() in a child process as the unprivileged user "nobody" when this process is
+// privileged (permissions do not bind it), else in the child as it is; the folders are
+// opened to the child first. Returns 0 when check() held, 1 when not,
+// kCannotDropPrivileges when no unprivileged user could be taken.
+template <class Check>
+int RunUnprivileged(std::initializer_list<std::filesystem::path> folders, Check check) {
+  for (const auto& f : folders)
+    std::filesystem::permissions(f, std::filesystem::perms::all, std::filesystem::perm_options::add);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(kCannotDropPrivileges);
+    ::_exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 1;
+  return WEXITSTATUS(status);
+}
 
 inline std::u16string U16(const std::filesystem::path& p) {
   std::u16string out;

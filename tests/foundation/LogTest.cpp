@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
@@ -213,6 +215,33 @@ TEST(LogFile, WritesUtf8AndFlushesEveryMessage) {
   }
   EXPECT_THAT(readAll(), ::testing::EndsWith("</div></body></html>"));
   std::system(("rm -rf '" + std::string(templ) + "'").c_str());
+}
+
+TEST(LogFile, LinkAtTheLogsNameIsReplacedNotFollowed) {
+  char templ[] = "/tmp/cxlogXXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string dir = templ;
+  const std::string victim = dir + "/victim.txt";
+  std::ofstream(victim) << "keep me";
+  struct Case { const char* what; std::string target; };
+  const Case cases[] = {{"a link to a file", victim}, {"a dangling link", dir + "/made-by-log.txt"}};
+  for (const Case& c : cases) {
+    const std::string path = dir + "/log.html";
+    std::remove(path.c_str());
+    ASSERT_EQ(::symlink(c.target.c_str(), path.c_str()), 0);
+    {
+      base::Log log;
+      log.AddHtmlOutput(new base::LogUtf8File(base::ToWideString(path)));
+      TEST_LOG(log, u"message\n") << base::LogDiv();
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0) << c.what;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what << ": the log is a file of its own";
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me") << c.what;
+    EXPECT_FALSE(std::ifstream(dir + "/made-by-log.txt").good()) << c.what << ": no file made at the link's end";
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(LogFile, UnopenableFileLosesWritesQuietly) {

@@ -37,6 +37,7 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
+#include "files/Profiles.h"
 #include "game/world/SoundTags.h"
 #include "game/world/TMobShader.h"
 #include "platform/headless/RecordingDevice.h"
@@ -439,3 +440,20 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
 }
 
 }  // namespace
+
+TEST_F(GameApp, ProgressThatCannotBeSavedIsToldOnceOverAScreenOfTheGame) {
+  Started s = Start(1366, 768);
+  BrimMap* map = Game::getMap();
+  ASSERT_NE(map, nullptr);
+  map->running = true;
+  file::gProfilesNotSaved = true;
+  for (int state : {-1, 3, 12}) {  // before start, loading, splash: not yet
+    map->uiState = state;
+    map->update(0.0f);
+    EXPECT_TRUE(file::gProfilesNotSaved) << state;
+  }
+  map->uiState = 7;
+  map->update(0.0f);
+  EXPECT_FALSE(file::gProfilesNotSaved);
+  fs::remove_all(s.data);
+}

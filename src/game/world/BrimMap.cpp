@@ -7,6 +7,7 @@
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
 #include "Core/Render/Texture.h"
+#include "files/Profiles.h"
 #include "foundation/StringUtils.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
@@ -33,6 +34,7 @@
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
 #include "game/world/UpgradeCatalogue.h"
+#include "scene/OptionsDialog.h"
 #include "sound/SoundSystem.h"
 #include "game/world/TextUtils.h"
 
@@ -254,6 +256,12 @@ BrimMap::~BrimMap() {
 
 void BrimMap::update(float dt) {
   if (!running) return;
+  // Once a run, as soon as a screen of the game is up (not over the splash or a loading
+  // screen): progress that cannot be saved is not lost silently.
+  if (file::gProfilesNotSaved && uiState != -1 && uiState != 3 && uiState != 12) {
+    file::gProfilesNotSaved = false;
+    openEngineDialog(new TMessageBox(u"profile_not_saved", u""));
+  }
   const float s = speed * dt;
   frameDt = dt;
   gameTime += s;

@@ -1,13 +1,59 @@
 #include "platform/win32/File.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace win32 {
 
 namespace {
+
+// errno of the last failed open or create; a thread of its own keeps its own.
+thread_local int gLastFailure = 0;
+
+int Fail(int error) {
+  gLastFailure = error;
+  return -1;
+}
+
+// Six letters and digits from the system's random source (the clock as a last resort).
+std::string RandomSuffix() {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[6] = {};
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    unsigned long v = static_cast<unsigned long>(ts.tv_nsec) ^ static_cast<unsigned long>(::getpid()) << 16;
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(v);
+      v = v * 6364136223846793005ul + 1442695040888963407ul;
+      b ^= static_cast<unsigned char>(v >> 33);
+    }
+  }
+  std::string out;
+  for (unsigned char b : bytes) out += kChars[b % (sizeof kChars - 1)];
+  return out;
+}
+
+int CreateUniqueOs(const std::string& prefix, std::string* made) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = prefix + RandomSuffix();
+    int fd;
+    do {
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      *made = std::move(name);
+      return fd;
+    }
+    if (errno != EEXIST) return Fail(errno);
+  }
+  return Fail(EEXIST);
+}
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -116,9 +162,13 @@ FileHandle CreateFileW(const std::u16string& path, uint32_t desiredAccess, uint3
   do {
     fd = ::open(osPath.c_str(), flags | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return INVALID_FILE_HANDLE;
+  if (fd < 0) {
+    Fail(errno);
+    return INVALID_FILE_HANDLE;
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     ::close(fd);
     return INVALID_FILE_HANDLE;
   }
@@ -161,6 +211,11 @@ FileHandle OpenOsFileForReadAt(const std::string& osPath) {
   return fd < 0 ? INVALID_FILE_HANDLE : static_cast<FileHandle>(fd);
 }
 
+bool IsRegularFileHandle(FileHandle file) {
+  struct stat st;
+  return file != INVALID_FILE_HANDLE && ::fstat(ToFd(file), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool IsFolderHandle(FileHandle file) {
   if (file == INVALID_FILE_HANDLE) return false;
   // A read of no bytes is the cheapest call that a folder refuses; it moves nothing, reads
@@ -200,6 +255,7 @@ bool WriteFile(FileHandle file, const void* buffer, uint32_t count, uint32_t* do
     ssize_t r = ::write(ToFd(file), p + total, count - total);
     if (r < 0) {
       if (errno == EINTR) continue;
+      Fail(errno);
       if (done) *done = total;
       return false;
     }
@@ -248,6 +304,7 @@ bool FlushFileBuffers(FileHandle file) {
   do {
     r = ::fsync(ToFd(file));
   } while (r != 0 && errno == EINTR);
+  if (r != 0) Fail(errno);
   return r == 0;
 }
 
@@ -255,6 +312,64 @@ bool CloseHandle(FileHandle file) {
   if (file == INVALID_FILE_HANDLE) return false;
   // The descriptor is gone after close even when it reports EINTR; never retry.
   return ::close(ToFd(file)) == 0 || errno == EINTR;
+}
+
+FileHandle CreateUniqueFile(const std::u16string& prefix, std::u16string* made) {
+  const std::string os = ToOsPath(prefix);
+  if (os.empty()) return INVALID_FILE_HANDLE;
+  std::string name;
+  const int fd = CreateUniqueOs(os, &name);
+  if (fd < 0) return INVALID_FILE_HANDLE;
+  if (made) *made = FromOsName(name);
+  return static_cast<FileHandle>(fd);
+}
+
+FileHandle CreateReplacingFile(const std::u16string& path) {
+  const std::string os = ToOsPath(path);
+  if (os.empty()) return INVALID_FILE_HANDLE;
+  std::string temp;
+  const int fd = CreateUniqueOs(os + ".", &temp);
+  if (fd < 0) return INVALID_FILE_HANDLE;
+  if (::rename(temp.c_str(), os.c_str()) != 0) {
+    Fail(errno);
+    ::unlink(temp.c_str());
+    ::close(fd);
+    return INVALID_FILE_HANDLE;
+  }
+  return static_cast<FileHandle>(fd);
+}
+
+bool FlushFolder(const std::u16string& folder) {
+  std::string os = ToOsPath(folder);
+  if (os.empty()) os = ".";
+  const int fd = ::open(os.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    Fail(errno);
+    return false;
+  }
+  int r;
+  do {
+    r = ::fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) Fail(errno);
+  ::close(fd);
+  return r == 0;
+}
+
+bool IsReadOnlyFile(const std::u16string& path) {
+  const std::string os = ToOsPath(path);
+  struct stat st;
+  if (os.empty() || ::lstat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return (st.st_mode & 0222) == 0 || ::access(os.c_str(), W_OK) != 0;
+}
+
+void RecordFailure(int error) { Fail(error); }
+
+bool LastFailureWasAccessDenied() { return gLastFailure == EACCES || gLastFailure == EPERM; }
+
+std::u16string LastFailureText() {
+  const char* text = gLastFailure != 0 ? std::strerror(gLastFailure) : "unknown reason";
+  return FromOsName(text);
 }
 
 }  // namespace win32

@@ -42,6 +42,9 @@ FileHandle OpenFileForReadAt(const std::u16string& path);
 // and again.
 FileHandle OpenOsFileForReadAt(const std::string& osPath);
 
+// Whether an open handle is on a plain file (not a folder, pipe, socket or device).
+bool IsRegularFileHandle(FileHandle file);
+
 // Whether an open handle is on a folder (a read-only open of a folder succeeds).
 bool IsFolderHandle(FileHandle file);
 
@@ -63,6 +66,25 @@ bool GetFileSize(FileHandle file, uint64_t* size);
 bool FlushFileBuffers(FileHandle file);
 
 bool CloseHandle(FileHandle file);
+
+// Creates a new file named prefix + a fresh random suffix, for writing, exclusively: an
+// existing entry of that name (a link among them) is never opened, so nothing outside the
+// new file can be written through it. *made receives the name.
+FileHandle CreateUniqueFile(const std::u16string& prefix, std::u16string* made);
+// A new empty file at path that replaces whatever entry is there (a file, a link) instead
+// of opening it: made under a fresh name beside it and renamed over it.
+FileHandle CreateReplacingFile(const std::u16string& path);
+// Makes a rename in the folder survive a power loss.
+bool FlushFolder(const std::u16string& folder);
+// An existing regular file that this process may not write (no write permission, or no
+// write bit at all, which even a privileged user is held to here). A link is no such file.
+bool IsReadOnlyFile(const std::u16string& path);
+// Notes errno as the last failure (for the layer's other files).
+void RecordFailure(int error);
+// Whether the last failed open or create above was refused for lack of permission.
+bool LastFailureWasAccessDenied();
+// The reason of the last failed file operation above, in words.
+std::u16string LastFailureText();
 
 // UTF-16 path to the UTF-8 path the OS gets: '\' becomes '/', an unpaired surrogate U+FFFD.
 std::string ToOsPath(const std::u16string& path);

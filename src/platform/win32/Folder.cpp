@@ -153,8 +153,11 @@ bool DeleteFileW(const std::u16string& path) {
 bool MoveFileExW(const std::u16string& from, const std::u16string& to, uint32_t flags) {
   const std::string a = ToOsPath(from), b = ToOsPath(to);
   if (a.empty() || b.empty()) return false;
-  if (flags & MOVEFILE_REPLACE_EXISTING) return ::rename(a.c_str(), b.c_str()) == 0;
-  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0;
+  const int r = (flags & MOVEFILE_REPLACE_EXISTING)
+                    ? ::rename(a.c_str(), b.c_str())
+                    : ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE);
+  if (r != 0) RecordFailure(errno);
+  return r == 0;
 }
 
 bool SetCurrentDirectoryW(const std::u16string& path) {
