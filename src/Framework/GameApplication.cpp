@@ -95,6 +95,7 @@ CXResultEnum GameApplication::Init() {
   if (CXResultEnum r = InitLogFile(file::UserDataFileContainer::Instance()->GetRootPath()); r != CX_OK)
     return r;
   InitPlatformHook();
+  if (CXResultEnum r = CheckData(); r != CX_OK) return r;
 
   mScreenRect = {(static_cast<float>(mDesignWidth) - static_cast<float>(mMaxWidth)) * 0.5f, 0.0f,
                  static_cast<float>(mMaxWidth), static_cast<float>(mDesignHeight)};

@@ -60,6 +60,9 @@ class GameApplication : public app::Application,
   CXResultEnum Start() override { return CX_OK; }
   virtual CXResultEnum Update(float /*dt*/) { return CX_OK; }
   virtual CXResultEnum PreWindowInit() { return CX_OK; }
+  // Whether the data is there and whole enough to start, checked once the log file is open
+  // and before the window; a failure is reported to the player (ReportStartupFailure).
+  virtual CXResultEnum CheckData() { return CX_OK; }
 
   CXResultEnum SetScreen(widget::BaseBoard* screen);
   // A named image (a layer of the container when one is given); the caller owns it. Null

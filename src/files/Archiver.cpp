@@ -107,6 +107,33 @@ CXResultEnum Archiver::ReadDirectory(PackDirectory& directory, base::Stream* str
   return CX_OK;
 }
 
+CXResultEnum Archiver::CheckPackFile(const std::u16string& packPath, std::u16string* problem) {
+  base::FileStream pack;
+  if (pack.GetHandle().Open(packPath, 0, 2) != CX_OK || !pack.GetHandle().IsRegularFile()) {
+    *problem = u"it is not a file that can be read";
+    return CX_FAIL;
+  }
+  const uint64_t size = pack.GetHandle().GetSize64();
+  if (size == 0) {
+    *problem = u"it is empty";
+    return CX_FAIL;
+  }
+  PackDirectory directory;
+  if (ReadDirectory(directory, &pack) != CX_OK) {
+    *problem = directory.empty() ? u"it is no pack of this game, or its directory is damaged"
+                                 : u"its directory is damaged or cut short";
+    return CX_FAIL;
+  }
+  const uint64_t header = GetHeaderSize(directory);
+  for (const auto& [name, e] : directory) {
+    if (e.offset < header || uint64_t(e.offset) + e.size > size) {
+      *problem = u"it is cut short or damaged (" + name + u" lies outside the file)";
+      return CX_FAIL;
+    }
+  }
+  return CX_OK;
+}
+
 CXResultEnum Archiver::WriteDirectory(const PackDirectory& directory, base::Stream* stream) {
   if (stream == nullptr) return CX_FAIL;
   std::string out;

@@ -32,6 +32,10 @@ class Archiver : public FileContainer {
   static CXResultEnum ReadDirectory(PackDirectory& directory, base::Stream* stream);
   static CXResultEnum WriteDirectory(const PackDirectory& directory, base::Stream* stream);
   static uint32_t GetHeaderSize(const PackDirectory& directory);
+  // Whether the file at the path is a whole pack: a plain file (never a folder, pipe or
+  // device, which are not read at all) whose directory reads in full and whose every entry
+  // lies inside the file. Otherwise *problem says what is wrong.
+  static CXResultEnum CheckPackFile(const std::u16string& packPath, std::u16string* problem);
 
   base::Stream* OpenStream(const std::u16string& foundPath) override;
   // The entry a lookup of path (with the extensions, as GetFileInfo) finds, the index of its

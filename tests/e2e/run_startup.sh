@@ -5,7 +5,11 @@
 #    the log file opened;
 #  - a failure before the log file opens: status 1, the reason on stderr, and nothing points
 #    at a log file that is not there;
-#  - "--pack" with a wrong argument count: status 1 at start-up, the reason on stderr.
+#  - "--pack" with a wrong argument count: status 1 at start-up, the reason on stderr;
+#  - data that is missing or broken (no data.dat, an empty, cut-short or bit-flipped one, a
+#    folder, a pipe or a device in its place, a data folder of something else): status 1
+#    within seconds, the file or folder named on stderr and in log.html;
+#  - a display that cannot be opened: status 1 and the reason.
 # Needs no X server: the damaged-profiles run uses SDL's offscreen video driver.
 #
 # usage: run_startup.sh <harborwatch2>
@@ -52,6 +56,7 @@ fi
 
 # --- a damaged profiles file --------------------------------------------------------------
 fresh damaged-profiles
+mkdir -p "$run/data/brim"  # loose data, however little: the start goes on to the renderer
 printf '<Profiles><Profile name="x"' >"$folder/profiles.xml"
 env -u DISPLAY -u WAYLAND_DISPLAY "${env[@]}" SDL_VIDEODRIVER=offscreen \
   "$app" --data_path "$run/data" >"$run/out" 2>"$run/err" &
@@ -102,6 +107,68 @@ elif ! grep -q -- "--pack takes exactly one argument" "$run/err"; then
   bad "--pack alone: stderr does not give the reason"
 else
   say "--pack alone: status 1, the reason on stderr"
+fi
+
+# --- data that is missing or broken -------------------------------------------------------
+pack="$(dirname "$app")/data.dat"
+# broken <row> <what stderr must name> <setup>: the setup, run after the row's folders are
+# made, fills $run/data.
+broken() {
+  local row=$1 names=$2 setup=$3
+  fresh "$row"
+  eval "$setup"
+  # No display: a message box must not wait for a click; the offscreen driver stands in.
+  env -u DISPLAY -u WAYLAND_DISPLAY "${env[@]}" SDL_VIDEODRIVER=offscreen \
+    timeout 20 "$app" --data_path "$run/data" >"$run/out" 2>"$run/err"
+  status=$?
+  if [ "$status" -ne 1 ]; then
+    bad "$row: status $status, not 1"
+  elif ! grep -q -- "$names" "$run/err"; then
+    bad "$row: stderr does not name $names"
+  elif ! grep -q -- "$names" "$folder/log.html"; then
+    bad "$row: log.html does not name $names"
+  else
+    say "$row: status 1, \"$(grep -- "$names" "$run/err" | head -n 1)\""
+  fi
+}
+flip_count() {  # the directory's entry count, one bit flipped
+  cp "$pack" "$run/data/data.dat"
+  printf '\x7f' | dd of="$run/data/data.dat" bs=1 seek=13 conv=notrunc status=none
+}
+flip_name() {  # a letter of a name the first screens need
+  cp "$pack" "$run/data/data.dat"
+  local at
+  at=$(LC_ALL=C grep -obUaP 's\x00t\x00r\x00i\x00n\x00g\x00s\x00_\x00e\x00n' "$pack" | head -n 1 | cut -d: -f1)
+  printf 'X' | dd of="$run/data/data.dat" bs=1 seek="$at" conv=notrunc status=none
+}
+if [ ! -s "$pack" ]; then
+  bad "no data.dat beside $app to damage"
+else
+  half=$(($(stat -c %s "$pack") / 2))
+  broken missing-data "neither data.dat nor a brim/ folder is in /.*/missing-data/data" true
+  broken unrelated-folder "neither data.dat nor a brim/ folder is in /.*/unrelated-folder/data" \
+    'mkdir -p "$run/data/photos" && echo x >"$run/data/notes.txt"'
+  broken empty-pack "/empty-pack/data/data.dat cannot be used: it is empty" 'touch "$run/data/data.dat"'
+  broken cut-short-pack "data.dat cannot be used: it is cut short" 'head -c "$half" "$pack" >"$run/data/data.dat"'
+  broken cut-in-directory "data.dat cannot be used" 'head -c 300 "$pack" >"$run/data/data.dat"'
+  broken flipped-count "data.dat cannot be used" flip_count
+  broken flipped-name "data.dat is incomplete: strings_en.csv is missing" flip_name
+  broken folder-pack "data.dat cannot be used: it is not a file" 'mkdir -p "$run/data/data.dat"'
+  broken pipe-pack "data.dat cannot be used: it is not a file" 'mkfifo "$run/data/data.dat"'
+  broken device-pack "data.dat cannot be used: it is not a file" 'ln -s /dev/zero "$run/data/data.dat"'
+fi
+
+# --- a display that cannot be opened --------------------------------------------------------
+fresh dead-display
+env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${env[@]}" DISPLAY=:3779 timeout 20 "$app" \
+  >"$run/out" 2>"$run/err"
+status=$?
+if [ "$status" -ne 1 ]; then
+  bad "a display that is not there: status $status, not 1"
+elif ! grep -q ":3779" "$run/err"; then
+  bad "a display that is not there: stderr does not name it"
+else
+  say "a display that is not there: status 1, \"$(grep ':3779' "$run/err" | head -n 1)\""
 fi
 
 exit $failed

@@ -424,6 +424,27 @@ TEST(GameApplication, WindowTooLargeStartsFullScreenAndTheSwitchChangesNothing) 
   EXPECT_EQ(game->GetLayoutView().view, (framework::FloatRect{-171, 0, 1366, 768}));
 }
 
+TEST(GameApplication, FailureAfterTheWindowOpenedTellsThePlayerAndEndsWithOne) {
+  // The broken section ends start-up once the window is up: no black window that runs on
+  // and exits 0.
+  widget::DialogEffectsManager::Instance()->Clear();
+  fs::path data = TempFolder("late-failure");
+  fs::create_directories(data / "data");
+  std::ofstream(data / "data" / "game.xml") << "<Game><DialogEffects><Dialogs><Options/></Dialogs></DialogEffects></Game>";
+  TestGame* game = MakeGame("late-failure");
+  game->SetArguments({u"--data_path", win32::Utf8ToUtf16(data.string())});
+  const size_t boxes = TheDoubles().windows.Boxes().size();
+  EXPECT_EQ(game->Execute(), CX_FAIL);
+  EXPECT_TRUE(game->IsStopped());
+  EXPECT_EQ(game->GetExitCode(), 1);
+  ASSERT_EQ(TheDoubles().windows.Boxes().size(), boxes + 1);
+  const std::string& text = TheDoubles().windows.Boxes().back().text;
+  EXPECT_NE(text.find("could not start"), std::string::npos) << text;
+  EXPECT_NE(text.find("log.html"), std::string::npos) << text;
+  EXPECT_EQ(TheDoubles().windows.Boxes().back().kind, win32::MessageBoxKind::Error);
+  widget::DialogEffectsManager::Instance()->Clear();
+}
+
 TEST(GameApplication, DialogEffectsSectionAtStartup) {
   static auto* captured = new std::vector<std::u16string>();
   base::MainLog::Instance()->AddTextOutput(new LogCapture(captured));

@@ -9,6 +9,7 @@
 #include "Core/Render/Render.h"
 #include "Core/Render/Texture.h"
 #include "Core/Resource/ResourceManager.h"
+#include "files/Archiver.h"
 #include "files/FileManager.h"
 #include "files/ImageContainer.h"
 #include "files/Profiles.h"
@@ -19,6 +20,7 @@
 #include "game/world/SoundTags.h"
 #include "game/world/TMobShader.h"
 #include "scene/FrameManager.h"
+#include "platform/win32/Folder.h"
 #include "sound/SoundSystem.h"
 
 Game* gGame = nullptr;
@@ -74,6 +76,38 @@ CXResultEnum Game::PreWindowInit() {
   if (tinyxml2::XMLElement* profile = profiles->GetCurrentProfile()) {
     if (const tinyxml2::XMLElement* fs = profile->FirstChildElement("fs")) {
       mWindowed = !fs->BoolAttribute("v", false);
+    }
+  }
+  return CX_OK;
+}
+
+CXResultEnum Game::CheckData() {
+  // What the splash, the main menu and its message box cannot do without.
+  static const char16_t* const kNeeded[] = {
+      u"brim/strings_en.csv",          u"brim/setup_sheet.csv",         u"brim/main_menu/layers.xml",
+      u"brim/data/mm/layers.xml",      u"brim/fx/fx2.ptc",              u"brim/data/fonts/main_32_1.fnt",
+      u"brim/data/fonts/main_32_2.fnt", u"brim/data/fonts/main_42_1.fnt", u"brim/data/fonts/main_42_2.fnt",
+      u"brim/data/fonts/main_42_3.fnt", u"brim/data/fonts/main_80.fnt"};
+  std::u16string root = win32::GetCurrentDirectoryW();
+  if (root.empty() || root.back() != u'/') root += u'/';
+  win32::FindData found;
+  win32::FindHandle pack = win32::FindFirstFileW(u"data.dat", &found);
+  if (pack == win32::INVALID_FIND_HANDLE) {
+    if (win32::IsFolder(u"brim")) return CX_OK;  // loose data
+    ReportStartupFailure(u"The game's data is missing: neither data.dat nor a brim/ folder is in " + root);
+    return CX_FAIL;
+  }
+  win32::FindClose(pack);
+  std::u16string problem;
+  if (file::Archiver::CheckPackFile(u"data.dat", &problem) != CX_OK) {
+    ReportStartupFailure(u"The game's data file " + root + u"data.dat cannot be used: " + problem);
+    return CX_FAIL;
+  }
+  for (const char16_t* name : kNeeded) {
+    if (!file::FileManager::Instance()->FileExists(name)) {
+      ReportStartupFailure(u"The game's data file " + root + u"data.dat is incomplete: " +
+                           std::u16string(name).substr(5) + u" is missing");
+      return CX_FAIL;
     }
   }
   return CX_OK;

@@ -17,6 +17,9 @@ class Game : public framework::GameApplication {
   ~Game() override;
 
   CXResultEnum PreWindowInit() override;
+  // data.dat, when there, is a whole pack holding what the first screens need; without
+  // it the loose brim/ folder is there.
+  CXResultEnum CheckData() override;
   CXResultEnum Start() override;
   CXResultEnum Update(float dt) override;
   CXResultEnum SwitchScreenMode() override;

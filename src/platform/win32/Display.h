@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/win32/WindowTypes.h"
 
 namespace win32 {
@@ -36,5 +38,8 @@ BOOL EnumDisplaySettingsW(HMONITOR monitor, DWORD modeIndex, DEVMODEW* mode);
 // the environment names a display (DISPLAY, WAYLAND_DISPLAY) or chooses the video driver
 // itself (SDL_VIDEODRIVER). Without any of these the program would run with nothing on screen.
 bool DisplayConfigured();
+// Starts the windowing backend on the configured display; false with the reason when the
+// display cannot be opened (it names a server that is not there, say).
+bool OpenDisplay(std::string* reason);
 
 }  // namespace win32

@@ -75,6 +75,8 @@ class WindowBackend {
   virtual ~WindowBackend() = default;
 
   virtual bool Init() = 0;
+  // Why Init failed, in words; empty when it did not say.
+  virtual std::string InitError() const { return {}; }
   // 0 on failure.
   virtual uint32_t CreateNativeWindow(const NativeWindowDesc& desc) = 0;
   virtual void DestroyNativeWindow(uint32_t window) = 0;

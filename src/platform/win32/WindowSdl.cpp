@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/win32/Keys.h"
 
 namespace win32 {
@@ -21,13 +24,32 @@ class SdlWindowBackend : public WindowBackend {
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      mInitError = SDL_GetError();
+      return false;
+    }
+    // With no driver asked for, SDL falls back to drivers that show nothing (offscreen)
+    // when the display named cannot be opened: the game would run on without a window.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    const std::string driver = chosen != nullptr ? chosen : "";
+    if ((asked == nullptr || asked[0] == '\0') && driver != "x11" && driver != "wayland") {
+      const char* x = std::getenv("DISPLAY");
+      const char* wayland = std::getenv("WAYLAND_DISPLAY");
+      mInitError = "the display ";
+      mInitError += x != nullptr && x[0] != '\0' ? std::string(x) : std::string(wayland != nullptr ? wayland : "");
+      mInitError += " cannot be opened";
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
     // The GL library is loaded once for the whole run, so re-creating the window (or its last
     // GL window going) never unloads and reloads the driver.
     if (SDL_GL_LoadLibrary(nullptr) != 0) SDL_ClearError();
     SDL_StartTextInput();
     return true;
   }
+
+  std::string InitError() const override { return mInitError; }
 
   uint32_t CreateNativeWindow(const NativeWindowDesc& d) override {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
@@ -275,6 +297,7 @@ class SdlWindowBackend : public WindowBackend {
   }
 
   SDL_Cursor* mArrow = nullptr;
+  std::string mInitError;
 };
 
 }  // namespace

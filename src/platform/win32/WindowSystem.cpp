@@ -471,6 +471,15 @@ bool DisplayConfigured() {
   return false;
 }
 
+bool OpenDisplay(std::string* reason) {
+  if (detail::EnsureStarted()) return true;
+  if (reason != nullptr) {
+    *reason = detail::Backend()->InitError();
+    if (reason->empty()) *reason = "the display cannot be opened";
+  }
+  return false;
+}
+
 void SetWindowBackend(WindowBackend* backend) {
   detail::ResetState();
   detail::GetState().backend = backend;

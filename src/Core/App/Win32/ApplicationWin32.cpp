@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
 #include "platform/win32/DebugOutput.h"
+#include "platform/win32/Display.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/MessageBox.h"
@@ -71,15 +72,37 @@ CXResultEnum ApplicationWin32::InitLogFile(const std::u16string& folder) {
   return CX_OK;
 }
 
+void ApplicationWin32::ReportStartupFailure(const std::u16string& reason) {
+  mStartupFailureReported = true;
+  CX_LOG(u"%s\n") << reason;
+  std::fprintf(stderr, "harborwatch2: %s\n", base::ToNarrowString(reason, base::CODEPAGE_UTF8).c_str());
+  if (win32::DisplayConfigured()) win32::MessageBoxW(nullptr, reason.c_str(), u"HarborWatch2", win32::MB_ICONERROR);
+}
+
 CXResultEnum ApplicationWin32::Execute() {
   Application* self = static_cast<Application*>(this);
   CXResultEnum r = self->Init();
+  const bool windowUp = !HasNoChildren() || PendingCount() != 0;
+  if (r != CX_OK && windowUp && !IsSecondInstance()) {
+    // The window is open but start-up did not finish: a black window that runs on until
+    // closed would tell the player nothing.
+    CX_LOG(u"Initialisation failed (%d) after the window opened; the program ends\n") << static_cast<int>(r);
+    if (!mStartupFailureReported) {
+      ReportStartupFailure(mLogPath.empty() ? std::u16string(u"The game could not start.")
+                                            : u"The game could not start; " + mLogPath + u" gives the reason.");
+    }
+    self->SetExitCode(1);
+    Stop();
+  }
   // Init that failed before anything joined the task tree leaves nothing to run: the loop
   // would end after one empty pass, so report the failure instead of a normal end.
-  if (r != CX_OK && HasNoChildren() && PendingCount() == 0 && !IsSecondInstance()) {
+  if (r != CX_OK && !windowUp && !IsSecondInstance()) {
     CX_LOG(u"Initialisation failed (%d); the program ends\n") << static_cast<int>(r);
     // Point at the log file only when there is one; before it, the messages went to stderr.
-    if (!mLogPath.empty()) {
+    // A reported failure already said why.
+    if (mStartupFailureReported) {
+      // nothing more to say
+    } else if (!mLogPath.empty()) {
       std::fprintf(stderr, "harborwatch2: initialisation failed; see %s for the reason\n",
                    base::ToNarrowString(mLogPath, base::CODEPAGE_UTF8).c_str());
     } else {

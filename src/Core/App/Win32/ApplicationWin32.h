@@ -38,6 +38,11 @@ class ApplicationWin32 : public Thread {
   const std::vector<std::u16string>& GetArguments() const { return mArguments; }
   void SwapArguments(std::vector<std::u16string>& args) { mArguments.swap(args); }
 
+  // A start-up failure the player must hear of: the reason goes to the log, to stderr and,
+  // where a display exists, into a message box; the run then ends with status 1.
+  void ReportStartupFailure(const std::u16string& reason);
+  bool GetStartupFailureReported() const { return mStartupFailureReported; }
+
   bool GetDeviceFailure() const { return mDeviceFailure; }
   void SetDeviceFailure(bool failed) { mDeviceFailure = failed; }
 
@@ -48,6 +53,7 @@ class ApplicationWin32 : public Thread {
   std::u16string mLogPath;
   std::vector<std::u16string> mArguments;
   bool mDeviceFailure = false;
+  bool mStartupFailureReported = false;
 };
 
 // Folder of the program file, up to and including its last separator.

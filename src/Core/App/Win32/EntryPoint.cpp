@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <string>
 
 #include "Core/App/Application.h"
 #include "platform/win32/Com.h"
@@ -31,6 +32,12 @@ int RunEntryPoint(int argc, const char* const* argv) {
     std::fputs("harborwatch2: no display to show the game on (neither DISPLAY nor WAYLAND_DISPLAY is "
                "set); start it from a desktop session\n",
                stderr);
+    return 1;
+  }
+
+  std::string why;
+  if (application->NeedsDisplay() && !win32::OpenDisplay(&why)) {
+    std::fprintf(stderr, "harborwatch2: no display to show the game on (%s)\n", why.c_str());
     return 1;
   }
 
