@@ -129,7 +129,7 @@ TEST(MainLoop, EndConditionsBeforeTheWindowRuns) {
   app::SetSecondInstance(false);
 }
 
-TEST(MainLoop, InitFailureAfterWindowJoinedKeepsRunning) {
+TEST(MainLoop, InitFailureAfterWindowJoinedEndsWithOne) {
   ScriptedApp* app = MakeApp();
   FakeWindowTask window(&app->journal, nullptr);
   window.mOnPass = [&](int pass) {
@@ -137,11 +137,13 @@ TEST(MainLoop, InitFailureAfterWindowJoinedKeepsRunning) {
   };
   app->mInit = [&](ScriptedApp& a) {
     a.AddChild(&window);
-    return CX_FAIL;  // e.g. a bad "--pack" argument count: the window stays up
+    return CX_FAIL;  // e.g. a broken start-up section: no black window that runs on
   };
   app->Execute();
-  EXPECT_EQ(window.mPasses, 2);
-  EXPECT_EQ(app->GetExitCode(), 0);
+  EXPECT_EQ(window.mPasses, 0);
+  EXPECT_TRUE(app->IsStopped());
+  EXPECT_EQ(app->GetExitCode(), 1);
+  EXPECT_TRUE(app->GetStartupFailureReported());
 }
 
 TEST(MainLoop, RawDtPassedUnchanged) {

@@ -40,7 +40,8 @@ app_gone() { ! app_running; }
 # window (found by process, so other programs on the display never match).
 start() {
   run_dir="$work/$1"
-  mkdir -p "$run_dir/home/.local/share" "$run_dir/data"
+  # Loose data, however little: the start goes on to the window.
+  mkdir -p "$run_dir/home/.local/share" "$run_dir/data/brim"
   local env=(HOME="$run_dir/home" XDG_DATA_HOME="$run_dir/home/.local/share")
   if [ "${2:-}" = ignore-int ]; then
     env --ignore-signal=INT "${env[@]}" "$app" --data_path "$run_dir/data" >"$run_dir/app.out" 2>"$run_dir/app.err" &

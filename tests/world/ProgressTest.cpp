@@ -298,7 +298,8 @@ TEST_F(Progress, AFailedSaveKeepsTheOldFile) {
   BrimProgress* p = StartProgress();
   p->setGems(5);
   const std::string before = ProfilesFile();
-  std::filesystem::create_directory(user.path() / "profiles.xml.tmp");  // the temporary cannot be written
+  // A file its owner made read-only is not replaced.
+  std::filesystem::permissions(user.path() / "profiles.xml", std::filesystem::perms::owner_read);
   p->setGems(6);
   EXPECT_EQ(ProfilesFile(), before);
   EXPECT_EQ(p->getGems(), 6);  // the change stays in memory
