@@ -134,7 +134,9 @@ void WriteLevelArt(const fs::path& levelFile, const fs::path& root, std::string&
     cairo_fill(cr);
   }
   cairo_destroy(cr);
-  Layer over{"^bushes", 20 + static_cast<int>(Hash(stem) % 200), 708, 240, 60, 255, 1, {}};
+  // It ends left of the first spell slot (x 322): drawn above the map, the bushes would
+  // otherwise stand in the spell bar.
+  Layer over{"^bushes", 20 + static_cast<int>(Hash(stem) % 60), 708, 240, 60, 255, 1, {}};
   over.style.shape = Shape::kCustom;
   over.custom = top;
   f.layers.push_back(over);
@@ -153,17 +155,19 @@ void WriteLevelArt(const fs::path& levelFile, const fs::path& root, std::string&
       const double a = 270 * 3.14 / 180;
       // A bottom corner of the icon's fill, clear of its label and of the price drawn 30 px
       // above the item's centre.
-      const int x = static_cast<int>(std::lround(cx + std::sin(a) * 80)) - 24;
-      const int y = static_cast<int>(std::lround(cy + std::cos(a) * 80)) + 24;
       const fs::path icon = root / "brim/data/ui_parts/ui/tower_01.png";
       cairo_surface_t* s = cairo_image_surface_create_from_png(icon.c_str());
-      const uint32_t colour = PixelAt(s, 4, 52);
+      const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+      const int px = 4, py = h - 4;
+      const uint32_t colour = PixelAt(s, px, py);
       cairo_surface_destroy(s);
       if ((colour >> 24) != 0xFF) Fail(levelFile, 0, "the menu icon probe is not on an opaque pixel");
+      const int x = static_cast<int>(std::lround(cx + std::sin(a) * 80)) - w / 2 + px;
+      const int y = static_cast<int>(std::lround(cy + std::cos(a) * 80)) - h / 2 + py;
       char hex[16];
       std::snprintf(hex, sizeof hex, "%08X", colour);
       probeTable += "menu_item_10000 " + std::to_string(x) + " " + std::to_string(y) + " " + hex +
-                    " brim/data/ui_parts/ui/tower_01 4 52\n";
+                    " brim/data/ui_parts/ui/tower_01 " + std::to_string(px) + " " + std::to_string(py) + "\n";
     }
   }
   // A ground pixel of the map that no road crosses: the left edge at mid height.

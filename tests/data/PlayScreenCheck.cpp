@@ -1,0 +1,217 @@
+// What a player sees over the first map, with the sample pictures and fonts: the tower
+// menus' icons and prices read apart at the menu's radius, and the pictures drawn over the
+// map, the result window included, leave the spell bar clear.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Core/Render/BMFont.h"
+#include "Core/Render/Texture.h"
+#include "DataRoot.h"
+#include "foundation/StringUtils.h"
+#include "game/screens/HUDWindow.h"
+#include "game/world/BrimContextMenu.h"
+#include "game/world/BrimFrameEntry.h"
+#include "game/world/BrimLevelScore.h"
+#include "game/world/BrimMap.h"
+#include "game/world/BrimMapLayer.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimTower.h"
+#include "game/world/Game.h"
+#include "game/world/GameWindow.h"
+#include "scene/FrameManager.h"
+
+namespace datacheck {
+namespace {
+
+struct Box {
+  float left, top, right, bottom;
+  std::string what;
+  bool overlaps(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+  return out << b.what << " (" << b.left << ", " << b.top << " to " << b.right << ", " << b.bottom << ")";
+}
+
+Box around(float cx, float cy, const render::Image* image, const std::string& what) {
+  const float w = image != nullptr ? static_cast<float>(image->GetWidth()) : 0.0f;
+  const float h = image != nullptr ? static_cast<float>(image->GetHeight()) : 0.0f;
+  return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, what};
+}
+
+class PlayScreen : public SampleGameTest {
+ protected:
+  void SetUp() override {
+    game = StartSampleGame("play-screen");
+    ASSERT_NE(game, nullptr);
+    map = Game::getMap();
+    widget::FrameManager* frames = game->GetFrameManager();
+    ASSERT_EQ(frames->OnUpdate(0.0f), CX_OK);
+    map->mode = 1;
+    map->episode = 0;
+    map->level = 0;
+    map->loadLevel();
+    ASSERT_NE(map->mapLayer, nullptr);
+    font = dynamic_cast<render::BMFont*>(screenFont(GameWindow::kMain42_3).Get<render::Font>());
+    ASSERT_NE(font, nullptr);
+  }
+  void TearDown() override {
+    SampleGameTest::TearDown();
+    std::filesystem::remove_all(SampleUserFolder("play-screen"));
+  }
+
+  // The painted part of a price as the menu draws it about (x, y): the coin, then the digits'
+  // glyphs, the whole line centred.
+  Box priceBox(BrimContextMenuItem* item, int32_t amount, float x, float y) const {
+    item->priceText.text = u"$" + base::ToWideString(std::to_string(amount));
+    item->priceText.build();
+    float total = 0.0f;
+    for (const AttributedChunk* c : item->priceText.chunks) total += c->width;
+    const render::Image* coin = item->priceText.icons.at(u'$');
+    Box box{x - total / 2, y - coin->GetHeight() / 2.0f, x + total / 2, y + coin->GetHeight() / 2.0f, ""};
+    float lineHeight = 0.0f;
+    font->DrawText(nullptr, nullptr, u"0", render::TextStyle(), nullptr, &lineHeight);
+    const float lineTop = y - std::floor(lineHeight / 2);
+    for (char16_t c : std::to_string(amount)) {
+      const render::BMFontGlyph& g = font->GetGlyphs().at(c);
+      box.top = std::min(box.top, lineTop + g.yOffset);
+      box.bottom = std::max(box.bottom, lineTop + g.yOffset + g.height);
+    }
+    return box;
+  }
+
+  // Every picture and price of the open menu, as drawn at full size away from the edges.
+  std::vector<std::vector<Box>> itemBoxes(BrimContextMenu& menu) const {
+    menu.centreX = 512.0f;
+    menu.centreY = 400.0f;
+    menu.phase = BrimContextMenu::kOpen;
+    menu.arrange();
+    std::vector<std::vector<Box>> out;
+    for (BrimContextMenuItem* item : menu.items) {
+      std::vector<Box> boxes;
+      const math::Point3 p = menu.pointAt(item->angle, menu.radius * menu.edgeFactor());
+      const UnitProto* record = item->record;
+      const std::string name = record != nullptr ? std::to_string(record->id) : "sell";
+      if (record == nullptr) {
+        boxes.push_back(around(p.x, p.y, map->sellImage, name + " icon"));
+        out.push_back(boxes);
+        continue;
+      }
+      const render::Image* icon = record->stars == 1   ? map->levelImages[0]
+                                  : record->stars == 2 ? map->levelImages[1]
+                                                       : map->towerIcons.at(record->id);
+      boxes.push_back(around(p.x, p.y, icon, name + " icon"));
+      const float spacing = 180.0f / static_cast<float>(record->addons.size() + 1);
+      for (size_t j = 0; j < record->addons.size(); ++j) {
+        auto it = map->abilityIcons.find(record->addons[j]);
+        if (it == map->abilityIcons.end()) continue;
+        const float a = (270.0f + spacing + static_cast<float>(j) * spacing) * 3.14f / 180.0f;
+        boxes.push_back(around(p.x + std::sin(a) * 35.0f, p.y + std::cos(a) * 35.0f, it->second,
+                               name + " addon " + record->addons[j]));
+      }
+      const math::Point3 t = menu.pointAt(item->angle, menu.radius);
+      Box price = priceBox(item, static_cast<int32_t>(item->price), t.x, t.y - 30.0f);
+      price.what = name + " price";
+      boxes.push_back(price);
+      out.push_back(boxes);
+    }
+    return out;
+  }
+
+  void expectApart(BrimContextMenu& menu, const std::string& which) const {
+    SCOPED_TRACE(which);
+    const std::vector<std::vector<Box>> items = itemBoxes(menu);
+    EXPECT_FALSE(items.empty());
+    for (size_t i = 0; i < items.size(); ++i) {
+      // Within an item the price stands clear of the icon it names.
+      const Box& icon = items[i].front();
+      for (size_t k = 1; k < items[i].size(); ++k)
+        EXPECT_FALSE(icon.overlaps(items[i][k])) << icon << " / " << items[i][k];
+      for (size_t j = i + 1; j < items.size(); ++j)
+        for (const Box& a : items[i])
+          for (const Box& b : items[j]) EXPECT_FALSE(a.overlaps(b)) << a << " / " << b;
+    }
+  }
+
+  Game* game = nullptr;
+  BrimMap* map = nullptr;
+  render::BMFont* font = nullptr;
+};
+
+TEST_F(PlayScreen, TowerMenuItemsReadApart) {
+  // In hardcore every record is allowed: the fullest menus there are.
+  map->mode = 3;
+  map->score->gold = 100000;
+  BrimFrameEntry* spot = nullptr;
+  for (BrimFrameEntry* s : map->mapLayer->spots)
+    if (s->name == u"#0") spot = s;
+  ASSERT_NE(spot, nullptr);
+  {
+    BrimContextMenu menu;
+    menu.openForSpot(spot);
+    EXPECT_EQ(menu.items.size(), 4u);
+    expectApart(menu, "free spot");
+  }
+  BrimTower* tower = map->buildTower(map->protoDatabase->findProto(10000), spot);
+  ASSERT_NE(tower, nullptr);
+  for (int32_t kind : {10000, 20000, 30000, 40000}) {
+    UnitProto* base = map->protoDatabase->findProto(kind);
+    ASSERT_NE(base, nullptr);
+    tower->setRecord(base);
+    for (int32_t tier : {0, 1, 2}) {
+      tower->chosenTier = tier;
+      BrimContextMenu menu;
+      menu.openForTower(tower);
+      expectApart(menu, "tower " + std::to_string(kind) + " at tier " + std::to_string(tier));
+    }
+  }
+  map->sellTower(tower);
+}
+
+TEST(PlayScreenArt, NothingDrawnOverTheMapStandsInTheSpellBar) {
+  EnterDataRoot();
+  const Layout hud("brim/ui");
+  std::vector<Box> slots;
+  for (const std::string& name : hud.Names()) {
+    if (name.rfind("spell/", 0) != 0) continue;
+    const base::ImageInfo* slot = hud.Find(name);
+    slots.push_back({slot->x, slot->y, slot->x + slot->width, slot->y + slot->height, name});
+  }
+  ASSERT_FALSE(slots.empty());
+  // The spell buttons are 70 px wide pictures centred on their slots.
+  std::vector<Box> buttons;
+  for (const Box& s : slots) {
+    const float cx = (s.left + s.right) / 2, cy = (s.top + s.bottom) / 2;
+    buttons.push_back({cx - 35.0f, cy - 35.0f, cx + 35.0f, cy + 35.0f, s.what});
+  }
+  auto clear = [&](const std::string& layout, const std::string& name) {
+    const Layout folder(layout);
+    const base::ImageInfo* layer = folder.Find(name);
+    ASSERT_NE(layer, nullptr) << layout << " " << name;
+    const Box box{layer->x, layer->y, layer->x + layer->width, layer->y + layer->height, layout + " " + name};
+    for (const Box& b : buttons) EXPECT_FALSE(box.overlaps(b)) << box << " / " << b;
+  };
+  // The art drawn above towers and units, on every level of both episodes (a folder that is
+  // not there has no names).
+  size_t levels = 0;
+  for (int episode = 1; episode <= 2; ++episode)
+    for (int level = 1; level <= 9; ++level) {
+      const std::string art = "brim/data/levels/level_0" + std::to_string(episode) + "_0" + std::to_string(level);
+      const std::vector<std::string> names = Layout(art).Names();
+      if (!names.empty()) ++levels;
+      for (const std::string& name : names)
+        if (!name.empty() && (name[0] == '^' || name[0] == '$')) clear(art, name);
+    }
+  EXPECT_GE(levels, 6u);
+  // The result window, drawn above the spell buttons once open.
+  for (const char* back : {"back_win", "back_lose"}) clear("brim/ui_levelresult", back);
+}
+
+}  // namespace
+}  // namespace datacheck
