@@ -10,9 +10,11 @@
 # The run: the start-up logos, the main menu, "play", the name entry (a new player types
 # "Tester"), the carousel, the level select, level 1 through its unlock messages with the
 # tutorial, towers built through their spots' menus, play and double speed, the victory, the
-# shop, level 2, its pause menu, "levels" and the box's OK, the level select with level 1 at
-# three stars, back twice and "cloze". profiles.xml and log.html are checked; a second start
-# in the same folder shows level 1 at three stars again and ends the same way.
+# shop, level 2 with its first wave's countdown, a tower built and its menu of upgrades, a
+# spell cast on the road, its pause menu, "levels" and the box's OK, the level select with
+# level 1 at three stars, level 1 again lost without towers, the result's "menu", back twice
+# and "cloze". profiles.xml and log.html are checked; a second start in the same folder shows
+# level 1 at three stars again and ends the same way.
 #
 # usage: run_game.sh <harborwatch2> <e2e_xprobe> <shots folder>
 # The program's build tree holds its data (bin/data.dat), the loose staging copy the click
@@ -242,7 +244,7 @@ build_on() {
   click "$sx" "$sy"
   # The probe's place within the first item's icon, from the first level's first spot.
   probe menu_item_10000
-  local colour=$probe_colour ox=$((probe_x - (spot_x[0] - 80))) oy=$((probe_y - spot_y[0]))
+  local colour=$probe_colour ox=$((probe_x - (first_spot_x - 80))) oy=$((probe_y - first_spot_y))
   item_open() {
     seen=$(timeout 5 "$probe" pixel $((fx + ox)) $((fy + oy)) 2>/dev/null)
     [ "$seen" = "$colour" ]
@@ -250,6 +252,25 @@ build_on() {
   wait_for 20 item_open || { shot "menu-$1-not-open" || true; fail "the menu of spot $1 did not open (seen $seen)"; }
   shot "menu on spot $1"
   click "$ix" "$iy"
+}
+
+# pixel <x> <y>: the colour (RRGGBB) shown at a screen point now.
+pixel() { timeout 5 "$probe" pixel "$1" "$2" 2>/dev/null; }
+# picture_colour <staging picture> <x> <y>: the colour (RRGGBB) of a pixel of a sample picture.
+picture_colour() {
+  local hex
+  hex=$(timeout 20 convert "$staging/$1" -format "%[hex:p{$2,$3}]" info: 2>/dev/null) || fail "cannot read $1"
+  echo "${hex:0:6}"
+}
+
+# tower_menu_on <spot index>: a release on the spot's tower opens the tower's menu; it is open
+# once its first item, selling, shows its picture below the tower (80 px, angle 0).
+tower_menu_on() {
+  local sx=${spot_x[$1]} sy=${spot_y[$1]} colour
+  colour=$(picture_colour brim/data/ui_parts/ui/sell.png 6 16)
+  sell_shown() { seen=$(pixel $((sx - 10)) $((sy + 80))); [ "$seen" = "$colour" ]; }
+  click "$sx" "$sy"
+  wait_for 20 sell_shown || { shot "tower-menu-$1-not-open" || true; fail "the menu of the tower on spot $1 did not open (seen $seen)"; }
 }
 
 # dismiss_unlocks <label>: the level's unlock messages, one for each new thing, each closed by
@@ -315,9 +336,11 @@ click_layer brim/episode_select button/play
 await 60 "level select" level_select
 # Level 1's plate: plates stand 125 px apart from (80, 220), each its picture's size.
 centre_of brim/level_select plate/incomplete
+cx_plate=$cx cy_plate=$cy plate_left=$layer_x plate_top=$layer_y
 click $((80 + (cx - layer_x))) $((220 + (cy - layer_y)))
 
 read_spots level_01_01
+first_spot_x=${spot_x[0]} first_spot_y=${spot_y[0]}
 await 60 "unlock message" unlock_message
 dismiss_unlocks "level 1"
 await 60 "level 1 with the tutorial" hud level_art_level_01_01 tutorial
@@ -340,12 +363,55 @@ next_level() { shows unlock_message || shows hud; }
 wait_for 60 next_level || fail "level 2 did not start (seen $seen)"
 dismiss_unlocks "level 2"
 await 60 "level 2" hud level_art_level_01_02
+# The first wave's countdown beside its spawn point's hint, once.
+shot "wave countdown"
+# A tower on the level's first free spot, then its own menu: selling and the next tiers; a
+# second release on the tower closes it.
+spot_x=() spot_y=()
+read_spots level_01_02
+build_on 0 270
+sleep 1
+tower_menu_on 0
+shot "tower menu with upgrades"
+click "${spot_x[0]}" "${spot_y[0]}"
+sleep 1
+# A cast: the first spell button, then a point of the road (its second route point); the
+# button turns grey while it recharges, and the fire shows where the click was.
+centre_of brim/ui spell/s0
+button_x=$cx button_y=$cy
+ready=$(pixel $((button_x - 22)) $((button_y + 10)))
+click "$button_x" "$button_y"
+sleep 0.5
+click 350 560
+recharging() { seen=$(pixel $((button_x - 22)) $((button_y + 10))); [ -n "$seen" ] && [ "$seen" != "$ready" ]; }
+wait_for 20 recharging || { shot "cast-not-made" || true; fail "the spell was not cast (its button still shows $seen)"; }
+sleep 0.3
+shot "spell cast"
 click_layer brim/ui button/options_btn
 await 60 "pause menu" pause_menu
 click_layer brim/data/ingame button/b3_levels/pos
 await 60 "leave the level" message_box
 click_layer brim/data/mm button/b1_ok/pos
 await 60 "level select after level 2" level_select level_plate_super
+# Level 1 once more, lost: its tower from the start sold through its menu and nothing built,
+# at double speed until the lives run out; the result's "menu" goes to the level select.
+click $((80 + (cx_plate - plate_left))) $((220 + (cy_plate - plate_top)))
+next_level_1() { shows unlock_message || shows hud; }
+wait_for 60 next_level_1 || fail "level 1 did not start again (seen $seen)"
+dismiss_unlocks "level 1 again"
+await 60 "level 1 again" hud level_art_level_01_01
+spot_x=() spot_y=()
+read_spots level_01_01
+start_tower=$(grep -oE '<spot [^>]*>.*' "$staging/brim/levels_normal/level_01_01.xml" |
+  awk '/name="tower_id" value="[1-9]/ { print NR - 1; exit }')
+[ -n "$start_tower" ] || fail "level 1 has no tower from the start"
+tower_menu_on "$start_tower"
+click "${spot_x[$start_tower]}" $((spot_y[start_tower] + 80))
+click_layer brim/ui button/play_btn
+click_layer brim/ui button/speed_btn
+await 600 "defeat" level_defeat
+click_layer brim/ui_levelresult button/menu
+await 60 "level select after the defeat" level_select level_plate_super
 click_layer brim/level_select button/back
 await 60 "episode carousel again" episode_select
 click_layer brim/episode_select button/back
