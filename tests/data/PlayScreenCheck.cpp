@@ -14,6 +14,7 @@
 #include "Core/Render/Texture.h"
 #include "DataRoot.h"
 #include "foundation/StringUtils.h"
+#include "game/screens/HUDLevelName.h"
 #include "game/screens/HUDWindow.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimFrameEntry.h"
@@ -22,6 +23,8 @@
 #include "game/world/BrimMapLayer.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
+#include "game/world/BrimWaves.h"
+#include "game/world/LocalStrings.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "scene/FrameManager.h"
@@ -172,6 +175,51 @@ TEST_F(PlayScreen, TowerMenuItemsReadApart) {
     }
   }
   map->sellTower(tower);
+}
+
+// The first wave's countdown shows while the level's title fades in and out over the map
+// centre: on every level of either mode it stands clear of both title lines.
+TEST_F(PlayScreen, TheFirstCountdownStandsClearOfTheLevelTitle) {
+  render::Font* title = screenFont(GameWindow::kMain80).Get<render::Font>();
+  ASSERT_NE(title, nullptr);
+  // A centred text block about (x, y), or one starting or ending at x, as they are drawn.
+  auto block = [](render::Font* f, const std::u16string& text, float x, float y, int align, const std::string& what) {
+    float w = 0.0f, h = 0.0f;
+    f->DrawText(nullptr, nullptr, text, render::TextStyle(), &w, &h);
+    const float left = align == 2 ? x - std::floor(w / 2) : align == 1 ? x - w : x;
+    const float top = y - std::floor(h / 2);
+    return Box{left, top, left + w, top + h, what};
+  };
+  size_t levels = 0;
+  for (int32_t mode : {1, 3}) {
+    for (int32_t episode = 0; episode < 2; ++episode) {
+      const int32_t count = mode == 3 ? map->setupSheet[episode].hardcoreLevelCount : map->getEpisodeLevelCount(episode);
+      for (int32_t level = 0; level < count; ++level) {
+        const std::string which = "mode " + std::to_string(mode) + " level " + std::to_string(episode + 1) + "-" +
+                                  std::to_string(level + 1);
+        SCOPED_TRACE(which);
+        map->mode = mode;
+        map->episode = episode;
+        map->level = level;
+        map->loadLevel();
+        ASSERT_NE(map->waves, nullptr);
+        map->waves->update(0.0f);  // the first group starts: its hints show
+        const HUDLevelName banner;
+        const std::vector<Box> lines = {block(title, banner.episodeLine, 512.0f, 359.0f, 2, "the episode line"),
+                                        block(font, banner.levelLine, 512.0f, 409.0f, 2, "the level line")};
+        const std::vector<BrimMap::WaveHintText> hints = map->waveHintTexts();
+        EXPECT_FALSE(hints.empty());
+        for (const BrimMap::WaveHintText& hint : hints) {
+          // The widest the countdown gets: two digits.
+          const Box text = block(font, LocalStrings::Instance()->get(u"game_nextwave") + u"99", hint.x, hint.y,
+                                 hint.align, "the countdown");
+          for (const Box& line : lines) EXPECT_FALSE(text.overlaps(line)) << text << " / " << line;
+        }
+        ++levels;
+      }
+    }
+  }
+  EXPECT_GE(levels, 8u);
 }
 
 TEST(PlayScreenArt, NothingDrawnOverTheMapStandsInTheSpellBar) {
