@@ -107,7 +107,12 @@ void BrimTower::setRecord(UnitProto* record) {
 UnitProto* BrimTower::getTierProto(int32_t levelid) const {
   if (baseRecord == nullptr) return nullptr;
   const BrimMap* map = Game::getMap();
-  UnitProto* base = map != nullptr && map->protoDatabase != nullptr ? map->protoDatabase->findProto(baseRecord->id) : nullptr;
+  const ProtoDatabase* database = map != nullptr ? map->protoDatabase : nullptr;
+  TierCache& c = tierCache_;
+  if (levelid == -1 && c.database == database && c.revision == ProtoDatabase::revision() &&
+      c.baseRecord == baseRecord && c.chosenTier == chosenTier)
+    return c.tier;
+  UnitProto* base = database != nullptr ? database->findProto(baseRecord->id) : nullptr;
   if (base == nullptr) base = baseRecord;
   if (levelid != -1) {
     for (UnitProto* tier : base->tiers) {
@@ -115,11 +120,20 @@ UnitProto* BrimTower::getTierProto(int32_t levelid) const {
     }
     return nullptr;
   }
-  if (chosenTier == 0) return baseRecord;
-  for (UnitProto* tier : base->tiers) {
-    if (tier->levelid == chosenTier) return tier;
+  UnitProto* found = nullptr;
+  if (chosenTier == 0) {
+    found = baseRecord;
+  } else {
+    for (UnitProto* tier : base->tiers) {
+      if (tier->levelid == chosenTier) {
+        found = tier;
+        break;
+      }
+    }
+    if (found == nullptr) found = base->tiers.empty() ? baseRecord : base->tiers.back();
   }
-  return base->tiers.empty() ? baseRecord : base->tiers.back();
+  c = TierCache{database, ProtoDatabase::revision(), baseRecord, chosenTier, found};
+  return found;
 }
 
 float BrimTower::spotParam(const char* name) const {

@@ -16,6 +16,7 @@ class BrimFrameEntry;
 class BrimModifier;
 class BrimUnit;
 class SpotDef;
+class ProtoDatabase;
 class UnitProto;
 
 // One tower on a build spot: finds units in range, turns to its target in 11.25-degree
@@ -102,6 +103,18 @@ class BrimTower {
   // The income counter and item list stay empty: income is paid at once.
   int32_t income = 0;
   std::vector<BrimModifier*> modifiers;  // owned: the tier's abilities
+
+ private:
+  // The current tier as getTierProto (-1) found it, and what it was found under: asked for
+  // many times a frame (range, firing, drawing), it holds while records and choice stay.
+  struct TierCache {
+    const ProtoDatabase* database = nullptr;
+    uint64_t revision = 0;
+    const UnitProto* baseRecord = nullptr;
+    int32_t chosenTier = 0;
+    UnitProto* tier = nullptr;
+  };
+  mutable TierCache tierCache_;
 };
 
 // Boost towers first, the others in their order.
