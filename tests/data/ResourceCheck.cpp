@@ -351,6 +351,60 @@ TEST_F(Resources, UnlockMessageTextsFitTheirBox) {
   EXPECT_TRUE(ok->x <= label->x && ok->x + ok->width >= label->x + label->width);
 }
 
+// The game's own message boxes, dialogs and confirmations share the box "brim/data/mm": each
+// caption (80 px) stays on one line inside its place and on the box, each message (42 px,
+// wrapped to its place) fits its place, and the two stand clear of each other and of the
+// buttons.
+TEST_F(Resources, ModalTextsFitTheirBox) {
+  const auto caption = LoadedFont(u"main_80"), text = LoadedFont(u"main_42_3");
+  ASSERT_TRUE(caption.second && text.second);
+  const Layout layout("brim/data/mm");
+  const base::ImageInfo* back = layout.Find("back");
+  const base::ImageInfo* captionPlace = layout.Find("text/caption");
+  const base::ImageInfo* messagePlace = layout.Find("text/message");
+  const base::ImageInfo* button = layout.Find("button/b1_normal");
+  ASSERT_TRUE(back && captionPlace && messagePlace && button);
+  const Picture box = DecodeLayerPicture(layout, "back");
+  ASSERT_GT(box.width, 0);
+  constexpr float kRoom = 16.0f;
+  auto onBox = [&](float x, float y) {
+    return (box.Argb(static_cast<int>(x - back->x), static_cast<int>(y - back->y)) >> 24) == 0xFF;
+  };
+  auto extent = [](render::BMFont* f, const std::string& key, float width, float& w, float& h) {
+    render::TextStyle style;
+    style.maxWidth = width;
+    style.align = 2;
+    f->DrawText(nullptr, nullptr, LocalStrings::Instance()->get(base::ToWideString(key)), style, &w, &h);
+  };
+  const struct {
+    const char* caption;
+    const char* message;  // empty: the name entry, which shows its field instead
+  } boxes[] = {
+      {"profile_delete_caption", "profile_delete_message"}, {"profile_reset_caption", "profile_reset_message"},
+      {"tutorial_skip_caption", "tutorial_skip_message"},   {"profiles_error", "profiles_maxcount"},
+      {"gemShopDialogTitle", "gemShopDialogText"},          {"convertCristallToMoneyDialogTitle", "gemShopDialogText"},
+      {"reset_shop_title", "reset_shop_message"},           {"HardcoreTitle", "HardcoreUnlockMessage"},
+      {"HardcoreTitle", "HardcoreDescMessage"},             {"profile_edit_caption", ""},
+  };
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(std::string(b.caption) + " / " + b.message);
+    float cw = 0.0f, ch = 0.0f;
+    extent(caption.second, b.caption, captionPlace->width, cw, ch);
+    EXPECT_LE(ch, caption.second->GetSize()) << "the caption wraps";
+    EXPECT_LE(cw + 2 * kRoom, captionPlace->width);
+    const float cx = captionPlace->x + captionPlace->width / 2, cy = captionPlace->y + captionPlace->height / 2;
+    for (float x : {cx - cw / 2 - kRoom, cx + cw / 2 + kRoom})
+      for (float y : {cy - ch / 2, cy + ch / 2}) EXPECT_TRUE(onBox(x, y)) << x << ", " << y;
+    if (b.message[0] == 0) continue;
+    float mw = 0.0f, mh = 0.0f;
+    extent(text.second, b.message, messagePlace->width, mw, mh);
+    EXPECT_LE(mh, messagePlace->height);
+    const float my = messagePlace->y + messagePlace->height / 2;
+    EXPECT_LE(cy + ch / 2, my - mh / 2) << "the message runs into the caption";
+    EXPECT_LE(my + mh / 2, button->y) << "the message runs into the buttons";
+  }
+}
+
 // The tab strips of the level select and the shop: the selected tab's caption (42 px,
 // centred 6 px below the tab's middle) keeps its descenders inside the tab, and the tab,
 // grown by a tenth about its bottom, shows below the lowest glyph of every title of its
