@@ -92,8 +92,9 @@ CXResultEnum Archiver::ReadDirectory(PackDirectory& directory, base::Stream* str
     uint32_t length = 0;
     if (!ReadU32(stream, &length)) return CX_FAIL;
     // The name and the fixed fields must lie inside what is left.
-    const uint32_t left = stream->GetBytesLeft();
-    if (length > left / 2 || left - length * 2 < kEntryFixedBytes) return CX_FAIL;
+    const uint64_t left = stream->GetBytesLeft();
+    if (length > left / 2 || left - uint64_t(length) * 2 < kEntryFixedBytes || length > 0x7FFFFFFFu)
+      return CX_FAIL;
     raw.resize(size_t(length) * 2);
     if (length && stream->Read(raw.data(), length * 2) != length * 2) return CX_FAIL;
     std::u16string name(length, u'\0');
@@ -113,7 +114,7 @@ CXResultEnum Archiver::CheckPackFile(const std::u16string& packPath, std::u16str
     *problem = u"it is not a file that can be read";
     return CX_FAIL;
   }
-  const uint64_t size = pack.GetHandle().GetSize64();
+  const uint64_t size = pack.GetHandle().GetSize();
   if (size == 0) {
     *problem = u"it is empty";
     return CX_FAIL;

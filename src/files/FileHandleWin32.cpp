@@ -95,13 +95,7 @@ int32_t FileHandleWin32::Seek(int32_t offset, int origin) {
   return static_cast<int32_t>(pos);
 }
 
-uint32_t FileHandleWin32::GetSize() const {
-  uint64_t size = 0;
-  if (!win32::GetFileSize(handle_, &size)) return 0;
-  return static_cast<uint32_t>(size);
-}
-
-uint64_t FileHandleWin32::GetSize64() const {
+uint64_t FileHandleWin32::GetSize() const {
   uint64_t size = 0;
   return win32::GetFileSize(handle_, &size) ? size : 0;
 }

@@ -36,10 +36,8 @@ class FileHandleWin32 {
   // Origin 0 from the start, 1 from the position, anything else from the end. A seek the
   // OS rejects leaves the position where it was and returns it.
   int32_t Seek(int32_t offset, int origin);
-  // Low 32 bits of the file size; 0 while closed.
-  uint32_t GetSize() const;
-  // The whole size; 0 while closed.
-  uint64_t GetSize64() const;
+  // The file size (all 64 bits); 0 while closed.
+  uint64_t GetSize() const;
   // Whether the handle is on a plain file (not a folder, a pipe or a device).
   bool IsRegularFile() const { return win32::IsRegularFileHandle(handle_); }
 

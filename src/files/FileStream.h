@@ -13,7 +13,7 @@ class FileStream : public Stream {
   ~FileStream() override = default;
 
   bool IsEnd() override { return false; }
-  uint32_t GetSize() override { return handle_.GetSize(); }
+  uint64_t GetSize() override { return handle_.GetSize(); }
   uint32_t Read(void* buffer, uint32_t count) override;
   uint32_t ReadAt(uint32_t position, void* buffer, uint32_t count) override;
   uint32_t Write(const void* buffer, uint32_t count) override;

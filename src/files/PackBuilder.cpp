@@ -47,7 +47,9 @@ CXResultEnum PackBuilder::BuildPack(const std::u16string& prefix, const std::u16
     base::FileStream source;
     if (source.GetHandle().Open(path, 0, 2) != CX_OK) return Fail(u"Cannot read", path);
     PackEntry e;
-    e.size = source.GetSize();
+    // Entries hold 32-bit sizes: a larger file would wrap and shift every later body.
+    if (source.GetSize() > 0x7FFFFFFFull) return Fail(u"Too large for a pack:", path);
+    e.size = static_cast<uint32_t>(source.GetSize());
     directory.emplace(name, e);
   }
 

@@ -30,6 +30,7 @@ std::string Utf8(const std::u16string& s) { return base::ToNarrowString(s, base:
 std::u16string Wide(const char* s) { return s ? base::ToWideString(s, base::CODEPAGE_UTF8) : std::u16string(); }
 
 constexpr int kKeptCopies = 5;
+constexpr uint64_t kMaxProfilesBytes = 8u << 20;
 constexpr char16_t kTemporarySuffix[] = u".tmp";
 
 // Any entry, a link that leads nowhere included.
@@ -106,9 +107,13 @@ void ProfileStore::Load() {
     ReportSaveFailure(mBlockReason);
     return;
   }
-  if (stream) {
+  if (stream && stream->GetSize() > kMaxProfilesBytes) {
+    // Thousands of players fit in far less: such a file is not read at all.
+    CX_LOG(u"Profiles: %s is larger than any profiles file (%d MiB at most)\n")
+        << path << static_cast<int>(kMaxProfilesBytes >> 20);
+  } else if (stream) {
     try {
-      const uint32_t size = stream->GetSize();
+      const auto size = static_cast<uint32_t>(stream->GetSize());
       std::string bytes(size, '\0');
       // A short read is a damaged file as much as one that does not parse.
       if (stream->Read(bytes.data(), size) == size) ok = LoadFromMemory(bytes.data(), bytes.size());

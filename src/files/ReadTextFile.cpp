@@ -32,7 +32,8 @@ std::string ReadTextFile(const std::u16string& path) {
   std::unique_ptr<Stream> stream(info->OpenStream());
   if (!stream) return std::string();
   try {
-    const uint32_t size = stream->GetSize();
+    uint32_t size = 0;
+    if (!GetReadableSize(stream.get(), &size)) return std::string();
     std::string text;
     if (size < 3) {
       if (!ReadExactly(stream.get(), size, text)) return std::string();

@@ -23,10 +23,12 @@ uint32_t Stream::CopyFrom(Stream* source, uint32_t count) {
   if (source == nullptr || count == 0) return 0;
   if (count == kWholeSource) {
     // Tested first: clamping to what is left would turn "all" into "the rest".
-    count = source->GetSize();
+    const uint64_t whole = source->GetSize();
+    if (whole >= kWholeSource) return 0;  // more than one call can copy or count
+    count = static_cast<uint32_t>(whole);
     source->Seek(0, 0);
   } else {
-    count = std::min(count, source->GetBytesLeft());
+    count = static_cast<uint32_t>(std::min<uint64_t>(count, source->GetBytesLeft()));
   }
   if (count == 0) return 0;
   uint32_t chunk = std::min(count, kCopyChunk);
@@ -57,11 +59,18 @@ uint32_t Stream::ReadAt(uint32_t position, void* buffer, uint32_t count) {
   return Read(buffer, count);
 }
 
-uint32_t Stream::GetBytesLeft() {
-  const uint32_t size = GetSize();
+uint64_t Stream::GetBytesLeft() {
+  const uint64_t size = GetSize();
   const int32_t pos = Seek(0, 1);
-  if (pos < 0 || static_cast<uint32_t>(pos) >= size) return 0;
-  return size - static_cast<uint32_t>(pos);
+  if (pos < 0 || static_cast<uint64_t>(pos) >= size) return 0;
+  return size - static_cast<uint64_t>(pos);
+}
+
+bool GetReadableSize(Stream* stream, uint32_t* size) {
+  const uint64_t whole = stream != nullptr ? stream->GetSize() : 0;
+  if (whole > 0xFFFFFFFFull) return false;
+  *size = static_cast<uint32_t>(whole);
+  return true;
 }
 
 CXResultEnum ReadString(Stream* stream, std::string& out) {
@@ -75,10 +84,10 @@ CXResultEnum ReadString(Stream* stream, std::string& out) {
   return stream->Read(out.data(), length) == length ? CX_OK : CX_FAIL;
 }
 
-CXResultEnum ReadBytes(Stream* stream, uint32_t count, std::string& out) {
+CXResultEnum ReadBytes(Stream* stream, uint64_t count, std::string& out) {
   if (stream == nullptr) return CX_FAIL;
   while (count > 0) {
-    const uint32_t n = std::min(count, kCopyChunk);
+    const auto n = static_cast<uint32_t>(std::min<uint64_t>(count, kCopyChunk));
     const size_t at = out.size();
     out.resize(at + n);
     const uint32_t got = stream->Read(out.data() + at, n);

@@ -12,7 +12,8 @@ namespace base {
 class Stream {
  public:
   virtual bool IsEnd() { return false; }
-  virtual uint32_t GetSize() = 0;
+  // 64 bits: a file of 4 GiB or more is seen at its true size, never cut to 32 bits.
+  virtual uint64_t GetSize() = 0;
   virtual ~Stream() = default;
   // Copies up to count bytes from the position; returns how many (0 at the end or on error).
   virtual uint32_t Read(void* buffer, uint32_t count) = 0;
@@ -26,14 +27,18 @@ class Stream {
   virtual uint32_t ReadAt(uint32_t position, void* buffer, uint32_t count);
 
   // Copies count bytes of the source (from its position) into this stream; 0xFFFFFFFF
-  // copies the whole source from its first byte. Returns the bytes copied: fewer than
+  // copies the whole source from its first byte (nothing when it holds 4 GiB or more). Returns the bytes copied: fewer than
   // asked means the source ran dry or this stream refused bytes (a full disk).
   uint32_t CopyFrom(Stream* source, uint32_t count);
   // The value's four bytes, little-endian. 0 when all four were written.
   CXResultEnum WriteInt32(const int32_t* value);
   // Bytes between the position and the end (0 when the position lies beyond it).
-  uint32_t GetBytesLeft();
+  uint64_t GetBytesLeft();
 };
+
+// The size of a stream that one read can take (below 4 GiB); false for a larger one, which
+// no loader of ours reads whole.
+bool GetReadableSize(Stream* stream, uint32_t* size);
 
 // Reads a 32-bit little-endian length and that many bytes. A length larger than what the
 // stream still holds fails at once, before anything is allocated.
@@ -41,7 +46,7 @@ CXResultEnum ReadString(Stream* stream, std::string& out);
 // Appends count bytes read in steps of at most 1 MiB. A size that claims more than the
 // data holds (a damaged pack entry) fails on the missing bytes instead of being
 // allocated up front.
-CXResultEnum ReadBytes(Stream* stream, uint32_t count, std::string& out);
+CXResultEnum ReadBytes(Stream* stream, uint64_t count, std::string& out);
 
 class MemoryStream : public Stream {
  public:
@@ -52,7 +57,7 @@ class MemoryStream : public Stream {
   ~MemoryStream() override = default;
 
   bool IsEnd() override { return position_ == size_; }
-  uint32_t GetSize() override { return size_; }
+  uint64_t GetSize() override { return size_; }
   uint32_t Read(void* buffer, uint32_t count) override;
   uint32_t Write(const void* buffer, uint32_t count) override;
   int32_t Seek(int32_t offset, int origin) override;
@@ -81,7 +86,7 @@ class FrameStream : public Stream {
   ~FrameStream() override;
 
   bool IsEnd() override { return position_ == size_; }
-  uint32_t GetSize() override { return size_; }
+  uint64_t GetSize() override { return size_; }
   uint32_t Read(void* buffer, uint32_t count) override;
   uint32_t Write(const void*, uint32_t) override { return 0; }
   int32_t Seek(int32_t offset, int origin) override;

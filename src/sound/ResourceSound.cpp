@@ -18,7 +18,11 @@ CXResultEnum ResourceSound::DoLoad() {
     CX_LOG_BLOCK(u"Sound '%s': the file was found but cannot be opened.\n") << mName;
     return CX_FAIL;
   }
-  const uint32_t size = stream->GetSize();
+  uint32_t size = 0;
+  if (!base::GetReadableSize(stream.get(), &size)) {
+    CX_LOG_BLOCK(u"Sound '%s': the file is too large.\n") << mName;
+    return CX_FAIL;
+  }
   // Read in steps: a size a damaged pack only claims never allocates more than the file
   // delivers.
   std::string buffer;

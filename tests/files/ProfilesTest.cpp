@@ -125,6 +125,28 @@ TEST(Profiles, DamagedFileIsKeptAsideAndNothingIsLost) {
   EXPECT_NE(u.Read("profiles.xml").find(std::string("Player01234567890123456789")), std::string::npos);
 }
 
+TEST(Profiles, FilesBeyondTheBoundAreKeptAsideUnread) {
+  // Sparse: a 5 GiB file used to be read as its low 32 bits (1 GiB), 2 GiB took seconds.
+  for (uint64_t size : {(8ull << 20) + 1, 2ull << 30, 5ull << 30}) {
+    UserFolder u;
+    u.Write("profiles.xml", "<Profiles currentProfile=\"Ann\">");
+    std::filesystem::resize_file(u.dir.path() / "user" / "profiles.xml", size);
+    ProfileStore store(&u.folder);
+    store.Load();
+    EXPECT_TRUE(file::gProfilesCorrupt) << size;
+    EXPECT_EQ(store.GetProfileNames(), std::vector<std::u16string>{kDefault}) << size;
+    EXPECT_EQ(std::filesystem::file_size(u.dir.path() / "user" / "profiles.xml.bad"), size);
+  }
+  UserFolder u;  // a large but real file of many players still loads
+  std::string xml = "<Profiles currentProfile=\"P0\">";
+  for (int i = 0; i < 20000; ++i) xml += "<Profile name=\"P" + std::to_string(i) + "\"><gems amount=\"5\"/></Profile>";
+  u.Write("profiles.xml", xml + "</Profiles>");
+  ProfileStore store(&u.folder);
+  store.Load();
+  EXPECT_FALSE(file::gProfilesCorrupt);
+  EXPECT_EQ(store.GetProfileNames().size(), 20000u);
+}
+
 TEST(Profiles, DamagedFileThatCannotBeMovedIsNeverOverwritten) {
   UserFolder u;
   const std::string damaged = "<Profiles";

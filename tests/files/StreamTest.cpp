@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,26 @@ TEST(FrameStream, SeeksTheInnerStreamBeforeEveryRead) {
   inner->Seek(7, 0);  // someone else moved the shared stream
   ASSERT_EQ(f.Read(&c, 1), 1u);
   EXPECT_EQ(c, 'f');
+}
+
+TEST(FileStream, SizesOf4GiBAndMoreAreNotCut) {
+  // Sparse files: no disk space or memory is used.
+  TempDir dir;
+  const uint64_t sizes[] = {0xFFFFFFFFull, 0x100000000ull, 5ull << 30};
+  for (uint64_t size : sizes) {
+    dir.Write("big", "");
+    std::filesystem::resize_file(dir.path() / "big", size);
+    base::FileStream s;
+    ASSERT_EQ(s.GetHandle().Open(U16(dir.path() / "big"), 0, 2), CX_OK);
+    EXPECT_EQ(s.GetSize(), size);
+    EXPECT_EQ(s.GetBytesLeft(), size);
+    uint32_t readable = 0;
+    EXPECT_EQ(base::GetReadableSize(&s, &readable), size <= 0xFFFFFFFFull) << size;
+    base::MemoryStream sink;
+    if (size > 0xFFFFFFFFull) {
+      EXPECT_EQ(sink.CopyFrom(&s, 0xFFFFFFFFu), 0u) << "never a cut copy";
+    }
+  }
 }
 
 TEST(FileStream, IsEndStaysFalseAndSizeComesFromTheFile) {

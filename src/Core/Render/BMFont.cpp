@@ -43,7 +43,8 @@ CXResultEnum BMFont::UnloadPages() {
 
 CXResultEnum BMFont::ParseXml(base::Stream* stream, const std::u16string& fontName) {
   if (!stream) return CX_FAIL;
-  const uint32_t size = stream->GetSize();
+  uint32_t size = 0;
+  if (!base::GetReadableSize(stream, &size)) return CX_FAIL;
   std::vector<char> buffer(static_cast<size_t>(size) + 1, 0);
   if (stream->Read(buffer.data(), size) != size) return CX_FAIL;
   return ParseText(buffer.data(), size, fontName);

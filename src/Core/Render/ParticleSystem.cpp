@@ -41,7 +41,11 @@ void ParticleSystem::Load(const std::string& name, Render* render) {
     CX_LOG(u"Particle file %s cannot be opened\n") << path;
     return;
   }
-  const uint32_t size = stream->GetSize();
+  uint32_t size = 0;
+  if (!base::GetReadableSize(stream.get(), &size)) {
+    CX_LOG(u"Particle file %s is too large\n") << path;
+    return;
+  }
   std::vector<char> buffer(static_cast<size_t>(size) + 1, 0);
   if (stream->Read(buffer.data(), size) != size) {
     CX_LOG(u"Particle file %s cannot be read\n") << path;

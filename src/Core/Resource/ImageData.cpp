@@ -49,7 +49,8 @@ CXResultEnum ImageDataDDS::ReadHeader(base::Stream* stream, const char16_t* /*ex
   mHeight = static_cast<int32_t>(h.height);
   mMipLevels = h.mipCount == 0 ? 1 : static_cast<int32_t>(h.mipCount > 32 ? 32 : h.mipCount);
   mBytesPerPixel = 4;
-  const uint32_t size = stream->GetSize();
+  uint32_t size = 0;
+  if (!base::GetReadableSize(stream, &size)) return CX_FAIL;
   mDataSize = size > dds::kFileHeaderSize ? size - dds::kFileHeaderSize : 0;
 
   if ((h.formatFlags & dds::kFlagFourCC) == 0) {

@@ -436,7 +436,7 @@ CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* ex
   mExtension = extension ? extension : u"";
   if (stream == nullptr) return CX_FAIL;
 
-  const uint32_t size = stream->GetSize();
+  const uint64_t size = stream->GetSize();
   std::string file;
   // A stream that gives fewer bytes than it claims fails the load.
   if (stream->Seek(0, 0) != 0 || base::ReadBytes(stream, size, file) != CX_OK) return CX_FAIL;

@@ -294,6 +294,7 @@ CXResultEnum BrimRoutes::loadCache(const BrimMap& map) {
   file::FileHandleWin32 file;
   const CXResultEnum opened = file.Open(path, 0, 2);
   if (opened != CX_OK) return opened;
+  if (file.GetSize() > 0xFFFFFFFFull) return CX_FAIL;  // no cache of ours
   std::vector<uint8_t> bytes(file.GetSize());
   uint32_t done = 0;
   if (!bytes.empty() &&
