@@ -7,6 +7,7 @@
 #include "files/FileManager.h"
 #include "files/FileStream.h"
 #include "foundation/Log.h"
+#include "platform/win32/EndSignals.h"
 #include "platform/win32/Folder.h"
 
 namespace file {
@@ -15,6 +16,43 @@ CXResultEnum PackBuilder::Fail(const std::u16string& what, const std::u16string&
   mError = what + u": " + path;
   CX_LOG(u"Pack builder: %s\n") << mError;
   return CX_FAIL;
+}
+
+CXResultEnum PackBuilder::ListSource(const std::u16string& folder, const std::u16string& sub,
+                                     const std::u16string& realRoot, std::vector<std::u16string>& names) {
+  win32::FindData fd;
+  win32::FindHandle h = win32::FindFirstFileW(folder + sub + u"*", &fd);
+  if (h == win32::INVALID_FIND_HANDLE) return CX_OK;
+  CXResultEnum r = CX_OK;
+  do {
+    if (win32::EndRequestPending()) {
+      r = Fail(u"Stopped by a signal while listing", folder + sub);
+      break;
+    }
+    const std::u16string name = sub + fd.fileName;
+    const bool isFolder = (fd.attributes & win32::FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (fd.link && isFolder) {
+      // A link to "." packs everything again, two such links loop for ever.
+      CX_LOG(u"Pack builder: %s is a link to a folder; not followed\n") << folder + name;
+      continue;
+    }
+    if (fd.link) {
+      // A link that leads nowhere stays listed: it cannot be read, which fails the build.
+      const std::u16string target = win32::GetFinalPath(folder + name);
+      if (!target.empty() && target.compare(0, realRoot.size(), realRoot) != 0) {
+        CX_LOG(u"Pack builder: %s leads outside %s; left out\n") << folder + name << realRoot;
+        continue;
+      }
+    }
+    if (isFolder) {
+      r = ListSource(folder, name + u"/", realRoot, names);
+      if (r != CX_OK) break;
+    } else {
+      names.push_back(name);
+    }
+  } while (win32::FindNextFileW(h, &fd));
+  win32::FindClose(h);
+  return r;
 }
 
 CXResultEnum PackBuilder::BuildAll() {
@@ -37,8 +75,9 @@ CXResultEnum PackBuilder::BuildPack(const std::u16string& prefix, const std::u16
   const std::u16string tempPath = packPath + u".tmp";
   // Listed directly, never through the mount: the old pack must not answer for the folder.
   std::vector<std::u16string> names;
-  FileManager::Instance()->FileManagerWin32::DoEnumerateFiles(folder, folder, std::u16string(), true,
-                                                              names, true);
+  std::u16string realRoot = win32::GetFinalPath(folder.empty() ? std::u16string(u".") : folder);
+  if (realRoot.empty() || realRoot.back() != u'/') realRoot += u'/';
+  if (CXResultEnum r = ListSource(folder, std::u16string(), realRoot, names); r != CX_OK) return r;
 
   PackDirectory directory;
   for (const std::u16string& name : names) {
@@ -72,7 +111,9 @@ CXResultEnum PackBuilder::BuildPack(const std::u16string& prefix, const std::u16
     for (auto it = directory.begin(); result == CX_OK && it != directory.end(); ++it) {
       const std::u16string path = folder + it->first;
       base::FileStream source;
-      if (source.GetHandle().Open(path, 0, 2) != CX_OK) {
+      if (win32::EndRequestPending()) {
+        result = Fail(u"Stopped by a signal before", path);
+      } else if (source.GetHandle().Open(path, 0, 2) != CX_OK) {
         result = Fail(u"Cannot read", path);
       } else if (out.CopyFrom(&source, 0xFFFFFFFFu) != it->second.size ||
                  source.GetSize() != it->second.size) {

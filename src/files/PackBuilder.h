@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "foundation/Result.h"
 
@@ -23,6 +24,11 @@ class PackBuilder {
 
  private:
   CXResultEnum Fail(const std::u16string& what, const std::u16string& path);
+  // The files below folder + sub, names relative to folder. Links to folders are not
+  // followed and links whose target lies outside realRoot (the folder's resolved path,
+  // ending in '/') are left out; a signal asking the program to end stops the walk.
+  CXResultEnum ListSource(const std::u16string& folder, const std::u16string& sub, const std::u16string& realRoot,
+                          std::vector<std::u16string>& names);
 
   std::u16string mError;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "files/FileStream.h"
 #include "files/PackBuilder.h"
 #include "foundation/Log.h"
+#include "platform/win32/EndSignals.h"
 
 using file::Archiver;
 using file::PackDirectory;
@@ -253,6 +255,44 @@ TEST(PackBuilder, UnreadableFileKeepsTheOldPack) {
   std::filesystem::create_symlink("nowhere", "brim/data/broken.png");
   file::PackBuilder builder;
   EXPECT_EQ(builder.BuildPack(u"brim/", u"data.dat"), CX_FAIL);
+  EXPECT_EQ(dir.Read("data.dat"), kGolden);
+  EXPECT_FALSE(dir.Exists("data.dat.tmp"));
+}
+
+TEST(PackBuilder, LinksNeverLeadOutOfTheFolderOrRoundInIt) {
+  TempDir dir;
+  dir.Enter();
+  dir.Write("brim/a.txt", "a");
+  dir.Write("brim/sub/b.txt", "b");
+  dir.Write("outside/secret.txt", "secret");
+  namespace fs = std::filesystem;
+  fs::create_directory_symlink(".", "brim/self");               // the whole folder again
+  fs::create_directory_symlink("..", "brim/sub/up");            // a loop with the one above
+  fs::create_directory_symlink("../outside", "brim/out");       // a folder outside
+  fs::create_symlink("../outside/secret.txt", "brim/leak.txt");  // a file outside
+  fs::create_symlink("sub/b.txt", "brim/inside.txt");           // a file inside: packed
+  file::PackBuilder builder;
+  ASSERT_EQ(builder.BuildPack(u"brim/", u"data.dat"), CX_OK);
+  PackDirectory d;
+  base::FileStream s;
+  ASSERT_EQ(s.GetHandle().Open(u"data.dat", 0, 2), CX_OK);
+  ASSERT_EQ(Archiver::ReadDirectory(d, &s), CX_OK);
+  EXPECT_EQ(Names(d), (std::vector<std::u16string>{u"a.txt", u"inside.txt", u"sub/b.txt"}));
+  EXPECT_EQ(dir.Read("data.dat").find("secret"), std::string::npos);
+}
+
+TEST(PackBuilder, ASignalToEndStopsTheBuild) {
+  TempDir dir;
+  dir.Enter();
+  dir.Write("data.dat", kGolden);
+  dir.Write("brim/a.txt", "a");
+  win32::InstallEndSignals();
+  ::raise(SIGTERM);
+  file::PackBuilder builder;
+  const CXResultEnum r = builder.BuildPack(u"brim/", u"data.dat");
+  win32::ResetEndSignals();
+  EXPECT_EQ(r, CX_FAIL);
+  EXPECT_NE(builder.GetError().find(u"signal"), std::u16string::npos);
   EXPECT_EQ(dir.Read("data.dat"), kGolden);
   EXPECT_FALSE(dir.Exists("data.dat.tmp"));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,6 +49,7 @@ bool Match(const std::u16string& pattern, const std::u16string& name) {
 // Follows links; a link that leads nowhere still counts as an entry (a file).
 bool Describe(int dirFd, const char* path, FindData* data) {
   struct stat st;
+  data->link = ::fstatat(dirFd, path, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
   if (::fstatat(dirFd, path, &st, 0) != 0) {
     if (::fstatat(dirFd, path, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     data->attributes = FILE_ATTRIBUTE_NORMAL;
@@ -158,6 +160,16 @@ bool MoveFileExW(const std::u16string& from, const std::u16string& to, uint32_t 
                     : ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE);
   if (r != 0) RecordFailure(errno);
   return r == 0;
+}
+
+std::u16string GetFinalPath(const std::u16string& path) {
+  const std::string os = ToOsPath(path);
+  if (os.empty()) return {};
+  char* resolved = ::realpath(os.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::u16string out = FromOsName(resolved);
+  std::free(resolved);
+  return out;
 }
 
 bool SetCurrentDirectoryW(const std::u16string& path) {

@@ -15,6 +15,7 @@ struct FindData {
   uint32_t attributes = 0;
   uint64_t size = 0;
   std::u16string fileName;  // the entry's name, without its folder
+  bool link = false;        // the entry is a symbolic link (attributes describe its target)
 };
 
 struct FindState;
@@ -40,6 +41,9 @@ bool DeleteFileW(const std::u16string& path);
 // Renames; with MOVEFILE_REPLACE_EXISTING an existing target is replaced atomically,
 // without it an existing target makes the call fail.
 bool MoveFileExW(const std::u16string& from, const std::u16string& to, uint32_t flags);
+
+// The absolute path with every link and "." or ".." resolved; empty when it does not exist.
+std::u16string GetFinalPath(const std::u16string& path);
 
 bool SetCurrentDirectoryW(const std::u16string& path);
 // The current directory without a trailing '/'; empty on failure.

@@ -7,6 +7,7 @@
 #include "foundation/StringUtils.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Display.h"
+#include "platform/win32/EndSignals.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/MessageBox.h"
@@ -76,7 +77,8 @@ void ApplicationWin32::ReportStartupFailure(const std::u16string& reason) {
   mStartupFailureReported = true;
   CX_LOG(u"%s\n") << reason;
   std::fprintf(stderr, "harborwatch2: %s\n", base::ToNarrowString(reason, base::CODEPAGE_UTF8).c_str());
-  if (win32::DisplayConfigured()) win32::MessageBoxW(nullptr, reason.c_str(), u"HarborWatch2", win32::MB_ICONERROR);
+  // A run ended by a signal must not wait for a click.
+  if (win32::DisplayConfigured() && !win32::EndRequestPending()) win32::MessageBoxW(nullptr, reason.c_str(), u"HarborWatch2", win32::MB_ICONERROR);
 }
 
 CXResultEnum ApplicationWin32::Execute() {
