@@ -200,6 +200,23 @@ TEST(BrimAnimatedSprite, OneShotLifeAndFade) {
   updateAnimations(list, 0.001f);
   EXPECT_TRUE(list.empty());  // no longer alive: deleted
 
+  // A one-shot that starts later plays its whole animation once its wait is over: as a
+  // spell's later cast animations do.
+  auto* later = new BrimAnimatedSprite(u"brim/boom");
+  later->delay = 0.5f;
+  addAnimation(list, later);
+  updateAnimations(list, 0.45f);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(later->elapsed, 0.0f);
+  updateAnimations(list, 0.1f);  // its wait is over
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_LT(later->delay, 0.0f);
+  EXPECT_FLOAT_EQ(later->fadeAlpha(), 1.0f);
+  updateAnimations(list, 0.24f);  // 0.34 s shown: its last frame
+  ASSERT_EQ(list.size(), 1u);
+  updateAnimations(list, 0.02f);
+  EXPECT_TRUE(list.empty());
+
   // A looping one steps back by its duration and lives on.
   auto* ring = new BrimAnimatedSprite(u"brim/boom");
   ring->loop = true;

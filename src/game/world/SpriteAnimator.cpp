@@ -80,8 +80,11 @@ void BrimAnimatedSprite::follow(BrimUnit* unit) {
 }
 
 void BrimAnimatedSprite::update(float dt) {
-  elapsed += dt;
   delay -= dt;
+  // A sprite still waiting for its start neither shows nor ages: counting the wait into its
+  // life ended a one-shot shorter than its delay before it was ever seen.
+  if (delay > 0.0f) return;
+  elapsed += dt;
   const float frames = static_cast<float>(animator->frameCount());
   if (animator->fps * elapsed > frames - 1.0f) {
     if (loop) {
