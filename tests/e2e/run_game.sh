@@ -13,8 +13,9 @@
 # shop, level 2 with its first wave's countdown, a tower built and its menu of upgrades, a
 # spell cast on the road, its pause menu, "levels" and the box's OK, the level select with
 # level 1 at three stars, level 1 again lost without towers, the result's "menu", back twice
-# and "cloze". profiles.xml and log.html are checked; a second start in the same folder shows
-# level 1 at three stars again and ends the same way.
+# and "cloze". profiles.xml and log.html are checked; a second start in the same folder takes
+# its size back after a resize from outside, shows level 1 at three stars again and ends the
+# same way.
 #
 # usage: run_game.sh <harborwatch2> <e2e_xprobe> <shots folder>
 # The program's build tree holds its data (bin/data.dat), the loose staging copy the click
@@ -455,6 +456,11 @@ for logo in $logos; do
   click 512 384
 done
 await 60 "main menu, second run" main_menu
+# A size given from outside (no window manager stops a tool here) is put back; the clicks
+# that follow land on what is drawn.
+timeout 5 xdotool windowsize "$window" 900 600 || fail "xdotool could not resize the window"
+wait_for 10 full_screen || fail "second run: the window stays ${win_w:-?}x${win_h:-?} after a resize from outside"
+await 10 "main menu after a resize" main_menu
 click_layer brim/main_menu button/b2_play/pos
 await 60 "carousel, second run" episode_select
 click_layer brim/episode_select button/play

@@ -177,7 +177,12 @@ class SdlWindowBackend : public WindowBackend {
   static void Apply(SDL_Window* w, const NativeWindowDesc& d) {
     SDL_SetWindowTitle(w, d.title.c_str());
     const bool isFull = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (isFull && !d.fullscreen) SDL_SetWindowFullscreen(w, 0);
+    // A full-screen window ignores a new size: one that was given another size from outside
+    // goes full screen once more.
+    int shownWidth = 0, shownHeight = 0;
+    SDL_GetWindowSize(w, &shownWidth, &shownHeight);
+    const bool refill = isFull && d.fullscreen && (shownWidth != d.width || shownHeight != d.height);
+    if (isFull && (!d.fullscreen || refill)) SDL_SetWindowFullscreen(w, 0);
     SDL_SetWindowBordered(w, d.bordered ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowSize(w, d.width > 0 ? d.width : 1, d.height > 0 ? d.height : 1);
     SDL_SetWindowPosition(w, d.x, d.y);
@@ -186,7 +191,7 @@ class SdlWindowBackend : public WindowBackend {
     } else {
       SDL_HideWindow(w);
     }
-    if (d.fullscreen && !isFull) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (d.fullscreen && (!isFull || refill)) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 
   static bool Translate(const SDL_Event& e, RawEvent* out) {
