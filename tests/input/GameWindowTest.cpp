@@ -308,41 +308,38 @@ TEST_F(GameWindowTest, MovingTheWindowStoresItsPosition) {
 }
 
 TEST_F(GameWindowTest, AWindowResizedFromOutsideTakesItsSizeBackAndThePointerFollowsThePicture) {
+  // A click at a pixel of the window (its client area is at (103, 122) on the desktop) and
+  // the point the listener heard.
+  auto clickAt = [&](int x, int y, int button) {
+    journal.clear();
+    fake.MoveCursor(103 + x, 122 + y);
+    fake.ButtonDown(button);
+    fake.ButtonUp(button);
+    Passes();
+    return journal;
+  };
+  auto heard = [](const char* p, int button) {
+    const std::string b = std::to_string(button);
+    return Journal{std::string("move ") + p, std::string("down ") + p + " " + b, std::string("up ") + p + " " + b};
+  };
   // The picture is stretched over whatever size the window has, so a point of it is the same
   // fraction of the window: the pixel (450, 300) of a 900 x 600 window shows client (400, 300).
   fake.ResizeWindow(native, 900, 600);
-  fake.MoveCursor(103 + 450, 122 + 300);
-  fake.ButtonDown(1);
-  fake.ButtonUp(1);
-  Passes();
-  EXPECT_EQ(journal, (Journal{"move 400,300", "down 400,300 1", "up 400,300 1"}));
+  EXPECT_EQ(clickAt(450, 300, 1), heard("400,300", 1));
   EXPECT_EQ(fake.Window(native)->desc.width, 800);  // the window has no sizing border
   EXPECT_EQ(fake.Window(native)->desc.height, 600);
-  journal.clear();
-  fake.MoveCursor(103 + 400, 122 + 300);
-  fake.ButtonDown(1);
-  fake.ButtonUp(1);
-  Passes();
-  EXPECT_EQ(journal, (Journal{"move 400,300", "down 400,300 1", "up 400,300 1"}));
+  EXPECT_EQ(clickAt(400, 300, 1), heard("400,300", 1));
 
   // A window system that keeps its size: asked back once, then the pointer keeps following.
   fake.SetKeepOutsideSize(true);
   fake.ResizeWindow(native, 400, 300);
   fake.ResizeWindow(native, 400, 300);
-  journal.clear();
-  fake.MoveCursor(103 + 100, 122 + 75);
-  fake.ButtonDown(3);
-  fake.ButtonUp(3);
-  Passes();
-  EXPECT_EQ(journal, (Journal{"move 200,150", "down 200,150 3", "up 200,150 3"}));
+  EXPECT_EQ(clickAt(100, 75, 3), heard("200,150", 3));
   EXPECT_EQ(fake.Window(native)->desc.width, 400);
   // A switch of our own gives the window its size again, and the pointer its plain mapping.
   fake.SetKeepOutsideSize(false);
   EXPECT_EQ(window.SwitchWindowMode(1000, 700, true), CX_OK);
-  journal.clear();
-  fake.MoveCursor(103 + 100, 122 + 75);
-  Passes();
-  EXPECT_EQ(journal, (Journal{"move 100,75"}));
+  EXPECT_EQ(clickAt(100, 75, 1), heard("100,75", 1));
 }
 
 TEST_F(GameWindowTest, SwitchingModesRestylesTheWindow) {
