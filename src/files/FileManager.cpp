@@ -2,6 +2,7 @@
 
 #include "files/Archiver.h"
 #include "files/FileStream.h"
+#include "foundation/Log.h"
 #include "platform/win32/Folder.h"
 
 namespace file {
@@ -24,6 +25,32 @@ void Walk(const std::u16string& folder, Visit visit) {
     visit(fd.fileName, (fd.attributes & win32::FILE_ATTRIBUTE_DIRECTORY) != 0);
   } while (win32::FindNextFileW(h, &fd));
   win32::FindClose(h);
+}
+
+// Whether a relative name, resolved against the data root, leaves it ("..": "logo/../../x").
+// Absolute paths are the engine's own (the per-user folder) and are not data names.
+bool LeavesDataRoot(const std::u16string& path) {
+  if (path.empty() || path[0] == u'/' || path[0] == u'\\') return false;
+  int depth = 0;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of(u"/\\", start);
+    if (end == std::u16string::npos) end = path.size();
+    const std::u16string_view part(path.data() + start, end - start);
+    if (part == u"..") {
+      if (--depth < 0) return true;
+    } else if (!part.empty() && part != u".") {
+      ++depth;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+bool Refused(const std::u16string& path) {
+  if (!LeavesDataRoot(path)) return false;
+  CX_LOG(u"The name %s leaves the data root; it is not read\n") << path;
+  return true;
 }
 
 }  // namespace
@@ -54,6 +81,7 @@ base::StreamCreator* FileManagerWin32::CreateStreamCreator(const std::u16string&
 
 bool FileManagerWin32::DoFileExists(const std::u16string& path, const std::u16string* extensions,
                                     int count, int* index) {
+  if (Refused(path)) return false;
   if (extensions == nullptr || count <= 0) return IsFile(path);
   for (int i = 0; i < count; ++i) {
     if (IsFile(path + extensions[i])) {
@@ -67,6 +95,7 @@ bool FileManagerWin32::DoFileExists(const std::u16string& path, const std::u16st
 bool FileManagerWin32::DoIsDirectory(const std::u16string& path) {
   // A path ending in a separator names no entry, as for the OS lookup it stands in for.
   if (path.empty() || path.back() == u'/' || path.back() == u'\\') return false;
+  if (Refused(path)) return false;
   return win32::IsFolder(path);
 }
 

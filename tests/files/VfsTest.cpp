@@ -145,6 +145,34 @@ TEST(Mount, PrefixIsCaseSensitive) {
   EXPECT_EQ(r.root.GetFileInfo(u"brim/Data/x"), nullptr);  // names inside are exact too
 }
 
+TEST(Lookup, NamesThatClimbOutOfTheDataRootAreRefused) {
+  TempDir dir;
+  dir.Write("root/logo/shown.png", "in");
+  dir.Write("root/brim/levels/art/bg.png", "in");
+  dir.Write("secret.png", "outside");
+  dir.Write("root2/x.png", "beside");
+  testutil::KeepCurrentDirectory keep;
+  std::filesystem::current_path(dir.path() / "root");
+  file::FileManagerWin32 root;
+  const std::u16string exts[] = {u"", u".png"};
+  struct Case { const char16_t* name; bool found; };
+  const Case cases[] = {
+      {u"logo/../../secret", false},       {u"../secret.png", false},
+      {u"brim/levels/../../../secret", false}, {u"logo/./../../root2/x", false},
+      {u"logo\\..\\..\\secret", false},  {u"logo/../brim/levels/art/bg", true},
+      {u"logo/shown", true},                 {u"./logo/shown", true},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    int index = -1;
+    std::unique_ptr<file::FileInfo> info(root.GetFileInfo(c.name, exts, 2, &index));
+    EXPECT_EQ(info != nullptr, c.found) << "row " << row++;
+  }
+  EXPECT_FALSE(root.IsDirectory(u"logo/../.."));
+  EXPECT_FALSE(root.IsDirectory(u".."));
+  EXPECT_TRUE(root.IsDirectory(u"logo/../brim"));
+}
+
 TEST(Lookup, ExtensionPrecedence) {
   struct Case { std::vector<std::string> files; std::vector<std::string> folders; int index; };
   const Case cases[] = {
