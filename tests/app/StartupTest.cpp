@@ -11,6 +11,8 @@
 #include "Core/App/Application.h"
 #include "Core/App/Win32/WindowWin32.h"
 #include "platform/win32/CommandLine.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Folder.h"
 #include "platform/win32/Folders.h"
 #include "platform/headless/WindowTestDouble.h"
 
@@ -29,7 +31,7 @@ TEST(CommandLine, SplitArgumentsAfterTheProgramPath) {
       {"empty quoted argument", {"prog", "", "--pack"}, {u"", u"--pack"}},
       {"non-ASCII and a surrogate pair", {"prog", "--data_path", "/d/Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xAE"},
        {u"--data_path", u"/d/Grüße \U0001F3AE"}},
-      {"malformed UTF-8 becomes U+FFFD", {"prog", "a\xFF" "b"}, {u"a\uFFFDb"}},
+      {"bytes that are not UTF-8 are kept for the way back", {"prog", "a\xFF" "b"}, {u"a\xDCFF" "b"}},
   };
   for (const Case& c : cases) {
     win32::SetProcessArguments(static_cast<int>(c.argv.size()), c.argv.data());
@@ -38,6 +40,21 @@ TEST(CommandLine, SplitArgumentsAfterTheProgramPath) {
     std::vector<std::u16string> after(all.begin() + 1, all.end());
     EXPECT_EQ(after, c.expected) << c.name;
   }
+}
+
+TEST(CommandLine, ADataPathWhoseNameIsNotUtf8ReachesItsFolder) {
+  const std::string folder =
+      (std::filesystem::temp_directory_path() / ("hw2-data-" + std::to_string(::getpid()))).string() + "-\xE9t\xE9";
+  std::filesystem::create_directories(folder);
+  const char* argv[] = {"prog", "--data_path", folder.c_str()};
+  win32::SetProcessArguments(3, argv);
+  const std::vector<std::u16string> all = win32::CommandLineToArgv();
+  ASSERT_EQ(all.size(), 3u);
+  const std::filesystem::path before = std::filesystem::current_path();
+  EXPECT_TRUE(win32::SetCurrentDirectoryW(all[2]));
+  EXPECT_EQ(std::filesystem::current_path().string(), folder);
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(folder);
 }
 
 // Points HOME and XDG_DATA_HOME at a temporary tree for one test.
@@ -82,6 +99,17 @@ TEST_F(UserFolder, SelectionOrder) {
   EXPECT_EQ(Platform(home, xdg.c_str()), U(mRoot / "xdg") + u"/");
   EXPECT_EQ(Platform(home, nullptr), U(mRoot / "home" / ".local" / "share") + u"/");
   EXPECT_EQ(Platform(home, "relative/ignored"), U(mRoot / "home" / ".local" / "share") + u"/");
+}
+
+TEST_F(UserFolder, HomeWhoseNameIsNotUtf8) {
+  const std::string home = (mRoot / "J").string() + "\xF6rg";
+  fs::create_directories(home);
+  const std::u16string folder = Platform(home, nullptr);
+  EXPECT_EQ(folder, win32::FromOsName(home + "/.local/share/"));
+  EXPECT_EQ(win32::ToOsPath(folder), home + "/.local/share/");
+  EXPECT_TRUE(fs::is_directory(home + "/.local/share"));
+  for (const auto& e : fs::directory_iterator(mRoot))  // no other home made beside it
+    EXPECT_TRUE(e.path().filename() == "home" || e.path().string() == home) << e.path();
 }
 
 TEST_F(UserFolder, DocumentsFolderWhenApplicationDataFails) {

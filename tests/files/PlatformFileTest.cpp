@@ -210,7 +210,33 @@ TEST(PlatformFile, PathConversion) {
   EXPECT_EQ(ToOsPath(u"\u00e9"), "\xC3\xA9");
   EXPECT_EQ(ToOsPath(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
   EXPECT_EQ(FromOsName("\xF0\x9F\x98\x80"), u"\U0001F600");
-  EXPECT_EQ(FromOsName("a\xFF" "b"), u"a\uFFFDb");
-  EXPECT_EQ(FromOsName("\xC3"), u"\uFFFD");
-  EXPECT_EQ(FromOsName("\xC0\x80"), u"\uFFFD\uFFFD");  // overlong
+  // Bytes that are not UTF-8 are kept as lone surrogates and come back unchanged.
+  struct Case { std::string os; std::u16string wide; };
+  const Case cases[] = {
+      {"a\xFF" "b", u"a\xDCFF" "b"},
+      {"\xC3", u"\xDCC3"},
+      {"\xC0\x80", u"\xDCC0\xDC80"},  // overlong
+      {"/home/J\xF6rg/\xE9t\xE9", u"/home/J\xDCF6rg/\xDCE9t\xDCE9"},  // Latin-1 names
+      {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},  // an encoded surrogate
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FromOsName(c.os), c.wide) << c.os;
+    EXPECT_EQ(ToOsPath(FromOsName(c.os)), c.os) << c.os;
+  }
+}
+
+TEST(PlatformFile, FoldersWhoseNamesAreNotUtf8AreReachedNotReplaced) {
+  TempDir dir;
+  const std::string odd = dir.path().string() + "/J\xF6rg";
+  ASSERT_TRUE(std::filesystem::create_directory(odd));
+  const std::u16string wide = FromOsName(odd);
+  EXPECT_TRUE(IsFolder(wide));
+  ASSERT_TRUE(CreateDirectoryW(wide + u"/inner"));
+  EXPECT_TRUE(std::filesystem::is_directory(odd + "/inner"));
+  FindData fd;
+  FindHandle h = FindFirstFileW(U16(dir.path()) + u"/*", &fd);
+  ASSERT_NE(h, INVALID_FIND_HANDLE);
+  EXPECT_EQ(U16(dir.path()) + u"/" + fd.fileName, wide);
+  FindClose(h);
+  EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().string(), odd) << "no second folder";
 }

@@ -1,5 +1,6 @@
 #include "platform/win32/CommandLine.h"
 
+#include "platform/win32/File.h"
 #include "platform/win32/Folders.h"
 
 namespace win32 {
@@ -15,7 +16,8 @@ void SetProcessArguments(int argc, const char* const* argv) {
 std::vector<std::u16string> CommandLineToArgv() {
   std::vector<std::u16string> out;
   out.reserve(gArguments.size());
-  for (const std::string& a : gArguments) out.push_back(Utf8ToUtf16(a));
+  // Arguments are often paths: bytes that are not UTF-8 must reach the OS again unchanged.
+  for (const std::string& a : gArguments) out.push_back(FromOsName(a));
   return out;
 }
 

@@ -90,6 +90,9 @@ std::string ToOsPath(const std::u16string& path) {
         path[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (path[i + 1] - 0xDC00);
       ++i;
+    } else if (c >= 0xDC80 && c <= 0xDCFF) {
+      out += static_cast<char>(c - 0xDC00);  // a byte FromOsName could not decode, given back
+      continue;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;
     }
@@ -123,7 +126,7 @@ std::u16string FromOsName(const std::string& name) {
       }
       if (ok && (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
       if (ok) len = need + 1;
-      else c = 0xFFFD;
+      else c = 0xDC00 + b;  // kept as a lone low surrogate, so ToOsPath gives the byte back
     }
     i += len;
     if (c >= 0x10000) {

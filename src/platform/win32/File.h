@@ -86,9 +86,12 @@ bool LastFailureWasAccessDenied();
 // The reason of the last failed file operation above, in words.
 std::u16string LastFailureText();
 
-// UTF-16 path to the UTF-8 path the OS gets: '\' becomes '/', an unpaired surrogate U+FFFD.
+// UTF-16 path to the UTF-8 path the OS gets: '\' becomes '/', U+DC80..U+DCFF the byte
+// FromOsName kept in it, any other unpaired surrogate U+FFFD.
 std::string ToOsPath(const std::u16string& path);
-// UTF-8 name from the OS to UTF-16; invalid bytes become U+FFFD.
+// A name or path from the OS (UTF-8 as a rule) to UTF-16. A byte that is not part of valid
+// UTF-8 becomes the lone surrogate U+DC00 + byte, so that ToOsPath gives the very same bytes
+// back: a folder whose name is not UTF-8 is reached, not replaced by another one.
 std::u16string FromOsName(const std::string& name);
 
 }  // namespace win32

@@ -1,5 +1,7 @@
 #include "platform/win32/Folders.h"
 
+#include "platform/win32/File.h"
+
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,7 +61,7 @@ HRESULT GetKnownFolderPath(KnownFolder folder, std::u16string* path) {
     result = StripTrailingSlashes(home);
     if (!IsFolder(result)) return E_FAIL;
   }
-  *path = Utf8ToUtf16(result);
+  *path = FromOsName(result);  // the bytes of HOME round-trip, UTF-8 or not
   return S_OK;
 }
 
@@ -71,7 +73,7 @@ bool GetModuleFileName(std::u16string* path) {
     return false;
   }
   buffer.resize(static_cast<size_t>(n));
-  *path = Utf8ToUtf16(buffer);
+  *path = FromOsName(buffer);
   return true;
 }
 
