@@ -260,6 +260,19 @@ TEST_F(Profiles, SlotsFollowTheListedNames) {
   }
 }
 
+TEST_F(Profiles, APlantedLongNameIsShownCutAndSelectedWhole) {
+  const std::u16string longName(5000, u'W');
+  Create({u"Ann", longName.c_str()});
+  map.progress->selectProfile(longName);
+  HUDProfiles screen;
+  EXPECT_EQ(Slot(screen, 2), std::u16string(16, u'W'));
+  EXPECT_TRUE(Lit(screen, 2));
+  EXPECT_FALSE(Lit(screen, 1));
+  map.progress->selectProfile(u"Ann");
+  screen.onTouchDown(500, 295);
+  EXPECT_EQ(map.progress->currentProfileName, longName);  // the whole name, as stored
+}
+
 TEST_F(Profiles, APressInsideASlotSelectsItsName) {
   Create({u"Ann", u"Bob", u"Cid"});
   HUDProfiles screen;

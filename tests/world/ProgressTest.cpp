@@ -211,6 +211,35 @@ TEST_F(Progress, UpgradeLevelsFromTheCatalogueList) {
             "<upgrade id=\"9\" level=\"0\"/></upgrades>");
 }
 
+TEST_F(Progress, PlantedValuesAreReadWithinTheirRangesAndLeftAsTheyAre) {
+  map.upgradeCatalogue = new UpgradeCatalogue();
+  map.upgradeCatalogue->loadFromText(
+      "<upgrades><upgrade id=\"5\"><targets/><steps><step cost_r=\"1\"/><step cost_r=\"2\"/>"
+      "<step cost_r=\"3\"/></steps></upgrade><upgrade id=\"7\"><targets/><steps><step cost_r=\"1\"/>"
+      "</steps></upgrade><upgrade id=\"8\"><targets/><steps><step cost_r=\"1\"/></steps></upgrade></upgrades>");
+  const std::string planted =
+      "<Profile name=\"Ann\"><gems amount=\"-2147483648\"/><mode v=\"42\"/><upgrades>"
+      "<upgrade id=\"5\" level=\"2147483647\"/><upgrade id=\"7\" level=\"-2147483648\"/>"
+      "<upgrade id=\"8\" level=\"0\"/></upgrades></Profile>";
+  WriteProfiles(Doc("Ann", planted));
+  const std::string before = ProfilesFile();
+  BrimProgress* p = StartProgress();
+  map.mode = 1;
+  EXPECT_EQ(p->getUpgradeLevel(5), 2);   // the last step
+  EXPECT_EQ(p->getUpgradeLevel(7), -1);  // not bought
+  EXPECT_EQ(p->getUpgradeLevel(8), 0);   // in range: as it is
+  EXPECT_EQ(p->getGems(), 0);
+  for (int mode : {-1, 4, 42}) {
+    Profile()->FirstChildElement("mode")->SetAttribute("v", mode);
+    EXPECT_EQ(p->getMode(), 0) << mode;
+  }
+  Profile()->FirstChildElement("mode")->SetAttribute("v", 3);
+  EXPECT_EQ(p->getMode(), 3);
+  EXPECT_EQ(ProfilesFile(), before);  // reading changed nothing on disk
+  p->addGems(5);
+  EXPECT_EQ(p->getGems(), 5);
+}
+
 TEST_F(Progress, EpisodeVisitedKeysAndEventFlags) {
   WriteProfiles(Doc("Ann", "<Profile name=\"Ann\"/>"));
   BrimProgress* p = StartProgress();

@@ -1,4 +1,6 @@
 #include "game/screens/HUDMainMenu.h"
+#include "game/world/TextUtils.h"
+#include "game/screens/HUDModalInput.h"
 
 #include "Core/Render/Graphics.h"
 #include "Core/Render/ParticleEmitter.h"
@@ -82,7 +84,8 @@ void HUDMainMenu::update(float dt) {
 void HUDMainMenu::refresh() {
   BrimMap* map = Game::getMap();
   std::u16string name;
-  if (map != nullptr && map->progress != nullptr) name = map->progress->currentProfileName;
+  if (map != nullptr && map->progress != nullptr)
+    name = clipToLength(map->progress->currentProfileName, HUDModalInput::kMaxLength);
   LocalStrings* strings = LocalStrings::Instance();
   if (name.empty()) name = strings->get(u"unnamed_player");
   setText(u"greet", strings->get(u"greet_1") + name + strings->get(u"greet_2"));

@@ -1,4 +1,6 @@
 #include "game/screens/HUDProfiles.h"
+#include "game/world/TextUtils.h"
+#include "game/screens/HUDModalInput.h"
 
 #include <algorithm>
 #include <string>
@@ -59,7 +61,9 @@ void HUDProfiles::refresh() {
   const int32_t n = static_cast<int32_t>(names.size());
   // Every listed name gets its text; a sixth one, should the file hold it, no slot shows.
   for (int32_t i = 1; i <= std::max(n, kSlots); ++i) {
-    const std::u16string& shown = i <= n ? names[static_cast<size_t>(i - 1)] : empty;
+    // A name planted in the file may be far longer than the name entry allows: shown cut.
+    const std::u16string shown =
+        i <= n ? clipToLength(names[static_cast<size_t>(i - 1)], HUDModalInput::kMaxLength) : empty;
     setText(numbered(u"profile", i), shown);
     if (HUDButtonOver* b = findButton(numbered(u"p", i))) {
       b->label = shown;
@@ -67,7 +71,8 @@ void HUDProfiles::refresh() {
     }
   }
   for (int32_t j = 1; j <= kSlots; ++j)
-    if (HUDButtonOver* b = findButton(numbered(u"p", j))) b->visible = b->label == current ? 1 : 0;
+    if (HUDButtonOver* b = findButton(numbered(u"p", j)))
+      b->visible = j <= n && names[static_cast<size_t>(j - 1)] == current ? 1 : 0;
   if (HUDButtonOver* b = findButton(u"confirm")) b->visible = n != 0 ? 1 : 0;
 }
 

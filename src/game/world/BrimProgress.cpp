@@ -106,7 +106,9 @@ int32_t BrimProgress::getGems() {
     mProfile->InsertNewChildElement("gems")->SetAttribute("amount", 0);
     return 0;
   }
-  return Int(e, "amount");
+  // A planted negative balance (nothing in play makes one) reads as none; the file keeps it
+  // until a change writes the balance.
+  return std::max(0, Int(e, "amount"));
 }
 
 void BrimProgress::setGems(int32_t n) {
@@ -120,7 +122,7 @@ void BrimProgress::addGemsUnsaved(int32_t n) {
     mProfile->InsertNewChildElement("gems")->SetAttribute("amount", n);
     return;
   }
-  e->SetAttribute("amount", SaturatedSum(Int(e, "amount"), n));
+  e->SetAttribute("amount", SaturatedSum(std::max(0, Int(e, "amount")), n));
 }
 
 void BrimProgress::addGems(int32_t n) {
@@ -134,7 +136,9 @@ int32_t BrimProgress::getMode() {
     mProfile->InsertNewChildElement("mode")->SetAttribute("v", 0);
     cachedMode = 0;
   } else {
+    // 0 easy .. 3 hardcore; any other value names no mode and reads as the default.
     cachedMode = Int(e, "v");
+    if (cachedMode < 0 || cachedMode > kHardcore) cachedMode = 0;
   }
   return cachedMode;
 }
@@ -357,12 +361,23 @@ int32_t BrimProgress::getUpgradeLevel(int32_t id) {
   return getStoredUpgradeLevel(id);
 }
 
+int32_t BrimProgress::clampedUpgradeLevel(int32_t id, int32_t level) {
+  // A planted level beyond the catalogue's steps (2147483647 overflowed the shop's next step)
+  // reads as the last step; below "not bought" as not bought.
+  if (level < -1) return -1;
+  const BrimMap* map = Game::getMap();
+  const UpgradeDef* def = map != nullptr && map->upgradeCatalogue != nullptr ? map->upgradeCatalogue->findById(id) : nullptr;
+  if (def != nullptr && level >= static_cast<int32_t>(def->steps.size()))
+    return static_cast<int32_t>(def->steps.size()) - 1;
+  return level;
+}
+
 int32_t BrimProgress::getStoredUpgradeLevel(int32_t id) {
   if (auto it = upgradeLevelCache.find(id); it != upgradeLevelCache.end()) return it->second;
   upgradeLevelCache[id] = -1;
   if (tinyxml2::XMLElement* upgrades = mProfile->FirstChildElement("upgrades")) {
     for (tinyxml2::XMLElement* e = upgrades->FirstChildElement(); e; e = e->NextSiblingElement()) {
-      if (Int(e, "id") == id) return upgradeLevelCache[id] = Int(e, "level");
+      if (Int(e, "id") == id) return upgradeLevelCache[id] = clampedUpgradeLevel(id, Int(e, "level"));
     }
     return -2;
   }

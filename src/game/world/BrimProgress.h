@@ -88,6 +88,8 @@ class BrimProgress : public file::ProfileVolumes {
   int32_t getUpgradeLevel(int32_t id);
   // The level as bought, whatever the mode: what the shop shows and raises.
   int32_t getStoredUpgradeLevel(int32_t id);
+  // A level read from the profile, kept to what the catalogue's steps allow.
+  int32_t clampedUpgradeLevel(int32_t id, int32_t level);
   void setUpgradeLevel(int32_t id, int32_t level);
 
   // Profiles as the game sees them.

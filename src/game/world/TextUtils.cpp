@@ -14,6 +14,13 @@ std::string stripChar(const std::string& text, char c) {
   return out;
 }
 
+std::u16string clipToLength(const std::u16string& text, size_t limit) {
+  if (text.size() <= limit) return text;
+  size_t n = limit;
+  if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+  return text.substr(0, n);
+}
+
 std::string sheetLine(const std::string& line) {
   std::string out = line;
   base::Trim(out);

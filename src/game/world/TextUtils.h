@@ -19,3 +19,6 @@ std::string readFileToString(const std::u16string& path);
 
 // The number in decimal digits, as the screens show counts, prices and level numbers.
 std::u16string decimalText(int64_t value);
+
+// The text cut to at most limit code units, never between the halves of a surrogate pair.
+std::u16string clipToLength(const std::u16string& text, size_t limit);
