@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "Core/Resource/ResourceManager.h"
+#include "Core/Resource/TextureResource.h"
+#include "game/world/SpriteSet.h"
+#include "scene/AnimData.h"
+#include "sound/ResourceSound.h"
 #include "DataRoot.h"
 #include "foundation/StringUtils.h"
 #include "game/world/BrimFrameEntry.h"
@@ -78,6 +82,37 @@ TEST_F(LevelStart, EveryLevelStartsOnTheMap) {
   }
   EXPECT_EQ(started, 8);
   std::filesystem::remove_all(SampleUserFolder("levels"));
+}
+
+// Replaying a level ("Again") must not make the caches grow: after the first replay every
+// table of pictures, sounds, animations and sprite sets holds what it held before.
+TEST_F(LevelStart, ThirtyReplaysOfTheFirstLevelGrowNoCache) {
+  Game* game = StartSampleGame("replays");
+  ASSERT_NE(game, nullptr);
+  BrimMap* map = Game::getMap();
+  ASSERT_NE(map, nullptr);
+  resource::ResourceManager* resources = resource::ResourceManager::Instance();
+  auto tables = [&] {
+    return std::vector<size_t>{resources->GetMap<resource::ResourceTexture>().size(),
+                               resources->GetMap<resource::ResourceSound>().size(),
+                               resources->GetMap<animation::AnimData>().size(),
+                               BrimResources::Instance()->sets.size()};
+  };
+  std::vector<size_t> afterFirst;
+  for (int replay = 1; replay <= 30; ++replay) {
+    map->mode = 1;
+    map->episode = 0;
+    map->level = 0;
+    map->loadLevel();
+    ASSERT_NE(map->mapLayer, nullptr);
+    map->uiState = 0;
+    for (int frame = 0; frame < 60; ++frame) map->update(0.1f);  // waves under way
+    if (replay == 2) afterFirst = tables();
+    if (replay > 2) {
+      EXPECT_EQ(tables(), afterFirst) << "replay " << replay;
+    }
+  }
+  std::filesystem::remove_all(SampleUserFolder("replays"));
 }
 
 }  // namespace
