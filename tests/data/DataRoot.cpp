@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "../world/DropBoard.h"
 #include "Core/Resource/HitMask.h"
 #include "Core/Resource/ImageData.h"
 #include "files/FileManager.h"
@@ -24,6 +23,7 @@
 #include "platform/headless/RecordingDevice.h"
 #include "platform/win32/CodePage.h"
 #include "platform/headless/WindowTestDouble.h"
+#include "support/DropBoard.h"
 
 namespace datacheck {
 

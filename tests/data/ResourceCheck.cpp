@@ -14,7 +14,6 @@
 #include "Core/Render/Shader.h"
 #include "Core/Resource/ResourceManager.h"
 #include "DataRoot.h"
-#include "RenderFixture.h"
 #include "foundation/StringUtils.h"
 #include "files/ReadTextFile.h"
 #include "platform/bass/Decode.h"
@@ -25,6 +24,7 @@
 #include "sound/SoundSystem.h"
 #include "scene/DialogAnimEffects.h"
 #include "scene/DialogEffectsManager.h"
+#include "support/RenderFixture.h"
 
 namespace datacheck {
 namespace {

@@ -6,7 +6,7 @@
 #include "Core/Render/Render.h"
 #include "Core/Render/Shader.h"
 #include "Core/Render/Texture.h"
-#include "TestRender.h"
+#include "support/TestRender.h"
 
 namespace render {
 namespace {

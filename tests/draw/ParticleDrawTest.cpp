@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "EffectsFile.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
 #include "Core/Render/Texture.h"
-#include "TestRender.h"
 #include "platform/magic/Magic.h"
+#include "support/EffectsFile.h"
+#include "support/TestRender.h"
 
 namespace render {
 namespace {

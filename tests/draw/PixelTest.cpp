@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "EffectsFile.h"
 #include "Core/Render/BMFont.h"
 #include "Core/Render/DX9/RenderDX9.h"
 #include "Core/Render/DX9/TextureDX9.h"
@@ -16,6 +15,7 @@
 #include "Core/Render/ParticleSystem.h"
 #include "Core/Render/Texture.h"
 #include "platform/magic/Magic.h"
+#include "support/EffectsFile.h"
 
 namespace render {
 namespace {

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "EffectsFile.h"
 #include "Core/Render/DX9/RenderDX9.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/ParticleEmitter.h"
@@ -14,6 +13,7 @@
 #include "Core/Render/Texture.h"
 #include "platform/headless/RecordingDevice.h"
 #include "platform/magic/Magic.h"
+#include "support/EffectsFile.h"
 
 namespace render {
 namespace {

@@ -5,7 +5,7 @@
 #include "Core/Render/BMFont.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Texture.h"
-#include "TestRender.h"
+#include "support/TestRender.h"
 
 namespace render {
 namespace {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
 #include "files/Archiver.h"
 #include "files/FileManager.h"
 #include "files/FileStream.h"
 #include "files/PackBuilder.h"
 #include "foundation/Log.h"
 #include "platform/win32/EndSignals.h"
+#include "support/TempDir.h"
 
 using file::Archiver;
 using file::PackDirectory;

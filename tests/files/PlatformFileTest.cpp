@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "TempDir.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Folder.h"
+#include "support/TempDir.h"
 
 using namespace win32;
 using testutil::TempDir;

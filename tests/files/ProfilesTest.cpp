@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Core/App/Application.h"
-#include "TempDir.h"
 #include "files/Profiles.h"
 #include "files/UserDataFileContainer.h"
+#include "support/TempDir.h"
 
 using file::ProfileStore;
 using testutil::TempDir;

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "TempDir.h"
 #include "files/Profiles.h"
 #include "files/ProgressVolumes.h"
 #include "files/UserDataFileContainer.h"
+#include "support/TempDir.h"
 
 TEST(ProgressVolumes, DefaultsCreateTheElementAndSetsSave) {
   testutil::TempDir dir;

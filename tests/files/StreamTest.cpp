@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
 #include "files/FileStream.h"
 #include "files/Stream.h"
+#include "support/TempDir.h"
 
 using base::MemoryStream;
 using testutil::TempDir;

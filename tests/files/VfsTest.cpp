@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
 #include "files/Archiver.h"
 #include "files/FileManager.h"
 #include "files/PackBuilder.h"
 #include "files/ReadTextFile.h"
+#include "support/TempDir.h"
 
 using testutil::TempDir;
 

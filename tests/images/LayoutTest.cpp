@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "DataRoot.h"
 #include "files/FileManager.h"
 #include "files/ImageContainer.h"
 #include "files/LayerFolder.h"
 #include "files/PackBuilder.h"
+#include "support/DataRoot.h"
 
 using imagetest::DataRoot;
 

@@ -9,7 +9,6 @@
 #include "Core/Resource/ImageData.h"
 #include "Core/Resource/ResourceManager.h"
 #include "Core/Resource/TextureResource.h"
-#include "DataRoot.h"
 #include "ImageWriters.h"
 #include "ddswriter/DdsWriter.h"
 #include "files/Archiver.h"
@@ -17,6 +16,7 @@
 #include "files/PackBuilder.h"
 #include "files/PsdFile.h"
 #include "files/psd/Psd.h"
+#include "support/DataRoot.h"
 #include "tools/psdwriter/PsdWriter.h"
 
 using imagetest::DataRoot;

@@ -6,41 +6,18 @@
 
 #include "Core/Resource/ResourceManager.h"
 #include "Core/Resource/TextureResource.h"
-#include "RenderFixture.h"
 #include "ddswriter/DdsWriter.h"
 #include "files/ImageContainer.h"
 #include "foundation/Math.h"
+#include "support/DataRoot.h"
+#include "support/RenderFixture.h"
 
 namespace rendertest {
 namespace {
 
 using namespace render;
 
-// A fresh current folder, which the file manager reads loose files from.
-class Folder {
- public:
-  Folder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "cxrender-XXXXXX").string();
-    char* made = ::mkdtemp(tmpl.data());
-    path_ = made ? made : "";
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-    file::InstallImageContainerOpeners();
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  void Write(const std::string& rel, const std::string& bytes) const {
-    std::filesystem::path p = path_ / rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-
- private:
-  std::filesystem::path path_, previous_;
-};
+using Folder = imagetest::DataRoot;
 
 class ResourceTest : public RecordingTest {
  protected:

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "Core/Render/DX9/TextureDX9.h"
-#include "RenderFixture.h"
+#include "support/RenderFixture.h"
 
 namespace rendertest {
 namespace {

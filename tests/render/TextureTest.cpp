@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "RenderFixture.h"
+#include "support/RenderFixture.h"
 
 namespace rendertest {
 namespace {

@@ -3,7 +3,6 @@
 // animations, mesh libraries and their textures.
 #include <string>
 
-#include "../images/DataRoot.h"
 #include "Core/Render/DX9/RenderDX9.h"
 #include "Core/Resource/ResourceManager.h"
 #include "animwriter/AnimWriter.h"
@@ -11,6 +10,7 @@
 #include "platform/headless/RecordingDevice.h"
 #include "scene/AnimData.h"
 #include "scene/MeshLibrary.h"
+#include "support/DataRoot.h"
 
 namespace scenetest {
 

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "../draw/EffectsFile.h"
-#include "../images/DataRoot.h"
 #include "Core/Render/Font.h"
 #include "Core/Render/ParticleSystem.h"
 #include "TestImages.h"
@@ -19,6 +17,8 @@
 #include "platform/magic/Magic.h"
 #include "scene/GameServices.h"
 #include "scene/ImageLayer.h"
+#include "support/DataRoot.h"
+#include "support/EffectsFile.h"
 
 namespace scenetest {
 

@@ -8,11 +8,11 @@
 
 #include <tinyxml2.h>
 
-#include "../draw/TestRender.h"
 #include "Core/Render/Graphics.h"
 #include "ProgressScreensFixture.h"
 #include "game/screens/HUDEpisodeSelectIOS.h"
 #include "game/world/BrimFrameEntry.h"
+#include "support/TestRender.h"
 
 namespace {
 

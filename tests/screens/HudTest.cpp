@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "../world/ServicesFixture.h"
 #include "Core/Render/Texture.h"
 #include "ScreensFixture.h"
 #include "game/screens/HUD.h"
@@ -19,6 +18,7 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/FeatureConfig.h"
 #include "game/world/SpellSheet.h"
+#include "support/ServicesFixture.h"
 
 namespace {
 

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "../draw/EffectsFile.h"
-#include "../world/ServicesFixture.h"
 #include "Core/Render/BMFont.h"
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
@@ -25,6 +23,8 @@
 #include "game/world/GameWindow.h"
 #include "game/world/SoundTags.h"
 #include "platform/magic/Magic.h"
+#include "support/EffectsFile.h"
+#include "support/ServicesFixture.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "../world/ServicesFixture.h"
 #include "ScreensFixture.h"
 #include "files/ImageContainer.h"
 #include "game/screens/BrimTutorial.h"
@@ -16,6 +15,7 @@
 #include "game/world/BrimProgress.h"
 #include "game/world/GameWindow.h"
 #include "game/world/SoundTags.h"
+#include "support/ServicesFixture.h"
 
 namespace {
 

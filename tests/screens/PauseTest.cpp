@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "../draw/TestRender.h"
 #include "Core/Render/Graphics.h"
 #include "ScreensFixture.h"
 #include "game/screens/BrimTutorial.h"
@@ -15,6 +14,7 @@
 #include "game/screens/HUDButton.h"
 #include "game/screens/HUDIngameMenu.h"
 #include "game/world/BrimFrameEntry.h"
+#include "support/TestRender.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "../world/ServicesFixture.h"
 #include "ScreensFixture.h"
 #include "files/ImageContainer.h"
 #include "foundation/StringUtils.h"
@@ -18,6 +17,7 @@
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/SoundTags.h"
+#include "support/ServicesFixture.h"
 
 namespace screenstest {
 

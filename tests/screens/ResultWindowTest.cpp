@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "../world/ServicesFixture.h"
 #include "Core/Render/BMFont.h"
 #include "Core/Resource/ResourceManager.h"
 #include "files/ImageContainer.h"
@@ -15,6 +14,7 @@
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
+#include "support/ServicesFixture.h"
 
 namespace {
 

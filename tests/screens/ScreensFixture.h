@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "../images/DataRoot.h"
 #include "Core/Render/BMFont.h"
 #include "Core/Resource/ResourceManager.h"
 #include "game/screens/HUDWindow.h"
@@ -16,6 +15,7 @@
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "game/world/SoundTags.h"
+#include "support/DataRoot.h"
 
 namespace screenstest {
 

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "../world/ServicesFixture.h"
 #include "ScreensFixture.h"
 #include "Core/Render/BMFont.h"
 #include "Core/Resource/ResourceManager.h"
@@ -23,6 +22,7 @@
 #include "game/world/SoundTags.h"
 #include "scene/ImageLayer.h"
 #include "scene/TextLayer.h"
+#include "support/ServicesFixture.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "../world/ServicesFixture.h"
 #include "Core/Render/Texture.h"
 #include "ScreensFixture.h"
 #include "files/ImageContainer.h"
@@ -22,6 +21,7 @@
 #include "game/world/SoundTags.h"
 #include "scene/ImageLayer.h"
 #include "scene/TextLayer.h"
+#include "support/ServicesFixture.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "SoundTestSupport.h"
 #include "files/PackBuilder.h"
 #include "foundation/Log.h"
 #include "sound/ResourceSound.h"
+#include "support/SoundTestSupport.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SoundTestSupport.h"
+#include "support/SoundTestSupport.h"
 #include "files/PackBuilder.h"
 #include "platform/bass/Decode.h"
 

@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "../draw/EffectsFile.h"
-#include "../draw/TestRender.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/ParticleSystem.h"
 #include "Framework/ScreenLayout.h"
@@ -20,6 +18,8 @@
 #include "game/world/BrimSpell.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
+#include "support/EffectsFile.h"
+#include "support/TestRender.h"
 
 namespace {
 

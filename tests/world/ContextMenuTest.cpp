@@ -11,7 +11,6 @@
 
 #include <tinyxml2.h>
 
-#include "../draw/TestRender.h"
 #include "Core/Render/Graphics.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/world/BrimContextMenu.h"
@@ -24,6 +23,7 @@
 #include "game/world/ParamSet.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteSet.h"
+#include "support/TestRender.h"
 
 namespace {
 

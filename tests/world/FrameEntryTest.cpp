@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "../images/DataRoot.h"
 #include "files/FileManager.h"
 #include "files/ImageContainer.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "scene/ImageLayer.h"
+#include "support/DataRoot.h"
 
 namespace {
 

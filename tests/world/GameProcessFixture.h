@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "../files/TempDir.h"
-#include "DropBoard.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
@@ -20,6 +18,8 @@
 #include "platform/headless/RecordingDevice.h"
 #include "platform/headless/WindowTestDouble.h"
 #include "scene/FrameManager.h"
+#include "support/DropBoard.h"
+#include "support/TempDir.h"
 
 namespace worldtest {
 

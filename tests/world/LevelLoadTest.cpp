@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "Core/Render/Texture.h"
-#include "ServicesFixture.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimFrameEntry.h"
@@ -18,6 +17,7 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/GameWindow.h"
 #include "game/world/SpriteSet.h"
+#include "support/ServicesFixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ServicesFixture.h"
+#include "support/ServicesFixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../images/DataRoot.h"
+#include "support/DataRoot.h"
 #include "files/FileManager.h"
 #include "files/PackBuilder.h"
 #include "foundation/StringUtils.h"

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "../draw/TestRender.h"
 #include "PathFixture.h"
 #include "Core/Render/Graphics.h"
 #include "game/screens/BrimTutorial.h"
@@ -23,6 +22,7 @@
 #include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/LocalStrings.h"
+#include "support/TestRender.h"
 
 namespace {
 

@@ -4,8 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "../draw/EffectsFile.h"
-#include "../draw/TestRender.h"
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
 #include "game/screens/BrimTutorial.h"
@@ -15,6 +13,8 @@
 #include "game/world/BrimUnit.h"
 #include "game/world/Game.h"
 #include "platform/magic/Magic.h"
+#include "support/EffectsFile.h"
+#include "support/TestRender.h"
 
 namespace {
 

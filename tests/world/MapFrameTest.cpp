@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "../draw/EffectsFile.h"
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
 #include "game/screens/BrimTutorial.h"
@@ -17,6 +16,7 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "platform/magic/Magic.h"
+#include "support/EffectsFile.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Core/Render/Texture.h"
-#include "ServicesFixture.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimContextMenu.h"
@@ -17,6 +16,7 @@
 #include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/SoundTags.h"
+#include "support/ServicesFixture.h"
 
 namespace {
 

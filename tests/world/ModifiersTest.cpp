@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "../draw/EffectsFile.h"
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
 #include "WorldFixture.h"
-#include "../draw/TestRender.h"
 #include "platform/magic/Magic.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimModifiers.h"
 #include "game/world/SpriteAnimator.h"
+#include "support/EffectsFile.h"
+#include "support/TestRender.h"
 
 namespace {
 

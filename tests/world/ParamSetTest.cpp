@@ -2,9 +2,9 @@
 
 #include <tinyxml2.h>
 
-#include "../images/DataRoot.h"
 #include "game/world/FeatureConfig.h"
 #include "game/world/ParamSet.h"
+#include "support/DataRoot.h"
 
 namespace {
 

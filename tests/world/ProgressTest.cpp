@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ServicesFixture.h"
 #include "files/ProgressVolumes.h"
+#include "support/ServicesFixture.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "../files/TempDir.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/Game.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "../sound/SoundTestSupport.h"
 #include "files/ProgressVolumes.h"
 #include "game/world/SoundTags.h"
+#include "support/SoundTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "PathFixture.h"
-#include "ServicesFixture.h"
 #include "WorldFixture.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimEffect.h"
@@ -11,6 +10,7 @@
 #include "game/world/BrimSpell.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
+#include "support/ServicesFixture.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include <tinyxml2.h>
 
-#include "../images/DataRoot.h"
 #include "Core/Render/Graphics.h"
 #include "foundation/Log.h"
 #include "game/world/BrimEffect.h"
@@ -13,6 +12,7 @@
 #include "game/world/Game.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
+#include "support/DataRoot.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "../files/TempDir.h"
 #include "files/FileManager.h"
 #include "game/world/TextUtils.h"
+#include "support/TempDir.h"
 
 namespace {
 

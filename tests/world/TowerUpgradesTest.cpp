@@ -1,10 +1,10 @@
 // Permanent upgrades on built towers: each frame's share of the bought steps in the boost.
 #include <gtest/gtest.h>
 
-#include "ServicesFixture.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
+#include "support/ServicesFixture.h"
 
 namespace {
 

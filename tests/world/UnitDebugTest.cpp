@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "../draw/TestRender.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/RenderState.h"
 #include "WorldFixture.h"
 #include "game/world/SpriteSet.h"
+#include "support/TestRender.h"
 
 namespace {
 

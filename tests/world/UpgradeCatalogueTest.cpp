@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ServicesFixture.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/ParamSet.h"
+#include "support/ServicesFixture.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "../files/TempDir.h"
 #include "PathFixture.h"
 #include "foundation/Log.h"
 #include "game/world/BrimRoutes.h"
 #include "game/world/BrimWaves.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -7,7 +7,10 @@
 // a screens header only where the level map really calls a screen, and those includes are
 // listed in world_screens.txt, so that a new one is seen in review.
 //
-//   layering_check <src folder> <layers map> <world_screens list>
+// The test folders share their helpers through tests/support (included as
+// "support/Name.h"), never by reaching into another test folder with "../".
+//
+//   layering_check <src folder> <layers map> <world_screens list> [<tests folder>]
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -94,8 +97,8 @@ bool IsSource(const fs::path& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fputs("usage: layering_check <src folder> <layers map> <world_screens list>\n", stderr);
+  if (argc != 4 && argc != 5) {
+    std::fputs("usage: layering_check <src folder> <layers map> <world_screens list> [<tests folder>]\n", stderr);
     return 2;
   }
   const fs::path src = argv[1];
@@ -178,6 +181,26 @@ int main(int argc, char** argv) {
         }
       }
     }
+  }
+  if (argc == 5) {
+    const fs::path tests = argv[4];
+    std::vector<fs::path> testFiles;
+    for (const auto& e : fs::recursive_directory_iterator(tests))
+      if (e.is_regular_file() && IsSource(e.path())) testFiles.push_back(e.path());
+    std::sort(testFiles.begin(), testFiles.end());
+    for (const fs::path& file : testFiles) {
+      std::ifstream in(file);
+      int lineNo = 0;
+      for (std::string line; std::getline(in, line);) {
+        ++lineNo;
+        const std::string name = QuotedInclude(line);
+        if (name.rfind("../", 0) != 0) continue;
+        std::printf("tests/%s:%d: #include \"%s\": test folders share helpers through tests/support\n",
+                    fs::relative(file, tests).generic_string().c_str(), lineNo, name.c_str());
+        ++faults;
+      }
+    }
+    files.insert(files.end(), testFiles.begin(), testFiles.end());
   }
   // A listed include that is gone only makes the list longer than it needs to be.
   for (const auto& k : known)

@@ -9,7 +9,6 @@
 
 #include <tinyxml2.h>
 
-#include "../files/TempDir.h"
 #include "files/Profiles.h"
 #include "files/UserDataFileContainer.h"
 #include "game/screens/BrimTutorial.h"
@@ -20,6 +19,7 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/UpgradeCatalogue.h"
+#include "support/TempDir.h"
 
 namespace worldtest {
 

@@ -14,36 +14,20 @@
 #include "files/FileManager.h"
 #include "platform/bass/Bass.h"
 #include "sound/SoundSystem.h"
+#include "support/TempDir.h"
 
 namespace soundtest {
 
 constexpr size_t kRate = 44100;
 constexpr size_t kBlock = 1024;  // one pass of the main loop
 
-class DataRoot {
+// A fresh data root entered as the current directory.
+class DataRoot : public testutil::TempDir {
  public:
-  DataRoot() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "cxsound-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~DataRoot() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
+  DataRoot() { Enter(); }
   void Write(const std::string& rel, const std::vector<uint8_t>& bytes) const {
-    std::filesystem::path p = path_ / rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+    TempDir::Write(rel, std::string(bytes.begin(), bytes.end()));
   }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
 };
 
 // A mono 16-bit wave of one constant value.

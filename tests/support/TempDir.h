@@ -1,6 +1,7 @@
 #pragma once
-// A fresh folder per test under the system temp folder, removed afterwards. Tests that
-// work relative to the data root switch the current directory into it.
+// The temporary folders of every test folder: a fresh folder per test under the system temp
+// folder, removed afterwards. Tests that work relative to the data root switch the current
+// directory into it.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,7 @@ namespace testutil {
 class TempDir {
  public:
   TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "cxfiles-XXXXXX").string();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "cxtest-XXXXXX").string();
     char* made = ::mkdtemp(tmpl.data());
     path_ = made ? made : "";
   }

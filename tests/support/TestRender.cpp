@@ -1,4 +1,4 @@
-#include "TestRender.h"
+#include "support/TestRender.h"
 
 namespace drawtest {
 namespace {
