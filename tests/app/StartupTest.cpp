@@ -15,6 +15,7 @@
 #include "platform/win32/Folder.h"
 #include "platform/win32/Folders.h"
 #include "platform/headless/WindowTestDouble.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -60,25 +61,7 @@ TEST(CommandLine, ADataPathWhoseNameIsNotUtf8ReachesItsFolder) {
 // Points HOME and XDG_DATA_HOME at a temporary tree for one test.
 class UserFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    mRoot = fs::temp_directory_path() /
-            ("hw2-folders-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(mRoot);
-    fs::create_directories(mRoot / "home");
-    Save("HOME");
-    Save("XDG_DATA_HOME");
-  }
-  void TearDown() override {
-    for (auto& [name, value] : mSaved) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1); else ::unsetenv(name.c_str());
-    }
-    fs::remove_all(mRoot);
-  }
-  void Save(const std::string& name) {
-    const char* v = std::getenv(name.c_str());
-    mSaved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-  }
+  void SetUp() override { fs::create_directories(mRoot / "home"); }
   std::u16string Platform(const std::string& home, const char* xdg) {
     ::setenv("HOME", home.c_str(), 1);
     if (xdg) ::setenv("XDG_DATA_HOME", xdg, 1); else ::unsetenv("XDG_DATA_HOME");
@@ -88,8 +71,10 @@ class UserFolder : public ::testing::Test {
   }
   std::u16string U(const fs::path& p) { return win32::Utf8ToUtf16(p.string()); }
 
-  fs::path mRoot;
-  std::vector<std::pair<std::string, std::optional<std::string>>> mSaved;
+  testutil::TempDir mTemp;
+  testutil::KeepEnvironment mHome{"HOME"};
+  testutil::KeepEnvironment mXdg{"XDG_DATA_HOME"};
+  fs::path mRoot = mTemp.path();
 };
 
 TEST_F(UserFolder, SelectionOrder) {

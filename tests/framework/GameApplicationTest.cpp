@@ -27,6 +27,7 @@
 #include "scene/DialogEffectsManager.h"
 #include "scene/FrameManager.h"
 #include "scene/Widget.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -135,12 +136,7 @@ Journal& NewJournal() {
   return *journals->back();
 }
 
-fs::path TempFolder(const std::string& name) {
-  fs::path p = fs::temp_directory_path() / ("hw2-app-" + std::to_string(::getpid()) + "-" + name);
-  fs::remove_all(p);
-  fs::create_directories(p);
-  return p;
-}
+fs::path TempFolder(const std::string& name) { return testutil::ProcessFolder("app-" + name); }
 
 TEST(GameApplication, CommandLineTable) {
   fs::path data = TempFolder("data");

@@ -30,7 +30,9 @@ class TempDir {
   const std::filesystem::path& path() const { return path_; }
   // Makes this folder the current directory until the object goes.
   void Enter() {
-    previous_ = std::filesystem::current_path();
+    std::error_code ec;  // a folder removed under an earlier test is no way back
+    previous_ = std::filesystem::current_path(ec);
+    if (ec) previous_ = std::filesystem::temp_directory_path();
     std::filesystem::current_path(path_);
     entered_ = true;
   }
@@ -115,6 +117,17 @@ int RunUnprivileged(std::initializer_list<std::filesystem::path> folders, Check 
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 1;
   return WEXITSTATUS(status);
+}
+
+// A folder of this process under the system temp folder, emptied and made anew, for the
+// data and per-user folders of games that live until exit: it stays after the test.
+inline std::filesystem::path ProcessFolder(const std::string& tag) {
+  const std::filesystem::path p =
+      std::filesystem::temp_directory_path() / ("hw2-" + tag + "-" + std::to_string(::getpid()));
+  std::error_code ec;
+  std::filesystem::remove_all(p, ec);
+  std::filesystem::create_directories(p);
+  return p;
 }
 
 inline std::u16string U16(const std::filesystem::path& p) {

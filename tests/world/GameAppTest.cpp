@@ -44,6 +44,7 @@
 #include "platform/win32/CodePage.h"
 #include "platform/headless/WindowTestDouble.h"
 #include "scene/FrameManager.h"
+#include "support/TempDir.h"
 #include <tinyxml2.h>
 
 namespace {
@@ -74,8 +75,7 @@ struct Started {
 Started Start(int width, int height) {
   Started s;
   std::tie(s.windows, s.d3d) = worldtest::InstallDoubles(width, height);
-  s.data = fs::temp_directory_path() / ("hw2-app-" + std::to_string(::getpid()));
-  fs::remove_all(s.data);
+  s.data = testutil::ProcessFolder("app");
   WriteFile(s.data / "brim/data/sides/layers.xml",
             "<Layers>"
             "<Layer name=\"l\" x=\"0\" y=\"0\" width=\"40\" height=\"256\" opacity=\"255\" ind=\"0\"/>"

@@ -11,6 +11,7 @@
 #include "platform/headless/RecordingDevice.h"
 #include "platform/win32/CodePage.h"
 #include "platform/headless/WindowTestDouble.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class Game : public worldtest::GameProcessTest {};
 TEST_F(Game, FullScreenChoiceIsKeptInTheProfile) {
   worldtest::InstallDoubles(1920, 1080);
 
-  fs::path data = fs::temp_directory_path() / ("hw2-game-" + std::to_string(::getpid()));
+  fs::path data = testutil::ProcessFolder("game");
   fs::create_directories(data / "brim");
   std::ofstream(data / "brim" / "strings_en.csv", std::ios::binary) << "game_caption;Harbor Watch\n";
   // A per-user folder of its own: other tests start games side by side.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordSheet.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/Game.h"
@@ -13,16 +14,7 @@
 
 namespace {
 
-// A database read from one sheet placed in the "units" section.
-std::unique_ptr<ProtoDatabase> databaseOf(const std::string& sheet) {
-  tinyxml2::XMLDocument doc;
-  tinyxml2::XMLElement* data = doc.NewElement("data");
-  doc.InsertEndChild(data);
-  tinyxml2::XMLElement* units = doc.NewElement("units");
-  data->InsertEndChild(units);
-  loadSheetTextAsXml(sheet, units, doc);
-  return std::make_unique<ProtoDatabase>(data);
-}
+using worldtest::databaseOf;
 
 std::vector<int32_t> topLevelIds(const ProtoDatabase& db) {
   std::vector<int32_t> ids;

@@ -11,6 +11,7 @@
 #include "foundation/StringUtils.h"
 #include "game/world/BrimRoutes.h"
 #include "routecache/RouteCacheWriter.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -114,12 +115,7 @@ TEST(Routes, PositionsAndStepsOnATrajectory) {
 class RouteCache : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("hw2-routes-" + std::to_string(::getpid()));
-    fs::create_directories(root_);
-    std::error_code ec;
-    previous_ = fs::current_path(ec);
-    if (ec) previous_ = fs::temp_directory_path();
-    fs::current_path(root_);
+    root_.Enter();
     // Spawn 1 -> 2 -> goal 3, and a spur 2 -> 4 that no route walks.
     loadNetwork(map_, network(point(1, 0, 0, kSpawn) + point(2, 100, 0) +
                                   point(3, 200, 50, kGoal) + point(4, 100, 100),
@@ -127,11 +123,6 @@ class RouteCache : public ::testing::Test {
     map_.episode = 0;
     map_.level = 2;
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(root_);
-  }
-
   std::string cacheFile() const {
     BrimRoutes routes;
     return base::ToNarrowString(routes.cachePath(map_));
@@ -172,8 +163,7 @@ class RouteCache : public ::testing::Test {
     }
   }
 
-  fs::path root_;
-  fs::path previous_;
+  testutil::TempDir root_;
   BrimMap map_;
   // A centre lane and one to the side, on the spawn named and on "the first spawn".
   const std::vector<BrimLaneDemand> demands_{{1, -65.0f}, {-1, -70.0f}, {1, -65.5f}};

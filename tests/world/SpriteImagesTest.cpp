@@ -17,6 +17,7 @@
 #include "platform/headless/RecordingDevice.h"
 #include "platform/win32/CodePage.h"
 #include "platform/headless/WindowTestDouble.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ class SpriteImages : public worldtest::GameProcessTest {};
 
 TEST_F(SpriteImages, LoadedThroughTheGame) {
   worldtest::InstallDoubles(1366, 768);
-  fs::path data = fs::temp_directory_path() / ("hw2-sprites-" + std::to_string(::getpid()));
-  fs::remove_all(data);
+  fs::path data = testutil::ProcessFolder("sprites");
   // A per-user folder of its own: other tests start games side by side.
   ::setenv("XDG_DATA_HOME", (data / "user").c_str(), 1);
   WriteFile(data / "brim/fx/layers.xml",

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordSheet.h"
 #include "PathFixture.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/world/BrimEffect.h"
@@ -43,15 +44,7 @@ const std::string kSheet =
     "12;-1;40;100;10;1;10;0;0;0;0;0;0;0;0\n"
     "39;-1;10;100;1;1;10;0;0;0;0;0;0;0;0\n";
 
-ProtoDatabase* databaseOf(const std::string& sheet) {
-  tinyxml2::XMLDocument doc;
-  tinyxml2::XMLElement* data = doc.NewElement("data");
-  doc.InsertEndChild(data);
-  tinyxml2::XMLElement* units = doc.NewElement("units");
-  data->InsertEndChild(units);
-  loadSheetTextAsXml(sheet, units, doc);
-  return new ProtoDatabase(data);
-}
+using worldtest::databaseOf;
 
 class Units : public ::testing::Test {
  protected:
@@ -62,7 +55,7 @@ class Units : public ::testing::Test {
     map->score = new BrimLevelScore();
     map->routes = new BrimRoutes();
     map->floatingIcons = new FloatingIcons();
-    map->protoDatabase = databaseOf(kSheet);
+    map->protoDatabase = databaseOf(kSheet).release();
     map->uiState = 0;
     map->lives = 25.0f;
     loadNetwork(*map, kNetwork);
@@ -77,7 +70,7 @@ class Units : public ::testing::Test {
 
   void Records(const std::string& sheet) {
     delete map->protoDatabase;
-    map->protoDatabase = databaseOf(sheet);
+    map->protoDatabase = databaseOf(sheet).release();
   }
 
   // Sprite groups of the record: frames of "walk", "death" and "special".

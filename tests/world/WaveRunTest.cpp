@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordSheet.h"
 #include "PathFixture.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/world/BrimEffects.h"
@@ -21,15 +22,7 @@
 
 namespace {
 
-ProtoDatabase* databaseOf(const std::string& sheet) {
-  tinyxml2::XMLDocument doc;
-  tinyxml2::XMLElement* data = doc.NewElement("data");
-  doc.InsertEndChild(data);
-  tinyxml2::XMLElement* units = doc.NewElement("units");
-  data->InsertEndChild(units);
-  loadSheetTextAsXml(sheet, units, doc);
-  return new ProtoDatabase(data);
-}
+using worldtest::databaseOf;
 
 // Spawn 1 and spawn 3 lead through 2 to the goal 4.
 const std::string kNetwork =
@@ -44,7 +37,8 @@ class WaveRun : public ::testing::Test {
     map->waves = new BrimWaveManager();
     map->waveHints = new BrimWaveHints();
     map->score = new BrimLevelScore();
-    map->protoDatabase = databaseOf("id;parent;health;straight;levelid\n1;-1;100;0;0\n2;1;150;0;1\n5;-1;40;1;0\n");
+    map->protoDatabase =
+        databaseOf("id;parent;health;straight;levelid\n1;-1;100;0;0\n2;1;150;0;1\n5;-1;40;1;0\n").release();
     map->uiState = 0;
     loadNetwork(*map, kNetwork);
   }
