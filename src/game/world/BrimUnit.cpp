@@ -196,10 +196,6 @@ float framesTime(const UnitProto* record, size_t frames) {
 
 }  // namespace
 
-float BrimUnit::groupTime(const UnitProto* record, const char* group) {
-  return framesTime(record, groupFrames(record, group));
-}
-
 size_t BrimUnit::playedFrames(const UnitProto* record, const char* group) {
   const void* set = record != nullptr ? record->spriteSet : nullptr;
   if (groupCache_.set != set || groupCache_.group != group || set == nullptr)

@@ -62,10 +62,8 @@ class BrimUnit {
   // The modifiers the tower placed go.
   void removeModifiersOf(const BrimTower* tower);
 
-  // Frames of a group of the record's sprite set, and its length in seconds (0 for a
-  // record whose fps is not positive).
+  // Frames of a group of the record's sprite set.
   static size_t groupFrames(const UnitProto* record, const char* group);
-  static float groupTime(const UnitProto* record, const char* group);
 
   // The unit's entries in the map's draw lists and its overlay; the unit's look fills them.
   void draw(render::Graphics* graphics);
