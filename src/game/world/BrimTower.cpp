@@ -52,7 +52,6 @@ float framesTime(const UnitProto* record, const char* group) {
 
 int32_t sectorOf(float h) { return static_cast<int32_t>(h / kSector + 0.5f); }
 
-// The template with its number in place of the first "%d".
 // The template is printf-style, so the text table chooses the sign and the "%" of a share.
 std::u16string formatted(const char16_t* key, int32_t value) {
   base::WFormatter format(LocalStrings::Instance()->get(key));

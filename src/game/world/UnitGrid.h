@@ -36,7 +36,7 @@ class UnitGrid {
   float cell_ = 64.0f;
   int32_t columns_ = 0;
   int32_t rows_ = 0;
-  std::vector<uint32_t> cellStart_;  // per cell, where its indices start in indices_
+  std::vector<uint32_t> cellStart_;  // per cell, where its entries start in entries_
   struct Entry {
     float x;
     float y;
