@@ -212,6 +212,10 @@ class BrimMap {
   // While the towers update (units stand still meanwhile): the units by cell, for the
   // towers' range searches; not built otherwise.
   mutable UnitGrid towerUnitGrid;
+  // The wave list's indices of the units nearer than radius to (x, y), in list order: from
+  // the towers' grid while it is built, else by a walk of the list. Valid until the next ask.
+  const std::vector<uint32_t>& unitsWithin(float x, float y, float radius) const;
+  mutable std::vector<uint32_t> unitsNear;  // what unitsWithin gives
   // Every tower and shot of the level.
   void clearTowers();
 

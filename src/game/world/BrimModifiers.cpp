@@ -506,21 +506,11 @@ void ShowInvisible::apply(BrimUnit* /*unit*/, float /*dt*/) {
   const UnitProto* tier = owner != nullptr ? owner->getTierProto(-1) : nullptr;
   if (map == nullptr || map->waves == nullptr || tier == nullptr) return;
   const float reach = abilityReach(*owner, *tier);
-  const auto reveal = [](BrimUnit* unit) {
-    unit->invisibleTime = 0.0f;
-    unit->alpha = 1.0f;
-  };
   const std::vector<BrimUnit*>& units = map->waves->units;
-  if (!map->towerUnitGrid.built()) {
-    for (BrimUnit* unit : units)
-      if (pointDistance(unit->x, unit->y, owner->x, owner->y) < reach) reveal(unit);
-    return;
+  for (uint32_t i : map->unitsWithin(owner->x, owner->y, reach)) {
+    units[i]->invisibleTime = 0.0f;
+    units[i]->alpha = 1.0f;
   }
-  // During the towers' frames: only the units of the cells the reach covers.
-  static std::vector<uint32_t> near;
-  near.clear();
-  map->towerUnitGrid.within(units, owner->x, owner->y, reach, near);
-  for (uint32_t i : near) reveal(units[i]);
 }
 
 // ---- the lists ----

@@ -153,21 +153,12 @@ void BrimTower::findUnitsInRange(std::vector<BrimUnit*>& out, int32_t extra) con
   if (map == nullptr || map->waves == nullptr) return;
   const float radius = getRange() + static_cast<float>(extra);
   const std::vector<BrimUnit*>& units = map->waves->units;
-  // The distance is tested first where the towers' grid has it.
-  const auto consider = [&](BrimUnit* unit, bool near) {
-    if (unit->invisibleTime > 0.0f || unit->state == 2 || unit->state == 6) return;
-    if (!near && !(pointDistance(unit->x, unit->y, x, y) < radius)) return;
+  for (uint32_t i : map->unitsWithin(x, y, radius)) {
+    BrimUnit* unit = units[i];
+    if (unit->invisibleTime > 0.0f || unit->state == 2 || unit->state == 6) continue;
     const UnitProto* record = unit->getProto();
     if ((tier != nullptr && tier->air) || record == nullptr || !record->air) out.push_back(unit);
-  };
-  if (!map->towerUnitGrid.built()) {
-    for (BrimUnit* unit : units) consider(unit, false);
-    return;
   }
-  static std::vector<uint32_t> near;
-  near.clear();
-  map->towerUnitGrid.within(units, x, y, radius, near);
-  for (uint32_t i : near) consider(units[i], true);
 }
 
 namespace {
@@ -614,6 +605,19 @@ bool BrimMap::isTowerBlocked(const BrimTower* tower) const {
 
 bool BrimMap::isTowerDebuffed(const BrimTower* tower) const {
   return abilityNear(*this, tower, &UnitProtoFields::debufftower, 1.0f);
+}
+
+const std::vector<uint32_t>& BrimMap::unitsWithin(float x, float y, float radius) const {
+  unitsNear.clear();
+  if (waves == nullptr) return unitsNear;
+  const std::vector<BrimUnit*>& units = waves->units;
+  if (towerUnitGrid.built()) {
+    towerUnitGrid.within(units, x, y, radius, unitsNear);
+  } else {
+    for (size_t i = 0; i < units.size(); ++i)
+      if (pointDistance(units[i]->x, units[i]->y, x, y) < radius) unitsNear.push_back(static_cast<uint32_t>(i));
+  }
+  return unitsNear;
 }
 
 void BrimMap::updateTowers(float dt) {
