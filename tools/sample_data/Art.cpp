@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -34,16 +35,6 @@ void StarPath(cairo_t* cr, double cx, double cy, double outer, double inner) {
     else
       cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
   }
-  cairo_close_path(cr);
-}
-
-void RoundPath(cairo_t* cr, double x, double y, double w, double h, double r) {
-  r = std::min({r, w / 2, h / 2});
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
   cairo_close_path(cr);
 }
 
@@ -133,55 +124,126 @@ std::string Frame(int i) {
   return buf;
 }
 
-uint32_t Shade(uint32_t argb, double k) {
-  auto c = [&](int shift) {
-    const double v = std::min(255.0, ((argb >> shift) & 0xFF) * k);
-    return static_cast<uint32_t>(v) << shift;
-  };
-  return (argb & 0xFF000000u) | c(16) | c(8) | c(0);
+// A picture drawn by code, for a layer of the folder.
+cairo_surface_t* Drawn(int w, int h, const std::function<void(cairo_t*)>& draw) {
+  cairo_surface_t* surface = NewSurface(w, h);
+  cairo_t* cr = cairo_create(surface);
+  draw(cr);
+  cairo_destroy(cr);
+  return surface;
+}
+
+Layer CustomLayer(const std::string& name, int x, int y, int w, int h, int ind, cairo_surface_t* picture) {
+  Layer l{name, x, y, w, h, 255, ind, {}};
+  l.style.shape = Shape::kCustom;
+  l.custom = picture;
+  return l;
+}
+
+TowerLook ReadTowerLook(Options& o, const std::string& look, uint32_t fill) {
+  TowerLook t;
+  t.look = look;
+  if (!IsTowerLook(look)) Fail(*o.file, o.line, "unknown tower look '" + look + "'");
+  const std::string tier = o.Get("tier", "0");
+  t.special = tier == "a" || tier == "b";
+  t.tier = t.special ? 2 : ParseInt(*o.file, o.line, tier);
+  t.fill = fill;
+  t.accent = o.Colour("accent", 0xFFF0C840u);
+  t.mark = o.Colour("mark", 0);
+  return t;
 }
 
 // Sprite-set macros: whole groups of frames from one line.
 void AddUnit(Folder& f, const std::string& set, int x, int y, int w, int h, Options& o, int& ind) {
   const int frames = o.Int("frames", 4);
   const bool special = o.Int("special", 0) != 0;
+  const std::string look = o.Get("look");
   Style body = ReadStyle(o, Shape::kRound);
-  for (int i = 0; i < frames; ++i) {
-    Layer l{set + "/walk/" + Frame(i), x, y - (i % 2) * 2, w, h, 255, ind++, body};
-    l.style.text = "";
-    f.layers.push_back(l);
-  }
-  for (int i = 0; i < frames; ++i) {
-    const int shrink = (i + 1) * std::min(w, h) / (2 * frames + 2);
-    Layer l{set + "/death/" + Frame(i), x + shrink, y + 2 * shrink, w - 2 * shrink, h - 2 * shrink,
-            255 - i * 40, ind++, body};
-    l.style.fill = Shade(body.fill, 0.6);
-    f.layers.push_back(l);
-  }
-  if (special)
+  if (!look.empty()) {
+    if (!IsUnitLook(look)) Fail(*o.file, o.line, "unknown unit look '" + look + "'");
+    for (int i = 0; i < frames; ++i)
+      f.layers.push_back(CustomLayer(set + "/walk/" + Frame(i), x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) {
+        DrawUnit(cr, look, body.fill, w, h, static_cast<double>(i) / frames);
+      })));
+    for (int i = 0; i < frames; ++i)
+      f.layers.push_back(CustomLayer(set + "/death/" + Frame(i), x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) {
+        DrawFallenUnit(cr, look, body.fill, w, h, i, frames);
+      })));
+    if (special)
+      for (int i = 0; i < frames; ++i)
+        f.layers.push_back(CustomLayer(set + "/special/" + Frame(i), x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) {
+          DrawUnit(cr, look, body.fill, w, h, 0.0);
+          DrawAura(cr, w, h, i, 0xFF80F080u);
+        })));
+  } else {
     for (int i = 0; i < frames; ++i) {
-      Layer l{set + "/special/" + Frame(i), x, y, w, h, 255, ind++, body};
-      l.style.shape = Shape::kStar;
-      l.style.fill = Shade(body.fill, 1.3 + 0.1 * i);
+      Layer l{set + "/walk/" + Frame(i), x, y - (i % 2) * 2, w, h, 255, ind++, body};
+      l.style.text = "";
       f.layers.push_back(l);
     }
+    for (int i = 0; i < frames; ++i) {
+      const int shrink = (i + 1) * std::min(w, h) / (2 * frames + 2);
+      Layer l{set + "/death/" + Frame(i), x + shrink, y + 2 * shrink, w - 2 * shrink, h - 2 * shrink,
+              255 - i * 40, ind++, body};
+      l.style.fill = Shade(body.fill, 0.6);
+      f.layers.push_back(l);
+    }
+    if (special)
+      for (int i = 0; i < frames; ++i) {
+        Layer l{set + "/special/" + Frame(i), x, y, w, h, 255, ind++, body};
+        l.style.shape = Shape::kStar;
+        l.style.fill = Shade(body.fill, 1.3 + 0.1 * i);
+        f.layers.push_back(l);
+      }
+  }
   Layer foot{set + "/foot", x + w / 2 - 1, y + h - 2, 2, 2, 255, ind++, body};
   foot.style.shape = Shape::kClear;
   f.layers.push_back(foot);
 }
 
 void AddTower(Folder& f, const std::string& set, int x, int y, int w, int h, Options& o, int& ind) {
+  const std::string look = o.Get("look");
   Style body = ReadStyle(o, Shape::kRect);
-  for (int i = 0; i < 2; ++i) f.layers.push_back({set + "/idle/" + Frame(i), x, y, w, h, 255, ind++, body});
-  for (int i = 0; i < 4; ++i) {
-    Layer l{set + "/blast/" + Frame(i), x, y, w, h, 255, ind++, body};
-    l.style.line = 0xFFFFF060u;
-    l.style.lineWidth = 2.0 + i;
-    f.layers.push_back(l);
+  if (!look.empty()) {
+    const TowerLook t = ReadTowerLook(o, look, body.fill);
+    for (int i = 0; i < 2; ++i)
+      f.layers.push_back(CustomLayer(set + "/idle/" + Frame(i), x, y, w, h, ind++,
+                                     Drawn(w, h, [&](cairo_t* cr) { DrawTower(cr, t, w, h, i, false); })));
+    for (int i = 0; i < 4; ++i)
+      f.layers.push_back(CustomLayer(set + "/blast/" + Frame(i), x, y, w, h, ind++,
+                                     Drawn(w, h, [&](cairo_t* cr) { DrawTower(cr, t, w, h, i, true); })));
+  } else {
+    for (int i = 0; i < 2; ++i) f.layers.push_back({set + "/idle/" + Frame(i), x, y, w, h, 255, ind++, body});
+    for (int i = 0; i < 4; ++i) {
+      Layer l{set + "/blast/" + Frame(i), x, y, w, h, 255, ind++, body};
+      l.style.line = 0xFFFFF060u;
+      l.style.lineWidth = 2.0 + i;
+      f.layers.push_back(l);
+    }
   }
   Layer base{set + "/base_point/p", x + w / 2 - 1, y + h - 12, 2, 2, 255, ind++, body};
   base.style.shape = Shape::kClear;
   f.layers.push_back(base);
+}
+
+// A menu or message icon: a tower kind (tower=LOOK tier= accent=) or a unit kind (unit=LOOK),
+// drawn from its own size (sw= sh=) to fit the tile.
+void AddIcon(Folder& f, const std::string& name, int x, int y, int w, int h, Options& o, int& ind) {
+  IconLook icon;
+  const uint32_t fill = o.Colour("fill", 0xFF808080u);
+  const std::string tower = o.Get("tower");
+  if (!tower.empty()) {
+    icon.tower = ReadTowerLook(o, tower, fill);
+  } else {
+    icon.unit = o.Get("unit");
+    if (!IsUnitLook(icon.unit)) Fail(*o.file, o.line, "an icon takes tower= or unit= with a known look");
+    icon.unitFill = fill;
+  }
+  icon.sourceW = o.Int("sw", 64);
+  icon.sourceH = o.Int("sh", 80);
+  icon.tile = o.Colour("tile", 0xFF283040u);
+  icon.frame = o.Colour("line", 0xFFC0C8D0u);
+  f.layers.push_back(CustomLayer(name, x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) { DrawIcon(cr, icon, w, h); })));
 }
 
 void AddAnimation(Folder& f, const std::string& set, int x, int y, int w, int h, Options& o, int& ind) {
@@ -224,6 +286,15 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 }
 
 }  // namespace
+
+uint32_t Shade(uint32_t argb, double k) {
+  auto c = [&](int shift) {
+    const double v = std::min(255.0, ((argb >> shift) & 0xFF) * k);
+    return static_cast<uint32_t>(v) << shift;
+  };
+  return (argb & 0xFF000000u) | c(16) | c(8) | c(0);
+}
+
 
 Folder::~Folder() {
   for (Layer& l : layers)
@@ -271,7 +342,7 @@ void DrawShape(cairo_t* cr, const Style& s, double w, double h) {
       cairo_rectangle(cr, m, m, w - lw, h - lw);
       break;
     case Shape::kRound:
-      RoundPath(cr, m, m, w - lw, h - lw, std::min(w, h) / 5);
+      RoundRect(cr, m, m, w - lw, h - lw, std::min(w, h) / 5);
       break;
     case Shape::kCircle:
     case Shape::kRing:
@@ -386,6 +457,8 @@ std::vector<std::unique_ptr<Folder>> ReadFolders(const fs::path& file) {
       AddTower(f, name, x, y, w, h, o, ind);
     } else if (cmd == "anim") {
       AddAnimation(f, name, x, y, w, h, o, ind);
+    } else if (cmd == "icon") {
+      AddIcon(f, name, x, y, w, h, o, ind);
     } else {
       Shape shape;
       if (!ShapeFromName(cmd, shape)) Fail(file, line.number, "unknown kind '" + cmd + "'");

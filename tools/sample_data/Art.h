@@ -69,5 +69,32 @@ void DrawText(cairo_t* cr, const std::string& text, double x, double y, double w
 std::string PngBytes(cairo_surface_t* surface);
 // Straight-alpha AARRGGBB of one pixel.
 uint32_t PixelAt(cairo_surface_t* surface, int x, int y);
+// The colour with its channels times k (alpha kept).
+uint32_t Shade(uint32_t argb, double k);
+void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r);
+
+// Towers and units drawn by kind (Sprites.cpp).
+struct TowerLook {
+  std::string look;     // arrow, dart, cannon or gold
+  int tier = 0;         // 0 the base, 1 and 2 the ranks; a specialisation counts as 2
+  bool special = false; // a specialisation: its bands and emblem wear the accent colour
+  uint32_t fill = 0xFF808080u;
+  uint32_t accent = 0xFFF0C840u;
+  uint32_t mark = 0;    // a flat patch of this colour for screenshot checks (0: none)
+};
+struct IconLook {
+  TowerLook tower;      // a tower icon when tower.look is set
+  std::string unit;     // else a unit icon
+  uint32_t unitFill = 0xFF808080u;
+  double sourceW = 64, sourceH = 80;  // the drawing's own size, scaled to fit the tile
+  uint32_t tile = 0xFF283040u, frame = 0xFFC0C8D0u;
+};
+bool IsTowerLook(const std::string& look);
+bool IsUnitLook(const std::string& look);
+void DrawTower(cairo_t* cr, const TowerLook& tower, double w, double h, int frame, bool blast);
+void DrawUnit(cairo_t* cr, const std::string& look, uint32_t fill, double w, double h, double phase);
+void DrawFallenUnit(cairo_t* cr, const std::string& look, uint32_t fill, double w, double h, int frame, int frames);
+void DrawAura(cairo_t* cr, double w, double h, int frame, uint32_t colour);
+void DrawIcon(cairo_t* cr, const IconLook& icon, double w, double h);
 
 }  // namespace gen
