@@ -320,7 +320,13 @@ void CheckLevel(BrimMap& map, const std::string& path) {
     }
     ++spot;
   }
+  // The first level leaves every tower to the player's own build, which its tutorial teaches.
+  const bool first = path == "brim/levels_normal/level_01_01.xml";
   for (const char* role : {"cost_gold", "cost_real", "tower_id", "bonus"}) {
+    if (first && std::strcmp(role, "tower_id") == 0) {
+      EXPECT_EQ(roles[role], 0) << "a tower stands on the first level from the start";
+      continue;
+    }
     EXPECT_GE(roles[role], 1) << "no spot with " << role;
   }
   const std::string art = levelArtPath(root->FirstChildElement("li")->GetText());

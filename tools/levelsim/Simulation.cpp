@@ -8,6 +8,7 @@
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Render.h"
 #include "foundation/Math.h"
+#include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDSpellButton.h"
 #include "game/screens/HUDWindow.h"
@@ -211,6 +212,9 @@ std::string play(Game& game, const Script& script, bool draw) {
   for (int press = 0; press < 20 && map->uiState == 12; ++press) map->onTouchDown(512, 384);
   map->hud->update(0.0f);
 
+  // The balance is that of a player who switched the tutorial off: its holds (a stopped
+  // level until the first build, a forced spot) wait for presses a script does not make.
+  BrimTutorial::Instance()->disable();
   map->mode = script.mode;
   map->episode = script.episode;
   map->level = script.level;
