@@ -147,10 +147,13 @@ void DrawDartTower(cairo_t* cr, const TowerLook& t, double w, double h, int fram
 void DrawCannonTower(cairo_t* cr, const TowerLook& t, double w, double h, int frame, bool blast) {
   const double base = h - 12;
   // A squat round bastion.
-  cairo_rectangle(cr, w * 0.14, base - h * 0.34, w * 0.72, h * 0.34);
-  FillLine(cr, t.fill);
   Ellipse(cr, w / 2, base, w * 0.36, 7);
   FillLine(cr, t.fill);
+  cairo_rectangle(cr, w * 0.14, base - h * 0.34, w * 0.72, h * 0.34);
+  SetColour(cr, t.fill);
+  cairo_fill(cr);
+  Line(cr, w * 0.14, base - h * 0.34, w * 0.14, base, kOutline, 2);
+  Line(cr, w * 0.86, base - h * 0.34, w * 0.86, base, kOutline, 2);
   Ellipse(cr, w / 2, base - h * 0.34, w * 0.36, 7);
   FillLine(cr, Shade(t.fill, 1.25));
   Bands(cr, t, w * 0.14 + 1, w * 0.86 - 1, base - h * 0.26);
