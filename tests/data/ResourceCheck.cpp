@@ -405,6 +405,73 @@ TEST_F(Resources, ModalTextsFitTheirBox) {
   }
 }
 
+// The text places of the in-level screens and of the screens' titles hold their longest texts:
+// each text, wrapped at its place's width and centred on it in the font its window draws it
+// in, stays within the place (one line where the place is a single line). Places are in design
+// coordinates and lie within the 1024 px middle, which a 1024 and a 1366 wide window both show
+// whole (the wider one adds side bars).
+TEST_F(Resources, TextPlacesHoldTheirLongestTexts) {
+  const auto f80 = LoadedFont(u"main_80"), f42 = LoadedFont(u"main_42_3"), f32a = LoadedFont(u"main_32_1"),
+             f32b = LoadedFont(u"main_32_2");
+  ASSERT_TRUE(f80.second && f42.second && f32a.second && f32b.second);
+  LocalStrings& strings = *LocalStrings::Instance();
+  auto t = [&](const char* key) { return strings.get(base::ToWideString(key)); };
+  const std::u16string episodes[] = {t("episode0"), t("episode1")};
+  struct Place {
+    const char* layout;
+    const char* name;
+    render::BMFont* font;
+    bool oneLine;
+    std::vector<std::u16string> texts;
+  };
+  const std::vector<Place> places = {
+      {"brim/ui", "text/coins", f42.second, true, {u"99999"}},
+      {"brim/ui", "text/crystals", f42.second, true, {u"9999"}},
+      {"brim/ui", "text/mana", f42.second, true, {u"25/25"}},
+      {"brim/ui", "text/waves", f42.second, true, {t("game_wave") + u" 10/10"}},
+      {"brim/ui_levelresult", "text/levelResult", f80.second, true, {t("game_win"), t("game_lose")}},
+      {"brim/ui_levelresult", "text/levelName", f42.second, true,
+       {episodes[0] + u" 2 - 3", episodes[1] + u" 2 - 3"}},
+      {"brim/ui_levelresult", "text/gameName", f42.second, true, {t("level_tab_0"), t("level_tab_1"), t("level_tab_2")}},
+      {"brim/ui_levelresult", "text/killScore", f42.second, true, {t("game_kill_score") + u"9999"}},
+      {"brim/ui_levelresult", "text/lifeBonus", f42.second, true, {t("game_life_bonus") + u"2500"}},
+      {"brim/ui_levelresult", "text/totalScore", f42.second, true, {t("game_total_score") + u"99999"}},
+      {"brim/ui_levelresult", "text/gems", f42.second, true, {t("gems") + u": 99"}},
+      {"brim/ui_levelresult", "text/bestScore", f42.second, true, {t("game_best_score") + u"99999"}},
+      {"brim/data/ingame", "text/caption", f80.second, true, {t("ingame_caption")}},
+      {"brim/shop", "text/caption", f80.second, true, {t("shop")}},
+      {"brim/shop", "text/gems", f42.second, true, {u"9999"}},
+      {"brim/level_select", "text/gems", f42.second, true, {u"9999"}},
+      {"brim/data/profiles", "text/caption", f80.second, true, {t("profiles_caption")}},
+      {"brim/data/profiles", "text/select", f32b.second, true, {t("profiles_select")}},
+      {"brim/data/tutorial", "step0/hint", f32a.second, false, {t("tut_0_hint")}},
+      {"brim/data/tutorial", "step1/hint", f32a.second, false, {t("tut_1_hint")}},
+      {"brim/data/tutorial", "step2/hint", f32a.second, false, {t("tut_2_hint")}},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(std::string(p.layout) + " " + p.name);
+    const Layout layout(p.layout);
+    const base::ImageInfo* place = layout.Find(p.name);
+    ASSERT_NE(place, nullptr);
+    EXPECT_FALSE(layout.HasPicture(p.name)) << "a text place is a marker";
+    EXPECT_GE(place->x, 0.0f);
+    EXPECT_LE(place->x + place->width, 1024.0f);
+    for (const std::u16string& text : p.texts) {
+      SCOPED_TRACE(base::ToNarrowString(text));
+      render::TextStyle style;
+      style.maxWidth = place->width;
+      style.align = 2;
+      float w = 0.0f, h = 0.0f;
+      p.font->DrawText(nullptr, nullptr, text, style, &w, &h);
+      EXPECT_LE(w, place->width);
+      EXPECT_LE(h, p.oneLine ? std::max(place->height, p.font->GetSize()) : place->height);
+      if (p.oneLine) {
+        EXPECT_LE(h, p.font->GetSize()) << "wraps";
+      }
+    }
+  }
+}
+
 // The tab strips of the level select and the shop: the selected tab's caption (42 px,
 // centred 6 px below the tab's middle) keeps its descenders inside the tab, and the tab,
 // grown by a tenth about its bottom, shows below the lowest glyph of every title of its
