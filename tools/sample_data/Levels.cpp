@@ -76,7 +76,8 @@ void WriteLevelArt(const fs::path& levelFile, const fs::path& root, std::string&
   cairo_translate(cr, -left, 0);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (int pass = 0; pass < 2; ++pass) {
+  // Three passes: a dark border, a pale rim and the road itself, so the road's edges read.
+  for (int pass = 0; pass < 3; ++pass) {
     if (const auto* ls = map->FirstChildElement("links"))
       for (const auto* l = ls->FirstChildElement(); l; l = l->NextSiblingElement()) {
         const auto a = points.find(l->IntAttribute("sid")), b = points.find(l->IntAttribute("eid"));
@@ -96,8 +97,8 @@ void WriteLevelArt(const fs::path& levelFile, const fs::path& root, std::string&
           cairo_move_to(cr, e.x, e.y);
           cairo_line_to(cr, e.x + dx / len * 300, e.y + dy / len * 300);
         }
-        SetColour(cr, pass == 0 ? 0xFF3A2E20u : road);
-        cairo_set_line_width(cr, pass == 0 ? 62 : 54);
+        SetColour(cr, pass == 0 ? 0xFF3A2E20u : pass == 1 ? Shade(road, 1.18) : road);
+        cairo_set_line_width(cr, pass == 0 ? 62 : pass == 1 ? 54 : 46);
         cairo_stroke(cr);
       }
   }
