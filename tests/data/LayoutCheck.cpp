@@ -203,15 +203,22 @@ TEST(LayoutRules, ButtonGroupsAndTextPlacesSortAsTheCodeCounts) {
     }
 }
 
-TEST(LayoutRules, OptionSliderBarsAreWiderThanTheirThumbsAndShareTheirCentre) {
+// The back is the only picture the dialog draws under a slider's bar and thumb: it lies under
+// the whole bar, or a low volume shows a short stub with nothing to tell its range.
+TEST(LayoutRules, OptionSliderBarsAreWiderThanTheirThumbsShareTheirCentreAndLieOnTheirBack) {
   EnterDataRoot();
   Layout options("brim/options");
   for (const std::string s : {"sound", "music"}) {
     const base::ImageInfo* bar = options.Find("main_options/" + s + "/" + s + "_bar");
     const base::ImageInfo* thumb = options.Find("main_options/" + s + "/" + s + "_begunok");
-    ASSERT_TRUE(bar && thumb) << s;
+    const base::ImageInfo* back = options.Find("main_options/" + s + "/" + s + "_back");
+    ASSERT_TRUE(bar && thumb && back) << s;
     EXPECT_GT(bar->width, thumb->width + 2) << s;
     EXPECT_EQ(bar->y + bar->height / 2, thumb->y + thumb->height / 2) << s;
+    EXPECT_LE(back->x, bar->x) << s;
+    EXPECT_GE(back->x + back->width, bar->x + bar->width) << s;
+    EXPECT_LE(back->y, bar->y) << s;
+    EXPECT_GE(back->y + back->height, bar->y + bar->height) << s;
   }
 }
 

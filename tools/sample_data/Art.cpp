@@ -115,6 +115,8 @@ Style ReadStyle(Options& o, Shape shape) {
   s.lineWidth = o.Double("lw", 2.0);
   const std::string dir = o.Get("dir", "r");
   s.direction = dir == "d" ? 1 : dir == "l" ? 2 : dir == "u" ? 3 : 0;
+  s.textWidth = o.Int("tw", 0);
+  s.fillFrom = o.Int("fx", 0);
   return s;
 }
 
@@ -488,8 +490,15 @@ void WriteFolder(const Folder& f, const fs::path& root, std::string& probeTable)
     cairo_surface_t* surface = l.custom ? cairo_surface_reference(l.custom) : NewSurface(l.w, l.h);
     if (!l.custom) {
       cairo_t* cr = cairo_create(surface);
-      DrawShape(cr, l.style, l.w, l.h);
-      DrawText(cr, l.style.text, 0, 0, l.w, l.h, l.style.textColour);
+      // A label beside its shape (a slider's name and its groove) is one picture: the text
+      // on the left, the shape from fillFrom on.
+      const int from = std::clamp(l.style.fillFrom, 0, l.w - 1);
+      cairo_save(cr);
+      cairo_translate(cr, from, 0);
+      DrawShape(cr, l.style, l.w - from, l.h);
+      cairo_restore(cr);
+      const int textWidth = l.style.textWidth > 0 ? std::min(l.style.textWidth, l.w) : l.w;
+      DrawText(cr, l.style.text, 0, 0, textWidth, l.h, l.style.textColour);
       cairo_destroy(cr);
     }
     WriteFile(dir / (l.name + ".png"), PngBytes(surface));

@@ -24,6 +24,8 @@ struct Style {
   std::string text;
   double lineWidth = 2.0;
   int direction = 0;        // triangles: 0 right, 1 down, 2 left, 3 up
+  int textWidth = 0;        // > 0: the text sits in the picture's left textWidth pixels
+  int fillFrom = 0;         // the shape is drawn from this many pixels in, to the right edge
 };
 
 struct Layer {
