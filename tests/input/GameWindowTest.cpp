@@ -22,7 +22,7 @@ namespace {
 
 using Journal = std::vector<std::string>;
 
-class Host : public framework::GameWindowHost {
+class Host final : public framework::GameWindowHost {
  public:
   explicit Host(Journal* journal) : mJournal(journal) {}
   void OnActivate() override { mJournal->push_back("activate"); }

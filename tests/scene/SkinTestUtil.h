@@ -44,7 +44,7 @@ class MetricsFont : public render::Font {
   CXResultEnum DoUnLoad() override { return CX_OK; }
 };
 
-class FakeServices : public gui::GameServices {
+class FakeServices final : public gui::GameServices {
  public:
   FakeServices() : mPrevious(gui::GetGameServices()) { gui::SetGameServices(this); }
   ~FakeServices() { gui::SetGameServices(mPrevious); }
