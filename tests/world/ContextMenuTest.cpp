@@ -12,6 +12,7 @@
 #include <tinyxml2.h>
 
 #include "Core/Render/Graphics.h"
+#include "RecordSheet.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimFrameEntry.h"
@@ -44,13 +45,7 @@ class ContextMenu : public ::testing::Test {
     ASSERT_EQ(render.Init(), CX_OK);
     Game::setMap(&map);
     map.mode = 3;  // hardcore: the unlock table allows every tower
-    tinyxml2::XMLDocument doc;
-    tinyxml2::XMLElement* data = doc.NewElement("data");
-    doc.InsertEndChild(data);
-    tinyxml2::XMLElement* towers = doc.NewElement("towers");
-    data->InsertEndChild(towers);
-    loadSheetTextAsXml(kTowers, towers, doc);
-    map.protoDatabase = new ProtoDatabase(data);
+    map.protoDatabase = worldtest::databaseOf(kTowers, "towers").release();
     map.score = new BrimLevelScore();
     map.radiusImage = Image("radius", 336);
     for (int32_t id : {10000, 20000, 30000, 40000}) map.towerIcons[id] = Image("tower" + std::to_string(id));

@@ -1,5 +1,5 @@
 #pragma once
-// A record database read from one sheet placed in the "units" section.
+// Record databases read from sheet texts, as the level map reads its sheets.
 #include <tinyxml2.h>
 
 #include <memory>
@@ -9,13 +9,19 @@
 
 namespace worldtest {
 
-inline std::unique_ptr<ProtoDatabase> databaseOf(const std::string& sheet) {
+inline void loadSection(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* data, const char* name,
+                        const std::string& sheet) {
+  tinyxml2::XMLElement* section = doc.NewElement(name);
+  data->InsertEndChild(section);
+  loadSheetTextAsXml(sheet, section, doc);
+}
+
+// A database of one sheet placed in one section.
+inline std::unique_ptr<ProtoDatabase> databaseOf(const std::string& sheet, const char* section = "units") {
   tinyxml2::XMLDocument doc;
   tinyxml2::XMLElement* data = doc.NewElement("data");
   doc.InsertEndChild(data);
-  tinyxml2::XMLElement* units = doc.NewElement("units");
-  data->InsertEndChild(units);
-  loadSheetTextAsXml(sheet, units, doc);
+  loadSection(doc, data, section, sheet);
   return std::make_unique<ProtoDatabase>(data);
 }
 

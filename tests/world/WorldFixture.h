@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PathFixture.h"
+#include "RecordSheet.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimEffects.h"
@@ -25,13 +26,6 @@
 #include "game/world/Game.h"
 
 namespace worldtest {
-
-inline void loadSection(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* data, const char* name,
-                        const std::string& sheet) {
-  tinyxml2::XMLElement* section = doc.NewElement(name);
-  data->InsertEndChild(section);
-  loadSheetTextAsXml(sheet, section, doc);
-}
 
 // The records of the three sheets (each may be empty).
 inline ProtoDatabase* recordsOf(const std::string& units, const std::string& towers, const std::string& ammo) {
