@@ -147,10 +147,7 @@ void HUD::updateGems() {
 
 void HUD::updateMana() {
   BrimMap* map = theMap();
-  // The last leak can take the count below 0 (a hardcore level starts with one life); the
-  // player is shown 0 left.
-  if (map != nullptr)
-    setText(u"text/mana", general(std::max(map->lives, 0.0f)) + u"/" + general(map->startLives));
+  if (map != nullptr) setText(u"text/mana", general(map->livesLeft()) + u"/" + general(map->startLives));
 }
 
 void HUD::updateWaves() {

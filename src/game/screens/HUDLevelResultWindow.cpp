@@ -126,7 +126,7 @@ void HUDLevelResultWindow::update(float dt) {
 void HUDLevelResultWindow::draw(render::Graphics* graphics) {
   const BrimMap* map = Game::getMap();
   const int32_t killGold = map != nullptr && map->score != nullptr ? map->score->killGold : 0;
-  const float lives = map != nullptr ? std::max(map->lives, 0.0f) : 0.0f;  // as the stored record
+  const float lives = map != nullptr ? map->livesLeft() : 0.0f;  // as the stored record
   const float p = std::min(time, 1.0f);
   auto count = [p](float v) { return static_cast<int64_t>(v * p + 0.5f); };
   auto next = [this](int32_t stage) {

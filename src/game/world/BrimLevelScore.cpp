@@ -1,7 +1,5 @@
 #include "game/world/BrimLevelScore.h"
 
-#include <algorithm>
-
 #include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimProgress.h"
@@ -76,8 +74,7 @@ void BrimLevelScore::getResult(LevelRecord& out) const {
   const BrimMap* map = Game::getMap();
   out.kills = killGold;
   out.combo = comboGold;
-  // Lives gone below 0 (the last leak of a hardcore level) earn no bonus, nor cost one.
-  out.healthBonus = map != nullptr ? static_cast<int32_t>(std::max(map->lives, 0.0f) * 100.0f) : 0;
+  out.healthBonus = map != nullptr ? static_cast<int32_t>(map->livesLeft() * 100.0f) : 0;
   out.stars = 0;
   out.gems = 0;
   out.mode = map != nullptr ? map->mode : 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -358,5 +359,8 @@ class BrimMap {
   BrimMapLayer* mapLayer = nullptr;
   float lives = 0.0f;
   float startLives = 0.0f;
+  // The lives the player is shown and rated by: the last leak can take the count below 0 (a
+  // hardcore level starts with one life), and 0 are left then.
+  float livesLeft() const { return std::max(lives, 0.0f); }
   float coordScale = 1.0f;
 };
