@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(map.waves->waves.empty() || map.findGoal() != nullptr);
       bool reachable = map.waves->waves.empty();
       for (const BrimWaveProto* wave : map.waves->waves) {
-        const BrimPoint* spawn = wave->spawn == -1 ? map.findSpawn() : map.findPoint(wave->spawn);
+        const BrimPoint* spawn = map.waveSpawn(wave->spawn);
         Check(spawn != nullptr);
         reachable = reachable || !map.findPath(spawn, map.findGoal()).empty();
         for (const BrimWaveUnitEntry* entry : wave->entries) Check(map.protoDatabase->findProto(entry->id) != nullptr);

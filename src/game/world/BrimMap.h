@@ -225,6 +225,8 @@ class BrimMap {
   BrimPoint* findPoint(int32_t id) const;
   BrimPoint* findSpawn() const;
   BrimPoint* findGoal() const;
+  // The point a wave's spawn number names; -1 names the first spawn point.
+  BrimPoint* waveSpawn(int32_t spawn) const;
   // First link joining the two points, in either direction.
   BrimLink* findLink(const BrimPoint* a, const BrimPoint* b) const;
   // The link's curve; false (and no curve) when an end point is missing.

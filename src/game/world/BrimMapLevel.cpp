@@ -70,7 +70,7 @@ bool someSpawnReachesTheGoal(const BrimMap& map) {
   std::set<const BrimPoint*> tried;
   bool any = false;
   for (const BrimWaveProto* w : map.waves->waves) {
-    const BrimPoint* spawn = w->spawn == -1 ? map.findSpawn() : map.findPoint(w->spawn);
+    const BrimPoint* spawn = map.waveSpawn(w->spawn);
     if (!tried.insert(spawn).second) continue;
     if (!map.findPath(spawn, goal).empty()) {
       any = true;
@@ -107,7 +107,7 @@ std::string validateLevel(const BrimMap& map) {
   if (!map.waves->waves.empty() && map.findGoal() == nullptr) return "the level has waves but no goal point";
   for (const BrimWaveProto* w : map.waves->waves) {
     if (!finite(w->scale)) return "a wave's scale is not a number";
-    if (w->spawn == -1 ? map.findSpawn() == nullptr : map.findPoint(w->spawn) == nullptr)
+    if (map.waveSpawn(w->spawn) == nullptr)
       return "a wave names the missing spawn point " + std::to_string(w->spawn);
     for (const BrimWaveUnitEntry* e : w->entries) {
       if (!finite(e->x) || !finite(e->y)) return "a wave entry has a position that is not a number";

@@ -72,6 +72,8 @@ BrimPoint* BrimMap::findGoal() const {
   return nullptr;
 }
 
+BrimPoint* BrimMap::waveSpawn(int32_t spawn) const { return spawn == -1 ? findSpawn() : findPoint(spawn); }
+
 BrimLink* BrimMap::findLink(const BrimPoint* a, const BrimPoint* b) const {
   if (a == nullptr || b == nullptr) return nullptr;
   for (BrimLink* l : links) {

@@ -366,7 +366,7 @@ void BrimRoutes::build(const BrimMap& map, const std::vector<BrimLaneDemand>& de
   // One search per spawn point; a spawn that cannot reach the goal is reported once.
   std::map<const BrimPoint*, std::vector<const BrimLink*>> routeOf;
   for (const BrimLaneDemand& demand : demands) {
-    const BrimPoint* spawn = demand.spawn == -1 ? map.findSpawn() : map.findPoint(demand.spawn);
+    const BrimPoint* spawn = map.waveSpawn(demand.spawn);
     if (spawn == nullptr) continue;
     auto it = routeOf.find(spawn);
     if (it == routeOf.end()) {

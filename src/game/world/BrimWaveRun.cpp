@@ -30,7 +30,7 @@ void refreshWaveText() {
 BrimPoint* BrimWaveProto::spawnPoint() const {
   const BrimMap* map = Game::getMap();
   if (map == nullptr) return nullptr;
-  return spawn == -1 ? map->findSpawn() : map->findPoint(spawn);
+  return map->waveSpawn(spawn);
 }
 
 void BrimWaveProto::update(float dt) {
