@@ -412,11 +412,14 @@ TEST_F(Resources, ModalTextsFitTheirBox) {
 // whole (the wider one adds side bars).
 TEST_F(Resources, TextPlacesHoldTheirLongestTexts) {
   const auto f80 = LoadedFont(u"main_80"), f42 = LoadedFont(u"main_42_3"), f32a = LoadedFont(u"main_32_1"),
-             f32b = LoadedFont(u"main_32_2");
-  ASSERT_TRUE(f80.second && f42.second && f32a.second && f32b.second);
+             f32b = LoadedFont(u"main_32_2"), defeat = LoadedFont(u"main_42_2");
+  ASSERT_TRUE(f80.second && f42.second && f32a.second && f32b.second && defeat.second);
   LocalStrings& strings = *LocalStrings::Instance();
   auto t = [&](const char* key) { return strings.get(base::ToWideString(key)); };
   const std::u16string episodes[] = {t("episode0"), t("episode1")};
+  const std::vector<std::u16string> levelNames = {episodes[0] + u" 2 - 3", episodes[1] + u" 2 - 3",
+                                                  t("episodeHardcore0") + u" 1 - 1",
+                                                  t("episodeHardcore1") + u" 2 - 1"};
   struct Place {
     const char* layout;
     const char* name;
@@ -430,8 +433,13 @@ TEST_F(Resources, TextPlacesHoldTheirLongestTexts) {
       {"brim/ui", "text/mana", f42.second, true, {u"25/25"}},
       {"brim/ui", "text/waves", f42.second, true, {t("game_wave") + u" 10/10"}},
       {"brim/ui_levelresult", "text/levelResult", f80.second, true, {t("game_win"), t("game_lose")}},
-      {"brim/ui_levelresult", "text/levelName", f42.second, true,
-       {episodes[0] + u" 2 - 3", episodes[1] + u" 2 - 3"}},
+      {"brim/ui_levelresult", "text/levelName", f42.second, true, levelNames},
+      // The defeat form writes in main_42_2, where a hardcore name takes two lines.
+      {"brim/ui_levelresult", "text/levelName", defeat.second, false, levelNames},
+      {"brim/ui_levelresult", "text/gameName", defeat.second, true,
+       {t("level_tab_0"), t("level_tab_1"), t("level_tab_2")}},
+      {"brim/ui_levelresult", "text/killScore", defeat.second, true, {t("game_kill_score") + u"9999"}},
+      {"brim/ui_levelresult", "text/totalScore", defeat.second, true, {t("game_total_score") + u"99999"}},
       {"brim/ui_levelresult", "text/gameName", f42.second, true, {t("level_tab_0"), t("level_tab_1"), t("level_tab_2")}},
       {"brim/ui_levelresult", "text/killScore", f42.second, true, {t("game_kill_score") + u"9999"}},
       {"brim/ui_levelresult", "text/lifeBonus", f42.second, true, {t("game_life_bonus") + u"2500"}},
