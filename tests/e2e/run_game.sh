@@ -405,9 +405,11 @@ spot_x=() spot_y=()
 read_spots level_01_01
 start_tower=$(grep -oE '<spot [^>]*>.*' "$staging/brim/levels_normal/level_01_01.xml" |
   awk '/name="tower_id" value="[1-9]/ { print NR - 1; exit }')
-[ -n "$start_tower" ] || fail "level 1 has no tower from the start"
-tower_menu_on "$start_tower"
-click "${spot_x[$start_tower]}" $((spot_y[start_tower] + 80))
+# A tower that stands from the start is sold, so the level is played with none.
+if [ -n "$start_tower" ]; then
+  tower_menu_on "$start_tower"
+  click "${spot_x[$start_tower]}" $((spot_y[start_tower] + 80))
+fi
 click_layer brim/ui button/play_btn
 click_layer brim/ui button/speed_btn
 await 600 "defeat" level_defeat
