@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class BrimFrameEntry;
@@ -117,6 +118,25 @@ class ProtoDatabase {
 
  private:
   std::vector<UnitProto*> records_;  // owned
+};
+
+// A record as an asker found it in a database under a key of its own (a unit's entry and
+// tier, a tower's base record and chosen tier): it holds while the database, the records'
+// revision and the key stay.
+template <typename Key>
+struct FoundProto {
+  const ProtoDatabase* database = nullptr;
+  uint64_t revision = 0;
+  Key key{};
+  UnitProto* record = nullptr;
+
+  bool holds(const ProtoDatabase* in, const Key& under) const {
+    return database == in && revision == ProtoDatabase::revision() && key == under;
+  }
+  UnitProto* keep(const ProtoDatabase* in, const Key& under, UnitProto* found) {
+    *this = FoundProto{in, ProtoDatabase::revision(), under, found};
+    return found;
+  }
 };
 
 // Adds one "unit" element per row of a ';' sheet under section; rows naming a top-level

@@ -107,10 +107,8 @@ UnitProto* BrimTower::getTierProto(int32_t levelid) const {
   if (baseRecord == nullptr) return nullptr;
   const BrimMap* map = Game::getMap();
   const ProtoDatabase* database = map != nullptr ? map->protoDatabase : nullptr;
-  TierCache& c = tierCache_;
-  if (levelid == -1 && c.database == database && c.revision == ProtoDatabase::revision() &&
-      c.baseRecord == baseRecord && c.chosenTier == chosenTier)
-    return c.tier;
+  const std::pair<const UnitProto*, int32_t> key{baseRecord, chosenTier};
+  if (levelid == -1 && tierCache_.holds(database, key)) return tierCache_.record;
   UnitProto* base = database != nullptr ? database->findProto(baseRecord->id) : nullptr;
   if (base == nullptr) base = baseRecord;
   if (levelid != -1) {
@@ -131,8 +129,7 @@ UnitProto* BrimTower::getTierProto(int32_t levelid) const {
     }
     if (found == nullptr) found = base->tiers.empty() ? baseRecord : base->tiers.back();
   }
-  c = TierCache{database, ProtoDatabase::revision(), baseRecord, chosenTier, found};
-  return found;
+  return tierCache_.keep(database, key, found);
 }
 
 float BrimTower::spotParam(const char* name) const {

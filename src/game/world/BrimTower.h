@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Math.h"
+#include "game/world/BrimRecords.h"
 
 namespace render {
 class Graphics;
@@ -16,8 +18,6 @@ class BrimFrameEntry;
 class BrimModifier;
 class BrimUnit;
 class SpotDef;
-class ProtoDatabase;
-class UnitProto;
 
 // One tower on a build spot: finds units in range, turns to its target in 11.25-degree
 // sectors, plays its firing animation, fires, and waits out its cooldown.
@@ -105,16 +105,9 @@ class BrimTower {
   std::vector<BrimModifier*> modifiers;  // owned: the tier's abilities
 
  private:
-  // The current tier as getTierProto (-1) found it, and what it was found under: asked for
-  // many times a frame (range, firing, drawing), it holds while records and choice stay.
-  struct TierCache {
-    const ProtoDatabase* database = nullptr;
-    uint64_t revision = 0;
-    const UnitProto* baseRecord = nullptr;
-    int32_t chosenTier = 0;
-    UnitProto* tier = nullptr;
-  };
-  mutable TierCache tierCache_;
+  // The current tier as getTierProto (-1) found it, under the base record and the chosen
+  // tier: asked for many times a frame (range, firing, drawing), it holds while they stay.
+  mutable FoundProto<std::pair<const UnitProto*, int32_t>> tierCache_;
 };
 
 // Boost towers first, the others in their order.

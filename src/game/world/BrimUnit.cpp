@@ -140,10 +140,8 @@ UnitProto* BrimUnit::getProto() const {
   if (entry == nullptr || map == nullptr || map->protoDatabase == nullptr) return nullptr;
   // Asked for many times a frame (every tower's search asks for every unit's): the answer
   // holds while the records and the unit's kind stay.
-  ProtoCache& c = protoCache_;
-  if (c.database == map->protoDatabase && c.revision == ProtoDatabase::revision() && c.entry == entry &&
-      c.tierSelector == tierSelector)
-    return c.record;
+  const std::pair<const BrimWaveUnitEntry*, int32_t> key{entry, tierSelector};
+  if (protoCache_.holds(map->protoDatabase, key)) return protoCache_.record;
   UnitProto* base = map->protoDatabase->findProto(entry->id);
   UnitProto* found = base;
   if (base != nullptr && tierSelector != 0 && !base->tiers.empty()) {
@@ -155,8 +153,7 @@ UnitProto* BrimUnit::getProto() const {
       }
     }
   }
-  c = ProtoCache{map->protoDatabase, ProtoDatabase::revision(), entry, tierSelector, found};
-  return found;
+  return protoCache_.keep(map->protoDatabase, key, found);
 }
 
 float BrimUnit::getMaxHealth() const {

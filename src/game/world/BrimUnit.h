@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Math.h"
 #include "foundation/Result.h"
+#include "game/world/BrimRecords.h"
 
 namespace render {
 class Graphics;
@@ -19,8 +21,6 @@ class BrimPoint;
 class BrimFrameEntry;
 class BrimModifier;
 class BrimTower;
-class ProtoDatabase;
-class UnitProto;
 struct BrimWaveUnitEntry;
 
 // One enemy on the map, made when its wave entry comes due. What it needs to appear: its
@@ -121,15 +121,8 @@ class BrimUnit {
   std::u16string debugText() const;
 
  private:
-  // The record getProto found, and what it was found under.
-  struct ProtoCache {
-    const ProtoDatabase* database = nullptr;
-    uint64_t revision = 0;
-    const BrimWaveUnitEntry* entry = nullptr;
-    int32_t tierSelector = 0;
-    UnitProto* record = nullptr;
-  };
-  mutable ProtoCache protoCache_;
+  // The record getProto found, under the unit's entry and tier selector.
+  mutable FoundProto<std::pair<const BrimWaveUnitEntry*, int32_t>> protoCache_;
   // The frame count of the group the unit last played, and what it was looked up under:
   // looked up again only when the animation or the record's sprite set changes.
   struct GroupCache {
