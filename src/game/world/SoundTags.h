@@ -40,9 +40,6 @@ class SoundTags : public base::Singletone<SoundTags> {
   // Group 0 sounds overlap freely; a sound of another group first silences the other
   // playing sounds of its group. False when no entry of the tag names a file.
   bool play(const std::u16string& tag);
-  // The index of the entry that playing the tag sounds, or -1 when none names a file. Each
-  // tag is searched for once while the table stays as it is.
-  int32_t resolve(const std::u16string& tag);
 
   void clear();
 
@@ -51,6 +48,9 @@ class SoundTags : public base::Singletone<SoundTags> {
   std::vector<std::u16string>* requested = nullptr;
 
  private:
+  // The index of the entry that playing the tag sounds, or -1 when none names a file. Each
+  // tag is searched for once while the table stays as it is.
+  int32_t resolve(const std::u16string& tag);
   bool playEntry(SoundTagEntry* entry);
 
   // Tags already searched for, with the table they were searched in (entries may be added
