@@ -394,11 +394,10 @@ click_layer brim/data/ingame button/b3_levels/pos
 await 60 "leave the level" message_box
 click_layer brim/data/mm button/b1_ok/pos
 await 60 "level select after level 2" level_select level_plate_super
-# Level 1 once more, lost: its tower from the start sold through its menu and nothing built,
+# Level 1 once more, lost: nothing built (a tower standing from the start is sold first),
 # at double speed until the lives run out; the result's "menu" goes to the level select.
 click $((80 + (cx_plate - plate_left))) $((220 + (cy_plate - plate_top)))
-next_level_1() { shows unlock_message || shows hud; }
-wait_for 60 next_level_1 || fail "level 1 did not start again (seen $seen)"
+wait_for 60 next_level || fail "level 1 did not start again (seen $seen)"
 dismiss_unlocks "level 1 again"
 await 60 "level 1 again" hud level_art_level_01_01
 spot_x=() spot_y=()
