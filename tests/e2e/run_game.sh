@@ -311,12 +311,15 @@ XML
 fi
 start "first run"
 
-# The start-up logos in their order, each skipped by a press as soon as it shows.
+# The start-up logos in their order, each skipped by a press as soon as it shows. A logo may
+# end on its own timer between the probe and the press (a slow machine, the sanitizer build),
+# so the press goes where the main menu has no button: it must not open the shop instead.
 logos=$(awk '$1 ~ /^logo_/ { print $1 }' "$probe_table")
 [ -n "$logos" ] || fail "the probe table has no start-up logo"
+logo_press=(150 650)
 for logo in $logos; do
   await 30 "$logo" "$logo"
-  click 512 384
+  click "${logo_press[@]}"
 done
 
 await 60 "main menu" main_menu
@@ -454,7 +457,7 @@ check_log "the first run"
 start "second run"
 for logo in $logos; do
   await 30 "again $logo" "$logo"
-  click 512 384
+  click "${logo_press[@]}"
 done
 await 60 "main menu, second run" main_menu
 # A size given from outside (no window manager stops a tool here) is put back; the clicks
