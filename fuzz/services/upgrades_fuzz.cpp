@@ -11,12 +11,12 @@
 
 #include "files/Profiles.h"
 #include "files/UserDataFileContainer.h"
+#include "game/screens/BrimProgress.h"
+#include "game/screens/UpgradeCatalogue.h"
 #include "game/world/BrimMap.h"
-#include "game/world/BrimProgress.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/Game.h"
-#include "game/world/UpgradeCatalogue.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "Core/Render/Texture.h"
 #include "ScreensFixture.h"
+#include "game/screens/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDSpellButton.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
-#include "game/world/BrimProgress.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/BrimWaves.h"

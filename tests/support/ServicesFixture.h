@@ -11,14 +11,14 @@
 
 #include "files/Profiles.h"
 #include "files/UserDataFileContainer.h"
+#include "game/screens/BrimProgress.h"
 #include "game/screens/BrimTutorial.h"
+#include "game/screens/UpgradeCatalogue.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
-#include "game/world/BrimProgress.h"
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
-#include "game/world/UpgradeCatalogue.h"
 #include "support/TempDir.h"
 
 namespace worldtest {

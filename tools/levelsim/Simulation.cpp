@@ -8,6 +8,7 @@
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Render.h"
 #include "foundation/Math.h"
+#include "game/screens/BrimProgress.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDSpellButton.h"
@@ -17,14 +18,13 @@
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimMapLayer.h"
-#include "game/world/BrimProgress.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "platform/headless/RecordingDevice.h"
-#include "platform/win32/CodePage.h"
 #include "platform/headless/WindowTestDouble.h"
+#include "platform/win32/CodePage.h"
 
 namespace levelsim {
 

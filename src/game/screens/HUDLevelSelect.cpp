@@ -7,19 +7,19 @@
 #include "files/ImageContainer.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
+#include "game/screens/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/screens/TabStrip.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
-#include "game/world/BrimProgress.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/SoundTags.h"
+#include "game/world/TextUtils.h"
 #include "scene/ImageLayer.h"
 #include "scene/ParticlesLayer.h"
 #include "scene/TextLayer.h"
-#include "game/world/TextUtils.h"
 
 HUDWindow* HUDScreenFactory::levelSelect() { return new HUDLevelSelect(); }
 

@@ -1,13 +1,13 @@
 #include "game/screens/HUDModalMessage.h"
 
 #include "files/ImageContainer.h"
+#include "game/screens/BrimProgress.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDButton.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
-#include "game/world/BrimProgress.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "foundation/StringUtils.h"
+#include "game/screens/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDButton.h"
 #include "game/screens/HUDMainMenu.h"
 #include "game/screens/HUDModalMessage.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
-#include "game/world/BrimProgress.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
 

@@ -6,19 +6,19 @@
 #include "files/ImageContainer.h"
 #include "foundation/Delegate.h"
 #include "foundation/StringUtils.h"
+#include "game/screens/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/screens/TabStrip.h"
+#include "game/screens/UpgradeCatalogue.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
-#include "game/world/BrimProgress.h"
 #include "game/world/FeatureConfig.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
-#include "game/world/UpgradeCatalogue.h"
+#include "game/world/TextUtils.h"
 #include "scene/ImageLayer.h"
 #include "scene/TextLayer.h"
-#include "game/world/TextUtils.h"
 
 HUDWindow* HUDScreenFactory::shop(int32_t returnMode) { return new HUDShopWindow(returnMode); }
 

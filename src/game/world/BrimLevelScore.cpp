@@ -1,8 +1,8 @@
 #include "game/world/BrimLevelScore.h"
 
+#include "game/screens/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
-#include "game/world/BrimProgress.h"
 #include "game/world/Game.h"
 
 void BrimLevelScore::reset() {

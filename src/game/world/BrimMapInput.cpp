@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/StringUtils.h"
+#include "game/screens/BrimProgress.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimContextMenu.h"
@@ -12,7 +13,6 @@
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimMapLayer.h"
-#include "game/world/BrimProgress.h"
 #include "game/world/BrimPaths.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"

@@ -15,8 +15,10 @@
 #include "foundation/Log.h"
 #include "foundation/Math.h"
 #include "foundation/StringUtils.h"
+#include "game/screens/BrimProgress.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
+#include "game/screens/UpgradeCatalogue.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimEffects.h"
@@ -25,10 +27,9 @@
 #include "game/world/BrimMap.h"
 #include "game/world/BrimMapLayer.h"
 #include "game/world/BrimModifiers.h"
-#include "game/world/BrimProgress.h"
 #include "game/world/BrimRecords.h"
-#include "game/world/BrimTower.h"
 #include "game/world/BrimRoutes.h"
+#include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
@@ -37,7 +38,6 @@
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
 #include "game/world/TextUtils.h"
-#include "game/world/UpgradeCatalogue.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "files/ReadTextFile.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Tokenizer.h"
+#include "game/screens/UpgradeCatalogue.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/ParamSet.h"
 #include "game/world/SpriteSet.h"
 #include "game/world/TextUtils.h"
-#include "game/world/UpgradeCatalogue.h"
 
 namespace {
 

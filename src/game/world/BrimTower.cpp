@@ -13,6 +13,7 @@
 #include "foundation/StringUtils.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
+#include "game/screens/UpgradeCatalogue.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimEffects.h"
@@ -30,7 +31,6 @@
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
-#include "game/world/UpgradeCatalogue.h"
 
 namespace {
 

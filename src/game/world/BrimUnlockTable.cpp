@@ -2,8 +2,8 @@
 
 #include "files/ReadTextFile.h"
 #include "foundation/Tokenizer.h"
+#include "game/screens/BrimProgress.h"
 #include "game/world/BrimMap.h"
-#include "game/world/BrimProgress.h"
 #include "game/world/Game.h"
 #include "game/world/TextUtils.h"
 

@@ -13,14 +13,14 @@
 #include "files/FileManager.h"
 #include "files/ImageContainer.h"
 #include "files/Profiles.h"
+#include "game/screens/BrimProgress.h"
 #include "game/world/BrimMap.h"
-#include "game/world/BrimProgress.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/SoundTags.h"
 #include "game/world/TMobShader.h"
-#include "scene/FrameManager.h"
 #include "platform/win32/Folder.h"
+#include "scene/FrameManager.h"
 #include "sound/SoundSystem.h"
 
 Game* gGame = nullptr;

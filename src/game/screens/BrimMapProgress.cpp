@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <climits>
 
+#include "game/screens/BrimProgress.h"
+#include "game/screens/UpgradeCatalogue.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
-#include "game/world/BrimProgress.h"
-#include "game/world/UpgradeCatalogue.h"
 
 bool BrimMap::isEpisodeUnlocked(int32_t episode) const {
   if (getEpisodeLevelCount(episode) <= 0) return false;

@@ -1,7 +1,7 @@
 // The release over the episode carousel and the level select.
+#include "game/screens/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
-#include "game/world/BrimProgress.h"
 #include "game/world/LocalStrings.h"
 
 bool BrimMap::isHardcoreUnlocked(int32_t /*episode*/) const { return true; }

@@ -1,4 +1,4 @@
-#include "game/world/UpgradeCatalogue.h"
+#include "game/screens/UpgradeCatalogue.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,8 +10,8 @@
 #include "foundation/Log.h"
 #include "foundation/Math.h"
 #include "foundation/StringUtils.h"
+#include "game/screens/BrimProgress.h"
 #include "game/world/BrimMap.h"
-#include "game/world/BrimProgress.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
 #include "game/world/BrimUnlockTable.h"

@@ -1,4 +1,4 @@
-#include "game/world/BrimProgress.h"
+#include "game/screens/BrimProgress.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,10 +9,10 @@
 #include "files/Profiles.h"
 #include "foundation/StringUtils.h"
 #include "game/screens/BrimTutorial.h"
+#include "game/screens/UpgradeCatalogue.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
-#include "game/world/UpgradeCatalogue.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "Core/Render/ParticleEmitter.h"
 #include "foundation/StringUtils.h"
+#include "game/screens/BrimProgress.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDLevelName.h"
@@ -13,9 +14,8 @@
 #include "game/world/BrimMap.h"
 #include "game/world/BrimMapLayer.h"
 #include "game/world/BrimRecords.h"
-#include "game/world/BrimTower.h"
-#include "game/world/BrimProgress.h"
 #include "game/world/BrimSpell.h"
+#include "game/world/BrimTower.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "game/world/SoundTags.h"
