@@ -74,13 +74,13 @@ struct File {
 // Parses a particle file; on failure returns false and sets error.
 bool ParseFile(const char* text, size_t size, File& out, std::string& error);
 
+// A particle's life is its type's: 32 bytes a particle, the step's working set.
 struct Particle {
   int type = 0;
   float x = 0.0f, y = 0.0f;
   float vx = 0.0f, vy = 0.0f;
   float angle_deg = 0.0f;
   double age_ms = 0.0;
-  double life_ms = 1.0;
 };
 
 struct ListRange {

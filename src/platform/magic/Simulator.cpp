@@ -37,7 +37,6 @@ void Spawn(Emitter& e, int type_index, const TypeDef& t) {
   // Counter-clockwise on a y-down screen: 90 degrees points up.
   p.vx = static_cast<float>(std::cos(rad) * t.speed);
   p.vy = static_cast<float>(-std::sin(rad) * t.speed);
-  p.life_ms = t.life_ms;
   e.particles.push_back(p);
 }
 
@@ -66,21 +65,34 @@ void Rewind(Emitter& e) {
 void Step(Emitter& e, double dt_ms) {
   const EmitterDef& def = *e.def;
   const float dts = static_cast<float>(dt_ms / 1000.0);
+  // What a step adds for each type, worked out once a step rather than once a particle.
+  struct TypeStep {
+    double life_ms;
+    float gx, gy, turn;
+  };
+  TypeStep steps[kMaxTypesPerEmitter];
+  const size_t types = std::min(def.types.size(), static_cast<size_t>(kMaxTypesPerEmitter));
+  for (size_t i = 0; i < types; ++i) {
+    const TypeDef& t = def.types[i];
+    steps[i] = TypeStep{t.life_ms, t.gravity_x * dts, t.gravity_y * dts, t.rot_speed_deg * dts};
+  }
   // Age and move the live particles; the dead ones leave in order.
+  Particle* particles = e.particles.data();
+  const size_t count = e.particles.size();
   size_t kept = 0;
-  for (size_t i = 0; i < e.particles.size(); ++i) {
-    Particle p = e.particles[i];
+  for (size_t i = 0; i < count; ++i) {
+    Particle p = particles[i];
     p.age_ms += dt_ms;
-    if (p.age_ms >= p.life_ms) continue;
-    const TypeDef& t = def.types[static_cast<size_t>(p.type)];
-    p.vx += t.gravity_x * dts;
-    p.vy += t.gravity_y * dts;
+    const TypeStep& s = steps[static_cast<size_t>(p.type)];
+    if (p.age_ms >= s.life_ms) continue;
+    p.vx += s.gx;
+    p.vy += s.gy;
     p.x += p.vx * dts;
     p.y += p.vy * dts;
     // fmod leaves a value inside (-360, 360) as it is: only the others need the call.
-    const float turned = p.angle_deg + t.rot_speed_deg * dts;
+    const float turned = p.angle_deg + s.turn;
     p.angle_deg = turned < 360.0f && turned > -360.0f ? turned : std::fmod(turned, 360.0f);
-    e.particles[kept++] = p;
+    particles[kept++] = p;
   }
   e.particles.resize(kept);
 
@@ -141,7 +153,7 @@ void BuildLists(Emitter& e) {
 
 void ParticleCorners(const Emitter& e, const Particle& p, ParticleVertexes& out) {
   const TypeDef& t = e.def->types[static_cast<size_t>(p.type)];
-  double k = p.life_ms > 0.0 ? std::clamp(p.age_ms / p.life_ms, 0.0, 1.0) : 1.0;
+  double k = t.life_ms > 0.0 ? std::clamp(p.age_ms / t.life_ms, 0.0, 1.0) : 1.0;
   float size = static_cast<float>(t.size0 + (t.size1 - t.size0) * k);
   float h = size * 0.5f;
   double rad = static_cast<double>(p.angle_deg) * kPi / 180.0;
