@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/magic/Magic.h"
@@ -411,6 +414,42 @@ TEST_F(MagicTest, SeededRunsRepeatAndDuplicatesAreIndependent) {
   EXPECT_NE(r1, first);
   magic::UnloadEmitter(d1);
   magic::UnloadEmitter(d2);
+}
+
+TEST_F(MagicTest, ManyEmittersKeepTheirOwnStateThroughLoadsAndUnloads) {
+  // Each emitter is told apart by its position; handles of later rounds run past those of
+  // earlier ones that still live, and unloads leave gaps between them.
+  std::vector<std::pair<magic::EmitterHandle, float>> live;
+  std::vector<magic::EmitterHandle> gone;
+  uint32_t rng = 12345;
+  float next = 0.0f;
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 1500; ++i) {
+      magic::EmitterHandle e = magic::LoadEmitter(file_, "top");
+      ASSERT_GT(e, 0);
+      const magic::Point at{next, -next};
+      ASSERT_EQ(magic::SetEmitterPosition(e, &at), magic::kOk);
+      live.emplace_back(e, next);
+      next += 1.0f;
+    }
+    for (size_t i = 0; i < live.size();) {
+      rng = rng * 1664525u + 1013904223u;
+      if ((rng >> 16) % 3 == 0) {
+        ASSERT_EQ(magic::UnloadEmitter(live[i].first), magic::kOk);
+        gone.push_back(live[i].first);
+        live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
+    }
+    for (const auto& [e, x] : live) {
+      magic::Point got;
+      ASSERT_EQ(magic::GetEmitterPosition(e, &got), magic::kOk) << e;
+      ASSERT_EQ(got.x, x) << e;
+    }
+    for (magic::EmitterHandle e : gone) ASSERT_FALSE(magic::IsEmitter(e)) << e;
+  }
+  for (const auto& entry : live) EXPECT_EQ(magic::UnloadEmitter(entry.first), magic::kOk);
 }
 
 TEST_F(MagicTest, EmittersOutliveTheirFile) {

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/magic/MagicInternal.h"
 
@@ -17,9 +17,91 @@ namespace {
 using detail::Emitter;
 using detail::File;
 
+// Emitters by handle, looked up on every call of an emitter's update and never walked: an
+// open-addressing table of (handle, emitter) pairs, so that a look-up reads one slot before
+// the emitter. Handles are mostly consecutive, so they index the slots as they are.
+class EmitterTable {
+ public:
+  EmitterTable() = default;
+  EmitterTable(const EmitterTable&) = delete;
+  EmitterTable& operator=(const EmitterTable&) = delete;
+  ~EmitterTable() {
+    for (Slot& slot : slots_) delete slot.emitter;
+  }
+
+  Emitter* find(int handle) const {
+    if (slots_.empty() || handle <= 0) return nullptr;
+    for (size_t i = Home(handle);; i = Next(i)) {
+      const Slot& slot = slots_[i];
+      if (slot.handle == handle) return slot.emitter;
+      if (slot.handle == 0) return nullptr;
+    }
+  }
+
+  bool count(int handle) const { return find(handle) != nullptr; }
+
+  // The handle is new and above 0.
+  void insert(int handle, std::unique_ptr<Emitter> emitter) {
+    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    size_t i = Home(handle);
+    while (slots_[i].handle != 0) i = Next(i);
+    slots_[i] = Slot{handle, emitter.release()};
+    ++size_;
+  }
+
+  bool erase(int handle) {
+    if (slots_.empty() || handle <= 0) return false;
+    size_t i = Home(handle);
+    while (slots_[i].handle != handle) {
+      if (slots_[i].handle == 0) return false;
+      i = Next(i);
+    }
+    delete slots_[i].emitter;
+    // Later slots of the run move back into the gap if their home allows, so that every
+    // search still stops only at an empty slot past what it looks for.
+    for (size_t gap = i, j = Next(i);; j = Next(j)) {
+      if (slots_[j].handle == 0) {
+        slots_[gap] = Slot{};
+        break;
+      }
+      const size_t home = Home(slots_[j].handle);
+      // Whether home lies cyclically in (gap, j]: then the entry must stay.
+      const bool stays = gap <= j ? (gap < home && home <= j) : (gap < home || home <= j);
+      if (stays) continue;
+      slots_[gap] = slots_[j];
+      gap = j;
+    }
+    --size_;
+    return true;
+  }
+
+ private:
+  struct Slot {
+    int handle = 0;  // 0: empty
+    Emitter* emitter = nullptr;
+  };
+
+  size_t Home(int handle) const { return static_cast<size_t>(static_cast<unsigned>(handle)) & (slots_.size() - 1); }
+  size_t Next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
+
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    for (const Slot& slot : old) {
+      if (slot.handle == 0) continue;
+      size_t i = Home(slot.handle);
+      while (slots_[i].handle != 0) i = Next(i);
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;  // a power of two long, at most half full
+  size_t size_ = 0;
+};
+
 struct Library {
   std::map<int, std::unique_ptr<File>> files;
-  std::unordered_map<int, std::unique_ptr<Emitter>> emitters;  // looked up every update, never walked
+  EmitterTable emitters;
   int next_handle = 1;
   std::string last_error;
   // The emitter found last: one emitter's update asks for it several times in a row.
@@ -50,11 +132,11 @@ File* FindFile(FileHandle h) {
 Emitter* FindEmitter(EmitterHandle h) {
   Library& lib = Lib();
   if (lib.found != nullptr && lib.found_handle == h) return lib.found;
-  auto it = lib.emitters.find(h);
-  if (it == lib.emitters.end()) return nullptr;
+  Emitter* e = lib.emitters.find(h);
+  if (e == nullptr) return nullptr;
   lib.found_handle = h;
-  lib.found = it->second.get();
-  return lib.found;
+  lib.found = e;
+  return e;
 }
 
 uint64_t HashName(const std::string& s) {
@@ -235,7 +317,7 @@ EmitterHandle LoadEmitter(FileHandle file, const char* name) {
     e->accumulators.assign(def->types.size(), 0.0);
     Library& lib = Lib();
     int h = lib.NewHandle();
-    lib.emitters[h] = std::move(e);
+    lib.emitters.insert(h, std::move(e));
     return h;
   }
   return 0;
@@ -257,7 +339,7 @@ EmitterHandle DuplicateEmitter(EmitterHandle emitter) {
   Reseed(*e, detail::SplitMix(mix));
   Library& lib = Lib();
   int h = lib.NewHandle();
-  lib.emitters[h] = std::move(e);
+  lib.emitters.insert(h, std::move(e));
   return h;
 }
 
