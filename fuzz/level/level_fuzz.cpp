@@ -64,10 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     BrimMap map;
     Game::setMap(&map);
-    map.hud = new HUD();
-    map.waves = new BrimWaveManager();
-    map.routes = new BrimRoutes();
-    map.score = new BrimLevelScore();
+    map.hud = std::make_unique<HUD>();
+    map.waves = std::make_unique<BrimWaveManager>();
+    map.routes = std::make_unique<BrimRoutes>();
+    map.score = std::make_unique<BrimLevelScore>();
     map.levelPath = u"brim/levels_normal/level_01_01.xml";
     if (map.startLevel()) {
       Check(map.uiState == 0 && map.mapLayer != nullptr);

@@ -93,22 +93,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static BrimMap* map = [] {
     auto* m = new BrimMap();
     parseSetupSheet("0;5;2;0;0\n1;3;3;4;0\n2;2;0;99;1\n", m->setupSheet);
-    m->score = new BrimLevelScore();
+    m->score = std::make_unique<BrimLevelScore>();
     return m;
   }();
   Game::setMap(map);
   file::ProfileStore store(&folder.folder);
   store.LoadFromMemory(reinterpret_cast<const char*>(data), size);
   {
-    BrimProgress progress(&store);
-    map->progress = &progress;
+    map->progress = std::make_unique<BrimProgress>(&store);
+    BrimProgress& progress = *map->progress;
     ReadEverything(progress, *map);
     progress.resetProfile();
     ReadEverything(progress, *map);
     progress.deleteProfile();
     ReadEverything(progress, *map);
     if (progress.profileElement() == nullptr) std::abort();
-    map->progress = nullptr;
+    map->progress.reset();
   }
   Game::setMap(nullptr);
   return 0;

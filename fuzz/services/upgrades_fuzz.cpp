@@ -29,9 +29,9 @@ struct World {
     for (char c : folderPath) root += static_cast<char16_t>(static_cast<unsigned char>(c));
     folder.SetRootPath(root);
     store.Select(u"fuzz");
-    map.progress = new BrimProgress(&store);
-    map.unlockTable = new BrimUnlockTable("0;0;1,2,3\n");
-    map.upgradeCatalogue = new UpgradeCatalogue();
+    map.progress = std::make_unique<BrimProgress>(&store);
+    map.unlockTable = std::make_unique<BrimUnlockTable>("0;0;1,2,3\n");
+    map.upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
   }
   ~World() {
     std::error_code error;

@@ -81,7 +81,7 @@ class LevelInput : public SampleGameTest {
   }
   // The press point of the open menu's item of that value, as the menu lays it out.
   math::Point3 Item(int32_t value) const {
-    const BrimContextMenu* menu = map->contextMenu;
+    const BrimContextMenu* menu = map->contextMenu.get();
     for (const BrimContextMenuItem* item : menu->items)
       if (item->value == value) return menu->pointAt(item->angle, menu->radius * menu->edgeFactor());
     ADD_FAILURE() << "no item " << value;

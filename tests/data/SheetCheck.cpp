@@ -337,8 +337,8 @@ void CheckLevel(BrimMap& map, const std::string& path) {
 TEST_F(Sheets, EveryLevelLoadsThroughTheLevelReaderAndItsPathsReachTheGoal) {
   BrimMap map;
   Game::setMap(&map);
-  map.waves = new BrimWaveManager();
-  map.routes = new BrimRoutes();
+  map.waves = std::make_unique<BrimWaveManager>();
+  map.routes = std::make_unique<BrimRoutes>();
   map.loadSheets();
   EXPECT_EQ(map.getEpisodeCount(), 2);
   int normal = 0, hardcore = 0;

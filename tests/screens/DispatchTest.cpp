@@ -64,10 +64,10 @@ class Dispatch : public screenstest::ScreensTest {
                                Layer("button/speed_btn", 120, 0, 50, 50) + Layer("button/options_btn", 180, 0, 50, 50) +
                                Layer("spell/s0", 300, 0, 70, 70) + Layer("spell/s1", 400, 0, 70, 70) +
                                Layer("spell/s2", 500, 0, 70, 70));
-    map.hud = new HUD();
+    map.hud = std::make_unique<HUD>();
     map.hud->setFactory(new Screens(&journal));
-    map.score = new BrimLevelScore();
-    map.spellSheet = new SpellSheet();
+    map.score = std::make_unique<BrimLevelScore>();
+    map.spellSheet = std::make_unique<SpellSheet>();
     for (int id : {0, 2, 3}) {  // spells 0, 2 and 3: button 1 holds spell 2
       auto* row = new SpellSheetRow();
       row->spellId = id;
@@ -76,17 +76,15 @@ class Dispatch : public screenstest::ScreensTest {
       row->image1->SetTextureRegion(nullptr, 70, 70, render::AtlasRect());
       map.spellSheet->rows.push_back(row);
     }
-    map.unlockTable = new BrimUnlockTable(std::string());
+    map.unlockTable = std::make_unique<BrimUnlockTable>(std::string());
     map.mode = 3;
     for (int id : {0, 2, 3}) map.hud->addSpellButton(id);
     map.uiState = 0;
     map.speed = 0.5f;
   }
   void TearDown() override {
-    delete map.hud;
-    map.hud = nullptr;
-    delete map.spellSheet;
-    map.spellSheet = nullptr;
+    map.hud.reset();
+    map.spellSheet.reset();
     BrimTutorial::Destroy();
     ScreensTest::TearDown();
   }

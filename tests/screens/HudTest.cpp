@@ -147,12 +147,12 @@ TEST_F(HudStack, RoutingAndTheTopWindowsAnswer) {
   EXPECT_EQ(hud->spellSlots[0]->name, u"s0");
   ASSERT_EQ(hud->textRects.count(u"text/waves"), 1u);  // the overlay keeps the full name
   // One spell button in the slot, with a 70-pixel ready picture.
-  map.spellSheet = new SpellSheet();
+  map.spellSheet = std::make_unique<SpellSheet>();
   auto* row = new SpellSheetRow();
   row->image1 = new render::Image();
   row->image1->SetTextureRegion(nullptr, 70, 70, render::AtlasRect());
   map.spellSheet->rows.push_back(row);
-  map.unlockTable = new BrimUnlockTable(std::string());
+  map.unlockTable = std::make_unique<BrimUnlockTable>(std::string());
   map.mode = 3;  // hardcore allows every spell
   hud->addSpellButton(0);
   hud->addSpellButton(0);  // no second slot
@@ -182,14 +182,12 @@ TEST_F(HudStack, RoutingAndTheTopWindowsAnswer) {
   topWindow->answer = u"ok";
   EXPECT_EQ(hud->click(135, 35), u"ok");
   hud.reset();
-  delete map.spellSheet;
-  map.spellSheet = nullptr;
-  delete map.unlockTable;
-  map.unlockTable = nullptr;
+  map.spellSheet.reset();
+  map.unlockTable.reset();
 }
 
 TEST_F(HudStack, OverlayTexts) {
-  map.waves = new BrimWaveManager();
+  map.waves = std::make_unique<BrimWaveManager>();
   for (int i = 0; i < 12; ++i) {
     auto* wave = new BrimWaveProto();
     wave->linked = i < 10 ? -1 : 0;  // ten groups, two linked waves
@@ -214,15 +212,14 @@ TEST_F(HudStack, OverlayTexts) {
     EXPECT_EQ(*hud->findText(u"text/waves"), c.waves);
     EXPECT_EQ(*hud->findText(u"text/mana"), c.mana);
   }
-  map.score = new BrimLevelScore();
-  map.hud = hud.get();
+  map.score = std::make_unique<BrimLevelScore>();
+  map.hud = std::move(hud);
   map.score->addCrystals(12);  // the score refreshes the overlay
-  EXPECT_EQ(*hud->findText(u"text/crystals"), u"12");
+  EXPECT_EQ(*map.hud->findText(u"text/crystals"), u"12");
   map.score->addGold(30);
   map.score->tick(0.0f);
-  EXPECT_EQ(*hud->findText(u"text/coins"), u"4");  // the shown gold counts up
-  map.hud = nullptr;
-  hud.reset();
+  EXPECT_EQ(*map.hud->findText(u"text/coins"), u"4");  // the shown gold counts up
+  map.hud.reset();
 }
 
 // Records the screens asked for.
@@ -303,8 +300,8 @@ class SpellButtons : public worldtest::ServicesTest {
     w9::SoundTags::Instance()->requested = &played;
     tinyxml2::XMLDocument doc;
     doc.Parse("<data><units><unit id=\"500\" cooldown=\"10\"/><unit id=\"504\" cooldown=\"4\"/></units></data>");
-    map.protoDatabase = new ProtoDatabase(doc.RootElement());
-    map.spellSheet = new SpellSheet();
+    map.protoDatabase = std::make_unique<ProtoDatabase>(doc.RootElement());
+    map.spellSheet = std::make_unique<SpellSheet>();
     for (int id : {0, 4}) {
       auto* row = new SpellSheetRow();
       row->spellId = id;
@@ -314,7 +311,7 @@ class SpellButtons : public worldtest::ServicesTest {
       row->image1->SetTextureRegion(nullptr, 140, 70, render::AtlasRect());  // drawn 70 wide
       map.spellSheet->rows.push_back(row);
     }
-    map.hud = new HUD();
+    map.hud = std::make_unique<HUD>();
     map.hud->setFactory(new FakeScreens(&journal));
     button.centreX = 100.0f;
     button.centreY = 100.0f;

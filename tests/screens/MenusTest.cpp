@@ -71,8 +71,7 @@ class Menus : public worldtest::ServicesTest {
     StartProgress();
   }
   void TearDown() override {
-    delete map.hud;
-    map.hud = nullptr;
+    map.hud.reset();
     w9::SoundTags::Instance()->requested = nullptr;
     render::ParticleSystem::Instance()->ClearPrototypes();
     BrimTutorial::Destroy();
@@ -81,7 +80,7 @@ class Menus : public worldtest::ServicesTest {
   }
   // The real HUD with the program's own screens; the named one shown and on the stack.
   void ShowMainMenu() {
-    map.hud = new HUD();
+    map.hud = std::make_unique<HUD>();
     map.hud->showMainMenu();
     map.hud->update(0.0f);
   }
@@ -191,7 +190,7 @@ TEST_F(Menus, MainMenuPlayAndShopThroughTheReleaseHandler) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.profile && map.progress->currentProfileName.empty()) map.progress->createProfile(u"Ann");
-    delete map.hud;
+    map.hud.reset();
     map.shopReturn.clear();
     ShowMainMenu();
     ASSERT_NE(dynamic_cast<HUDMainMenu*>(map.hud->top()), nullptr);
@@ -311,7 +310,7 @@ TEST_F(Profiles, PressingTheCurrentSlotSavesAgain) {
 }
 
 TEST_F(Profiles, DeleteAsksOnlyWithACurrentProfile) {
-  map.hud = new HUD();
+  map.hud = std::make_unique<HUD>();
   map.hud->showProfiles();
   map.hud->update(0.0f);
   auto* screen = dynamic_cast<HUDProfiles*>(map.hud->top());
@@ -354,8 +353,8 @@ TEST_F(Profiles, ReleaseHandler) {
     while (map.progress->profileNames.size() > static_cast<size_t>(c.names)) map.progress->deleteProfile();
     for (int i = static_cast<int>(map.progress->profileNames.size()); i < c.names; ++i)
       map.progress->createProfile(names[i]);
-    delete map.hud;
-    map.hud = new HUD();
+    map.hud.reset();
+    map.hud = std::make_unique<HUD>();
     map.hud->showProfiles();
     map.hud->update(0.0f);
     map.onTouchUp(c.x, c.y);
@@ -443,8 +442,8 @@ TEST_F(NameEntry, TheCharacterRule) {
 TEST_F(NameEntry, TakenNamesAndTheStartingText) {
   // Three profiles in the file, the first the hidden default one named "Def".
   WriteProfiles(R"(<Profiles currentProfile="Bob"><Profile name="Def"/><Profile name="Ann"/><Profile name="Bob"/></Profiles>)");
-  delete map.progress;
-  delete map.score;
+  map.progress.reset();
+  map.score.reset();
   StartProgress();
   map.uiState = 14;
   HUDModalInput fresh;
@@ -493,8 +492,8 @@ TEST_F(NameEntry, OkAndCancelGoWhereTheEntryCameFrom) {
     SCOPED_TRACE(c.what);
     while (!map.progress->profileNames.empty()) map.progress->deleteProfile();
     if (c.rename) map.progress->createProfile(u"Ann");
-    delete map.hud;
-    map.hud = new HUD();
+    map.hud.reset();
+    map.hud = std::make_unique<HUD>();
     if (c.fromMenu) {
       map.hud->showMainMenu();
       map.hud->update(0.0f);

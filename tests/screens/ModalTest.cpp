@@ -131,7 +131,7 @@ TEST_F(ModalTest, Confirmations) {
   StartProgress();
   map.progress->createProfile(u"Ann");
   map.progress->createProfile(u"Bob");
-  map.hud = new HUD();
+  map.hud = std::make_unique<HUD>();
   auto* screen = new CountingScreen();
   map.hud->pushWindow(screen);
   map.hud->update(0.0f);
@@ -172,8 +172,7 @@ TEST_F(ModalTest, Confirmations) {
   EXPECT_EQ(tutorial->visible, 0);
   EXPECT_FALSE(map.progress->isTutorialEnabled());
   board.setConfirmation(nullptr);
-  delete map.hud;
-  map.hud = nullptr;
+  map.hud.reset();
 }
 
 TEST_F(ModalTest, PlayCaptionTakesTheLargeFont) {

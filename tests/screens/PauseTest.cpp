@@ -119,7 +119,7 @@ TEST_F(Pause, ClicksAnswerTheButtonWithASound) {
 }
 
 TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
-  map.hud = new HUD();
+  map.hud = std::make_unique<HUD>();
   map.uiState = 0;
   map.speed = 2.0f;
   BrimTutorial* tutorial = BrimTutorial::Instance();
@@ -139,8 +139,7 @@ TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
   EXPECT_EQ(played, std::vector<std::u16string>{u"simple"});
   EXPECT_EQ(tutorial->visible, 1);  // the step's overlay is back
   EXPECT_TRUE(tutorial->skipButton->IsVisible());
-  delete map.hud;
-  map.hud = nullptr;
+  map.hud.reset();
 }
 
 }  // namespace

@@ -70,12 +70,11 @@ class ProgressScreensTest : public worldtest::ServicesTest, public ScreenPieces 
     w9::SoundTags::Instance()->requested = &played;
     LocalStrings::Instance()->table.clear();  // every text reads as its key
     StartProgress();
-    map.hud = new HUD();
+    map.hud = std::make_unique<HUD>();
     map.uiState = 0;
   }
   void TearDown() override {
-    delete map.hud;
-    map.hud = nullptr;
+    map.hud.reset();
     w9::SoundTags::Instance()->requested = nullptr;
     BrimTutorial::Destroy();
     ServicesTest::TearDown();

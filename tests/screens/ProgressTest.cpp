@@ -182,7 +182,7 @@ TEST_F(Progress, BuildSpotsAreSharedOutsideHardcore) {
 }
 
 TEST_F(Progress, UpgradeLevelsFromTheCatalogueList) {
-  map.upgradeCatalogue = new UpgradeCatalogue();
+  map.upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
   map.upgradeCatalogue->loadFromText(
       "<upgrades><upgrade id=\"5\"><targets/></upgrade><upgrade id=\"7\"><targets/></upgrade></upgrades>");
   WriteProfiles(Doc("Ann", "<Profile name=\"Ann\"/>"));
@@ -212,7 +212,7 @@ TEST_F(Progress, UpgradeLevelsFromTheCatalogueList) {
 }
 
 TEST_F(Progress, PlantedValuesAreReadWithinTheirRangesAndLeftAsTheyAre) {
-  map.upgradeCatalogue = new UpgradeCatalogue();
+  map.upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
   map.upgradeCatalogue->loadFromText(
       "<upgrades><upgrade id=\"5\"><targets/><steps><step cost_r=\"1\"/><step cost_r=\"2\"/>"
       "<step cost_r=\"3\"/></steps></upgrade><upgrade id=\"7\"><targets/><steps><step cost_r=\"1\"/>"

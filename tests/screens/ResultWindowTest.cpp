@@ -44,7 +44,7 @@ class ResultWindow : public worldtest::ServicesTest {
     for (int i = 0; i < GameWindow::kFontCount; ++i)
       board.fonts[i] = resource::ResourceManager::Instance()->Get<render::BMFont>(u"r" + std::u16string(1, u'0' + i));
     StartProgress();
-    map.hud = new HUD();
+    map.hud = std::make_unique<HUD>();
     map.setupSheet[0].levelCount = 2;
     map.setupSheet[6].levelCount = 1;
     map.startLives = 25.0f;

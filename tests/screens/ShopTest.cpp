@@ -81,21 +81,20 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
     w9::SoundTags::Instance()->requested = &played;
     Switches(true, true);
     StartProgress();
-    map.upgradeCatalogue = new UpgradeCatalogue();
+    map.upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
     // Section 0: five plates; section 1: four; section 2: none available.
     map.upgradeCatalogue->loadFromText(
         "<upgrades>" + Upgrade(1, 0, {10}) + Upgrade(2, 0, {10, 20, 30}) + Upgrade(3, 0, {5, 50}) +
         Upgrade(4, 0, {40}) + Upgrade(5, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}) + Upgrade(11, 1, {1}) +
         Upgrade(12, 1, {1}) + Upgrade(13, 1, {1}) + Upgrade(14, 1, {1}) + Upgrade(21, 2, {1}, 123) + "</upgrades>");
-    map.hud = new HUD();
+    map.hud = std::make_unique<HUD>();
     map.hud->setFactory(new Screens(&journal));
     map.mode = 1;
     map.uiState = 7;
     Balance(0);
   }
   void TearDown() override {
-    delete map.hud;
-    map.hud = nullptr;
+    map.hud.reset();
     w9::SoundTags::Instance()->requested = nullptr;
     FeatureConfig::Instance()->loadText("");
     BrimTutorial::Destroy();

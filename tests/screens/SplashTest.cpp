@@ -85,7 +85,7 @@ class SplashTest : public ScreensTest {
  protected:
   void SetUp() override {
     ScreensTest::SetUp();
-    map.hud = new HUD();
+    map.hud = std::make_unique<HUD>();
     map.hud->setFactory(new CountedMainMenu(&mainMenus));
     map.uiState = 12;
   }

@@ -60,7 +60,7 @@ class Tutorial : public worldtest::ServicesTest, public ScreenPieces {
     };
     data.Write("brim/ui/layers.xml", "<Layers>" + Layer("button/play_btn", 0, 0, 50, 50) + "</Layers>");
     StartProgress();
-    map.hud = new HUD();
+    map.hud = std::make_unique<HUD>();
     w9::SoundTags::Instance()->requested = &played;
   }
   void TearDown() override {

@@ -74,7 +74,7 @@ TEST_F(UnlockMessage, WithoutAnyIconTheFirstOkCloses) {
 }
 
 TEST_F(UnlockMessage, OnlyTheLastOkResumesTheLevel) {
-  map.hud = new HUD();
+  map.hud = std::make_unique<HUD>();
   map.speed = 1.0f;
   map.hud->showUnlockMessage({12, 15});
   map.hud->update(0.0f);
@@ -88,8 +88,7 @@ TEST_F(UnlockMessage, OnlyTheLastOkResumesTheLevel) {
   EXPECT_EQ(map.hud->top(), nullptr);
   EXPECT_EQ(map.speed, 1.0f);
   EXPECT_NE(board.getBanner(), nullptr);
-  delete map.hud;
-  map.hud = nullptr;
+  map.hud.reset();
 }
 
 }  // namespace

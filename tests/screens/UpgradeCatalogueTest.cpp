@@ -78,9 +78,9 @@ class Catalogue : public worldtest::ServicesTest {
     WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"P\"/><Profile name=\"Ann\"/></Profiles>");
     StartProgress();
     map.mode = 1;
-    map.unlockTable = new BrimUnlockTable("0;0;100\n");
-    map.upgradeCatalogue = new UpgradeCatalogue();
-    cat = map.upgradeCatalogue;
+    map.unlockTable = std::make_unique<BrimUnlockTable>("0;0;100\n");
+    map.upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
+    cat = map.upgradeCatalogue.get();
     cat->loadFromText(R"(<upgrades>
       <upgrade id="1" section="0" icon="cheap"><targets><target id="200"/><target id="100"/></targets>
         <steps>

@@ -43,9 +43,9 @@ class ServicesTest : public ::testing::Test {
   // Loads the store and gives the map its progress store and score.
   BrimProgress* StartProgress() {
     store.Load();
-    map.progress = new BrimProgress(&store);
-    map.score = new BrimLevelScore();
-    return map.progress;
+    map.progress = std::make_unique<BrimProgress>(&store);
+    map.score = std::make_unique<BrimLevelScore>();
+    return map.progress.get();
   }
 
   // A level in mode 1 for the store's one profile "Ann": its progress and score, a wave
@@ -54,8 +54,8 @@ class ServicesTest : public ::testing::Test {
     WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"Ann\"/></Profiles>");
     StartProgress();
     map.mode = 1;
-    map.waves = new BrimWaveManager();
-    map.upgradeCatalogue = new UpgradeCatalogue();
+    map.waves = std::make_unique<BrimWaveManager>();
+    map.upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
   }
 
   // One element printed compactly, for golden comparisons.

@@ -45,8 +45,8 @@ class ContextMenu : public ::testing::Test {
     ASSERT_EQ(render.Init(), CX_OK);
     Game::setMap(&map);
     map.mode = 3;  // hardcore: the unlock table allows every tower
-    map.protoDatabase = worldtest::databaseOf(kTowers, "towers").release();
-    map.score = new BrimLevelScore();
+    map.protoDatabase = worldtest::databaseOf(kTowers, "towers");
+    map.score = std::make_unique<BrimLevelScore>();
     map.radiusImage = Image("radius", 336);
     for (int32_t id : {10000, 20000, 30000, 40000}) map.towerIcons[id] = Image("tower" + std::to_string(id));
     map.levelImages[0] = Image("lvl2");
@@ -216,7 +216,7 @@ TEST_F(ContextMenu, OpensAndClosesInAFifthOfASecond) {
 TEST_F(ContextMenu, TheMapDeletesAClosedMenuWhenItDraws) {
   map.running = 1;
   map.uiState = 0;
-  map.contextMenu = new BrimContextMenu();  // no items: it goes inactive at its first draw
+  map.contextMenu = std::make_unique<BrimContextMenu>();  // no items: it goes inactive at its first draw
   render.Frame([&] {
     render::Graphics g(&render);
     map.draw(&g);

@@ -24,7 +24,7 @@ class Drawing : public ::testing::Test {
   void SetUp() override {
     map = std::make_unique<BrimMap>();
     Game::setMap(map.get());
-    map->waves = new BrimWaveManager();
+    map->waves = std::make_unique<BrimWaveManager>();
     tinyxml2::XMLDocument doc;
     tinyxml2::XMLElement* data = doc.NewElement("data");
     doc.InsertEndChild(data);
@@ -34,7 +34,7 @@ class Drawing : public ::testing::Test {
         "id;parent;health;speed;fps;air;ice;rotating\n1;-1;100;10;10;0;0;0\n2;-1;100;10;10;1;0;0\n3;-1;100;10;10;0;1;0\n"
         "100;-1;0;0;10;0;0;0\n200;-1;0;0;10;0;0;1\n",
         units, doc);
-    map->protoDatabase = new ProtoDatabase(data);
+    map->protoDatabase = std::make_unique<ProtoDatabase>(data);
     for (int id : {1, 2, 3}) Dress(id);
   }
   void TearDown() override {

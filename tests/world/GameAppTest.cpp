@@ -124,7 +124,7 @@ Drawn Replay(Started& s, F record) {
 
 TEST_F(GameApp, SplashLogosLoadLooseAndDrawWithTheirVeil) {
   Started s = Start(1366, 768);
-  HUD* hud = Game::getMap()->hud;
+  HUD* hud = Game::getMap()->hud.get();
   hud->update(0.0f);  // the pushed window joins the stack
   auto* splash = dynamic_cast<BrimSplashScreens*>(hud->top());
   ASSERT_NE(splash, nullptr);
@@ -330,7 +330,7 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
   w9::SoundTags::Instance()->requested = &sounds;
   // A level in play: a locked spot, a wave hint, and the waves' clock 7.6 s before the hint's.
   map->uiState = 0;
-  if (map->mapLayer == nullptr) map->mapLayer = new BrimMapLayer("", map);
+  if (map->mapLayer == nullptr) map->mapLayer = std::make_unique<BrimMapLayer>("", map);
   static render::Image freeImage;  // the map outlives the test
   map->mapLayer->spotImages[0] = &freeImage;
   tinyxml2::XMLDocument doc;
@@ -399,7 +399,8 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
          EXPECT_EQ(sounds, std::vector<std::u16string>{u"simple"});
        }},
       {"the menu opened on the spot as the release handler does, open after a frame", [&] {
-         menu = map->contextMenu = new BrimContextMenu();
+         map->contextMenu = std::make_unique<BrimContextMenu>();
+         menu = map->contextMenu.get();
          menu->openForLockedSpot(spot);
          input->OnUpdate(dt);
        },

@@ -51,9 +51,9 @@ class LevelLoad : public worldtest::ServicesTest {
   void SetUp() override {
     ServicesTest::SetUp();
     StartProgress();
-    map.hud = new HUD();
-    map.waves = new BrimWaveManager();
-    map.routes = new BrimRoutes();
+    map.hud = std::make_unique<HUD>();
+    map.waves = std::make_unique<BrimWaveManager>();
+    map.routes = std::make_unique<BrimRoutes>();
     data.Write("brim/units_sheet.csv", "id\n1\n2\n");
     data.Write("brim/data/levels/t/layers.xml",
                "<Layers>"
@@ -137,7 +137,7 @@ TEST_F(LevelLoad, LivesAndStartGold) {
     EXPECT_EQ(map.score->shownGold, c.gold);
   }
   // A bought map-wide upgrade adds lives and start gold, except in hardcore.
-  map.upgradeCatalogue = new UpgradeCatalogue();
+  map.upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
   map.upgradeCatalogue->loadFromText(
       "<upgrades><upgrade id=\"2\" section=\"1\"><targets><target id=\"-1\"/></targets><steps>"
       "<step cost_r=\"5\"><attributes><p name=\"maxHP\" value=\"5\"/><p name=\"startBudget\" value=\"25\"/>"
@@ -296,14 +296,13 @@ TEST_F(LevelLoad, NewTowersOrTheLevelBanner) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
     GameWindow board;
-    map.unlockTable = new BrimUnlockTable(std::string(c.table));
+    map.unlockTable = std::make_unique<BrimUnlockTable>(std::string(c.table));
     map.mode = 1;
     Start();
     EXPECT_EQ(map.uiState, c.state);
     EXPECT_EQ(map.speed, c.state == 11 ? 0.0f : 1.0f);
     EXPECT_EQ(board.getBanner() != nullptr, c.banner);
-    delete map.unlockTable;
-    map.unlockTable = nullptr;
+    map.unlockTable.reset();
   }
 }
 

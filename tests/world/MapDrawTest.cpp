@@ -32,7 +32,7 @@ class MapDraw : public ::testing::Test {
     ASSERT_EQ(render.Init(), CX_OK);
     map.running = 1;
     map.uiState = 0;
-    map.mapLayer = new BrimMapLayer("", nullptr);
+    map.mapLayer = std::make_unique<BrimMapLayer>("", nullptr);
     // Art in list order: plain, above everything, a spot marker, a spot's bonus icon.
     for (const char16_t* name : {u"bg", u"^canopy", u"#0", u"##"}) {
       auto* sprite = new BrimFrameEntry();
@@ -45,13 +45,13 @@ class MapDraw : public ::testing::Test {
     hidden->image = Image("hidden");
     hidden->visible = false;
     map.mapLayer->sprites.push_back(hidden);
-    map.waveHints = new BrimWaveHints();
+    map.waveHints = std::make_unique<BrimWaveHints>();
     map.waveHints->image = Image("hint", 48);
     map.waveHints->addHint(100.0f, 300.0f);
-    map.floatingIcons = new FloatingIcons();
+    map.floatingIcons = std::make_unique<FloatingIcons>();
     map.floatingIcons->kindImages[4] = Image("money");
     map.floatingIcons->add(50.0f, 50.0f, 4);
-    map.waves = new BrimWaveManager();
+    map.waves = std::make_unique<BrimWaveManager>();
   }
   void TearDown() override {
     map.selectedSpellButton = nullptr;

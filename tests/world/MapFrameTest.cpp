@@ -53,8 +53,9 @@ class MapFrame : public ::testing::Test {
     Game::setMap(&map);
     map.running = 1;
     map.uiState = 0;
-    map.hud = hud = new ProbeHUD();
-    map.score = new BrimLevelScore();
+    hud = new ProbeHUD();
+    map.hud.reset(hud);
+    map.score = std::make_unique<BrimLevelScore>();
     level = new BrimEffect("long");
     level->emitter->SetState(1);
     map.levelEffects.push_back(level);
@@ -68,7 +69,7 @@ class MapFrame : public ::testing::Test {
     ambient->firstDelay = 1000.0f;
     map.ambientEmitters.push_back(ambient);
     // One wave whose only unit is due far in the future: its clock runs, nothing spawns.
-    map.waves = new BrimWaveManager();
+    map.waves = std::make_unique<BrimWaveManager>();
     auto* wave = new BrimWaveProto();
     auto* entry = new BrimWaveUnitEntry();
     entry->x = 1.0e6f;
@@ -134,7 +135,7 @@ TEST_F(MapFrame, SpeedScalesTheWorldButNotTheScreens) {
 TEST_F(MapFrame, OutsidePlayOnlyTheScreensRunAndTheTowerMenuGoes) {
   bool gone = false;
   auto* menu = new ProbeMenu(&gone);
-  map.contextMenu = menu;
+  map.contextMenu.reset(menu);
   map.update(0.1f);
   EXPECT_FLOAT_EQ(menu->seen, 0.1f);  // advanced with the real frame time while playing
   EXPECT_FALSE(gone);

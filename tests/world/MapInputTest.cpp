@@ -32,11 +32,11 @@ class MapInput : public worldtest::ServicesTest {
     map.uiState = 0;
     map.episode = 1;
     map.level = 2;
-    map.hud = new HUD();
-    map.waves = new BrimWaveManager();
-    map.waveHints = new BrimWaveHints();
-    map.floatingIcons = new FloatingIcons();
-    map.mapLayer = new BrimMapLayer("", nullptr);
+    map.hud = std::make_unique<HUD>();
+    map.waves = std::make_unique<BrimWaveManager>();
+    map.waveHints = std::make_unique<BrimWaveHints>();
+    map.floatingIcons = std::make_unique<FloatingIcons>();
+    map.mapLayer = std::make_unique<BrimMapLayer>("", nullptr);
     map.mapLayer->spotImages[0] = &freeImage;
     tinyxml2::XMLDocument doc;
     tinyxml2::XMLElement* data = doc.NewElement("data");
@@ -51,7 +51,7 @@ class MapInput : public worldtest::ServicesTest {
         "10001;10000;0;1;0;100;320;0;0\n"
         "10002;10000;0;2;1;150;340;0;0\n",
         towers, doc);
-    map.protoDatabase = new ProtoDatabase(data);
+    map.protoDatabase = std::make_unique<ProtoDatabase>(data);
     map.mode = 3;  // every tower allowed
     w9::SoundTags::Instance()->requested = &sounds;
   }
@@ -87,7 +87,7 @@ class MapInput : public worldtest::ServicesTest {
     menu->openForLockedSpot(spot);
     menu->phase = BrimContextMenu::kOpen;
     menu->arrange();
-    map.contextMenu = menu;
+    map.contextMenu.reset(menu);
     return menu;
   }
   // A free-spot menu as the release handler opens it, already open.
@@ -96,7 +96,7 @@ class MapInput : public worldtest::ServicesTest {
     menu->openForSpot(spot);
     menu->phase = BrimContextMenu::kOpen;
     menu->arrange();
-    map.contextMenu = menu;
+    map.contextMenu.reset(menu);
     return menu;
   }
   BrimContextMenu* TowerMenu(BrimTower* tower) {
@@ -104,7 +104,7 @@ class MapInput : public worldtest::ServicesTest {
     menu->openForTower(tower);
     menu->phase = BrimContextMenu::kOpen;
     menu->arrange();
-    map.contextMenu = menu;
+    map.contextMenu.reset(menu);
     return menu;
   }
   // The press point of the menu's item of that value.
@@ -116,8 +116,7 @@ class MapInput : public worldtest::ServicesTest {
   }
   void Press(const math::Point3& p) { map.onTouchDown(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y)); }
   void DropMenu() {
-    delete map.contextMenu;
-    map.contextMenu = nullptr;
+    map.contextMenu.reset();
   }
   Strings Events() const { return BrimTutorial::Instance()->events; }
 
@@ -166,8 +165,7 @@ TEST_F(MapInput, LockedSpotIsBoughtOnlyWithBothPrices) {
       EXPECT_EQ(ProfilesFile(), before);
       EXPECT_EQ(sounds, Strings{u"context_out"});
     }
-    delete map.contextMenu;
-    map.contextMenu = nullptr;
+    map.contextMenu.reset();
   }
 }
 
@@ -189,8 +187,7 @@ TEST_F(MapInput, APressWhileTheMenuOpensOrBesideItClosesIt) {
     map.onTouchDown(c.x, c.y);
     EXPECT_EQ(menu->phase, BrimContextMenu::kClosing);
     EXPECT_EQ(map.score->gold, 100);
-    delete map.contextMenu;
-    map.contextMenu = nullptr;
+    map.contextMenu.reset();
   }
 }
 

@@ -113,10 +113,10 @@ TEST(Records, SheetsLoadUnitsTowersAmmoAndReload) {
   map.loadRecordSheets();
   ASSERT_NE(map.protoDatabase, nullptr);
   EXPECT_EQ(topLevelIds(*map.protoDatabase), (std::vector<int32_t>{2, 1, 100}));
-  ProtoDatabase* first = map.protoDatabase;
+  ProtoDatabase* first = map.protoDatabase.get();
   dir.Write("brim/ammo_sheet.csv", "id\n900\n");
   map.loadRecordSheets();
-  EXPECT_EQ(map.protoDatabase, first);  // the same database, reloaded
+  EXPECT_EQ(map.protoDatabase.get(), first);  // the same database, reloaded
   EXPECT_EQ(topLevelIds(*map.protoDatabase), (std::vector<int32_t>{2, 1, 100, 900}));
   EXPECT_NE(map.protoDatabase->findProto(101), nullptr);
 }
@@ -124,8 +124,7 @@ TEST(Records, SheetsLoadUnitsTowersAmmoAndReload) {
 TEST(Records, UpgradedCopiesArePrivate) {
   BrimMap map;
   map.protoDatabase =
-      databaseOf("id;parent;strength;dropChance;addons;psd\n5;-1;3;4;dot/air;units/none\n6;5;2\n")
-          .release();
+      databaseOf("id;parent;strength;dropChance;addons;psd\n5;-1;3;4;dot/air;units/none\n6;5;2\n");
   Game::setMap(&map);
   std::unique_ptr<UnitProto> copy(createUpgradedProto(5));
   ASSERT_NE(copy, nullptr);

@@ -47,10 +47,10 @@ class RootBoard : public ::testing::Test {
  protected:
   void SetUp() override {
     board.map = new BrimMap();
-    board.map->hud = new HUD();
+    board.map->hud = std::make_unique<HUD>();
     board.map->hud->pushWindow(new ProbeWindow(&journal, "map"));
     board.map->hud->update(0.0f);  // a pushed window joins the stack at the HUD's next update
-    board.map->score = new BrimLevelScore();
+    board.map->score = std::make_unique<BrimLevelScore>();
     Game::setMap(board.map);
   }
   void TearDown() override {

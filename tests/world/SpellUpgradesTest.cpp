@@ -19,8 +19,8 @@ class SpellUpgrades : public worldtest::ServicesTest {
   void SetUp() override {
     ServicesTest::SetUp();
     StartUpgradedLevel();
-    map.bullets = new BrimBulletManager();
-    map.unlockTable = new BrimUnlockTable("0;0;3000\n");
+    map.bullets = std::make_unique<BrimBulletManager>();
+    map.unlockTable = std::make_unique<BrimUnlockTable>("0;0;3000\n");
     map.protoDatabase = worldtest::recordsOf(
         "id;parent;health;speed\n1;-1;100;100\n", "",
         "id;r;strength;speed;splash;firesplash;onAmmo\n3000;100;20;4;1;1;spell_fx\n");
@@ -65,7 +65,7 @@ TEST_F(SpellUpgrades, TheCastIsUpgradedTheLaterStrikesAreNot) {
 }
 
 TEST_F(SpellUpgrades, ADurationOfNothingPlaysTheEffectAsItIs) {
-  delete map.protoDatabase;
+  map.protoDatabase.reset();
   map.protoDatabase = worldtest::recordsOf("", "", "id;r;speed;onAmmo\n3000;100;0;spell_fx\n");
   castSpell(3000, 0.0f, 0.0f);
   ASSERT_EQ(map.spriteEffects.size(), 1u);

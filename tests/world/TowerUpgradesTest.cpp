@@ -13,7 +13,7 @@ class TowerUpgrades : public worldtest::ServicesTest {
   void SetUp() override {
     ServicesTest::SetUp();
     StartUpgradedLevel();
-    map.unlockTable = new BrimUnlockTable("0;0;100\n");
+    map.unlockTable = std::make_unique<BrimUnlockTable>("0;0;100\n");
     map.upgradeCatalogue->loadFromText(R"(<upgrades>
       <upgrade id="1" section="0"><targets><target id="100"/></targets><steps>
         <step cost_r="1"><attributes><p name="radius" value="10"/><p name="strength" value="25"/>

@@ -51,11 +51,11 @@ class Units : public ::testing::Test {
   void SetUp() override {
     map = std::make_unique<BrimMap>();
     Game::setMap(map.get());
-    map->waves = new BrimWaveManager();
-    map->score = new BrimLevelScore();
-    map->routes = new BrimRoutes();
-    map->floatingIcons = new FloatingIcons();
-    map->protoDatabase = databaseOf(kSheet).release();
+    map->waves = std::make_unique<BrimWaveManager>();
+    map->score = std::make_unique<BrimLevelScore>();
+    map->routes = std::make_unique<BrimRoutes>();
+    map->floatingIcons = std::make_unique<FloatingIcons>();
+    map->protoDatabase = databaseOf(kSheet);
     map->uiState = 0;
     map->lives = 25.0f;
     loadNetwork(*map, kNetwork);
@@ -69,8 +69,8 @@ class Units : public ::testing::Test {
   }
 
   void Records(const std::string& sheet) {
-    delete map->protoDatabase;
-    map->protoDatabase = databaseOf(sheet).release();
+    map->protoDatabase.reset();
+    map->protoDatabase = databaseOf(sheet);
   }
 
   // Sprite groups of the record: frames of "walk", "death" and "special".

@@ -34,11 +34,11 @@ class WaveRun : public ::testing::Test {
   void SetUp() override {
     map = std::make_unique<BrimMap>();
     Game::setMap(map.get());
-    map->waves = new BrimWaveManager();
-    map->waveHints = new BrimWaveHints();
-    map->score = new BrimLevelScore();
+    map->waves = std::make_unique<BrimWaveManager>();
+    map->waveHints = std::make_unique<BrimWaveHints>();
+    map->score = std::make_unique<BrimLevelScore>();
     map->protoDatabase =
-        databaseOf("id;parent;health;straight;levelid\n1;-1;100;0;0\n2;1;150;0;1\n5;-1;40;1;0\n").release();
+        databaseOf("id;parent;health;straight;levelid\n1;-1;100;0;0\n2;1;150;0;1\n5;-1;40;1;0\n");
     map->uiState = 0;
     loadNetwork(*map, kNetwork);
   }

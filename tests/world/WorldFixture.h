@@ -28,14 +28,14 @@
 namespace worldtest {
 
 // The records of the three sheets (each may be empty).
-inline ProtoDatabase* recordsOf(const std::string& units, const std::string& towers, const std::string& ammo) {
+inline std::unique_ptr<ProtoDatabase> recordsOf(const std::string& units, const std::string& towers, const std::string& ammo) {
   tinyxml2::XMLDocument doc;
   tinyxml2::XMLElement* data = doc.NewElement("data");
   doc.InsertEndChild(data);
   loadSection(doc, data, "units", units);
   loadSection(doc, data, "towers", towers);
   loadSection(doc, data, "ammo", ammo);
-  return new ProtoDatabase(data);
+  return std::make_unique<ProtoDatabase>(data);
 }
 
 class WorldTest : public ::testing::Test {
@@ -46,11 +46,11 @@ class WorldTest : public ::testing::Test {
     BrimTutorial::Destroy();  // made on first use, with this test's map
     map = std::make_unique<BrimMap>();
     Game::setMap(map.get());
-    map->waves = new BrimWaveManager();
-    map->bullets = new BrimBulletManager();
-    map->score = new BrimLevelScore();
-    map->routes = new BrimRoutes();
-    map->floatingIcons = new FloatingIcons();
+    map->waves = std::make_unique<BrimWaveManager>();
+    map->bullets = std::make_unique<BrimBulletManager>();
+    map->score = std::make_unique<BrimLevelScore>();
+    map->routes = std::make_unique<BrimRoutes>();
+    map->floatingIcons = std::make_unique<FloatingIcons>();
     map->protoDatabase = recordsOf(units, towers, ammo);
     map->uiState = 0;
     map->lives = 25.0f;

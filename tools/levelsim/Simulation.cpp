@@ -60,12 +60,11 @@ BrimTower* towerOn(BrimMap& map, const BrimFrameEntry* spot) {
 // The tower menu's item as a press on it acts: the menu opens for the tower, the item acts
 // and the menu goes.
 void actOnTower(BrimMap& map, BrimTower* tower, int32_t value) {
-  delete map.contextMenu;
-  map.contextMenu = new BrimContextMenu();
+  map.contextMenu.reset();
+  map.contextMenu = std::make_unique<BrimContextMenu>();
   map.contextMenu->openForTower(tower);
   map.actOnTowerMenu(value);
-  delete map.contextMenu;
-  map.contextMenu = nullptr;
+  map.contextMenu.reset();
 }
 
 std::string perform(BrimMap& map, const Action& a) {
@@ -254,7 +253,7 @@ std::string play(Game& game, const Script& script, bool draw) {
     for (const BrimWaveProto* wave : map->waves->waves)
       for (const BrimWaveUnitEntry* entry : wave->entries) kills += entry->state == 2 ? 1 : 0;
   }
-  const BrimLevelScore* score = map->score;
+  const BrimLevelScore* score = map->score.get();
   report << "level: " << script.episode << ' ' << script.level << " mode " << script.mode << " seed "
          << script.seed << '\n'
          << "result: " << result << '\n'

@@ -219,8 +219,7 @@ bool BrimMap::closeOrDropMenu(const BrimFrameEntry* spotFrame, const BrimTower* 
   if (contextMenu == nullptr) return false;
   if (!contextMenu->active) {
     // Closed already, only waiting for the draw to delete it: it stands for no menu.
-    delete contextMenu;
-    contextMenu = nullptr;
+    contextMenu.reset();
     return false;
   }
   const bool own = owner != nullptr ? contextMenu->tower == owner
@@ -231,8 +230,7 @@ bool BrimMap::closeOrDropMenu(const BrimFrameEntry* spotFrame, const BrimTower* 
     contextMenu->close();
   } else {
     contextMenu->clearItems();
-    delete contextMenu;
-    contextMenu = nullptr;
+    contextMenu.reset();
   }
   return true;
 }
@@ -246,7 +244,7 @@ bool BrimMap::touchUpOnSpotsAndTowers(float mx, float my) {
     if (closeOrDropMenu(spotFrame, nullptr)) return false;
     if (forcedSpot != -1 && spotFrame->name != u"#" + base::ToWideString(std::to_string(forcedSpot))) return false;
     const auto* def = static_cast<const SpotDef*>(spotFrame->record);
-    contextMenu = new BrimContextMenu();
+    contextMenu = std::make_unique<BrimContextMenu>();
     if (def == nullptr || def->free) {
       contextMenu->openForSpot(spotFrame);
     } else {
@@ -259,7 +257,7 @@ bool BrimMap::touchUpOnSpotsAndTowers(float mx, float my) {
   BrimTower* tower = findTowerAt(x, y);
   if (tower == nullptr) return true;
   if (closeOrDropMenu(nullptr, tower)) return false;
-  contextMenu = new BrimContextMenu();
+  contextMenu = std::make_unique<BrimContextMenu>();
   contextMenu->openForTower(tower);
   const auto* def = tower->spot != nullptr ? static_cast<const SpotDef*>(tower->spot->record) : nullptr;
   if (def != nullptr && def->x == 896.0f && def->y == 563.0f) BrimTutorial::Instance()->onEvent(u"tower_select_3");

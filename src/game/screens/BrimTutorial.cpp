@@ -47,7 +47,7 @@ void runAll(const std::vector<TutorialCommand>& commands) {
 
 HUD* theHud() {
   BrimMap* map = Game::getMap();
-  return map != nullptr ? map->hud : nullptr;
+  return map != nullptr ? map->hud.get() : nullptr;
 }
 
 // The stored state of a step; the step's own without a store.
@@ -96,7 +96,7 @@ std::vector<TutorialStep*> loadTutorialSteps(const std::string& text) {
 
 BrimProgress* tutorialProgress() {
   BrimMap* map = Game::getMap();
-  return map != nullptr ? map->progress : nullptr;
+  return map != nullptr ? map->progress.get() : nullptr;
 }
 
 // ---- commands ----

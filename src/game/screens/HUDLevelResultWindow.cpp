@@ -27,7 +27,7 @@ constexpr int32_t kEpisodeBonus = 100;
 // The completion bonus of the episode, once: every normal level of it has stars as stored
 // before this level's record is written.
 int32_t episodeBonus(BrimMap& map) {
-  BrimProgress* progress = map.progress;
+  BrimProgress* progress = map.progress.get();
   const int32_t flag = map.episode + 1;
   if (progress->getEventFlag(flag)) return 0;
   const int32_t count = map.getEpisodeLevelCount(map.episode);
@@ -71,7 +71,7 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(u"brim/ui_levelresult")
   setFrameVisible(u"star1", stars >= 2);
   setFrameVisible(u"star2", stars >= 3);
 
-  BrimProgress* progress = map->progress;
+  BrimProgress* progress = map->progress.get();
   LevelRecord old;
   if (progress != nullptr) old = progress->getLevelResult(map->episode, map->level, map->mode);
   LevelRecord result;
@@ -95,7 +95,7 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(u"brim/ui_levelresult")
 void HUDLevelResultWindow::update(float dt) {
   HUDWindow::update(dt);
   const BrimMap* map = Game::getMap();
-  const BrimLevelScore* score = map != nullptr ? map->score : nullptr;
+  const BrimLevelScore* score = map != nullptr ? map->score.get() : nullptr;
   switch (state) {
     case 0:
       if (time > 0.25f) {

@@ -60,7 +60,7 @@ layer::ImageLayer* newMarkAt(file::ImageContainer* container, float x, float y, 
 LevelPlate::LevelPlate(int32_t episode, int32_t level, file::ImageContainer* container)
     : episode(episode), level(level) {
   BrimMap* map = Game::getMap();
-  BrimProgress* progress = map != nullptr ? map->progress : nullptr;
+  BrimProgress* progress = map != nullptr ? map->progress.get() : nullptr;
   const int32_t mode = map != nullptr ? map->mode : 0;
   if (progress != nullptr) {
     unlocked = progress->isLevelUnlocked(episode, level, mode);
@@ -162,7 +162,7 @@ HUDLevelSelect::HUDLevelSelect() {
   font = screenFont(GameWindow::kMain42_3);
 
   BrimMap* map = Game::getMap();
-  BrimProgress* progress = map != nullptr ? map->progress : nullptr;
+  BrimProgress* progress = map != nullptr ? map->progress.get() : nullptr;
   const int32_t mode = map != nullptr ? map->mode : 0;
   const int32_t episode = map != nullptr ? map->episode : 0;
   if (map != nullptr) map->nameInputReturn = u"levels";

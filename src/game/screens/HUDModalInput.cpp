@@ -116,7 +116,7 @@ std::u16string HUDModalInput::click(int32_t x, int32_t y) {
   const std::u16string name = captionedClick(captioned, x, y);
   BrimMap* map = Game::getMap();
   if (map == nullptr || map->hud == nullptr) return name;
-  HUD* hud = map->hud;
+  HUD* hud = map->hud.get();
   const bool toMenu = map->nameInputReturn == u"mmenu";
   const bool toShop = map->nameInputReturn == u"shop";
   if (name == u"cancel" && map->uiState != kNewProfile) {

@@ -26,7 +26,7 @@ std::u16string numbered(const char16_t* prefix, int32_t i) { return prefix + bas
 
 BrimProgress* progressStore() {
   BrimMap* map = Game::getMap();
-  return map != nullptr ? map->progress : nullptr;
+  return map != nullptr ? map->progress.get() : nullptr;
 }
 
 // Strictly inside: a press on the edge picks nothing.

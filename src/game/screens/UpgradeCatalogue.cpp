@@ -54,7 +54,7 @@ UpgradeStep* UpgradeDef::getStep(int32_t index) const {
 
 bool UpgradeDef::isAvailable(bool forProgress) const {
   BrimMap* map = Game::getMap();
-  BrimUnlockTable* table = map != nullptr ? map->unlockTable : nullptr;
+  BrimUnlockTable* table = map != nullptr ? map->unlockTable.get() : nullptr;
   for (int32_t target : targets) {
     if (target == -1) return true;
     if (table == nullptr) continue;

@@ -82,12 +82,12 @@ void BrimLevelScore::getResult(LevelRecord& out) const {
 
 void BrimLevelScore::refreshCoins() {
   BrimMap* map = Game::getMap();
-  if (map != nullptr && map->hud != nullptr && map->score == this) map->hud->updateCoins();
+  if (map != nullptr && map->hud != nullptr && map->score.get() == this) map->hud->updateCoins();
 }
 
 void BrimLevelScore::refreshGems() {
   BrimMap* map = Game::getMap();
-  if (map != nullptr && map->hud != nullptr && map->score == this) map->hud->updateGems();
+  if (map != nullptr && map->hud != nullptr && map->score.get() == this) map->hud->updateGems();
 }
 
 void BrimLevelScore::storeCrystals() {

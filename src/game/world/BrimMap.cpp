@@ -119,25 +119,25 @@ void setResultScoreLines(HUDWindow& window, int32_t mode) {
 BrimMap::BrimMap() = default;
 
 void BrimMap::init() {
-  upgradeCatalogue = new UpgradeCatalogue();
+  upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
   upgradeCatalogue->loadFromXML(u"brim/upgrades.xml");
-  if (routes == nullptr) routes = new BrimRoutes();
+  if (routes == nullptr) routes = std::make_unique<BrimRoutes>();
   preloadResources();
-  unlockTable = new BrimUnlockTable();
-  enemySpotMarker = new SpriteAnimator(u"brim/enemy_spot", u"");
+  unlockTable = std::make_unique<BrimUnlockTable>();
+  enemySpotMarker = std::make_unique<SpriteAnimator>(u"brim/enemy_spot", u"");
   w9::SoundTags::Instance()->load(u"brim/sounds_sheet.csv");
-  score = new BrimLevelScore();
-  hud = new HUD();
-  spellSheet = new SpellSheet();
+  score = std::make_unique<BrimLevelScore>();
+  hud = std::make_unique<HUD>();
+  spellSheet = std::make_unique<SpellSheet>();
   spellSheet->load(u"brim/spells_sheet.csv");
   for (const char16_t* name : {u"speed_btn_ac", u"pause_btn_ac", u"play_btn_ac", u"options_btn_ac"})
     hud->showFrame(name, false);
-  progress = new BrimProgress();
+  progress = std::make_unique<BrimProgress>();
   mode = progress->getMode();
   debugShowWaveTimes = debugShowRanges = 0;
   debugKeysEnabled = 0;
-  waves = new BrimWaveManager();
-  bullets = new BrimBulletManager();
+  waves = std::make_unique<BrimWaveManager>();
+  bullets = std::make_unique<BrimBulletManager>();
   loadSheets();
   spellTargetEmitter = playingEmitter("active");
   activeButtonEmitter = playingEmitter("active_btn");
@@ -158,8 +158,8 @@ void BrimMap::preloadResources() {
                                  u"brim/towers/artillery", u"brim/towers/dart", u"brim/towers/cannon",
                                  u"brim/towers/support", u"brim/data/ui_parts"})
     resources->loadFolder(folder);
-  waveHints = new BrimWaveHints();
-  floatingIcons = new FloatingIcons();
+  waveHints = std::make_unique<BrimWaveHints>();
+  floatingIcons = std::make_unique<FloatingIcons>();
   powerBuffImage = uiImage(u"ui/power_buff");
   barImage = uiImage(u"ui/bar");
   radiusImage = uiImage(u"ui/radius");
@@ -198,14 +198,10 @@ void BrimMap::preloadResources() {
 }
 
 BrimMap::~BrimMap() {
-  delete contextMenu;
-  contextMenu = nullptr;
-  delete upgradeCatalogue;
-  upgradeCatalogue = nullptr;
-  delete enemySpotMarker;
-  enemySpotMarker = nullptr;
-  delete unlockTable;
-  unlockTable = nullptr;
+  contextMenu.reset();
+  upgradeCatalogue.reset();
+  enemySpotMarker.reset();
+  unlockTable.reset();
   deleteEmitter(spellTargetEmitter);
   deleteEmitter(activeButtonEmitter);
   if (pathLayer != nullptr) {
@@ -215,28 +211,19 @@ BrimMap::~BrimMap() {
   }
   deleteAll(ambientEmitters);
   deleteAll(animations);
-  delete waveHints;
-  waveHints = nullptr;
+  waveHints.reset();
   clearSpots();
-  delete mapLayer;
-  mapLayer = nullptr;
-  delete score;
-  score = nullptr;
-  delete hud;  // before the sheet: its spell buttons read their rows
-  hud = nullptr;
-  delete spellSheet;
-  spellSheet = nullptr;
+  mapLayer.reset();
+  score.reset();
+  hud.reset();  // before the sheet: its spell buttons read their rows
+  spellSheet.reset();
   clearTowers();
-  delete bullets;
-  bullets = nullptr;
-  delete waves;
-  waves = nullptr;
+  bullets.reset();
+  waves.reset();
   clearLinks();
-  delete protoDatabase;
-  protoDatabase = nullptr;
+  protoDatabase.reset();
   clearPoints();
-  delete floatingIcons;
-  floatingIcons = nullptr;
+  floatingIcons.reset();
   // Before the effects: modifiers stop those they started.
   clearModifiers(modifiers);
   deleteAll(spriteEffects);
@@ -244,13 +231,11 @@ BrimMap::~BrimMap() {
   deleteAll(particles);
   for (render::ParticleEmitter*& e : oneShotEmitters) deleteEmitter(e);
   oneShotEmitters.clear();
-  delete routes;
-  routes = nullptr;
+  routes.reset();
   if (running) BrimResources::Instance()->clear();
   if (BrimTutorial::Exists()) BrimTutorial::Instance()->hide();
   // Last: the destruction above may still store the player's progress.
-  delete progress;
-  progress = nullptr;
+  progress.reset();
   if (Game::getMap() == this) Game::setMap(nullptr);
 }
 
@@ -292,8 +277,7 @@ void BrimMap::update(float dt) {
 
   // The world below runs only while a level is being played.
   if (uiState != 0) {
-    delete contextMenu;
-    contextMenu = nullptr;
+    contextMenu.reset();
     return;
   }
   for (size_t i = 0; i < ambientEmitters.size(); ++i) ambientEmitters[i]->tick(s, *this);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -284,7 +285,7 @@ class BrimMap {
   float gameTime = 0.0f;
   render::Image* pathLayer = nullptr;
   render::Image* pathDotImage = nullptr;
-  BrimRoutes* routes = nullptr;
+  std::unique_ptr<BrimRoutes> routes;
   float viewRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   std::map<int32_t, SetupRow> setupSheet;  // by episode id
   std::u16string language = u"en";
@@ -303,13 +304,13 @@ class BrimMap {
   float speed = 1.0f;
   std::u16string nameInputReturn;
   std::u16string shopReturn;  // where the shop's "back_ac" goes: game, mmenu, levels, episodes
-  UpgradeCatalogue* upgradeCatalogue = nullptr;
+  std::unique_ptr<UpgradeCatalogue> upgradeCatalogue;
   HUDSpellButton* selectedSpellButton = nullptr;
   int32_t uiState = -1;
   int32_t level = 0;
   int32_t episode = 0;
-  BrimUnlockTable* unlockTable = nullptr;
-  BrimProgress* progress = nullptr;
+  std::unique_ptr<BrimUnlockTable> unlockTable;
+  std::unique_ptr<BrimProgress> progress;
   uint8_t debugShowWaveTimes = 0;
   uint8_t debugShowRanges = 0;
   float enemyCostBonus = 0.0f;
@@ -338,27 +339,27 @@ class BrimMap {
   render::Image* contextGemImage = nullptr;
   std::map<std::string, render::Image*> abilityIcons;
   render::Image* levelImages[2] = {nullptr, nullptr};  // "ui/lvl2", "ui/lvl3"
-  SpriteAnimator* enemySpotMarker = nullptr;
+  std::unique_ptr<SpriteAnimator> enemySpotMarker;
   BrimUnit* markedUnit = nullptr;
-  BrimContextMenu* contextMenu = nullptr;
-  HUD* hud = nullptr;
+  std::unique_ptr<BrimContextMenu> contextMenu;
+  std::unique_ptr<HUD> hud;
   std::vector<SpotDef*> spots;
   std::vector<BrimPoint*> points;
   std::vector<BrimLink*> links;
-  BrimBulletManager* bullets = nullptr;
-  BrimWaveManager* waves = nullptr;
-  BrimWaveHints* waveHints = nullptr;
+  std::unique_ptr<BrimBulletManager> bullets;
+  std::unique_ptr<BrimWaveManager> waves;
+  std::unique_ptr<BrimWaveHints> waveHints;
   std::vector<BrimTower*> towers;
   std::vector<BrimModifier*> modifiers;
   std::vector<BrimEffect*> spriteEffects;
   std::vector<BrimEffect*> levelEffects;
   std::vector<render::ParticleEmitter*> oneShotEmitters;
   std::vector<BrimParticle*> particles;
-  SpellSheet* spellSheet = nullptr;
-  FloatingIcons* floatingIcons = nullptr;
-  BrimLevelScore* score = nullptr;
-  ProtoDatabase* protoDatabase = nullptr;
-  BrimMapLayer* mapLayer = nullptr;
+  std::unique_ptr<SpellSheet> spellSheet;
+  std::unique_ptr<FloatingIcons> floatingIcons;
+  std::unique_ptr<BrimLevelScore> score;
+  std::unique_ptr<ProtoDatabase> protoDatabase;
+  std::unique_ptr<BrimMapLayer> mapLayer;
   float lives = 0.0f;
   float startLives = 0.0f;
   // The lives the player is shown and rated by: the last leak can take the count below 0 (a

@@ -276,8 +276,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       TransformScope scope(g, &mapTransform);
       contextMenu->draw(g);
     } else {
-      delete contextMenu;
-      contextMenu = nullptr;
+      contextMenu.reset();
     }
   }
   {
@@ -292,7 +291,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
   if (selectedSpellButton != nullptr && spellTargetEmitter != nullptr) g->DrawParticles(spellTargetEmitter);
   if (level && activeButtonEmitter != nullptr) g->DrawParticles(activeButtonEmitter);
   if (hud != nullptr) hud->drawWindows(g, 1);
-  if (debugShowWaveTimes) drawWaveTimes(g, waves);
+  if (debugShowWaveTimes) drawWaveTimes(g, waves.get());
   return CX_OK;
 }
 

@@ -64,7 +64,7 @@ void BrimMap::callWavesEarly(int32_t x, int32_t y) {
 }
 
 void BrimMap::actOnMenu(int32_t mx, int32_t my) {
-  BrimContextMenu* menu = contextMenu;
+  BrimContextMenu* menu = contextMenu.get();
   const int32_t v = menu->hitTest(static_cast<float>(mx), static_cast<float>(my));
   switch (menu->kind) {
     case BrimContextMenu::kFreeSpot:
@@ -94,7 +94,7 @@ void BrimMap::actOnMenu(int32_t mx, int32_t my) {
 }
 
 void BrimMap::actOnTowerMenu(int32_t v) {
-  BrimContextMenu* menu = contextMenu;
+  BrimContextMenu* menu = contextMenu.get();
   BrimTower* tower = menu->tower;
   if (tower == nullptr || v < 0) return;
   if (v == 0) {

@@ -294,8 +294,7 @@ bool BrimMap::startLevel() {
   if (!parseLevelXml(levelPath, &why)) {
     // A level that cannot be played never starts: back to the level select, told why.
     CX_LOG(u"The level %s cannot be played: %s\n") << levelPath << why;
-    delete mapLayer;
-    mapLayer = nullptr;
+    mapLayer.reset();
     clearLevelContents();
     clearLinks();
     clearPoints();
@@ -342,8 +341,7 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
     if (why != nullptr) *why = reason;
     return false;
   };
-  delete contextMenu;
-  contextMenu = nullptr;
+  contextMenu.reset();
   if (hud != nullptr) hud->deleteSpellButtons();
   deleteAll(animations);
   if (hud != nullptr) {
@@ -382,11 +380,11 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
     score->shownGold = score->gold;
   }
 
-  delete mapLayer;
+  mapLayer.reset();
   const std::string liText = li != nullptr && li->GetText() != nullptr ? li->GetText() : "";
   const std::string art = levelArtPath(liText);
   if (art.empty()) CX_LOG(u"The level names no art under brim/data/ ('%s')\n") << liText;
-  mapLayer = new BrimMapLayer(art, this);
+  mapLayer = std::make_unique<BrimMapLayer>(art, this);
 
   render::Image* radiusIcon = spriteImage(u"brim/ui", u"ui/radius_boost");
   render::Image* powerIcon = spriteImage(u"brim/ui", u"ui/power_boost");

@@ -295,7 +295,7 @@ void BrimMap::loadRecordSheets() {
     loadSheetAsXml(path, section, document);
   }
   if (protoDatabase == nullptr) {
-    protoDatabase = new ProtoDatabase(data);
+    protoDatabase = std::make_unique<ProtoDatabase>(data);
   } else {
     protoDatabase->clear();
     protoDatabase->load(data);

@@ -106,7 +106,7 @@ void BrimTower::setRecord(UnitProto* record) {
 UnitProto* BrimTower::getTierProto(int32_t levelid) const {
   if (baseRecord == nullptr) return nullptr;
   const BrimMap* map = Game::getMap();
-  const ProtoDatabase* database = map != nullptr ? map->protoDatabase : nullptr;
+  const ProtoDatabase* database = map != nullptr ? map->protoDatabase.get() : nullptr;
   const std::pair<const UnitProto*, int32_t> key{baseRecord, chosenTier};
   if (levelid == -1 && tierCache_.holds(database, key)) return tierCache_.record;
   UnitProto* base = database != nullptr ? database->findProto(baseRecord->id) : nullptr;

@@ -141,7 +141,7 @@ UnitProto* BrimUnit::getProto() const {
   // Asked for many times a frame (every tower's search asks for every unit's): the answer
   // holds while the records and the unit's kind stay.
   const std::pair<const BrimWaveUnitEntry*, int32_t> key{entry, tierSelector};
-  if (protoCache_.holds(map->protoDatabase, key)) return protoCache_.record;
+  if (protoCache_.holds(map->protoDatabase.get(), key)) return protoCache_.record;
   UnitProto* base = map->protoDatabase->findProto(entry->id);
   UnitProto* found = base;
   if (base != nullptr && tierSelector != 0 && !base->tiers.empty()) {
@@ -153,7 +153,7 @@ UnitProto* BrimUnit::getProto() const {
       }
     }
   }
-  return protoCache_.keep(map->protoDatabase, key, found);
+  return protoCache_.keep(map->protoDatabase.get(), key, found);
 }
 
 float BrimUnit::getMaxHealth() const {

@@ -105,7 +105,7 @@ CXResultEnum GameWindow::OnBeforeDraw(render::Graphics* graphics, layer::Layer* 
 
 bool GameWindow::windowOverLevel() const {
   if (confirmation != nullptr) return true;
-  const HUD* hud = map != nullptr ? map->hud : nullptr;
+  const HUD* hud = map != nullptr ? map->hud.get() : nullptr;
   return hud != nullptr && (hud->top() != nullptr || !hud->pending.empty());
 }
 
