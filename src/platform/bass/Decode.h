@@ -30,20 +30,20 @@ constexpr size_t kMaxSampleFrames = size_t{1} << 25;
 // Bounded little-endian reader over a byte range.
 class ByteCursor {
  public:
-  ByteCursor(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  ByteCursor(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
 
-  size_t Left() const { return size_ - pos_; }
-  size_t Pos() const { return pos_; }
+  size_t Left() const { return mSize - mPos; }
+  size_t Pos() const { return mPos; }
   bool Skip(size_t n);
   bool U16(uint16_t& v);
   bool U32(uint32_t& v);
   bool Bytes(void* dst, size_t n);
-  const uint8_t* Here() const { return data_ + pos_; }
+  const uint8_t* Here() const { return mData + mPos; }
 
  private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
+  const uint8_t* mData;
+  size_t mSize;
+  size_t mPos = 0;
 };
 
 // RIFF/WAVE: integer PCM of 8, 16, 24 or 32 bits, IEEE float of 32 or 64 bits, plain or

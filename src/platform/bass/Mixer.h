@@ -78,12 +78,12 @@ struct Sample {
 
 class Mixer {
  public:
-  explicit Mixer(DWORD rate) : rate_(rate) {}
+  explicit Mixer(DWORD rate) : mRate(rate) {}
 
   static std::mutex& Lock();
 
-  DWORD Rate() const { return rate_; }
-  DWORD NewHandle() { return nextHandle_++; }
+  DWORD Rate() const { return mRate; }
+  DWORD NewHandle() { return mNextHandle++; }
 
   // Mixes frames of stereo output into out (overwritten); silence while paused.
   void Render(float* out, size_t frames);
@@ -102,8 +102,8 @@ class Mixer {
   static float SlideValue(const Slide& s, uint64_t at);
 
  private:
-  DWORD rate_;
-  DWORD nextHandle_ = 1;
+  DWORD mRate;
+  DWORD mNextHandle = 1;
 };
 
 }  // namespace bass

@@ -123,82 +123,82 @@ int OpenInfo(OggVorbis_File& vf, DWORD& rate, DWORD& channels) {
 
 class PcmSource final : public FrameSource {
  public:
-  explicit PcmSource(std::shared_ptr<const Pcm> pcm) : pcm_(std::move(pcm)) {}
-  DWORD Rate() const override { return pcm_->rate; }
+  explicit PcmSource(std::shared_ptr<const Pcm> pcm) : mPcm(std::move(pcm)) {}
+  DWORD Rate() const override { return mPcm->rate; }
   size_t Pull(float* stereo, size_t frames) override {
-    const size_t total = pcm_->Frames();
-    size_t n = std::min(frames, total - pos_);
-    const float* src = pcm_->data.data();
-    if (pcm_->channels == 1) {
-      for (size_t i = 0; i < n; ++i) stereo[2 * i] = stereo[2 * i + 1] = src[pos_ + i];
+    const size_t total = mPcm->Frames();
+    size_t n = std::min(frames, total - mPos);
+    const float* src = mPcm->data.data();
+    if (mPcm->channels == 1) {
+      for (size_t i = 0; i < n; ++i) stereo[2 * i] = stereo[2 * i + 1] = src[mPos + i];
     } else {
-      std::memcpy(stereo, src + 2 * pos_, n * 2 * sizeof(float));
+      std::memcpy(stereo, src + 2 * mPos, n * 2 * sizeof(float));
     }
-    pos_ += n;
+    mPos += n;
     return n;
   }
   bool Rewind() override {
-    pos_ = 0;
+    mPos = 0;
     return true;
   }
 
  private:
-  std::shared_ptr<const Pcm> pcm_;
-  size_t pos_ = 0;
+  std::shared_ptr<const Pcm> mPcm;
+  size_t mPos = 0;
 };
 
 class OggStreamSource final : public FrameSource {
  public:
-  OggStreamSource(const FileProcs& procs, void* user, QWORD length) : file_{procs, user, length, 0} {}
+  OggStreamSource(const FileProcs& procs, void* user, QWORD length) : mFile{procs, user, length, 0} {}
   ~OggStreamSource() override {
-    if (open_) ov_clear(&vf_);
+    if (mOpen) ov_clear(&mVf);
   }
 
   int Open() {
     ov_callbacks cb{ProcRead, ProcSeek, nullptr, ProcTell};
-    if (ov_open_callbacks(&file_, &vf_, nullptr, 0, cb) != 0) return ERROR_FILEFORM;
-    open_ = true;
-    return OpenInfo(vf_, rate_, channels_);
+    if (ov_open_callbacks(&mFile, &mVf, nullptr, 0, cb) != 0) return ERROR_FILEFORM;
+    mOpen = true;
+    return OpenInfo(mVf, mRate, mChannels);
   }
 
-  DWORD Rate() const override { return rate_; }
+  DWORD Rate() const override { return mRate; }
 
   size_t Pull(float* stereo, size_t frames) override {
     size_t done = 0;
     while (done < frames) {
-      if (pending_.size() == pendingPos_) {
-        pending_.clear();
-        pendingPos_ = 0;
-        if (ended_ || !DecodeSome(vf_, 2, pending_, frames - done)) {
-          ended_ = true;
+      if (mPending.size() == mPendingPos) {
+        mPending.clear();
+        mPendingPos = 0;
+        if (mEnded || !DecodeSome(mVf, 2, mPending, frames - done)) {
+          mEnded = true;
           break;
         }
       }
-      size_t n = std::min(frames - done, (pending_.size() - pendingPos_) / 2);
-      std::memcpy(stereo + 2 * done, pending_.data() + pendingPos_, n * 2 * sizeof(float));
-      pendingPos_ += 2 * n;
+      size_t n = std::min(frames - done, (mPending.size() - mPendingPos) / 2);
+      std::memcpy(stereo + 2 * done, mPending.data() + mPendingPos, n * 2 * sizeof(float));
+      mPendingPos += 2 * n;
       done += n;
     }
     return done;
   }
 
   bool Rewind() override {
-    if (ov_pcm_seek(&vf_, 0) != 0) return false;
-    pending_.clear();
-    pendingPos_ = 0;
-    ended_ = false;
+    if (ov_pcm_seek(&mVf, 0) != 0) return false;
+    mPending.clear();
+    mPendingPos = 0;
+    mEnded = false;
     return true;
   }
 
  private:
-  ProcFile file_;
-  OggVorbis_File vf_{};
-  bool open_ = false;
-  bool ended_ = false;
-  DWORD rate_ = 0;
-  DWORD channels_ = 0;
-  std::vector<float> pending_;
-  size_t pendingPos_ = 0;
+  ProcFile mFile;
+  OggVorbis_File mVf{};
+  bool mOpen = false;
+  bool mEnded = false;
+  DWORD mRate = 0;
+  DWORD mChannels = 0;
+  std::vector<float> mPending;
+  size_t mPendingPos = 0;
 };
 
 }  // namespace

@@ -7,14 +7,14 @@ namespace bass {
 
 bool ByteCursor::Skip(size_t n) {
   if (n > Left()) return false;
-  pos_ += n;
+  mPos += n;
   return true;
 }
 
 bool ByteCursor::Bytes(void* dst, size_t n) {
   if (n > Left()) return false;
-  std::memcpy(dst, data_ + pos_, n);
-  pos_ += n;
+  std::memcpy(dst, mData + mPos, n);
+  mPos += n;
   return true;
 }
 

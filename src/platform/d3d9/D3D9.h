@@ -267,9 +267,9 @@ struct LockedRect {
 // Reference counting shared by every device object.
 class Unknown {
  public:
-  uint32_t AddRef() { return ++refs_; }
+  uint32_t AddRef() { return ++mRefs; }
   uint32_t Release() {
-    uint32_t left = --refs_;
+    uint32_t left = --mRefs;
     if (left == 0) delete this;
     return left;
   }
@@ -281,7 +281,7 @@ class Unknown {
   Unknown& operator=(const Unknown&) = delete;
 
  private:
-  uint32_t refs_ = 1;
+  uint32_t mRefs = 1;
 };
 
 class Surface : public Unknown {

@@ -23,27 +23,27 @@ class Child {
  public:
   explicit Child(GLDevice* device);
   virtual ~Child();
-  GLDevice* Dev() const { return device_; }
+  GLDevice* Dev() const { return mDevice; }
 
  private:
-  GLDevice* device_;
+  GLDevice* mDevice;
 };
 
 class GLSurface : public Surface {
  public:
-  GLSurface(GLuint fbo, uint32_t w, uint32_t h) : fbo_(fbo), w_(w), h_(h) {}
-  uint32_t GetWidth() const override { return w_; }
-  uint32_t GetHeight() const override { return h_; }
-  GLuint Fbo() const { return fbo_; }
+  GLSurface(GLuint fbo, uint32_t w, uint32_t h) : mFbo(fbo), mW(w), mH(h) {}
+  uint32_t GetWidth() const override { return mW; }
+  uint32_t GetHeight() const override { return mH; }
+  GLuint Fbo() const { return mFbo; }
   void Rebind(GLuint fbo, uint32_t w, uint32_t h) {
-    fbo_ = fbo;
-    w_ = w;
-    h_ = h;
+    mFbo = fbo;
+    mW = w;
+    mH = h;
   }
 
  private:
-  GLuint fbo_;
-  uint32_t w_, h_;
+  GLuint mFbo;
+  uint32_t mW, mH;
 };
 
 struct TextureParams {
@@ -62,38 +62,38 @@ class GLTexture : public Texture, public Child {
  public:
   GLTexture(GLDevice* device, uint32_t w, uint32_t h, uint32_t levels, Format format, bool renderTarget);
   ~GLTexture() override;
-  bool Ok() const { return tex_ != 0; }
-  uint32_t GetLevelCount() const override { return levels_; }
+  bool Ok() const { return mTex != 0; }
+  uint32_t GetLevelCount() const override { return mLevels; }
   HRESULT LockRect(uint32_t level, LockedRect* locked, const Rect* rect, uint32_t flags) override;
   HRESULT UnlockRect(uint32_t level) override;
   HRESULT GetSurfaceLevel(uint32_t level, Surface** surface) override;
-  GLuint Tex() const { return tex_; }
+  GLuint Tex() const { return mTex; }
   TextureParams params;
 
  private:
   void Dims(uint32_t level, uint32_t& w, uint32_t& h) const {
-    w = std::max(1u, w_ >> level);
-    h = std::max(1u, h_ >> level);
+    w = std::max(1u, mW >> level);
+    h = std::max(1u, mH >> level);
   }
   void Layout(uint32_t level, uint32_t& pitch, uint32_t& rows) const {
     uint32_t w, h;
     Dims(level, w, h);
-    if (IsCompressed(format_)) {
-      pitch = ((w + 3) / 4) * BlockBytes(format_);
+    if (IsCompressed(mFormat)) {
+      pitch = ((w + 3) / 4) * BlockBytes(mFormat);
       rows = (h + 3) / 4;
     } else {
       pitch = w * 4;
       rows = h;
     }
   }
-  GLuint tex_ = 0;
-  GLuint fbo_ = 0;
-  uint32_t w_, h_, levels_;
-  Format format_;
-  bool rt_;
-  std::vector<std::vector<uint8_t>> staging_;
-  std::vector<bool> locked_;
-  GLSurface* surface_ = nullptr;
+  GLuint mTex = 0;
+  GLuint mFbo = 0;
+  uint32_t mW, mH, mLevels;
+  Format mFormat;
+  bool mRt;
+  std::vector<std::vector<uint8_t>> mStaging;
+  std::vector<bool> mLocked;
+  GLSurface* mSurface = nullptr;
 };
 
 template <typename Base, GLenum Target>
@@ -103,14 +103,14 @@ class GLBuffer : public Base, public Child {
   ~GLBuffer() override;
   HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
   HRESULT Unlock() override;
-  GLuint Buf() const { return buf_; }
-  bool IsMapped() const { return mapped_; }
+  GLuint Buf() const { return mBuf; }
+  bool IsMapped() const { return mMapped; }
   Format indexFormat = D3DFMT_INDEX16;
 
  private:
-  GLuint buf_ = 0;
-  uint32_t length_;
-  bool mapped_ = false;
+  GLuint mBuf = 0;
+  uint32_t mLength;
+  bool mMapped = false;
 };
 using GLVertexBuffer = GLBuffer<VertexBuffer, GL_ARRAY_BUFFER>;
 using GLIndexBuffer = GLBuffer<IndexBuffer, GL_ELEMENT_ARRAY_BUFFER>;
@@ -118,14 +118,14 @@ using GLIndexBuffer = GLBuffer<IndexBuffer, GL_ELEMENT_ARRAY_BUFFER>;
 template <typename Base>
 class GLShader : public Base, public Child {
  public:
-  GLShader(GLDevice* device, GLuint shader, ShaderCode code) : Child(device), shader_(shader), code_(std::move(code)) {}
+  GLShader(GLDevice* device, GLuint shader, ShaderCode code) : Child(device), mShader(shader), mCode(std::move(code)) {}
   ~GLShader() override;
-  GLuint Shader() const { return shader_; }
-  const ShaderCode& Code() const { return code_; }
+  GLuint Shader() const { return mShader; }
+  const ShaderCode& Code() const { return mCode; }
 
  private:
-  GLuint shader_;
-  ShaderCode code_;
+  GLuint mShader;
+  ShaderCode mCode;
 };
 using GLVertexShader = GLShader<VertexShader>;
 using GLPixelShader = GLShader<PixelShader>;
@@ -221,7 +221,7 @@ class GLDirect3D : public Direct3D {
 
 class GLDevice : public Device {
  public:
-  GLDevice(GLDirect3D* d3d) : d3d_(d3d) { d3d_->AddRef(); }
+  GLDevice(GLDirect3D* d3d) : mD3d(d3d) { mD3d->AddRef(); }
   ~GLDevice() override;
   bool Init(WindowHandle window, const PresentParameters& pp);
 
@@ -233,23 +233,23 @@ class GLDevice : public Device {
   HRESULT SetViewport(const Viewport* viewport) override;
   HRESULT Clear(uint32_t count, const Rect* rects, uint32_t flags, Color color, float z, uint32_t stencil) override;
   HRESULT BeginScene() override {
-    if (inScene_) return D3DERR_INVALIDCALL;
-    inScene_ = true;
+    if (mInScene) return D3DERR_INVALIDCALL;
+    mInScene = true;
     return D3D_OK;
   }
   HRESULT EndScene() override {
-    if (!inScene_) return D3DERR_INVALIDCALL;
-    inScene_ = false;
+    if (!mInScene) return D3DERR_INVALIDCALL;
+    mInScene = false;
     return D3D_OK;
   }
   HRESULT SetRenderState(RenderStateType state, uint32_t value) override {
     if (state >= kRenderStateCount) return D3DERR_INVALIDCALL;
-    rs_[state] = value;
+    mRs[state] = value;
     return D3D_OK;
   }
   HRESULT SetSamplerState(uint32_t sampler, SamplerStateType type, uint32_t value) override {
     if (sampler >= kSamplerCount || type >= kSamplerStateCount) return D3DERR_INVALIDCALL;
-    ss_[sampler][type] = value;
+    mSs[sampler][type] = value;
     return D3D_OK;
   }
   HRESULT SetTextureStageState(uint32_t stage, TextureStageStateType, uint32_t) override {
@@ -258,41 +258,41 @@ class GLDevice : public Device {
   }
   HRESULT SetScissorRect(const Rect* rect) override {
     if (rect == nullptr) return D3DERR_INVALIDCALL;
-    scissor_ = *rect;
+    mScissor = *rect;
     return D3D_OK;
   }
   HRESULT SetVertexShader(VertexShader* shader) override {
-    vs_ = static_cast<GLVertexShader*>(shader);
+    mVs = static_cast<GLVertexShader*>(shader);
     return D3D_OK;
   }
   HRESULT SetPixelShader(PixelShader* shader) override {
-    ps_ = static_cast<GLPixelShader*>(shader);
+    mPs = static_cast<GLPixelShader*>(shader);
     return D3D_OK;
   }
   HRESULT SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) override {
-    return SetConstants(vsConst_, start, data, count);
+    return SetConstants(mVsConst, start, data, count);
   }
   HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) override {
-    return SetConstants(psConst_, start, data, count);
+    return SetConstants(mPsConst, start, data, count);
   }
   HRESULT SetFVF(uint32_t fvf) override {
-    fvf_ = fvf;
+    mFvf = fvf;
     return D3D_OK;
   }
   HRESULT SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) override {
     if (stream != 0) return D3DERR_INVALIDCALL;
-    vb_ = static_cast<GLVertexBuffer*>(buffer);
-    vbOffset_ = offset;
-    stride_ = stride;
+    mVb = static_cast<GLVertexBuffer*>(buffer);
+    mVbOffset = offset;
+    mStride = stride;
     return D3D_OK;
   }
   HRESULT SetIndices(IndexBuffer* buffer) override {
-    ib_ = static_cast<GLIndexBuffer*>(buffer);
+    mIb = static_cast<GLIndexBuffer*>(buffer);
     return D3D_OK;
   }
   HRESULT SetTexture(uint32_t sampler, Texture* texture) override {
     if (sampler >= kSamplerCount) return D3DERR_INVALIDCALL;
-    textures_[sampler] = static_cast<GLTexture*>(texture);
+    mTextures[sampler] = static_cast<GLTexture*>(texture);
     return D3D_OK;
   }
   HRESULT DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
@@ -308,49 +308,49 @@ class GLDevice : public Device {
                      uint32_t* argb) override;
 
   void MakeCurrent() {
-    if (SDL_GL_GetCurrentContext() == context_) return;
+    if (SDL_GL_GetCurrentContext() == mContext) return;
     // The window layer may destroy the presenting window while objects of this device are
     // still alive (a closed window, the renderer released at exit); their releases then
     // run on a hidden stand-in window instead of a freed one.
     SDL_Window* target = LiveWindow();
     if (target == nullptr) target = Fallback();
-    if (target != nullptr) SDL_GL_MakeCurrent(target, context_);
+    if (target != nullptr) SDL_GL_MakeCurrent(target, mContext);
   }
   // The presenting window, or null once it was destroyed (window ids are never reused).
-  SDL_Window* LiveWindow() const { return ownWindow_ ? window_ : SDL_GetWindowFromID(windowId_); }
+  SDL_Window* LiveWindow() const { return mOwnWindow ? mWindow : SDL_GetWindowFromID(mWindowId); }
   SDL_Window* Fallback() {
-    if (fallback_ == nullptr) {
-      fallback_ = SDL_CreateWindow("device", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (mFallback == nullptr) {
+      mFallback = SDL_CreateWindow("device", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     }
-    return fallback_;
+    return mFallback;
   }
   // Called by objects that go away, so no dangling binding or program survives them.
   void Forget(GLTexture* t) {
-    for (auto& slot : textures_)
+    for (auto& slot : mTextures)
       if (slot == t) slot = nullptr;
   }
   void Forget(GLVertexBuffer* b) {
-    if (vb_ == b) vb_ = nullptr;
+    if (mVb == b) mVb = nullptr;
   }
   void Forget(GLIndexBuffer* b) {
-    if (ib_ == b) ib_ = nullptr;
+    if (mIb == b) mIb = nullptr;
   }
   void Forget(GLSurface* s) {
-    if (current_ == s) SetRenderTarget(0, backBuffer_);
+    if (mCurrent == s) SetRenderTarget(0, mBackBuffer);
   }
   void ForgetShader(const void* shader) {
-    if (vs_ == shader) vs_ = nullptr;
-    if (ps_ == shader) ps_ = nullptr;
-    for (auto it = programs_.begin(); it != programs_.end();) {
+    if (mVs == shader) mVs = nullptr;
+    if (mPs == shader) mPs = nullptr;
+    for (auto it = mPrograms.begin(); it != mPrograms.end();) {
       if (it->first.first == shader || it->first.second == shader) {
         glDeleteProgram(it->second.program);
-        it = programs_.erase(it);
+        it = mPrograms.erase(it);
       } else {
         ++it;
       }
     }
   }
-  bool HasS3TC() const { return s3tc_; }
+  bool HasS3TC() const { return mS3tc; }
 
  private:
   HRESULT SetConstants(std::vector<float>& regs, uint32_t start, const float* data, uint32_t count) {
@@ -364,61 +364,61 @@ class GLDevice : public Device {
   HRESULT PrepareDraw(uint32_t firstVertexByteOffset);
   void ApplyStates();
 
-  GLDirect3D* d3d_;
-  SDL_Window* window_ = nullptr;
-  uint32_t windowId_ = 0;
-  SDL_Window* fallback_ = nullptr;
-  bool ownWindow_ = false;
-  SDL_GLContext context_ = nullptr;
-  GLuint vao_ = 0;
-  GLuint bbFbo_ = 0, bbColor_ = 0, bbDepth_ = 0;
-  GLSurface* backBuffer_ = nullptr;
-  GLSurface* current_ = nullptr;
-  PresentParameters pp_;
-  Viewport viewport_;
-  Rect scissor_;
-  bool inScene_ = false;
-  bool s3tc_ = false;
-  uint32_t rs_[kRenderStateCount] = {};
-  uint32_t ss_[kSamplerCount][kSamplerStateCount] = {};
-  GLVertexShader* vs_ = nullptr;
-  GLPixelShader* ps_ = nullptr;
-  std::vector<float> vsConst_ = std::vector<float>(256 * 4, 0.0f);
-  std::vector<float> psConst_ = std::vector<float>(256 * 4, 0.0f);
-  uint32_t fvf_ = 0;
-  GLVertexBuffer* vb_ = nullptr;
-  uint32_t vbOffset_ = 0, stride_ = 0;
-  GLIndexBuffer* ib_ = nullptr;
-  GLTexture* textures_[kSamplerCount] = {};
-  std::map<std::pair<const void*, const void*>, Program> programs_;
+  GLDirect3D* mD3d;
+  SDL_Window* mWindow = nullptr;
+  uint32_t mWindowId = 0;
+  SDL_Window* mFallback = nullptr;
+  bool mOwnWindow = false;
+  SDL_GLContext mContext = nullptr;
+  GLuint mVao = 0;
+  GLuint mBbFbo = 0, mBbColor = 0, mBbDepth = 0;
+  GLSurface* mBackBuffer = nullptr;
+  GLSurface* mCurrent = nullptr;
+  PresentParameters mPp;
+  Viewport mViewport;
+  Rect mScissor;
+  bool mInScene = false;
+  bool mS3tc = false;
+  uint32_t mRs[kRenderStateCount] = {};
+  uint32_t mSs[kSamplerCount][kSamplerStateCount] = {};
+  GLVertexShader* mVs = nullptr;
+  GLPixelShader* mPs = nullptr;
+  std::vector<float> mVsConst = std::vector<float>(256 * 4, 0.0f);
+  std::vector<float> mPsConst = std::vector<float>(256 * 4, 0.0f);
+  uint32_t mFvf = 0;
+  GLVertexBuffer* mVb = nullptr;
+  uint32_t mVbOffset = 0, mStride = 0;
+  GLIndexBuffer* mIb = nullptr;
+  GLTexture* mTextures[kSamplerCount] = {};
+  std::map<std::pair<const void*, const void*>, Program> mPrograms;
 };
 
-Child::Child(GLDevice* device) : device_(device) { device_->AddRef(); }
-Child::~Child() { device_->Release(); }
+Child::Child(GLDevice* device) : mDevice(device) { mDevice->AddRef(); }
+Child::~Child() { mDevice->Release(); }
 
 // ---- textures ----
 
 GLTexture::GLTexture(GLDevice* device, uint32_t w, uint32_t h, uint32_t levels, Format format, bool renderTarget)
-    : Child(device), w_(w), h_(h), levels_(levels), format_(format), rt_(renderTarget) {
+    : Child(device), mW(w), mH(h), mLevels(levels), mFormat(format), mRt(renderTarget) {
   uint32_t full = 1;
   for (uint32_t s = std::max(w, h); s > 1; s /= 2) ++full;
-  if (levels_ == 0 || levels_ > full) levels_ = full;
-  if (rt_) levels_ = 1;
-  staging_.resize(levels_);
-  locked_.assign(levels_, false);
+  if (mLevels == 0 || mLevels > full) mLevels = full;
+  if (mRt) mLevels = 1;
+  mStaging.resize(mLevels);
+  mLocked.assign(mLevels, false);
   device->MakeCurrent();
-  glGenTextures(1, &tex_);
-  glBindTexture(GL_TEXTURE_2D, tex_);
+  glGenTextures(1, &mTex);
+  glBindTexture(GL_TEXTURE_2D, mTex);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels_ - 1));
-  if (format_ == D3DFMT_X8R8G8B8) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-  for (uint32_t level = 0; level < levels_; ++level) {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(mLevels - 1));
+  if (mFormat == D3DFMT_X8R8G8B8) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+  for (uint32_t level = 0; level < mLevels; ++level) {
     uint32_t lw, lh, pitch, rows;
     Dims(level, lw, lh);
     Layout(level, pitch, rows);
-    if (IsCompressed(format_)) {
+    if (IsCompressed(mFormat)) {
       std::vector<uint8_t> zero(static_cast<size_t>(pitch) * rows, 0);
-      glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), CompressedFormat(format_),
+      glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), CompressedFormat(mFormat),
                              static_cast<GLsizei>(lw), static_cast<GLsizei>(lh), 0, static_cast<GLsizei>(zero.size()),
                              zero.data());
     } else {
@@ -427,20 +427,20 @@ GLTexture::GLTexture(GLDevice* device, uint32_t w, uint32_t h, uint32_t levels, 
     }
   }
   if (glGetError() != GL_NO_ERROR) {
-    glDeleteTextures(1, &tex_);
-    tex_ = 0;
+    glDeleteTextures(1, &mTex);
+    mTex = 0;
     return;
   }
-  if (rt_) {
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex_, 0);
+  if (mRt) {
+    glGenFramebuffers(1, &mFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, mFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mTex, 0);
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
-      glDeleteFramebuffers(1, &fbo_);
-      glDeleteTextures(1, &tex_);
-      fbo_ = tex_ = 0;
+      glDeleteFramebuffers(1, &mFbo);
+      glDeleteTextures(1, &mTex);
+      mFbo = mTex = 0;
     }
   }
 }
@@ -448,66 +448,66 @@ GLTexture::GLTexture(GLDevice* device, uint32_t w, uint32_t h, uint32_t levels, 
 GLTexture::~GLTexture() {
   Dev()->MakeCurrent();
   Dev()->Forget(this);
-  if (surface_) {
-    Dev()->Forget(surface_);
-    surface_->Release();
+  if (mSurface) {
+    Dev()->Forget(mSurface);
+    mSurface->Release();
   }
-  if (fbo_) glDeleteFramebuffers(1, &fbo_);
-  if (tex_) glDeleteTextures(1, &tex_);
+  if (mFbo) glDeleteFramebuffers(1, &mFbo);
+  if (mTex) glDeleteTextures(1, &mTex);
 }
 
 HRESULT GLTexture::LockRect(uint32_t level, LockedRect* locked, const Rect*, uint32_t) {
-  if (level >= levels_ || locked == nullptr || locked_[level] || rt_) return D3DERR_INVALIDCALL;
+  if (level >= mLevels || locked == nullptr || mLocked[level] || mRt) return D3DERR_INVALIDCALL;
   uint32_t pitch, rows;
   Layout(level, pitch, rows);
-  staging_[level].resize(static_cast<size_t>(pitch) * rows);
-  locked_[level] = true;
+  mStaging[level].resize(static_cast<size_t>(pitch) * rows);
+  mLocked[level] = true;
   locked->Pitch = static_cast<int32_t>(pitch);
-  locked->pBits = staging_[level].data();
+  locked->pBits = mStaging[level].data();
   return D3D_OK;
 }
 
 HRESULT GLTexture::UnlockRect(uint32_t level) {
-  if (level >= levels_ || !locked_[level]) return D3DERR_INVALIDCALL;
-  locked_[level] = false;
+  if (level >= mLevels || !mLocked[level]) return D3DERR_INVALIDCALL;
+  mLocked[level] = false;
   Dev()->MakeCurrent();
   uint32_t w, h;
   Dims(level, w, h);
-  glBindTexture(GL_TEXTURE_2D, tex_);
+  glBindTexture(GL_TEXTURE_2D, mTex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  if (IsCompressed(format_)) {
+  if (IsCompressed(mFormat)) {
     glCompressedTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(w),
-                              static_cast<GLsizei>(h), CompressedFormat(format_),
-                              static_cast<GLsizei>(staging_[level].size()), staging_[level].data());
+                              static_cast<GLsizei>(h), CompressedFormat(mFormat),
+                              static_cast<GLsizei>(mStaging[level].size()), mStaging[level].data());
   } else {
     glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
-                    GL_BGRA, GL_UNSIGNED_BYTE, staging_[level].data());
+                    GL_BGRA, GL_UNSIGNED_BYTE, mStaging[level].data());
   }
   // Managed textures keep no system copy: the data lives on in the GL texture.
-  std::vector<uint8_t>().swap(staging_[level]);
+  std::vector<uint8_t>().swap(mStaging[level]);
   return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 HRESULT GLTexture::GetSurfaceLevel(uint32_t level, Surface** surface) {
-  if (level != 0 || surface == nullptr || !rt_ || fbo_ == 0) return D3DERR_INVALIDCALL;
-  if (!surface_) surface_ = new GLSurface(fbo_, w_, h_);
-  surface_->AddRef();
-  *surface = surface_;
+  if (level != 0 || surface == nullptr || !mRt || mFbo == 0) return D3DERR_INVALIDCALL;
+  if (!mSurface) mSurface = new GLSurface(mFbo, mW, mH);
+  mSurface->AddRef();
+  *surface = mSurface;
   return D3D_OK;
 }
 
 // ---- buffers ----
 
 template <typename Base, GLenum Target>
-GLBuffer<Base, Target>::GLBuffer(GLDevice* device, uint32_t length, bool dynamic) : Child(device), length_(length) {
+GLBuffer<Base, Target>::GLBuffer(GLDevice* device, uint32_t length, bool dynamic) : Child(device), mLength(length) {
   device->MakeCurrent();
-  glGenBuffers(1, &buf_);
-  glBindBuffer(GL_COPY_WRITE_BUFFER, buf_);
+  glGenBuffers(1, &mBuf);
+  glBindBuffer(GL_COPY_WRITE_BUFFER, mBuf);
   glBufferData(GL_COPY_WRITE_BUFFER, length, nullptr, dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
   if (glGetError() != GL_NO_ERROR) {
-    glDeleteBuffers(1, &buf_);
-    buf_ = 0;
+    glDeleteBuffers(1, &mBuf);
+    mBuf = 0;
   }
 }
 
@@ -515,33 +515,33 @@ template <typename Base, GLenum Target>
 GLBuffer<Base, Target>::~GLBuffer() {
   Dev()->MakeCurrent();
   Dev()->Forget(this);
-  if (buf_) glDeleteBuffers(1, &buf_);
+  if (mBuf) glDeleteBuffers(1, &mBuf);
 }
 
 template <typename Base, GLenum Target>
 HRESULT GLBuffer<Base, Target>::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
-  if (data == nullptr || mapped_ || buf_ == 0 || offset > length_) return D3DERR_INVALIDCALL;
-  if (size == 0) size = length_ - offset;
-  if (size > length_ - offset || size == 0) return D3DERR_INVALIDCALL;
+  if (data == nullptr || mMapped || mBuf == 0 || offset > mLength) return D3DERR_INVALIDCALL;
+  if (size == 0) size = mLength - offset;
+  if (size > mLength - offset || size == 0) return D3DERR_INVALIDCALL;
   Dev()->MakeCurrent();
-  glBindBuffer(GL_COPY_WRITE_BUFFER, buf_);
+  glBindBuffer(GL_COPY_WRITE_BUFFER, mBuf);
   GLbitfield access = GL_MAP_WRITE_BIT;
   if (flags & D3DLOCK_DISCARD) access |= GL_MAP_INVALIDATE_BUFFER_BIT;
   else if (flags & D3DLOCK_NOOVERWRITE) access |= GL_MAP_UNSYNCHRONIZED_BIT;
   else access |= GL_MAP_READ_BIT;
   void* p = glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, size, access);
   if (p == nullptr) return D3DERR_INVALIDCALL;
-  mapped_ = true;
+  mMapped = true;
   *data = p;
   return D3D_OK;
 }
 
 template <typename Base, GLenum Target>
 HRESULT GLBuffer<Base, Target>::Unlock() {
-  if (!mapped_) return D3DERR_INVALIDCALL;
+  if (!mMapped) return D3DERR_INVALIDCALL;
   Dev()->MakeCurrent();
-  glBindBuffer(GL_COPY_WRITE_BUFFER, buf_);
-  mapped_ = false;
+  glBindBuffer(GL_COPY_WRITE_BUFFER, mBuf);
+  mMapped = false;
   return glUnmapBuffer(GL_COPY_WRITE_BUFFER) ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
@@ -549,7 +549,7 @@ template <typename Base>
 GLShader<Base>::~GLShader() {
   Dev()->MakeCurrent();
   Dev()->ForgetShader(this);
-  glDeleteShader(shader_);
+  glDeleteShader(mShader);
 }
 
 // ---- Direct3D object ----
@@ -597,43 +597,43 @@ HRESULT GLDirect3D::CreateDevice(uint32_t adapter, DeviceType type, WindowHandle
 // ---- device ----
 
 bool GLDevice::Init(WindowHandle window, const PresentParameters& pp) {
-  pp_ = pp;
+  mPp = pp;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   if (window != nullptr) {
-    window_ = static_cast<SDL_Window*>(window);
+    mWindow = static_cast<SDL_Window*>(window);
   } else {
-    window_ = SDL_CreateWindow("device", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ownWindow_ = true;
+    mWindow = SDL_CreateWindow("device", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    mOwnWindow = true;
   }
-  if (window_ == nullptr) return false;
-  windowId_ = SDL_GetWindowID(window_);
-  context_ = SDL_GL_CreateContext(window_);
-  if (context_ == nullptr) {
+  if (mWindow == nullptr) return false;
+  mWindowId = SDL_GetWindowID(mWindow);
+  mContext = SDL_GL_CreateContext(mWindow);
+  if (mContext == nullptr) {
     gMessage = SDL_GetError();
     return false;
   }
-  SDL_GL_MakeCurrent(window_, context_);
+  SDL_GL_MakeCurrent(mWindow, mContext);
   if (epoxy_gl_version() < 41) return false;
-  s3tc_ = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+  mS3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
   SDL_GL_SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-  glGenVertexArrays(1, &vao_);
-  glBindVertexArray(vao_);
+  glGenVertexArrays(1, &mVao);
+  glBindVertexArray(mVao);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
 
-  rs_[D3DRS_ZENABLE] = pp.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
-  rs_[D3DRS_ZWRITEENABLE] = 1;
-  rs_[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-  rs_[D3DRS_SRCBLEND] = D3DBLEND_ONE;
-  rs_[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-  rs_[D3DRS_CULLMODE] = D3DCULL_CCW;
-  rs_[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
-  rs_[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
-  rs_[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
-  rs_[D3DRS_BLENDOPALPHA] = D3DBLENDOP_ADD;
-  for (auto& s : ss_) {
+  mRs[D3DRS_ZENABLE] = pp.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+  mRs[D3DRS_ZWRITEENABLE] = 1;
+  mRs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+  mRs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+  mRs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+  mRs[D3DRS_CULLMODE] = D3DCULL_CCW;
+  mRs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
+  mRs[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
+  mRs[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
+  mRs[D3DRS_BLENDOPALPHA] = D3DBLENDOP_ADD;
+  for (auto& s : mSs) {
     s[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
     s[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
     s[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
@@ -641,110 +641,110 @@ bool GLDevice::Init(WindowHandle window, const PresentParameters& pp) {
     s[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
   }
   if (!CreateBackBuffer(pp.BackBufferWidth, pp.BackBufferHeight, pp.EnableAutoDepthStencil != 0)) return false;
-  backBuffer_ = new GLSurface(bbFbo_, pp.BackBufferWidth, pp.BackBufferHeight);
-  SetRenderTarget(0, backBuffer_);
+  mBackBuffer = new GLSurface(mBbFbo, pp.BackBufferWidth, pp.BackBufferHeight);
+  SetRenderTarget(0, mBackBuffer);
   return true;
 }
 
 bool GLDevice::CreateBackBuffer(uint32_t w, uint32_t h, bool depth) {
   if (w == 0 || h == 0) return false;
-  glGenFramebuffers(1, &bbFbo_);
-  glBindFramebuffer(GL_FRAMEBUFFER, bbFbo_);
-  glGenRenderbuffers(1, &bbColor_);
-  glBindRenderbuffer(GL_RENDERBUFFER, bbColor_);
+  glGenFramebuffers(1, &mBbFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, mBbFbo);
+  glGenRenderbuffers(1, &mBbColor);
+  glBindRenderbuffer(GL_RENDERBUFFER, mBbColor);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, bbColor_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mBbColor);
   if (depth) {
-    glGenRenderbuffers(1, &bbDepth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, bbDepth_);
+    glGenRenderbuffers(1, &mBbDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, mBbDepth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, bbDepth_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, mBbDepth);
   }
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 void GLDevice::DestroyBackBuffer() {
-  if (bbFbo_) glDeleteFramebuffers(1, &bbFbo_);
-  if (bbColor_) glDeleteRenderbuffers(1, &bbColor_);
-  if (bbDepth_) glDeleteRenderbuffers(1, &bbDepth_);
-  bbFbo_ = bbColor_ = bbDepth_ = 0;
+  if (mBbFbo) glDeleteFramebuffers(1, &mBbFbo);
+  if (mBbColor) glDeleteRenderbuffers(1, &mBbColor);
+  if (mBbDepth) glDeleteRenderbuffers(1, &mBbDepth);
+  mBbFbo = mBbColor = mBbDepth = 0;
 }
 
 GLDevice::~GLDevice() {
-  if (context_) {
+  if (mContext) {
     MakeCurrent();
-    for (auto& p : programs_) glDeleteProgram(p.second.program);
-    programs_.clear();
+    for (auto& p : mPrograms) glDeleteProgram(p.second.program);
+    mPrograms.clear();
     DestroyBackBuffer();
-    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (mVao) glDeleteVertexArrays(1, &mVao);
     SDL_GL_MakeCurrent(nullptr, nullptr);
-    SDL_GL_DeleteContext(context_);
+    SDL_GL_DeleteContext(mContext);
   }
-  if (backBuffer_) backBuffer_->Release();
-  if (ownWindow_ && window_) SDL_DestroyWindow(window_);
-  if (fallback_) SDL_DestroyWindow(fallback_);
-  d3d_->Release();
+  if (mBackBuffer) mBackBuffer->Release();
+  if (mOwnWindow && mWindow) SDL_DestroyWindow(mWindow);
+  if (mFallback) SDL_DestroyWindow(mFallback);
+  mD3d->Release();
 }
 
 HRESULT GLDevice::Reset(PresentParameters* params) {
   if (params == nullptr || params->BackBufferWidth == 0 || params->BackBufferHeight == 0) return D3DERR_INVALIDCALL;
   MakeCurrent();
   DestroyBackBuffer();
-  pp_ = *params;
-  if (!CreateBackBuffer(pp_.BackBufferWidth, pp_.BackBufferHeight, pp_.EnableAutoDepthStencil != 0))
+  mPp = *params;
+  if (!CreateBackBuffer(mPp.BackBufferWidth, mPp.BackBufferHeight, mPp.EnableAutoDepthStencil != 0))
     return D3DERR_DRIVERINTERNALERROR;
   // The surface object stays; it now names the new framebuffer.
-  backBuffer_->Rebind(bbFbo_, pp_.BackBufferWidth, pp_.BackBufferHeight);
-  SetRenderTarget(0, backBuffer_);
-  SDL_GL_SetSwapInterval(pp_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+  mBackBuffer->Rebind(mBbFbo, mPp.BackBufferWidth, mPp.BackBufferHeight);
+  SetRenderTarget(0, mBackBuffer);
+  SDL_GL_SetSwapInterval(mPp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
   return D3D_OK;
 }
 
 HRESULT GLDevice::Present(const Rect*, const Rect*, WindowHandle, const void*) {
-  if (inScene_) return D3DERR_INVALIDCALL;
-  if (ownWindow_) return D3D_OK;
+  if (mInScene) return D3DERR_INVALIDCALL;
+  if (mOwnWindow) return D3D_OK;
   // Nothing to show once the window is gone.
   SDL_Window* target = LiveWindow();
   if (target == nullptr) return D3D_OK;
   MakeCurrent();
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(target, &w, &h);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, bbFbo_);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, mBbFbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   // Row 0 of the back buffer is the top of the window.
-  glBlitFramebuffer(0, 0, static_cast<GLint>(pp_.BackBufferWidth), static_cast<GLint>(pp_.BackBufferHeight), 0, h, w,
+  glBlitFramebuffer(0, 0, static_cast<GLint>(mPp.BackBufferWidth), static_cast<GLint>(mPp.BackBufferHeight), 0, h, w,
                     0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   SDL_GL_SwapWindow(target);
-  glBindFramebuffer(GL_FRAMEBUFFER, current_ ? current_->Fbo() : bbFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, mCurrent ? mCurrent->Fbo() : mBbFbo);
   return D3D_OK;
 }
 
 HRESULT GLDevice::GetRenderTarget(uint32_t index, Surface** surface) {
-  if (index != 0 || surface == nullptr || current_ == nullptr) return D3DERR_INVALIDCALL;
-  current_->AddRef();
-  *surface = current_;
+  if (index != 0 || surface == nullptr || mCurrent == nullptr) return D3DERR_INVALIDCALL;
+  mCurrent->AddRef();
+  *surface = mCurrent;
   return D3D_OK;
 }
 
 HRESULT GLDevice::SetRenderTarget(uint32_t index, Surface* surface) {
   if (index != 0 || surface == nullptr) return D3DERR_INVALIDCALL;
   MakeCurrent();
-  current_ = static_cast<GLSurface*>(surface);
-  glBindFramebuffer(GL_FRAMEBUFFER, current_->Fbo());
-  viewport_ = Viewport();
-  viewport_.Width = current_->GetWidth();
-  viewport_.Height = current_->GetHeight();
-  glViewport(0, 0, static_cast<GLsizei>(viewport_.Width), static_cast<GLsizei>(viewport_.Height));
+  mCurrent = static_cast<GLSurface*>(surface);
+  glBindFramebuffer(GL_FRAMEBUFFER, mCurrent->Fbo());
+  mViewport = Viewport();
+  mViewport.Width = mCurrent->GetWidth();
+  mViewport.Height = mCurrent->GetHeight();
+  glViewport(0, 0, static_cast<GLsizei>(mViewport.Width), static_cast<GLsizei>(mViewport.Height));
   glDepthRange(0.0, 1.0);
-  scissor_ = Rect{0, 0, static_cast<int32_t>(viewport_.Width), static_cast<int32_t>(viewport_.Height)};
+  mScissor = Rect{0, 0, static_cast<int32_t>(mViewport.Width), static_cast<int32_t>(mViewport.Height)};
   return D3D_OK;
 }
 
 HRESULT GLDevice::SetViewport(const Viewport* v) {
   if (v == nullptr || v->Width == 0 || v->Height == 0) return D3DERR_INVALIDCALL;
   MakeCurrent();
-  viewport_ = *v;
+  mViewport = *v;
   glViewport(static_cast<GLint>(v->X), static_cast<GLint>(v->Y), static_cast<GLsizei>(v->Width),
              static_cast<GLsizei>(v->Height));
   glDepthRange(v->MinZ, v->MaxZ);
@@ -754,13 +754,13 @@ HRESULT GLDevice::SetViewport(const Viewport* v) {
 HRESULT GLDevice::Clear(uint32_t, const Rect*, uint32_t flags, Color color, float z, uint32_t stencil) {
   MakeCurrent();
   // The whole viewport, clipped by the scissor rectangle when the test is on.
-  int32_t l = static_cast<int32_t>(viewport_.X), t = static_cast<int32_t>(viewport_.Y);
-  int32_t r = l + static_cast<int32_t>(viewport_.Width), b = t + static_cast<int32_t>(viewport_.Height);
-  if (rs_[D3DRS_SCISSORTESTENABLE]) {
-    l = std::max(l, scissor_.left);
-    t = std::max(t, scissor_.top);
-    r = std::min(r, scissor_.right);
-    b = std::min(b, scissor_.bottom);
+  int32_t l = static_cast<int32_t>(mViewport.X), t = static_cast<int32_t>(mViewport.Y);
+  int32_t r = l + static_cast<int32_t>(mViewport.Width), b = t + static_cast<int32_t>(mViewport.Height);
+  if (mRs[D3DRS_SCISSORTESTENABLE]) {
+    l = std::max(l, mScissor.left);
+    t = std::max(t, mScissor.top);
+    r = std::min(r, mScissor.right);
+    b = std::min(b, mScissor.bottom);
   }
   if (r <= l || b <= t) return D3D_OK;
   glEnable(GL_SCISSOR_TEST);
@@ -787,14 +787,14 @@ HRESULT GLDevice::Clear(uint32_t, const Rect*, uint32_t flags, Color color, floa
 }
 
 Program* GLDevice::GetProgram() {
-  if (vs_ == nullptr || ps_ == nullptr) return nullptr;
-  auto key = std::make_pair(static_cast<const void*>(vs_), static_cast<const void*>(ps_));
-  auto it = programs_.find(key);
-  if (it != programs_.end()) return it->second.program ? &it->second : nullptr;
+  if (mVs == nullptr || mPs == nullptr) return nullptr;
+  auto key = std::make_pair(static_cast<const void*>(mVs), static_cast<const void*>(mPs));
+  auto it = mPrograms.find(key);
+  if (it != mPrograms.end()) return it->second.program ? &it->second : nullptr;
   Program p;
   p.program = glCreateProgram();
-  glAttachShader(p.program, vs_->Shader());
-  glAttachShader(p.program, ps_->Shader());
+  glAttachShader(p.program, mVs->Shader());
+  glAttachShader(p.program, mPs->Shader());
   glLinkProgram(p.program);
   GLint ok = 0;
   glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
@@ -803,57 +803,57 @@ Program* GLDevice::GetProgram() {
     glGetProgramInfoLog(p.program, sizeof log, nullptr, log);
     gMessage = log;
     glDeleteProgram(p.program);
-    programs_[key] = Program();
+    mPrograms[key] = Program();
     return nullptr;
   }
   p.vsConstants = glGetUniformLocation(p.program, kVertexConstantsName);
   p.psConstants = glGetUniformLocation(p.program, kPixelConstantsName);
   p.fix = glGetUniformLocation(p.program, "dx_fix");
-  p.vsCount = vs_->Code().registerCount;
-  p.psCount = ps_->Code().registerCount;
+  p.vsCount = mVs->Code().registerCount;
+  p.psCount = mPs->Code().registerCount;
   glUseProgram(p.program);
-  for (const ShaderSampler& s : ps_->Code().samplers) {
+  for (const ShaderSampler& s : mPs->Code().samplers) {
     GLint loc = glGetUniformLocation(p.program, s.name.c_str());
     if (loc >= 0) glUniform1i(loc, static_cast<GLint>(s.unit));
     if (s.unit < kSamplerCount) p.units.push_back(s.unit);
   }
-  return &(programs_[key] = p);
+  return &(mPrograms[key] = p);
 }
 
 void GLDevice::ApplyStates() {
-  if (rs_[D3DRS_ALPHABLENDENABLE]) {
+  if (mRs[D3DRS_ALPHABLENDENABLE]) {
     glEnable(GL_BLEND);
-    bool separate = rs_[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
-    glBlendFuncSeparate(BlendFactor(rs_[D3DRS_SRCBLEND]), BlendFactor(rs_[D3DRS_DESTBLEND]),
-                        BlendFactor(separate ? rs_[D3DRS_SRCBLENDALPHA] : rs_[D3DRS_SRCBLEND]),
-                        BlendFactor(separate ? rs_[D3DRS_DESTBLENDALPHA] : rs_[D3DRS_DESTBLEND]));
-    glBlendEquationSeparate(BlendEquation(rs_[D3DRS_BLENDOP]),
-                            BlendEquation(separate ? rs_[D3DRS_BLENDOPALPHA] : rs_[D3DRS_BLENDOP]));
+    bool separate = mRs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
+    glBlendFuncSeparate(BlendFactor(mRs[D3DRS_SRCBLEND]), BlendFactor(mRs[D3DRS_DESTBLEND]),
+                        BlendFactor(separate ? mRs[D3DRS_SRCBLENDALPHA] : mRs[D3DRS_SRCBLEND]),
+                        BlendFactor(separate ? mRs[D3DRS_DESTBLENDALPHA] : mRs[D3DRS_DESTBLEND]));
+    glBlendEquationSeparate(BlendEquation(mRs[D3DRS_BLENDOP]),
+                            BlendEquation(separate ? mRs[D3DRS_BLENDOPALPHA] : mRs[D3DRS_BLENDOP]));
   } else {
     glDisable(GL_BLEND);
   }
   // Rows run top-down, which mirrors the winding: the original's clockwise is our
   // counter-clockwise, the default front face.
-  if (rs_[D3DRS_CULLMODE] == D3DCULL_NONE) {
+  if (mRs[D3DRS_CULLMODE] == D3DCULL_NONE) {
     glDisable(GL_CULL_FACE);
   } else {
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
-    glCullFace(rs_[D3DRS_CULLMODE] == D3DCULL_CCW ? GL_BACK : GL_FRONT);
+    glCullFace(mRs[D3DRS_CULLMODE] == D3DCULL_CCW ? GL_BACK : GL_FRONT);
   }
-  bool depth = rs_[D3DRS_ZENABLE] != D3DZB_FALSE && current_ == backBuffer_ && bbDepth_ != 0;
+  bool depth = mRs[D3DRS_ZENABLE] != D3DZB_FALSE && mCurrent == mBackBuffer && mBbDepth != 0;
   if (depth) {
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(CompareFunc(rs_[D3DRS_ZFUNC]));
+    glDepthFunc(CompareFunc(mRs[D3DRS_ZFUNC]));
   } else {
     glDisable(GL_DEPTH_TEST);
   }
-  glDepthMask(rs_[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+  glDepthMask(mRs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  if (rs_[D3DRS_SCISSORTESTENABLE]) {
+  if (mRs[D3DRS_SCISSORTESTENABLE]) {
     glEnable(GL_SCISSOR_TEST);
-    glScissor(scissor_.left, scissor_.top, std::max(0, scissor_.right - scissor_.left),
-              std::max(0, scissor_.bottom - scissor_.top));
+    glScissor(mScissor.left, mScissor.top, std::max(0, mScissor.right - mScissor.left),
+              std::max(0, mScissor.bottom - mScissor.top));
   } else {
     glDisable(GL_SCISSOR_TEST);
   }
@@ -862,18 +862,18 @@ void GLDevice::ApplyStates() {
 HRESULT GLDevice::PrepareDraw(uint32_t firstVertexByteOffset) {
   MakeCurrent();
   Program* p = GetProgram();
-  if (p == nullptr || vb_ == nullptr || vb_->Buf() == 0 || vb_->IsMapped() || stride_ == 0) return D3DERR_INVALIDCALL;
+  if (p == nullptr || mVb == nullptr || mVb->Buf() == 0 || mVb->IsMapped() || mStride == 0) return D3DERR_INVALIDCALL;
   glUseProgram(p->program);
-  if (p->vsConstants >= 0 && p->vsCount) glUniform4fv(p->vsConstants, static_cast<GLsizei>(p->vsCount), vsConst_.data());
-  if (p->psConstants >= 0 && p->psCount) glUniform4fv(p->psConstants, static_cast<GLsizei>(p->psCount), psConst_.data());
-  if (p->fix >= 0) glUniform4f(p->fix, 1.0f / static_cast<float>(viewport_.Width), 1.0f / static_cast<float>(viewport_.Height), 0, 0);
+  if (p->vsConstants >= 0 && p->vsCount) glUniform4fv(p->vsConstants, static_cast<GLsizei>(p->vsCount), mVsConst.data());
+  if (p->psConstants >= 0 && p->psCount) glUniform4fv(p->psConstants, static_cast<GLsizei>(p->psCount), mPsConst.data());
+  if (p->fix >= 0) glUniform4f(p->fix, 1.0f / static_cast<float>(mViewport.Width), 1.0f / static_cast<float>(mViewport.Height), 0, 0);
 
   for (uint32_t unit : p->units) {
     glActiveTexture(GL_TEXTURE0 + unit);
-    GLTexture* t = textures_[unit];
+    GLTexture* t = mTextures[unit];
     glBindTexture(GL_TEXTURE_2D, t ? t->Tex() : 0);
     if (t == nullptr) continue;
-    const uint32_t* s = ss_[unit];
+    const uint32_t* s = mSs[unit];
     bool linearMin = s[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
     GLint minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
     // One level: no mip filtering whatever the sampler asks.
@@ -892,27 +892,27 @@ HRESULT GLDevice::PrepareDraw(uint32_t firstVertexByteOffset) {
   }
   glActiveTexture(GL_TEXTURE0);
 
-  glBindBuffer(GL_ARRAY_BUFFER, vb_->Buf());
+  glBindBuffer(GL_ARRAY_BUFFER, mVb->Buf());
   bool used[kAttribCount] = {};
-  uintptr_t offset = vbOffset_ + firstVertexByteOffset;
+  uintptr_t offset = mVbOffset + firstVertexByteOffset;
   auto attrib = [&](int loc, GLint size, GLenum type, GLboolean norm, uint32_t bytes) {
     used[loc] = true;
     glEnableVertexAttribArray(static_cast<GLuint>(loc));
-    glVertexAttribPointer(static_cast<GLuint>(loc), size, type, norm, static_cast<GLsizei>(stride_),
+    glVertexAttribPointer(static_cast<GLuint>(loc), size, type, norm, static_cast<GLsizei>(mStride),
                           reinterpret_cast<const void*>(offset));
     offset += bytes;
   };
-  uint32_t pos = fvf_ & D3DFVF_POSITION_MASK;
+  uint32_t pos = mFvf & D3DFVF_POSITION_MASK;
   if (pos == D3DFVF_XYZ) attrib(kAttribPosition, 3, GL_FLOAT, GL_FALSE, 12);
   else if (pos == D3DFVF_XYZRHW || pos == D3DFVF_XYZW) attrib(kAttribPosition, 4, GL_FLOAT, GL_FALSE, 16);
-  if (fvf_ & D3DFVF_NORMAL) attrib(kAttribNormal, 3, GL_FLOAT, GL_FALSE, 12);
-  if (fvf_ & D3DFVF_PSIZE) attrib(kAttribPointSize, 1, GL_FLOAT, GL_FALSE, 4);
-  if (fvf_ & D3DFVF_DIFFUSE) attrib(kAttribColor0, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
-  if (fvf_ & D3DFVF_SPECULAR) attrib(kAttribColor1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
-  uint32_t sets = (fvf_ & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+  if (mFvf & D3DFVF_NORMAL) attrib(kAttribNormal, 3, GL_FLOAT, GL_FALSE, 12);
+  if (mFvf & D3DFVF_PSIZE) attrib(kAttribPointSize, 1, GL_FLOAT, GL_FALSE, 4);
+  if (mFvf & D3DFVF_DIFFUSE) attrib(kAttribColor0, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
+  if (mFvf & D3DFVF_SPECULAR) attrib(kAttribColor1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4);
+  uint32_t sets = (mFvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
   for (uint32_t i = 0; i < sets && i < 8; ++i) {
     static const GLint kSizes[4] = {2, 3, 4, 1};
-    GLint n = kSizes[(fvf_ >> (16 + 2 * i)) & 3];
+    GLint n = kSizes[(mFvf >> (16 + 2 * i)) & 3];
     attrib(kAttribTexCoord0 + static_cast<int>(i), n, GL_FLOAT, GL_FALSE, static_cast<uint32_t>(n) * 4);
   }
   for (int loc = 0; loc < kAttribCount; ++loc) {
@@ -940,11 +940,11 @@ HRESULT GLDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertexInd
   GLenum mode;
   GLsizei indices;
   if (!PrimitiveMode(type, primitiveCount, mode, indices)) return D3DERR_INVALIDCALL;
-  if (ib_ == nullptr || ib_->Buf() == 0 || ib_->IsMapped()) return D3DERR_INVALIDCALL;
+  if (mIb == nullptr || mIb->Buf() == 0 || mIb->IsMapped()) return D3DERR_INVALIDCALL;
   HRESULT r = PrepareDraw(0);
   if (Failed(r)) return r;
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib_->Buf());
-  bool wide = ib_->indexFormat == D3DFMT_INDEX32;
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIb->Buf());
+  bool wide = mIb->indexFormat == D3DFMT_INDEX32;
   uintptr_t offset = static_cast<uintptr_t>(startIndex) * (wide ? 4 : 2);
   glDrawElementsBaseVertex(mode, indices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(offset), baseVertexIndex);
@@ -980,7 +980,7 @@ HRESULT GLDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels
   if (texture == nullptr || width == 0 || height == 0 || width > 16384 || height > 16384) return D3DERR_INVALIDCALL;
   bool rt = (usage & D3DUSAGE_RENDERTARGET) != 0;
   if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8 && !IsCompressed(format)) return D3DERR_INVALIDCALL;
-  if (IsCompressed(format) && (rt || !s3tc_)) return D3DERR_NOTAVAILABLE;
+  if (IsCompressed(format) && (rt || !mS3tc)) return D3DERR_NOTAVAILABLE;
   auto* t = new GLTexture(this, width, height, levels, format, rt);
   if (!t->Ok()) {
     t->Release();
@@ -1044,7 +1044,7 @@ HRESULT GLDevice::ReadPixels(Surface* surface, uint32_t x, uint32_t y, uint32_t 
   glBindFramebuffer(GL_READ_FRAMEBUFFER, s->Fbo());
   glReadPixels(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width),
                static_cast<GLsizei>(height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, current_ ? current_->Fbo() : 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, mCurrent ? mCurrent->Fbo() : 0);
   return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
 }
 

@@ -203,20 +203,20 @@ std::string StripSamplerStates(const std::string& source) {
 }
 
 ConstantTable::ConstantTable(d3d9::ShaderStage stage, std::vector<Constant> constants)
-    : stage_(stage), constants_(std::move(constants)) {
-  for (Constant& k : constants_) k.desc.Name = k.name.c_str();
+    : mStage(stage), mConstants(std::move(constants)) {
+  for (Constant& k : mConstants) k.desc.Name = k.name.c_str();
 }
 
 Handle ConstantTable::GetConstantByName(Handle parent, const char* name) const {
   if (parent != nullptr || name == nullptr) return nullptr;
-  for (const Constant& k : constants_)
+  for (const Constant& k : mConstants)
     if (k.name == name) return k.name.c_str();
   return nullptr;
 }
 
 const ConstantTable::Constant* ConstantTable::Find(Handle constant) const {
   if (constant == nullptr) return nullptr;
-  for (const Constant& k : constants_)
+  for (const Constant& k : mConstants)
     if (k.name.c_str() == constant) return &k;
   return nullptr;
 }
@@ -231,7 +231,7 @@ HRESULT ConstantTable::GetConstantDesc(Handle constant, ConstantDesc* desc, uint
 
 HRESULT ConstantTable::SetRegisters(d3d9::Device* device, uint32_t start, const float* data, uint32_t count) const {
   if (device == nullptr) return d3d9::D3DERR_INVALIDCALL;
-  return stage_ == d3d9::ShaderStage::Vertex ? device->SetVertexShaderConstantF(start, data, count)
+  return mStage == d3d9::ShaderStage::Vertex ? device->SetVertexShaderConstantF(start, data, count)
                                              : device->SetPixelShaderConstantF(start, data, count);
 }
 

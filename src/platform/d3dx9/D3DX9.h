@@ -44,12 +44,12 @@ struct ConstantDesc {
 // A byte buffer handed out by the compiler (code or message text).
 class Buffer : public d3d9::Unknown {
  public:
-  explicit Buffer(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  void* GetBufferPointer() { return bytes_.data(); }
-  uint32_t GetBufferSize() const { return static_cast<uint32_t>(bytes_.size()); }
+  explicit Buffer(std::vector<uint8_t> bytes) : mBytes(std::move(bytes)) {}
+  void* GetBufferPointer() { return mBytes.data(); }
+  uint32_t GetBufferSize() const { return static_cast<uint32_t>(mBytes.size()); }
 
  private:
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> mBytes;
 };
 
 // Constant table of one compiled shader. Setters write the constant registers of the stage
@@ -73,15 +73,15 @@ class ConstantTable : public d3d9::Unknown {
   HRESULT SetFloat(d3d9::Device* device, Handle constant, float value) const;
   HRESULT SetFloatArray(d3d9::Device* device, Handle constant, const float* values, uint32_t count) const;
 
-  uint32_t GetConstantCount() const { return static_cast<uint32_t>(constants_.size()); }
-  d3d9::ShaderStage GetStage() const { return stage_; }
+  uint32_t GetConstantCount() const { return static_cast<uint32_t>(mConstants.size()); }
+  d3d9::ShaderStage GetStage() const { return mStage; }
 
  private:
   const Constant* Find(Handle constant) const;
   HRESULT SetRegisters(d3d9::Device* device, uint32_t start, const float* data, uint32_t count) const;
 
-  d3d9::ShaderStage stage_;
-  std::vector<Constant> constants_;
+  d3d9::ShaderStage mStage;
+  std::vector<Constant> mConstants;
 };
 
 // Compiles HLSL text. profile "vs_*" or "ps_*"; defines and include handler are not

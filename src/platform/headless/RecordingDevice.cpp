@@ -31,30 +31,30 @@ HRESULT Pop(std::deque<HRESULT>& q) {
 // Every object keeps its Direct3D object alive and has a printable name.
 class Tracked {
  public:
-  Tracked(RecordingDirect3D* d3d, const char* kind) : d3d_(d3d), name_(std::string(kind) + "#" + Num(d3d->nextId++)) {
-    d3d_->AddRef();
-    ++d3d_->liveObjects;
+  Tracked(RecordingDirect3D* d3d, const char* kind) : mD3d(d3d), mName(std::string(kind) + "#" + Num(d3d->nextId++)) {
+    mD3d->AddRef();
+    ++mD3d->liveObjects;
   }
   ~Tracked() {
-    --d3d_->liveObjects;
-    d3d_->Release();
+    --mD3d->liveObjects;
+    mD3d->Release();
   }
-  const std::string& Name() const { return name_; }
-  RecordingDirect3D* D3D() const { return d3d_; }
+  const std::string& Name() const { return mName; }
+  RecordingDirect3D* D3D() const { return mD3d; }
 
  private:
-  RecordingDirect3D* d3d_;
-  std::string name_;
+  RecordingDirect3D* mD3d;
+  std::string mName;
 };
 
 class RecSurface : public Surface, public Tracked {
  public:
-  RecSurface(RecordingDirect3D* d3d, uint32_t w, uint32_t h) : Tracked(d3d, "surf"), w_(w), h_(h) {}
-  uint32_t GetWidth() const override { return w_; }
-  uint32_t GetHeight() const override { return h_; }
+  RecSurface(RecordingDirect3D* d3d, uint32_t w, uint32_t h) : Tracked(d3d, "surf"), mW(w), mH(h) {}
+  uint32_t GetWidth() const override { return mW; }
+  uint32_t GetHeight() const override { return mH; }
 
  private:
-  uint32_t w_, h_;
+  uint32_t mW, mH;
 };
 
 uint32_t BlockBytes(Format f) {
@@ -66,89 +66,89 @@ uint32_t BlockBytes(Format f) {
 class RecTexture : public Texture, public Tracked {
  public:
   RecTexture(RecordingDirect3D* d3d, uint32_t w, uint32_t h, uint32_t levels, Format f)
-      : Tracked(d3d, "tex"), w_(w), h_(h), format_(f) {
+      : Tracked(d3d, "tex"), mW(w), mH(h), mFormat(f) {
     if (levels == 0) {
       levels = 1;
       for (uint32_t s = w > h ? w : h; s > 1; s /= 2) ++levels;
     }
-    levels_ = levels;
-    memory_.resize(levels);
+    mLevels = levels;
+    mMemory.resize(levels);
   }
   ~RecTexture() override {
-    if (surface_) surface_->Release();
+    if (mSurface) mSurface->Release();
   }
-  uint32_t GetLevelCount() const override { return levels_; }
+  uint32_t GetLevelCount() const override { return mLevels; }
   void Dims(uint32_t level, uint32_t& w, uint32_t& h) const {
-    w = w_ >> level;
-    h = h_ >> level;
+    w = mW >> level;
+    h = mH >> level;
     if (w == 0) w = 1;
     if (h == 0) h = 1;
   }
   HRESULT LockRect(uint32_t level, LockedRect* locked, const Rect*, uint32_t flags) override {
     D3D()->Log("LockRect " + Name() + " " + Num(level) + " " + Hex(flags));
-    if (D3D()->Fails("LockRect") || level >= levels_ || locked == nullptr) return D3DERR_INVALIDCALL;
+    if (D3D()->Fails("LockRect") || level >= mLevels || locked == nullptr) return D3DERR_INVALIDCALL;
     uint32_t w, h;
     Dims(level, w, h);
-    uint32_t block = BlockBytes(format_);
+    uint32_t block = BlockBytes(mFormat);
     uint32_t pitch = block ? ((w + 3) / 4) * block : w * 4;
     uint32_t rows = block ? (h + 3) / 4 : h;
-    memory_[level].resize(static_cast<size_t>(pitch) * rows);
+    mMemory[level].resize(static_cast<size_t>(pitch) * rows);
     locked->Pitch = static_cast<int32_t>(pitch);
-    locked->pBits = memory_[level].data();
+    locked->pBits = mMemory[level].data();
     return D3D_OK;
   }
   HRESULT UnlockRect(uint32_t level) override {
     D3D()->Log("UnlockRect " + Name() + " " + Num(level));
-    if (D3D()->Fails("UnlockRect") || level >= levels_) return D3DERR_INVALIDCALL;
+    if (D3D()->Fails("UnlockRect") || level >= mLevels) return D3DERR_INVALIDCALL;
     return D3D_OK;
   }
   HRESULT GetSurfaceLevel(uint32_t level, Surface** surface) override {
     D3D()->Log("GetSurfaceLevel " + Name() + " " + Num(level));
-    if (D3D()->Fails("GetSurfaceLevel") || level >= levels_ || surface == nullptr) return D3DERR_INVALIDCALL;
-    if (!surface_) {
+    if (D3D()->Fails("GetSurfaceLevel") || level >= mLevels || surface == nullptr) return D3DERR_INVALIDCALL;
+    if (!mSurface) {
       uint32_t w, h;
       Dims(level, w, h);
-      surface_ = new RecSurface(D3D(), w, h);
+      mSurface = new RecSurface(D3D(), w, h);
     }
-    surface_->AddRef();
-    *surface = surface_;
+    mSurface->AddRef();
+    *surface = mSurface;
     return D3D_OK;
   }
-  std::vector<uint8_t>& Level(uint32_t i) { return memory_[i]; }
+  std::vector<uint8_t>& Level(uint32_t i) { return mMemory[i]; }
 
  private:
-  uint32_t w_, h_, levels_ = 1;
-  Format format_;
-  std::vector<std::vector<uint8_t>> memory_;
-  RecSurface* surface_ = nullptr;
+  uint32_t mW, mH, mLevels = 1;
+  Format mFormat;
+  std::vector<std::vector<uint8_t>> mMemory;
+  RecSurface* mSurface = nullptr;
 };
 
 template <typename Base>
 class RecBuffer : public Base, public Tracked {
  public:
-  RecBuffer(RecordingDirect3D* d3d, const char* kind, uint32_t length) : Tracked(d3d, kind), memory_(length) {
-    d3d->buffers[Name()] = &memory_;
+  RecBuffer(RecordingDirect3D* d3d, const char* kind, uint32_t length) : Tracked(d3d, kind), mMemory(length) {
+    d3d->buffers[Name()] = &mMemory;
   }
   ~RecBuffer() override { D3D()->buffers.erase(Name()); }
   HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
     D3D()->Log("Lock " + Name() + " " + Num(offset) + " " + Num(size) + " " + Hex(flags));
-    if (D3D()->Fails("Lock") || data == nullptr || locked_ || offset > memory_.size()) return D3DERR_INVALIDCALL;
-    if (size == 0) size = static_cast<uint32_t>(memory_.size()) - offset;
-    if (size > memory_.size() - offset) return D3DERR_INVALIDCALL;
-    locked_ = true;
-    *data = memory_.data() + offset;
+    if (D3D()->Fails("Lock") || data == nullptr || mLocked || offset > mMemory.size()) return D3DERR_INVALIDCALL;
+    if (size == 0) size = static_cast<uint32_t>(mMemory.size()) - offset;
+    if (size > mMemory.size() - offset) return D3DERR_INVALIDCALL;
+    mLocked = true;
+    *data = mMemory.data() + offset;
     return D3D_OK;
   }
   HRESULT Unlock() override {
     D3D()->Log("Unlock " + Name());
-    if (D3D()->Fails("Unlock") || !locked_) return D3DERR_INVALIDCALL;
-    locked_ = false;
+    if (D3D()->Fails("Unlock") || !mLocked) return D3DERR_INVALIDCALL;
+    mLocked = false;
     return D3D_OK;
   }
 
  private:
-  std::vector<uint8_t> memory_;
-  bool locked_ = false;
+  std::vector<uint8_t> mMemory;
+  bool mLocked = false;
 };
 
 class RecVertexShader : public VertexShader, public Tracked {
@@ -170,11 +170,11 @@ std::string NameOf(T* object) {
 class RecDevice : public Device, public Tracked {
  public:
   RecDevice(RecordingDirect3D* d3d, const PresentParameters& pp) : Tracked(d3d, "device") {
-    backBuffer_ = new RecSurface(d3d, pp.BackBufferWidth, pp.BackBufferHeight);
+    mBackBuffer = new RecSurface(d3d, pp.BackBufferWidth, pp.BackBufferHeight);
   }
   ~RecDevice() override {
     D3D()->Log("ReleaseDevice");
-    backBuffer_->Release();
+    mBackBuffer->Release();
   }
 
   HRESULT Call(const char* name, const std::string& args = std::string()) {
@@ -193,8 +193,8 @@ class RecDevice : public Device, public Tracked {
     D3D()->lastParams = *params;
     HRESULT r = Pop(D3D()->resetResults);
     if (Succeeded(r)) {
-      backBuffer_->Release();
-      backBuffer_ = new RecSurface(D3D(), params->BackBufferWidth, params->BackBufferHeight);
+      mBackBuffer->Release();
+      mBackBuffer = new RecSurface(D3D(), params->BackBufferWidth, params->BackBufferHeight);
     }
     return r;
   }
@@ -205,8 +205,8 @@ class RecDevice : public Device, public Tracked {
   HRESULT GetRenderTarget(uint32_t index, Surface** surface) override {
     HRESULT r = Call("GetRenderTarget", Num(index));
     if (Failed(r) || surface == nullptr || index != 0) return D3DERR_INVALIDCALL;
-    backBuffer_->AddRef();
-    *surface = backBuffer_;
+    mBackBuffer->AddRef();
+    *surface = mBackBuffer;
     return D3D_OK;
   }
   HRESULT SetRenderTarget(uint32_t index, Surface* surface) override {
@@ -307,7 +307,7 @@ class RecDevice : public Device, public Tracked {
   }
 
  private:
-  RecSurface* backBuffer_ = nullptr;
+  RecSurface* mBackBuffer = nullptr;
 };
 
 RecordingDirect3D* gInstalled = nullptr;
