@@ -196,9 +196,10 @@ uniform vec4 dx_fix;
 void main()
 {
     dx_main();
-    // Original clip space to ours: rows run top-down in every framebuffer, pixel centres
-    // sit half a pixel further than in the original rasteriser, depth maps 0..1 to -1..1.
-    gl_Position.y = -gl_Position.y;
+    // Original clip space to ours: rows run top-down in our own framebuffers (dx_fix.z -1)
+    // and bottom-up in the window's (+1), pixel centres sit half a pixel further right and
+    // down than in the original rasteriser, depth maps 0..1 to -1..1.
+    gl_Position.y = dx_fix.z * gl_Position.y;
     gl_Position.xy += dx_fix.xy * gl_Position.w;
     gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
 }
@@ -360,6 +361,16 @@ class GLDevice : public Device {
   }
   bool CreateBackBuffer(uint32_t w, uint32_t h, bool depth);
   void DestroyBackBuffer();
+  bool MakeBackBuffer();
+  bool WindowFits() const;
+  void FollowWindow();
+  bool WindowFramebufferMatches() const;
+  // The window's framebuffer has rows bottom-up; every other target top-down.
+  bool BottomUp() const { return mCurrent != nullptr && mCurrent->Fbo() == 0; }
+  GLint GLRow(int32_t top, int32_t height) const {
+    return BottomUp() ? static_cast<GLint>(mCurrent->GetHeight()) - top - height : top;
+  }
+  void ApplyViewport();
   Program* GetProgram();
   HRESULT PrepareDraw(uint32_t firstVertexByteOffset);
   void ApplyStates();
@@ -372,6 +383,11 @@ class GLDevice : public Device {
   SDL_GLContext mContext = nullptr;
   GLuint mVao = 0;
   GLuint mBbFbo = 0, mBbColor = 0, mBbDepth = 0;
+  // The back buffer is the window's own framebuffer (no copy at present): the window is of
+  // the back buffer's size and its framebuffer has what ours would have.
+  bool mDirect = false;
+  bool mWindowMatches = false;
+  bool mBbHasDepth = false;
   GLSurface* mBackBuffer = nullptr;
   GLSurface* mCurrent = nullptr;
   PresentParameters mPp;
@@ -640,7 +656,8 @@ bool GLDevice::Init(WindowHandle window, const PresentParameters& pp) {
     s[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
     s[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
   }
-  if (!CreateBackBuffer(pp.BackBufferWidth, pp.BackBufferHeight, pp.EnableAutoDepthStencil != 0)) return false;
+  mWindowMatches = !mOwnWindow && WindowFramebufferMatches();
+  if (!MakeBackBuffer()) return false;
   mBackBuffer = new GLSurface(mBbFbo, pp.BackBufferWidth, pp.BackBufferHeight);
   SetRenderTarget(0, mBackBuffer);
   return true;
@@ -661,6 +678,65 @@ bool GLDevice::CreateBackBuffer(uint32_t w, uint32_t h, bool depth) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, mBbDepth);
   }
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+// The window's framebuffer holds what our own would: 8 bits for each colour and alpha,
+// 24 of depth and 8 of stencil.
+bool GLDevice::WindowFramebufferMatches() const {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  auto size = [](GLenum attachment, GLenum what) {
+    GLint type = GL_NONE, bits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_NONE) glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, what, &bits);
+    return bits;
+  };
+  const bool matches = size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 &&
+                       size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
+                       size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8 &&
+                       size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE) == 8 &&
+                       size(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE) == 24 &&
+                       size(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE) == 8;
+  // A driver that cannot answer leaves errors behind; they only mean no match.
+  bool answered = true;
+  while (glGetError() != GL_NO_ERROR) answered = false;
+  return answered && matches;
+}
+
+// Draws straight into the window when it can hold the back buffer as it is; else into a
+// framebuffer of our own that present copies to the window.
+bool GLDevice::MakeBackBuffer() {
+  DestroyBackBuffer();
+  mBbHasDepth = mPp.EnableAutoDepthStencil != 0;
+  if (mPp.BackBufferWidth == 0 || mPp.BackBufferHeight == 0) return false;
+  mDirect = WindowFits();
+  return mDirect || CreateBackBuffer(mPp.BackBufferWidth, mPp.BackBufferHeight, mBbHasDepth);
+}
+
+bool GLDevice::WindowFits() const {
+  if (!mWindowMatches) return false;
+  SDL_Window* window = LiveWindow();
+  if (window == nullptr) return false;
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window, &w, &h);
+  return w == static_cast<int>(mPp.BackBufferWidth) && h == static_cast<int>(mPp.BackBufferHeight);
+}
+
+// After a present: the window may have changed size under the back buffer.
+void GLDevice::FollowWindow() {
+  const bool fits = WindowFits();
+  if (fits == mDirect) return;
+  DestroyBackBuffer();
+  if (!fits && !CreateBackBuffer(mPp.BackBufferWidth, mPp.BackBufferHeight, mBbHasDepth)) {
+    // Without a framebuffer of our own the window's serves, at its own size.
+    DestroyBackBuffer();
+    return;
+  }
+  mDirect = fits;
+  mBackBuffer->Rebind(mBbFbo, mPp.BackBufferWidth, mPp.BackBufferHeight);
+  if (mCurrent == mBackBuffer) {
+    glBindFramebuffer(GL_FRAMEBUFFER, mBbFbo);
+    ApplyViewport();
+  }
 }
 
 void GLDevice::DestroyBackBuffer() {
@@ -689,10 +765,8 @@ GLDevice::~GLDevice() {
 HRESULT GLDevice::Reset(PresentParameters* params) {
   if (params == nullptr || params->BackBufferWidth == 0 || params->BackBufferHeight == 0) return D3DERR_INVALIDCALL;
   MakeCurrent();
-  DestroyBackBuffer();
   mPp = *params;
-  if (!CreateBackBuffer(mPp.BackBufferWidth, mPp.BackBufferHeight, mPp.EnableAutoDepthStencil != 0))
-    return D3DERR_DRIVERINTERNALERROR;
+  if (!MakeBackBuffer()) return D3DERR_DRIVERINTERNALERROR;
   // The surface object stays; it now names the new framebuffer.
   mBackBuffer->Rebind(mBbFbo, mPp.BackBufferWidth, mPp.BackBufferHeight);
   SetRenderTarget(0, mBackBuffer);
@@ -707,15 +781,18 @@ HRESULT GLDevice::Present(const Rect*, const Rect*, WindowHandle, const void*) {
   SDL_Window* target = LiveWindow();
   if (target == nullptr) return D3D_OK;
   MakeCurrent();
-  int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(target, &w, &h);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, mBbFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glDisable(GL_SCISSOR_TEST);
-  // Row 0 of the back buffer is the top of the window.
-  glBlitFramebuffer(0, 0, static_cast<GLint>(mPp.BackBufferWidth), static_cast<GLint>(mPp.BackBufferHeight), 0, h, w,
-                    0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  if (!mDirect) {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(target, &w, &h);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, mBbFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    // Row 0 of the back buffer is the top of the window.
+    glBlitFramebuffer(0, 0, static_cast<GLint>(mPp.BackBufferWidth), static_cast<GLint>(mPp.BackBufferHeight), 0, h, w,
+                      0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  }
   SDL_GL_SwapWindow(target);
+  FollowWindow();
   glBindFramebuffer(GL_FRAMEBUFFER, mCurrent ? mCurrent->Fbo() : mBbFbo);
   return D3D_OK;
 }
@@ -745,10 +822,15 @@ HRESULT GLDevice::SetViewport(const Viewport* v) {
   if (v == nullptr || v->Width == 0 || v->Height == 0) return D3DERR_INVALIDCALL;
   MakeCurrent();
   mViewport = *v;
-  glViewport(static_cast<GLint>(v->X), static_cast<GLint>(v->Y), static_cast<GLsizei>(v->Width),
-             static_cast<GLsizei>(v->Height));
-  glDepthRange(v->MinZ, v->MaxZ);
+  ApplyViewport();
   return D3D_OK;
+}
+
+void GLDevice::ApplyViewport() {
+  glViewport(static_cast<GLint>(mViewport.X),
+             GLRow(static_cast<int32_t>(mViewport.Y), static_cast<int32_t>(mViewport.Height)),
+             static_cast<GLsizei>(mViewport.Width), static_cast<GLsizei>(mViewport.Height));
+  glDepthRange(mViewport.MinZ, mViewport.MaxZ);
 }
 
 HRESULT GLDevice::Clear(uint32_t, const Rect*, uint32_t flags, Color color, float z, uint32_t stencil) {
@@ -764,7 +846,7 @@ HRESULT GLDevice::Clear(uint32_t, const Rect*, uint32_t flags, Color color, floa
   }
   if (r <= l || b <= t) return D3D_OK;
   glEnable(GL_SCISSOR_TEST);
-  glScissor(l, t, r - l, b - t);
+  glScissor(l, GLRow(t, b - t), r - l, b - t);
   GLbitfield mask = 0;
   if (flags & D3DCLEAR_TARGET) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -832,16 +914,16 @@ void GLDevice::ApplyStates() {
   } else {
     glDisable(GL_BLEND);
   }
-  // Rows run top-down, which mirrors the winding: the original's clockwise is our
-  // counter-clockwise, the default front face.
+  // Rows running top-down mirror the winding: the original's clockwise is then our
+  // counter-clockwise; in the window's bottom-up rows it stays clockwise.
   if (mRs[D3DRS_CULLMODE] == D3DCULL_NONE) {
     glDisable(GL_CULL_FACE);
   } else {
     glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
+    glFrontFace(BottomUp() ? GL_CW : GL_CCW);
     glCullFace(mRs[D3DRS_CULLMODE] == D3DCULL_CCW ? GL_BACK : GL_FRONT);
   }
-  bool depth = mRs[D3DRS_ZENABLE] != D3DZB_FALSE && mCurrent == mBackBuffer && mBbDepth != 0;
+  bool depth = mRs[D3DRS_ZENABLE] != D3DZB_FALSE && mCurrent == mBackBuffer && mBbHasDepth;
   if (depth) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(CompareFunc(mRs[D3DRS_ZFUNC]));
@@ -852,8 +934,8 @@ void GLDevice::ApplyStates() {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   if (mRs[D3DRS_SCISSORTESTENABLE]) {
     glEnable(GL_SCISSOR_TEST);
-    glScissor(mScissor.left, mScissor.top, std::max(0, mScissor.right - mScissor.left),
-              std::max(0, mScissor.bottom - mScissor.top));
+    const int32_t height = std::max(0, mScissor.bottom - mScissor.top);
+    glScissor(mScissor.left, GLRow(mScissor.top, height), std::max(0, mScissor.right - mScissor.left), height);
   } else {
     glDisable(GL_SCISSOR_TEST);
   }
@@ -866,7 +948,11 @@ HRESULT GLDevice::PrepareDraw(uint32_t firstVertexByteOffset) {
   glUseProgram(p->program);
   if (p->vsConstants >= 0 && p->vsCount) glUniform4fv(p->vsConstants, static_cast<GLsizei>(p->vsCount), mVsConst.data());
   if (p->psConstants >= 0 && p->psCount) glUniform4fv(p->psConstants, static_cast<GLsizei>(p->psCount), mPsConst.data());
-  if (p->fix >= 0) glUniform4f(p->fix, 1.0f / static_cast<float>(mViewport.Width), 1.0f / static_cast<float>(mViewport.Height), 0, 0);
+  if (p->fix >= 0) {
+    const float down = BottomUp() ? -1.0f : 1.0f;
+    glUniform4f(p->fix, 1.0f / static_cast<float>(mViewport.Width), down / static_cast<float>(mViewport.Height), -down,
+                0);
+  }
 
   for (uint32_t unit : p->units) {
     glActiveTexture(GL_TEXTURE0 + unit);
@@ -1041,10 +1127,15 @@ HRESULT GLDevice::ReadPixels(Surface* surface, uint32_t x, uint32_t y, uint32_t 
       width > s->GetWidth() - x || y > s->GetHeight() || height > s->GetHeight() - y)
     return D3DERR_INVALIDCALL;
   MakeCurrent();
+  const bool bottomUp = s->Fbo() == 0;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, s->Fbo());
-  glReadPixels(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width),
-               static_cast<GLsizei>(height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
+  glReadPixels(static_cast<GLint>(x), static_cast<GLint>(bottomUp ? s->GetHeight() - y - height : y),
+               static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, mCurrent ? mCurrent->Fbo() : 0);
+  if (bottomUp) {
+    for (uint32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+      std::swap_ranges(argb + size_t{top} * width, argb + size_t{top + 1} * width, argb + size_t{bottom} * width);
+  }
   return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 // OpenGL 4.1 core implementation of the device layer (libepoxy on an SDL2 GL context).
-// Every render target, the back buffer included, is a framebuffer object whose row 0 is
-// the top row; present blits the back buffer to the window. A null device window makes a
-// headless device (SDL's offscreen video driver works without an X server).
+// Render-target textures are framebuffer objects whose row 0 is the top row. The back
+// buffer is the window's own framebuffer when the window has the back buffer's size and
+// 8-bit colour and alpha, 24-bit depth and 8-bit stencil; otherwise it is a framebuffer
+// object too, which present copies to the window. A null device window makes a headless
+// device (SDL's offscreen video driver works without an X server).
 
 #include <string>
 
