@@ -14,6 +14,7 @@
 #include "Core/Render/Shader.h"
 #include "Core/Resource/ResourceManager.h"
 #include "DataRoot.h"
+#include "foundation/Formatter.h"
 #include "foundation/StringUtils.h"
 #include "files/ReadTextFile.h"
 #include "platform/bass/Decode.h"
@@ -405,27 +406,66 @@ TEST_F(Resources, ModalTextsFitTheirBox) {
   }
 }
 
-// The text places of the in-level screens and of the screens' titles hold their longest texts:
-// each text, wrapped at its place's width and centred on it in the font its window draws it
-// in, stays within the place (one line where the place is a single line). Places are in design
-// coordinates and lie within the 1024 px middle, which a 1024 and a 1366 wide window both show
-// whole (the wider one adds side bars).
+// Every text place of every screen holds its longest text: each text, wrapped at the width
+// its window wraps it at (its place's width unless said), drawn in the window's font and
+// scale, stays within the place (one line where the place is a single line). Places are in
+// design coordinates and lie within the 1024 px middle, which a 1024 and a 1366 wide window
+// both show whole (the wider one adds side bars). Names are the longest the name entry
+// allows: 16 of the widest letter it takes.
 TEST_F(Resources, TextPlacesHoldTheirLongestTexts) {
   const auto f80 = LoadedFont(u"main_80"), f42 = LoadedFont(u"main_42_3"), f32a = LoadedFont(u"main_32_1"),
-             f32b = LoadedFont(u"main_32_2"), defeat = LoadedFont(u"main_42_2");
-  ASSERT_TRUE(f80.second && f42.second && f32a.second && f32b.second && defeat.second);
+             f32b = LoadedFont(u"main_32_2"), f42b = LoadedFont(u"main_42_2");
+  ASSERT_TRUE(f80.second && f42.second && f32a.second && f32b.second && f42b.second);
+  render::BMFont* const defeat = f42b.second;  // the defeat form's font, and the options' headings
   LocalStrings& strings = *LocalStrings::Instance();
   auto t = [&](const char* key) { return strings.get(base::ToWideString(key)); };
+  auto extent = [](render::BMFont* f, const std::u16string& text, float wrap, float spacing) {
+    render::TextStyle style;
+    style.maxWidth = wrap;
+    style.align = 2;
+    style.letterSpacing = spacing;
+    float w = 0.0f, h = 0.0f;
+    f->DrawText(nullptr, nullptr, text, style, &w, &h);
+    return std::make_pair(w, h);
+  };
+  auto longestName = [&](render::BMFont* f) {
+    std::vector<char16_t> letters;
+    for (char16_t c = u'0'; c <= u'9'; ++c) letters.push_back(c);
+    for (char16_t c = u'A'; c <= u'Z'; ++c) letters.push_back(c);
+    for (char16_t c = u'a'; c <= u'z'; ++c) letters.push_back(c);
+    for (char16_t c = 0x410; c <= 0x44F; ++c) letters.push_back(c);
+    char16_t widest = u'W';
+    for (char16_t c : letters)
+      if (extent(f, std::u16string(1, c), 0.0f, 0.0f).first > extent(f, std::u16string(1, widest), 0.0f, 0.0f).first)
+        widest = c;
+    return std::u16string(16, widest);
+  };
   const std::u16string episodes[] = {t("episode0"), t("episode1")};
+  const std::u16string hardcoreEpisodes[] = {t("episodeHardcore0"), t("episodeHardcore1")};
   const std::vector<std::u16string> levelNames = {episodes[0] + u" 2 - 3", episodes[1] + u" 2 - 3",
-                                                  t("episodeHardcore0") + u" 1 - 1",
-                                                  t("episodeHardcore1") + u" 2 - 1"};
+                                                  hardcoreEpisodes[0] + u" 1 - 1", hardcoreEpisodes[1] + u" 2 - 1"};
+  base::WFormatter needs(t("unlockEpisodeText"));
+  needs << 999;
+  needs.Finish();
+  const std::vector<std::u16string> tabs = {t("level_tab_0"), t("level_tab_1"), t("level_tab_2"),
+                                            t("shop_tab_0"),  t("shop_tab_1"),  t("shop_tab_2")};
+  std::vector<std::u16string> upgradeNames, upgradeSteps;
+  for (const std::string& key : TextKeys()) {
+    if (key.rfind("upgrade_", 0) != 0) continue;
+    (key.size() > 5 && key.substr(key.size() - 5) == "_name" ? upgradeNames : upgradeSteps).push_back(t(key.c_str()));
+  }
   struct Place {
     const char* layout;
     const char* name;
     render::BMFont* font;
     bool oneLine;
     std::vector<std::u16string> texts;
+    float wrap = 0.0f;    // 0: the place's width
+    float width = 0.0f;   // the width the text must stay within; 0: the place's
+    float scale = 1.0f;   // the text's own scale
+    float spacing = 0.0f; // letter spacing
+    float inset = 0.0f;   // kept clear on each side
+    bool picture = false; // drawn on a picture rather than on a marker
   };
   const std::vector<Place> places = {
       {"brim/ui", "text/coins", f42.second, true, {u"99999"}},
@@ -435,11 +475,10 @@ TEST_F(Resources, TextPlacesHoldTheirLongestTexts) {
       {"brim/ui_levelresult", "text/levelResult", f80.second, true, {t("game_win"), t("game_lose")}},
       {"brim/ui_levelresult", "text/levelName", f42.second, true, levelNames},
       // The defeat form writes in main_42_2, where a hardcore name takes two lines.
-      {"brim/ui_levelresult", "text/levelName", defeat.second, false, levelNames},
-      {"brim/ui_levelresult", "text/gameName", defeat.second, true,
-       {t("level_tab_0"), t("level_tab_1"), t("level_tab_2")}},
-      {"brim/ui_levelresult", "text/killScore", defeat.second, true, {t("game_kill_score") + u"9999"}},
-      {"brim/ui_levelresult", "text/totalScore", defeat.second, true, {t("game_total_score") + u"99999"}},
+      {"brim/ui_levelresult", "text/levelName", defeat, false, levelNames},
+      {"brim/ui_levelresult", "text/gameName", defeat, true, {t("level_tab_0"), t("level_tab_1"), t("level_tab_2")}},
+      {"brim/ui_levelresult", "text/killScore", defeat, true, {t("game_kill_score") + u"9999"}},
+      {"brim/ui_levelresult", "text/totalScore", defeat, true, {t("game_total_score") + u"99999"}},
       {"brim/ui_levelresult", "text/gameName", f42.second, true, {t("level_tab_0"), t("level_tab_1"), t("level_tab_2")}},
       {"brim/ui_levelresult", "text/killScore", f42.second, true, {t("game_kill_score") + u"9999"}},
       {"brim/ui_levelresult", "text/lifeBonus", f42.second, true, {t("game_life_bonus") + u"2500"}},
@@ -455,29 +494,78 @@ TEST_F(Resources, TextPlacesHoldTheirLongestTexts) {
       {"brim/data/tutorial", "step0/hint", f32a.second, false, {t("tut_0_hint")}},
       {"brim/data/tutorial", "step1/hint", f32a.second, false, {t("tut_1_hint")}},
       {"brim/data/tutorial", "step2/hint", f32a.second, false, {t("tut_2_hint")}},
+      {"brim/main_menu", "text/greet", f42.second, true,
+       {t("greet_1") + longestName(f42.second) + t("greet_2"), t("greet_1") + t("unnamed_player") + t("greet_2")}},
+      {"brim/episode_select", "text/caption", f80.second, true, {t("episodes_caption")}},
+      {"brim/episode_select", "text/levelName", f42.second, true,
+       {episodes[0], episodes[1], hardcoreEpisodes[0], hardcoreEpisodes[1]}},
+      {"brim/episode_select", "text/stars", f42.second, true, {u"999/999"}},
+      // The level select's title and the level's opening banner: one line, centred on the
+      // 1024 px middle (the hardcore title is written smaller in the level select only).
+      {.layout = "brim/level_select", .name = "text/episode", .font = f80.second, .oneLine = true,
+       .texts = {episodes[0], episodes[1], hardcoreEpisodes[0], hardcoreEpisodes[1]}, .wrap = 1024.0f, .width = 1024.0f,
+       .inset = 16.0f},
+      {"brim/data/profiles", "text/profile1", f32b.second, true, {longestName(f32b.second), t("empty_profile")}},
+      {"brim/data/profiles", "text/profile5", f32b.second, true, {longestName(f32b.second)}},
+      {.layout = "brim/data/profiles", .name = "button/b5_p1/label", .font = f42.second, .oneLine = true,
+       .texts = {longestName(f42.second)}, .wrap = 1e6f},
+      // The name entry writes the name and its cursor from 15 px right of the field's edge.
+      {.layout = "brim/data/mm", .name = "input", .font = f42.second, .oneLine = true,
+       .texts = {longestName(f42.second) + u"|"}, .wrap = 1e6f, .inset = 15.0f, .picture = true},
+      // The options dialog's headings and OK caption: unwrapped, letter spacing 2.
+      {.layout = "brim/options", .name = "main_options/options_title", .font = f80.second, .oneLine = true,
+       .texts = {t("options_OptionsTitle")}, .wrap = 1e6f, .spacing = 2.0f},
+      {.layout = "brim/options", .name = "main_options/sounds_and_music", .font = defeat, .oneLine = true,
+       .texts = {t("options_OptionsSounds")}, .wrap = 1e6f, .spacing = 2.0f},
+      {.layout = "brim/options", .name = "main_options/window_type", .font = defeat, .oneLine = true,
+       .texts = {t("options_OptionsWindowType")}, .wrap = 1e6f, .spacing = 2.0f},
+      {.layout = "brim/options", .name = "main_options/game_type", .font = defeat, .oneLine = true,
+       .texts = {t("options_OptionsGameType")}, .wrap = 1e6f, .spacing = 2.0f},
+      {.layout = "brim/options", .name = "buttons/close/close_caption", .font = f80.second, .oneLine = true,
+       .texts = {t("options_OptionsOk")}, .wrap = 1e6f, .spacing = 2.0f},
+      // The carousel writes on the episode plate at 0.8 of main_80, wrapped at 320, and the
+      // "new" word on its mark, wrapped at 270.
+      {.layout = "brim/episode_select", .name = "plates/chapter_01", .font = f80.second, .oneLine = false,
+       .texts = {needs.GetOutput(), t("comingSoon")}, .wrap = 320.0f, .scale = 0.8f, .inset = 16.0f, .picture = true},
+      {.layout = "brim/episode_select", .name = "plates/new", .font = f80.second, .oneLine = true,
+       .texts = {t("episodeSelectNew")}, .wrap = 270.0f, .picture = true},
+      // Tab captions, wrapped at 211: the selected one in main_42_3 grown by a tenth.
+      {.layout = "brim/shop", .name = "tabs/up_button_ac", .font = f42.second, .oneLine = true, .texts = tabs,
+       .wrap = 211.0f, .scale = 1.1f, .inset = 4.0f, .picture = true},
+      {.layout = "brim/level_select", .name = "tabs/up_button_ac", .font = f42.second, .oneLine = true, .texts = tabs,
+       .wrap = 211.0f, .scale = 1.1f, .inset = 4.0f, .picture = true},
+      // A shop plate writes its name (main_42_3) and its step (main_32_2) from x 140, both
+      // wrapped at 333, left of the stars (which start at 477 on the plate).
+      {.layout = "brim/shop", .name = "item_plate/Layer_1", .font = f42.second, .oneLine = true, .texts = upgradeNames,
+       .wrap = 333.0f, .width = 333.0f, .picture = true},
+      {.layout = "brim/shop", .name = "item_plate/Layer_1", .font = f32b.second, .oneLine = true, .texts = upgradeSteps,
+       .wrap = 333.0f, .width = 333.0f, .picture = true},
   };
   for (const Place& p : places) {
     SCOPED_TRACE(std::string(p.layout) + " " + p.name);
     const Layout layout(p.layout);
     const base::ImageInfo* place = layout.Find(p.name);
     ASSERT_NE(place, nullptr);
-    EXPECT_FALSE(layout.HasPicture(p.name)) << "a text place is a marker";
+    EXPECT_EQ(layout.HasPicture(p.name), p.picture) << "a text place is a marker";
     EXPECT_GE(place->x, 0.0f);
     EXPECT_LE(place->x + place->width, 1024.0f);
+    const float width = p.width > 0.0f ? p.width : place->width;
     for (const std::u16string& text : p.texts) {
       SCOPED_TRACE(base::ToNarrowString(text));
-      render::TextStyle style;
-      style.maxWidth = place->width;
-      style.align = 2;
-      float w = 0.0f, h = 0.0f;
-      p.font->DrawText(nullptr, nullptr, text, style, &w, &h);
-      EXPECT_LE(w, place->width);
-      EXPECT_LE(h, p.oneLine ? std::max(place->height, p.font->GetSize()) : place->height);
+      const auto [w, h] = extent(p.font, text, p.wrap > 0.0f ? p.wrap : place->width, p.spacing);
+      EXPECT_LE(w * p.scale + 2 * p.inset, width);
+      EXPECT_LE(h * p.scale, p.oneLine ? std::max(place->height, p.font->GetSize()) : place->height);
       if (p.oneLine) {
         EXPECT_LE(h, p.font->GetSize()) << "wraps";
       }
     }
   }
+  // The shop's stars start right of where a plate's name may reach.
+  const Layout shop("brim/shop");
+  const base::ImageInfo* plate = shop.Find("item_plate/Layer_1");
+  const base::ImageInfo* stars = shop.Find("item_plate/stars/clear_star");
+  ASSERT_TRUE(plate && stars);
+  EXPECT_GE(stars->x - plate->x, 140.0f + 333.0f);
 }
 
 // The tab strips of the level select and the shop: the selected tab's caption (42 px,
