@@ -251,6 +251,20 @@ void AddIcon(Folder& f, const std::string& name, int x, int y, int w, int h, Opt
 void AddAnimation(Folder& f, const std::string& set, int x, int y, int w, int h, Options& o, int& ind) {
   const int frames = o.Int("frames", 4);
   const int fire = o.Int("fire", 0);
+  const std::string look = o.Get("look");
+  if (!look.empty()) {
+    // Frames drawn by code, the same for the main and the fire group.
+    if (!IsEffectLook(look)) Fail(*o.file, o.line, "unknown effect look '" + look + "'");
+    auto frame = [&](const std::string& name, int i) {
+      f.layers.push_back(CustomLayer(name, x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) { DrawEffect(cr, look, w, h, i); })));
+    };
+    for (int i = 0; i < frames; ++i) frame(set + "/" + Frame(i), i);
+    for (int i = 0; i < fire; ++i) frame(set + "/fire/" + Frame(i), i);
+    Layer anchor{set + "/s_point/p", x + w / 2 - 1, y + h / 2 - 1, 2, 2, 255, ind++, {}};
+    anchor.style.shape = Shape::kClear;
+    f.layers.push_back(anchor);
+    return;
+  }
   Shape shape = Shape::kCircle;
   const std::string shapeName = o.Get("shape", "circle");
   if (!ShapeFromName(shapeName, shape) || shape == Shape::kMarker)
@@ -461,6 +475,11 @@ std::vector<std::unique_ptr<Folder>> ReadFolders(const fs::path& file) {
       AddAnimation(f, name, x, y, w, h, o, ind);
     } else if (cmd == "icon") {
       AddIcon(f, name, x, y, w, h, o, ind);
+    } else if (cmd == "effect") {
+      const std::string look = o.Get("look");
+      if (!IsEffectLook(look)) Fail(file, line.number, "unknown effect look '" + look + "'");
+      f.layers.push_back(
+          CustomLayer(name, x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) { DrawEffect(cr, look, w, h, 0); })));
     } else {
       Shape shape;
       if (!ShapeFromName(cmd, shape)) Fail(file, line.number, "unknown kind '" + cmd + "'");

@@ -99,4 +99,9 @@ void DrawFallenUnit(cairo_t* cr, const std::string& look, uint32_t fill, double 
 void DrawAura(cairo_t* cr, double w, double h, int frame, uint32_t colour);
 void DrawIcon(cairo_t* cr, const IconLook& icon, double w, double h);
 
+// Shots and shadows drawn by code (Effects.cpp): glint, barb, fireball, shard, cannonball
+// (frames turn its glint) and shadow.
+bool IsEffectLook(const std::string& look);
+void DrawEffect(cairo_t* cr, const std::string& look, double w, double h, int frame);
+
 }  // namespace gen
