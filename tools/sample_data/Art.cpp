@@ -477,9 +477,10 @@ std::vector<std::unique_ptr<Folder>> ReadFolders(const fs::path& file) {
       AddIcon(f, name, x, y, w, h, o, ind);
     } else if (cmd == "effect") {
       const std::string look = o.Get("look");
+      const int frame = o.Int("frame", 0);
       if (!IsEffectLook(look)) Fail(file, line.number, "unknown effect look '" + look + "'");
       f.layers.push_back(
-          CustomLayer(name, x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) { DrawEffect(cr, look, w, h, 0); })));
+          CustomLayer(name, x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) { DrawEffect(cr, look, w, h, frame); })));
     } else {
       Shape shape;
       if (!ShapeFromName(cmd, shape)) Fail(file, line.number, "unknown kind '" + cmd + "'");

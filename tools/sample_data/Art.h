@@ -99,8 +99,9 @@ void DrawFallenUnit(cairo_t* cr, const std::string& look, uint32_t fill, double 
 void DrawAura(cairo_t* cr, double w, double h, int frame, uint32_t colour);
 void DrawIcon(cairo_t* cr, const IconLook& icon, double w, double h);
 
-// Shots and shadows drawn by code (Effects.cpp): glint, barb, fireball, shard, cannonball
-// (frames turn its glint) and shadow.
+// Shots, shadows and spell buttons drawn by code (Effects.cpp): glint, barb, fireball, shard,
+// cannonball (frames turn its glint), shadow, and spell_fire, _ice, _poison, _storm, _boost
+// (frame 1: the recharging button in greys).
 bool IsEffectLook(const std::string& look);
 void DrawEffect(cairo_t* cr, const std::string& look, double w, double h, int frame);
 
