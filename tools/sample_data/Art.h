@@ -104,5 +104,8 @@ void DrawIcon(cairo_t* cr, const IconLook& icon, double w, double h);
 // (frame 1: the recharging button in greys).
 bool IsEffectLook(const std::string& look);
 void DrawEffect(cairo_t* cr, const std::string& look, double w, double h, int frame);
+// Paths of radius r round (cx, cy), for the spell signs and the particle shapes.
+void SnowflakePath(cairo_t* cr, double cx, double cy, double r);
+void BoltPath(cairo_t* cr, double cx, double cy, double r);
 
 }  // namespace gen

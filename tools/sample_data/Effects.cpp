@@ -11,6 +11,30 @@
 
 namespace gen {
 
+void SnowflakePath(cairo_t* cr, double cx, double cy, double r) {
+  for (int k = 0; k < 6; ++k) {
+    const double a = -M_PI / 2 + k * M_PI / 3, ca = std::cos(a), sa = std::sin(a);
+    cairo_move_to(cr, cx, cy);
+    cairo_line_to(cr, cx + r * ca, cy + r * sa);
+    const double bx = cx + r * 0.55 * ca, by = cy + r * 0.55 * sa;
+    for (double side : {-1.0, 1.0}) {
+      const double b = a + side * M_PI / 4;
+      cairo_move_to(cr, bx, by);
+      cairo_line_to(cr, bx + r * 0.35 * std::cos(b), by + r * 0.35 * std::sin(b));
+    }
+  }
+}
+
+void BoltPath(cairo_t* cr, double cx, double cy, double r) {
+  cairo_move_to(cr, cx + r * 0.25, cy - r);
+  cairo_line_to(cr, cx - r * 0.55, cy + r * 0.15);
+  cairo_line_to(cr, cx - r * 0.02, cy + r * 0.15);
+  cairo_line_to(cr, cx - r * 0.3, cy + r);
+  cairo_line_to(cr, cx + r * 0.6, cy - r * 0.25);
+  cairo_line_to(cr, cx + r * 0.05, cy - r * 0.25);
+  cairo_close_path(cr);
+}
+
 namespace {
 
 constexpr uint32_t kDark = 0xFF201810u;
@@ -139,20 +163,6 @@ void FlameSign(cairo_t* cr, double cx, double cy, double r) {
   cairo_close_path(cr);
 }
 
-void FlakeSign(cairo_t* cr, double cx, double cy, double r) {
-  for (int k = 0; k < 6; ++k) {
-    const double a = -M_PI / 2 + k * M_PI / 3, ca = std::cos(a), sa = std::sin(a);
-    cairo_move_to(cr, cx, cy);
-    cairo_line_to(cr, cx + r * ca, cy + r * sa);
-    const double bx = cx + r * 0.55 * ca, by = cy + r * 0.55 * sa;
-    for (double side : {-1.0, 1.0}) {
-      const double b = a + side * M_PI / 4;
-      cairo_move_to(cr, bx, by);
-      cairo_line_to(cr, bx + r * 0.35 * std::cos(b), by + r * 0.35 * std::sin(b));
-    }
-  }
-}
-
 void DropSign(cairo_t* cr, double cx, double cy, double r) {
   // A drop with two bubbles beside it.
   cairo_move_to(cr, cx - r * 0.15, cy - r);
@@ -164,16 +174,6 @@ void DropSign(cairo_t* cr, double cx, double cy, double r) {
   cairo_arc(cr, cx + r * 0.72, cy - r * 0.5, r * 0.2, 0, 2 * M_PI);
   cairo_new_sub_path(cr);
   cairo_arc(cr, cx + r * 0.75, cy + r * 0.05, r * 0.13, 0, 2 * M_PI);
-}
-
-void BoltSign(cairo_t* cr, double cx, double cy, double r) {
-  cairo_move_to(cr, cx + r * 0.25, cy - r);
-  cairo_line_to(cr, cx - r * 0.55, cy + r * 0.15);
-  cairo_line_to(cr, cx - r * 0.02, cy + r * 0.15);
-  cairo_line_to(cr, cx - r * 0.3, cy + r);
-  cairo_line_to(cr, cx + r * 0.6, cy - r * 0.25);
-  cairo_line_to(cr, cx + r * 0.05, cy - r * 0.25);
-  cairo_close_path(cr);
 }
 
 void ChevronSign(cairo_t* cr, double cx, double cy, double r) {
@@ -208,7 +208,7 @@ void SpellButton(cairo_t* cr, double w, double h, int frame, const SpellLook& lo
   cairo_new_path(cr);
   look.drawSign(cr, cx, cy, sr);
   const uint32_t sign = grey ? Grey(look.sign) : look.sign;
-  if (look.drawSign == FlakeSign) {
+  if (look.drawSign == SnowflakePath) {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_save(cr);
     Stroke(cr, kDark, sr * 0.3);
@@ -224,9 +224,9 @@ void SpellButton(cairo_t* cr, double w, double h, int frame, const SpellLook& lo
 }
 
 void FireSpell(cairo_t* cr, double w, double h, int f) { SpellButton(cr, w, h, f, {0xFFD84818u, 0xFFFFD040u, FlameSign}); }
-void IceSpell(cairo_t* cr, double w, double h, int f) { SpellButton(cr, w, h, f, {0xFF3C7CC8u, 0xFFF0FAFFu, FlakeSign}); }
+void IceSpell(cairo_t* cr, double w, double h, int f) { SpellButton(cr, w, h, f, {0xFF3C7CC8u, 0xFFF0FAFFu, SnowflakePath}); }
 void PoisonSpell(cairo_t* cr, double w, double h, int f) { SpellButton(cr, w, h, f, {0xFF4A8A30u, 0xFFB0F060u, DropSign}); }
-void StormSpell(cairo_t* cr, double w, double h, int f) { SpellButton(cr, w, h, f, {0xFF403C80u, 0xFFFFF070u, BoltSign}); }
+void StormSpell(cairo_t* cr, double w, double h, int f) { SpellButton(cr, w, h, f, {0xFF403C80u, 0xFFFFF070u, BoltPath}); }
 void BoostSpell(cairo_t* cr, double w, double h, int f) { SpellButton(cr, w, h, f, {0xFFC07A20u, 0xFFFFF0B0u, ChevronSign}); }
 
 using EffectFn = void (*)(cairo_t*, double, double, int);

@@ -80,17 +80,7 @@ void WriteParticleAtlases(const fs::path& particleFile, const fs::path& root) {
           white(1);
           cairo_set_line_width(cr, cell * 0.06);
           cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-          for (int k = 0; k < 6; ++k) {
-            const double a = k * M_PI / 3, ca = std::cos(a), sa = std::sin(a);
-            cairo_move_to(cr, cx, cy);
-            cairo_line_to(cr, cx + r * ca, cy + r * sa);
-            const double bx = cx + r * 0.55 * ca, by = cy + r * 0.55 * sa;
-            for (double side : {-1.0, 1.0}) {
-              const double b = a + side * M_PI / 4;
-              cairo_move_to(cr, bx, by);
-              cairo_line_to(cr, bx + r * 0.3 * std::cos(b), by + r * 0.3 * std::sin(b));
-            }
-          }
+          SnowflakePath(cr, cx, cy, r);
           cairo_stroke(cr);
           break;
         case 6:  // five-point star
@@ -122,13 +112,7 @@ void WriteParticleAtlases(const fs::path& particleFile, const fs::path& root) {
           break;
         case 9:  // lightning bolt
           white(1);
-          cairo_move_to(cr, cx + r * 0.2, cy - r);
-          cairo_line_to(cr, cx - r * 0.45, cy + r * 0.1);
-          cairo_line_to(cr, cx - r * 0.02, cy + r * 0.1);
-          cairo_line_to(cr, cx - r * 0.25, cy + r);
-          cairo_line_to(cr, cx + r * 0.5, cy - r * 0.2);
-          cairo_line_to(cr, cx + r * 0.05, cy - r * 0.2);
-          cairo_close_path(cr);
+          BoltPath(cr, cx, cy, r);
           cairo_fill(cr);
           break;
         case 10:  // droplet, point up
