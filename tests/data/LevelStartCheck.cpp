@@ -13,6 +13,7 @@
 #include "Core/Resource/ResourceManager.h"
 #include "Core/Resource/TextureResource.h"
 #include "game/world/SpriteSet.h"
+#include "game/screens/BrimTutorial.h"
 #include "scene/AnimData.h"
 #include "sound/ResourceSound.h"
 #include "DataRoot.h"
@@ -28,6 +29,7 @@
 #include "platform/headless/RecordingDevice.h"
 #include "platform/win32/CodePage.h"
 #include "platform/headless/WindowTestDouble.h"
+#include "support/LiveHeap.h"
 
 namespace datacheck {
 namespace {
@@ -84,9 +86,11 @@ TEST_F(LevelStart, EveryLevelStartsOnTheMap) {
   std::filesystem::remove_all(SampleUserFolder("levels"));
 }
 
-// Replaying a level ("Again") must not make the caches grow: after the first replay every
-// table of pictures, sounds, animations and sprite sets holds what it held before.
-TEST_F(LevelStart, ThirtyReplaysOfTheFirstLevelGrowNoCache) {
+// Replaying a level ("Again") must not make the caches or the heap grow: after the first
+// replays every table of pictures, sounds, animations and sprite sets holds what it held
+// before, and the heap in use at each level start stays where it was. The records kept for
+// checks (the device double's calls, the tutorial's latest events) are emptied first.
+TEST_F(LevelStart, ThirtyReplaysOfTheFirstLevelGrowNeitherCachesNorHeap) {
   Game* game = StartSampleGame("replays");
   ASSERT_NE(game, nullptr);
   BrimMap* map = Game::getMap();
@@ -99,12 +103,21 @@ TEST_F(LevelStart, ThirtyReplaysOfTheFirstLevelGrowNoCache) {
                                BrimResources::Instance()->sets.size()};
   };
   std::vector<size_t> afterFirst;
+  int64_t heapAfterWarmUp = 0;
   for (int replay = 1; replay <= 30; ++replay) {
     map->mode = 1;
     map->episode = 0;
     map->level = 0;
     map->loadLevel();
     ASSERT_NE(map->mapLayer, nullptr);
+    SampleDevice()->Clear();
+    BrimTutorial::Instance()->events.clear();
+    // Each replay's pictures are decoded anew: about ten, so 25 replays would leave a few KB
+    // for anything kept per decode.
+    if (replay == 5) heapAfterWarmUp = testutil::LiveHeapBytes();
+    if (replay == 30) {
+      EXPECT_LT(testutil::LiveHeapBytes() - heapAfterWarmUp, 1024) << "bytes kept over 25 replays";
+    }
     map->uiState = 0;
     for (int frame = 0; frame < 60; ++frame) map->update(0.1f);  // waves under way
     if (replay == 2) afterFirst = tables();

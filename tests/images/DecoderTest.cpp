@@ -13,6 +13,7 @@
 #include "files/Stream.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
+#include "support/LiveHeap.h"
 
 using render::HitMask;
 using render::ImageData;
@@ -369,6 +370,21 @@ TEST(Devil, BrokenPicturesFailAndLeaveNoErrorBehind) {
   auto d = Decode(png, u".png");
   ASSERT_TRUE(d->data);
   EXPECT_EQ(d->fill, CX_OK);
+}
+
+// Decoding leaves nothing behind: levels decode their pictures anew on every start, so
+// whatever one decode kept would pile up over a long game.
+TEST(Devil, ManyDecodesKeepTheHeapWhereItWas) {
+  const std::string png = imagetest::WritePng(2, 2, {0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFFFFFFFF});
+  auto decode = [&] {
+    auto d = Decode(png, u".png");
+    ASSERT_TRUE(d->data);
+    ASSERT_EQ(d->fill, CX_OK);
+  };
+  for (int i = 0; i < 10; ++i) decode();
+  const int64_t before = testutil::LiveHeapBytes();
+  for (int i = 0; i < 300; ++i) decode();
+  EXPECT_LT(testutil::LiveHeapBytes() - before, 1024) << "bytes kept over 300 decodes";
 }
 
 // Hostile headers are refused before the image library sees them: it loops on some, leaks

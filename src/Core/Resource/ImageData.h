@@ -87,7 +87,6 @@ class ImageDataDevil : public ImageData {
   std::u16string mExtension;
   uint32_t mImageName = 0;
   uint8_t mHasImage = 0;
-  uint8_t mInitialised = 0;
   const uint8_t* mPixels = nullptr;  // owned by DevIL's image
   uint8_t mFlipped = 0;
 };

@@ -408,6 +408,17 @@ const char* CheckHeader(ILenum type, const uint8_t* b, size_t n, size_t& keep) {
   }
 }
 
+// The library is started once and stays up for the process: every start after a shut-down
+// registers its exit handler again, one entry more in the C library's exit list for each
+// picture decoded over the whole run. Each picture's own image is still deleted after use.
+void InitialiseOnce() {
+  static const bool started = [] {
+    ilInit();
+    return true;
+  }();
+  (void)started;
+}
+
 // Errors left by an earlier user must not be taken for this load's.
 void DrainErrors() {
   for (int i = 0; i < 256 && ilGetError() != IL_NO_ERROR; ++i) {
@@ -424,10 +435,6 @@ void ImageDataDevil::Release() {
     const ILuint name = mImageName;
     ilDeleteImages(1, &name);
     mHasImage = 0;
-  }
-  if (mInitialised) {
-    ilShutDown();
-    mInitialised = 0;
   }
 }
 
@@ -454,8 +461,7 @@ CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* ex
     file += '\x3B';
   }
 
-  ilInit();
-  mInitialised = 1;
+  InitialiseOnce();
   DrainErrors();
   ILuint name = 0;
   ilGenImages(1, &name);
