@@ -144,6 +144,18 @@ TEST_F(Tutorial, AStepMovesOnlyOnItsOwnEvents) {
   EXPECT_EQ(Stored(7), 0);
 }
 
+// Waves post their start events on every frame of their first second, all game long: of
+// what reached the tutorial only the latest are kept, and steps still move on their events.
+TEST_F(Tutorial, OnlyTheLatestEventsAreKeptOverALongGame) {
+  BrimTutorial* t = Script(Step(7, "go", "done", -1, 0, 0));
+  for (int i = 0; i < 20000; ++i) t->onEvent(u"wave_1_spawned_0");
+  EXPECT_LE(t->events.size(), 4096u);
+  EXPECT_GE(t->events.size(), 1024u);
+  t->onEvent(u"go");
+  EXPECT_EQ(t->events.back(), u"go");
+  EXPECT_EQ(Stored(7), 1);
+}
+
 TEST_F(Tutorial, RewindStartsBegunGroupsOver) {
   struct Case {
     const char* what;
