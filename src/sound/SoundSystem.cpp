@@ -30,6 +30,8 @@ Sound::~Sound() {
 
 void Sound::Play() { bass::ChannelPlay(mChannel, 1); }
 
+void Sound::PlayAtVolume(float volume) { bass::ChannelPlayAtVolume(mChannel, volume); }
+
 void Sound::Stop() { bass::ChannelStop(mChannel); }
 
 bool Sound::IsPlaying() { return bass::ChannelIsActive(mChannel) == bass::ACTIVE_PLAYING; }

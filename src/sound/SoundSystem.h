@@ -34,6 +34,8 @@ class Sound {
   bool IsPlaying();
   // fade in seconds; 0 (or less) sets the volume at once.
   void SetVolume(float volume, float fade);
+  // SetVolume (volume, 0) and Play in one call to the audio library.
+  void PlayAtVolume(float volume);
 
   bass::HCHANNEL GetChannel() const { return mChannel; }
   const resource::ResourceHandle& GetResource() const { return mResource; }

@@ -100,6 +100,49 @@ TEST_F(NullDevice, PlayWithRestartStartsFromTheBeginning) {
   EXPECT_EQ(Left(Render(1))[0], ramp[0]);
 }
 
+TEST_F(NullDevice, PlayAtVolumeIsSetVolumeThenPlayInOneCall) {
+  // Each way on its own channel, from the middle of a play under a running slide.
+  const auto ramp = Ramp(5000);
+  HSAMPLE s = LoadWav(ramp);
+  const float nan = std::nanf("");
+  for (const float volume : {0.25f, 2.0f, -1.0f, nan}) {
+    SCOPED_TRACE(volume);
+    BOOL results[2] = {};
+    int errors[2] = {};
+    float volumes[2] = {};
+    BOOL sliding[2] = {};
+    float first[2] = {};
+    for (int way = 0; way < 2; ++way) {
+      HCHANNEL ch = SampleGetChannel(s, 1);
+      ChannelSetAttribute(ch, ATTRIB_VOL, 0.5f);
+      ChannelPlay(ch, 1);
+      ChannelSlideAttribute(ch, ATTRIB_VOL, 1.0f, 1000);
+      Render(100);
+      if (way == 0) {
+        ChannelSetAttribute(ch, ATTRIB_VOL, volume);
+        results[way] = ChannelPlay(ch, 1);
+      } else {
+        results[way] = ChannelPlayAtVolume(ch, volume);
+      }
+      errors[way] = ErrorGetCode();
+      ChannelGetAttribute(ch, ATTRIB_VOL, &volumes[way]);
+      sliding[way] = ChannelIsSliding(ch, ATTRIB_VOL);
+      ChannelSetAttribute(ch, ATTRIB_VOL, 1.0f);
+      first[way] = Left(Render(1))[0];  // from the start again
+      ChannelStop(ch);
+    }
+    EXPECT_TRUE(results[1]);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(errors[0], errors[1]);
+    EXPECT_EQ(volumes[0], volumes[1]);
+    EXPECT_EQ(sliding[0], sliding[1]);
+    EXPECT_EQ(first[0], ramp[0]);
+    EXPECT_EQ(first[1], ramp[0]);
+  }
+  EXPECT_FALSE(ChannelPlayAtVolume(0, 1.0f));
+  EXPECT_EQ(ErrorGetCode(), ERROR_HANDLE);
+}
+
 TEST_F(NullDevice, StopHoldsThePositionAndFiresNoEndSync) {
   const auto ramp = Ramp(3000);
   HCHANNEL ch = SampleGetChannel(LoadWav(ramp), 1);

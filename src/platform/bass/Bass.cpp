@@ -278,22 +278,41 @@ BOOL StreamFree(HSTREAM stream) {
   return Ok();
 }
 
+namespace {
+// From the start; under the mixer lock.
+BOOL RestartLocked(Channel& ch) {
+  if (!ch.source->Rewind()) {
+    ch.playing = false;
+    return Fail(ERROR_NOTAVAIL);
+  }
+  ch.ResetReader();
+  ch.ended = false;
+  ch.playing = true;
+  return Ok();
+}
+}  // namespace
+
 BOOL ChannelPlay(DWORD handle, BOOL restart) {
   std::lock_guard<std::mutex> lock(Mixer::Lock());
   if (!g_mixer) return Fail(ERROR_INIT);
   Channel* ch = g_mixer->Find(handle);
   if (!ch) return Fail(ERROR_HANDLE);
   if (!restart && ch->playing) return Ok();
-  if (restart || ch->ended) {
-    if (!ch->source->Rewind()) {
-      ch->playing = false;
-      return Fail(ERROR_NOTAVAIL);
-    }
-    ch->ResetReader();
-    ch->ended = false;
-  }
+  if (restart || ch->ended) return RestartLocked(*ch);
   ch->playing = true;
   return Ok();
+}
+
+BOOL ChannelPlayAtVolume(DWORD handle, float volume) {
+  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  if (!g_mixer) return Fail(ERROR_INIT);
+  Channel* ch = g_mixer->Find(handle);
+  if (!ch) return Fail(ERROR_HANDLE);
+  if (ValidVolume(volume)) {
+    ch->slide.active = false;
+    ch->volume = ClampVolume(volume);
+  }
+  return RestartLocked(*ch);
 }
 
 BOOL ChannelStop(DWORD handle) {

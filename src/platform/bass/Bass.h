@@ -105,6 +105,10 @@ BOOL StreamFree(HSTREAM stream);
 
 // Channels (sample channels and streams).
 BOOL ChannelPlay(DWORD handle, BOOL restart);  // restart: from the beginning
+// ChannelSetAttribute (handle, ATTRIB_VOL, volume) then ChannelPlay (handle, TRUE) under one
+// lock: a volume it refuses is left as it was and the channel still starts; the result is
+// the start's.
+BOOL ChannelPlayAtVolume(DWORD handle, float volume);
 BOOL ChannelStop(DWORD handle);
 DWORD ChannelIsActive(DWORD handle);
 // Sets an attribute at once, ending a slide of it (without its sync).
