@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "files/ProgressVolumes.h"
 #include "game/world/SoundTags.h"
@@ -110,6 +111,33 @@ TEST_F(SoundTagsTest, GroupZeroOverlapsAndAGroupSilencesOnlyItsOwnOtherSounds) {
   EXPECT_TRUE(g2->IsPlaying());
   EXPECT_TRUE(f1->IsPlaying());
   EXPECT_TRUE(f2->IsPlaying());
+}
+
+TEST_F(SoundTagsTest, ATagSpeltOnceFollowsTheTableAsItsTextDoes) {
+  std::vector<std::u16string> heard;
+  tags->requested = &heard;
+  w9::SoundTag f1(u"f1");
+  w9::SoundTag none(u"none");
+  Load("f1;free1;1;0\nf2;free2;1;0\n");
+  EXPECT_TRUE(tags->play(f1));
+  EXPECT_TRUE(SoundOf(0)->IsPlaying());
+  EXPECT_FALSE(tags->play(none));
+  // A sheet loaded anew: the tag is searched for again.
+  Load("f2;free2;1;0\nf1;free1;1;0\n");
+  EXPECT_TRUE(tags->play(f1));
+  EXPECT_FALSE(SoundOf(0)->IsPlaying());
+  EXPECT_TRUE(SoundOf(1)->IsPlaying());
+  // An entry pushed from outside is found too.
+  auto* pushed = new w9::SoundTagEntry();
+  pushed->tag = u"none";
+  pushed->file = u"click";
+  tags->entries.push_back(pushed);
+  EXPECT_TRUE(tags->play(none));
+  // An empty table plays nothing.
+  tags->clear();
+  EXPECT_FALSE(tags->play(f1));
+  EXPECT_EQ(heard, (std::vector<std::u16string>{u"f1", u"none", u"f1", u"none", u"f1"}));
+  tags->requested = nullptr;
 }
 
 TEST_F(SoundTagsTest, AMissingSheetGivesAnEmptyTable) {

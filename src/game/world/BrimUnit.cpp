@@ -47,10 +47,12 @@ float approach(float value, float target, float step) {
 // a frame).
 void playUnitSound(int32_t recordId, const char* what) {
   // Keyed by the literal's address: one text may be spelt twice, never a wrong one.
-  static std::map<std::pair<int32_t, const char*>, std::u16string> tags;
-  auto [it, added] = tags.try_emplace({recordId, what});
-  if (added)
-    it->second = u"enemy" + base::ToWideString(std::to_string(recordId)) + base::ToWideString(what);
+  static std::map<std::pair<int32_t, const char*>, w9::SoundTag> tags;
+  auto it = tags.find({recordId, what});
+  if (it == tags.end())
+    it = tags.emplace(std::pair{recordId, what},
+                      w9::SoundTag(u"enemy" + base::ToWideString(std::to_string(recordId)) + base::ToWideString(what)))
+             .first;
   w9::SoundTags::Instance()->play(it->second);
 }
 

@@ -28,8 +28,22 @@ SoundTagEntry::~SoundTagEntry() { delete sound; }
 
 SoundTags::~SoundTags() { clear(); }
 
+uint64_t SoundTags::newTable() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
+void SoundTags::checkTable() {
+  if (resolvedCount_ == entries.size() && resolvedData_ == entries.data()) return;
+  resolved_.clear();
+  resolvedCount_ = entries.size();
+  resolvedData_ = entries.data();
+  table_ = newTable();
+}
+
 void SoundTags::clear() {
   resolved_.clear();
+  table_ = newTable();
   while (!entries.empty()) {
     delete entries.front();
     entries.erase(entries.begin());
@@ -69,11 +83,7 @@ bool SoundTags::loadText(const std::string& text) {
 }
 
 int32_t SoundTags::resolve(const std::u16string& tag) {
-  if (resolvedCount_ != entries.size() || resolvedData_ != entries.data()) {
-    resolved_.clear();
-    resolvedCount_ = entries.size();
-    resolvedData_ = entries.data();
-  }
+  checkTable();
   auto [it, added] = resolved_.try_emplace(tag, -1);
   if (added) {
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -93,6 +103,17 @@ bool SoundTags::play(const std::u16string& tag) {
   return playEntry(entries[static_cast<size_t>(index)]);
 }
 
+bool SoundTags::play(SoundTag& tag) {
+  if (requested != nullptr) requested->push_back(tag.text);
+  checkTable();
+  if (tag.table != table_) {
+    tag.index = resolve(tag.text);
+    tag.table = table_;
+  }
+  if (tag.index < 0) return false;
+  return playEntry(entries[static_cast<size_t>(tag.index)]);
+}
+
 bool SoundTags::playEntry(SoundTagEntry* entry) {
   if (entry->sound != nullptr) {
     if (entry->group != 0) {
@@ -102,8 +123,7 @@ bool SoundTags::playEntry(SoundTagEntry* entry) {
           other->sound->Stop();
       }
     }
-    entry->sound->SetVolume(PlayerSoundVolume(), 0.0f);
-    entry->sound->Play();
+    entry->sound->PlayAtVolume(PlayerSoundVolume());
   }
   return true;
 }

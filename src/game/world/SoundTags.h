@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/Singleton.h"
@@ -25,6 +26,15 @@ struct SoundTagEntry {
   Sound* sound = nullptr;   // owned; none when the line names no file
 };
 
+// A tag played often, spelt once: it keeps the entry it was found at, and the table it was
+// found in, so that playing it again looks up nothing while the table stays as it is.
+struct SoundTag {
+  explicit SoundTag(std::u16string tagText) : text(std::move(tagText)) {}
+  std::u16string text;
+  int32_t index = -1;
+  uint64_t table = 0;  // 0: not looked up yet
+};
+
 // Game code plays short tags ("simple", "buildTower") instead of naming sound files; the
 // sheet "brim/sounds_sheet.csv" maps each tag to a sound.
 class SoundTags : public base::Singletone<SoundTags> {
@@ -40,6 +50,8 @@ class SoundTags : public base::Singletone<SoundTags> {
   // Group 0 sounds overlap freely; a sound of another group first silences the other
   // playing sounds of its group. False when no entry of the tag names a file.
   bool play(const std::u16string& tag);
+  // The same for a tag spelt once.
+  bool play(SoundTag& tag);
 
   void clear();
 
@@ -52,12 +64,17 @@ class SoundTags : public base::Singletone<SoundTags> {
   // tag is searched for once while the table stays as it is.
   int32_t resolve(const std::u16string& tag);
   bool playEntry(SoundTagEntry* entry);
+  // Forgets the tags searched for when the entry list changed since.
+  void checkTable();
 
   // Tags already searched for, with the table they were searched in (entries may be added
   // from outside: a changed table is searched again).
   std::unordered_map<std::u16string, int32_t> resolved_;
   size_t resolvedCount_ = 0;
   const void* resolvedData_ = nullptr;
+  // Names the table the searches were made in; new with every change, unique in the process.
+  uint64_t table_ = newTable();
+  static uint64_t newTable();
 };
 
 }  // namespace w9
