@@ -12,37 +12,58 @@
 
 namespace {
 
-// What a walk of the whole list gives: the indices of the units nearer than the radius.
-std::vector<uint32_t> Walk(const std::vector<BrimUnit*>& units, float cx, float cy, float radius) {
+// Which position a grid buckets and which distance test its search makes.
+struct Mode {
+  UnitGrid::Place place;
+  bool inclusive;  // reaching (<=) rather than within (<)
+};
+
+float PlaceX(const BrimUnit& u, UnitGrid::Place p) { return p == UnitGrid::Place::kDrawn ? u.drawX : u.x; }
+float PlaceY(const BrimUnit& u, UnitGrid::Place p) { return p == UnitGrid::Place::kDrawn ? u.drawY : u.y; }
+
+// What a walk of the whole list gives: the indices of the units nearer than the radius (or
+// not farther than it), in list order.
+std::vector<uint32_t> Walk(const std::vector<BrimUnit*>& units, Mode mode, float cx, float cy, float radius) {
   std::vector<uint32_t> out;
-  for (size_t i = 0; i < units.size(); ++i)
-    if (pointDistance(units[i]->x, units[i]->y, cx, cy) < radius) out.push_back(static_cast<uint32_t>(i));
+  for (size_t i = 0; i < units.size(); ++i) {
+    const float d = pointDistance(PlaceX(*units[i], mode.place), PlaceY(*units[i], mode.place), cx, cy);
+    if (mode.inclusive ? d <= radius : d < radius) out.push_back(static_cast<uint32_t>(i));
+  }
   return out;
 }
 
-class UnitGridTest : public ::testing::Test {
+class UnitGridTest : public ::testing::TestWithParam<Mode> {
  protected:
+  // The other position lies elsewhere, so that a search of the wrong one shows.
   BrimUnit* Add(float x, float y) {
     owned.push_back(std::make_unique<BrimUnit>(nullptr, nullptr));
-    owned.back()->x = x;
-    owned.back()->y = y;
-    units.push_back(owned.back().get());
+    BrimUnit& u = *owned.back();
+    const bool drawn = GetParam().place == UnitGrid::Place::kDrawn;
+    (drawn ? u.drawX : u.x) = x;
+    (drawn ? u.drawY : u.y) = y;
+    (drawn ? u.x : u.drawX) = 1100.0f - x;
+    (drawn ? u.y : u.drawY) = 900.0f - y;
+    units.push_back(&u);
     return units.back();
   }
   void ExpectSameAsWalk(float cx, float cy, float radius) {
     std::vector<uint32_t> found = {7};  // appended to, not replaced
-    grid.within(units, cx, cy, radius, found);
-    std::vector<uint32_t> expected = Walk(units, cx, cy, radius);
+    if (GetParam().inclusive) {
+      grid.reaching(units, cx, cy, radius, found);
+    } else {
+      grid.within(units, cx, cy, radius, found);
+    }
+    std::vector<uint32_t> expected = Walk(units, GetParam(), cx, cy, radius);
     expected.insert(expected.begin(), 7);
     EXPECT_EQ(found, expected) << "centre " << cx << "," << cy << " radius " << radius;
   }
 
   std::vector<std::unique_ptr<BrimUnit>> owned;
   std::vector<BrimUnit*> units;
-  UnitGrid grid;
+  UnitGrid grid{GetParam().place};
 };
 
-TEST_F(UnitGridTest, RandomSearchesFindWhatTheWalkFindsInListOrder) {
+TEST_P(UnitGridTest, RandomSearchesFindWhatTheWalkFindsInListOrder) {
   std::mt19937 random(36);
   std::uniform_real_distribution<float> map(-100.0f, 1200.0f);
   std::uniform_real_distribution<float> radius(0.0f, 400.0f);
@@ -54,13 +75,13 @@ TEST_F(UnitGridTest, RandomSearchesFindWhatTheWalkFindsInListOrder) {
   Add(1.0e7f, -3.0e6f);
   grid.build(units);
   for (int q = 0; q < 400; ++q) ExpectSameAsWalk(map(random), map(random), radius(random));
-  // Ranges that end exactly on a unit: strictly nearer only.
+  // Ranges that end exactly on a unit: strictly nearer only, or on it too when inclusive.
   ExpectSameAsWalk(500.0f, 400.0f, 100.0f);
   ExpectSameAsWalk(0.0f, 0.0f, 64.0f * std::sqrt(2.0f));
   ExpectSameAsWalk(1.0e7f, -3.0e6f, 0.5f);
 }
 
-TEST_F(UnitGridTest, OddRadiiAndPositionsAndAChangingList) {
+TEST_P(UnitGridTest, OddRadiiAndPositionsAndAChangingList) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (int i = 0; i < 50; ++i) Add(20.0f * static_cast<float>(i), 300.0f);
@@ -86,5 +107,9 @@ TEST_F(UnitGridTest, OddRadiiAndPositionsAndAChangingList) {
   grid.build(units);
   ExpectSameAsWalk(0.0f, 0.0f, 100.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(PlacesAndTests, UnitGridTest,
+                         ::testing::Values(Mode{UnitGrid::Place::kWalked, false}, Mode{UnitGrid::Place::kWalked, true},
+                                           Mode{UnitGrid::Place::kDrawn, false}, Mode{UnitGrid::Place::kDrawn, true}));
 
 }  // namespace

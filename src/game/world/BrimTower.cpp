@@ -632,6 +632,9 @@ void BrimMap::updateTowers(float dt) {
       tower->boost->strength += share * base->strength;
     }
   }
+  // No unit moves from here to the end of the towers' loop: the area searches of the map's
+  // modifiers (burning ground) and of the towers' hits may go through a grid.
+  if (waves != nullptr) waves->setUnitsStill(true);
   // The map's modifiers add their boosts afresh, before the towers use them.
   updateModifiers(modifiers, dt);
   towerAbilityUnits.units.clear();
@@ -645,6 +648,7 @@ void BrimMap::updateTowers(float dt) {
   towerUnitGrid.clear();
   towerAbilityUnits.active = false;
   towerAbilityUnits.units.clear();
+  if (waves != nullptr) waves->setUnitsStill(false);
 }
 
 void BrimMap::clearTowers() {

@@ -486,8 +486,19 @@ BrimUnit* BrimWaveManager::createUnit(BrimWaveUnitEntry* entry, BrimPoint* spawn
   return unit;
 }
 
+void BrimWaveManager::setUnitsStill(bool still) {
+  unitsStill_ = still;
+  circleGrid_.clear();
+}
+
 void BrimWaveManager::findUnitsInCircle(float cx, float cy, float diameter, std::vector<BrimUnit*>& out) const {
   const float reach = diameter * 0.5f;
+  if (unitsStill_) {
+    circleFound_.clear();
+    circleGrid_.reaching(units, cx, cy, reach, circleFound_);
+    for (uint32_t i : circleFound_) out.push_back(units[i]);
+    return;
+  }
   for (BrimUnit* unit : units) {
     if (pointDistance(unit->drawX, unit->drawY, cx, cy) <= reach) out.push_back(unit);
   }

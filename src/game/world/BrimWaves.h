@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/world/UnitGrid.h"
+
 namespace tinyxml2 {
 class XMLElement;
 }
@@ -97,6 +99,9 @@ class BrimWaveManager {
   // Appends every unit whose drawn position lies within diameter / 2 of (x, y), in list
   // order, dying and invisible ones included.
   void findUnitsInCircle(float x, float y, float diameter, std::vector<BrimUnit*>& out) const;
+  // While set, no unit moves: circle searches go through a grid of the drawn positions,
+  // built at the first search (units made meanwhile are looked at where they stand).
+  void setUnitsStill(bool still);
   // The first unit, in whatever state, whose drawn box holds the point, edges included.
   BrimUnit* findUnitAt(int32_t x, int32_t y) const;
 
@@ -107,4 +112,9 @@ class BrimWaveManager {
   int32_t finishedGroups = 0;
   float wavesTimeout = 0.0f;
   float elapsed = 0.0f;
+
+ private:
+  bool unitsStill_ = false;
+  mutable UnitGrid circleGrid_{UnitGrid::Place::kDrawn};
+  mutable std::vector<uint32_t> circleFound_;  // scratch of a search
 };

@@ -15,6 +15,9 @@ constexpr uint32_t kNoCell = UINT32_MAX;
 
 }  // namespace
 
+float UnitGrid::placeX(const BrimUnit& unit) const { return place_ == Place::kDrawn ? unit.drawX : unit.x; }
+float UnitGrid::placeY(const BrimUnit& unit) const { return place_ == Place::kDrawn ? unit.drawY : unit.y; }
+
 void UnitGrid::clear() {
   built_ = false;
   bucketed_ = 0;
@@ -41,16 +44,17 @@ void UnitGrid::build(const std::vector<BrimUnit*>& units) {
   float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
   bool any = false;
   for (const BrimUnit* unit : units) {
-    if (!std::isfinite(unit->x) || !std::isfinite(unit->y)) continue;
+    const float x = placeX(*unit), y = placeY(*unit);
+    if (!std::isfinite(x) || !std::isfinite(y)) continue;
     if (!any) {
-      minX = maxX = unit->x;
-      minY = maxY = unit->y;
+      minX = maxX = x;
+      minY = maxY = y;
       any = true;
     }
-    minX = std::min(minX, unit->x);
-    maxX = std::max(maxX, unit->x);
-    minY = std::min(minY, unit->y);
-    maxY = std::max(maxY, unit->y);
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
   }
   minX_ = minX;
   minY_ = minY;
@@ -69,34 +73,56 @@ void UnitGrid::build(const std::vector<BrimUnit*>& units) {
   cellStart_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_) + 1, 0);
   cellOf_.resize(units.size());
   for (size_t i = 0; i < units.size(); ++i) {
-    const BrimUnit* unit = units[i];
-    if (!std::isfinite(unit->x) || !std::isfinite(unit->y)) {
+    const float x = placeX(*units[i]), y = placeY(*units[i]);
+    if (!std::isfinite(x) || !std::isfinite(y)) {
       cellOf_[i] = kNoCell;
       extra_.push_back(static_cast<uint32_t>(i));
       continue;
     }
-    cellOf_[i] = static_cast<uint32_t>(row(unit->y) * columns_ + column(unit->x));
+    cellOf_[i] = static_cast<uint32_t>(row(y) * columns_ + column(x));
     ++cellStart_[cellOf_[i] + 1];
   }
   for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
   entries_.resize(cellStart_.back());
   std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
   for (size_t i = 0; i < units.size(); ++i) {
-    if (cellOf_[i] != kNoCell) entries_[fill[cellOf_[i]]++] = Entry{units[i]->x, units[i]->y, static_cast<uint32_t>(i)};
+    if (cellOf_[i] != kNoCell)
+      entries_[fill[cellOf_[i]]++] = Entry{placeX(*units[i]), placeY(*units[i]), static_cast<uint32_t>(i)};
   }
 }
 
+namespace {
+
+template <bool kInclusive>
+bool near(float distance, float radius) {
+  return kInclusive ? distance <= radius : distance < radius;
+}
+
+}  // namespace
+
 void UnitGrid::within(const std::vector<BrimUnit*>& units, float cx, float cy, float radius,
+                      std::vector<uint32_t>& out) {
+  search<false>(units, cx, cy, radius, out);
+}
+
+void UnitGrid::reaching(const std::vector<BrimUnit*>& units, float cx, float cy, float reach,
+                        std::vector<uint32_t>& out) {
+  search<true>(units, cx, cy, reach, out);
+}
+
+template <bool kInclusive>
+void UnitGrid::search(const std::vector<BrimUnit*>& units, float cx, float cy, float radius,
                       std::vector<uint32_t>& out) {
   if (!built_ || units.size() < bucketed_) build(units);
   for (size_t i = bucketed_; i < units.size(); ++i) extra_.push_back(static_cast<uint32_t>(i));
   bucketed_ = units.size();
-  // A distance below the radius never has a coordinate difference beyond it; the margin
+  // A distance within the radius never has a coordinate difference beyond it; the margin
   // covers the rounding of the square root. Other radii (and centres) are walked whole.
   const float reach = radius + 1.0f + std::fabs(radius) * 1e-5f;
   if (!std::isfinite(reach) || !std::isfinite(cx) || !std::isfinite(cy)) {
     for (size_t i = 0; i < units.size(); ++i)
-      if (pointDistance(units[i]->x, units[i]->y, cx, cy) < radius) out.push_back(static_cast<uint32_t>(i));
+      if (near<kInclusive>(pointDistance(placeX(*units[i]), placeY(*units[i]), cx, cy), radius))
+        out.push_back(static_cast<uint32_t>(i));
     return;
   }
   if (reach < 0.0f) return;  // nothing is nearer than a negative radius
@@ -109,10 +135,12 @@ void UnitGrid::within(const std::vector<BrimUnit*>& units, float cx, float cy, f
     const Entry* e = entries_.data() + cellStart_[base + static_cast<size_t>(c0)];
     const Entry* end = entries_.data() + cellStart_[base + static_cast<size_t>(c1) + 1];
     for (; e != end; ++e)
-      if (pointDistance(e->x, e->y, cx, cy) < radius) found_[e->index / 64] |= uint64_t{1} << (e->index % 64);
+      if (near<kInclusive>(pointDistance(e->x, e->y, cx, cy), radius))
+        found_[e->index / 64] |= uint64_t{1} << (e->index % 64);
   }
   for (uint32_t i : extra_)
-    if (pointDistance(units[i]->x, units[i]->y, cx, cy) < radius) found_[i / 64] |= uint64_t{1} << (i % 64);
+    if (near<kInclusive>(pointDistance(placeX(*units[i]), placeY(*units[i]), cx, cy), radius))
+      found_[i / 64] |= uint64_t{1} << (i % 64);
   for (size_t w = 0; w < found_.size(); ++w) {
     for (uint64_t bits = found_[w]; bits != 0; bits &= bits - 1)
       out.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));

@@ -14,6 +14,10 @@ class BrimUnit;
 // Positions are taken when the grid is built: it serves only while the units stand still.
 class UnitGrid {
  public:
+  // The position a grid buckets: the walked one (x, y) or the drawn one (drawX, drawY).
+  enum class Place { kWalked, kDrawn };
+  explicit UnitGrid(Place place = Place::kWalked) : place_(place) {}
+
   // Buckets every unit of the list (all earlier buckets go).
   void build(const std::vector<BrimUnit*>& units);
   void clear();
@@ -24,11 +28,19 @@ class UnitGrid {
   // the list after the build are looked at where they stand; a list that shrank is
   // bucketed anew.
   void within(const std::vector<BrimUnit*>& units, float cx, float cy, float radius, std::vector<uint32_t>& out);
+  // The same for the units not farther than reach: distance <= reach.
+  void reaching(const std::vector<BrimUnit*>& units, float cx, float cy, float reach, std::vector<uint32_t>& out);
 
  private:
+  template <bool kInclusive>
+  void search(const std::vector<BrimUnit*>& units, float cx, float cy, float radius, std::vector<uint32_t>& out);
+  float placeX(const BrimUnit& unit) const;
+  float placeY(const BrimUnit& unit) const;
+
   int32_t column(float x) const;
   int32_t row(float y) const;
 
+  Place place_ = Place::kWalked;
   bool built_ = false;
   size_t bucketed_ = 0;  // units of the list bucketed; later ones are in extra_
   float minX_ = 0.0f;
