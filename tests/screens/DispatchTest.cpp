@@ -94,7 +94,7 @@ class Dispatch : public screenstest::ScreensTest {
     map.hud->update(0.0f);
     return w;
   }
-  HUDSpellButton* Spell(int i) { return map.hud->spellButtons[static_cast<size_t>(i)]; }
+  HUDSpellButton* Spell(int i) { return map.hud->spellButtons[static_cast<size_t>(i)].get(); }
 
   Journal journal;
 };

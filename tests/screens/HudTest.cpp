@@ -59,7 +59,7 @@ class HudStack : public screenstest::ScreensTest {
  public:
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (HUDWindow* w : hud->stack) names.push_back(Name(w));
+    for (const std::unique_ptr<HUDWindow>& w : hud->stack) names.push_back(Name(w.get()));
     return names;
   }
   std::string Name(HUDWindow* w) const {
@@ -96,7 +96,7 @@ TEST_F(HudStack, Scenarios) {
        {}},
       {"a window closing in its update pushes from its close",
        [](HudStack& t) {
-         FakeWindow* closer = static_cast<FakeWindow*>(t.hud->stack.back());
+         FakeWindow* closer = static_cast<FakeWindow*>(t.hud->stack.back().get());
          closer->onUpdate = [closer] { closer->alive = 0; };
          closer->whenClosing = [&t] { t.hud->pushWindow(t.Make("next")); };
        },

@@ -197,7 +197,7 @@ TEST_F(Tutorial, RewindCreatesTheMissingRecords) {
 }
 
 TEST_F(Tutorial, Commands) {
-  map.hud->spellButtons.push_back(new HUDSpellButton(0));  // the HUD owns it
+  map.hud->spellButtons.push_back(std::make_unique<HUDSpellButton>(0));  // the HUD owns it
   struct Case {
     const char* param;
     int value;

@@ -141,7 +141,7 @@ TEST_F(RootBoard, TheBannerGivesWayToWindowsOverTheLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     hud.clearWindows();
-    for (int i = 0; i < c.windows; ++i) hud.stack.push_back(new ProbeWindow(&journal, "window"));
+    for (int i = 0; i < c.windows; ++i) hud.stack.push_back(std::make_unique<ProbeWindow>(&journal, "window"));
     if (c.pushed) hud.pushWindow(new ProbeWindow(&journal, "pushed"));
     board.setConfirmation(c.confirmation ? new ProbeWindow(&journal, "confirm") : nullptr);
     board.setBanner(new ProbeWindow(&journal, "banner"));

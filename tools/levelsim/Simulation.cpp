@@ -71,7 +71,8 @@ std::string perform(BrimMap& map, const Action& a) {
   const auto arg = [&a](size_t i) { return static_cast<int32_t>(a.args[i]); };
   if (a.verb == "speed") return "speed " + fixed(a.args[0], 0);
   if (a.verb == "cast") {
-    for (HUDSpellButton* button : map.hud->spellButtons) {
+    for (const std::unique_ptr<HUDSpellButton>& b : map.hud->spellButtons) {
+      HUDSpellButton* button = b.get();
       if (button->spellId != arg(0)) continue;
       if (button->state != 0) return "recharging";
       // A chosen spell and a release on the map, as the player casts.
@@ -111,7 +112,7 @@ std::string perform(BrimMap& map, const Action& a) {
 
 // The announcements of a level start, closed by their "ok" as a player closes them.
 void dismiss(BrimMap& map) {
-  HUDWindow* top = map.hud != nullptr && !map.hud->stack.empty() ? map.hud->stack.back() : nullptr;
+  HUDWindow* top = map.hud != nullptr && !map.hud->stack.empty() ? map.hud->stack.back().get() : nullptr;
   const BrimButtonFrame* ok = top != nullptr ? top->findButton(u"ok") : nullptr;
   if (ok != nullptr) {
     const auto x = static_cast<int32_t>(ok->x + ok->width / 2.0f);

@@ -204,7 +204,7 @@ bool BrimMap::touchUpInPlay(int32_t x, int32_t y, float mx, float my) {
   }
   if (i != -1) {
     if (hud->uiBlock != 0 || i == -2 || i >= static_cast<int32_t>(hud->spellButtons.size())) return false;
-    HUDSpellButton* button = hud->spellButtons[static_cast<size_t>(i)];
+    HUDSpellButton* button = hud->spellButtons[static_cast<size_t>(i)].get();
     selectedSpellButton = button;
     play(u"simple");
     if (spellTargetEmitter != nullptr) spellTargetEmitter->SetPosition(button->centreX, button->centreY, 1);

@@ -74,7 +74,7 @@ BrimFrameEntry* rectOf(const base::ImageInfo& info, const std::u16string& name) 
 
 HUD::HUD() {
   container = file::FileManager::Instance()->OpenImageContainer(u"brim/ui");
-  castCursor = new SpriteAnimator(u"brim/spell_cast", u"");
+  castCursor = std::make_unique<SpriteAnimator>(u"brim/spell_cast", u"");
   font = screenFont(GameWindow::kMain42_3);
   if (container != nullptr) {
     std::vector<std::u16string> names;
@@ -102,7 +102,7 @@ HUD::HUD() {
     container->EnumerateImages(u"spell", false, names, false);
     for (const std::u16string& name : names)
       if (const base::ImageInfo* info = container->FindImageInfo(name))
-        spellSlots.push_back(rectOf(*info, base::GetFileTitle(name)));
+        spellSlots.emplace_back(rectOf(*info, base::GetFileTitle(name)));
     names.clear();
     container->EnumerateImages(u"text", false, names, false);
     for (const std::u16string& name : names) {
@@ -118,10 +118,8 @@ HUD::HUD() {
 }
 
 HUD::~HUD() {
-  delete castCursor;
-  castCursor = nullptr;
+  castCursor.reset();
   deleteSpellButtons();
-  for (BrimFrameEntry* slot : spellSlots) delete slot;
   spellSlots.clear();
   clearWindows();
 }
@@ -162,28 +160,29 @@ void HUD::updateWaves() {
 // ---- the stack ----
 
 void HUD::pushWindow(HUDWindow* window) {
-  if (window != nullptr) pending.push_back(window);
+  if (window != nullptr) pending.emplace_back(window);
 }
 
 void HUD::popWindow() {
   if (stack.empty()) return;
-  HUDWindow* window = stack.back();
+  std::unique_ptr<HUDWindow> window = std::move(stack.back());
   stack.pop_back();
-  delete window;
 }
 
+namespace {
+// Front to back: the first window goes, the rest move down by one.
+void deleteFrontToBack(std::vector<std::unique_ptr<HUDWindow>>& windows) {
+  while (!windows.empty()) {
+    std::unique_ptr<HUDWindow> first = std::move(windows.front());
+    windows.erase(windows.begin());
+  }
+}
+}  // namespace
+
 void HUD::clearWindows() {
-  while (!stack.empty()) {
-    HUDWindow* first = stack.front();
-    stack.erase(stack.begin());
-    delete first;
-  }
+  deleteFrontToBack(stack);
   // Windows pushed but not joined yet would join the new level's empty stack.
-  while (!pending.empty()) {
-    HUDWindow* first = pending.front();
-    pending.erase(pending.begin());
-    delete first;
-  }
+  deleteFrontToBack(pending);
 }
 
 void HUD::refreshTop() {
@@ -198,22 +197,22 @@ void HUD::drawWindows(render::Graphics* graphics, int32_t pass) {
 void HUD::update(float dt) {
   HUDWindow::update(dt);
   if (castCursor != nullptr) castCursor->advance(dt);
-  for (HUDSpellButton* b : spellButtons) b->update(dt);
+  for (const std::unique_ptr<HUDSpellButton>& b : spellButtons) b->update(dt);
   // By index: a window may push others while it updates or closes.
   for (size_t i = 0; i < stack.size(); ++i) stack[i]->update(dt);
   for (size_t i = 0; i < stack.size(); ++i)
     if (!stack[i]->alive) stack[i]->onClose();
   size_t kept = 0;
   for (size_t i = 0; i < stack.size(); ++i) {
-    if (stack[i]->alive) {
-      stack[kept++] = stack[i];
-    } else {
-      delete stack[i];
+    if (!stack[i]->alive) {
+      stack[i].reset();
+    } else if (kept++ != i) {
+      stack[kept - 1] = std::move(stack[i]);
     }
   }
   stack.resize(kept);
   if (!pending.empty()) {
-    stack.insert(stack.end(), pending.begin(), pending.end());
+    for (std::unique_ptr<HUDWindow>& window : pending) stack.push_back(std::move(window));
     pending.clear();
   }
 }
@@ -229,7 +228,7 @@ void HUD::draw(render::Graphics* graphics) {
         castCursor->draw(graphics, static_cast<float>(board->lastPointerX), static_cast<float>(board->lastPointerY),
                          0.0f);
     }
-    for (HUDSpellButton* b : spellButtons) b->draw(graphics);
+    for (const std::unique_ptr<HUDSpellButton>& b : spellButtons) b->draw(graphics);
     HUDWindow::draw(graphics);
   }
   switch (ui) {
@@ -248,7 +247,7 @@ void HUD::draw(render::Graphics* graphics) {
 void HUD::onTouchMove(int32_t x, int32_t y) {
   HUDWindow::onTouchMove(x, y);
   if (HUDWindow* window = top()) window->onTouchMove(x, y);
-  for (HUDSpellButton* b : spellButtons) b->move(x, y);
+  for (const std::unique_ptr<HUDSpellButton>& b : spellButtons) b->move(x, y);
 }
 
 void HUD::onTouchUp(int32_t x, int32_t y) {
@@ -288,15 +287,15 @@ int32_t HUD::hitTest(int32_t x, int32_t y) {
 
 std::u16string HUD::click(int32_t x, int32_t y) {
   if (HUDWindow* window = top()) return window->click(x, y);
-  for (HUDSpellButton* b : spellButtons)
+  for (const std::unique_ptr<HUDSpellButton>& b : spellButtons)
     if (b->clickTest(x, y)) return b->name;
   return HUDWindow::click(x, y);
 }
 
 HUDSpellButton* HUD::rechargingSpellButtonAt(int32_t x, int32_t y) const {
   if (!stack.empty()) return nullptr;
-  for (HUDSpellButton* b : spellButtons)
-    if (b->state == 1 && b->hitTest(x, y)) return b;
+  for (const std::unique_ptr<HUDSpellButton>& b : spellButtons)
+    if (b->state == 1 && b->hitTest(x, y)) return b.get();
   return nullptr;
 }
 
@@ -328,14 +327,14 @@ bool HUD::frameCentre(const std::u16string& name, float& x, float& y) const {
 }
 
 void HUD::resetSpellButtons() {
-  for (HUDSpellButton* b : spellButtons) b->reset();
+  for (const std::unique_ptr<HUDSpellButton>& b : spellButtons) b->reset();
 }
 
 void HUD::deleteSpellButtons() {
   BrimMap* map = theMap();
-  for (HUDSpellButton* b : spellButtons) {
-    if (map != nullptr && map->selectedSpellButton == b) map->selectedSpellButton = nullptr;
-    delete b;
+  for (std::unique_ptr<HUDSpellButton>& b : spellButtons) {
+    if (map != nullptr && map->selectedSpellButton == b.get()) map->selectedSpellButton = nullptr;
+    b.reset();
   }
   spellButtons.clear();
 }
@@ -348,13 +347,13 @@ void HUD::addSpellButton(int32_t id) {
   if (map->unlockTable == nullptr || !map->unlockTable->isTowerAllowed(row->recordId)) return;
   const size_t index = spellButtons.size();
   if (index >= spellSlots.size()) return;
-  const BrimFrameEntry* slot = spellSlots[index];
+  const BrimFrameEntry* slot = spellSlots[index].get();
   auto* button = new HUDSpellButton(id);
   button->centreX = slot->x + slot->width / 2.0f;
   button->centreY = slot->y + slot->height / 2.0f;
   button->index = static_cast<int32_t>(index);
   button->name = slot->name;
-  spellButtons.push_back(button);
+  spellButtons.emplace_back(button);
 }
 
 void HUD::nextLevel() {

@@ -59,7 +59,7 @@ class HUD : public HUDWindow {
   // start).
   void clearWindows();
   void refreshTop();
-  HUDWindow* top() const { return stack.empty() ? nullptr : stack.back(); }
+  HUDWindow* top() const { return stack.empty() ? nullptr : stack.back().get(); }
   void drawWindows(render::Graphics* graphics, int32_t pass);
 
   // Spell buttons.
@@ -109,13 +109,13 @@ class HUD : public HUDWindow {
   // overlay's button name.
   std::u16string click(int32_t x, int32_t y) override;
 
-  std::vector<BrimFrameEntry*> spellSlots;  // owned, rectangles only
-  SpriteAnimator* castCursor = nullptr;     // owned
+  std::vector<std::unique_ptr<BrimFrameEntry>> spellSlots;  // rectangles only
+  std::unique_ptr<SpriteAnimator> castCursor;
   int32_t shopBlock = 0;
   int32_t uiBlock = 0;
-  std::vector<HUDWindow*> stack;    // owned, bottom first
-  std::vector<HUDWindow*> pending;  // owned, pushed and not on the stack yet
-  std::vector<HUDSpellButton*> spellButtons;  // owned
+  std::vector<std::unique_ptr<HUDWindow>> stack;    // bottom first
+  std::vector<std::unique_ptr<HUDWindow>> pending;  // pushed and not on the stack yet
+  std::vector<std::unique_ptr<HUDSpellButton>> spellButtons;
 
   // The factory in use.
   HUDScreenFactory& screens();
