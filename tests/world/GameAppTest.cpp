@@ -150,7 +150,7 @@ TEST_F(GameApp, StartInstallsTheBoardAndLoadsItsPictures) {
   ASSERT_NE(game.getRootBoard(), nullptr);
   EXPECT_EQ(game.GetScreen(), game.getRootBoard());
   ASSERT_NE(Game::getMap(), nullptr);
-  EXPECT_EQ(Game::getMap(), game.getRootBoard()->map);
+  EXPECT_EQ(Game::getMap(), game.getRootBoard()->map.get());
   EXPECT_EQ(Game::getMap()->uiState, 12);  // the splash logos come first
   EXPECT_EQ(Game::getMap()->running, 1);
   // The HUD windows scale about the view centre before any level.

@@ -46,12 +46,12 @@ class ProbeWindow : public HUDWindow {
 class RootBoard : public ::testing::Test {
  protected:
   void SetUp() override {
-    board.map = new BrimMap();
+    board.map = std::make_unique<BrimMap>();
     board.map->hud = std::make_unique<HUD>();
     board.map->hud->pushWindow(new ProbeWindow(&journal, "map"));
     board.map->hud->update(0.0f);  // a pushed window joins the stack at the HUD's next update
     board.map->score = std::make_unique<BrimLevelScore>();
-    Game::setMap(board.map);
+    Game::setMap(board.map.get());
   }
   void TearDown() override {
     Game::setMap(nullptr);

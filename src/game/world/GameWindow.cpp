@@ -22,13 +22,10 @@ GameWindow* gCurrent = nullptr;
 render::Render* renderer() { return gGame != nullptr ? gGame->GetRender() : nullptr; }
 
 // Runs the overlay's update while it lives; once it has closed it is deleted.
-void tickOverlay(HUDWindow*& overlay, float dt) {
+void tickOverlay(std::unique_ptr<HUDWindow>& overlay, float dt) {
   if (overlay == nullptr) return;
   if (overlay->alive) overlay->update(dt);
-  if (!overlay->alive) {
-    delete overlay;
-    overlay = nullptr;
-  }
+  if (!overlay->alive) overlay.reset();
 }
 
 }  // namespace
@@ -39,13 +36,9 @@ GameWindow* GameWindow::current() { return gCurrent; }
 
 GameWindow::~GameWindow() {
   if (gCurrent == this) gCurrent = nullptr;
-  delete confirmation;
-  confirmation = nullptr;
-  delete banner;
-  banner = nullptr;
-  BrimMap* m = map;
-  map = nullptr;
-  delete m;
+  confirmation.reset();
+  banner.reset();
+  map.reset();  // before the fonts its screens draw with
   for (resource::ResourceHandle& f : fonts) f.Release();
 }
 
@@ -67,8 +60,8 @@ CXResultEnum GameWindow::Init(float /*x*/, float /*y*/, float /*width*/, float /
   particles->SetFolder("brim/fx/");
   particles->Load("fx2.ptc", renderer());
   loadFonts();
-  map = new BrimMap();
-  Game::setMap(map);
+  map = std::make_unique<BrimMap>();
+  Game::setMap(map.get());
   map->init();
   if (map->score != nullptr && map->progress != nullptr) map->score->addCrystals(map->progress->getGems());
   if (map->hud != nullptr) map->hud->showSplash();
@@ -78,15 +71,13 @@ CXResultEnum GameWindow::Init(float /*x*/, float /*y*/, float /*width*/, float /
 }
 
 void GameWindow::setConfirmation(HUDWindow* window) {
-  if (window == confirmation) return;
-  delete confirmation;
-  confirmation = window;
+  if (window == confirmation.get()) return;
+  confirmation.reset(window);
 }
 
 void GameWindow::setBanner(HUDWindow* window) {
-  if (window == banner) return;
-  delete banner;
-  banner = window;
+  if (window == banner.get()) return;
+  banner.reset(window);
 }
 
 CXResultEnum GameWindow::OnUpdate(float dt) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Core/Resource/ResourceHandle.h"
 #include "scene/Widget.h"
@@ -39,13 +40,13 @@ class GameWindow : public widget::BaseBoard {
   // The overlays are handed over here; what a slot held before is deleted.
   void setConfirmation(HUDWindow* window);
   void setBanner(HUDWindow* window);
-  HUDWindow* getConfirmation() const { return confirmation; }
-  HUDWindow* getBanner() const { return banner; }
+  HUDWindow* getConfirmation() const { return confirmation.get(); }
+  HUDWindow* getBanner() const { return banner.get(); }
 
   // Loads the six fonts (a second load of a loaded font only warns).
   void loadFonts();
 
-  BrimMap* map = nullptr;  // owned
+  std::unique_ptr<BrimMap> map;
   resource::ResourceHandle fonts[kFontCount];
   int32_t lastPointerX = 0;
   int32_t lastPointerY = 0;
@@ -55,6 +56,6 @@ class GameWindow : public widget::BaseBoard {
   // A confirmation or a window of the HUD's stack is up over the level.
   bool windowOverLevel() const;
 
-  HUDWindow* confirmation = nullptr;  // owned
-  HUDWindow* banner = nullptr;        // owned
+  std::unique_ptr<HUDWindow> confirmation;
+  std::unique_ptr<HUDWindow> banner;
 };
