@@ -135,7 +135,7 @@ TEST_F(MapDraw, PathGlowWhileASpellIsAimed) {
   auto* layer = new render::Image();  // the map owns its path layer
   layer->SetTextureRegion(render.MakeTexture(1024, 768), 1024, 768, render::AtlasRect());
   names[layer->GetTexture()] = "paths";
-  map.pathLayer = layer;
+  map.pathLayer.reset(layer);
   EXPECT_EQ(Frame().front(), "#0");  // no spell chosen: no glow
   const auto chosen = std::make_unique<HUDSpellButton>(0);  // TearDown clears the map's pointer
   map.selectedSpellButton = chosen.get();

@@ -204,11 +204,7 @@ BrimMap::~BrimMap() {
   unlockTable.reset();
   deleteEmitter(spellTargetEmitter);
   deleteEmitter(activeButtonEmitter);
-  if (pathLayer != nullptr) {
-    pathLayer->Release();
-    delete pathLayer;
-    pathLayer = nullptr;
-  }
+  pathLayer.reset();
   deleteAll(ambientEmitters);
   deleteAll(animations);
   waveHints.reset();

@@ -9,6 +9,7 @@
 
 #include "foundation/Result.h"
 #include "game/world/BrimPaths.h"
+#include "game/world/ReleasedImage.h"
 #include "game/world/UnitGrid.h"
 
 namespace render {
@@ -283,7 +284,7 @@ class BrimMap {
 
   // ---- members ----
   float gameTime = 0.0f;
-  render::Image* pathLayer = nullptr;
+  ReleasedImage pathLayer;
   render::Image* pathDotImage = nullptr;
   std::unique_ptr<BrimRoutes> routes;
   float viewRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};

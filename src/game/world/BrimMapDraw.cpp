@@ -191,7 +191,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
     // The paths glow under everything while a spell is aimed.
     if (pathLayer != nullptr && selectedSpellButton != nullptr) {
       auto* glow = new BrimFrameEntry();
-      glow->image = pathLayer;
+      glow->image = pathLayer.get();
       glow->additive = true;
       glow->transform.Translate(512.0f, 384.0f - viewRect[1]);
       glow->colour = math::Point4(0.804f, 0.75f, 0.171f, pathGlowAlpha(gameTime));
@@ -309,11 +309,7 @@ void BrimMap::renderStaticLayer() {
 }
 
 void BrimMap::renderStaticLayer(render::Render* renderer, const float view[4]) {
-  if (pathLayer != nullptr) {
-    pathLayer->Release();
-    delete pathLayer;
-    pathLayer = nullptr;
-  }
+  pathLayer.reset();
   if (renderer == nullptr) return;
   for (int i = 0; i < 4; ++i) viewRect[i] = view[i];
   const float w = view[2];
@@ -326,7 +322,7 @@ void BrimMap::renderStaticLayer(render::Render* renderer, const float view[4]) {
     CX_LOG(u"The path layer of %s x %s could not be created\n") << std::to_string(w) << std::to_string(h);
     return;
   }
-  pathLayer = target;
+  pathLayer.reset(target);
   render::Graphics g(target);
   const math::Point4 transparent(0.0f, 0.0f, 0.0f, 0.0f);
   g.Clear(render::CLEAR_TARGET, &transparent, 1.0f, 0);

@@ -43,23 +43,14 @@ Game::Game() {
   base::RegisterSingletonDependency(this, render::ParticleSystem::Instance());
 }
 
-namespace {
-void releaseImage(render::Image*& image) {
-  if (image == nullptr) return;
-  image->Release();
-  delete image;
-  image = nullptr;
-}
-}  // namespace
-
 Game::~Game() {
   render::ParticleSystem::Instance()->ReleaseAtlases();
   // The frames go with deletion: the root board takes the level map with it.
   if (GetFrameManager() != nullptr) GetFrameManager()->RemoveAllFrames(true, false);
   mRootBoard = nullptr;
-  releaseImage(mLoadingImage);
-  releaseImage(mLeftSide);
-  releaseImage(mRightSide);
+  mLoadingImage.reset();
+  mLeftSide.reset();
+  mRightSide.reset();
   mMobShader.Release();
   if (gGame == this) gGame = nullptr;
 }
@@ -116,12 +107,12 @@ CXResultEnum Game::CheckData() {
 CXResultEnum Game::Start() {
   // Every step may fail: what is missing stays null and is skipped where it is drawn.
   (void)loadMobShader(GetRender(), u"brim/Shaders/MobShader/DX/", mMobShader);
-  if (file::ImageContainer* sides = file::FileManager::Instance()->OpenImageContainer(u"brim/data/sides")) {
-    mLeftSide = LoadImage(u"l", sides);
-    mRightSide = LoadImage(u"r", sides);
-    delete sides;
+  if (std::unique_ptr<file::ImageContainer> sides{
+          file::FileManager::Instance()->OpenImageContainer(u"brim/data/sides")}) {
+    mLeftSide.reset(LoadImage(u"l", sides.get()));
+    mRightSide.reset(LoadImage(u"r", sides.get()));
   }
-  mLoadingImage = LoadImage(u"brim/data/loading");
+  mLoadingImage.reset(LoadImage(u"brim/data/loading"));
   mRootBoard = new GameWindow();
   GameWindow* board = mRootBoard;
   if (SetScreen(board) != CX_OK && GetScreen() != board) mRootBoard = nullptr;
@@ -151,11 +142,11 @@ CXResultEnum Game::DrawBars(render::Graphics& graphics) {
   math::Transform2D left;
   left.Scale(s, s);
   left.Translate(view.bars[0].x + view.bars[0].w, view.bars[0].y);
-  graphics.DrawImage(mLeftSide).Align(1, 0).Transform(left);
+  graphics.DrawImage(mLeftSide.get()).Align(1, 0).Transform(left);
   math::Transform2D right;
   right.Scale(s, s);
   right.Translate(view.bars[1].x, view.bars[1].y);
-  graphics.DrawImage(mRightSide).Align(0, 0).Transform(right);
+  graphics.DrawImage(mRightSide.get()).Align(0, 0).Transform(right);
   return CX_OK;
 }
 
@@ -165,11 +156,11 @@ CXResultEnum Game::drawSideImages(render::Graphics& graphics) {
   math::Transform2D left;
   left.Scale(s, s);
   left.Translate(1.0f, 0.0f);
-  graphics.DrawImage(mLeftSide).Align(1, 0).Transform(left);
+  graphics.DrawImage(mLeftSide.get()).Align(1, 0).Transform(left);
   math::Transform2D right;
   right.Scale(s, s);
   right.Translate(1023.0f, 0.0f);
-  graphics.DrawImage(mRightSide).Align(0, 0).Transform(right);
+  graphics.DrawImage(mRightSide.get()).Align(0, 0).Transform(right);
   return CX_OK;
 }
 
@@ -195,9 +186,9 @@ void Game::drawLoadingScreen() {
         math::Transform2D t;
         t.Scale(view.blitScaleX, view.blitScaleY);
         t.Translate(view.blitX, view.blitY);
-        screen.DrawImage(mLoadingImage).Align(2, 2).Transform(t);
+        screen.DrawImage(mLoadingImage.get()).Align(2, 2).Transform(t);
       } else {
-        screen.DrawImage(mLoadingImage);
+        screen.DrawImage(mLoadingImage.get());
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include "Core/Resource/ResourceHandle.h"
 #include "Framework/GameApplication.h"
+#include "game/world/ReleasedImage.h"
 
 class BrimMap;
 class GameWindow;
@@ -61,15 +62,15 @@ class Game : public framework::GameApplication {
 
   GameWindow* getRootBoard() const { return mRootBoard; }
   const resource::ResourceHandle& getMobShader() const { return mMobShader; }
-  render::Image* getLoadingImage() const { return mLoadingImage; }
-  render::Image* getLeftSideImage() const { return mLeftSide; }
-  render::Image* getRightSideImage() const { return mRightSide; }
+  render::Image* getLoadingImage() const { return mLoadingImage.get(); }
+  render::Image* getLeftSideImage() const { return mLeftSide.get(); }
+  render::Image* getRightSideImage() const { return mRightSide.get(); }
 
  private:
-  render::Image* mLeftSide = nullptr;   // owned
-  render::Image* mRightSide = nullptr;  // owned
+  ReleasedImage mLeftSide;
+  ReleasedImage mRightSide;
   resource::ResourceHandle mMobShader;
-  render::Image* mLoadingImage = nullptr;  // owned
+  ReleasedImage mLoadingImage;
   GameWindow* mRootBoard = nullptr;        // owned by the frame manager once it is the screen
 };
 
