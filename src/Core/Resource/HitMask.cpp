@@ -5,20 +5,6 @@
 
 namespace render {
 
-int HitMask::Get(uint64_t index) const {
-  if (index >= mBits) return 0;
-  return (mBytes[index / 8] >> (index % 8)) & 1;
-}
-
-void HitMask::Set(int value, uint64_t index) {
-  if (index >= mBits) return;
-  const uint8_t bit = static_cast<uint8_t>(1u << (index % 8));
-  if (value)
-    mBytes[index / 8] |= bit;
-  else
-    mBytes[index / 8] &= static_cast<uint8_t>(~bit);
-}
-
 void HitMask::Resize(uint64_t bits, bool keep) {
   if (bits == 0) {
     mBytes = std::vector<uint8_t>();

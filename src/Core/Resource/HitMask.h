@@ -10,9 +10,20 @@ namespace render {
 class HitMask {
  public:
   // 0 or 1; 0 outside the mask.
-  int Get(uint64_t index) const;
+  int Get(uint64_t index) const {
+    if (index >= mBits) return 0;
+    return (mBytes[index / 8] >> (index % 8)) & 1;
+  }
   // Sets the bit when value is non-zero, clears it otherwise; outside the mask nothing.
-  void Set(int value, uint64_t index);
+  // Inline: the decoders call it for every pixel.
+  void Set(int value, uint64_t index) {
+    if (index >= mBits) return;
+    const uint8_t bit = static_cast<uint8_t>(1u << (index % 8));
+    if (value)
+      mBytes[index / 8] |= bit;
+    else
+      mBytes[index / 8] &= static_cast<uint8_t>(~bit);
+  }
   // Count 0 frees the buffer. With keep, the first ceil(min(old, new) / 8) bytes survive;
   // every other byte starts cleared.
   void Resize(uint64_t bits, bool keep);
