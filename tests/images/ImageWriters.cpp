@@ -66,6 +66,51 @@ std::string WritePng(uint32_t width, uint32_t height, const std::vector<uint32_t
   return out;
 }
 
+std::string WritePngRaw(const PngRaw& p) {
+  std::string out;
+  std::vector<png_color> palette;  // made before the jump point: nothing to unwind after it
+  for (size_t i = 0; i + 2 < p.palette.size(); i += 3) palette.push_back({p.palette[i], p.palette[i + 1], p.palette[i + 2]});
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return std::string();
+  }
+  png_set_write_fn(png, &out, &PngWrite, &PngFlush);
+  png_set_check_for_invalid_index(png, 0);  // indexes past the palette are written as given
+  png_set_IHDR(png, info, p.width, p.height, p.depth, p.colour, p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (p.filter != 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, p.filter);
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  png_color_16 key{};
+  const auto sample = [&](size_t i) {
+    return static_cast<png_uint_16>(p.transparency.size() > 2 * i + 1 ? p.transparency[2 * i] << 8 | p.transparency[2 * i + 1] : 0);
+  };
+  if (!p.transparency.empty()) {
+    if (p.colour == PNG_COLOR_TYPE_PALETTE) {
+      png_set_tRNS(png, info, p.transparency.data(), static_cast<int>(p.transparency.size()), nullptr);
+    } else {
+      key.gray = sample(0);
+      key.red = sample(0);
+      key.green = sample(1);
+      key.blue = sample(2);
+      png_set_tRNS(png, info, nullptr, 0, &key);
+    }
+  }
+  if (p.background) {
+    png_color_16 back{};
+    png_set_bKGD(png, info, &back);
+  }
+  if (p.gamma != 0) png_set_gAMA(png, info, p.gamma);
+  png_write_info(png, info);
+  const int passes = p.interlaced ? png_set_interlace_handling(png) : 1;
+  for (int pass = 0; pass < passes; ++pass)
+    for (const std::vector<uint8_t>& row : p.rows) png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
 std::string WriteJpeg(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;

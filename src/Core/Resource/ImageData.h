@@ -73,12 +73,14 @@ class ImageDataDDS : public ImageData {
   uint8_t mNoAlpha = 0;             // X8R8G8B8: the fourth byte carries nothing
 };
 
-// BMP, GIF, JPEG, PNG and TGA through DevIL.
+// BMP, GIF, JPEG, PNG and TGA through DevIL; plain PNGs decoded here to DevIL's pixels.
 class ImageDataDevil : public ImageData {
  public:
   ~ImageDataDevil() override;
   CXResultEnum ReadHeader(base::Stream* stream, const char16_t* extension) override;
   CXResultEnum ReadPixels(int32_t pitch, void* bits, HitMask* mask) override;
+  // After the header: the pixels were decoded here, not by the library.
+  bool DecodedHere() const { return mPixels != nullptr && mPixels == mOwnPixels.data(); }
 
  private:
   void Release();
@@ -87,7 +89,8 @@ class ImageDataDevil : public ImageData {
   std::u16string mExtension;
   uint32_t mImageName = 0;
   uint8_t mHasImage = 0;
-  const uint8_t* mPixels = nullptr;  // owned by DevIL's image
+  const uint8_t* mPixels = nullptr;  // owned by DevIL's image, or mOwnPixels
+  std::vector<uint8_t> mOwnPixels;   // R, G, B, A of a PNG decoded here
   uint8_t mFlipped = 0;
 };
 

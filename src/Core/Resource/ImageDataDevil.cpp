@@ -10,6 +10,7 @@
 
 #include "Core/Resource/HitMask.h"
 #include "Core/Resource/ImageData.h"
+#include "Core/Resource/PngPixels.h"
 #include "foundation/Log.h"
 
 namespace render {
@@ -45,10 +46,12 @@ constexpr uint64_t kLzwRatio = 4096 * 8 / 12;
 // Inflates a PNG's picture data a piece at a time, never holding more than one buffer of
 // it, and checks it against the rows the header declares: the stream whole, every row's
 // filter byte known, neither fewer nor more bytes than the rows. The library loses memory
-// on each picture it fails to decode.
+// on each picture it fails to decode. Given a place to keep them, the inflated bytes stay
+// there, so the picture need not be inflated again to be decoded.
 class PngDataWalk {
  public:
-  PngDataWalk(uint64_t width, uint64_t height, uint64_t bitsPerPixel, bool interlaced) {
+  PngDataWalk(uint64_t width, uint64_t height, uint64_t bitsPerPixel, bool interlaced, std::vector<uint8_t>* keep)
+      : keep_(keep) {
     // Interlaced pictures come in seven passes, each a smaller picture of its own: first
     // column and row, then the steps between them.
     static const uint64_t kSevenPasses[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
@@ -58,6 +61,14 @@ class PngDataWalk {
       const uint64_t w = width > p[0] ? (width - p[0] + p[1] - 1) / p[1] : 0;
       const uint64_t h = height > p[2] ? (height - p[2] + p[3] - 1) / p[3] : 0;
       if (w > 0 && h > 0) passes_.push_back({h, 1 + (w * bitsPerPixel + 7) / 8});
+    }
+    if (keep_) {
+      uint64_t total = 0;
+      for (const Pass& p : passes_) total += p.rows * p.rowBytes;
+      keep_->clear();
+      // What the file can give at most was checked before; a hostile size still gets
+      // no more than it brings.
+      keep_->reserve(static_cast<size_t>(std::min<uint64_t>(total, uint64_t{64} << 20)));
     }
     ok_ = inflateInit(&z_) == Z_OK;
   }
@@ -70,7 +81,10 @@ class PngDataWalk {
   // The data of one IDAT chunk; returns why the picture is refused, or null.
   const char* Feed(const uint8_t* data, size_t length) {
     if (!ok_) return "a PNG whose data could not be checked";
-    if (ended_) return nullptr;  // bytes after the stream's end are the library's to skip
+    if (ended_) {  // bytes after the stream's end are the library's to skip
+      trailing_ = trailing_ || length > 0;
+      return nullptr;
+    }
     z_.next_in = const_cast<Bytef*>(data);
     z_.avail_in = static_cast<uInt>(length);
     uint8_t out[16384];
@@ -80,8 +94,10 @@ class PngDataWalk {
       const int result = inflate(&z_, Z_NO_FLUSH);
       if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) return "a PNG whose compressed data is broken";
       if (const char* why = Rows(out, sizeof out - z_.avail_out)) return why;
+      if (keep_) keep_->insert(keep_->end(), out, out + (sizeof out - z_.avail_out));
       if (result == Z_STREAM_END) {
         ended_ = true;
+        trailing_ = z_.avail_in > 0;
         break;
       }
       if (z_.avail_out > 0) break;  // the chunk is used up; a full buffer may have more behind it
@@ -95,6 +111,9 @@ class PngDataWalk {
     if (pass_ < passes_.size()) return "a PNG whose data holds fewer rows than its header declares";
     return nullptr;
   }
+
+  // Compressed bytes came after the stream's end.
+  bool Trailing() const { return trailing_; }
 
  private:
   // The inflated bytes as rows: a filter byte 0..4 at the start of each.
@@ -122,13 +141,56 @@ class PngDataWalk {
     uint64_t rows, rowBytes;  // row bytes with the filter byte
   };
   std::vector<Pass> passes_;
+  std::vector<uint8_t>* keep_;
   size_t pass_ = 0;
   uint64_t row_ = 0, offset_ = 0;
   z_stream z_{};
-  bool ok_ = false, ended_ = false;
+  bool ok_ = false, ended_ = false, trailing_ = false;
 };
 
-const char* CheckPng(const uint8_t* b, size_t n) {
+// What the check found out about a PNG it let through. plain: nothing in the file can make
+// the library's pixels differ from the rows as they stand (a colour profile or gamma, a
+// chunk it could warn about or fail on): such a file is decoded from the kept rows.
+struct PngFound {
+  PngLayout layout;
+  std::vector<uint8_t> rows;
+  bool plain = false;
+};
+
+// Whether an ancillary chunk of a plain file is one the decoder knows to leave the
+// pixels alone, at the place and of the size the library takes without a word.
+bool PlainChunk(const uint8_t* type, uint64_t length, const uint8_t* data, uint32_t colour, uint32_t depth,
+                PngFound& f, bool& seenBackground) {
+  const uint32_t max = depth == 16 ? 0xFFFF : (1u << depth) - 1;
+  const auto samplesFit = [&](uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i)
+      if (Be16(data + 2 * i) > max) return false;
+    return true;
+  };
+  const size_t entries = f.layout.palette.size() / 3;
+  if (std::memcmp(type, "PLTE", 4) == 0) {
+    if (colour != 3 || !f.layout.palette.empty() || seenBackground || !f.layout.transparency.empty()) return false;
+    return length >= 3 && length % 3 == 0 && length / 3 <= (uint64_t{1} << depth);
+  }
+  if (std::memcmp(type, "tRNS", 4) == 0) {
+    if (!f.layout.transparency.empty() || seenBackground) return false;
+    if (colour == 3) return entries > 0 && length >= 1 && length <= entries;
+    if (colour == 0) return length == 2 && samplesFit(1);
+    if (colour == 2) return length == 6 && samplesFit(3);
+    return false;
+  }
+  if (std::memcmp(type, "bKGD", 4) == 0) {
+    if (seenBackground) return false;
+    seenBackground = true;
+    if (colour == 3) return entries > 0 && length == 1 && data[0] < entries;
+    if (colour == 0 || colour == 4) return length == 2 && samplesFit(1);
+    return length == 6 && samplesFit(3);
+  }
+  return false;
+}
+
+// found, when given, learns what a file that passes holds.
+const char* CheckPng(const uint8_t* b, size_t n, PngFound* found) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (n < 33 || std::memcmp(b, kSignature, 8) != 0) return "no PNG signature";
   if (Be32(b + 8) != 13 || std::memcmp(b + 12, "IHDR", 4) != 0) return "no PNG header chunk first";
@@ -152,8 +214,10 @@ const char* CheckPng(const uint8_t* b, size_t n) {
   // Every chunk whole and with its check sum, the picture's data present and in one run of
   // chunks, the end chunk last: the library loses memory on each damaged or cut file it
   // gets to read.
-  PngDataWalk walk(w, h, channels * depth, b[28] == 1);
+  PngDataWalk walk(w, h, channels * depth, b[28] == 1, found ? &found->rows : nullptr);
   bool palette = false, data = false, dataDone = false;
+  bool plain = found != nullptr, seenBackground = false;
+  if (found) found->layout = PngLayout{static_cast<uint32_t>(w), static_cast<uint32_t>(h), depth, colour, b[28] == 1, {}, {}};
   for (size_t pos = 8;;) {
     if (n - pos < 12) return "a PNG cut before its end chunk";
     const uint64_t length = Be32(b + pos);
@@ -162,6 +226,15 @@ const char* CheckPng(const uint8_t* b, size_t n) {
     const uLong sum = crc32(crc32(0L, Z_NULL, 0), type, static_cast<uInt>(length + 4));
     if (sum != Be32(type + 4 + length)) return "a PNG chunk whose check sum is wrong";
     if (std::memcmp(type, "PLTE", 4) == 0) palette = true;
+    const bool critical = std::memcmp(type, "IHDR", 4) == 0 || std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0;
+    if (plain && std::memcmp(type, "IHDR", 4) == 0 && pos != 8) plain = false;
+    if (plain && std::memcmp(type, "IEND", 4) == 0 && length != 0) plain = false;
+    if (plain && !critical) {
+      plain = !data && PlainChunk(type, length, type + 4, colour, depth, *found, seenBackground);
+      const std::string_view bytes(reinterpret_cast<const char*>(type + 4), length);
+      if (plain && std::memcmp(type, "PLTE", 4) == 0) found->layout.palette = bytes;
+      if (plain && std::memcmp(type, "tRNS", 4) == 0) found->layout.transparency = bytes;
+    }
     if (std::memcmp(type, "IDAT", 4) == 0) {
       if (colour == 3 && !palette) return "a PNG of palette colours without its palette";
       if (dataDone) return "a PNG whose picture data is split by other chunks";
@@ -170,7 +243,12 @@ const char* CheckPng(const uint8_t* b, size_t n) {
     } else if (data) {
       dataDone = true;
     }
-    if (std::memcmp(type, "IEND", 4) == 0) return data ? walk.Finish() : "a PNG without picture data";
+    if (std::memcmp(type, "IEND", 4) == 0) {
+      if (!data) return "a PNG without picture data";
+      if (const char* why = walk.Finish()) return why;
+      if (found) found->plain = plain && !walk.Trailing() && (colour != 3 || !found->layout.palette.empty());
+      return nullptr;
+    }
     pos += 12 + length;
   }
 }
@@ -396,10 +474,10 @@ const char* CheckTga(const uint8_t* b, size_t n) {
 // The check for the type the extension names; other types are never handed to the library
 // (left to guess, it tries formats of its own that hang or leak on hostile bytes). keep is
 // how many of the bytes go to the library.
-const char* CheckHeader(ILenum type, const uint8_t* b, size_t n, size_t& keep) {
+const char* CheckHeader(ILenum type, const uint8_t* b, size_t n, size_t& keep, PngFound* png) {
   keep = n;
   switch (type) {
-    case IL_PNG: return CheckPng(b, n);
+    case IL_PNG: return CheckPng(b, n, png);
     case IL_JPG: return CheckJpeg(b, n);
     case IL_GIF: return CheckGif(b, n, keep);
     case IL_BMP: return CheckBmp(b, n);
@@ -431,6 +509,7 @@ ImageDataDevil::~ImageDataDevil() { Release(); }
 
 void ImageDataDevil::Release() {
   mPixels = nullptr;
+  std::vector<uint8_t>().swap(mOwnPixels);
   if (mHasImage) {
     const ILuint name = mImageName;
     ilDeleteImages(1, &name);
@@ -449,10 +528,23 @@ CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* ex
   if (stream->Seek(0, 0) != 0 || base::ReadBytes(stream, size, file) != CX_OK) return CX_FAIL;
   const ILenum type = TypeOf(mExtension);
   size_t keep = 0;
-  if (const char* why = CheckHeader(type, reinterpret_cast<const uint8_t*>(file.data()), file.size(), keep)) {
+  PngFound png;
+  if (const char* why = CheckHeader(type, reinterpret_cast<const uint8_t*>(file.data()), file.size(), keep, &png)) {
     CX_LOG(u"Picture refused: %s\n") << why;
     return CX_FAIL;
   }
+  // A plain PNG is decoded from the rows the check inflated, to the pixels the library
+  // would give; any other goes to the library.
+  if (type == IL_PNG && png.plain && PngToRgba(png.layout, png.rows, mOwnPixels)) {
+    mWidth = static_cast<int32_t>(png.layout.width);
+    mHeight = static_cast<int32_t>(png.layout.height);
+    mBytesPerPixel = 4;
+    mFlipped = 0;
+    mPixels = mOwnPixels.data();
+    return CX_OK;
+  }
+  std::vector<uint8_t>().swap(png.rows);
+  std::vector<uint8_t>().swap(mOwnPixels);
   if (type == IL_GIF) {
     // Only the first picture is shown, so only it goes to the library, then the trailer:
     // the library fails on a later picture with a colour table of its own (and loses

@@ -1,0 +1,154 @@
+// PNGs the wrapper decodes itself must come out as the image library gives them.
+#include <IL/il.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Core/Resource/ImageData.h"
+#include "Core/Resource/TexturePixels.h"
+#include "ImageWriters.h"
+#include "files/Stream.h"
+
+namespace {
+
+// The library's pixels for the file, as A R G B values, top row first.
+std::vector<uint32_t> LibraryPixels(const std::string& file) {
+  static const bool started = [] {  // the wrapper keeps the library up as well: never shut down
+    ilInit();
+    return true;
+  }();
+  (void)started;
+  ILuint name = 0;
+  ilGenImages(1, &name);
+  ilBindImage(name);
+  std::vector<uint32_t> out;
+  if (ilLoadL(IL_PNG, file.data(), static_cast<ILuint>(file.size())) == IL_TRUE &&
+      ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) == IL_TRUE) {
+    const ILint w = ilGetInteger(IL_IMAGE_WIDTH), h = ilGetInteger(IL_IMAGE_HEIGHT);
+    const bool flipped = ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_LOWER_LEFT;
+    const ILubyte* p = ilGetData();
+    for (ILint y = 0; y < h; ++y)
+      for (ILint x = 0; x < w; ++x) {
+        const ILubyte* q = p + (static_cast<size_t>(flipped ? h - 1 - y : y) * w + x) * 4;
+        out.push_back(static_cast<uint32_t>(q[3]) << 24 | q[0] << 16 | q[1] << 8 | q[2]);
+      }
+  }
+  while (ilGetError() != IL_NO_ERROR) {
+  }
+  ilDeleteImages(1, &name);
+  return out;
+}
+
+struct Case {
+  const char* what;
+  int colour, depth;
+  bool interlaced = false;
+  int filter = 0;
+  bool keyed = false;  // a tRNS chunk
+  bool decodedHere = true;
+  uint32_t width = 13, height = 11;
+  double gamma = 0;
+  bool outOfPalette = false;
+};
+
+imagetest::PngRaw Layout(const Case& c) {
+  imagetest::PngRaw p;
+  p.width = c.width;
+  p.height = c.height;
+  p.depth = c.depth;
+  p.colour = c.colour;
+  p.interlaced = c.interlaced;
+  p.filter = c.filter;
+  p.gamma = c.gamma;
+  p.background = true;
+  static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+  const uint32_t bits = static_cast<uint32_t>(kChannels[c.colour] * c.depth);
+  const uint32_t entries = c.colour == 3 ? (c.depth == 8 ? 200u : (1u << c.depth) - 1) : 0;
+  uint32_t seed = 12345u + static_cast<uint32_t>(c.colour * 31 + c.depth);
+  const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (uint32_t y = 0; y < c.height; ++y) {
+    std::vector<uint8_t> row((c.width * bits + 7) / 8);
+    for (uint8_t& b : row) b = static_cast<uint8_t>(next());
+    if (c.colour == 3) {  // indexes within the palette
+      for (uint32_t x = 0; x < c.width; ++x) {
+        const uint32_t bit = x * bits, index = next() % (c.outOfPalette && x == 3 ? 256 : entries);
+        if (c.depth == 8) row[x] = static_cast<uint8_t>(c.outOfPalette && x == 3 ? 250 : index);
+        else
+          row[bit / 8] = static_cast<uint8_t>((row[bit / 8] & ~(((1u << bits) - 1) << (8 - bits - bit % 8))) |
+                                              index << (8 - bits - bit % 8));
+      }
+    }
+    p.rows.push_back(row);
+  }
+  for (uint32_t i = 0; i < entries * 3; ++i) p.palette.push_back(static_cast<uint8_t>(next()));
+  if (c.keyed) {
+    if (c.colour == 3) {
+      for (uint32_t i = 0; i < entries / 2 + 1; ++i) p.transparency.push_back(static_cast<uint8_t>(next()));
+    } else {
+      // The key is the first pixel's value, so some pixels match it.
+      const std::vector<uint8_t>& first = p.rows[0];
+      for (int s = 0; s < (c.colour == 2 ? 3 : 1); ++s) {
+        uint32_t v = c.depth == 16  ? first[2 * s] << 8 | first[2 * s + 1]
+                     : c.depth == 8 ? first[s]
+                                    : first[0] >> (8 - c.depth);
+        p.transparency.push_back(static_cast<uint8_t>(v >> 8));
+        p.transparency.push_back(static_cast<uint8_t>(v));
+      }
+      p.rows[2] = p.rows[0];
+    }
+  }
+  return p;
+}
+
+TEST(PngPixels, EveryLayoutComesOutAsTheLibraryGivesIt) {
+  std::vector<Case> cases;
+  const int kFilters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH, 0};
+  for (int filter : kFilters) {
+    cases.push_back({"rgba 8 by filter", 6, 8, false, filter});
+    cases.push_back({"rgb 16 by filter", 2, 16, false, filter});
+  }
+  for (bool interlaced : {false, true}) {
+    for (int depth : {1, 2, 4, 8, 16}) {
+      cases.push_back({"grey", 0, depth, interlaced});
+      cases.push_back({"grey keyed", 0, depth, interlaced, 0, true});
+      if (depth <= 8) cases.push_back({"palette", 3, depth, interlaced});
+      if (depth <= 8) cases.push_back({"palette with alphas", 3, depth, interlaced, 0, true});
+    }
+    for (int depth : {8, 16}) {
+      cases.push_back({"rgb", 2, depth, interlaced});
+      cases.push_back({"rgb keyed", 2, depth, interlaced, 0, true});
+      cases.push_back({"grey alpha", 4, depth, interlaced});
+      cases.push_back({"rgba", 6, depth, interlaced});
+    }
+  }
+  // Smaller than some of the seven passes.
+  cases.push_back({"rgba 1 x 1 interlaced", 6, 8, true, 0, false, true, 1, 1});
+  cases.push_back({"grey 3 x 2 interlaced", 0, 1, true, 0, false, true, 3, 2});
+  // Left to the library: a gamma to apply, a palette index without an entry.
+  cases.push_back({"rgba with gamma", 6, 8, false, 0, false, false, 13, 11, 0.5});
+  cases.push_back({"palette index past the palette", 3, 8, false, 0, false, false, 13, 11, 0, true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " depth " + std::to_string(c.depth) + (c.interlaced ? " interlaced" : "") +
+                 " filter " + std::to_string(c.filter));
+    const std::string file = imagetest::WritePngRaw(Layout(c));
+    ASSERT_FALSE(file.empty());
+    base::MemoryStream stream(file.data(), static_cast<uint32_t>(file.size()));
+    render::ImageDataDevil data;
+    ASSERT_EQ(data.ReadHeader(&stream, u".png"), CX_OK);
+    EXPECT_EQ(data.DecodedHere(), c.decodedHere);
+    resource::TexturePixels pixels;
+    ASSERT_EQ(pixels.Load(&data, 4), CX_OK);
+    if (c.outOfPalette) continue;  // what the library makes of it is its own affair
+    const std::vector<uint32_t> expected = LibraryPixels(file);
+    ASSERT_EQ(expected.size(), static_cast<size_t>(c.width) * c.height);
+    std::vector<uint32_t> got;
+    for (uint32_t y = 0; y < c.height; ++y)
+      for (uint32_t x = 0; x < c.width; ++x) got.push_back(pixels.GetPixel(x, y));
+    EXPECT_EQ(got, expected);
+  }
+}
+
+}  // namespace
