@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "Core/App/Window.h"
-#include "Core/Render/Buffer.h"
 #include "Core/Render/DX9/RenderDX9.h"
-#include "Core/Render/Shader.h"
+#include "Core/Render/Graphics.h"
 #include "Core/Render/Texture.h"
 #include "platform/win32/Window.h"
 
@@ -55,20 +54,12 @@ CXResultEnum FillWhite(void*, int32_t pitch, void* bits) {
   return CX_OK;
 }
 
-struct Quad {
-  float x0, y0, x1, y1;
-  uint32_t diffuse;
-  int32_t blend;
-  bool scissor;
-  bool intoTarget;
-  bool showTarget;
-};
-
 struct Scene {
   std::unique_ptr<TestWindow> window;
   std::unique_ptr<RenderDX9> render;
-  Texture* ramp = nullptr;
-  Texture* white = nullptr;
+  Texture* rampTexture = nullptr;
+  Texture* whiteTexture = nullptr;
+  Image ramp, white;
   RenderTarget* target = nullptr;
 
   bool Start(int windowW, int windowH) {
@@ -81,15 +72,19 @@ struct Scene {
     p.width = kW;
     p.height = kH;
     p.windowed = 1;
-    return render->InitRender(window.get(), p) == CX_OK && render->CreateTexture(&ramp) == CX_OK &&
-           ramp->CreateFromPixels(4, 4, TF_A8R8G8B8, &FillRamp, nullptr) == CX_OK &&
-           render->CreateTexture(&white) == CX_OK &&
-           white->CreateFromPixels(1, 1, TF_A8R8G8B8, &FillWhite, nullptr) == CX_OK &&
-           render->CreateRenderTarget(16, 8, &target, 1) == CX_OK;
+    if (render->InitRender(window.get(), p) != CX_OK || render->CreateTexture(&rampTexture) != CX_OK ||
+        rampTexture->CreateFromPixels(4, 4, TF_A8R8G8B8, &FillRamp, nullptr) != CX_OK ||
+        render->CreateTexture(&whiteTexture) != CX_OK ||
+        whiteTexture->CreateFromPixels(1, 1, TF_A8R8G8B8, &FillWhite, nullptr) != CX_OK ||
+        render->CreateRenderTarget(16, 8, &target, 1) != CX_OK)
+      return false;
+    ramp.SetTextureRegion(rampTexture, 4, 4, AtlasRect());
+    white.SetTextureRegion(whiteTexture, 1, 1, AtlasRect());
+    return true;
   }
   ~Scene() {
-    delete ramp;
-    delete white;
+    delete rampTexture;
+    delete whiteTexture;
     if (target) {
       target->Release();
       delete target;
@@ -98,61 +93,42 @@ struct Scene {
     window.reset();
   }
 
-  void Clear(uint32_t argb, Texture* into) {
-    GraphicsState s;
-    s.target = into;
-    render->SetTargetState(s);
-    render->Clear(CLEAR_TARGET,
-                  math::Point4(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
-                               (argb >> 24) / 255.0f),
-                  1.0f, 0);
-  }
-  void Draw(const Quad& q) {
-    ShaderTextured* shader = render->GetTexturedMultShader();
-    SVertex2D* v = nullptr;
-    unsigned short* idx = nullptr;
-    VertexCache<SVertex2D>::Allocation va;
-    IndexCache::Allocation ia;
-    ASSERT_EQ(render->GetVertexCacheOf<SVertex2D>()->Request(4, &v, &va), CX_OK);
-    ASSERT_EQ(render->GetIndexCache()->Request(6, &idx, &ia), CX_OK);
-    const float xs[4] = {q.x0, q.x1, q.x1, q.x0}, ys[4] = {q.y0, q.y0, q.y1, q.y1};
-    const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
-    for (int i = 0; i < 4; ++i) v[i] = SVertex2D{xs[i] - 0.5f, ys[i] - 0.5f, 0, 1, q.diffuse, 0xFF, us[i], vs[i]};
-    const unsigned short a = static_cast<unsigned short>(va.first);
-    const unsigned short quad[6] = {a, static_cast<unsigned short>(a + 1), static_cast<unsigned short>(a + 2),
-                                    a, static_cast<unsigned short>(a + 2), static_cast<unsigned short>(a + 3)};
-    std::memcpy(idx, quad, sizeof quad);
-    GraphicsState state;
-    state.target = q.intoTarget ? target->GetTexture() : nullptr;
-    state.shader = shader->GetImpl();
-    state.vertexBuffer = va.buffer->GetImpl();
-    state.indexBuffer = ia.buffer->GetImpl();
-    state.blendMode = q.blend;
-    state.scissorEnabled = q.scissor ? 1 : 0;
-    state.scissorX = 3;
-    state.scissorY = 2;
-    state.scissorWidth = 30;
-    state.scissorHeight = 7;
-    shader->SetProjection(q.intoTarget ? target->GetProjection() : render->GetProjection());
-    shader->SetTexture(q.showTarget ? target->GetTexture() : q.diffuse == 0xFFFFFFFFu ? ramp : white);
-    ASSERT_EQ(render->SetState(&state, 1), CX_OK);
-    ASSERT_EQ(render->DrawIndexedPrimitive(PT_TRIANGLELIST, ia.first, 2, va.first, 4), CX_OK);
-  }
-
   // One frame of every kind of drawing, read back before it is presented.
   std::vector<uint32_t> Frame() {
     std::vector<uint32_t> pixels(kW * kH, 0);
     EXPECT_TRUE(render->PrepareFrame());
     EXPECT_EQ(render->BeginScene(), CX_OK);
-    Clear(0xFF203040u, target->GetTexture());
-    Draw({0, 0, 8, 4, 0xFFFFFFFFu, BLEND_OPAQUE, false, true, false});  // ramp, top-left of the target
-    Draw({4, 2, 14, 7, 0x80FF0000u, BLEND_ALPHA, false, true, false});  // half red over it
-    Clear(0xFF102030u, nullptr);
-    Draw({1, 1, 5, 5, 0xFFFFFFFFu, BLEND_OPAQUE, false, false, false});        // ramp, texel for pixel
-    Draw({6, 3, 26, 19, 0xFFFFFFFFu, BLEND_ALPHA, false, false, false});       // ramp, magnified
-    Draw({20, 0, 44, 12, 0x8000FF00u, BLEND_ALPHA, true, false, false});       // half green, scissored
-    Draw({10, 14, 40, 22, 0x600000FFu, BLEND_ADDITIVE, false, false, false});  // blue added
-    Draw({30, 13, 46, 21, 0xFFFFFFFFu, BLEND_ALPHA, false, false, true});      // the target shown
+    {
+      Graphics into(target);
+      const math::Point4 slate(0.125f, 0.1875f, 0.25f, 1.0f);
+      into.Clear(CLEAR_TARGET, &slate, 1.0f, 0);
+      into.SetBlendMode(BLEND_OPAQUE);
+      into.DrawImageScaled(&ramp, math::Rect(0, 0, 8, 4));  // the ramp, top-left of the target
+      into.SetBlendMode(BLEND_ALPHA);
+      into.SetColor(1, 0, 0, 0.5f);
+      into.DrawImageScaled(&white, math::Rect(4, 2, 10, 5));  // half red over it
+    }
+    {
+      Graphics g(render.get());
+      const math::Point4 navy(0.0625f, 0.125f, 0.1875f, 1.0f);
+      g.Clear(CLEAR_TARGET, &navy, 1.0f, 0);
+      g.SetBlendMode(BLEND_OPAQUE);
+      g.DrawImage(&ramp).Translate(1, 1);  // texel for pixel
+      g.SetBlendMode(BLEND_ALPHA);
+      g.DrawImageScaled(&ramp, math::Rect(6, 3, 20, 16));  // magnified
+      g.SetClipRect(math::Rect(3, 2, 30, 7));
+      g.SetColor(0, 1, 0, 0.5f);
+      g.DrawImageScaled(&white, math::Rect(20, 0, 24, 12));  // half green, clipped
+      g.ResetClipRect();
+      g.SetBlendMode(BLEND_ADDITIVE);
+      g.SetColor(0, 0, 1, 0.375f);
+      g.DrawImageScaled(&white, math::Rect(10, 14, 30, 8));  // blue added
+      g.SetBlendMode(BLEND_ALPHA);
+      g.SetColor(1, 0.5f, 0, 1);
+      g.FillRect(2, 18, 6, 4);  // untextured
+      g.SetColor(1, 1, 1, 1);
+      g.DrawImageScaled(target, math::Rect(30, 13, 16, 8));  // the target shown
+    }
     EXPECT_EQ(render->EndScene(), CX_OK);
     EXPECT_EQ(render->ExecuteCommands(), CX_OK);
     EXPECT_EQ(render->GetDevice()->ReadPixels(render->GetBackBuffer(), 0, 0, kW, kH, pixels.data()), d3d9::D3D_OK);
