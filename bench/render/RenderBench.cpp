@@ -2,12 +2,13 @@
 // recording device and on OpenGL (headless unless SDL_VIDEODRIVER says otherwise).
 // Reports frames per second and the draw calls each replay made.
 //
-// With a display (DISPLAY set; run_frame_bench.sh starts Xvfb when there is none) two more
-// cases present every frame to a window: the renderer, and a minimal hand-written OpenGL
-// loop drawing the same quads from the same atlas with the same blending (one buffer upload,
-// one draw, the simplest shader), the floor of this stack. Their wall times compare the
-// whole frame; their CPU times (this thread only) compare what the main thread spends on
-// recording and submitting.
+// With a display (DISPLAY set; run_frame_bench.sh starts Xvfb when there is none) three more
+// cases present every frame to a window: the renderer fed through its caches as above, the
+// renderer fed as the game feeds it (a drawing context, one image part per sprite), and a
+// minimal hand-written OpenGL loop drawing the same quads from the same atlas with the same
+// blending (one buffer upload, one draw, the simplest shader), the floor of this stack. Their
+// wall times compare the whole frame; their CPU times (this thread only) compare what the
+// main thread spends on recording and submitting.
 //   bench/render/run_frame_bench.sh prints both figures as ratios.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include "Core/App/Window.h"
 #include "Core/Render/Buffer.h"
 #include "Core/Render/DX9/RenderDX9.h"
+#include "Core/Render/Graphics.h"
 #include "Core/Render/Shader.h"
 #include "Core/Render/Texture.h"
 #include "platform/headless/RecordingDevice.h"
@@ -78,6 +80,7 @@ struct Scene {
   std::unique_ptr<RenderDX9> render;
   d3d9::RecordingDirect3D* recording = nullptr;
   Texture* atlas = nullptr;
+  Image atlasImage;
   bool ok = false;
 
   Scene(bool gl, bool present) {
@@ -101,6 +104,7 @@ struct Scene {
       return CX_OK;
     };
     ok = atlas->CreateFromPixels(kAtlas, kAtlas, TF_A8R8G8B8, fill, nullptr) == CX_OK;
+    atlasImage.SetTextureRegion(atlas, kAtlas, kAtlas, AtlasRect());
   }
   ~Scene() {
     delete atlas;
@@ -152,9 +156,25 @@ struct Scene {
     }
     return render->EndScene() == CX_OK && render->Present() == CX_OK && render->ExecuteCommands() == CX_OK;
   }
+
+  // The same sprites as the game draws images: a 16 x 16 part of the atlas image each, moved
+  // into place, through the drawing context.
+  bool GameFrame() {
+    if (!render->PrepareFrame() || render->BeginScene() != CX_OK) return false;
+    {
+      Graphics g(render.get());
+      const math::Point4 black(0, 0, 0, 1);
+      if (g.Clear(CLEAR_TARGET, &black, 1.0f, 0) != CX_OK || g.SetBlendMode(BLEND_ALPHA) != CX_OK) return false;
+      for (int i = 0; i < kSprites; ++i) {
+        const float x = static_cast<float>((i * 16) % kWidth), y = static_cast<float>((i / 64) % 48 * 16);
+        g.DrawImagePart(&atlasImage, math::Rect(static_cast<float>(i % 16 * 16), 0, 16, 16)).Translate(x, y);
+      }
+    }
+    return render->EndScene() == CX_OK && render->Present() == CX_OK && render->ExecuteCommands() == CX_OK;
+  }
 };
 
-void Run(benchmark::State& st, bool gl, int changeEvery, bool present = false) {
+void Run(benchmark::State& st, bool gl, int changeEvery, bool present = false, bool game = false) {
   if (present && !HasDisplay()) {
     st.SkipWithError("no display (run_frame_bench.sh starts Xvfb)");
     return;
@@ -165,7 +185,7 @@ void Run(benchmark::State& st, bool gl, int changeEvery, bool present = false) {
     return;
   }
   for (auto _ : st) {
-    if (!scene.Frame(changeEvery)) {
+    if (!(game ? scene.GameFrame() : scene.Frame(changeEvery))) {
       st.SkipWithError("frame failed");
       return;
     }
@@ -301,6 +321,7 @@ void BM_Recording_ChangeEvery100(benchmark::State& st) { Run(st, false, 100); }
 void BM_OpenGL_OneState(benchmark::State& st) { Run(st, true, 0); }
 void BM_OpenGL_ChangeEvery100(benchmark::State& st) { Run(st, true, 100); }
 void BM_OpenGL_Present(benchmark::State& st) { Run(st, true, 0, true); }
+void BM_OpenGL_GamePresent(benchmark::State& st) { Run(st, true, 0, true, true); }
 
 void BM_GLBaseline_Present(benchmark::State& st) {
   if (!HasDisplay()) {
@@ -322,6 +343,7 @@ BENCHMARK(BM_Recording_ChangeEvery100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenGL_OneState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenGL_ChangeEvery100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenGL_Present)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenGL_GamePresent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GLBaseline_Present)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the frame benchmark's two presenting cases (the renderer and the hand-written OpenGL
-# floor) interleaved in one process and prints the renderer's median times over the floor's:
-# wall (the whole frame, rasterizer threads included) and CPU (this thread: recording and
-# submitting). Starts its own Xvfb when there is no display.
+# Runs the frame benchmark's presenting cases (the renderer through its caches, the renderer
+# through the game's drawing context, and the hand-written OpenGL floor) interleaved in one
+# process and prints each renderer case's median times over the floor's: wall (the whole
+# frame, rasterizer threads included) and CPU (this thread: recording and submitting).
+# Starts its own Xvfb when there is no display.
 #   bench/render/run_frame_bench.sh [path/to/bench_render] [repetitions] [extra benchmark flags...]
 set -euo pipefail
 
@@ -34,8 +35,10 @@ out=$("$bench" --benchmark_filter='Present' --benchmark_repetitions="$reps" \
 echo "$out" | grep -E '_median|_cv'
 echo "$out" | awk '
   $1 == "BM_OpenGL_Present_median" { rw = $2; rc = $4 }
+  $1 == "BM_OpenGL_GamePresent_median" { gw = $2; gc = $4 }
   $1 == "BM_GLBaseline_Present_median" { bw = $2; bc = $4 }
   END {
-    if (!bw || !bc) { print "run_frame_bench: a case did not run"; exit 1 }
+    if (!bw || !bc || !rw || !gw) { print "run_frame_bench: a case did not run"; exit 1 }
     printf "renderer / floor: wall %.2fx, main-thread cpu %.2fx\n", rw / bw, rc / bc
+    printf "game path / floor: wall %.2fx, main-thread cpu %.2fx\n", gw / bw, gc / bc
   }'
