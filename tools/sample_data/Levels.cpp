@@ -129,10 +129,26 @@ void WriteLevelArt(const fs::path& levelFile, const fs::path& root, std::string&
   // The overlay drawn above towers and units: a bank of bushes along the bottom edge.
   cairo_surface_t* top = NewSurface(240, 60);
   cr = cairo_create(top);
+  // Each bush a clump of three leafy balls with a dark rim and a lit top.
+  const uint32_t leaf = episode & 1 ? 0xFF5A6A2Au : 0xFF2A5A24u;
+  const uint32_t lit = episode & 1 ? 0xFF7A8C3Cu : 0xFF3E7A32u;
   for (int i = 0; i < 5; ++i) {
-    cairo_arc(cr, 24 + i * 48, 36, 22, 0, 2 * M_PI);
-    SetColour(cr, episode & 1 ? 0xFF5A6A2Au : 0xFF2A5A24u);
+    const double bx = 24 + i * 48;
+    const double balls[3][3] = {{bx - 10, 40, 14}, {bx + 10, 40, 14}, {bx, 30, 16}};
+    for (const auto& b : balls) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, b[0], b[1], b[2], 0, 2 * M_PI);
+    }
+    SetColour(cr, 0xFF183818u);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke_preserve(cr);
+    SetColour(cr, leaf);
     cairo_fill(cr);
+    for (const auto& b : balls) {
+      cairo_arc(cr, b[0] - b[2] * 0.3, b[1] - b[2] * 0.35, b[2] * 0.45, 0, 2 * M_PI);
+      SetColour(cr, lit);
+      cairo_fill(cr);
+    }
   }
   cairo_destroy(cr);
   // It ends left of the first spell slot (x 322): drawn above the map, the bushes would
