@@ -112,11 +112,12 @@ TEST_F(LevelStart, ThirtyReplaysOfTheFirstLevelGrowNeitherCachesNorHeap) {
     ASSERT_NE(map->mapLayer, nullptr);
     SampleDevice()->Clear();
     BrimTutorial::Instance()->events.clear();
-    // Each replay's pictures are decoded anew: about ten, so 25 replays would leave a few KB
-    // for anything kept per decode.
+    // A few hundred bytes kept per replay (its pictures are decoded anew) come to several KB
+    // over 25 replays.
     if (replay == 5) heapAfterWarmUp = testutil::LiveHeapBytes();
     if (replay == 30) {
-      EXPECT_LT(testutil::LiveHeapBytes() - heapAfterWarmUp, 1024) << "bytes kept over 25 replays";
+      EXPECT_LT(testutil::LiveHeapBytes() - heapAfterWarmUp, 1024 + testutil::kLiveHeapWander)
+          << "bytes kept over 25 replays";
     }
     map->uiState = 0;
     for (int frame = 0; frame < 60; ++frame) map->update(0.1f);  // waves under way

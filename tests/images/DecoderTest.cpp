@@ -384,7 +384,7 @@ TEST(Devil, ManyDecodesKeepTheHeapWhereItWas) {
   for (int i = 0; i < 10; ++i) decode();
   const int64_t before = testutil::LiveHeapBytes();
   for (int i = 0; i < 300; ++i) decode();
-  EXPECT_LT(testutil::LiveHeapBytes() - before, 1024) << "bytes kept over 300 decodes";
+  EXPECT_LT(testutil::LiveHeapBytes() - before, 1024 + testutil::kLiveHeapWander) << "bytes kept over 300 decodes";
 }
 
 // Hostile headers are refused before the image library sees them: it loops on some, leaks

@@ -12,6 +12,14 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace testutil {
 
+// How far the count wanders between two moments with nothing kept in between: the
+// sanitizer's not at all, the C library's by the few KB its caches of free blocks hold.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t kLiveHeapWander = 0;
+#else
+constexpr int64_t kLiveHeapWander = 4096;
+#endif
+
 inline int64_t LiveHeapBytes() {
 #if defined(__SANITIZE_ADDRESS__)
   return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
