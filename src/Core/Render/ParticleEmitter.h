@@ -56,6 +56,10 @@ class ParticleEmitter : public GraphicsFriend {
   CXResultEnum Draw(Graphics* graphics, DrawParam* command, ParticleDrawInfo* info);
 
   magic::EmitterHandle GetHandle() const { return mHandle; }
+  // Hints that Update follows soon: the library starts fetching the emitter's record, then
+  // (once that has come) its particles.
+  void PrefetchUpdate() const { magic::Prefetch(mHandle); }
+  void PrefetchParticles() const { magic::PrefetchParticles(mHandle); }
 
   std::string mTextureFile;
   uint8_t mHasAtlas = 0;

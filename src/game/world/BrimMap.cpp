@@ -71,8 +71,19 @@ render::Image* uiImage(const char16_t* name) {
 // Effects go once their emitter has stopped (or when they have none); modifiers that
 // started them forget them.
 void updateEffects(BrimMap& map, std::vector<BrimEffect*>& list, float s) {
+  // Thousands of effects, each a chain of records apart on the heap: the records of the
+  // effects a few places ahead are fetched while this one updates (hints only).
+  constexpr size_t kEffectAhead = 8, kEmitterAhead = 6, kRecordAhead = 4, kParticlesAhead = 2;
   size_t kept = 0;
   for (size_t i = 0; i < list.size(); ++i) {
+    const size_t count = list.size();
+    if (i + kEffectAhead < count) __builtin_prefetch(list[i + kEffectAhead]);
+    if (i + kEmitterAhead < count && list[i + kEmitterAhead]->emitter != nullptr)
+      __builtin_prefetch(list[i + kEmitterAhead]->emitter);
+    if (i + kRecordAhead < count && list[i + kRecordAhead]->emitter != nullptr)
+      list[i + kRecordAhead]->emitter->PrefetchUpdate();
+    if (i + kParticlesAhead < count && list[i + kParticlesAhead]->emitter != nullptr)
+      list[i + kParticlesAhead]->emitter->PrefetchParticles();
     BrimEffect* effect = list[i];
     if (effect->emitter != nullptr && effect->emitter->GetState() != 0) {
       effect->update(s);

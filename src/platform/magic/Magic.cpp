@@ -1,6 +1,7 @@
 // Handle tables and the calls of the particle library stand-in.
 #include "platform/magic/Magic.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -480,6 +481,22 @@ bool Update(EmitterHandle emitter, double ms) {
     return false;
   }
   return true;
+}
+
+void Prefetch(EmitterHandle emitter) {
+  // Not through FindEmitter: a hint keeps the emitter found last as it is.
+  if (const Emitter* e = Lib().emitters.find(emitter)) {
+    const char* bytes = reinterpret_cast<const char*>(e);
+    for (size_t at = 0; at < sizeof(Emitter); at += 64) __builtin_prefetch(bytes + at);
+  }
+}
+
+void PrefetchParticles(EmitterHandle emitter) {
+  if (const Emitter* e = Lib().emitters.find(emitter)) {
+    const char* bytes = reinterpret_cast<const char*>(e->particles.data());
+    const size_t size = std::min<size_t>(e->particles.size() * sizeof(detail::Particle), 256);
+    for (size_t at = 0; at < size; at += 64) __builtin_prefetch(bytes + at);
+  }
 }
 
 int Stop(EmitterHandle emitter) {

@@ -125,6 +125,10 @@ int EmitterToInterval1(EmitterHandle emitter, float speed, FileHandle file);
 bool InInterval(EmitterHandle emitter);
 // Advances the emitter by milliseconds; false when it has ended (or is not started).
 bool Update(EmitterHandle emitter, double ms);
+// Hints, no more: the emitter is about to be updated, so its record (and, once that is at
+// hand, the start of its particles) is fetched into the cache.
+void Prefetch(EmitterHandle emitter);
+void PrefetchParticles(EmitterHandle emitter);
 // Removes every particle; the emitter is no longer in its interval.
 int Stop(EmitterHandle emitter);
 // An interrupted emitter emits nothing new and ends when its last particle dies.
