@@ -166,7 +166,7 @@ TEST_F(TabsTest, DisabledTabTakesNoRoom) {
     EXPECT_EQ(strip.items[i]->root->GetPosition().y, 100.0f) << i;  // the bottom of the layout tab
   }
   EXPECT_EQ(strip.selectedIndex(), 0);
-  EXPECT_EQ(strip.root->GetChildren().back(), strip.items[0]->root);  // the selected one on top
+  EXPECT_EQ(strip.root->GetChildren().back(), strip.items[0]->root.get());  // the selected one on top
   EXPECT_EQ(strip.click(500, 70), 2);  // the disabled second tab fails, the third takes it
   EXPECT_EQ(strip.selectedIndex(), 2);
   EXPECT_FLOAT_EQ(strip.items[2]->scale, 1.1f);
@@ -186,7 +186,7 @@ TEST_F(TabsTest, HoveredTabGrowsAndShowsActive) {
   TabStrip strip(layout.get(), {u"a", u"b"}, 0b11);
   strip.hover(500, 70);
   strip.update(0.1f);
-  TabStripItem* tab = strip.items[1];
+  TabStripItem* tab = strip.items[1].get();
   EXPECT_FLOAT_EQ(tab->scale, 1.05f);
   EXPECT_TRUE(tab->active->IsVisible());
   EXPECT_FLOAT_EQ(tab->root->GetScale().x, 1.05f);

@@ -32,30 +32,31 @@ void showLayoutImage(layer::ImageLayer* target, file::ImageContainer* container,
 }
 
 TabStripItem::TabStripItem(file::ImageContainer* container, const std::u16string& captionKey) {
-  root = new layer::Layer();
-  inner = new layer::Layer();
-  active = new layer::ImageLayer();
-  inactive = new layer::ImageLayer();
-  showLayoutImage(active, container, u"tabs/up_button_ac", activeWidth, activeHeight);
-  showLayoutImage(inactive, container, u"tabs/up_button_in", inactiveWidth, inactiveHeight);
-  caption = new layer::TextLayer(screenFont(GameWindow::kMain42_1), LocalStrings::Instance()->get(captionKey), 211.0f,
-                                 0.0f, 2, 1);
+  root = std::make_unique<layer::Layer>();
+  inner = std::make_unique<layer::Layer>();
+  active = std::make_unique<layer::ImageLayer>();
+  inactive = std::make_unique<layer::ImageLayer>();
+  showLayoutImage(active.get(), container, u"tabs/up_button_ac", activeWidth, activeHeight);
+  showLayoutImage(inactive.get(), container, u"tabs/up_button_in", inactiveWidth, inactiveHeight);
+  caption = std::make_unique<layer::TextLayer>(screenFont(GameWindow::kMain42_1),
+                                               LocalStrings::Instance()->get(captionKey), 211.0f, 0.0f, 2, 1);
   caption->SetAlignment(2, 2);
   caption->SetPosition(activeWidth / 2.0f, activeHeight / 2.0f + 6.0f);
   caption->AlignToPixels();
-  inner->AddChild(inactive);
-  inner->AddChild(active);
-  inner->AddChild(caption);
+  inner->AddChild(inactive.get());
+  inner->AddChild(active.get());
+  inner->AddChild(caption.get());
   inner->SetPosition(-static_cast<float>(static_cast<int32_t>(inactiveWidth) / 2), -inactiveHeight);
-  root->AddChild(inner);
+  root->AddChild(inner.get());
 }
 
+// The layers go children first, the root last.
 TabStripItem::~TabStripItem() {
-  delete caption;
-  delete active;
-  delete inactive;
-  delete inner;
-  delete root;
+  caption.reset();
+  active.reset();
+  inactive.reset();
+  inner.reset();
+  root.reset();
 }
 
 void TabStripItem::select() {
@@ -105,36 +106,36 @@ void TabStripItem::update(float dt) {
 
 TabStrip::TabStrip(file::ImageContainer* container, const std::vector<std::u16string>& captionKeys,
                    uint32_t enabledBits) {
-  root = new layer::Layer();
+  root = std::make_unique<layer::Layer>();
   float baseline = 0.0f;
   if (const base::ImageInfo* info = findPsdLayer(container, u"tabs/up_button_ac")) baseline = info->y + info->height;
   float x = 300.0f;
   for (size_t i = 0; i < captionKeys.size(); ++i) {
-    auto* item = new TabStripItem(container, captionKeys[i]);
+    auto item = std::make_unique<TabStripItem>(container, captionKeys[i]);
     item->root->SetPosition(x, baseline);
     item->enabled = (i < 32 && ((enabledBits >> i) & 1u) != 0) ? 1 : 0;
-    root->AddChild(item->root);
-    items.push_back(item);
+    root->AddChild(item->root.get());
     if (item->enabled) x += 200.0f;
+    items.push_back(std::move(item));
   }
-  attachToBoard(root);
+  attachToBoard(root.get());
   if (!items.empty()) select(0);
 }
 
 TabStrip::~TabStrip() {
-  for (TabStripItem* item : items) delete item;
+  for (std::unique_ptr<TabStripItem>& item : items) item.reset();
   items.clear();
-  detachLayer(root);
-  delete root;
+  detachLayer(root.get());
+  root.reset();
 }
 
 void TabStrip::select(int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= items.size()) return;
-  TabStripItem* chosen = items[static_cast<size_t>(index)];
-  root->RemoveChild(chosen->root);
-  root->AddChild(chosen->root);  // drawn on top
-  for (TabStripItem* item : items) {
-    if (item == chosen) {
+  TabStripItem* chosen = items[static_cast<size_t>(index)].get();
+  root->RemoveChild(chosen->root.get());
+  root->AddChild(chosen->root.get());  // drawn on top
+  for (const std::unique_ptr<TabStripItem>& item : items) {
+    if (item.get() == chosen) {
       item->select();
     } else {
       item->deselect();
@@ -153,11 +154,11 @@ int32_t TabStrip::click(int32_t x, int32_t y) {
 }
 
 void TabStrip::hover(int32_t x, int32_t y) {
-  for (TabStripItem* item : items) item->hover(x, y);
+  for (const std::unique_ptr<TabStripItem>& item : items) item->hover(x, y);
 }
 
 void TabStrip::update(float dt) {
-  for (TabStripItem* item : items) item->update(dt);
+  for (const std::unique_ptr<TabStripItem>& item : items) item->update(dt);
 }
 
 int32_t TabStrip::selectedIndex() const {
@@ -167,11 +168,11 @@ int32_t TabStrip::selectedIndex() const {
 }
 
 ShopScrollBar::ShopScrollBar(file::ImageContainer* container) {
-  root = new layer::Layer();
-  bar = new layer::ImageLayer();
-  slider = new layer::ImageLayer();
-  setImageLayerFromPsd(bar, container, u"scroll/bar", math::Point3(0.0f, 0.0f, 0.0f));
-  setImageLayerFromPsd(slider, container, u"scroll/slider_in", math::Point3(0.0f, 0.0f, 0.0f));
+  root = std::make_unique<layer::Layer>();
+  bar = std::make_unique<layer::ImageLayer>();
+  slider = std::make_unique<layer::ImageLayer>();
+  setImageLayerFromPsd(bar.get(), container, u"scroll/bar", math::Point3(0.0f, 0.0f, 0.0f));
+  setImageLayerFromPsd(slider.get(), container, u"scroll/slider_in", math::Point3(0.0f, 0.0f, 0.0f));
   if (const base::ImageInfo* info = findPsdLayer(container, u"scroll/slider_in")) {
     sliderWidth = info->width;
     sliderHeight = info->height;
@@ -180,17 +181,17 @@ ShopScrollBar::ShopScrollBar(file::ImageContainer* container) {
     sliderWidth = static_cast<float>(image->GetWidth());
     sliderHeight = static_cast<float>(image->GetHeight());
   }
-  root->AddChild(bar);
-  root->AddChild(slider);
+  root->AddChild(bar.get());
+  root->AddChild(slider.get());
   slider->SetPositionY(221.0f);
-  attachToBoard(root);
+  attachToBoard(root.get());
 }
 
 ShopScrollBar::~ShopScrollBar() {
-  detachLayer(root);
-  delete slider;
-  delete bar;
-  delete root;
+  detachLayer(root.get());
+  slider.reset();
+  bar.reset();
+  root.reset();
 }
 
 void ShopScrollBar::press(int32_t x, int32_t y) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,11 @@ class TabStripItem {
   uint8_t hovered = 0;
   uint8_t selected = 0;
   float scale = 1.0f;
-  layer::TextLayer* caption = nullptr;
-  layer::Layer* root = nullptr;
-  layer::Layer* inner = nullptr;
-  layer::ImageLayer* active = nullptr;
-  layer::ImageLayer* inactive = nullptr;
+  std::unique_ptr<layer::TextLayer> caption;
+  std::unique_ptr<layer::Layer> root;
+  std::unique_ptr<layer::Layer> inner;
+  std::unique_ptr<layer::ImageLayer> active;
+  std::unique_ptr<layer::ImageLayer> inactive;
   // Picture sizes (the picture's own, else the layout's).
   float activeWidth = 0.0f;
   float activeHeight = 0.0f;
@@ -71,8 +72,8 @@ class TabStrip {
   // The selected tab, -1 for none.
   int32_t selectedIndex() const;
 
-  std::vector<TabStripItem*> items;  // owned
-  layer::Layer* root = nullptr;
+  std::vector<std::unique_ptr<TabStripItem>> items;
+  std::unique_ptr<layer::Layer> root;
 };
 
 // A vertical slider over a bar: position 0 at the top (slider y 221), 1 at the bottom (464).
@@ -94,9 +95,9 @@ class ShopScrollBar {
   float sliderY() const;
 
   int32_t dragState = -1;
-  layer::Layer* root = nullptr;
-  layer::ImageLayer* slider = nullptr;
-  layer::ImageLayer* bar = nullptr;
+  std::unique_ptr<layer::Layer> root;
+  std::unique_ptr<layer::ImageLayer> slider;
+  std::unique_ptr<layer::ImageLayer> bar;
   float position = 0.0f;
   float sliderWidth = 0.0f;
   float sliderHeight = 0.0f;
