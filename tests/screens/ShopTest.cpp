@@ -122,7 +122,7 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
   }
   static std::string Stars(const ShopItemPlate& p) {
     std::string s;
-    for (const layer::ImageLayer* star : p.stars) s += star->IsVisible() ? '1' : '0';
+    for (const std::unique_ptr<layer::ImageLayer>& star : p.stars) s += star->IsVisible() ? '1' : '0';
     return s;
   }
   static bool Red(const ShopItemPlate& p) { return p.price->GetColor().y < 0.5f; }
@@ -185,7 +185,7 @@ TEST_F(Shop, BuyingTheFirstStepSpendsTheWholeBalance) {
   const ShopItemPlate& bought = *shop->plates[1];
   EXPECT_EQ(Stars(bought), "100");
   EXPECT_EQ(bought.description->GetText(), u"upgrade_2_step1");
-  for (const ShopItemPlate* p : shop->plates) EXPECT_TRUE(Red(*p)) << p->upgradeId;
+  for (const std::unique_ptr<ShopItemPlate>& p : shop->plates) EXPECT_TRUE(Red(*p)) << p->upgradeId;
   // The crystal count follows at the next update.
   map.hud->update(0.1f);
   EXPECT_EQ(shop->gemsText->GetText(), u"0");

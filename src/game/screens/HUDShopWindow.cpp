@@ -61,14 +61,16 @@ void layoutSize(file::ImageContainer* container, const std::u16string& name, flo
   }
 }
 
-layer::ImageLayer* layoutImage(file::ImageContainer* container, const std::u16string& name, const math::Point3& origin) {
-  auto* image = new layer::ImageLayer();
-  setImageLayerFromPsd(image, container, name, origin);
+std::unique_ptr<layer::ImageLayer> layoutImage(file::ImageContainer* container, const std::u16string& name,
+                                               const math::Point3& origin) {
+  auto image = std::make_unique<layer::ImageLayer>();
+  setImageLayerFromPsd(image.get(), container, name, origin);
   return image;
 }
 
-layer::TextLayer* textLayer(GameWindow::FontSlot font, const std::u16string& value, float width, int32_t align) {
-  auto* t = new layer::TextLayer(screenFont(font), value, width, 0.0f, align, 1);
+std::unique_ptr<layer::TextLayer> textLayer(GameWindow::FontSlot font, const std::u16string& value, float width,
+                                            int32_t align) {
+  auto t = std::make_unique<layer::TextLayer>(screenFont(font), value, width, 0.0f, align, 1);
   t->SetAlignment(align, align);
   return t;
 }
@@ -90,72 +92,73 @@ ShopItemPlate::ShopItemPlate(file::ImageContainer* container, const UpgradeDef& 
   complete = upgrade.getStep(nextIndex(level)) == nullptr ? 1 : 0;
   stepCount = static_cast<int32_t>(upgrade.steps.size());
 
-  plate = new layer::ImageLayer();
+  plate = std::make_unique<layer::ImageLayer>();
   plate->SetImage(getPsdLayerImage(container, u"item_plate/Layer_1"), true);
   math::Point3 origin(0.0f, 0.0f, 0.0f);
   if (const base::ImageInfo* info = findPsdLayer(container, u"item_plate/Layer_1")) origin = math::Point3(info->x, info->y, 0.0f);
 
-  icon = new layer::ImageLayer();
+  icon = std::make_unique<layer::ImageLayer>();
   icon->SetImage(getPsdLayerImage(container, u"icons/" + upgrade.icon), true);
   icon->SetAnchor(2, 2);
   icon->SetPosition(53.0f, 58.0f);
-  plate->AddChild(icon);
+  plate->AddChild(icon.get());
 
   name = textLayer(GameWindow::kMain42_3, text(u"upgrade_" + decimalText(upgradeId) + u"_name"), 333.0f, 0);
   name->SetPosition(140.0f, 14.0f);
-  plate->AddChild(name);
+  plate->AddChild(name.get());
 
   clearStar = layoutImage(container, u"item_plate/stars/clear_star", origin);
-  plate->AddChild(clearStar);
+  plate->AddChild(clearStar.get());
   const int32_t starCount = std::min(stepCount == 1 ? 6 : stepCount, kMaxStars);
   for (int32_t k = 1; k <= starCount; ++k) {
     stars.push_back(layoutImage(container, u"item_plate/stars/star_0" + decimalText(k), origin));
-    plate->AddChild(stars.back());
+    plate->AddChild(stars.back().get());
   }
 
   buyActive = layoutImage(container, u"item_plate/buy_ac", origin);
   buyNormal = layoutImage(container, u"item_plate/buy_in", origin);
-  imageSize(buyActive, buyWidth, buyHeight);
+  imageSize(buyActive.get(), buyWidth, buyHeight);
   layoutSize(container, u"item_plate/buy_ac", buyWidth, buyHeight);
-  buyButton = new layer::Layer();
+  buyButton = std::make_unique<layer::Layer>();
   buyButton->SetPosition(buyActive->GetPosition().x + buyWidth / 2.0f, buyActive->GetPosition().y + buyHeight / 2.0f);
   float normalWidth = 0.0f;
   float normalHeight = 0.0f;
-  imageSize(buyNormal, normalWidth, normalHeight);
+  imageSize(buyNormal.get(), normalWidth, normalHeight);
   layoutSize(container, u"item_plate/buy_in", normalWidth, normalHeight);
   buyActive->SetPosition(-buyWidth / 2.0f, -buyHeight / 2.0f);
   buyNormal->SetPosition(-normalWidth / 2.0f, -normalHeight / 2.0f);
-  buyButton->AddChild(buyNormal);
-  buyButton->AddChild(buyActive);
+  buyButton->AddChild(buyNormal.get());
+  buyButton->AddChild(buyActive.get());
   buyActive->SetVisible(false);
-  plate->AddChild(buyButton);
+  plate->AddChild(buyButton.get());
 
   description = textLayer(GameWindow::kMain32_2, u"", 333.0f, 0);
   description->SetAlignment(0, 2);  // its line's middle on the point: it stays inside the plate
   description->SetPosition(140.0f, 70.0f);
-  plate->AddChild(description);
+  plate->AddChild(description.get());
   gem = layoutImage(container, u"item_plate/grem", origin);
-  plate->AddChild(gem);
+  plate->AddChild(gem.get());
   price = textLayer(GameWindow::kMain42_3, u"", 70.0f, 2);
   price->SetPosition(775.0f, 55.0f);
-  plate->AddChild(price);
+  plate->AddChild(price.get());
 
   refresh();
 }
 
+// Children first, the plate they hang on last.
 ShopItemPlate::~ShopItemPlate() {
-  delete price;
-  delete gem;
-  delete description;
-  delete buyActive;
-  delete buyNormal;
-  delete buyButton;
-  for (layer::ImageLayer* star : stars) delete star;
+  price.reset();
+  gem.reset();
+  description.reset();
+  buyActive.reset();
+  buyNormal.reset();
+  buyButton.reset();
+  for (std::unique_ptr<layer::ImageLayer>& star : stars) star.reset();
   stars.clear();
-  delete clearStar;
-  delete name;
-  delete icon;
-  delete plate;
+  clearStar.reset();
+  name.reset();
+  icon.reset();
+  plate.reset();
 }
 
 void ShopItemPlate::refresh() {
@@ -265,7 +268,7 @@ HUDShopWindow::HUDShopWindow(int32_t mode) : returnMode(mode) {
   setFont(screenFont(GameWindow::kMain80));
   setText(u"caption", text(u"shop"));
 
-  list = new layer::Layer();
+  list = std::make_unique<layer::Layer>();
   uint32_t enabled = 0;
   if (map != nullptr && map->upgradeCatalogue != nullptr) {
     for (uint32_t section = 0; section < 3; ++section) {
@@ -275,19 +278,20 @@ HUDShopWindow::HUDShopWindow(int32_t mode) : returnMode(mode) {
         if (def->isAvailable(true)) enabled |= 1u << section;
     }
   }
-  tabs = new TabStrip(container, {u"shop_tab_0", u"shop_tab_1", u"shop_tab_2"}, enabled);
-  scrollBar = new ShopScrollBar(container);
+  tabs = std::make_unique<TabStrip>(container, std::vector<std::u16string>{u"shop_tab_0", u"shop_tab_1", u"shop_tab_2"},
+                                    enabled);
+  scrollBar = std::make_unique<ShopScrollBar>(container);
 
   const math::Point3 origin(0.0f, 0.0f, 0.0f);
   header = layoutImage(container, u"back_header", origin);
   footer = layoutImage(container, u"back_footer", origin);
   captionText = textLayer(GameWindow::kMain80, text(u"shop"), 429.0f, 2);
-  centreOn(captionText, *this, u"caption");
+  centreOn(captionText.get(), *this, u"caption");
   const int32_t crystals = map != nullptr && map->score != nullptr ? map->score->crystals : 0;
   gemsText = textLayer(GameWindow::kMain80, decimalText(crystals), 200.0f, 2);
-  centreOn(gemsText, *this, u"gems");
-  for (layer::Layer* l : {static_cast<layer::Layer*>(header), static_cast<layer::Layer*>(footer),
-                          static_cast<layer::Layer*>(captionText), static_cast<layer::Layer*>(gemsText)})
+  centreOn(gemsText.get(), *this, u"gems");
+  for (layer::Layer* l : {static_cast<layer::Layer*>(header.get()), static_cast<layer::Layer*>(footer.get()),
+                          static_cast<layer::Layer*>(captionText.get()), static_cast<layer::Layer*>(gemsText.get())})
     attachToBoard(l);
   footer->SetAfterDraw(layer::DrawDelegateHandle(
       new base::MemberDelegate2<HUDShopWindow, render::Graphics*, layer::Layer*, CXResultEnum>(
@@ -298,21 +302,21 @@ HUDShopWindow::HUDShopWindow(int32_t mode) : returnMode(mode) {
 }
 
 HUDShopWindow::~HUDShopWindow() {
-  for (layer::Layer* l : {static_cast<layer::Layer*>(header), static_cast<layer::Layer*>(footer),
-                          static_cast<layer::Layer*>(captionText), static_cast<layer::Layer*>(gemsText)})
+  for (layer::Layer* l : {static_cast<layer::Layer*>(header.get()), static_cast<layer::Layer*>(footer.get()),
+                          static_cast<layer::Layer*>(captionText.get()), static_cast<layer::Layer*>(gemsText.get())})
     detachLayer(l);
   footer->SetAfterDraw(layer::DrawDelegateHandle());
-  for (ShopItemPlate* p : plates) delete p;
+  for (std::unique_ptr<ShopItemPlate>& p : plates) p.reset();
   plates.clear();
-  delete captionText;
-  delete gemsText;
-  delete list;
+  captionText.reset();
+  gemsText.reset();
+  list.reset();
   delete container;
   container = nullptr;
-  delete tabs;
-  delete scrollBar;
-  delete header;
-  delete footer;
+  tabs.reset();
+  scrollBar.reset();
+  header.reset();
+  footer.reset();
 }
 
 CXResultEnum HUDShopWindow::drawButtonsOver(render::Graphics* graphics, layer::Layer* /*layer*/) {
@@ -321,7 +325,7 @@ CXResultEnum HUDShopWindow::drawButtonsOver(render::Graphics* graphics, layer::L
 }
 
 void HUDShopWindow::showSection(int32_t tab) {
-  for (ShopItemPlate* p : plates) delete p;
+  for (std::unique_ptr<ShopItemPlate>& p : plates) p.reset();
   plates.clear();
   scrollBar->reset();
   list->SetPosition(0.0f, 0.0f);
@@ -332,11 +336,11 @@ void HUDShopWindow::showSection(int32_t tab) {
   if (const base::ImageInfo* info = findPsdLayer(container, u"item_plate/Layer_1")) first = math::Point3(info->x, info->y, 0.0f);
   for (const UpgradeDef* def : found) {
     if (!def->isAvailable(true)) continue;
-    auto* p = new ShopItemPlate(container, *def);
+    auto p = std::make_unique<ShopItemPlate>(container, *def);
     p->returnMode = returnMode;
     p->plate->SetPosition(first.x, first.y + kPlateSpacing * static_cast<float>(plates.size()));
-    list->AddChild(p->plate);
-    plates.push_back(p);
+    list->AddChild(p->plate.get());
+    plates.push_back(std::move(p));
   }
   const bool scrolls = plates.size() > 4;
   scrollBar->root->SetVisible(scrolls);
@@ -350,13 +354,13 @@ void HUDShopWindow::setListOffset(float position) {
 }
 
 void HUDShopWindow::refresh() {
-  for (ShopItemPlate* p : plates) p->refresh();
+  for (const std::unique_ptr<ShopItemPlate>& p : plates) p->refresh();
 }
 
 void HUDShopWindow::update(float dt) {
   for (BrimButtonFrame* b : buttons) b->update(dt);
   tabs->update(dt);
-  for (ShopItemPlate* p : plates) p->update(dt);
+  for (const std::unique_ptr<ShopItemPlate>& p : plates) p->update(dt);
   BrimMap* map = theMap();
   if (map != nullptr && map->score != nullptr) gemsText->SetText(decimalText(map->score->crystals));
 }
@@ -386,11 +390,11 @@ void HUDShopWindow::onTouchDown(int32_t x, int32_t y) {
       showSection(tab);
     }
   }
-  for (ShopItemPlate* p : plates) p->refresh();
+  for (const std::unique_ptr<ShopItemPlate>& p : plates) p->refresh();
 }
 
 void HUDShopWindow::onTouchMove(int32_t x, int32_t y) {
-  for (ShopItemPlate* p : plates) p->onTouchMove(x, y);
+  for (const std::unique_ptr<ShopItemPlate>& p : plates) p->onTouchMove(x, y);
   HUDWindow::onTouchMove(x, y);
   if (plates.size() >= 4) {
     if (dragState == 1) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,17 +43,17 @@ class ShopItemPlate {
   uint8_t affordable = 0;
   float buttonScale = 1.0f;
   int32_t hovered = 0;
-  layer::ImageLayer* plate = nullptr;  // the parent of every other layer
-  layer::ImageLayer* clearStar = nullptr;
-  std::vector<layer::ImageLayer*> stars;
-  layer::ImageLayer* buyActive = nullptr;
-  layer::ImageLayer* buyNormal = nullptr;
-  layer::Layer* buyButton = nullptr;
-  layer::ImageLayer* gem = nullptr;
-  layer::TextLayer* price = nullptr;
-  layer::TextLayer* description = nullptr;
-  layer::TextLayer* name = nullptr;
-  layer::ImageLayer* icon = nullptr;
+  std::unique_ptr<layer::ImageLayer> plate;  // the parent of every other layer
+  std::unique_ptr<layer::ImageLayer> clearStar;
+  std::vector<std::unique_ptr<layer::ImageLayer>> stars;
+  std::unique_ptr<layer::ImageLayer> buyActive;
+  std::unique_ptr<layer::ImageLayer> buyNormal;
+  std::unique_ptr<layer::Layer> buyButton;
+  std::unique_ptr<layer::ImageLayer> gem;
+  std::unique_ptr<layer::TextLayer> price;
+  std::unique_ptr<layer::TextLayer> description;
+  std::unique_ptr<layer::TextLayer> name;
+  std::unique_ptr<layer::ImageLayer> icon;
   uint8_t complete = 0;
   int32_t returnMode = 0;
   int32_t stepCount = 0;
@@ -88,14 +89,14 @@ class HUDShopWindow : public HUDWindow {
   CXResultEnum drawButtonsOver(render::Graphics* graphics, layer::Layer* layer);
 
   int32_t returnMode = 0;
-  std::vector<ShopItemPlate*> plates;  // owned
-  TabStrip* tabs = nullptr;
-  ShopScrollBar* scrollBar = nullptr;
-  layer::Layer* list = nullptr;
-  layer::ImageLayer* header = nullptr;
-  layer::ImageLayer* footer = nullptr;
-  layer::TextLayer* captionText = nullptr;
-  layer::TextLayer* gemsText = nullptr;
+  std::vector<std::unique_ptr<ShopItemPlate>> plates;
+  std::unique_ptr<TabStrip> tabs;
+  std::unique_ptr<ShopScrollBar> scrollBar;
+  std::unique_ptr<layer::Layer> list;
+  std::unique_ptr<layer::ImageLayer> header;
+  std::unique_ptr<layer::ImageLayer> footer;
+  std::unique_ptr<layer::TextLayer> captionText;
+  std::unique_ptr<layer::TextLayer> gemsText;
   int32_t dragState = 0;  // 0 none, 1 pressed in the scroll column, 2 dragging
   int32_t dragY = 0;
 };
