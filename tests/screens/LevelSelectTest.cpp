@@ -110,7 +110,7 @@ TEST_F(LevelSelect, PlatesShowTheRecordOfTheirLevel) {
 TEST_F(LevelSelect, NoPlateIsNextWhenEveryLevelHasStars) {
   for (int i = 0; i < 8; ++i) Stars(0, i, 0, 1 + i % 3);
   auto screen = Open();
-  for (LevelPlate* p : screen->plates) {
+  for (const std::unique_ptr<LevelPlate>& p : screen->plates) {
     EXPECT_EQ(p->particles, nullptr) << p->level;
     EXPECT_EQ(p->caption->GetColor().x, 1.0f) << p->level;
   }
@@ -120,7 +120,7 @@ TEST_F(LevelSelect, NewMarksGoOnceSeen) {
   map.progress->setEpisodeVisited(0, 0, 5);  // levels 1 to 5 were offered before
   {
     auto screen = Open();
-    for (LevelPlate* p : screen->plates) EXPECT_EQ(p->newMark != nullptr, p->level >= 5) << p->level;
+    for (const std::unique_ptr<LevelPlate>& p : screen->plates) EXPECT_EQ(p->newMark != nullptr, p->level >= 5) << p->level;
     ASSERT_NE(screen->plates[7]->newMark, nullptr);
     EXPECT_EQ(screen->plates[7]->newMark->GetPosition().x, 50.0f);
     EXPECT_EQ(screen->plates[7]->newText->GetPosition().x, 35.0f);
@@ -129,10 +129,10 @@ TEST_F(LevelSelect, NewMarksGoOnceSeen) {
     // A tab switch rebuilds the plates; the modes share the count the build raised.
     screen->onTouchDown(500, 150);
     EXPECT_EQ(map.mode, 1);
-    for (LevelPlate* p : screen->plates) EXPECT_EQ(p->newMark, nullptr) << p->level;
+    for (const std::unique_ptr<LevelPlate>& p : screen->plates) EXPECT_EQ(p->newMark, nullptr) << p->level;
   }
   auto again = Open();
-  for (LevelPlate* p : again->plates) EXPECT_EQ(p->newMark, nullptr) << p->level;
+  for (const std::unique_ptr<LevelPlate>& p : again->plates) EXPECT_EQ(p->newMark, nullptr) << p->level;
 }
 
 TEST_F(LevelSelect, TabsSwitchTheModeOutsideHardcore) {

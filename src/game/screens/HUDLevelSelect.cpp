@@ -35,18 +35,19 @@ int32_t levelCount(const BrimMap& map, int32_t episode, int32_t mode) {
   return mode == kHardcore ? map.getEpisodeHardcoreLevelCount(episode) : map.getEpisodeLevelCount(episode);
 }
 
-layer::TextLayer* centredText(GameWindow::FontSlot font, const std::u16string& text, float boxWidth) {
-  auto* layer = new layer::TextLayer(screenFont(font), text, boxWidth, 0.0f, 2, 1);
+std::unique_ptr<layer::TextLayer> centredText(GameWindow::FontSlot font, const std::u16string& text, float boxWidth) {
+  auto layer = std::make_unique<layer::TextLayer>(screenFont(font), text, boxWidth, 0.0f, 2, 1);
   layer->SetAlignment(2, 2);
   return layer;
 }
 
 // The "new" mark: its picture with the caption in the middle, the picture's corner at (x, y).
-layer::ImageLayer* newMarkAt(file::ImageContainer* container, float x, float y, layer::TextLayer*& text) {
-  auto* mark = new layer::ImageLayer();
+std::unique_ptr<layer::ImageLayer> newMarkAt(file::ImageContainer* container, float x, float y,
+                                             std::unique_ptr<layer::TextLayer>& text) {
+  auto mark = std::make_unique<layer::ImageLayer>();
   float w = 0.0f;
   float h = 0.0f;
-  showLayoutImage(mark, container, u"plate/new", w, h);
+  showLayoutImage(mark.get(), container, u"plate/new", w, h);
   mark->SetPosition(x, y);
   text = centredText(GameWindow::kMain42_3, LocalStrings::Instance()->get(u"episodeSelectNew"), 80.0f);
   text->SetPosition(static_cast<float>(static_cast<int32_t>(w) / 2), static_cast<float>(static_cast<int32_t>(h) / 2));
@@ -69,17 +70,17 @@ LevelPlate::LevelPlate(int32_t episode, int32_t level, file::ImageContainer* con
   }
   completed = stars > 0;
 
-  root = new layer::Layer();
-  plate = new layer::ImageLayer();
+  root = std::make_unique<layer::Layer>();
+  plate = std::make_unique<layer::ImageLayer>();
   const char16_t* picture = completed ? (stars == 3 ? u"plate/super" : u"plate/complete")
                                       : (unlocked ? u"plate/incomplete" : u"plate/locked");
-  showLayoutImage(plate, container, picture, w, h);
-  root->AddChild(plate);
+  showLayoutImage(plate.get(), container, picture, w, h);
+  root->AddChild(plate.get());
 
   caption = centredText(GameWindow::kMain80, decimalText(level + 1), 170.0f);
   caption->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
   caption->SetPosition(w / 2.0f - 3.0f, h / 2.0f - 3.0f);
-  plate->AddChild(caption);
+  plate->AddChild(caption.get());
 
   x = static_cast<float>((level % 7) * 125 + 80);
   y = static_cast<float>((level / 7) * 125 + 220);
@@ -87,53 +88,54 @@ LevelPlate::LevelPlate(int32_t episode, int32_t level, file::ImageContainer* con
   root->SetPosition(x + w / 2.0f, y + h / 2.0f);
 
   if (progress != nullptr && !completed && level == progress->highestPlayableLevel(episode, mode)) {
-    particles = new layer::ParticlesLayer();
+    particles = std::make_unique<layer::ParticlesLayer>();
     render::ParticleEmitter* emitter = render::ParticleSystem::Instance()->CreateEmitter("active_lvl");
     if (emitter != nullptr) emitter->SetState(1);
     particles->SetEmitter(emitter, true);
     particles->SetPosition(w / 2.0f, h / 2.0f);
-    plate->AddChild(particles);
+    plate->AddChild(particles.get());
     caption->SetColor(0.0f, 1.0f, 0.0f, 1.0f);
   }
 
   if (completed) {
-    starsPlate = new layer::ImageLayer();
+    starsPlate = std::make_unique<layer::ImageLayer>();
     float sw = 0.0f;
     float sh = 0.0f;
-    showLayoutImage(starsPlate, container, u"stars_plate/plate", sw, sh);
+    showLayoutImage(starsPlate.get(), container, u"stars_plate/plate", sw, sh);
     for (int32_t k = 0; k < stars; ++k) {
-      auto* star = new layer::ImageLayer();
+      auto star = std::make_unique<layer::ImageLayer>();
       float starW = 0.0f;
       float starH = 0.0f;
-      showLayoutImage(star, container, u"stars_plate/star", starW, starH);
+      showLayoutImage(star.get(), container, u"stars_plate/star", starW, starH);
       star->SetPosition(static_cast<float>(27 * k + 4), 4.0f);
-      starsPlate->AddChild(star);
-      starLayers.push_back(star);
+      starsPlate->AddChild(star.get());
+      starLayers.push_back(std::move(star));
     }
     starsPlate->SetPosition((w - sw) / 2.0f, h - sh + 16.0f);
-    plate->AddChild(starsPlate);
+    plate->AddChild(starsPlate.get());
   }
 
   const int32_t visited = progress != nullptr ? progress->getEpisodeVisited(episode, mode) : 0;
   if (unlocked && visited < level + 1) {
     newMark = newMarkAt(container, 50.0f, -20.0f, newText);
-    newMark->AddChild(newText);
-    plate->AddChild(newMark);
+    newMark->AddChild(newText.get());
+    plate->AddChild(newMark.get());
   }
 
   caption->SetVisible(unlocked && stars != 3);
 }
 
+// Children first, the layers they hang on after them.
 LevelPlate::~LevelPlate() {
-  delete newText;
-  delete newMark;
-  for (layer::ImageLayer* star : starLayers) delete star;
+  newText.reset();
+  newMark.reset();
+  for (std::unique_ptr<layer::ImageLayer>& star : starLayers) star.reset();
   starLayers.clear();
-  delete starsPlate;
-  delete particles;
-  delete caption;
-  delete plate;
-  delete root;
+  starsPlate.reset();
+  particles.reset();
+  caption.reset();
+  plate.reset();
+  root.reset();
 }
 
 void LevelPlate::update(float dt) {
@@ -194,8 +196,8 @@ HUDLevelSelect::HUDLevelSelect() {
       const math::Point3& at = hardcoreNewImage->GetPosition();
       const math::Point3& inner = hardcoreNewText->GetPosition();
       hardcoreNewText->SetPosition(at.x + inner.x, at.y + inner.y);
-      attachToBoard(hardcoreNewImage);
-      attachToBoard(hardcoreNewText);
+      attachToBoard(hardcoreNewImage.get());
+      attachToBoard(hardcoreNewText.get());
     }
     setFrameVisible(u"skulls", false);
   } else {
@@ -206,13 +208,14 @@ HUDLevelSelect::HUDLevelSelect() {
   setText(u"gems", decimalText(progress != nullptr ? progress->getGems() : 0));
 
   if (mode != kHardcore) {
-    tabs = new TabStrip(container, {u"level_tab_0", u"level_tab_1", u"level_tab_2"}, 7u);
+    tabs = std::make_unique<TabStrip>(
+        container, std::vector<std::u16string>{u"level_tab_0", u"level_tab_1", u"level_tab_2"}, 7u);
     tabs->select(mode);
   } else {
-    tabs = new TabStrip(container, {}, 0u);
+    tabs = std::make_unique<TabStrip>(container, std::vector<std::u16string>{}, 0u);
   }
 
-  attachToBoard(title);
+  attachToBoard(title.get());
   buildPlates();
 
   if (map != nullptr && progress != nullptr)
@@ -220,20 +223,20 @@ HUDLevelSelect::HUDLevelSelect() {
 }
 
 HUDLevelSelect::~HUDLevelSelect() {
-  for (layer::Layer* l : {static_cast<layer::Layer*>(title), static_cast<layer::Layer*>(hardcoreNewText),
-                          static_cast<layer::Layer*>(hardcoreNewImage)}) {
-    detachLayer(l);
-    delete l;
-  }
-  delete tabs;
+  detachLayer(title.get());
+  title.reset();
+  detachLayer(hardcoreNewText.get());
+  hardcoreNewText.reset();
+  detachLayer(hardcoreNewImage.get());
+  hardcoreNewImage.reset();
+  tabs.reset();
   deletePlates();
 }
 
 void HUDLevelSelect::deletePlates() {
   while (!plates.empty()) {
-    LevelPlate* first = plates.front();
+    std::unique_ptr<LevelPlate> first = std::move(plates.front());
     plates.erase(plates.begin());
-    delete first;
   }
 }
 
@@ -242,12 +245,12 @@ void HUDLevelSelect::buildPlates() {
   BrimMap* map = Game::getMap();
   if (map == nullptr) return;
   const int32_t n = levelCount(*map, map->episode, map->mode);
-  for (int32_t i = 0; i < n; ++i) plates.push_back(new LevelPlate(map->episode, i, container));
+  for (int32_t i = 0; i < n; ++i) plates.push_back(std::make_unique<LevelPlate>(map->episode, i, container));
 }
 
 void HUDLevelSelect::onTouchMove(int32_t x, int32_t y) {
   HUDWindow::onTouchMove(x, y);
-  for (LevelPlate* p : plates)
+  for (const std::unique_ptr<LevelPlate>& p : plates)
     if (p->unlocked) p->hovered = p->contains(x, y);
   if (tabs != nullptr) tabs->hover(x, y);
 }
@@ -270,7 +273,7 @@ int32_t HUDLevelSelect::hitTest(int32_t x, int32_t y) {
 
 void HUDLevelSelect::update(float dt) {
   HUDWindow::update(dt);
-  for (LevelPlate* p : plates) p->update(dt);
+  for (const std::unique_ptr<LevelPlate>& p : plates) p->update(dt);
   if (tabs != nullptr) tabs->update(dt);
   BrimMap* map = Game::getMap();
   if (map == nullptr || map->mode != kHardcore || map->progress == nullptr) return;
@@ -286,5 +289,5 @@ void HUDLevelSelect::update(float dt) {
 void HUDLevelSelect::draw(render::Graphics* graphics) {
   HUDWindow::draw(graphics);
   if (graphics == nullptr) return;
-  for (LevelPlate* p : plates) p->root->Draw(graphics);
+  for (const std::unique_ptr<LevelPlate>& p : plates) p->root->Draw(graphics);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "game/screens/HUDWindow.h"
@@ -34,14 +35,14 @@ class LevelPlate {
   int32_t stars = 0;
   bool hovered = false;
   float hoverScale = 1.0f;
-  layer::Layer* root = nullptr;              // at the plate's centre, scaled
-  layer::ImageLayer* plate = nullptr;        // the picture; the parent of the rest
-  layer::TextLayer* caption = nullptr;       // the level number
-  layer::ImageLayer* starsPlate = nullptr;   // null unless completed
-  std::vector<layer::ImageLayer*> starLayers;
-  layer::ImageLayer* newMark = nullptr;
-  layer::TextLayer* newText = nullptr;
-  layer::ParticlesLayer* particles = nullptr;  // owns its emitter
+  std::unique_ptr<layer::Layer> root;             // at the plate's centre, scaled
+  std::unique_ptr<layer::ImageLayer> plate;       // the picture; the parent of the rest
+  std::unique_ptr<layer::TextLayer> caption;      // the level number
+  std::unique_ptr<layer::ImageLayer> starsPlate;  // null unless completed
+  std::vector<std::unique_ptr<layer::ImageLayer>> starLayers;
+  std::unique_ptr<layer::ImageLayer> newMark;
+  std::unique_ptr<layer::TextLayer> newText;
+  std::unique_ptr<layer::ParticlesLayer> particles;  // owns its emitter
   float x = 0.0f;
   float y = 0.0f;
   float w = 0.0f;
@@ -68,9 +69,9 @@ class HUDLevelSelect : public HUDWindow {
   void buildPlates();
   void deletePlates();
 
-  std::vector<LevelPlate*> plates;  // owned, level order
-  layer::TextLayer* title = nullptr;
-  layer::ImageLayer* hardcoreNewImage = nullptr;
-  layer::TextLayer* hardcoreNewText = nullptr;
-  TabStrip* tabs = nullptr;
+  std::vector<std::unique_ptr<LevelPlate>> plates;  // level order
+  std::unique_ptr<layer::TextLayer> title;
+  std::unique_ptr<layer::ImageLayer> hardcoreNewImage;
+  std::unique_ptr<layer::TextLayer> hardcoreNewText;
+  std::unique_ptr<TabStrip> tabs;
 };
