@@ -529,6 +529,9 @@ TEST_F(Resources, TextPlacesHoldTheirLongestTexts) {
        .texts = {needs.GetOutput(), t("comingSoon")}, .wrap = 320.0f, .scale = 0.8f, .inset = 16.0f, .picture = true},
       {.layout = "brim/episode_select", .name = "plates/new", .font = f80.second, .oneLine = true,
        .texts = {t("episodeSelectNew")}, .wrap = 270.0f, .picture = true},
+      // The level select writes it on its plates' and the hardcore switch's mark, wrapped at 80.
+      {.layout = "brim/level_select", .name = "plate/new", .font = f42.second, .oneLine = true,
+       .texts = {t("episodeSelectNew")}, .wrap = 80.0f, .picture = true},
       // Tab captions, wrapped at 211: the selected one in main_42_3 grown by a tenth.
       {.layout = "brim/shop", .name = "tabs/up_button_ac", .font = f42.second, .oneLine = true, .texts = tabs,
        .wrap = 211.0f, .scale = 1.1f, .inset = 4.0f, .picture = true},
