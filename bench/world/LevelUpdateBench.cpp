@@ -157,7 +157,7 @@ class Level {
     map->levelPath = std::u16string(file.u16string());
     math::SetRandomSeed(1);
     if (!map->startLevel() || map->mapLayer == nullptr) return;
-    map->uiState = 0;
+    map->uiState = UiState::kPlaying;
     map->speed = 1.0f;
     map->lives = 1.0e9f;
     map->score->gold = 100000000;
@@ -174,7 +174,7 @@ class Level {
       map->update(kDt);
       if (frame % 60 == 0) topUp();
     }
-    ready = map->uiState == 0;
+    ready = map->uiState == UiState::kPlaying;
   }
   int serial = 0;
 };

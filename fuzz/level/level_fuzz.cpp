@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     map.score = std::make_unique<BrimLevelScore>();
     map.levelPath = u"brim/levels_normal/level_01_01.xml";
     if (map.startLevel()) {
-      Check(map.uiState == 0 && map.mapLayer != nullptr);
+      Check(map.uiState == UiState::kPlaying && map.mapLayer != nullptr);
       Check(map.waves->waves.empty() || map.findGoal() != nullptr);
       bool reachable = map.waves->waves.empty();
       for (const BrimWaveProto* wave : map.waves->waves) {
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const BrimLinkTrajectories* record : map.routes->records()) WalkLanes(map, *record);
       (void)map.pathDotPositions();
     } else {
-      Check(map.uiState != 0 && map.mapLayer == nullptr);
+      Check(map.uiState != UiState::kPlaying && map.mapLayer == nullptr);
       Check(map.points.empty() && map.links.empty() && map.spots.empty() && map.waves->waves.empty());
       Check(map.routes->records().empty());
     }

@@ -38,22 +38,22 @@ class LevelInput : public SampleGameTest {
     // Past the start-up logos to the main menu, then the first level as the level select
     // starts it.
     map->hud->update(0.0f);
-    for (int press = 0; press < 10 && map->uiState == 12; ++press) Click(512, 384);
-    ASSERT_EQ(map->uiState, 7);
+    for (int press = 0; press < 10 && map->uiState == UiState::kSplash; ++press) Click(512, 384);
+    ASSERT_EQ(map->uiState, UiState::kMainMenu);
     map->mode = 1;
     map->episode = 0;
     map->level = 0;
     map->loadLevel();
-    ASSERT_TRUE(map->uiState == 0 || map->uiState == 11) << map->uiState;
+    ASSERT_TRUE(map->uiState == UiState::kPlaying || map->uiState == UiState::kUnlockMessage) << map->uiState;
     // Its messages of new towers, each closed by its "ok".
-    for (int message = 0; message < 12 && map->uiState == 11; ++message) {
+    for (int message = 0; message < 12 && map->uiState == UiState::kUnlockMessage; ++message) {
       map->hud->update(0.0f);
       const HUDWindow* top = map->hud->top();
       const BrimButtonFrame* ok = top != nullptr ? top->findButton(u"ok") : nullptr;
       ASSERT_NE(ok, nullptr);
       Click(static_cast<int32_t>(ok->x + ok->width / 2), static_cast<int32_t>(ok->y + ok->height / 2));
     }
-    ASSERT_EQ(map->uiState, 0);
+    ASSERT_EQ(map->uiState, UiState::kPlaying);
     Frame();
   }
   void TearDown() override {

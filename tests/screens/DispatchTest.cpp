@@ -79,7 +79,7 @@ class Dispatch : public screenstest::ScreensTest {
     map.unlockTable = std::make_unique<BrimUnlockTable>(std::string());
     map.mode = 3;
     for (int id : {0, 2, 3}) map.hud->addSpellButton(id);
-    map.uiState = 0;
+    map.uiState = UiState::kPlaying;
     map.speed = 0.5f;
   }
   void TearDown() override {
@@ -135,7 +135,7 @@ TEST_F(Dispatch, Play) {
     if (c.setup) c.setup(*this);
     played.clear();
     map.onTouchUp(c.x, c.y);
-    EXPECT_EQ(map.uiState, 0);
+    EXPECT_EQ(map.uiState, UiState::kPlaying);
     EXPECT_EQ(map.speed, c.speed);
     EXPECT_EQ(map.selectedSpellButton, c.selected < 0 ? nullptr : Spell(c.selected));
     EXPECT_EQ(played, c.sounds);
@@ -145,47 +145,47 @@ TEST_F(Dispatch, Play) {
 
 TEST_F(Dispatch, OptionsButtonPauses) {
   map.onTouchUp(205, 25);
-  EXPECT_EQ(map.uiState, 4);
+  EXPECT_EQ(map.uiState, UiState::kPauseMenu);
   EXPECT_EQ(map.speed, 0.0f);
   EXPECT_EQ(journal, Journal{"show pause menu"});
 }
 
 TEST_F(Dispatch, ScreensOnTop) {
   struct Case {
-    int32_t state;
+    UiState state;
     std::u16string name;
-    int32_t stateAfter;
+    UiState stateAfter;
     Journal journal;
   } cases[] = {
-      {1, u"done", 8, {"top deleted", "show shop 1"}},
-      {2, u"close", 8, {"top deleted", "show shop 1"}},
-      {2, u"menu", 6, {"top deleted", "show levels"}},
-      {2, u"other", 2, {}},
-      {4, u"resume", 0, {"top deleted"}},
-      {4, u"close", 0, {"top deleted"}},
-      {11, u"ok", 0, {"top deleted"}},
-      {16, u"ok", 13, {"top deleted"}},
-      {16, u"cancel", 16, {}},
-      {19, u"ok", 0, {"top deleted"}},
-      {19, u"cancel", 0, {"top deleted"}},
-      {20, u"ok", 8, {"top deleted"}},
-      {26, u"ok", 8, {"top deleted", "below refresh"}},
-      {26, u"cancel", 8, {"top deleted"}},
+      {UiState::kVictory, u"done", UiState::kShop, {"top deleted", "show shop 1"}},
+      {UiState::kDefeat, u"close", UiState::kShop, {"top deleted", "show shop 1"}},
+      {UiState::kDefeat, u"menu", UiState::kLevelSelect, {"top deleted", "show levels"}},
+      {UiState::kDefeat, u"other", UiState::kDefeat, {}},
+      {UiState::kPauseMenu, u"resume", UiState::kPlaying, {"top deleted"}},
+      {UiState::kPauseMenu, u"close", UiState::kPlaying, {"top deleted"}},
+      {UiState::kUnlockMessage, u"ok", UiState::kPlaying, {"top deleted"}},
+      {UiState::kModal, u"ok", UiState::kProfiles, {"top deleted"}},
+      {UiState::kModal, u"cancel", UiState::kModal, {}},
+      {UiState::kSpellGemsDialog, u"ok", UiState::kPlaying, {"top deleted"}},
+      {UiState::kSpellGemsDialog, u"cancel", UiState::kPlaying, {"top deleted"}},
+      {UiState::kShopGemsDialog, u"ok", UiState::kShop, {"top deleted"}},
+      {UiState::kUpgradeReset, u"ok", UiState::kShop, {"top deleted", "below refresh"}},
+      {UiState::kUpgradeReset, u"cancel", UiState::kShop, {"top deleted"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.state));
+    SCOPED_TRACE(stateCode(c.state));
     map.hud->clearWindows();
     ScriptedWindow* below = Stack("below", u"delete");
     Stack("top", c.name);
     journal.clear();
     map.uiState = c.state;
-    map.modalReturnState = 13;
+    map.modalReturnState = UiState::kProfiles;
     map.shopReturn.clear();
     map.onTouchUp(10, 10);
     EXPECT_EQ(map.uiState, c.stateAfter);
     EXPECT_EQ(journal, c.journal);
     EXPECT_EQ(below->asks, 0);  // the window a pop exposes is never asked
-    if (c.stateAfter == 8 && c.state < 3) {
+    if (c.stateAfter == UiState::kShop && (c.state == UiState::kVictory || c.state == UiState::kDefeat)) {
       EXPECT_EQ(map.shopReturn, u"game");
     }
   }
@@ -196,18 +196,18 @@ TEST_F(Dispatch, ScreensOnTop) {
 TEST_F(Dispatch, MessageBoxActions) {
   struct Case {
     const char16_t* action;
-    int32_t stateAfter;
+    UiState stateAfter;
     Journal journal;
   } cases[] = {
-      {u"mmenu", 7, {"top deleted", "show main menu"}},
-      {u"levels", 6, {"top deleted", "show levels"}},
-      {u"other", 4, {}},
+      {u"mmenu", UiState::kMainMenu, {"top deleted", "show main menu"}},
+      {u"levels", UiState::kLevelSelect, {"top deleted", "show levels"}},
+      {u"other", UiState::kPauseMenu, {}},
   };
   for (const Case& c : cases) {
     map.hud->clearWindows();
     Stack("top", u"");
     journal.clear();
-    map.uiState = 4;
+    map.uiState = UiState::kPauseMenu;
     map.onMessageBoxAction(c.action);
     EXPECT_EQ(map.uiState, c.stateAfter);
     EXPECT_EQ(journal, c.journal);

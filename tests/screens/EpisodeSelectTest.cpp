@@ -327,20 +327,20 @@ TEST_F(EpisodeSelect, Release) {
     const char* what;
     const char16_t* name;
     int chosen;
-    int stateAfter;
+    UiState stateAfter;
     int episodeAfter;
     screenstest::Journal journal;
   } cases[] = {
-      {"back", u"back", -1, 7, 9, {"screen deleted", "show main menu"}},
-      {"shop", u"shop", -1, 8, 9, {"screen deleted", "show shop 0"}},
-      {"nothing chosen", u"", -1, 5, 9, {"screen up"}},
-      {"an open episode", u"", 0, 6, 0, {"screen deleted", "show levels"}},
-      {"a locked one", u"", 1, 5, 9, {"screen up"}},
+      {"back", u"back", -1, UiState::kMainMenu, 9, {"screen deleted", "show main menu"}},
+      {"shop", u"shop", -1, UiState::kShop, 9, {"screen deleted", "show shop 0"}},
+      {"nothing chosen", u"", -1, UiState::kEpisodeSelect, 9, {"screen up"}},
+      {"an open episode", u"", 0, UiState::kLevelSelect, 0, {"screen deleted", "show levels"}},
+      {"a locked one", u"", 1, UiState::kEpisodeSelect, 9, {"screen up"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     map.hud->clearWindows();
-    map.uiState = 5;
+    map.uiState = UiState::kEpisodeSelect;
     map.episode = 9;
     Stack("screen", c.name, c.chosen);
     journal.clear();

@@ -235,8 +235,8 @@ class FakeScreens : public HUDScreenFactory {
   HUDWindow* unlockMessage(const std::vector<int32_t>& ids) override {
     return Note("unlock " + std::to_string(ids.size()));
   }
-  HUDWindow* message(const std::u16string&, const std::u16string&, int32_t r) override {
-    return Note("message " + std::to_string(r));
+  HUDWindow* message(const std::u16string&, const std::u16string&, UiState r) override {
+    return Note("message " + std::to_string(stateCode(r)));
   }
   HUDWindow* dialog(const std::u16string&, const std::u16string&) override { return Note("dialog"); }
   HUDWindow* input() override { return Note("input"); }
@@ -244,7 +244,7 @@ class FakeScreens : public HUDScreenFactory {
 
  private:
   HUDWindow* Note(const std::string& what) {
-    journal_->push_back(what + " in state " + std::to_string(Game::getMap()->uiState));
+    journal_->push_back(what + " in state " + std::to_string(stateCode(Game::getMap()->uiState)));
     static Journal gone;  // the windows may outlive the factory (the board's slot)
     return new FakeWindow(&gone, what);
   }
@@ -256,22 +256,22 @@ TEST_F(HudStack, ShowOperationsSetTheirStates) {
   struct Case {
     std::function<void(HUD&)> show;
     std::string made;
-    int32_t state;
+    UiState state;
   } cases[] = {
-      {[](HUD& h) { h.showMainMenu(); }, "main menu in state 7", 7},  // set before the window is made
-      {[](HUD& h) { h.showEpisodeSelect(); }, "episodes in state 5", 5},
-      {[](HUD& h) { h.showLevelSelect(); }, "levels in state 6", 6},
-      {[](HUD& h) { h.showShop(1); }, "shop 1 in state 8", 8},
-      {[](HUD& h) { h.showProfiles(); }, "profiles in state 0", 13},  // set after
-      {[](HUD& h) { h.showSplash(); }, "splash in state 0", 12},
-      {[](HUD& h) { h.showUnlockMessage({1, 2}); }, "unlock 2 in state 0", 11},
-      {[](HUD& h) { h.showMessage(u"c", u"t", 13); }, "message 13 in state 0", 16},
-      {[](HUD& h) { h.showDialog(u"c", u"t", 19); }, "dialog in state 0", 16},
-      {[](HUD& h) { h.showInput(); }, "input in state 0", 0},
-      {[](HUD& h) { h.showProfileResetConfirm(); }, "reset in state 0", 0},
+      {[](HUD& h) { h.showMainMenu(); }, "main menu in state 7", UiState::kMainMenu},  // set before the window is made
+      {[](HUD& h) { h.showEpisodeSelect(); }, "episodes in state 5", UiState::kEpisodeSelect},
+      {[](HUD& h) { h.showLevelSelect(); }, "levels in state 6", UiState::kLevelSelect},
+      {[](HUD& h) { h.showShop(1); }, "shop 1 in state 8", UiState::kShop},
+      {[](HUD& h) { h.showProfiles(); }, "profiles in state 0", UiState::kProfiles},  // set after
+      {[](HUD& h) { h.showSplash(); }, "splash in state 0", UiState::kSplash},
+      {[](HUD& h) { h.showUnlockMessage({1, 2}); }, "unlock 2 in state 0", UiState::kUnlockMessage},
+      {[](HUD& h) { h.showMessage(u"c", u"t", UiState::kProfiles); }, "message 13 in state 0", UiState::kModal},
+      {[](HUD& h) { h.showDialog(u"c", u"t", UiState::kSpellGemsDialog); }, "dialog in state 0", UiState::kModal},
+      {[](HUD& h) { h.showInput(); }, "input in state 0", UiState::kPlaying},
+      {[](HUD& h) { h.showProfileResetConfirm(); }, "reset in state 0", UiState::kPlaying},
   };
   for (const Case& c : cases) {
-    map.uiState = 0;
+    map.uiState = UiState::kPlaying;
     map.speed = 1.0f;
     map.nameInputReturn = u"shop";
     journal.clear();
@@ -279,7 +279,7 @@ TEST_F(HudStack, ShowOperationsSetTheirStates) {
     EXPECT_EQ(journal, Journal{c.made});
     EXPECT_EQ(map.uiState, c.state) << c.made;
   }
-  EXPECT_EQ(map.modalReturnState, 19);
+  EXPECT_EQ(map.modalReturnState, UiState::kSpellGemsDialog);
   EXPECT_EQ(hud->pending.size(), 10u);  // the confirmation went to the board's slot
   ASSERT_NE(board.getConfirmation(), nullptr);
   hud->showUnlockMessage({});
@@ -379,15 +379,15 @@ TEST_F(SpellButtons, BuyingTheRecharge) {
     bool bought;
     int crystalsAfter;
     Journal screens;
-    int32_t state;
+    UiState state;
   } cases[] = {
-      {7, true, true, 0, {}, 0},
-      {6, true, false, 6, {"dialog in state 0"}, 19},
-      {6, false, false, 6, {}, 0},
+      {7, true, true, 0, {}, UiState::kPlaying},
+      {6, true, false, 6, {"dialog in state 0"}, UiState::kSpellGemsDialog},
+      {6, false, false, 6, {}, UiState::kPlaying},
   };
   for (const Case& c : cases) {
     Switches(true, c.dialogSwitch);
-    map.uiState = 0;
+    map.uiState = UiState::kPlaying;
     map.speed = 1.0f;
     map.score->crystals = c.crystals;
     journal.clear();
@@ -397,7 +397,7 @@ TEST_F(SpellButtons, BuyingTheRecharge) {
     EXPECT_EQ(journal, c.screens) << c.crystals;
     EXPECT_EQ(map.uiState, c.state) << c.crystals;
     EXPECT_EQ(button.clickTest(100, 100), c.bought) << c.crystals;  // bought: selectable at once
-    if (c.state == 19) {
+    if (c.state == UiState::kSpellGemsDialog) {
       EXPECT_EQ(map.speed, 0.0f);
     }
   }

@@ -186,7 +186,7 @@ TEST_F(LevelSelect, HardcoreSwitchWhereTheEpisodeHasHardcoreLevels) {
 
 TEST_F(LevelSelect, HardcoreHasNoTabsAndExplainsItselfOncePerProfile) {
   map.mode = 3;
-  map.uiState = 6;
+  map.uiState = UiState::kLevelSelect;
   JournalShows();
   {
     auto screen = Open();
@@ -202,7 +202,7 @@ TEST_F(LevelSelect, HardcoreHasNoTabsAndExplainsItselfOncePerProfile) {
 
     screen->update(0.1f);
     EXPECT_EQ(journal, (screenstest::Journal{"show message HardcoreTitle/HardcoreDescMessage 6"}));
-    EXPECT_EQ(map.uiState, 16);
+    EXPECT_EQ(map.uiState, UiState::kModal);
     EXPECT_TRUE(map.progress->getEventFlag(0));
     screen->update(0.1f);
     EXPECT_EQ(journal.size(), 1u);
@@ -238,17 +238,17 @@ TEST_F(LevelSelect, Release) {
     int mode;
     const char16_t* name;
     int plate;
-    int stateAfter;
+    UiState stateAfter;
     int modeAfter;
     screenstest::Journal journal;
   } cases[] = {
-      {"back", 1, u"back", -1, 5, 1, {"screen deleted", "show episodes"}},
-      {"back from hardcore", 3, u"back", -1, 6, 2, {"screen deleted", "show levels"}},
-      {"upgrade", 1, u"upgrade", -1, 8, 1, {"screen deleted", "show shop 0"}},
-      {"hardcore", 1, u"unlocked_d", -1, 6, 3, {"screen deleted", "show levels"}},
-      {"locked hardcore", 1, u"locked_d", -1, 16, 1, {"show message HardcoreTitle/HardcoreUnlockMessage 6"}},
-      {"unknown name", 1, u"skulls", 3, 6, 1, {"screen up"}},
-      {"between the plates", 1, u"", -1, 6, 1, {"screen up"}},
+      {"back", 1, u"back", -1, UiState::kEpisodeSelect, 1, {"screen deleted", "show episodes"}},
+      {"back from hardcore", 3, u"back", -1, UiState::kLevelSelect, 2, {"screen deleted", "show levels"}},
+      {"upgrade", 1, u"upgrade", -1, UiState::kShop, 1, {"screen deleted", "show shop 0"}},
+      {"hardcore", 1, u"unlocked_d", -1, UiState::kLevelSelect, 3, {"screen deleted", "show levels"}},
+      {"locked hardcore", 1, u"locked_d", -1, UiState::kModal, 1, {"show message HardcoreTitle/HardcoreUnlockMessage 6"}},
+      {"unknown name", 1, u"skulls", 3, UiState::kLevelSelect, 1, {"screen up"}},
+      {"between the plates", 1, u"", -1, UiState::kLevelSelect, 1, {"screen up"}},
   };
   map.progress->setMode(2);
   map.progress->setEpisodeVisited(0, 3, 0);
@@ -256,7 +256,7 @@ TEST_F(LevelSelect, Release) {
     SCOPED_TRACE(c.what);
     map.hud->clearWindows();
     map.mode = c.mode;
-    map.uiState = 6;
+    map.uiState = UiState::kLevelSelect;
     Stack("screen", c.name, c.plate);
     journal.clear();
     map.onTouchUp(10, 10);
@@ -272,7 +272,7 @@ TEST_F(LevelSelect, Release) {
 TEST_F(LevelSelect, ReleaseOnAPlateLoadsItsLevel) {
   JournalShows();
   map.mode = 0;
-  map.uiState = 6;
+  map.uiState = UiState::kLevelSelect;
   Stack("screen", u"", 2);
   map.onTouchUp(10, 10);
   EXPECT_EQ(map.level, 2);

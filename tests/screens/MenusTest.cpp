@@ -175,17 +175,17 @@ TEST_F(Menus, MainMenuPlayAndShopThroughTheReleaseHandler) {
     const char* what;
     bool profile;
     int x, y;
-    int32_t state;
+    UiState state;
     bool menuStays;
     const char16_t* nameReturn;
     const char16_t* shopReturn;
   } cases[] = {
-      {"play, no profile", false, 500, 280, 14, true, u"mmenu", u""},
-      {"shop, no profile", false, 500, 710, 14, true, u"shop", u""},
-      {"play", true, 500, 280, 5, false, u"mmenu", u""},
-      {"shop", true, 500, 710, 8, false, u"mmenu", u"mmenu"},
-      {"profile strip", true, 500, 740, 13, false, u"", u""},
-      {"nothing", true, 100, 100, 7, true, u"mmenu", u""},
+      {"play, no profile", false, 500, 280, UiState::kNewProfileName, true, u"mmenu", u""},
+      {"shop, no profile", false, 500, 710, UiState::kNewProfileName, true, u"shop", u""},
+      {"play", true, 500, 280, UiState::kEpisodeSelect, false, u"mmenu", u""},
+      {"shop", true, 500, 710, UiState::kShop, false, u"mmenu", u"mmenu"},
+      {"profile strip", true, 500, 740, UiState::kProfiles, false, u"", u""},
+      {"nothing", true, 100, 100, UiState::kMainMenu, true, u"mmenu", u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -197,7 +197,7 @@ TEST_F(Menus, MainMenuPlayAndShopThroughTheReleaseHandler) {
     map.onTouchUp(c.x, c.y);
     EXPECT_EQ(map.uiState, c.state);
     EXPECT_EQ(map.hud->stack.size(), c.menuStays ? 1u : 0u);
-    EXPECT_EQ(map.hud->pending.size(), c.state == 7 ? 0u : 1u);
+    EXPECT_EQ(map.hud->pending.size(), c.state == UiState::kMainMenu ? 0u : 1u);
     EXPECT_EQ(map.nameInputReturn, c.nameReturn);
     EXPECT_EQ(map.shopReturn, c.shopReturn);
   }
@@ -337,15 +337,18 @@ TEST_F(Profiles, ReleaseHandler) {
     const char* what;
     int names;
     int x, y;
-    int32_t state;
+    UiState state;
     bool screenStays;
     size_t pending;
   } cases[] = {
-      {"create", 0, 320, 555, 14, true, 1},          {"create a fifth", 4, 320, 555, 14, true, 1},
-      {"create at five: the notice", 5, 320, 555, 16, true, 1},
-      {"rename", 2, 510, 555, 15, true, 1},          {"rename without a profile", 0, 510, 555, 13, true, 0},
-      {"back", 0, 600, 635, 7, false, 1},            {"confirm", 1, 400, 635, 7, false, 1},
-      {"nothing", 1, 100, 700, 13, true, 0},
+      {"create", 0, 320, 555, UiState::kNewProfileName, true, 1},
+      {"create a fifth", 4, 320, 555, UiState::kNewProfileName, true, 1},
+      {"create at five: the notice", 5, 320, 555, UiState::kModal, true, 1},
+      {"rename", 2, 510, 555, UiState::kRenameProfile, true, 1},
+      {"rename without a profile", 0, 510, 555, UiState::kProfiles, true, 0},
+      {"back", 0, 600, 635, UiState::kMainMenu, false, 1},
+      {"confirm", 1, 400, 635, UiState::kMainMenu, false, 1},
+      {"nothing", 1, 100, 700, UiState::kProfiles, true, 0},
   };
   const char16_t* names[] = {u"Ann", u"Bob", u"Cid", u"Dan", u"Eve"};
   for (const Case& c : cases) {
@@ -361,11 +364,11 @@ TEST_F(Profiles, ReleaseHandler) {
     EXPECT_EQ(map.uiState, c.state);
     EXPECT_EQ(map.hud->stack.size(), c.screenStays ? 1u : 0u);
     EXPECT_EQ(map.hud->pending.size(), c.pending);
-    if (c.state == 16) {
+    if (c.state == UiState::kModal) {
       // Closing the notice comes back to the screen as it was.
       map.hud->update(0.0f);
       map.onTouchUp(470, 320);
-      EXPECT_EQ(map.uiState, 13);
+      EXPECT_EQ(map.uiState, UiState::kProfiles);
       EXPECT_NE(dynamic_cast<HUDProfiles*>(map.hud->top()), nullptr);
     }
   }
@@ -393,7 +396,7 @@ class NameEntry : public Profiles {
 };
 
 TEST_F(NameEntry, TheCharacterRule) {
-  map.uiState = 14;
+  map.uiState = UiState::kNewProfileName;
   HUDModalInput box;
   ASSERT_EQ(box.captioned.size(), 2u);
   EXPECT_EQ(box.captioned[0]->name, u"cancel");
@@ -445,7 +448,7 @@ TEST_F(NameEntry, TakenNamesAndTheStartingText) {
   map.progress.reset();
   map.score.reset();
   StartProgress();
-  map.uiState = 14;
+  map.uiState = UiState::kNewProfileName;
   HUDModalInput fresh;
   EXPECT_EQ(fresh.text, u"default_player3");
   EXPECT_EQ(map.enteredName, u"default_player3");
@@ -460,11 +463,11 @@ TEST_F(NameEntry, TakenNamesAndTheStartingText) {
     for (const char16_t* p = c.name; *p; ++p) fresh.onChar(*p);
     EXPECT_EQ(OkShown(fresh), c.ok) << c.ok;
   }
-  map.uiState = 15;
+  map.uiState = UiState::kRenameProfile;
   HUDModalInput rename;
   EXPECT_EQ(rename.text, u"Bob");
   EXPECT_FALSE(OkShown(rename));  // its own name is taken
-  map.uiState = 7;
+  map.uiState = UiState::kMainMenu;
   HUDModalInput other;
   EXPECT_EQ(other.text, u"");
 }
@@ -477,16 +480,16 @@ TEST_F(NameEntry, OkAndCancelGoWhereTheEntryCameFrom) {
     bool fromMenu;
     bool rename;
     int x;
-    int32_t state;
+    UiState state;
     const char* top;  // "menu", "profiles", "" (none: the carousel waits)
     size_t pending;
   } cases[] = {
-      {"ok after play", true, false, 350, 5, "", 1},
-      {"cancel after play", true, false, 150, 7, "menu", 0},
-      {"ok after create", false, false, 350, 13, "profiles", 0},
-      {"cancel after create", false, false, 150, 13, "profiles", 0},
-      {"ok after rename", false, true, 350, 13, "profiles", 0},
-      {"cancel after rename", false, true, 150, 13, "profiles", 0},
+      {"ok after play", true, false, 350, UiState::kEpisodeSelect, "", 1},
+      {"cancel after play", true, false, 150, UiState::kMainMenu, "menu", 0},
+      {"ok after create", false, false, 350, UiState::kProfiles, "profiles", 0},
+      {"cancel after create", false, false, 150, UiState::kProfiles, "profiles", 0},
+      {"ok after rename", false, true, 350, UiState::kProfiles, "profiles", 0},
+      {"cancel after rename", false, true, 150, UiState::kProfiles, "profiles", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

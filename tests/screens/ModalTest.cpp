@@ -41,7 +41,7 @@ class ModalTest : public worldtest::ServicesTest, public ScreenPieces {
                    Layer("button/b1_normal", 0, 0, 100, 40) + Layer("button/b1_over", 0, 0, 100, 40) + "</Layers>");
     StandInFonts(board);
     w9::SoundTags::Instance()->requested = &played;
-    map.uiState = 0;
+    map.uiState = UiState::kPlaying;
   }
   void TearDown() override {
     w9::SoundTags::Instance()->requested = nullptr;
@@ -54,7 +54,7 @@ class ModalTest : public worldtest::ServicesTest, public ScreenPieces {
 };
 
 TEST_F(ModalTest, NoticeShowsOnlyTheAcceptingButtonMovedRight) {
-  HUDModalMessage notice(u"Title", u"Text", -1);
+  HUDModalMessage notice(u"Title", u"Text", UiState::kNone);
   EXPECT_EQ(notice.drawPass, 1);
   EXPECT_TRUE(notice.buttons.empty());
   ASSERT_EQ(notice.captioned.size(), 2u);
@@ -106,14 +106,18 @@ TEST_F(ModalTest, DialogAnswersOnRelease) {
 TEST_F(ModalTest, ReturnStatesAreRestoredHoweverTheWindowGoes) {
   struct Case {
     const char* how;
-    int32_t returnState;
-    int32_t stateAfter;
-  } cases[] = {{"pop", 13, 13}, {"close", 13, 13}, {"with the HUD", 13, 13}, {"pop", -1, 4}, {"close", -1, 4}};
+    UiState returnState;
+    UiState stateAfter;
+  } cases[] = {{"pop", UiState::kProfiles, UiState::kProfiles},
+               {"close", UiState::kProfiles, UiState::kProfiles},
+               {"with the HUD", UiState::kProfiles, UiState::kProfiles},
+               {"pop", UiState::kNone, UiState::kPauseMenu},
+               {"close", UiState::kNone, UiState::kPauseMenu}};
   for (const Case& c : cases) {
-    map.uiState = 4;
+    map.uiState = UiState::kPauseMenu;
     auto hud = std::make_unique<HUD>();
-    hud->pushWindow(c.returnState == -1 ? static_cast<HUDWindow*>(new HUDModalDialog(u"c", u"m"))
-                                        : new HUDModalMessage(u"c", u"m", c.returnState));
+    hud->pushWindow(c.returnState == UiState::kNone ? static_cast<HUDWindow*>(new HUDModalDialog(u"c", u"m"))
+                                                    : new HUDModalMessage(u"c", u"m", c.returnState));
     hud->update(0.0f);
     const std::string how = c.how;
     if (how == "pop") hud->popWindow();
@@ -147,7 +151,7 @@ TEST_F(ModalTest, Confirmations) {
   EXPECT_EQ(deletion->alive, 0);
   EXPECT_EQ(map.progress->profileNames.size(), before - 1);
   EXPECT_EQ(screen->refreshes, 1);
-  EXPECT_EQ(map.uiState, 0);  // the state stays
+  EXPECT_EQ(map.uiState, UiState::kPlaying);  // the state stays
 
   // Reset: pops the top window, shows the main menu, zeroes the crystals.
   map.score->crystals = 40;
@@ -155,7 +159,7 @@ TEST_F(ModalTest, Confirmations) {
   board.getConfirmation()->onTouchUp(350, 320);
   EXPECT_TRUE(map.hud->stack.empty());
   EXPECT_EQ(map.hud->pending.size(), 1u);
-  EXPECT_EQ(map.uiState, 7);
+  EXPECT_EQ(map.uiState, UiState::kMainMenu);
   EXPECT_EQ(map.score->crystals, 0);
   EXPECT_EQ(board.getConfirmation()->alive, 0);
 

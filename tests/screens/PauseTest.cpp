@@ -120,13 +120,13 @@ TEST_F(Pause, ClicksAnswerTheButtonWithASound) {
 
 TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
   map.hud = std::make_unique<HUD>();
-  map.uiState = 0;
+  map.uiState = UiState::kPlaying;
   map.speed = 2.0f;
   BrimTutorial* tutorial = BrimTutorial::Instance();
   tutorial->visible = 1;  // a step is up
   map.pauseGame();
   EXPECT_EQ(map.speed, 0.0f);
-  EXPECT_EQ(map.uiState, 4);
+  EXPECT_EQ(map.uiState, UiState::kPauseMenu);
   EXPECT_EQ(tutorial->visible, 0);
   EXPECT_FALSE(tutorial->skipButton->IsVisible());
   map.hud->update(0.0f);
@@ -134,7 +134,7 @@ TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
   played.clear();
   map.onTouchUp(150, 120);  // "resume"
   EXPECT_TRUE(map.hud->stack.empty());
-  EXPECT_EQ(map.uiState, 0);
+  EXPECT_EQ(map.uiState, UiState::kPlaying);
   EXPECT_EQ(map.speed, 0.0f);  // the player starts the game again with play
   EXPECT_EQ(played, std::vector<std::u16string>{u"simple"});
   EXPECT_EQ(tutorial->visible, 1);  // the step's overlay is back

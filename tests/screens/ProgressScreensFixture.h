@@ -48,9 +48,9 @@ class JournalScreens : public HUDScreenFactory {
   HUDWindow* episodeSelect() override { return Note("episodes"); }
   HUDWindow* levelSelect() override { return Note("levels"); }
   HUDWindow* shop(int32_t mode) override { return Note("shop " + std::to_string(mode)); }
-  HUDWindow* message(const std::u16string& caption, const std::u16string& text, int32_t returnState) override {
+  HUDWindow* message(const std::u16string& caption, const std::u16string& text, UiState returnState) override {
     return Note("message " + base::ToNarrowString(caption, base::CODEPAGE_UTF8) + "/" +
-                base::ToNarrowString(text, base::CODEPAGE_UTF8) + " " + std::to_string(returnState));
+                base::ToNarrowString(text, base::CODEPAGE_UTF8) + " " + std::to_string(stateCode(returnState)));
   }
 
  private:
@@ -71,7 +71,7 @@ class ProgressScreensTest : public worldtest::ServicesTest, public ScreenPieces 
     LocalStrings::Instance()->table.clear();  // every text reads as its key
     StartProgress();
     map.hud = std::make_unique<HUD>();
-    map.uiState = 0;
+    map.uiState = UiState::kPlaying;
   }
   void TearDown() override {
     map.hud.reset();

@@ -50,7 +50,7 @@ class ResultWindow : public worldtest::ServicesTest {
     map.startLives = 25.0f;
     map.lives = 25.0f;
     map.mode = 1;
-    map.uiState = 1;
+    map.uiState = UiState::kVictory;
   }
   void TearDown() override {
     BrimTutorial::Destroy();
@@ -144,7 +144,7 @@ TEST_F(ResultWindow, VictoryTextsAndBestScore) {
     EXPECT_FALSE(Shown(*w, hidden));
   EXPECT_EQ(w->font.Get<render::Font>(), board.fonts[GameWindow::kMain42_3].Get<render::Font>());
   EXPECT_EQ(w->scale, 0.0f);
-  EXPECT_EQ(map.uiState, 1);
+  EXPECT_EQ(map.uiState, UiState::kVictory);
   EXPECT_EQ(map.afterShopAction, 2);
   Close();
   // A better score replaces the best.
@@ -164,9 +164,9 @@ TEST_F(ResultWindow, DefeatRatesNothingAndKeepsTheRecord) {
   map.score->comboGold = 6;
   map.score->crystalsEarned = 4;
   map.lives = 0.0f;
-  map.uiState = 0;
+  map.uiState = UiState::kPlaying;
   HUDWindow* w = End(false);
-  EXPECT_EQ(map.uiState, 2);
+  EXPECT_EQ(map.uiState, UiState::kDefeat);
   EXPECT_EQ(map.afterShopAction, 1);
   const LevelRecord stored = map.progress->getLevelResult(0, 0, 1);
   EXPECT_EQ(stored.stars, 2);
@@ -185,7 +185,7 @@ TEST_F(ResultWindow, DefeatRatesNothingAndKeepsTheRecord) {
   // Stars won with lives to spare in a lost level count for nothing.
   Close();
   map.lives = 25.0f;
-  map.uiState = 0;
+  map.uiState = UiState::kPlaying;
   End(false);
   EXPECT_EQ(map.progress->getLevelResult(0, 0, 1).stars, 2);
 }
@@ -203,7 +203,7 @@ TEST_F(ResultWindow, EpisodeBonusPaidOnceAtTheNextEnd) {
   EXPECT_FALSE(map.progress->getEventFlag(1));
   map.mode = 2;  // any mode, won or lost
   map.lives = 0.0f;
-  map.uiState = 0;
+  map.uiState = UiState::kPlaying;
   End(false);
   Close();
   EXPECT_EQ(map.score->crystals, 126);
@@ -221,7 +221,7 @@ TEST_F(ResultWindow, EpisodeBonusPaidOnceAtTheNextEnd) {
     return r;
   }());
   map.lives = 25.0f;
-  map.uiState = 1;
+  map.uiState = UiState::kVictory;
   End(true);
   Close();
   EXPECT_TRUE(map.progress->getEventFlag(7));
@@ -273,12 +273,12 @@ TEST_F(ResultWindow, CountUpsEndOnFullValues) {
 }
 
 TEST_F(ResultWindow, ALevelLostIsNotAlsoWonInTheSameFrame) {
-  map.uiState = 0;
+  map.uiState = UiState::kPlaying;
   map.lives = 0.0f;
   map.showDefeat();
   map.showVictory();
   map.hud->update(0.0f);
-  EXPECT_EQ(map.uiState, 2);
+  EXPECT_EQ(map.uiState, UiState::kDefeat);
   EXPECT_EQ(map.afterShopAction, 1);
   EXPECT_EQ(map.hud->stack.size(), 1u);
 }
@@ -289,7 +289,7 @@ TEST_F(ResultWindow, HardcoreDefeatBelowNoLivesShowsNoneLeftAndNamesTheLevel) {
   map.startLives = 1.0f;
   map.lives = -2.0f;
   map.level = 1;
-  map.uiState = 0;
+  map.uiState = UiState::kPlaying;
   map.score->killGold = 55;
   map.hud->updateMana();
   EXPECT_EQ(Text(*map.hud, u"text/mana"), u"0/1");

@@ -90,7 +90,7 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
     map.hud = std::make_unique<HUD>();
     map.hud->setFactory(new Screens(&journal));
     map.mode = 1;
-    map.uiState = 7;
+    map.uiState = UiState::kMainMenu;
     Balance(0);
   }
   void TearDown() override {
@@ -200,7 +200,7 @@ TEST_F(Shop, TooFewCrystalsOpenTheDialogOnlyWithItsSwitch) {
     journal.clear();
     shop->plates[0]->buy();
     EXPECT_EQ(journal, on ? Journal{"dialog gemShopDialogTitle"} : Journal{});
-    EXPECT_EQ(map.uiState, on ? 20 : 8);
+    EXPECT_EQ(map.uiState, on ? UiState::kShopGemsDialog : UiState::kShop);
     EXPECT_EQ(map.score->crystals, 9);
     EXPECT_EQ(map.progress->getUpgradeLevel(1), -1);
     map.hud->clearWindows();
@@ -284,7 +284,7 @@ TEST_F(Shop, ADragFromTheScrollColumnNeverBuys) {
 TEST_F(Shop, ReturnModesShowOneWayOut) {
   for (int32_t mode : {0, 1}) {
     HUDShopWindow* shop = Open(mode);
-    EXPECT_EQ(map.uiState, 8);
+    EXPECT_EQ(map.uiState, UiState::kShop);
     EXPECT_EQ(Visible(*shop, u"back_ac"), mode == 0);
     EXPECT_EQ(Visible(*shop, u"return_ac"), mode == 1);
     EXPECT_TRUE(Visible(*shop, u"reset_premium_points"));
@@ -314,7 +314,7 @@ TEST_F(Shop, ResetRefundsAndRefreshesInEveryMode) {
   for (const int32_t mode : {1, 3}) {
     SCOPED_TRACE(mode);
     map.mode = mode;
-    map.uiState = 7;
+    map.uiState = UiState::kMainMenu;
     Balance(100);
     HUDShopWindow* shop = Open(0);
     Tap(800, BuyY(1));
@@ -324,10 +324,10 @@ TEST_F(Shop, ResetRefundsAndRefreshesInEveryMode) {
     journal.clear();
     Tap(800, 720);  // reset_premium_points
     EXPECT_EQ(journal, Journal{"dialog reset_shop_title"});
-    EXPECT_EQ(map.uiState, 26);
+    EXPECT_EQ(map.uiState, UiState::kUpgradeReset);
     map.hud->update(0.0f);
     Tap(10, 10);  // the dialog answers "ok"
-    EXPECT_EQ(map.uiState, 8);
+    EXPECT_EQ(map.uiState, UiState::kShop);
     EXPECT_EQ(map.hud->top(), shop);
     EXPECT_EQ(map.score->crystals, 100);
     EXPECT_EQ(map.progress->getGems(), 100);

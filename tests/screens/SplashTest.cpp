@@ -87,7 +87,7 @@ class SplashTest : public ScreensTest {
     ScreensTest::SetUp();
     map.hud = std::make_unique<HUD>();
     map.hud->setFactory(new CountedMainMenu(&mainMenus));
-    map.uiState = 12;
+    map.uiState = UiState::kSplash;
   }
   // Updates the window like the HUD does: one that cleared its alive flag is closed once.
   int32_t PlayOut(BrimSplashScreens& splash, float dt, int32_t limit) {
@@ -125,7 +125,7 @@ TEST_F(SplashTest, NoListOpensTheMainMenuAtTheFirstUpdate) {
   BrimSplashScreens splash;
   EXPECT_TRUE(splash.logos.empty());
   EXPECT_EQ(PlayOut(splash, 0.016f, 10), 1);
-  EXPECT_EQ(map.uiState, 7);
+  EXPECT_EQ(map.uiState, UiState::kMainMenu);
   EXPECT_EQ(mainMenus, 1);
 }
 
@@ -140,9 +140,9 @@ TEST_F(SplashTest, PlayedOutLogosFollowOneAnother) {
   EXPECT_EQ(splash.current, 1);
   EXPECT_EQ(splash.logos[1]->phase, 0);
   EXPECT_FLOAT_EQ(splash.logos[1]->timer, 0.0f);
-  EXPECT_EQ(map.uiState, 12);
+  EXPECT_EQ(map.uiState, UiState::kSplash);
   EXPECT_EQ(PlayOut(splash, 0.25f, 100), 26);
-  EXPECT_EQ(map.uiState, 7);
+  EXPECT_EQ(map.uiState, UiState::kMainMenu);
   splash.update(0.25f);  // closed: nothing moves any more
   EXPECT_EQ(splash.current, 3);
 }
@@ -161,7 +161,7 @@ TEST_F(SplashTest, PressesSkip) {
   // The caller pops and opens the main menu; the window itself never asks to be closed,
   // so no second main menu follows.
   EXPECT_EQ(splash.alive, 1);
-  EXPECT_EQ(map.uiState, 12);
+  EXPECT_EQ(map.uiState, UiState::kSplash);
   EXPECT_TRUE(played.empty());  // skipping is silent
 }
 
@@ -182,10 +182,10 @@ TEST_F(SplashTest, OneMainMenuThroughTheHud) {
     if (c.list != nullptr) root.Write("logo/logo.ini", c.list);
     mainMenus = 0;
     map.hud->clearWindows();
-    map.uiState = 12;
+    map.uiState = UiState::kSplash;
     BrimSplashScreens* splash = Shown();
     ASSERT_NE(splash, nullptr);
-    EXPECT_EQ(map.uiState, 12);
+    EXPECT_EQ(map.uiState, UiState::kSplash);
     for (int i = 0; i < c.presses; ++i) map.onTouchDown(500, 400);
     int frames = 0;
     while (SplashUp() && frames < 100) {
@@ -195,7 +195,7 @@ TEST_F(SplashTest, OneMainMenuThroughTheHud) {
     EXPECT_EQ(frames, c.framesToClose);
     for (int i = 0; i < 20; ++i) map.hud->update(0.25f);
     EXPECT_EQ(mainMenus, 1);
-    EXPECT_EQ(map.uiState, 7);
+    EXPECT_EQ(map.uiState, UiState::kMainMenu);
     EXPECT_FALSE(SplashUp());
   }
 }

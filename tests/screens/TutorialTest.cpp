@@ -357,7 +357,7 @@ TEST_F(Tutorial, AHintGoesWithItsLevel) {
     SCOPED_TRACE(c.what);
     BrimTutorial* t = Script(Step(2, "go", "done", 0, 0, 0, "a"));
     map.hud->clearWindows();
-    map.uiState = 0;
+    map.uiState = UiState::kPlaying;
     t->onEvent(u"go");
     ASSERT_EQ(Screen(), "pictures:2 texts:1 button");
     if (c.paused) {
@@ -376,7 +376,7 @@ TEST_F(Tutorial, AHintGoesWithItsLevel) {
     EXPECT_EQ(Stored(2), 1);  // begun: the next level start rewinds it
     // A pause and its end in the next level bring nothing back.
     map.hud->clearWindows();
-    map.uiState = 0;
+    map.uiState = UiState::kPlaying;
     map.pauseGame();
     t->resume();
     EXPECT_FALSE(shown());
@@ -388,17 +388,18 @@ using screenstest::Answering;
 
 TEST_F(Tutorial, TheDispatcherPostsPlayAndShopEvents) {
   struct Case {
-    int32_t uiState;
+    UiState uiState;
     const char16_t* answer;  // of the top window; "" for none
     const char16_t* event;   // the last one posted; "" for none
   } cases[] = {
-      {8, u"back_ac", u"shop_state_changed"},
-      {8, u"return_ac", u"shop_state_changed"},
-      {8, u"buy", u""},
-      {0, u"", u"game_play"},  // the play button of the overlay
+      {UiState::kShop, u"back_ac", u"shop_state_changed"},
+      {UiState::kShop, u"return_ac", u"shop_state_changed"},
+      {UiState::kShop, u"buy", u""},
+      {UiState::kPlaying, u"", u"game_play"},  // the play button of the overlay
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.uiState) + " " + std::string(c.answer, c.answer + std::char_traits<char16_t>::length(c.answer)));
+    SCOPED_TRACE(std::to_string(stateCode(c.uiState)) + " " +
+                 std::string(c.answer, c.answer + std::char_traits<char16_t>::length(c.answer)));
     BrimTutorial* t = Script("");
     map.hud->clearWindows();
     if (c.answer[0] != 0) {

@@ -78,13 +78,13 @@ TEST_F(UnlockMessage, OnlyTheLastOkResumesTheLevel) {
   map.speed = 1.0f;
   map.hud->showUnlockMessage({12, 15});
   map.hud->update(0.0f);
-  EXPECT_EQ(map.uiState, 11);
+  EXPECT_EQ(map.uiState, UiState::kUnlockMessage);
   EXPECT_EQ(map.speed, 0.0f);
   map.onTouchUp(250, 345);
-  EXPECT_EQ(map.uiState, 11);
+  EXPECT_EQ(map.uiState, UiState::kUnlockMessage);
   ASSERT_NE(map.hud->top(), nullptr);
   map.onTouchUp(250, 345);
-  EXPECT_EQ(map.uiState, 0);
+  EXPECT_EQ(map.uiState, UiState::kPlaying);
   EXPECT_EQ(map.hud->top(), nullptr);
   EXPECT_EQ(map.speed, 1.0f);
   EXPECT_NE(board.getBanner(), nullptr);

@@ -151,7 +151,7 @@ TEST_F(GameApp, StartInstallsTheBoardAndLoadsItsPictures) {
   EXPECT_EQ(game.GetScreen(), game.getRootBoard());
   ASSERT_NE(Game::getMap(), nullptr);
   EXPECT_EQ(Game::getMap(), game.getRootBoard()->map.get());
-  EXPECT_EQ(Game::getMap()->uiState, 12);  // the splash logos come first
+  EXPECT_EQ(Game::getMap()->uiState, UiState::kSplash);  // the splash logos come first
   EXPECT_EQ(Game::getMap()->running, 1);
   // The HUD windows scale about the view centre before any level.
   EXPECT_EQ(Game::getMap()->viewRect[0], game.GetLayoutView().view.x);
@@ -178,12 +178,14 @@ TEST_F(GameApp, BarsBySideKindAndState) {
   ASSERT_TRUE(s.game->GetLayoutView().sideBars);
   BrimMap* map = Game::getMap();
   struct Case {
-    int32_t state;
+    UiState state;
     size_t draws;
   };
-  const Case cases[] = {{5, 2}, {6, 2}, {8, 2}, {16, 2}, {0, 0}, {7, 0}, {12, 0}, {4, 0}};
+  const Case cases[] = {{UiState::kEpisodeSelect, 2}, {UiState::kLevelSelect, 2}, {UiState::kShop, 2},
+                        {UiState::kModal, 2},         {UiState::kPlaying, 0},     {UiState::kMainMenu, 0},
+                        {UiState::kSplash, 0},        {UiState::kPauseMenu, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.state);
+    SCOPED_TRACE(stateCode(c.state));
     map->uiState = c.state;
     EXPECT_EQ(Replay(s, [&](render::Graphics& g) { s.game->DrawBars(g); }).draws, c.draws);
   }
@@ -195,12 +197,12 @@ TEST_F(GameApp, TopAndBottomBarsAreTheEnginesBlackOnes) {
   ASSERT_TRUE(s.game->GetLayoutView().barsShown);
   ASSERT_FALSE(s.game->GetLayoutView().sideBars);
   BrimMap* map = Game::getMap();
-  map->uiState = 5;
+  map->uiState = UiState::kEpisodeSelect;
   const size_t black = Replay(s, [&](render::Graphics& g) { s.game->DrawBars(g); }).draws;
   EXPECT_GE(black, 1u);
   // The same bars as the engine's own.
   EXPECT_EQ(Replay(s, [&](render::Graphics& g) { s.game->framework::GameApplication::DrawBars(g); }).draws, black);
-  map->uiState = 0;
+  map->uiState = UiState::kPlaying;
   EXPECT_EQ(Replay(s, [&](render::Graphics& g) { s.game->DrawBars(g); }).draws, 0u);
   fs::remove_all(s.data);
 }
@@ -293,7 +295,7 @@ TEST_F(GameApp, KeysReachTheBoardUnderADialog) {
   ASSERT_EQ(s.game->GetFrameManager()->AddModalFrame(dialog, false), CX_OK);
   s.game->GetFrameManager()->Update(0.0f);
   map->debugKeysEnabled = 1;
-  map->uiState = 0;
+  map->uiState = UiState::kPlaying;
   s.game->OnKeyDown('h');
   EXPECT_EQ(map->lives, 100.0f);
   fs::remove_all(s.data);
@@ -303,13 +305,16 @@ TEST_F(GameApp, DeactivationPausesOnlyDuringPlay) {
   Started s = Start(1920, 1080);
   BrimMap* map = Game::getMap();
   struct Case {
-    int32_t state;
-    int32_t after;
+    UiState state;
+    UiState after;
     float speed;
   };
-  const Case cases[] = {{0, 4, 0.0f}, {7, 7, 1.0f}, {6, 6, 1.0f}, {4, 4, 1.0f}};
+  const Case cases[] = {{UiState::kPlaying, UiState::kPauseMenu, 0.0f},
+                        {UiState::kMainMenu, UiState::kMainMenu, 1.0f},
+                        {UiState::kLevelSelect, UiState::kLevelSelect, 1.0f},
+                        {UiState::kPauseMenu, UiState::kPauseMenu, 1.0f}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.state);
+    SCOPED_TRACE(stateCode(c.state));
     map->uiState = c.state;
     map->speed = 1.0f;
     s.game->OnDeactivate();
@@ -329,7 +334,7 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
   std::vector<std::u16string> sounds;
   w9::SoundTags::Instance()->requested = &sounds;
   // A level in play: a locked spot, a wave hint, and the waves' clock 7.6 s before the hint's.
-  map->uiState = 0;
+  map->uiState = UiState::kPlaying;
   if (map->mapLayer == nullptr) map->mapLayer = std::make_unique<BrimMapLayer>("", map);
   static render::Image freeImage;  // the map outlives the test
   map->mapLayer->spotImages[0] = &freeImage;
@@ -376,10 +381,10 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
   const input::MousePoint onItem{300.0f, 380.0f};  // below the spot's centre (300, 300)
   const Step steps[] = {
       {"the wave hint outside play", [&] {
-         map->uiState = 4;
+         map->uiState = UiState::kPauseMenu;
          input->OnMouseDown(onHint, 1);
          input->OnMouseUp(onHint, 1);
-         map->uiState = 0;
+         map->uiState = UiState::kPlaying;
        },
        [&] {
          EXPECT_EQ(map->score->gold, gold);
@@ -428,7 +433,7 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
       {"closed after a frame", [&] { input->OnUpdate(dt); },
        [&] {
          EXPECT_EQ(menu->active, 0);
-         EXPECT_EQ(map->uiState, 0);
+         EXPECT_EQ(map->uiState, UiState::kPlaying);
        }},
   };
   for (const Step& step : steps) {
@@ -448,12 +453,12 @@ TEST_F(GameApp, ProgressThatCannotBeSavedIsToldOnceOverAScreenOfTheGame) {
   ASSERT_NE(map, nullptr);
   map->running = true;
   file::gProfilesNotSaved = true;
-  for (int state : {-1, 3, 12}) {  // before start, loading, splash: not yet
+  for (UiState state : {UiState::kNone, UiState::kLoading, UiState::kSplash}) {  // not yet
     map->uiState = state;
     map->update(0.0f);
     EXPECT_TRUE(file::gProfilesNotSaved) << state;
   }
-  map->uiState = 7;
+  map->uiState = UiState::kMainMenu;
   map->update(0.0f);
   EXPECT_FALSE(file::gProfilesNotSaved);
   fs::remove_all(s.data);

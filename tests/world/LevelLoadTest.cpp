@@ -107,7 +107,7 @@ TEST_F(LevelLoad, FilePathsAndTheTutorialEvent) {
   }
   WriteLevel("brim/levels_hardcore/level_03_02.xml", LevelParts());
   map.loadLevel();
-  EXPECT_EQ(map.uiState, 0);
+  EXPECT_EQ(map.uiState, UiState::kPlaying);
   EXPECT_EQ(map.speed, 1.0f);
   EXPECT_EQ(map.lives, 1.0f);  // hardcore
   EXPECT_EQ(BrimTutorial::Instance()->events, (std::vector<std::u16string>{u"level_3_2_start"}));
@@ -250,8 +250,8 @@ TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
     }
     map.loadLevel();
     // The level select under a message that returns to it; never play, never a victory.
-    EXPECT_EQ(map.uiState, 16);
-    EXPECT_EQ(map.modalReturnState, 6);
+    EXPECT_EQ(map.uiState, UiState::kModal);
+    EXPECT_EQ(map.modalReturnState, UiState::kLevelSelect);
     EXPECT_EQ(map.speed, 0.0f);
     EXPECT_EQ(map.mapLayer, nullptr);
     EXPECT_TRUE(map.points.empty());
@@ -266,32 +266,32 @@ TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
     map.running = 1;
     map.update(0.5f);
     map.running = 0;
-    EXPECT_EQ(map.uiState, 16);
+    EXPECT_EQ(map.uiState, UiState::kModal);
   }
   // A spot naming a tower record that does not exist starts empty; the level plays.
   LevelParts unknownTower;
   unknownTower.spots += "<spot x=\"5\" y=\"5\"><param name=\"tower_id\" value=\"999\"/></spot>";
   Start(unknownTower);
-  EXPECT_EQ(map.uiState, 0);
+  EXPECT_EQ(map.uiState, UiState::kPlaying);
   EXPECT_EQ(map.spots.size(), 3u);
   // A spawn that cannot reach the goal is only logged while another can.
   LevelParts apart;
   apart.points += "<p id=\"3\" x=\"9\" y=\"9\"><param name=\"spawn\" value=\"1\"/></p>";
   apart.waves += "<wave spawn=\"3\"><u id=\"2\"/></wave>";
   Start(apart);
-  EXPECT_EQ(map.uiState, 0);
+  EXPECT_EQ(map.uiState, UiState::kPlaying);
 }
 
 TEST_F(LevelLoad, NewTowersOrTheLevelBanner) {
   struct Case {
     const char* table;
-    int32_t state;
+    UiState state;
     bool banner;
   };
   const Case cases[] = {
-      {"0;0;10000,20000\n", 11, false},  // the unlock message pauses the level
-      {"0;0;\r\n", 0, true},            // nothing new: the level's title
-      {"0;0;-1\n", 0, false},            // every record from here on: nothing shown
+      {"0;0;10000,20000\n", UiState::kUnlockMessage, false},  // the unlock message pauses the level
+      {"0;0;\r\n", UiState::kPlaying, true},                  // nothing new: the level's title
+      {"0;0;-1\n", UiState::kPlaying, false},                  // every record from here on: nothing shown
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
@@ -300,7 +300,7 @@ TEST_F(LevelLoad, NewTowersOrTheLevelBanner) {
     map.mode = 1;
     Start();
     EXPECT_EQ(map.uiState, c.state);
-    EXPECT_EQ(map.speed, c.state == 11 ? 0.0f : 1.0f);
+    EXPECT_EQ(map.speed, c.state == UiState::kUnlockMessage ? 0.0f : 1.0f);
     EXPECT_EQ(board.getBanner() != nullptr, c.banner);
     map.unlockTable.reset();
   }
@@ -311,12 +311,12 @@ TEST_F(LevelLoad, DefeatStoresTheGemsAndVictoryDoesNot) {
   map.score->crystals = 7;
   map.lives = 0.0f;  // no stars: the result window pays nothing that it would store
   map.showVictory();
-  EXPECT_EQ(map.uiState, 1);
+  EXPECT_EQ(map.uiState, UiState::kVictory);
   EXPECT_EQ(map.afterShopAction, 2);
   EXPECT_EQ(map.speed, 0.0f);
   EXPECT_EQ(map.progress->getGems(), 0);
   map.showDefeat();
-  EXPECT_EQ(map.uiState, 2);
+  EXPECT_EQ(map.uiState, UiState::kDefeat);
   EXPECT_EQ(map.afterShopAction, 1);
   EXPECT_EQ(map.progress->getGems(), 7);
 }

@@ -31,7 +31,7 @@ class MapDraw : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(render.Init(), CX_OK);
     map.running = 1;
-    map.uiState = 0;
+    map.uiState = UiState::kPlaying;
     map.mapLayer = std::make_unique<BrimMapLayer>("", nullptr);
     // Art in list order: plain, above everything, a spot marker, a spot's bonus icon.
     for (const char16_t* name : {u"bg", u"^canopy", u"#0", u"##"}) {
@@ -121,11 +121,11 @@ TEST_F(MapDraw, PaintersOrderOfOneFrame) {
 
 TEST_F(MapDraw, OtherStatesShowNoLevel) {
   Filed(map.groundList, "unitA", 5.0f);
-  for (int state : {7, 3, 12, 16}) {
+  for (UiState state : {UiState::kMainMenu, UiState::kLoading, UiState::kSplash, UiState::kModal}) {
     map.uiState = state;
     EXPECT_EQ(Frame(), Names{"money"}) << "state " << state;
   }
-  map.uiState = 11;
+  map.uiState = UiState::kUnlockMessage;
   EXPECT_EQ(Frame().front(), "#0");
   map.running = 0;
   EXPECT_TRUE(Frame().empty());
@@ -225,7 +225,7 @@ TEST(MapDrawRanges, ModifierAreasAndTowerRangesWithTheRangeDisplay) {
   ASSERT_EQ(render.Init(), CX_OK);
   BrimMap map;
   map.running = 1;
-  map.uiState = 0;
+  map.uiState = UiState::kPlaying;
   map.radiusImage = render.MakeImage(336, 336);
   auto* splash = new AreaDamageModifier(1.5f, nullptr, 100.0f, 100.0f, 100.0f);
   splash->elapsed = 0.375f;

@@ -81,7 +81,7 @@ TEST_F(MapEffects, BeamFollowsItsTarget) {
 TEST_F(MapEffects, ParticleObjectsWithoutEmittersGoAtTheNextUpdate) {
   BrimMap map;
   map.running = 1;
-  map.uiState = 0;
+  map.uiState = UiState::kPlaying;
   map.speed = 2.0f;
   auto* playing = new BrimParticle("beam");
   auto* finished = new BrimParticle("beam");

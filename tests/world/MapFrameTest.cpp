@@ -52,7 +52,7 @@ class MapFrame : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(drawtest::LoadEffects(kEffects));
     Game::setMap(&map);
     map.running = 1;
-    map.uiState = 0;
+    map.uiState = UiState::kPlaying;
     hud = new ProbeHUD();
     map.hud.reset(hud);
     map.score = std::make_unique<BrimLevelScore>();
@@ -139,7 +139,7 @@ TEST_F(MapFrame, OutsidePlayOnlyTheScreensRunAndTheTowerMenuGoes) {
   map.update(0.1f);
   EXPECT_FLOAT_EQ(menu->seen, 0.1f);  // advanced with the real frame time while playing
   EXPECT_FALSE(gone);
-  map.uiState = 4;  // the pause menu opened over the level
+  map.uiState = UiState::kPauseMenu;  // the pause menu opened over the level
   map.update(0.1f);
   EXPECT_TRUE(gone);
   EXPECT_EQ(map.contextMenu, nullptr);

@@ -29,7 +29,7 @@ class MapInput : public worldtest::ServicesTest {
     WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"Ann\"/></Profiles>");
     StartProgress();
     map.running = 1;
-    map.uiState = 0;
+    map.uiState = UiState::kPlaying;
     map.episode = 1;
     map.level = 2;
     map.hud = std::make_unique<HUD>();
@@ -202,12 +202,13 @@ TEST_F(MapInput, CallingTheWavesEarlyPaysTwoGoldASecond) {
   map.score->gold = 5;
   struct Case {
     int32_t uiBlock;
-    int32_t uiState;
+    UiState uiState;
     bool called;
   };
   // The tutorial's blocks 1 and 2 swallow the press, as does any screen but play.
-  for (const Case& c : {Case{1, 0, false}, Case{2, 0, false}, Case{0, 4, false}, Case{3, 0, true}}) {
-    SCOPED_TRACE(c.uiBlock * 10 + c.uiState);
+  for (const Case& c : {Case{1, UiState::kPlaying, false}, Case{2, UiState::kPlaying, false},
+                        Case{0, UiState::kPauseMenu, false}, Case{3, UiState::kPlaying, true}}) {
+    SCOPED_TRACE(c.uiBlock * 10 + stateCode(c.uiState));
     map.hud->uiBlock = c.uiBlock;
     map.uiState = c.uiState;
     map.onTouchDown(120, 220);

@@ -162,14 +162,14 @@ TEST_F(RootBoard, DebugKeysOnlyWithTheFlagWhilePlaying) {
   struct Case {
     const char* what;
     uint8_t flag;
-    int32_t state;
+    UiState state;
     bool acts;
   };
   const Case cases[] = {
-      {"flag clear", 0, 0, false},
-      {"in a menu", 1, 7, false},
-      {"in the pause menu", 1, 4, false},
-      {"playing with the flag", 1, 0, true},
+      {"flag clear", 0, UiState::kPlaying, false},
+      {"in a menu", 1, UiState::kMainMenu, false},
+      {"in the pause menu", 1, UiState::kPauseMenu, false},
+      {"playing with the flag", 1, UiState::kPlaying, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -186,13 +186,13 @@ TEST_F(RootBoard, DebugKeysOnlyWithTheFlagWhilePlaying) {
     EXPECT_EQ(map.debugShowRanges, c.acts ? 1 : 0);
   }
   // "w" ends the level in victory, "l" in defeat.
-  map.uiState = 0;
+  map.uiState = UiState::kPlaying;
   board.OnKeyDown('w');
-  EXPECT_EQ(map.uiState, 1);
+  EXPECT_EQ(map.uiState, UiState::kVictory);
   EXPECT_EQ(map.afterShopAction, 2);
-  map.uiState = 0;
+  map.uiState = UiState::kPlaying;
   board.OnKeyDown('l');
-  EXPECT_EQ(map.uiState, 2);
+  EXPECT_EQ(map.uiState, UiState::kDefeat);
   EXPECT_EQ(map.afterShopAction, 1);
   EXPECT_EQ(map.speed, 0.0f);
 }

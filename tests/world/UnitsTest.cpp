@@ -56,7 +56,7 @@ class Units : public ::testing::Test {
     map->routes = std::make_unique<BrimRoutes>();
     map->floatingIcons = std::make_unique<FloatingIcons>();
     map->protoDatabase = databaseOf(kSheet);
-    map->uiState = 0;
+    map->uiState = UiState::kPlaying;
     map->lives = 25.0f;
     loadNetwork(*map, kNetwork);
     wave = new BrimWaveProto();
@@ -394,10 +394,10 @@ TEST_F(Units, LeaksAfterTheLastLife) {
   BrimUnit* second = Spawn(4);
   map->mobReachedGoal(first);
   EXPECT_EQ(map->lives, 0.0f);
-  EXPECT_EQ(map->uiState, 2);
-  map->uiState = 0;
+  EXPECT_EQ(map->uiState, UiState::kDefeat);
+  map->uiState = UiState::kPlaying;
   map->mobReachedGoal(second);
-  EXPECT_EQ(map->uiState, 0);  // lost once
+  EXPECT_EQ(map->uiState, UiState::kPlaying);  // lost once
   EXPECT_EQ(map->lives, 0.0f);
   EXPECT_EQ(map->score->leaks, 2);
   EXPECT_EQ(map->score->leakedStrength, 4);

@@ -39,7 +39,7 @@ class WaveRun : public ::testing::Test {
     map->score = std::make_unique<BrimLevelScore>();
     map->protoDatabase =
         databaseOf("id;parent;health;straight;levelid\n1;-1;100;0;0\n2;1;150;0;1\n5;-1;40;1;0\n");
-    map->uiState = 0;
+    map->uiState = UiState::kPlaying;
     loadNetwork(*map, kNetwork);
   }
   void TearDown() override {
@@ -128,7 +128,7 @@ TEST_F(WaveRun, ScriptedTable) {
     int counter;
     int groups;
     int gold;
-    int uiState;
+    bool won;
     size_t hints;
     std::string events;  // "*": not compared
   };
@@ -145,47 +145,47 @@ TEST_F(WaveRun, ScriptedTable) {
   const std::string ab = first3 + "," + first3 + ",wave_vanish_1,wave_1_spawned_0";
   const std::string abc = ab + ",wave_1_spawned_0,wave_vanish_3";
   const Case cases[] = {
-      {"no waves: the first update wins", "<waves/>", 0.25f, "u", 0, 0, 0, 0, 1, 0, ""},
-      {"A and B start together, a hint at each spawn", "<waves>" + A + B + C + "</waves>", 0.25f, "u7", 0, 0, 0, 0, 0, 2,
+      {"no waves: the first update wins", "<waves/>", 0.25f, "u", 0, 0, 0, 0, true, 0, ""},
+      {"A and B start together, a hint at each spawn", "<waves>" + A + B + C + "</waves>", 0.25f, "u7", 0, 0, 0, 0, false, 2,
        first3 + "," + first3},
       {"linked waves out of one spawn point share its one countdown",
        "<waves>" + A + "<wave linked=\"0\" spawn=\"1\" timeout=\"2\"><u id=\"1\"/></wave>" +
            "<wave linked=\"0\" spawn=\"-1\" timeout=\"2\"><u id=\"1\"/></wave>" + B + "</waves>",
-       0.25f, "u", 0, 0, 0, 0, 0, 2, "*"},
-      {"at their timeout the hints go and both release", "<waves>" + A + B + C + "</waves>", 0.25f, "u9", 2, 0, 0, 0, 0,
+       0.25f, "u", 0, 0, 0, 0, false, 2, "*"},
+      {"at their timeout the hints go and both release", "<waves>" + A + B + C + "</waves>", 0.25f, "u9", 2, 0, 0, 0, false,
        0, "*"},
       {"A and B done, then B skipped and C started", "<waves>" + A + B + C + "</waves>", 0.25f, "u9 K u u u", 1, 2, 1,
-       0, 0, 0, ab},
-      {"C done, then the level is won", "<waves>" + A + B + C + "</waves>", 0.25f, "u9 K u u u K u u", 0, 3, 2, 0, 1, 0,
+       0, false, 0, ab},
+      {"C done, then the level is won", "<waves>" + A + B + C + "</waves>", 0.25f, "u9 K u u u K u u", 0, 3, 2, 0, true, 0,
        abc},
       {"x 90 at scale 0.5 after timeout 5: not yet at 5.5 s",
        "<waves><wave spawn=\"1\" timeout=\"5\" scale=\"0.5\"><u id=\"1\" x=\"90\"/></wave></waves>", 0.5f, "u12", 0, 0,
-       0, 0, 0, 0, "*"},
+       0, 0, false, 0, "*"},
       {"... released at 6 s",
        "<waves><wave spawn=\"1\" timeout=\"5\" scale=\"0.5\"><u id=\"1\" x=\"90\"/></wave></waves>", 0.5f, "u13", 1, 0,
-       0, 0, 0, 0, "*"},
+       0, 0, false, 0, "*"},
       {"a delay of 2.7: not yet at 1.5 s", "<waves timeout=\"2.7\"><wave spawn=\"1\"><u id=\"1\"/></wave></waves>", 0.5f,
-       "u4", 0, 0, 0, 0, 0, 0, "*"},
+       "u4", 0, 0, 0, 0, false, 0, "*"},
       {"... released at 2 s", "<waves timeout=\"2.7\"><wave spawn=\"1\"><u id=\"1\"/></wave></waves>", 0.5f, "u5", 1, 0,
-       0, 0, 0, 0, "*"},
+       0, 0, false, 0, "*"},
       {"all killed: the award once, with the last",
        "<waves><wave spawn=\"1\" wipeAward=\"20\"><u id=\"1\"/><u id=\"1\"/></wave>" + C + "</waves>", 0.25f,
-       "u2 k u k u u", 0, 1, 1, 20, 0, 1, "*"},
+       "u2 k u k u u", 0, 1, 1, 20, false, 1, "*"},
       {"one leak cancels the award",
        "<waves><wave spawn=\"1\" wipeAward=\"20\"><u id=\"1\"/><u id=\"1\"/></wave>" + C + "</waves>", 0.25f,
-       "u2 k g u u", 0, 1, 1, 0, 0, 1, "*"},
+       "u2 k g u u", 0, 1, 1, 0, false, 1, "*"},
       {"a unit without a route is not killed: no award, and its wave still ends",
        "<waves><wave spawn=\"1\" wipeAward=\"20\"><u id=\"1\"/><u id=\"1\"/></wave>" + C + "</waves>", 0.25f,
-       "u2 k r u u", 0, 1, 1, 0, 0, 1, "*"},
-      {"... and the last wave's ends in a victory", "<waves>" + C + "</waves>", 0.25f, "u u r u u", 0, 1, 1, 0, 1, 0, "*"},
+       "u2 k r u u", 0, 1, 1, 0, false, 1, "*"},
+      {"... and the last wave's ends in a victory", "<waves>" + C + "</waves>", 0.25f, "u u r u u", 0, 1, 1, 0, true, 0, "*"},
       {"the spawned events: each first-second update, the second and ninth release once", "<waves>" + ten + "</waves>",
-       0.25f, "u41", 10, 0, 0, 0, 0, 0, first3 + ",wave_1_spawned_2,wave_1_spawned_10"},
+       0.25f, "u41", 10, 0, 0, 0, false, 0, first3 + ",wave_1_spawned_2,wave_1_spawned_10"},
       {"linked as a word starts with the wave at 0",
-       "<waves>" + C + "<wave spawn=\"3\" linked=\"soon\"><u id=\"1\"/></wave></waves>", 0.25f, "u", 0, 0, 0, 0, 0, 2,
+       "<waves>" + C + "<wave spawn=\"3\" linked=\"soon\"><u id=\"1\"/></wave></waves>", 0.25f, "u", 0, 0, 0, 0, false, 2,
        "*"},
       {"a unit summoned into a passed wave holds the victory back", "<waves>" + C + "</waves>", 0.25f, "u u K u p u u", 1,
-       1, 1, 0, 0, 0, "*"},
-      {"... won once it is gone", "<waves>" + C + "</waves>", 0.25f, "u u K u p u u K u", 0, 1, 1, 0, 1, 0, "*"},
+       1, 1, 0, false, 0, "*"},
+      {"... won once it is gone", "<waves>" + C + "</waves>", 0.25f, "u u K u p u u K u", 0, 1, 1, 0, true, 0, "*"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -198,7 +198,7 @@ TEST_F(WaveRun, ScriptedTable) {
     EXPECT_EQ(w.counter, c.counter);
     EXPECT_EQ(w.finishedGroups, c.groups);
     EXPECT_EQ(map->score->gold, c.gold);
-    EXPECT_EQ(map->uiState, c.uiState);
+    EXPECT_EQ(map->uiState, c.won ? UiState::kVictory : UiState::kPlaying);
     EXPECT_EQ(map->waveHints->icons.size(), c.hints);
     if (c.events != "*") {
       EXPECT_EQ(Events(), c.events);

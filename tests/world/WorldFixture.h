@@ -52,7 +52,7 @@ class WorldTest : public ::testing::Test {
     map->routes = std::make_unique<BrimRoutes>();
     map->floatingIcons = std::make_unique<FloatingIcons>();
     map->protoDatabase = recordsOf(units, towers, ammo);
-    map->uiState = 0;
+    map->uiState = UiState::kPlaying;
     map->lives = 25.0f;
     map->running = 1;
     loadNetwork(*map, network);

@@ -209,7 +209,7 @@ std::string play(Game& game, const Script& script, bool draw) {
   if (map == nullptr || map->hud == nullptr) return "result: no level map\n";
   // The start-up logos go by presses, as a player skips them.
   map->hud->update(0.0f);
-  for (int press = 0; press < 20 && map->uiState == 12; ++press) map->onTouchDown(512, 384);
+  for (int press = 0; press < 20 && map->uiState == UiState::kSplash; ++press) map->onTouchDown(512, 384);
   map->hud->update(0.0f);
 
   // The balance is that of a player who switched the tutorial off: its holds (a stopped
@@ -220,7 +220,8 @@ std::string play(Game& game, const Script& script, bool draw) {
   map->level = script.level;
   math::SetRandomSeed(script.seed);
   map->loadLevel();
-  if (map->uiState != 0 && map->uiState != 11) return "result: the level did not start\n";
+  if (map->uiState != UiState::kPlaying && map->uiState != UiState::kUnlockMessage)
+    return "result: the level did not start\n";
 
   float speed = script.speed;
   size_t next = 0;
@@ -228,14 +229,14 @@ std::string play(Game& game, const Script& script, bool draw) {
   std::string result = "time limit";
   const int64_t maxFrames = static_cast<int64_t>(script.limit / kDt) * 4 + 600;
   while (frames < maxFrames) {
-    if (map->uiState == 1 || map->uiState == 2) {
-      result = map->uiState == 1 ? "victory" : "defeat";
+    if (map->uiState == UiState::kVictory || map->uiState == UiState::kDefeat) {
+      result = map->uiState == UiState::kVictory ? "victory" : "defeat";
       break;
     }
     if (map->gameTime >= script.limit) break;
-    if (map->uiState == 11) {
+    if (map->uiState == UiState::kUnlockMessage) {
       dismiss(*map);
-    } else if (map->uiState == 0) {
+    } else if (map->uiState == UiState::kPlaying) {
       while (next < script.actions.size() && script.actions[next].at <= map->gameTime) {
         const Action& a = script.actions[next++];
         if (a.verb == "speed") speed = a.args[0];

@@ -54,11 +54,11 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
   bool finish = true;
   std::u16string name;
   switch (uiState) {
-    case 0:
+    case UiState::kPlaying:
       finish = touchUpInPlay(x, y, mx, my);
       break;
-    case 1:
-    case 2:
+    case UiState::kVictory:
+    case UiState::kDefeat:
       name = hud->click(x, y);
       if (name == u"done" || name == u"close") {
         hud->popWindow();
@@ -71,12 +71,12 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
         hud->showLevelSelect();
       }
       break;
-    case 4:
+    case UiState::kPauseMenu:
       name = hud->click(x, y);
       if (name == u"resume" || name == u"close") {
         BrimTutorial::Instance()->resume();
         hud->popWindow();
-        uiState = 0;
+        uiState = UiState::kPlaying;
         finish = false;
       } else if (name == u"restart" || name == u"mmenu" || name == u"levels") {
         openEngineDialog(new TMessageBox(u"progress_confirm_text", name));
@@ -86,60 +86,60 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
         finish = false;
       }
       break;
-    case 5:
+    case UiState::kEpisodeSelect:
       finish = touchUpEpisodes(x, y);
       break;
-    case 6:
+    case UiState::kLevelSelect:
       finish = touchUpLevels(x, y);
       break;
-    case 7:
+    case UiState::kMainMenu:
       finish = touchUpMainMenu(x, y);
       break;
-    case 8:
+    case UiState::kShop:
       finish = touchUpShop(x, y);
       break;
-    case 13:
+    case UiState::kProfiles:
       finish = touchUpProfiles(x, y);
       break;
-    case 14:
-    case 15:
+    case UiState::kNewProfileName:
+    case UiState::kRenameProfile:
       finish = touchUpNameEntry(x, y);
       break;
-    case 11:
+    case UiState::kUnlockMessage:
       if (hud->click(x, y) == u"ok") {
         hud->popWindow();
-        uiState = 0;
+        uiState = UiState::kPlaying;
         if (GameWindow* board = GameWindow::current()) board->setBanner(new HUDLevelName());
         speed = 1.0f;
         const bool bought = progress != nullptr && progress->getTutorialStepState(5) == 2;
         BrimTutorial::Instance()->onEvent(bought ? u"buildspot_bought" : u"unlock_window_close");
       }
       break;
-    case 16:
+    case UiState::kModal:
       // Asked once: a second ask after the pop would reach the window below.
       if (hud->click(x, y) == u"ok") {
         hud->popWindow();
         uiState = modalReturnState;
       }
       break;
-    case 19:
-    case 20:
+    case UiState::kSpellGemsDialog:
+    case UiState::kShopGemsDialog:
       name = hud->click(x, y);
       if (name == u"ok" || name == u"cancel") {
         hud->popWindow();
-        uiState = uiState == 19 ? 0 : 8;
+        uiState = uiState == UiState::kSpellGemsDialog ? UiState::kPlaying : UiState::kShop;
       }
       break;
-    case 26:
+    case UiState::kUpgradeReset:
       name = hud->click(x, y);
       if (name == u"ok") {
         hud->popWindow();
-        uiState = 8;
+        uiState = UiState::kShop;
         refundUpgrades();
         hud->refreshTop();
       } else if (name == u"cancel") {
         hud->popWindow();
-        uiState = 8;
+        uiState = UiState::kShop;
       }
       break;
     default:
@@ -269,7 +269,7 @@ bool BrimMap::touchUpOnSpotsAndTowers(float mx, float my) {
 void BrimMap::pauseGame() {
   speed = 0.0f;
   updateSpeedButtons();
-  uiState = 4;
+  uiState = UiState::kPauseMenu;
   BrimTutorial::Instance()->suspend();
   if (hud != nullptr) hud->pushWindow(hud->screens().pauseMenu());
 }

@@ -20,7 +20,7 @@ bool BrimMap::touchUpMainMenu(int32_t x, int32_t y) {
     if (noProfile(*this)) {
       // A name first; the menu stays below the entry.
       nameInputReturn = name == u"play" ? u"mmenu" : u"shop";
-      uiState = 14;
+      uiState = UiState::kNewProfileName;
       hud->showInput();
     } else if (name == u"play") {
       hud->popWindow();
@@ -46,11 +46,11 @@ bool BrimMap::touchUpProfiles(int32_t x, int32_t y) {
   if (name.empty()) return true;
   if (name == u"create") {
     if (progress == nullptr || progress->profileNames.size() < 5) {
-      uiState = 14;
+      uiState = UiState::kNewProfileName;
       hud->showInput();
     } else {
       LocalStrings* strings = LocalStrings::Instance();
-      hud->showMessage(strings->get(u"profiles_error"), strings->get(u"profiles_maxcount"), 13);
+      hud->showMessage(strings->get(u"profiles_error"), strings->get(u"profiles_maxcount"), UiState::kProfiles);
     }
   }
   if (name == u"back" || name == u"confirm") {
@@ -58,7 +58,7 @@ bool BrimMap::touchUpProfiles(int32_t x, int32_t y) {
     hud->showMainMenu();
   }
   if (name == u"rename" && !noProfile(*this)) {
-    uiState = 15;
+    uiState = UiState::kRenameProfile;
     hud->showInput();
   }
   return true;
@@ -67,11 +67,11 @@ bool BrimMap::touchUpProfiles(int32_t x, int32_t y) {
 bool BrimMap::touchUpNameEntry(int32_t x, int32_t y) {
   // The entry answers "ok" (and the rename's "cancel") itself; only a new name's "cancel"
   // is left to do here.
-  const bool newProfile = uiState == 14;
+  const bool newProfile = uiState == UiState::kNewProfileName;
   const std::u16string name = hud->click(x, y);
   if (newProfile && name == u"cancel") {
     hud->popWindow();
-    uiState = nameInputReturn == u"mmenu" || nameInputReturn == u"shop" ? 7 : 13;
+    uiState = nameInputReturn == u"mmenu" || nameInputReturn == u"shop" ? UiState::kMainMenu : UiState::kProfiles;
   }
   return true;
 }

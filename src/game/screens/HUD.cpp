@@ -29,7 +29,7 @@
 HUDWindow* HUDScreenFactory::splash() { return new BrimSplashScreens(); }
 
 // The message family is built.
-HUDWindow* HUDScreenFactory::message(const std::u16string& caption, const std::u16string& text, int32_t returnState) {
+HUDWindow* HUDScreenFactory::message(const std::u16string& caption, const std::u16string& text, UiState returnState) {
   return new HUDModalMessage(caption, text, returnState);
 }
 HUDWindow* HUDScreenFactory::dialog(const std::u16string& caption, const std::u16string& text) {
@@ -43,13 +43,13 @@ namespace {
 
 BrimMap* theMap() { return Game::getMap(); }
 
-void setState(int32_t state) {
+void setState(UiState state) {
   if (BrimMap* map = theMap()) map->uiState = state;
 }
 
-int32_t uiStateNow() {
+UiState uiStateNow() {
   BrimMap* map = theMap();
-  return map != nullptr ? map->uiState : -1;
+  return map != nullptr ? map->uiState : UiState::kNone;
 }
 
 // Floats in the general form with 6 significant digits (25, 12.5).
@@ -219,9 +219,10 @@ void HUD::update(float dt) {
 
 void HUD::draw(render::Graphics* graphics) {
   if (graphics == nullptr) return;
-  const int32_t ui = uiStateNow();
+  const UiState ui = uiStateNow();
   BrimMap* map = theMap();
-  if (ui != 5 && ui != 6 && ui != 7 && ui != 12) {
+  if (ui != UiState::kEpisodeSelect && ui != UiState::kLevelSelect && ui != UiState::kMainMenu &&
+      ui != UiState::kSplash) {
     if (map != nullptr && map->selectedSpellButton != nullptr && castCursor != nullptr) {
       GameWindow* board = GameWindow::current();
       if (board != nullptr)
@@ -232,7 +233,9 @@ void HUD::draw(render::Graphics* graphics) {
     HUDWindow::draw(graphics);
   }
   switch (ui) {
-    case 5: case 6: case 8: case 13: case 14: case 15: case 16: case 20: case 26:
+    case UiState::kEpisodeSelect: case UiState::kLevelSelect: case UiState::kShop: case UiState::kProfiles:
+    case UiState::kNewProfileName: case UiState::kRenameProfile: case UiState::kModal:
+    case UiState::kShopGemsDialog: case UiState::kUpgradeReset:
       if (gGame != nullptr) gGame->drawSideImages(*graphics);
       break;
     default:
@@ -379,51 +382,51 @@ void HUD::nextLevel() {
 // ---- show operations ----
 
 void HUD::showMainMenu() {
-  setState(7);
+  setState(UiState::kMainMenu);
   pushWindow(screens().mainMenu());
 }
 
 void HUD::showEpisodeSelect() {
-  setState(5);
+  setState(UiState::kEpisodeSelect);
   pushWindow(screens().episodeSelect());
 }
 
 void HUD::showLevelSelect() {
-  setState(6);
+  setState(UiState::kLevelSelect);
   pushWindow(screens().levelSelect());
 }
 
 void HUD::showShop(int32_t returnMode) {
-  setState(8);
+  setState(UiState::kShop);
   pushWindow(screens().shop(returnMode));
 }
 
 void HUD::showProfiles() {
   pushWindow(screens().profiles());
-  setState(13);
+  setState(UiState::kProfiles);
   if (BrimMap* map = theMap()) map->nameInputReturn.clear();
 }
 
 void HUD::showSplash() {
   pushWindow(screens().splash());
-  setState(12);
+  setState(UiState::kSplash);
 }
 
 void HUD::showUnlockMessage(const std::vector<int32_t>& ids) {
   pushWindow(screens().unlockMessage(ids));
-  setState(11);
+  setState(UiState::kUnlockMessage);
   if (BrimMap* map = theMap()) map->speed = 0.0f;
 }
 
-void HUD::showMessage(const std::u16string& caption, const std::u16string& text, int32_t returnState) {
+void HUD::showMessage(const std::u16string& caption, const std::u16string& text, UiState returnState) {
   pushWindow(screens().message(caption, text, returnState));
-  setState(16);
+  setState(UiState::kModal);
   if (BrimMap* map = theMap()) map->modalReturnState = returnState;
 }
 
-void HUD::showDialog(const std::u16string& caption, const std::u16string& text, int32_t dialogId) {
+void HUD::showDialog(const std::u16string& caption, const std::u16string& text, UiState dialogId) {
   pushWindow(screens().dialog(caption, text));
-  setState(16);
+  setState(UiState::kModal);
   if (BrimMap* map = theMap()) map->modalReturnState = dialogId;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/screens/HUDWindow.h"
+#include "game/world/UiState.h"
 
 class BrimFrameEntry;
 class HUDSpellButton;
@@ -22,9 +23,9 @@ class HUDScreenFactory {
   virtual HUDWindow* profiles();
   virtual HUDWindow* splash();
   virtual HUDWindow* unlockMessage(const std::vector<int32_t>& ids);
-  // The end-of-level window; the map's UI state (1 or 2) is set before it is made.
+  // The end-of-level window; the map's UI state (victory or defeat) is set before it is made.
   virtual HUDWindow* levelResult();
-  virtual HUDWindow* message(const std::u16string& caption, const std::u16string& text, int32_t returnState);
+  virtual HUDWindow* message(const std::u16string& caption, const std::u16string& text, UiState returnState);
   virtual HUDWindow* dialog(const std::u16string& caption, const std::u16string& text);
   virtual HUDWindow* input();
   virtual HUDWindow* pauseMenu();
@@ -78,16 +79,16 @@ class HUD : public HUDWindow {
   void nextLevel();
 
   // Show operations and the UI state each enters.
-  void showMainMenu();          // 7
-  void showEpisodeSelect();     // 5
-  void showLevelSelect();       // 6
-  void showShop(int32_t returnMode);  // 8
-  void showProfiles();          // 13
-  void showSplash();            // 12
-  void showUnlockMessage(const std::vector<int32_t>& ids);  // 11, game speed 0
-  void showMessage(const std::u16string& caption, const std::u16string& text, int32_t returnState);  // 16
-  void showDialog(const std::u16string& caption, const std::u16string& text, int32_t dialogId);      // 16
-  void showInput();             // the caller sets 14 or 15
+  void showMainMenu();          // kMainMenu
+  void showEpisodeSelect();     // kEpisodeSelect
+  void showLevelSelect();       // kLevelSelect
+  void showShop(int32_t returnMode);  // kShop
+  void showProfiles();          // kProfiles
+  void showSplash();            // kSplash
+  void showUnlockMessage(const std::vector<int32_t>& ids);  // kUnlockMessage, game speed 0
+  void showMessage(const std::u16string& caption, const std::u16string& text, UiState returnState);  // kModal
+  void showDialog(const std::u16string& caption, const std::u16string& text, UiState dialogId);      // kModal
+  void showInput();             // the caller sets kNewProfileName or kRenameProfile
   // Into the root board's confirmation slot; the UI state stays.
   void showProfileDeleteConfirm();
   void showProfileResetConfirm();

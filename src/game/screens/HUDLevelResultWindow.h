@@ -6,7 +6,7 @@
 
 // The window at the end of a level: it rates the level with up to three stars, pays the gems
 // for newly earned stars and the once-per-episode bonus, stores the level's record and counts
-// the score lines up. The map's UI state (1 won, 2 lost) is set before it is made.
+// the score lines up. The map's UI state (victory or defeat) is set before it is made.
 class HUDLevelResultWindow : public HUDWindow {
  public:
   HUDLevelResultWindow();

@@ -20,8 +20,6 @@ HUDWindow* HUDScreenFactory::input() { return new HUDModalInput(); }
 
 namespace {
 
-constexpr int32_t kNewProfile = 14;
-constexpr int32_t kNewName = 15;
 constexpr int32_t kBackspace = 8;
 
 std::vector<std::u16string> namesInFile() {
@@ -41,12 +39,12 @@ HUDModalInput::HUDModalInput() {
   drawPass = 1;
   captioned = loadCaptionedLayout(*this, u"brim/data/mm");
   BrimMap* map = Game::getMap();
-  const int32_t ui = map != nullptr ? map->uiState : -1;
-  if (ui == kNewProfile) {
+  const UiState ui = map != nullptr ? map->uiState : UiState::kNone;
+  if (ui == UiState::kNewProfileName) {
     // Every profile of the file counts, the hidden default one too: the first name ends in 1.
     text = LocalStrings::Instance()->get(u"default_player") +
            base::ToWideString(std::to_string(namesInFile().size()));
-  } else if (ui == kNewName && map->progress != nullptr) {
+  } else if (ui == UiState::kRenameProfile && map->progress != nullptr) {
     text = map->progress->currentProfileName;
   }
   for (BrimFrameEntry* f : frames)
@@ -119,21 +117,21 @@ std::u16string HUDModalInput::click(int32_t x, int32_t y) {
   HUD* hud = map->hud.get();
   const bool toMenu = map->nameInputReturn == u"mmenu";
   const bool toShop = map->nameInputReturn == u"shop";
-  if (name == u"cancel" && map->uiState != kNewProfile) {
+  if (name == u"cancel" && map->uiState != UiState::kNewProfileName) {
     map->enteredName.clear();
     if (toMenu || toShop) {
-      map->uiState = 7;  // the box stays up (a rename never has these targets)
+      map->uiState = UiState::kMainMenu;  // the box stays up (a rename never has these targets)
     } else {
       hud->popWindow();
-      map->uiState = 13;
+      map->uiState = UiState::kProfiles;
     }
   } else if (name == u"ok") {
     // The state is read before the pop: this box may be the one that restores nothing.
-    const int32_t ui = map->uiState;
+    const UiState ui = map->uiState;
     const std::u16string entered = map->enteredName;
     if (map->progress != nullptr) {
-      if (ui == kNewProfile) map->progress->createProfile(entered);
-      if (ui == kNewName) map->progress->renameProfile(entered);
+      if (ui == UiState::kNewProfileName) map->progress->createProfile(entered);
+      if (ui == UiState::kRenameProfile) map->progress->renameProfile(entered);
     }
     hud->popWindow();  // deletes this box: only locals from here on
     map->enteredName.clear();
@@ -145,7 +143,7 @@ std::u16string HUDModalInput::click(int32_t x, int32_t y) {
       hud->showShop(0);
       map->shopReturn = u"mmenu";
     } else {
-      map->uiState = 13;
+      map->uiState = UiState::kProfiles;
     }
     hud->refreshTop();
   }

@@ -9,8 +9,8 @@
 class BrimFrameEntry;
 class HUDButtonOver;
 
-// The box in which a profile name is typed: a new profile's (UI state 14) or the current
-// one's new name (15). The name keeps in step with the level map's pending name; "ok"
+// The box in which a profile name is typed: a new profile's (kNewProfileName) or the current
+// one's new name (kRenameProfile). The name keeps in step with the level map's pending name; "ok"
 // creates or renames the profile and moves on to the screen the entry was opened for.
 // Its captioned buttons: 0 "cancel", 1 "ok".
 class HUDModalInput : public HUDCaptionedWindow {

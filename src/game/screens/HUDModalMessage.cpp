@@ -72,7 +72,7 @@ void HUDCaptionedWindow::followBoardPointer() {
   }
 }
 
-HUDModalMessage::HUDModalMessage(const std::u16string& caption, const std::u16string& message, int32_t returnState)
+HUDModalMessage::HUDModalMessage(const std::u16string& caption, const std::u16string& message, UiState returnState)
     : returnState(returnState) {
   drawPass = 1;
   loadLayout(u"brim/data/mm", false);
@@ -87,7 +87,7 @@ HUDModalMessage::HUDModalMessage(const std::u16string& caption, const std::u16st
 }
 
 HUDModalMessage::~HUDModalMessage() {
-  if (returnState != -1) {
+  if (returnState != UiState::kNone) {
     if (BrimMap* map = Game::getMap()) map->uiState = returnState;
   }
 }
@@ -98,7 +98,7 @@ void HUDModalMessage::update(float dt) {
 }
 
 HUDModalDialog::HUDModalDialog(const std::u16string& caption, const std::u16string& message)
-    : HUDModalMessage(caption, message, -1) {
+    : HUDModalMessage(caption, message, UiState::kNone) {
   if (captioned.size() > 1) captioned[1]->xOffset = 0.0f;
   if (!captioned.empty()) captioned[0]->visible = 1;
 }

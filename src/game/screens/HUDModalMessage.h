@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/screens/HUDWindow.h"
+#include "game/world/UiState.h"
 
 class HUDButtonOver;
 
@@ -42,7 +43,7 @@ class HUDCaptionedWindow : public HUDWindow {
 // Its captioned buttons: 0 refuses, 1 accepts.
 class HUDModalMessage : public HUDCaptionedWindow {
  public:
-  HUDModalMessage(const std::u16string& caption, const std::u16string& message, int32_t returnState);
+  HUDModalMessage(const std::u16string& caption, const std::u16string& message, UiState returnState);
   ~HUDModalMessage() override;
 
   // Follows the board's last pointer, then the buttons' hover.
@@ -52,7 +53,7 @@ class HUDModalMessage : public HUDCaptionedWindow {
 
   void close() { alive = 0; }
 
-  int32_t returnState = -1;
+  UiState returnState = UiState::kNone;
 };
 
 // The same box with both answers; a release over a button answers no (0) or yes (1).

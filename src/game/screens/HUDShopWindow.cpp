@@ -207,8 +207,8 @@ void ShopItemPlate::buy() {
   if (step != nullptr && map->score != nullptr && map->progress != nullptr) {
     if (map->score->crystals < step->costR) {
       if (featureOn("low_premium_points_dialog") && map->hud != nullptr) {
-        map->hud->showDialog(text(u"gemShopDialogTitle"), text(u"gemShopDialogText"), -1);
-        map->uiState = 20;
+        map->hud->showDialog(text(u"gemShopDialogTitle"), text(u"gemShopDialogText"), UiState::kNone);
+        map->uiState = UiState::kShopGemsDialog;
       }
     } else {
       map->progress->setUpgradeLevel(upgradeId, next);
@@ -264,7 +264,7 @@ HUDShopWindow::HUDShopWindow(int32_t mode) : returnMode(mode) {
   loadLayout(u"brim/shop");
   if (BrimButtonFrame* b = findButton(returnMode == 0 ? u"return_ac" : u"back_ac")) b->visible = false;
   BrimMap* map = theMap();
-  if (map != nullptr) map->uiState = 8;
+  if (map != nullptr) map->uiState = UiState::kShop;
   setFont(screenFont(GameWindow::kMain80));
   setText(u"caption", text(u"shop"));
 
@@ -436,8 +436,8 @@ std::u16string HUDShopWindow::click(int32_t x, int32_t y) {
   if (name == u"reset_premium_points") {
     BrimMap* map = theMap();
     if (map != nullptr && map->hud != nullptr) {
-      map->hud->showDialog(text(u"reset_shop_title"), text(u"reset_shop_message"), -1);
-      map->uiState = 26;
+      map->hud->showDialog(text(u"reset_shop_title"), text(u"reset_shop_message"), UiState::kNone);
+      map->uiState = UiState::kUpgradeReset;
     }
   }
   return name;

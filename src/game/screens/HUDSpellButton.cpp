@@ -93,8 +93,9 @@ bool HUDSpellButton::offerRecharge() {
   }
   if (featureOn("low_premium_points_dialog") && map->hud != nullptr) {
     LocalStrings* strings = LocalStrings::Instance();
-    map->hud->showDialog(strings->get(u"convertCristallToMoneyDialogTitle"), strings->get(u"gemShopDialogText"), -1);
-    map->uiState = 19;
+    map->hud->showDialog(strings->get(u"convertCristallToMoneyDialogTitle"), strings->get(u"gemShopDialogText"),
+                         UiState::kNone);
+    map->uiState = UiState::kSpellGemsDialog;
     map->speed = 0.0f;
     map->updateSpeedButtons();
   }

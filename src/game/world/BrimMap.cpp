@@ -250,7 +250,8 @@ void BrimMap::update(float dt) {
   if (!running) return;
   // Once a run, as soon as a screen of the game is up (not over the splash or a loading
   // screen): progress that cannot be saved is not lost silently.
-  if (file::gProfilesNotSaved && uiState != -1 && uiState != 3 && uiState != 12) {
+  if (file::gProfilesNotSaved && uiState != UiState::kNone && uiState != UiState::kLoading &&
+      uiState != UiState::kSplash) {
     file::gProfilesNotSaved = false;
     openEngineDialog(new TMessageBox(u"profile_not_saved", u""));
   }
@@ -283,7 +284,7 @@ void BrimMap::update(float dt) {
   oneShotEmitters.resize(kept);
 
   // The world below runs only while a level is being played.
-  if (uiState != 0) {
+  if (uiState != UiState::kPlaying) {
     contextMenu.reset();
     return;
   }
@@ -336,18 +337,18 @@ void BrimMap::updateSpeedButtons() {
 }
 
 void BrimMap::requestPause() {
-  if (uiState == 0) pauseGame();
+  if (uiState == UiState::kPlaying) pauseGame();
 }
 
 void BrimMap::showVictory() {
   // The last lives can go in the frame whose end finds no unit left (a summoned unit of a
   // finished wave leaking): that level is lost, not won as well.
-  if (uiState == 2) return;
+  if (uiState == UiState::kDefeat) return;
   endTutorialHint();
   speed = 0.0f;
   updateSpeedButtons();
   afterShopAction = 2;
-  uiState = 1;
+  uiState = UiState::kVictory;
   SoundSystem::Instance()->PlayMusic("");
   w9::SoundTags::Instance()->play(u"winSound");
   HUDWindow* window = openResultWindow(*this);
@@ -367,7 +368,7 @@ void BrimMap::showDefeat() {
   afterShopAction = 1;
   if (hud != nullptr) hud->updateGems();
   if (progress != nullptr && score != nullptr) progress->setGems(score->crystals);
-  uiState = 2;
+  uiState = UiState::kDefeat;
   SoundSystem::Instance()->PlayMusic("");
   w9::SoundTags::Instance()->play(u"loseSound");
   HUDWindow* window = openResultWindow(*this);

@@ -10,6 +10,7 @@
 #include "foundation/Result.h"
 #include "game/world/BrimPaths.h"
 #include "game/world/ReleasedImage.h"
+#include "game/world/UiState.h"
 #include "game/world/UnitGrid.h"
 
 namespace render {
@@ -295,7 +296,7 @@ class BrimMap {
   float panY = 0.0f;
   uint8_t running = 0;
   std::u16string enteredName;
-  int32_t modalReturnState = 0;
+  UiState modalReturnState = UiState::kPlaying;
   int32_t afterShopAction = -1;
   int32_t forcedSpot = -1;
   uint8_t debugKeysEnabled = 0;
@@ -307,7 +308,7 @@ class BrimMap {
   std::u16string shopReturn;  // where the shop's "back_ac" goes: game, mmenu, levels, episodes
   std::unique_ptr<UpgradeCatalogue> upgradeCatalogue;
   HUDSpellButton* selectedSpellButton = nullptr;
-  int32_t uiState = -1;
+  UiState uiState = UiState::kNone;
   int32_t level = 0;
   int32_t episode = 0;
   std::unique_ptr<BrimUnlockTable> unlockTable;

@@ -100,12 +100,12 @@ void drawRangeCircle(render::Graphics* g, render::Image* circle, float x, float 
 
 bool BrimMap::isLevelState() const {
   switch (uiState) {
-    case 0:
-    case 1:
-    case 2:
-    case 4:
-    case 11:
-    case 19:
+    case UiState::kPlaying:
+    case UiState::kVictory:
+    case UiState::kDefeat:
+    case UiState::kPauseMenu:
+    case UiState::kUnlockMessage:
+    case UiState::kSpellGemsDialog:
       return true;
     default:
       return false;

@@ -25,12 +25,12 @@ void BrimMap::onTouchDown(int32_t x, int32_t y) {
   BrimTutorial::Instance()->onTouchMove(x, y);
   const int32_t mx = static_cast<int32_t>((static_cast<float>(x) - panX) / zoom);
   const int32_t my = static_cast<int32_t>((static_cast<float>(y) - panY) / zoom);
-  if (uiState == 12) {
+  if (uiState == UiState::kSplash) {
     if (hud != nullptr && hud->click(x, y) == u"done") {
       hud->popWindow();
       hud->showMainMenu();
     }
-  } else if (uiState == 0) {
+  } else if (uiState == UiState::kPlaying) {
     if (waveHints != nullptr && waveHints->hitTest(static_cast<float>(mx), static_cast<float>(my))) {
       // While the tutorial holds the screen the call is not the player's to make.
       if (hud != nullptr && hud->uiBlock != 0 && hud->uiBlock != 3) return;

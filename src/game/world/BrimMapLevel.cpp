@@ -274,7 +274,7 @@ bool BrimMap::startLevel() {
   clearModifiers(modifiers);
   loadSheets();
   selectedSpellButton = nullptr;
-  uiState = 3;
+  uiState = UiState::kLoading;
   speed = 0.0f;
   if (hud != nullptr) hud->resetSpellButtons();
   if (waves != nullptr) {
@@ -302,12 +302,12 @@ bool BrimMap::startLevel() {
     if (hud != nullptr) {
       hud->showLevelSelect();
       hud->showMessage(LocalStrings::Instance()->get(u"level_load_caption"),
-                       LocalStrings::Instance()->get(u"level_load_failed"), 6);
+                       LocalStrings::Instance()->get(u"level_load_failed"), UiState::kLevelSelect);
     }
     return false;
   }
   speed = 1.0f;
-  uiState = 0;
+  uiState = UiState::kPlaying;
   updateSpeedButtons();
   const int32_t track = episode >= 0 && episode <= 6 ? episode + 1 : 1;
   playMusicTrack(u"brim/data/music/ingame" + base::ToWideString(std::to_string(track)) + u".ogg");
@@ -452,7 +452,7 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
     }
   }
   mapLayer->sortSprites();
-  uiState = 0;
+  uiState = UiState::kPlaying;
   renderStaticLayer();
   return true;
 }

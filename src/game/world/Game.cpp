@@ -132,8 +132,10 @@ CXResultEnum Game::loadMobShader(render::Render* render, const std::u16string& f
 
 CXResultEnum Game::DrawBars(render::Graphics& graphics) {
   BrimMap* map = getMap();
-  const int32_t state = map != nullptr ? map->uiState : -1;
-  if (state != 5 && state != 6 && state != 8 && state != 16) return CX_OK;
+  const UiState state = map != nullptr ? map->uiState : UiState::kNone;
+  const bool withBars = state == UiState::kEpisodeSelect || state == UiState::kLevelSelect ||
+                        state == UiState::kShop || state == UiState::kModal;
+  if (!withBars) return CX_OK;
   const framework::LayoutView& view = GetLayoutView();
   if (!view.sideBars) return framework::GameApplication::DrawBars(graphics);
   if (mLeftSide == nullptr || mRightSide == nullptr || mLeftSide->GetHeight() <= 0) return CX_OK;
