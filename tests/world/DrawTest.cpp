@@ -85,12 +85,17 @@ class Drawing : public ::testing::Test {
 TEST_F(Drawing, FramesByState) {
   struct Case {
     int id;
-    int state;
+    UnitState state;
     float animTime;
     const char* frame;  // "" nothing drawn
   } cases[] = {
-      {1, 1, 0.15f, "walk:1"}, {1, 1, 5.0f, "walk:2"},   {1, 2, 0.0f, "death:0"}, {1, 4, 0.25f, "special:2"},
-      {1, 6, 0.0f, "death:2"}, {1, 3, 0.0f, ""},         {3, 5, 0.1f, "walk:1"},
+      {1, UnitState::kWalking, 0.15f, "walk:1"},
+      {1, UnitState::kWalking, 5.0f, "walk:2"},
+      {1, UnitState::kDying, 0.0f, "death:0"},
+      {1, UnitState::kCasting, 0.25f, "special:2"},
+      {1, UnitState::kFading, 0.0f, "death:2"},
+      {1, static_cast<UnitState>(3), 0.0f, ""},  // a number no state has
+      {3, UnitState::kHeld, 0.1f, "walk:1"},
   };
   for (const Case& c : cases) {
     BrimUnit* u = Unit(c.id);
@@ -102,7 +107,7 @@ TEST_F(Drawing, FramesByState) {
   }
   // Held: death frame 1 or 2 at random; the world's animation time is left alone.
   BrimUnit* held = Unit(1);
-  held->state = 5;
+  held->state = UnitState::kHeld;
   held->animTime = 0.7f;
   for (int i = 0; i < 20; ++i) {
     held->draw(nullptr);
@@ -209,14 +214,15 @@ TEST_F(Drawing, HealthBarCases) {
   struct Case {
     float health;
     float barTime;
-    int state;
+    UnitState state;
     bool shown;
     float green;
     float alpha;
   } cases[] = {
-      {100, 2.5f, 1, false, 0, 0}, {0, 2.5f, 1, false, 0, 0},  {50, 2.5f, 1, true, 0.5f, 1},
-      {50, 0.25f, 1, true, 0.5f, 0.5f}, {50, 0.0f, 1, false, 0, 0}, {50, 2.5f, 2, false, 0, 0},
-      {-5, 2.5f, 1, false, 0, 0},
+      {100, 2.5f, UnitState::kWalking, false, 0, 0},   {0, 2.5f, UnitState::kWalking, false, 0, 0},
+      {50, 2.5f, UnitState::kWalking, true, 0.5f, 1},  {50, 0.25f, UnitState::kWalking, true, 0.5f, 0.5f},
+      {50, 0.0f, UnitState::kWalking, false, 0, 0},    {50, 2.5f, UnitState::kDying, false, 0, 0},
+      {-5, 2.5f, UnitState::kWalking, false, 0, 0},
   };
   for (const Case& c : cases) {
     BrimUnit* u = Unit(1);

@@ -195,14 +195,14 @@ TEST_F(Modifiers, HitsPlaceTheirModifiers) {
     size_t teleports;
     size_t fireSplashes;
     size_t splashMarks;
-    int stateAfter;
+    UnitState stateAfter;
   } cases[] = {
-      {"dot", 110, 1, 1, 0, 0, 0, 1},
-      {"ice is immune to the dot", 110, 10, 0, 0, 0, 0, 1},
-      {"teleport holds", 120, 1, 0, 1, 0, 0, 5},
-      {"an immune unit is not held for ever", 121, 10, 0, 0, 0, 0, 1},
-      {"fire splash on the map", 130, 1, 0, 0, 1, 0, 1},
-      {"splash mark on the map", 140, 1, 0, 0, 0, 1, 1},
+      {"dot", 110, 1, 1, 0, 0, 0, UnitState::kWalking},
+      {"ice is immune to the dot", 110, 10, 0, 0, 0, 0, UnitState::kWalking},
+      {"teleport holds", 120, 1, 0, 1, 0, 0, UnitState::kHeld},
+      {"an immune unit is not held for ever", 121, 10, 0, 0, 0, 0, UnitState::kWalking},
+      {"fire splash on the map", 130, 1, 0, 0, 1, 0, UnitState::kWalking},
+      {"splash mark on the map", 140, 1, 0, 0, 0, 1, UnitState::kWalking},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -263,7 +263,7 @@ TEST_F(Modifiers, TeleportTimeline) {
   unit->progress = 0.5f;
   tower->target = unit;
   tower->fire();
-  ASSERT_EQ(unit->state, 5);
+  ASSERT_EQ(unit->state, UnitState::kHeld);
   ASSERT_EQ(Held<HoldAndTeleport>(unit), 1u);
   auto* teleport = static_cast<HoldAndTeleport*>(unit->modifiers.back());
   // Held for its 3 s: standing, the unit's portal from 2 s left, the start's from 1 s left.
@@ -291,7 +291,7 @@ TEST_F(Modifiers, TeleportTimeline) {
   EXPECT_EQ(teleport->kind, 2);
   EXPECT_EQ(unit->routeIndex, 0);
   EXPECT_EQ(unit->progress, 0.0f);
-  EXPECT_EQ(unit->state, 1);
+  EXPECT_EQ(unit->state, UnitState::kWalking);
   EXPECT_EQ(unit->spawnPoint, map->findPoint(1));
   EXPECT_FLOAT_EQ(unit->linkLength, map->linkLength(map->findLink(map->findPoint(1), map->findPoint(2))));
   EXPECT_EQ(tower->state, 0);
@@ -311,14 +311,14 @@ TEST_F(Modifiers, TeleportWithoutItsTowerOrOfTheDead) {
     const char* what;
     int record;
     bool sold;
-    int state;  // of the unit when the hold ends
+    UnitState state;  // of the unit when the hold ends
     int routeIndexAfter;
-    int stateAfter;
+    UnitState stateAfter;
   } cases[] = {
-      {"its tower sold: teleported all the same", 1, true, 5, 0, 1},
-      {"a straight flyer walks again too", 8, false, 5, 0, 1},
-      {"a dying unit stays dead", 1, false, 2, 1, 2},
-      {"a fading unit stays dead", 1, false, 6, 1, 6},
+      {"its tower sold: teleported all the same", 1, true, UnitState::kHeld, 0, UnitState::kWalking},
+      {"a straight flyer walks again too", 8, false, UnitState::kHeld, 0, UnitState::kWalking},
+      {"a dying unit stays dead", 1, false, UnitState::kDying, 1, UnitState::kDying},
+      {"a fading unit stays dead", 1, false, UnitState::kFading, 1, UnitState::kFading},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -344,7 +344,7 @@ TEST_F(Modifiers, TeleportRefusedLeavesTheUnitWalking) {
   tower->target = unit;
   tower->fire();
   EXPECT_EQ(Held<HoldAndTeleport>(unit), 0u);
-  EXPECT_EQ(unit->state, 1);
+  EXPECT_EQ(unit->state, UnitState::kWalking);
 }
 
 TEST_F(Modifiers, HealingIsCappedAndNeedsFreedom) {
@@ -355,17 +355,17 @@ TEST_F(Modifiers, HealingIsCappedAndNeedsFreedom) {
     bool slowed;   // held by a hold spell area
     bool held;     // held by a tower's hold
     float expected;
-    int healerState;
+    UnitState healerState;
   } cases[] = {
-      {"healer: a tenth", 2, 50.0f, false, false, 60.0f, 4},
-      {"healer: capped", 2, 95.0f, false, false, 100.0f, 4},
-      {"healer: nobody hurt, no cast", 2, 100.0f, false, false, 100.0f, 1},
-      {"healer in a hold area", 2, 50.0f, true, false, 50.0f, 1},
-      {"healer held by a tower", 2, 50.0f, false, true, 50.0f, 1},
-      {"regen: a tenth", 3, 50.0f, false, false, 60.0f, 1},
-      {"regen: capped", 3, 95.0f, false, false, 100.0f, 1},
-      {"regen in a hold area", 3, 50.0f, true, false, 50.0f, 1},
-      {"regen held by a tower", 3, 50.0f, false, true, 50.0f, 1},
+      {"healer: a tenth", 2, 50.0f, false, false, 60.0f, UnitState::kCasting},
+      {"healer: capped", 2, 95.0f, false, false, 100.0f, UnitState::kCasting},
+      {"healer: nobody hurt, no cast", 2, 100.0f, false, false, 100.0f, UnitState::kWalking},
+      {"healer in a hold area", 2, 50.0f, true, false, 50.0f, UnitState::kWalking},
+      {"healer held by a tower", 2, 50.0f, false, true, 50.0f, UnitState::kWalking},
+      {"regen: a tenth", 3, 50.0f, false, false, 60.0f, UnitState::kWalking},
+      {"regen: capped", 3, 95.0f, false, false, 100.0f, UnitState::kWalking},
+      {"regen in a hold area", 3, 50.0f, true, false, 50.0f, UnitState::kWalking},
+      {"regen held by a tower", 3, 50.0f, false, true, 50.0f, UnitState::kWalking},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -392,8 +392,11 @@ TEST_F(Modifiers, DeadUnitsCastNothing) {
   struct Case {
     const char* what;
     int record;
-    int state;
-  } cases[] = {{"dying healer", 2, 2}, {"fading healer", 2, 6}, {"dying summoner", 5, 2}, {"fading summoner", 5, 6}};
+    UnitState state;
+  } cases[] = {{"dying healer", 2, UnitState::kDying},
+               {"fading healer", 2, UnitState::kFading},
+               {"dying summoner", 5, UnitState::kDying},
+               {"fading summoner", 5, UnitState::kFading}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BrimUnit* caster = Spawn(c.record);
@@ -441,7 +444,7 @@ TEST_F(Modifiers, SummonerOpensAPortalOfItsAmmoRecord) {
   map->updateUnits(2.0f);  // 200 px along
   shaman->modifiers.front()->tick = 10.0f;
   map->waves->updateUnitModifiers(0.1f);
-  EXPECT_EQ(shaman->state, 4);
+  EXPECT_EQ(shaman->state, UnitState::kCasting);
   ASSERT_EQ(OnMap<ShamanPortal>(), 1u);
   auto* portal = static_cast<ShamanPortal*>(map->modifiers.front());
   EXPECT_EQ(portal->duration, 3.0f);  // record 9's cooldown
@@ -493,8 +496,8 @@ TEST_F(Modifiers, FireSplashEdgeAndAreas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BrimUnit* unit = Unit(1, 100.0f + c.distance, 100.0f);
-    unit->state = 2;  // any state: a dying unit is in the circle too (its health stays)
-    unit->state = 1;
+    unit->state = UnitState::kDying;  // any state: a dying unit is in the circle too (its health stays)
+    unit->state = UnitState::kWalking;
     map->modifiers.push_back(new FireSplashModifier(1.0f, 10.0f, nullptr, 100.0f, 100.0f, 64.0f));
     for (int i = 0; i < 8; ++i) updateModifiers(map->modifiers, 0.5f);  // beyond 1 s: at 1.5 and 3 s
     EXPECT_FLOAT_EQ(unit->health, c.health);
@@ -686,7 +689,7 @@ TEST_F(Modifiers, RemovedThingsAreForgotten) {
   ASSERT_NE(holding, nullptr);
   map->sellTower(beamer);
   EXPECT_EQ(Held<HoldAndTeleport>(holding), 0u);
-  EXPECT_EQ(holding->state, 1);
+  EXPECT_EQ(holding->state, UnitState::kWalking);
   for (BrimModifier* m : held->modifiers) EXPECT_EQ(m->owner, nullptr);
   Frame(0.1f, 15);  // through the teleport without its tower
   EXPECT_EQ(Held<HoldAndTeleport>(held), 0u);

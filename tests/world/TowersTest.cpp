@@ -59,31 +59,37 @@ class Towers : public worldtest::WorldTest {
 };
 
 TEST_F(Towers, CandidatesAndTargets) {
+  struct Placed {
+    int id;
+    float x, y, health;
+    UnitState state = UnitState::kWalking;
+  };
   struct Case {
     const char* what;
     int tower;
-    std::vector<std::vector<float>> units;  // id, x, y, health, state
+    std::vector<Placed> units;
     bool markSecond;
     bool ready;
     int expected;  // index of the chosen unit, -1 none
   } cases[] = {
-      {"on the range edge is out", 100, {{1, 100, 0, 100, 1}}, false, true, -1},
-      {"just inside", 100, {{1, 99.9f, 0, 100, 1}}, false, true, 0},
-      {"dying and fading are not candidates", 100, {{1, 10, 0, 100, 2}, {1, 10, 0, 100, 6}}, false, true, -1},
-      {"ground tower skips flyers", 100, {{2, 10, 0, 1, 1}, {1, 50, 0, 100, 1}}, false, true, 1},
-      {"air tower keeps to the flyers", 200, {{1, 10, 0, 1, 1}, {2, 80, 0, 90, 1}, {2, 60, 0, 50, 1}}, false, true, 2},
-      {"equal lowest health: the nearer", 100, {{1, 60, 0, 50, 1}, {1, 30, 0, 50, 1}, {1, 10, 0, 80, 1}}, false, true, 1},
-      {"equally near: the earlier", 100, {{1, 0, 30, 50, 1}, {1, 30, 0, 50, 1}}, false, true, 0},
-      {"the marked unit in range", 100, {{1, 10, 0, 10, 1}, {1, 50, 0, 90, 1}}, true, true, 1},
-      {"pre-aim: nearest, the mark ignored", 100, {{1, 150, 0, 10, 1}, {1, 120, 0, 90, 1}, {1, 199, 0, 1, 1}}, false, false, 1},
+      {"on the range edge is out", 100, {{1, 100, 0, 100}}, false, true, -1},
+      {"just inside", 100, {{1, 99.9f, 0, 100}}, false, true, 0},
+      {"dying and fading are not candidates", 100,
+       {{1, 10, 0, 100, UnitState::kDying}, {1, 10, 0, 100, UnitState::kFading}}, false, true, -1},
+      {"ground tower skips flyers", 100, {{2, 10, 0, 1}, {1, 50, 0, 100}}, false, true, 1},
+      {"air tower keeps to the flyers", 200, {{1, 10, 0, 1}, {2, 80, 0, 90}, {2, 60, 0, 50}}, false, true, 2},
+      {"equal lowest health: the nearer", 100, {{1, 60, 0, 50}, {1, 30, 0, 50}, {1, 10, 0, 80}}, false, true, 1},
+      {"equally near: the earlier", 100, {{1, 0, 30, 50}, {1, 30, 0, 50}}, false, true, 0},
+      {"the marked unit in range", 100, {{1, 10, 0, 10}, {1, 50, 0, 90}}, true, true, 1},
+      {"pre-aim: nearest, the mark ignored", 100, {{1, 150, 0, 10}, {1, 120, 0, 90}, {1, 199, 0, 1}}, false, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BrimTower* tower = Build(c.tower);
     std::vector<BrimUnit*> made;
     for (const auto& u : c.units) {
-      made.push_back(Unit(static_cast<int>(u[0]), u[1], u[2], u[3]));
-      made.back()->state = static_cast<int32_t>(u[4]);
+      made.push_back(Unit(u.id, u.x, u.y, u.health));
+      made.back()->state = u.state;
     }
     map->markedUnit = c.markSecond ? made[1] : nullptr;
     std::vector<BrimUnit*> candidates;
@@ -401,7 +407,7 @@ TEST_F(Towers, BeamShotIsNeverListedAndSellingFreesItsUnit) {
   tower->target = unit;
   tower->fire();
   EXPECT_TRUE(map->bullets->bullets.empty());
-  EXPECT_EQ(unit->state, 5);
+  EXPECT_EQ(unit->state, UnitState::kHeld);
   EXPECT_EQ(unit->health, 90.0f);
   ASSERT_NE(tower->beam, nullptr);
   EXPECT_EQ(map->particles.size(), 1u);

@@ -4,6 +4,7 @@
 #include <tinyxml2.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,7 +141,7 @@ TEST_F(Units, KillGoldWithTheEnemyCostBonus) {
   BrimUnit* unit = Spawn(1);
   unit->takeDamage(500.0f);
   Step(0.1f);
-  EXPECT_EQ(unit->state, 2);
+  EXPECT_EQ(unit->state, UnitState::kDying);
   EXPECT_EQ(map->score->gold, 12);
   EXPECT_EQ(map->score->killGold, 12);
   ASSERT_EQ(map->floatingIcons->icons.size(), 1u);
@@ -149,17 +150,20 @@ TEST_F(Units, KillGoldWithTheEnemyCostBonus) {
 }
 
 TEST_F(Units, DeathTable) {
+  constexpr UnitState D = UnitState::kDying;
+  constexpr UnitState F = UnitState::kFading;
+  constexpr std::nullopt_t gone = std::nullopt;
   struct Case {
     const char* what;
     int id;
     size_t deathFrames;
-    // state after each 0.1 s frame from the killing blow on; 0 once removed
-    std::vector<int> states;
+    // state after each 0.1 s frame from the killing blow on
+    std::vector<std::optional<UnitState>> states;
   } cases[] = {
       // two death frames at 10 fps: dying for 0.2 s, then fading for 1/1.5 s
-      {"frames", 1, 2, {2, 2, 6, 6, 6, 6, 6, 6, 6, 0}},
-      {"no death frames", 1, 0, {2, 0}},
-      {"fps 0", 6, 2, {2, 6, 6, 6, 6, 6, 6, 6, 0}},
+      {"frames", 1, 2, {D, D, F, F, F, F, F, F, F, gone}},
+      {"no death frames", 1, 0, {D, gone}},
+      {"fps 0", 6, 2, {D, F, F, F, F, F, F, F, gone}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,11 +175,11 @@ TEST_F(Units, DeathTable) {
     for (size_t i = 0; i < c.states.size(); ++i) {
       Step(0.1f);
       const bool present = !map->waves->units.empty();
-      if (c.states[i] == 0) {
+      if (!c.states[i]) {
         EXPECT_FALSE(present) << "frame " << i;
       } else {
         ASSERT_TRUE(present) << "frame " << i;
-        EXPECT_EQ(unit->state, c.states[i]) << "frame " << i;
+        EXPECT_EQ(unit->state, *c.states[i]) << "frame " << i;
       }
     }
     EXPECT_EQ(wave->entries.back()->state, 2);
@@ -185,13 +189,13 @@ TEST_F(Units, DeathTable) {
 
 TEST_F(Units, DamageIgnoredWhileDyingOrFading) {
   BrimUnit* unit = Spawn(1);
-  for (int state : {2, 6}) {
+  for (UnitState state : {UnitState::kDying, UnitState::kFading}) {
     unit->state = state;
     unit->health = 5.0f;
     unit->takeDamage(3.0f);
     EXPECT_EQ(unit->health, 5.0f);
   }
-  unit->state = 1;
+  unit->state = UnitState::kWalking;
   unit->invisibleTime = 3.0f;
   unit->takeDamage(3.0f);
   EXPECT_EQ(unit->health, 2.0f);
@@ -209,8 +213,8 @@ TEST_F(Units, ExplosionSparesDyingUnits) {
   for (BrimUnit* u : {bomber, near, dying, fading, far}) u->x = u->drawX = 200.0f;
   far->x = 251.0f;
   near->x = 250.0f;  // on the radius
-  dying->state = 2;
-  fading->state = 6;
+  dying->state = UnitState::kDying;
+  fading->state = UnitState::kFading;
   const float full = near->health;
   bomber->takeDamage(100.0f);
   map->updateUnits(0.0f);
@@ -273,13 +277,13 @@ TEST_F(Units, RaiseTable) {
     const char* what;
     float raiserX;
     float raiserSlow;
-    int raiserState;
+    UnitState raiserState;
     bool raised;
   } cases[] = {
-      {"in reach", 150.0f, 0.0f, 1, true},
-      {"out of reach", 250.0f, 0.0f, 1, false},
-      {"dying raiser", 150.0f, 0.0f, 2, false},
-      {"held in place", 150.0f, 50.0f, 5, false},
+      {"in reach", 150.0f, 0.0f, UnitState::kWalking, true},
+      {"out of reach", 250.0f, 0.0f, UnitState::kWalking, false},
+      {"dying raiser", 150.0f, 0.0f, UnitState::kDying, false},
+      {"held in place", 150.0f, 50.0f, UnitState::kHeld, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -296,10 +300,10 @@ TEST_F(Units, RaiseTable) {
     EXPECT_EQ(Count(39), c.raised ? 1u : 0u);
     if (c.raised) {
       BrimUnit* risen = map->waves->units.back();
-      EXPECT_EQ(risen->state, 4);
+      EXPECT_EQ(risen->state, UnitState::kCasting);
       EXPECT_FLOAT_EQ(risen->progress, 0.3f);
       EXPECT_EQ(risen->x, 100.0f);
-      EXPECT_EQ(raiser->state, 4);
+      EXPECT_EQ(raiser->state, UnitState::kCasting);
       // A raised unit is not raised again.
       risen->raiseDead();
       EXPECT_EQ(Count(39), 1u);

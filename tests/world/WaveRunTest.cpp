@@ -264,7 +264,7 @@ TEST_F(WaveRun, TheMarkedUnitIsLetGo) {
   map->running = 1;
   // Dying: no longer the player's mark.
   map->markedUnit = map->waves->units[0];
-  map->waves->units[0]->state = 2;
+  map->waves->units[0]->state = UnitState::kDying;
   map->update(0.0f);
   EXPECT_EQ(map->markedUnit, nullptr);
   // Removed: forgotten, and a beam on it keeps its last end.

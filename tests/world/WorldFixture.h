@@ -105,7 +105,7 @@ class WorldTest : public ::testing::Test {
     unit->y = unit->drawY = y;
     unit->health = health;
     unit->route.clear();
-    unit->state = 1;
+    unit->state = UnitState::kWalking;
     return unit;
   }
 

@@ -259,7 +259,7 @@ void BrimMap::update(float dt) {
   frameDt = dt;
   gameTime += s;
   if (enemySpotMarker != nullptr) enemySpotMarker->advance(dt);
-  if (markedUnit != nullptr && markedUnit->state == 2) markedUnit = nullptr;  // dying: no longer a target
+  if (markedUnit != nullptr && markedUnit->state == UnitState::kDying) markedUnit = nullptr;  // no longer a target
   if (contextMenu != nullptr) contextMenu->update(dt);
   if (selectedSpellButton != nullptr && spellTargetEmitter != nullptr) spellTargetEmitter->Update(s);
   if (activeButtonEmitter != nullptr) {

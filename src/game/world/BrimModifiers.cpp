@@ -50,9 +50,6 @@ void dropLevelEffect(BrimMap* map, BrimEffect* effect) {
   delete effect;
 }
 
-// Dead units (dying or fading) take no part in abilities: a cast would bring them back.
-bool isDead(const BrimUnit& unit) { return unit.state == 2 || unit.state == 6; }
-
 // A heal of a tenth of the unit's health, never above it.
 void heal(BrimUnit& unit) {
   const float max = unit.getMaxHealth();
@@ -194,7 +191,7 @@ void HoldAndTeleport::apply(BrimUnit* unit, float /*dt*/) {
   elapsed = 0.0f;
   duration = 0.5f;
   // A dead unit stays where it fell: walking again it would die, and pay, a second time.
-  if (isDead(*unit)) return;
+  if (unit->isDead()) return;
   unit->routeIndex = 0;
   unit->progress = 0.0f;
   unit->linkTime = 0.0f;
@@ -217,7 +214,7 @@ void HoldAndTeleport::apply(BrimUnit* unit, float /*dt*/) {
   if (record != nullptr && !record->straight && unit->route.size() >= 2)
     unit->linkLength = map->linkLength(map->findLink(map->findPoint(unit->route[0]), map->findPoint(unit->route[1])));
   // Every unit walks again, straight ones too.
-  unit->state = 1;
+  unit->state = UnitState::kWalking;
 }
 
 AbilityModifier::AbilityModifier(float p) : BrimModifier("", 0.0f, -1.0f, nullptr) {
@@ -226,7 +223,7 @@ AbilityModifier::AbilityModifier(float p) : BrimModifier("", 0.0f, -1.0f, nullpt
 }
 
 void HasteAreaModifier::apply(BrimUnit* unit, float /*dt*/) {
-  if (unit == nullptr || isDead(*unit)) return;
+  if (unit == nullptr || unit->isDead()) return;
   forUnitsNear(*unit, [](BrimUnit& other) {
     other.targetHaste = 2.0f;
     other.hasteTime = 5.0f;
@@ -235,10 +232,10 @@ void HasteAreaModifier::apply(BrimUnit* unit, float /*dt*/) {
 
 void HealerModifier::apply(BrimUnit* unit, float /*dt*/) {
   BrimMap* map = Game::getMap();
-  if (unit == nullptr || map == nullptr || unit->slow != 0.0f || isDead(*unit)) return;
+  if (unit == nullptr || map == nullptr || unit->slow != 0.0f || unit->isDead()) return;
   bool healed = false;
   forUnitsNear(*unit, [&](BrimUnit& other) {
-    if (isDead(other) || !(other.getMaxHealth() > other.health)) return;
+    if (other.isDead() || !(other.getMaxHealth() > other.health)) return;
     heal(other);
     auto* mark = new BrimAnimatedSprite(u"brim/mob_heal");
     mark->x = other.x;
@@ -248,26 +245,26 @@ void HealerModifier::apply(BrimUnit* unit, float /*dt*/) {
     healed = true;
   });
   if (healed) {
-    unit->state = 4;
+    unit->state = UnitState::kCasting;
     unit->animTime = 0.0f;
   }
 }
 
 void RegenModifier::apply(BrimUnit* unit, float /*dt*/) {
-  if (unit == nullptr || unit->slow != 0.0f || isDead(*unit) || !(unit->health < unit->getMaxHealth())) return;
+  if (unit == nullptr || unit->slow != 0.0f || unit->isDead() || !(unit->health < unit->getMaxHealth())) return;
   heal(*unit);
 }
 
 InvisibleModifier::InvisibleModifier(float p) : AbilityModifier(p) { tick = 100.0f; }
 
 void InvisibleModifier::apply(BrimUnit* unit, float /*dt*/) {
-  if (unit == nullptr || isDead(*unit)) return;
+  if (unit == nullptr || unit->isDead()) return;
   unit->invisibleTime = 2.0f;
   unit->alpha = 0.4f;
 }
 
 void InvisibleAreaModifier::apply(BrimUnit* unit, float /*dt*/) {
-  if (unit == nullptr || isDead(*unit)) return;
+  if (unit == nullptr || unit->isDead()) return;
   forUnitsNear(*unit, [](BrimUnit& other) {
     other.invisibleTime = 2.0f;
     other.alpha = 0.4f;
@@ -276,10 +273,10 @@ void InvisibleAreaModifier::apply(BrimUnit* unit, float /*dt*/) {
 
 void ShamanModifier::apply(BrimUnit* unit, float /*dt*/) {
   BrimMap* map = Game::getMap();
-  if (unit == nullptr || map == nullptr || unit->slow != 0.0f || isDead(*unit)) return;
+  if (unit == nullptr || map == nullptr || unit->slow != 0.0f || unit->isDead()) return;
   const UnitProto* record = unit->getProto();
   if (record == nullptr) return;
-  unit->state = 4;
+  unit->state = UnitState::kCasting;
   unit->animTime = 0.0f;
   map->modifiers.push_back(new ShamanPortal(*unit, record->ammoid));
 }

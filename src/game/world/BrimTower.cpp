@@ -152,7 +152,7 @@ void BrimTower::findUnitsInRange(std::vector<BrimUnit*>& out, int32_t extra) con
   const std::vector<BrimUnit*>& units = map->waves->units;
   for (uint32_t i : map->unitsWithin(x, y, radius)) {
     BrimUnit* unit = units[i];
-    if (unit->invisibleTime > 0.0f || unit->state == 2 || unit->state == 6) continue;
+    if (unit->invisibleTime > 0.0f || unit->isDead()) continue;
     const UnitProto* record = unit->getProto();
     if ((tier != nullptr && tier->air) || record == nullptr || !record->air) out.push_back(unit);
   }
@@ -387,7 +387,7 @@ void BrimTower::fire() {
   playTowerSound(tier);
   if (tier == nullptr || map == nullptr) return;
   if (tier->speed == -1.0f && tier->teleportEnemy) {
-    if (beam != nullptr || target->state == 5) return;
+    if (beam != nullptr || target->state == UnitState::kHeld) return;
     // Without a shot point the beam starts at the tower.
     float bx = setWidth / 2, by = setHeight, sx = 0, sy = 0;
     framePoint(tier, "base_point", 0, bx, by);
@@ -398,7 +398,7 @@ void BrimTower::fire() {
     }
     beam = new BrimBeamParticle(startX, startY, target, "t_line");
     map->particles.push_back(beam);
-    target->state = 5;
+    target->state = UnitState::kHeld;
     target->animTime = 0.0f;
     BrimBullet shot(this, target);
     target->onHit(&shot, true);
@@ -546,7 +546,7 @@ void BrimMap::sellTower(BrimTower* tower) {
   if (bullets != nullptr) bullets->removeTowerBullets(tower);
   modifiersForgetTower(*this, tower);
   if (holding) {
-    if (held != nullptr) held->state = 1;
+    if (held != nullptr) held->state = UnitState::kWalking;
     tower->beam->finish();
     tower->beam = nullptr;
   }

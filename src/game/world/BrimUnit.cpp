@@ -31,9 +31,12 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <set>
 #include <utility>
 #include <string>
+
+std::ostream& operator<<(std::ostream& out, UnitState state) { return out << stateCode(state); }
 
 namespace {
 
@@ -230,12 +233,12 @@ void BrimUnit::update(float dt) {
     alive = 0;
     return;
   }
-  if (health <= 0.0f && state != 2 && state != 6) {
+  if (health <= 0.0f && !isDead()) {
     die(record);
     return;
   }
-  if (record->speed - slow > 0.0f || state == 2 || state == 6) animTime += dt;
-  if (state == 2) {
+  if (record->speed - slow > 0.0f || isDead()) animTime += dt;
+  if (state == UnitState::kDying) {
     if (record->air) {
       corpseDrop += 80.0f * dt;
       corpseTurn += 50.0f * dt;
@@ -247,13 +250,13 @@ void BrimUnit::update(float dt) {
       return;
     }
     if (animTime >= framesTime(record, frames)) {
-      state = 6;
+      state = UnitState::kFading;
       fadeSpeed = -1.5f;
       animTime = record->fps > 0.0f ? static_cast<float>(frames - 1) / record->fps : 0.0f;
     }
     return;
   }
-  if (state == 6) {
+  if (state == UnitState::kFading) {
     if (fade <= 0.0f) {
       alive = 0;
       raiseDead();
@@ -261,26 +264,26 @@ void BrimUnit::update(float dt) {
     }
     return;
   }
-  if (state == 4) {
+  if (state == UnitState::kCasting) {
     // A cast without its frames is over at once.
     const size_t frames = playedFrames(record, "special");
     if (frames == 0 || animTime >= framesTime(record, frames)) {
       animTime = 0.0f;
-      state = 1;
+      state = UnitState::kWalking;
       playUnitSound(record->id, "special");
     }
   } else if (const size_t frames = playedFrames(record, "walk"); frames > 0 && animTime >= framesTime(record, frames)) {
     animTime = 0.0f;
   }
   removeInactiveModifiers(modifiers);
-  if (state == 4) return;
+  if (state == UnitState::kCasting) return;
   walk(dt, record);
 }
 
 void BrimUnit::die(const UnitProto* record) {
   BrimMap* map = Game::getMap();
   if (record->carrier && map != nullptr) map->spawnChildren(this, 3);
-  state = 2;
+  state = UnitState::kDying;
   playUnitSound(record->id, "die");
   const float cost = record->cost;
   const float bonus = map != nullptr ? map->enemyCostBonus : 0.0f;
@@ -304,7 +307,7 @@ void BrimUnit::die(const UnitProto* record) {
       const std::vector<BrimUnit*>& units = map->waves->units;
       for (size_t i = 0; i < units.size(); ++i) {
         BrimUnit* other = units[i];
-        if (!other->alive || other->state == 2) continue;
+        if (!other->alive || other->state == UnitState::kDying) continue;
         if (pointDistance(other->x, other->y, x, y) <= record->explodeRadius) other->takeDamage(record->explodeStr);
       }
     }
@@ -381,7 +384,7 @@ void BrimUnit::walk(float dt, const UnitProto* record) {
 }
 
 void BrimUnit::takeDamage(float amount) {
-  if (state == 2 || state == 6) return;
+  if (isDead()) return;
   healthBarTime = 2.5f;
   health -= amount;
   if (amount > 0.0f) {
@@ -425,14 +428,14 @@ void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
     if (immune) {
       if (map->floatingIcons != nullptr) map->floatingIcons->add(drawX, drawY - 20.0f, 2);
       // No teleport will let a held unit go: it walks on.
-      if (tier->teleportEnemy && state == 5) state = 1;
+      if (tier->teleportEnemy && state == UnitState::kHeld) state = UnitState::kWalking;
       return;
     }
   }
   // The effects of the tier; the first four only when the unit takes them.
-  if (tier->teleportEnemy && !offerModifier(new HoldAndTeleport(3.0f, tower)) && state == 5) {
+  if (tier->teleportEnemy && !offerModifier(new HoldAndTeleport(3.0f, tower)) && state == UnitState::kHeld) {
     // Refused, nothing will ever let it go: it walks on.
-    state = 1;
+    state = UnitState::kWalking;
   }
   if (tier->dot) offerModifier(new DotModifier("health", 0.5f, 2.0f, tower, 0.9f));
   if (tier->stun) offerModifier(new StunModifier("speed", 0.5f, 3.0f, tower));
@@ -456,7 +459,7 @@ void BrimUnit::raiseDead() {
   const std::vector<BrimUnit*>& units = map->waves->units;
   for (size_t i = 0; i < units.size() && raiser == nullptr; ++i) {
     BrimUnit* other = units[i];
-    if (other == this || other->state == 2) continue;
+    if (other == this || other->state == UnitState::kDying) continue;
     const UnitProto* record = other->getProto();
     if (record == nullptr || !record->raiseDead) continue;
     // A raiser held in place raises nobody, as held units are no targets either.
@@ -470,10 +473,10 @@ void BrimUnit::raiseDead() {
   if (raised == nullptr) return;
   takeOverWalk(*raised, *this);
   raised->progress = progress;
-  raised->state = 4;
+  raised->state = UnitState::kCasting;
   raised->animTime = 0.0f;
-  if (raiser->state != 4) {
-    raiser->state = 4;
+  if (raiser->state != UnitState::kCasting) {
+    raiser->state = UnitState::kCasting;
     raiser->animTime = 0.0f;
   }
 }

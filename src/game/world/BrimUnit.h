@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,19 @@ class BrimFrameEntry;
 class BrimModifier;
 class BrimTower;
 struct BrimWaveUnitEntry;
+
+// What a unit is doing; the numbers are the game's own.
+enum class UnitState : int32_t {
+  kWalking = 1,
+  kDying = 2,
+  kCasting = 4,  // the "special" animation; the unit stands still
+  kHeld = 5,     // in a teleporting tower's beam
+  kFading = 6,   // after the death animation
+};
+
+constexpr int32_t stateCode(UnitState state) { return static_cast<int32_t>(state); }
+
+std::ostream& operator<<(std::ostream& out, UnitState state);
 
 // One enemy on the map, made when its wave entry comes due. What it needs to appear: its
 // record, health and sprite extent, where it appeared and the route it is to walk.
@@ -62,6 +76,10 @@ class BrimUnit {
   // The modifiers the tower placed go.
   void removeModifiersOf(const BrimTower* tower);
 
+  // Dying or fading out: no longer a target, and takes no part in abilities (a cast would
+  // bring it back).
+  bool isDead() const { return state == UnitState::kDying || state == UnitState::kFading; }
+
   // Frames of a group of the record's sprite set.
   static size_t groupFrames(const UnitProto* record, const char* group);
 
@@ -80,7 +98,7 @@ class BrimUnit {
   float invisibleTime = 0.0f;
   float setWidth = 0.0f;
   float setHeight = 0.0f;
-  int32_t state = 1;  // 1 walking, 2 dying, 4 casting, 5 held, 6 fading
+  UnitState state = UnitState::kWalking;
   int32_t alive = 1;
   bool reachedGoal = false;
   float layer = 0.0f;

@@ -36,14 +36,14 @@ math::Point4 colorFromARGB(uint32_t packed) {
 const char* BrimUnit::drawGroup(const UnitProto* record) const {
   const bool hard = record->ice || record->stone;
   switch (state) {
-    case 1:
+    case UnitState::kWalking:
       return "walk";
-    case 2:
-    case 6:  // the last death frame, fading
+    case UnitState::kDying:
+    case UnitState::kFading:  // the last death frame, fading
       return "death";
-    case 4:
+    case UnitState::kCasting:
       return "special";
-    case 5:
+    case UnitState::kHeld:
       return hard ? "walk" : "death";
     default:
       return nullptr;
@@ -53,9 +53,9 @@ const char* BrimUnit::drawGroup(const UnitProto* record) const {
 size_t BrimUnit::drawFrame(const UnitProto* record, size_t frames) const {
   if (frames == 0) return 0;
   size_t n;
-  if (state == 5 && !(record->ice || record->stone)) {
+  if (state == UnitState::kHeld && !(record->ice || record->stone)) {
     n = static_cast<size_t>(drawRandom01() + 0.5f) + 1;  // the held unit shakes
-  } else if (state == 6) {
+  } else if (state == UnitState::kFading) {
     n = frames - 1;
   } else {
     const float t = record->fps > 0.0f ? std::floor(animTime * record->fps) : 0.0f;
@@ -140,7 +140,7 @@ bool BrimUnit::healthBar(float& redWidthShare, float& greenShare, float& barAlph
   const float maximum = getMaxHealth();
   // A copy: drawing leaves the unit's health as it is.
   const float shown = health < 0.0f ? 0.0f : health;
-  if (!(healthBarTime > 0.0f) || shown == maximum || shown == 0.0f || state == 2 || state == 6) return false;
+  if (!(healthBarTime > 0.0f) || shown == maximum || shown == 0.0f || isDead()) return false;
   barAlpha = healthBarTime < 0.5f ? healthBarTime * 2.0f : 1.0f;
   redWidthShare = 1.0f;
   greenShare = maximum > 0.0f ? shown / maximum : 0.0f;
