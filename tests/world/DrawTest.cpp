@@ -251,21 +251,21 @@ TEST_F(Drawing, TowerDirectionsAndFrames) {
   BrimTower tower;
   tower.setRecord(map->protoDatabase->findProto(200));
   tower.heading = 90.0f;
-  tower.state = 0;
+  tower.state = TowerState::kIdle;
   EXPECT_EQ(tower.currentFrame()->tag, ":92");
-  tower.state = 3;
+  tower.state = TowerState::kFiring;
   tower.animTime = 0.25f;
   EXPECT_EQ(tower.currentFrame()->tag, ":94");
 
   Dress(100, {"idle", "blast"}, 3);
   BrimTower plain;
   plain.setRecord(map->protoDatabase->findProto(100));
-  plain.state = 0;
+  plain.state = TowerState::kIdle;
   plain.animTime = 0.5f;  // past the idle length: frame 0
   EXPECT_EQ(plain.currentFrame()->tag, "idle:0");
-  plain.state = 3;
+  plain.state = TowerState::kFiring;
   EXPECT_EQ(plain.currentFrame()->tag, "blast:2");
-  plain.state = 7;
+  plain.state = TowerState::kArcReload;
   plain.animTime = 0.3f;
   EXPECT_EQ(plain.currentFrame()->tag, "blast:2");
 }
@@ -276,7 +276,7 @@ TEST_F(Drawing, TowerPlacement) {
   tower.setRecord(map->protoDatabase->findProto(100));  // a 20 x 40 set
   tower.anchorX = 300.0f;
   tower.anchorY = 400.0f;
-  tower.state = 0;
+  tower.state = TowerState::kIdle;
   const BrimFrameEntry* frame = tower.currentFrame();
   float ox = 0, oy = 0;
   // Without a base point: the set's middle and bottom on the anchor.

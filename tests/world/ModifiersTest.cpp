@@ -294,7 +294,7 @@ TEST_F(Modifiers, TeleportTimeline) {
   EXPECT_EQ(unit->state, UnitState::kWalking);
   EXPECT_EQ(unit->spawnPoint, map->findPoint(1));
   EXPECT_FLOAT_EQ(unit->linkLength, map->linkLength(map->findLink(map->findPoint(1), map->findPoint(2))));
-  EXPECT_EQ(tower->state, 0);
+  EXPECT_EQ(tower->state, TowerState::kIdle);
   EXPECT_EQ(tower->target, nullptr);
   EXPECT_EQ(tower->beam, nullptr);
   EXPECT_EQ(teleport->unitPortal, nullptr);

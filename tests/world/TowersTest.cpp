@@ -129,7 +129,7 @@ TEST_F(Towers, Turning) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BrimTower* tower = Build(100);
-    tower->state = 1;
+    tower->state = TowerState::kSeeking;
     tower->heading = c.heading;
     tower->desiredHeading = c.desired;
     tower->update(c.dt);
@@ -150,7 +150,7 @@ TEST_F(Towers, SectorSnapThenFireAfterTheBlast) {
   ASSERT_EQ(map->bullets->bullets.size(), 1u);
   map->bullets->update(0.1f);
   EXPECT_EQ(unit->health, 90.0f);
-  EXPECT_EQ(tower->state, 0);
+  EXPECT_EQ(tower->state, TowerState::kIdle);
   EXPECT_FLOAT_EQ(tower->cooldownTimer, 1.0f);
 }
 
@@ -201,7 +201,7 @@ TEST_F(Towers, FiringTimeAndDebuff) {
     BrimUnit* unit = Unit(1, 0, 50);
     if (c.debuffer) Unit(7, 0, 90);
     tower->update(0.1f);  // aligned: firing starts
-    ASSERT_EQ(tower->state, 3);
+    ASSERT_EQ(tower->state, TowerState::kFiring);
     tower->update(0.1f);
     EXPECT_TRUE(map->bullets->bullets.empty());  // 3 frames at 10 fps: 0.3 s
     tower->update(0.1f);
@@ -247,7 +247,7 @@ TEST_F(Towers, IncomeTowerNeverAimsAndPaysItsShare) {
   tower->payIncome();  // no "income_mult": nothing, but the text is shown
   EXPECT_EQ(map->score->gold, gold);
   EXPECT_EQ(map->floatingIcons->icons.back()->text, u"+0");
-  EXPECT_EQ(tower->state, 3);
+  EXPECT_EQ(tower->state, TowerState::kFiring);
   BrimTower* paid = Build(600, 0, 0, "<param name=\"income_mult\" value=\"2\"/>");
   paid->payIncome();
   EXPECT_EQ(map->score->gold, gold + 10);
@@ -383,10 +383,10 @@ TEST_F(Towers, ArcShotMiddleAndReload) {
   BrimTower* tower = Build(400);
   BrimUnit* unit = Unit(1, 0, 100);
   tower->target = unit;
-  tower->state = 3;
+  tower->state = TowerState::kFiring;
   tower->update(0.0f);
   ASSERT_EQ(map->bullets->bullets.size(), 1u);
-  EXPECT_EQ(tower->state, 7);
+  EXPECT_EQ(tower->state, TowerState::kArcReload);
   EXPECT_EQ(tower->target, nullptr);
   BrimBullet* shot = map->bullets->bullets[0];
   shot->speed = 0.0f;  // no rise: the launch height stays
@@ -397,7 +397,7 @@ TEST_F(Towers, ArcShotMiddleAndReload) {
   // The middle of the curve stands 17.5 px above the launch height.
   EXPECT_FLOAT_EQ(shot->y, launchY - 17.5f);
   while (!map->bullets->bullets.empty()) map->bullets->update(0.25f);
-  EXPECT_EQ(tower->state, 0);
+  EXPECT_EQ(tower->state, TowerState::kIdle);
   EXPECT_LT(unit->health, 100.0f);
 }
 

@@ -88,7 +88,7 @@ class WorldTest : public ::testing::Test {
     BrimTower* tower = map->buildTower(map->protoDatabase->findProto(id), Spot(x, y, params));
     map->score->gold = gold;
     map->score->spentGold = spent;
-    tower->state = 0;
+    tower->state = TowerState::kIdle;
     return tower;
   }
 

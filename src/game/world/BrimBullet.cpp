@@ -259,8 +259,8 @@ void BrimBulletManager::update(float dt) {
       bullets[kept++] = bullet;
       continue;
     }
-    if (bullet->tower != nullptr && bullet->tower->state == 7) {
-      bullet->tower->state = 0;
+    if (bullet->tower != nullptr && bullet->tower->state == TowerState::kArcReload) {
+      bullet->tower->state = TowerState::kIdle;
       bullet->tower->animTime = 0.0f;
     }
     delete bullet;

@@ -197,7 +197,7 @@ void HoldAndTeleport::apply(BrimUnit* unit, float /*dt*/) {
   unit->linkTime = 0.0f;
   w9::SoundTags::Instance()->play(u"teleportEnemy");
   if (owner != nullptr) {
-    owner->state = 0;
+    owner->state = TowerState::kIdle;
     owner->target = nullptr;
     owner->clearTarget();
   }

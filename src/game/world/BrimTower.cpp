@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "Core/Render/ParticleEmitter.h"
@@ -31,6 +32,8 @@
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
+
+std::ostream& operator<<(std::ostream& out, TowerState state) { return out << stateCode(state); }
 
 namespace {
 
@@ -198,7 +201,7 @@ BrimUnit* BrimTower::chooseTarget(const std::vector<BrimUnit*>& candidates, Brim
 
 void BrimTower::clearTarget() {
   target = nullptr;
-  state = 0;
+  state = TowerState::kIdle;
   if (beam != nullptr) {
     beam->finish();
     beam = nullptr;  // the map deletes it once it stops playing
@@ -268,24 +271,24 @@ void BrimTower::update(float dt) {
     target = nullptr;
   } else if (!inRange.empty()) {
     target = chooseTarget(inRange, target, true);
-    if (state == 0) state = 4;
+    if (state == TowerState::kIdle) state = TowerState::kAiming;
   } else {
     std::vector<BrimUnit*> near;
     findUnitsInRange(near, 100);
     if (!near.empty()) {
       target = chooseTarget(near, target, false);
-      state = 4;
+      state = TowerState::kAiming;
     } else {
       if (target != nullptr) clearTarget();
-      if (state == 0) {
-        state = 1;
+      if (state == TowerState::kIdle) {
+        state = TowerState::kSeeking;
         desiredHeading = math::Random01() * 360.0f;
       }
     }
   }
   if (tier != nullptr && tier->strength == -1.0f) inRange.clear();
 
-  if (target != nullptr && state != 5 && state != 7) {
+  if (target != nullptr && state != TowerState::kBeamHold && state != TowerState::kArcReload) {
     const float dx = target->x - x;
     const float dy = target->y - y;
     const float p = std::atan2(dx, dy) * 180.0f / 3.1415927f + 90.0f;
@@ -294,10 +297,10 @@ void BrimTower::update(float dt) {
 
   // Turning, sector by sector.
   const auto aligned = [&] {
-    if (sectorOf(heading) != sectorOf(desiredHeading) || inRange.empty() || state != 4) return;
+    if (sectorOf(heading) != sectorOf(desiredHeading) || inRange.empty() || state != TowerState::kAiming) return;
     heading = desiredHeading;
     if (cooldownTimer == 0.0f) {
-      state = 3;
+      state = TowerState::kFiring;
       animTime = 0.0f;
     }
   };
@@ -318,49 +321,49 @@ void BrimTower::update(float dt) {
   }
 
   switch (state) {
-    case 9:
+    case TowerState::kResting:
       restTimer = std::max(0.0f, restTimer - dt);
-      if (restTimer <= 0.0f) state = 0;
+      if (restTimer <= 0.0f) state = TowerState::kIdle;
       break;
-    case 1:
+    case TowerState::kSeeking:
       if (sectorOf(heading) == sectorOf(desiredHeading)) {
-        state = 9;
+        state = TowerState::kResting;
         restTimer = 3.0f;
       }
       break;
-    case 0:
+    case TowerState::kIdle:
       if (tier != nullptr && !tier->rotating) {
         animTime += dt;
         if (animTime > framesTime(tier, "idle")) animTime = 0.0f;
       }
       break;
-    case 4:
+    case TowerState::kAiming:
       if (tier != nullptr && !tier->rotating && frames(baseRecord, "idle") > 0) {
         animTime += dt;
         if (animTime > framesTime(baseRecord, "idle")) animTime = 0.0f;
       }
       break;
-    case 3: {
+    case TowerState::kFiring: {
       animTime += dt;
       const bool rotating = tier != nullptr && tier->rotating;
       const float length = rotating ? (tier->fps > 0.0f ? 4.0f / tier->fps : 0.0f) : framesTime(tier, "blast");
       if (animTime < length) break;
       fire();
       if (rotating) {
-        state = 0;
+        state = TowerState::kIdle;
         animTime = 0.0f;
       } else if (tier != nullptr && tier->ammoid == 2003) {
-        state = 7;
+        state = TowerState::kArcReload;
         target = nullptr;
         animTime = framesTime(tier, "blast");
       } else {
         animTime = 0.0f;
-        state = tier != nullptr && tier->teleportEnemy ? 5 : 0;
+        state = tier != nullptr && tier->teleportEnemy ? TowerState::kBeamHold : TowerState::kIdle;
       }
       if (tier != nullptr) cooldownTimer = (tier->cooldown - boost->cooldown) * (debuffed ? 1.5f : 1.0f);
       break;
     }
-    case 5:
+    case TowerState::kBeamHold:
       // The animation time stands while the beam holds its unit.
       if (animTime > 0.2f && beam != nullptr) {
         beam->finish();
@@ -434,7 +437,7 @@ void BrimTower::upgrade(int32_t levelid, float price) {
   }
   chosenTier = levelid;
   animTime = 0.0f;
-  state = 0;
+  state = TowerState::kIdle;
   target = nullptr;
   rebuildModifiers();
   if (next->spriteSet != nullptr) {
@@ -464,7 +467,7 @@ void BrimTower::tierStep() {
     return;
   }
   animTime = 0.0f;
-  state = 0;
+  state = TowerState::kIdle;
 }
 
 void BrimTower::payIncome() {
@@ -481,7 +484,7 @@ void BrimTower::payIncome() {
       icon->text = u"+" + base::ToWideString(std::to_string(amount));
   }
   if (map->score != nullptr) map->score->addGold(amount);
-  state = 3;
+  state = TowerState::kFiring;
 }
 
 void BrimTower::rebuildModifiers() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,21 @@ class BrimFrameEntry;
 class BrimModifier;
 class BrimUnit;
 class SpotDef;
+
+// What a tower is doing; the numbers are the game's own (2, 6 and 8 are not used).
+enum class TowerState : int32_t {
+  kIdle = 0,
+  kSeeking = 1,  // turning to a random heading with nothing around
+  kFiring = 3,   // the firing animation
+  kAiming = 4,
+  kBeamHold = 5,   // after a shot of a teleporting tower
+  kArcReload = 7,  // after an arc shot, until its bullet finishes
+  kResting = 9,
+};
+
+constexpr int32_t stateCode(TowerState state) { return static_cast<int32_t>(state); }
+
+std::ostream& operator<<(std::ostream& out, TowerState state);
 
 // One tower on a build spot: finds units in range, turns to its target in 11.25-degree
 // sectors, plays its firing animation, fires, and waits out its cooldown.
@@ -75,7 +91,7 @@ class BrimTower {
   uint8_t boostedBySpell = 0;
   float setWidth = 0.0f;
   float setHeight = 0.0f;
-  int32_t state = 9;
+  TowerState state = TowerState::kResting;
   float x = 0.0f;
   float y = 0.0f;
   float anchorX = 0.0f;

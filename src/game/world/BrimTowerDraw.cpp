@@ -34,13 +34,13 @@ BrimFrameEntry* BrimTower::currentFrame() const {
     if (n > last) n = clampToLast ? last : 0;
     return (*g)[static_cast<size_t>(n)];
   };
-  if (tier->rotating && state != 7) {
+  if (tier->rotating && state != TowerState::kArcReload) {
     // The update keeps the direction frame; drawing only reads the heading.
     const int64_t base = static_cast<int64_t>(directionIndex(heading)) * 4;
-    return at(group(""), state == 3 ? base + t : base, true);
+    return at(group(""), state == TowerState::kFiring ? base + t : base, true);
   }
-  if (state == 3) return at(group("blast"), t, true);
-  if (state == 7) return at(group("blast"), t - 1, true);
+  if (state == TowerState::kFiring) return at(group("blast"), t, true);
+  if (state == TowerState::kArcReload) return at(group("blast"), t - 1, true);
   return at(group("idle"), t, false);
 }
 
