@@ -790,6 +790,14 @@ HRESULT GLDevice::Present(const Rect*, const Rect*, WindowHandle, const void*) {
     // Row 0 of the back buffer is the top of the window.
     glBlitFramebuffer(0, 0, static_cast<GLint>(mPp.BackBufferWidth), static_cast<GLint>(mPp.BackBufferHeight), 0, h, w,
                       0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  } else {
+    // The window's own framebuffer has alpha, and a compositor may blend the window by it:
+    // what is shown is opaque, as it was through the copy to a window without alpha.
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   }
   SDL_GL_SwapWindow(target);
   FollowWindow();
