@@ -373,11 +373,11 @@ TEST(Devil, BrokenPicturesFailAndLeaveNoErrorBehind) {
 }
 
 // Decoding leaves nothing behind: levels decode their pictures anew on every start, so
-// whatever one decode kept would pile up over a long game.
+// whatever one decode kept would pile up over a long game. (A TGA: the library decodes it.)
 TEST(Devil, ManyDecodesKeepTheHeapWhereItWas) {
-  const std::string png = imagetest::WritePng(2, 2, {0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFFFFFFFF});
+  const std::string tga = imagetest::WriteTga(2, 2, {0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFFFFFFFF}, false);
   auto decode = [&] {
-    auto d = Decode(png, u".png");
+    auto d = Decode(tga, u".tga");
     ASSERT_TRUE(d->data);
     ASSERT_EQ(d->fill, CX_OK);
   };
