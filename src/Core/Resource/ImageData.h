@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Resource/PngPixels.h"
 #include "files/ImageContainer.h"
 #include "files/Stream.h"
 #include "foundation/Result.h"
@@ -80,7 +81,7 @@ class ImageDataDevil : public ImageData {
   CXResultEnum ReadHeader(base::Stream* stream, const char16_t* extension) override;
   CXResultEnum ReadPixels(int32_t pitch, void* bits, HitMask* mask) override;
   // After the header: the pixels were decoded here, not by the library.
-  bool DecodedHere() const { return mPixels != nullptr && mPixels == mOwnPixels.data(); }
+  bool DecodedHere() const { return mRows != nullptr || (mPixels != nullptr && mPixels == mOwnPixels.data()); }
 
  private:
   void Release();
@@ -91,6 +92,7 @@ class ImageDataDevil : public ImageData {
   uint8_t mHasImage = 0;
   const uint8_t* mPixels = nullptr;  // owned by DevIL's image, or mOwnPixels
   std::vector<uint8_t> mOwnPixels;   // R, G, B, A of a PNG decoded here
+  std::unique_ptr<PngRowReader> mRows;  // or its rows, decoded as they are read
   uint8_t mFlipped = 0;
 };
 

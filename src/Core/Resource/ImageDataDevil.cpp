@@ -510,6 +510,7 @@ ImageDataDevil::~ImageDataDevil() { Release(); }
 void ImageDataDevil::Release() {
   mPixels = nullptr;
   std::vector<uint8_t>().swap(mOwnPixels);
+  mRows.reset();
   if (mHasImage) {
     const ILuint name = mImageName;
     ilDeleteImages(1, &name);
@@ -535,13 +536,21 @@ CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* ex
   }
   // A plain PNG is decoded from the rows the check inflated, to the pixels the library
   // would give; any other goes to the library.
-  if (type == IL_PNG && png.plain && PngToRgba(png.layout, png.rows, mOwnPixels)) {
-    mWidth = static_cast<int32_t>(png.layout.width);
-    mHeight = static_cast<int32_t>(png.layout.height);
-    mBytesPerPixel = 4;
-    mFlipped = 0;
-    mPixels = mOwnPixels.data();
-    return CX_OK;
+  // Rows in one pass without a palette cannot fail to decode: they go straight to the
+  // texture when the pixels are read.
+  if (type == IL_PNG && png.plain) {
+    if (!png.layout.interlaced && png.layout.colour != 3) {
+      mRows = std::make_unique<PngRowReader>(png.layout, std::move(png.rows));
+    } else if (PngToRgba(png.layout, png.rows, mOwnPixels)) {
+      mPixels = mOwnPixels.data();
+    }
+    if (mRows || mPixels) {
+      mWidth = static_cast<int32_t>(png.layout.width);
+      mHeight = static_cast<int32_t>(png.layout.height);
+      mBytesPerPixel = 4;
+      mFlipped = 0;
+      return CX_OK;
+    }
   }
   std::vector<uint8_t>().swap(png.rows);
   std::vector<uint8_t>().swap(mOwnPixels);
@@ -593,7 +602,8 @@ CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* ex
 }
 
 CXResultEnum ImageDataDevil::ReadPixels(int32_t pitch, void* bits, HitMask* mask) {
-  if (mPixels == nullptr || bits == nullptr || pitch < 0 || static_cast<uint32_t>(pitch) < GetRowBytes()) {
+  if ((mPixels == nullptr && mRows == nullptr) || bits == nullptr || pitch < 0 ||
+      static_cast<uint32_t>(pitch) < GetRowBytes()) {
     Release();
     return CX_FAIL;
   }
@@ -603,7 +613,11 @@ CXResultEnum ImageDataDevil::ReadPixels(int32_t pitch, void* bits, HitMask* mask
   uint8_t* dst = static_cast<uint8_t*>(bits);
   for (uint32_t i = 0; i < h; ++i) {
     const uint32_t source = mFlipped ? h - 1 - i : i;
-    const uint8_t* in = mPixels + static_cast<size_t>(source) * w * bpp;
+    const uint8_t* in = mRows ? mRows->Next() : mPixels + static_cast<size_t>(source) * w * bpp;
+    if (in == nullptr) {
+      Release();
+      return CX_FAIL;
+    }
     uint8_t* out = dst + static_cast<size_t>(i) * static_cast<uint32_t>(pitch);
     for (uint32_t x = 0; x < w; ++x, in += bpp) {
       const uint8_t a = bpp == 4 ? in[3] : 255;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <utility>
 
 namespace render {
 
@@ -82,88 +83,137 @@ uint32_t Be16(std::string_view s, size_t at) {
 
 }  // namespace
 
-bool PngToRgba(const PngLayout& layout, std::vector<uint8_t>& rows, std::vector<uint8_t>& rgba) {
-  static const uint32_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
-  const uint32_t w = layout.width, h = layout.height, depth = layout.depth;
-  if (layout.colour > 6 || kChannels[layout.colour] == 0 || w == 0 || h == 0) return false;
-  const uint32_t channels = kChannels[layout.colour];
-  const size_t bitsPerPixel = static_cast<size_t>(channels) * depth;
-  const size_t bpp = bitsPerPixel < 8 ? 1 : bitsPerPixel / 8;  // the filters' byte distance
-  const size_t entries = layout.palette.size() / 3;
-  const std::string_view trns = layout.transparency;
-  // A grey or RGB value the transparency chunk makes see-through, at the file's depth.
-  const bool keyed = (layout.colour == 0 && trns.size() == 2) || (layout.colour == 2 && trns.size() == 6);
-  const uint32_t key[3] = {keyed ? Be16(trns, 0) : 0, keyed && trns.size() == 6 ? Be16(trns, 2) : 0,
-                           keyed && trns.size() == 6 ? Be16(trns, 4) : 0};
+namespace {
 
-  rgba.assign(static_cast<size_t>(w) * h * 4, 0);
+// What every row of a picture shares.
+struct RowFormat {
+  uint32_t channels, depth, colour;
+  size_t bitsPerPixel, bpp;  // bpp: the filters' byte distance
+  bool keyed;                // a grey or RGB value the transparency chunk makes see-through
+  uint32_t key[3];           // at the file's depth
+  std::string_view palette, transparency;
+  size_t entries;
+
+  // False for a layout no PNG has.
+  bool From(const PngLayout& layout) {
+    static const uint32_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    if (layout.colour > 6 || kChannels[layout.colour] == 0 || layout.width == 0 || layout.height == 0) return false;
+    channels = kChannels[layout.colour];
+    depth = layout.depth;
+    colour = layout.colour;
+    bitsPerPixel = static_cast<size_t>(channels) * depth;
+    bpp = bitsPerPixel < 8 ? 1 : bitsPerPixel / 8;
+    palette = layout.palette;
+    transparency = layout.transparency;
+    entries = palette.size() / 3;
+    keyed = (colour == 0 && transparency.size() == 2) || (colour == 2 && transparency.size() == 6);
+    key[0] = keyed ? Be16(transparency, 0) : 0;
+    key[1] = keyed && transparency.size() == 6 ? Be16(transparency, 2) : 0;
+    key[2] = keyed && transparency.size() == 6 ? Be16(transparency, 4) : 0;
+    return true;
+  }
+  size_t RowBytes(uint32_t pixels) const { return (pixels * bitsPerPixel + 7) / 8; }
+
+  // The n pixels of an unfiltered row as R, G, B, A, step bytes apart in out; false on a
+  // palette index without an entry.
+  bool Convert(const uint8_t* row, uint32_t n, uint8_t* out, size_t step) const {
+    if (depth == 8 && step == 4 && (colour == 6 || (colour == 2 && !keyed))) {
+      if (colour == 6) {
+        std::memcpy(out, row, static_cast<size_t>(n) * 4);
+      } else {
+        for (uint32_t i = 0; i < n; ++i, out += 4, row += 3) {
+          std::memcpy(out, row, 3);
+          out[3] = 255;
+        }
+      }
+      return true;
+    }
+    const Samples s(row, depth);
+    for (uint32_t i = 0; i < n; ++i, out += step) {
+      const size_t c = static_cast<size_t>(i) * channels;
+      switch (colour) {
+        case 0: {
+          const uint32_t g = s.Raw(c);
+          out[0] = out[1] = out[2] = s.Scale(g);
+          out[3] = keyed && g == key[0] ? 0 : 255;
+          break;
+        }
+        case 2: {
+          const uint32_t r = s.Raw(c), g = s.Raw(c + 1), b = s.Raw(c + 2);
+          out[0] = s.Scale(r);
+          out[1] = s.Scale(g);
+          out[2] = s.Scale(b);
+          out[3] = keyed && r == key[0] && g == key[1] && b == key[2] ? 0 : 255;
+          break;
+        }
+        case 3: {
+          const uint32_t index = s.Raw(c);
+          if (index >= entries) return false;
+          std::memcpy(out, palette.data() + index * 3, 3);
+          out[3] = index < transparency.size() ? static_cast<uint8_t>(transparency[index]) : 255;
+          break;
+        }
+        case 4:
+          out[0] = out[1] = out[2] = s.Byte(c);
+          out[3] = s.Byte(c + 1);
+          break;
+        default:
+          for (uint32_t k = 0; k < 4; ++k) out[k] = s.Byte(c + k);
+          break;
+      }
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+bool PngToRgba(const PngLayout& layout, std::vector<uint8_t>& rows, std::vector<uint8_t>& rgba) {
+  RowFormat f;
+  if (!f.From(layout)) return false;
+  const uint32_t w = layout.width, h = layout.height;
+  rgba.resize(static_cast<size_t>(w) * h * 4);
   size_t at = 0;
   for (const Pass& p : layout.interlaced ? std::span<const Pass>(kSevenPasses) : std::span<const Pass>(kOnePass)) {
     const uint32_t pw = w > p.x0 ? (w - p.x0 + p.dx - 1) / p.dx : 0;
     const uint32_t ph = h > p.y0 ? (h - p.y0 + p.dy - 1) / p.dy : 0;
     if (pw == 0 || ph == 0) continue;
-    const size_t rowBytes = (pw * bitsPerPixel + 7) / 8;
+    const size_t rowBytes = f.RowBytes(pw);
     const uint8_t* prior = nullptr;
     for (uint32_t j = 0; j < ph; ++j) {
-      if (rows.size() - at < rowBytes + 1) return false;
-      const uint8_t filter = rows[at];
+      if (rows.size() - at < rowBytes + 1 || rows[at] > 4) return false;
       uint8_t* row = rows.data() + at + 1;
-      if (filter > 4) return false;
-      Unfilter(filter, row, prior, rowBytes, bpp);
+      Unfilter(rows[at], row, prior, rowBytes, f.bpp);
       prior = row;
       at += rowBytes + 1;
-
       const uint32_t y = p.y0 + j * p.dy;
-      uint8_t* out = rgba.data() + (static_cast<size_t>(y) * w + p.x0) * 4;
-      const size_t step = static_cast<size_t>(p.dx) * 4;
-      if (depth == 8 && p.dx == 1 && (layout.colour == 6 || (layout.colour == 2 && !keyed))) {
-        if (layout.colour == 6) {
-          std::memcpy(out, row, rowBytes);
-        } else {
-          for (uint32_t i = 0; i < pw; ++i, out += 4, row += 3) {
-            std::memcpy(out, row, 3);
-            out[3] = 255;
-          }
-        }
-        continue;
-      }
-      const Samples s(row, depth);
-      for (uint32_t i = 0; i < pw; ++i, out += step) {
-        const size_t c = static_cast<size_t>(i) * channels;
-        switch (layout.colour) {
-          case 0: {
-            const uint32_t g = s.Raw(c);
-            out[0] = out[1] = out[2] = s.Scale(g);
-            out[3] = keyed && g == key[0] ? 0 : 255;
-            break;
-          }
-          case 2: {
-            const uint32_t r = s.Raw(c), g = s.Raw(c + 1), b = s.Raw(c + 2);
-            out[0] = s.Scale(r);
-            out[1] = s.Scale(g);
-            out[2] = s.Scale(b);
-            out[3] = keyed && r == key[0] && g == key[1] && b == key[2] ? 0 : 255;
-            break;
-          }
-          case 3: {
-            const uint32_t index = s.Raw(c);
-            if (index >= entries) return false;
-            std::memcpy(out, layout.palette.data() + index * 3, 3);
-            out[3] = index < trns.size() ? static_cast<uint8_t>(trns[index]) : 255;
-            break;
-          }
-          case 4:
-            out[0] = out[1] = out[2] = s.Byte(c);
-            out[3] = s.Byte(c + 1);
-            break;
-          default:
-            for (uint32_t k = 0; k < 4; ++k) out[k] = s.Byte(c + k);
-            break;
-        }
-      }
+      if (!f.Convert(row, pw, rgba.data() + (static_cast<size_t>(y) * w + p.x0) * 4, static_cast<size_t>(p.dx) * 4))
+        return false;
     }
   }
   return at == rows.size();
+}
+
+PngRowReader::PngRowReader(const PngLayout& layout, std::vector<uint8_t>&& rows)
+    : layout_(layout), transparency_(layout.transparency), rows_(std::move(rows)) {
+  layout_.palette = {};
+  layout_.transparency = transparency_;
+  out_.resize(static_cast<size_t>(layout.width) * 4);
+}
+
+const uint8_t* PngRowReader::Next() {
+  RowFormat f;
+  if (layout_.interlaced || layout_.colour == 3 || !f.From(layout_) || row_ >= layout_.height) return nullptr;
+  const size_t rowBytes = f.RowBytes(layout_.width);
+  const size_t at = static_cast<size_t>(row_) * (rowBytes + 1);
+  if (rows_.size() < at + rowBytes + 1 || rows_[at] > 4) return nullptr;
+  uint8_t* row = rows_.data() + at + 1;
+  Unfilter(rows_[at], row, row_ > 0 ? row - rowBytes - 1 : nullptr, rowBytes, f.bpp);
+  ++row_;
+  // 8-bit RGBA rows are the pixels as they stand.
+  if (f.colour == 6 && f.depth == 8) return row;
+  f.Convert(row, layout_.width, out_.data(), 4);
+  return out_.data();
 }
 
 }  // namespace render
