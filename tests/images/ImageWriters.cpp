@@ -35,35 +35,22 @@ void PngFlush(png_structp) {}
 }  // namespace
 
 std::string WritePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb, bool interlaced) {
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return std::string();
-  }
-  png_set_write_fn(png, &out, &PngWrite, &PngFlush);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  // Interlaced, every row is handed over once per pass; the library picks the pass's pixels.
-  const int passes = interlaced ? png_set_interlace_handling(png) : 1;
-  std::vector<uint8_t> row(width * 4);
-  for (int pass = 0; pass < passes; ++pass) {
-    for (uint32_t y = 0; y < height; ++y) {
-      for (uint32_t x = 0; x < width; ++x) {
-        const uint32_t v = argb[y * width + x];
-        row[x * 4 + 0] = R(v);
-        row[x * 4 + 1] = G(v);
-        row[x * 4 + 2] = B(v);
-        row[x * 4 + 3] = A(v);
-      }
-      png_write_row(png, row.data());
+  PngRaw p;
+  p.width = width;
+  p.height = height;
+  p.interlaced = interlaced;
+  for (uint32_t y = 0; y < height; ++y) {
+    std::vector<uint8_t> row(width * 4);
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t v = argb[y * width + x];
+      row[x * 4 + 0] = R(v);
+      row[x * 4 + 1] = G(v);
+      row[x * 4 + 2] = B(v);
+      row[x * 4 + 3] = A(v);
     }
+    p.rows.push_back(row);
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  return WritePngRaw(p);
 }
 
 std::string WritePngRaw(const PngRaw& p) {
@@ -103,6 +90,7 @@ std::string WritePngRaw(const PngRaw& p) {
   }
   if (p.gamma != 0) png_set_gAMA(png, info, p.gamma);
   png_write_info(png, info);
+  // Interlaced, every row is handed over once per pass; the library picks the pass's pixels.
   const int passes = p.interlaced ? png_set_interlace_handling(png) : 1;
   for (int pass = 0; pass < passes; ++pass)
     for (const std::vector<uint8_t>& row : p.rows) png_write_row(png, row.data());
