@@ -82,9 +82,9 @@ class Tutorial : public worldtest::ServicesTest, public ScreenPieces {
     std::string out;
     for (layer::Layer* child : board.GetLayer()->GetChildren()) {
       if (!out.empty()) out += " ";
-      if (child == t->pictureContainer) out += "pictures:" + std::to_string(child->GetChildren().size());
-      else if (child == t->textContainer) out += "texts:" + std::to_string(child->GetChildren().size());
-      else if (child == t->skipButton) out += "button";
+      if (child == t->pictureContainer.get()) out += "pictures:" + std::to_string(child->GetChildren().size());
+      else if (child == t->textContainer.get()) out += "texts:" + std::to_string(child->GetChildren().size());
+      else if (child == t->skipButton.get()) out += "button";
       else out += "?";
     }
     return out;

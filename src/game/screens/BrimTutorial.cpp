@@ -219,52 +219,47 @@ void BrimTutorial::Destroy() {
 }
 
 BrimTutorial::BrimTutorial() {
-  container = file::FileManager::Instance()->OpenImageContainer(u"brim/data/tutorial");
+  container.reset(file::FileManager::Instance()->OpenImageContainer(u"brim/data/tutorial"));
   BrimProgress* progress = tutorialProgress();
   enabled = progress != nullptr && progress->isTutorialEnabled() ? 1 : 0;
 
   steps = loadTutorialSteps(readFileToString(u"brim/tutorial.xml"));
-  textContainer = new layer::Layer();
-  pictureContainer = new layer::Layer();
+  textContainer = std::make_unique<layer::Layer>();
+  pictureContainer = std::make_unique<layer::Layer>();
   // The game is not held by a tutorial not made yet: only the stored steps start over.
   rewindStoredSteps();
 
-  file::ImageContainer* skip = file::FileManager::Instance()->OpenImageContainer(u"brim/data/tutorial/skip");
-  BrimFrameEntry* over = createFrameEntry(skip, u"button/b4_over");
-  BrimFrameEntry* normal = createFrameEntry(skip, u"button/b4_normal");
+  // Declared first, the container outlives the frames made from it.
+  std::unique_ptr<file::ImageContainer> skip(
+      file::FileManager::Instance()->OpenImageContainer(u"brim/data/tutorial/skip"));
+  std::unique_ptr<BrimFrameEntry> over(createFrameEntry(skip.get(), u"button/b4_over"));
+  std::unique_ptr<BrimFrameEntry> normal(createFrameEntry(skip.get(), u"button/b4_normal"));
   BrimFrameEntry none;
   // The button shows the frames' pictures: they stay with the tutorial.
   for (int i = 0; i < 2; ++i) {
-    BrimFrameEntry* f = i == 0 ? over : normal;
+    BrimFrameEntry* f = i == 0 ? over.get() : normal.get();
     if (f == nullptr) continue;
     skipImages[i] = f->image;
     f->ownsImage = false;
     f->visible = false;
   }
-  skipButton = new TutorialButton(over != nullptr ? *over : none, normal != nullptr ? *normal : none,
-                                  LocalStrings::Instance()->get(u"tutorial_skip_label"));
+  skipButton = std::make_unique<TutorialButton>(over != nullptr ? *over : none, normal != nullptr ? *normal : none,
+                                                LocalStrings::Instance()->get(u"tutorial_skip_label"));
   if (over != nullptr) skipButton->SetPosition(over->x + over->width / 2.0f, over->y + over->height / 2.0f);
-  delete over;
-  delete normal;
-  delete skip;
 }
 
 BrimTutorial::~BrimTutorial() {
   hide();
   for (TutorialStep* s : steps) delete s;
   steps.clear();
-  delete skipButton;
-  skipButton = nullptr;
+  skipButton.reset();
   for (render::Image*& image : skipImages) {
     delete image;
     image = nullptr;
   }
-  delete textContainer;
-  textContainer = nullptr;
-  delete pictureContainer;
-  pictureContainer = nullptr;
-  delete container;
-  container = nullptr;
+  textContainer.reset();
+  pictureContainer.reset();
+  container.reset();
   if (gTutorial == this) gTutorial = nullptr;
 }
 
@@ -296,15 +291,13 @@ void BrimTutorial::update(float dt) {
 void BrimTutorial::suspend() {
   savedVisible = visible;
   visible = 0;
-  for (layer::Layer* l : {static_cast<layer::Layer*>(textContainer), pictureContainer,
-                          static_cast<layer::Layer*>(skipButton)})
+  for (layer::Layer* l : {textContainer.get(), pictureContainer.get(), static_cast<layer::Layer*>(skipButton.get())})
     l->SetVisible(false);
 }
 
 void BrimTutorial::resume() {
   visible = savedVisible;
-  for (layer::Layer* l : {static_cast<layer::Layer*>(textContainer), pictureContainer,
-                          static_cast<layer::Layer*>(skipButton)})
+  for (layer::Layer* l : {textContainer.get(), pictureContainer.get(), static_cast<layer::Layer*>(skipButton.get())})
     l->SetVisible(true);
 }
 
@@ -353,19 +346,19 @@ void BrimTutorial::disable() {
 }
 
 void BrimTutorial::hide() {
-  for (layer::TextLayer* t : textLayers) {
-    detachLayer(t);
-    delete t;
+  for (std::unique_ptr<layer::TextLayer>& t : textLayers) {
+    detachLayer(t.get());
+    t.reset();
   }
   textLayers.clear();
-  for (layer::ImageLayer* p : pictures) {
-    detachLayer(p);
-    delete p;
+  for (std::unique_ptr<layer::ImageLayer>& p : pictures) {
+    detachLayer(p.get());
+    p.reset();
   }
   pictures.clear();
-  detachLayer(pictureContainer);
-  detachLayer(textContainer);
-  detachLayer(skipButton);
+  detachLayer(pictureContainer.get());
+  detachLayer(textContainer.get());
+  detachLayer(skipButton.get());
   visible = 0;
 }
 
@@ -380,9 +373,9 @@ void BrimTutorial::show(TutorialStep* step) {
   }
   GameWindow* board = GameWindow::current();
   if (layer::Layer* root = board != nullptr ? board->GetLayer() : nullptr) {
-    root->AddChild(pictureContainer);
-    root->AddChild(textContainer);
-    root->AddChild(skipButton);
+    root->AddChild(pictureContainer.get());
+    root->AddChild(textContainer.get());
+    root->AddChild(skipButton.get());
   }
   std::vector<std::u16string> names;
   // A step without a folder shows no pictures (the layout's root would list every step's).
@@ -394,20 +387,20 @@ void BrimTutorial::show(TutorialStep* step) {
   for (const std::u16string& name : names) {
     const base::ImageInfo* info = container->FindImageInfo(name);
     if (info == nullptr) continue;
-    if (render::Image* image = pictureLoader(container, name)) {
-      auto* picture = new layer::ImageLayer();
+    if (render::Image* image = pictureLoader(container.get(), name)) {
+      auto picture = std::make_unique<layer::ImageLayer>();
       picture->SetImage(image, true);
       picture->SetPosition(info->x, info->y);
-      pictures.push_back(picture);
-      pictureContainer->AddChild(picture);
+      pictureContainer->AddChild(picture.get());
+      pictures.push_back(std::move(picture));
       continue;
     }
     auto found = step->texts.find(name);
     const std::u16string text = found != step->texts.end() ? found->second : std::u16string();
-    auto* place = new layer::TextLayer(screenFont(GameWindow::kMain32_1), text, info->width, 0.0f, 2, 1);
+    auto place = std::make_unique<layer::TextLayer>(screenFont(GameWindow::kMain32_1), text, info->width, 0.0f, 2, 1);
     place->SetAlignment(2, 2);
     place->SetPosition(info->x + info->width / 2.0f, info->y + info->height / 2.0f);
-    textLayers.push_back(place);
-    textContainer->AddChild(place);
+    textContainer->AddChild(place.get());
+    textLayers.push_back(std::move(place));
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,12 +112,12 @@ class BrimTutorial {
   uint8_t savedVisible = 0;
   uint8_t enabled = 0;
   uint8_t visible = 0;  // a step is up and the skip button takes presses
-  file::ImageContainer* container = nullptr;  // owned: "brim/data/tutorial"
-  std::vector<layer::ImageLayer*> pictures;   // owned, of the shown step
-  std::vector<layer::TextLayer*> textLayers;  // owned, of the shown step
-  layer::Layer* pictureContainer = nullptr;   // owned
-  layer::Layer* textContainer = nullptr;      // owned
-  TutorialButton* skipButton = nullptr;       // owned
+  std::unique_ptr<file::ImageContainer> container;  // "brim/data/tutorial"
+  std::vector<std::unique_ptr<layer::ImageLayer>> pictures;  // of the shown step
+  std::vector<std::unique_ptr<layer::TextLayer>> textLayers;  // of the shown step
+  std::unique_ptr<layer::Layer> pictureContainer;
+  std::unique_ptr<layer::Layer> textContainer;
+  std::unique_ptr<TutorialButton> skipButton;
   render::Image* skipImages[2] = {nullptr, nullptr};  // owned; the button only shows them
 
   // What reached the tutorial, for the checks of the event posters: the latest events
