@@ -95,7 +95,7 @@ TEST_F(ButtonsTest, HitEdgesPressAndOffset) {
   button.xOffset = 0;
   button.press(150, 220);
   EXPECT_EQ(button.state, 1);
-  EXPECT_EQ(button.frame(), button.pressedFrame);
+  EXPECT_EQ(button.frame(), button.pressedFrame.get());
   button.release(0, 0);
   EXPECT_EQ(button.state, 0);
   button.press(0, 0);

@@ -69,7 +69,7 @@ TEST_F(Pause, EmblemIsDrawnOverTheButtons) {
   HUDIngameMenu menu;
   give(menu.frames[0], "emblem");
   give(menu.frames[1], "back");
-  for (HUDButtonOver* b : menu.captioned) give(b->normalFrame, "button");
+  for (HUDButtonOver* b : menu.captioned) give(b->normalFrame.get(), "button");
   auto frame = [&] {
     render.draws.clear();
     render.Frame([&] {

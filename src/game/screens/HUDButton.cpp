@@ -78,13 +78,13 @@ HUDButtonOver::HUDButtonOver(file::ImageContainer* container, const std::u16stri
     labelRect[2] = labelInfo->width;
     labelRect[3] = labelInfo->height;
   }
-  normalFrame = styleFrame(container, pos, u"button/" + style + u"_normal");
-  pressedFrame = styleFrame(container, pos, u"button/" + style + u"_over");
+  normalFrame.reset(styleFrame(container, pos, u"button/" + style + u"_normal"));
+  pressedFrame.reset(styleFrame(container, pos, u"button/" + style + u"_over"));
 }
 
 HUDButtonOver::~HUDButtonOver() {
-  delete normalFrame;
-  delete pressedFrame;
+  normalFrame.reset();
+  pressedFrame.reset();
 }
 
 bool HUDButtonOver::hitTest(int32_t x, int32_t y) {
@@ -128,10 +128,10 @@ HUDLayerButton::HUDLayerButton(const BrimFrameEntry& normal, const BrimFrameEntr
     imageWidth = static_cast<float>(normalImage->GetWidth());
     imageHeight = static_cast<float>(normalImage->GetHeight());
   }
-  normalLayer = new layer::ImageLayer();
+  normalLayer = std::make_unique<layer::ImageLayer>();
   normalLayer->SetImage(normalImage, false);
   normalLayer->SetPosition(-imageWidth / 2.0f, -imageHeight / 2.0f);
-  secondLayer = new layer::ImageLayer();
+  secondLayer = std::make_unique<layer::ImageLayer>();
   secondLayer->SetImage(secondImage, false);
   float sw = second.width;
   float sh = second.height;
@@ -140,17 +140,17 @@ HUDLayerButton::HUDLayerButton(const BrimFrameEntry& normal, const BrimFrameEntr
     sh = static_cast<float>(secondImage->GetHeight());
   }
   secondLayer->SetPosition(-sw / 2.0f, -sh / 2.0f);
-  textLayer = new layer::TextLayer(screenFont(GameWindow::kMain42_3), caption, 400.0f, 0.0f, 2, 1);
+  textLayer = std::make_unique<layer::TextLayer>(screenFont(GameWindow::kMain42_3), caption, 400.0f, 0.0f, 2, 1);
   textLayer->SetAlignment(2, 2);
-  AddChild(normalLayer);
-  AddChild(secondLayer);
-  AddChild(textLayer);
+  AddChild(normalLayer.get());
+  AddChild(secondLayer.get());
+  AddChild(textLayer.get());
 }
 
 HUDLayerButton::~HUDLayerButton() {
-  delete textLayer;
-  delete secondLayer;
-  delete normalLayer;
+  textLayer.reset();
+  secondLayer.reset();
+  normalLayer.reset();
 }
 
 bool HUDLayerButton::hitTestButton(int32_t x, int32_t y) const {

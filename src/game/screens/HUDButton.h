@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Core/Resource/ResourceHandle.h"
@@ -82,10 +83,10 @@ class HUDButtonOver : public HUDButton {
   void release(int32_t /*x*/, int32_t /*y*/) override { state = 0; }
   void move(int32_t x, int32_t y) override { hover = hitTest(x, y) ? 1 : 0; }
 
-  BrimFrameEntry* frame() const { return state == 1 ? pressedFrame : normalFrame; }
+  BrimFrameEntry* frame() const { return state == 1 ? pressedFrame.get() : normalFrame.get(); }
 
-  BrimFrameEntry* normalFrame = nullptr;   // owned
-  BrimFrameEntry* pressedFrame = nullptr;  // owned
+  std::unique_ptr<BrimFrameEntry> normalFrame;
+  std::unique_ptr<BrimFrameEntry> pressedFrame;
   uint8_t hasLabel = 0;
 };
 
@@ -106,9 +107,9 @@ class HUDLayerButton : public layer::Layer {
 
   render::Image* normalImage = nullptr;
   render::Image* secondImage = nullptr;
-  layer::ImageLayer* normalLayer = nullptr;  // children, owned
-  layer::ImageLayer* secondLayer = nullptr;
-  layer::TextLayer* textLayer = nullptr;
+  std::unique_ptr<layer::ImageLayer> normalLayer;  // children
+  std::unique_ptr<layer::ImageLayer> secondLayer;
+  std::unique_ptr<layer::TextLayer> textLayer;
   uint8_t hovered = 0;
   float scale = 1.0f;
   // The normal image's size, as the layout gives it.
