@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t lines = 1;
   for (char c : text) lines += c == '\n' ? 1 : 0;
   if (sheet.rows.size() > lines) __builtin_trap();
-  for (const SpellSheetRow* row : sheet.rows) {
+  for (const std::unique_ptr<SpellSheetRow>& row : sheet.rows) {
     const SpellSheetRow* found = sheet.findById(row->spellId);
     if (found == nullptr || found->spellId != row->spellId) __builtin_trap();
     if (row->image1 != nullptr || row->image2 != nullptr) __builtin_trap();  // nothing to load from

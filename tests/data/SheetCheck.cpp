@@ -222,7 +222,7 @@ TEST_F(Sheets, CrLfCopiesReadLikeTheSheets) {
          SpellSheet sheet;
          sheet.loadText(text);
          std::string out;
-         for (const SpellSheetRow* r : sheet.rows)
+         for (const std::unique_ptr<SpellSheetRow>& r : sheet.rows)
            out += std::to_string(r->recordId) + ";" + base::ToNarrowString(r->imagePath1) + ";" +
                   base::ToNarrowString(r->imagePath2) + ";" + std::to_string(r->spellId) + ";" +
                   std::to_string(r->gemPrice) + "\n";

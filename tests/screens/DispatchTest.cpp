@@ -72,9 +72,9 @@ class Dispatch : public screenstest::ScreensTest {
       auto* row = new SpellSheetRow();
       row->spellId = id;
       row->recordId = 600 + id;
-      row->image1 = new render::Image();
+      row->image1 = std::make_unique<render::Image>();
       row->image1->SetTextureRegion(nullptr, 70, 70, render::AtlasRect());
-      map.spellSheet->rows.push_back(row);
+      map.spellSheet->rows.emplace_back(row);
     }
     map.unlockTable = std::make_unique<BrimUnlockTable>(std::string());
     map.mode = 3;

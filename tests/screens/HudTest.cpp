@@ -149,9 +149,9 @@ TEST_F(HudStack, RoutingAndTheTopWindowsAnswer) {
   // One spell button in the slot, with a 70-pixel ready picture.
   map.spellSheet = std::make_unique<SpellSheet>();
   auto* row = new SpellSheetRow();
-  row->image1 = new render::Image();
+  row->image1 = std::make_unique<render::Image>();
   row->image1->SetTextureRegion(nullptr, 70, 70, render::AtlasRect());
-  map.spellSheet->rows.push_back(row);
+  map.spellSheet->rows.emplace_back(row);
   map.unlockTable = std::make_unique<BrimUnlockTable>(std::string());
   map.mode = 3;  // hardcore allows every spell
   hud->addSpellButton(0);
@@ -307,9 +307,9 @@ class SpellButtons : public worldtest::ServicesTest {
       row->spellId = id;
       row->recordId = 500 + id;
       row->gemPrice = 15;
-      row->image1 = new render::Image();
+      row->image1 = std::make_unique<render::Image>();
       row->image1->SetTextureRegion(nullptr, 140, 70, render::AtlasRect());  // drawn 70 wide
-      map.spellSheet->rows.push_back(row);
+      map.spellSheet->rows.emplace_back(row);
     }
     map.hud = std::make_unique<HUD>();
     map.hud->setFactory(new FakeScreens(&journal));

@@ -53,7 +53,7 @@ SpellSheetRow* HUDSpellButton::row() const {
 
 bool HUDSpellButton::hitTest(int32_t x, int32_t y) {
   SpellSheetRow* r = row();
-  render::Image* ready = r != nullptr ? usable(r->image1) : nullptr;
+  render::Image* ready = r != nullptr ? usable(r->image1.get()) : nullptr;
   if (ready == nullptr) return false;
   const float w = static_cast<float>(ready->GetWidth());
   const float h = static_cast<float>(ready->GetHeight());
@@ -152,9 +152,9 @@ void HUDSpellButton::update(float dt) {
 
 void HUDSpellButton::draw(render::Graphics* graphics) {
   SpellSheetRow* r = row();
-  render::Image* ready = r != nullptr ? usable(r->image1) : nullptr;
+  render::Image* ready = r != nullptr ? usable(r->image1.get()) : nullptr;
   if (graphics == nullptr || ready == nullptr) return;
-  render::Image* grey = usable(r->image2);
+  render::Image* grey = usable(r->image2.get());
   BrimMap* map = Game::getMap();
   if (time > 0.0f) {
     const int32_t w1 = ready->GetWidth();

@@ -9,14 +9,14 @@
 #include "game/world/TextUtils.h"
 
 SpellSheetRow::~SpellSheetRow() {
-  delete image1;
-  delete image2;
+  image1.reset();
+  image2.reset();
 }
 
 SpellSheet::~SpellSheet() { clear(); }
 
 void SpellSheet::clear() {
-  for (SpellSheetRow* row : rows) delete row;
+  for (std::unique_ptr<SpellSheetRow>& row : rows) row.reset();
   rows.clear();
 }
 
@@ -60,7 +60,7 @@ void SpellSheet::loadText(const std::string& source) {
     const std::vector<std::string> f = fieldsOf(line);
     if (f[0] == "#") continue;
     auto field = [&f](size_t i) { return i < f.size() ? f[i] : std::string(); };
-    auto* row = new SpellSheetRow();
+    auto row = std::make_unique<SpellSheetRow>();
     if (f.size() > 1) recordId = std::atoi(f[1].c_str());
     if (f.size() > 4) spellId = std::atoi(f[4].c_str());
     row->recordId = recordId;
@@ -68,14 +68,14 @@ void SpellSheet::loadText(const std::string& source) {
     row->imagePath2 = base::ToWideString(field(3));
     row->spellId = spellId;
     row->gemPrice = std::atoi(field(5).c_str());
-    row->image1 = loadByPath(row->imagePath1);
-    row->image2 = loadByPath(row->imagePath2);
-    rows.push_back(row);
+    row->image1.reset(loadByPath(row->imagePath1));
+    row->image2.reset(loadByPath(row->imagePath2));
+    rows.push_back(std::move(row));
   }
 }
 
 SpellSheetRow* SpellSheet::findById(int32_t spellId) const {
-  for (SpellSheetRow* row : rows)
-    if (row->spellId == spellId) return row;
+  for (const std::unique_ptr<SpellSheetRow>& row : rows)
+    if (row->spellId == spellId) return row.get();
   return nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,8 @@ struct SpellSheetRow {
   int32_t recordId = 0;
   int32_t spellId = 0;        // the spell button that casts it
   int32_t gemPrice = 0;       // an instant recharge
-  render::Image* image1 = nullptr;  // owned
-  render::Image* image2 = nullptr;  // owned
+  std::unique_ptr<render::Image> image1;
+  std::unique_ptr<render::Image> image2;
 };
 
 // The spell rows in file order: key;record id;ready image;grey image;spell id;gem price.
@@ -40,5 +41,5 @@ class SpellSheet {
   SpellSheetRow* findById(int32_t spellId) const;
   void clear();
 
-  std::vector<SpellSheetRow*> rows;  // owned
+  std::vector<std::unique_ptr<SpellSheetRow>> rows;
 };
