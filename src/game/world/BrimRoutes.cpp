@@ -130,13 +130,11 @@ float BrimMap::edgeWeight(const BrimPoint* a, const BrimPoint* b) const {
 }
 
 std::vector<int32_t> BrimMap::findPath(const BrimPoint* from, const BrimPoint* to) const {
-  auto* extractor = new MapExtractor();
-  auto* finder = new DijkstraPathFinder(extractor, this);
+  // The finder goes first, then the extractor it searched through.
+  auto extractor = std::make_unique<MapExtractor>();
+  auto finder = std::make_unique<DijkstraPathFinder>(extractor.get(), this);
   extractor->extract(*this);
-  std::vector<int32_t> route = finder->findRoute(from, to);
-  delete finder;
-  delete extractor;
-  return route;
+  return finder->findRoute(from, to);
 }
 
 BrimVec2 BrimMap::trajectoryPoint(const std::vector<BrimTrajectorySample>& samples,
