@@ -311,16 +311,37 @@ XML
 fi
 start "first run"
 
-# The start-up logos in their order, each skipped by a press as soon as it shows. A logo may
-# end on its own timer between the probe and the press (a slow machine, the sanitizer build),
-# so the press goes where the main menu has no button: it must not open the shop instead.
+# The start-up logos in their order, each skipped by a press as soon as it shows. A logo also
+# ends on its own timer (2.5 s), so on a slow machine (the sanitizer build) one may go by
+# unseen or end between the probe and the press: a later logo or the main menu is then what
+# comes, and the press goes where the main menu has no button (it must not open the shop).
 logos=$(awk '$1 ~ /^logo_/ { print $1 }' "$probe_table")
 [ -n "$logos" ] || fail "the probe table has no start-up logo"
 logo_press=(150 650)
-for logo in $logos; do
-  await 30 "$logo" "$logo"
-  click "${logo_press[@]}"
-done
+# press_logos <label prefix>: each logo still to come is pressed through once it shows.
+press_logos() {
+  local left=($logos) now key
+  logo_or_later() {
+    now=""
+    for key in "${left[@]}" main_menu; do
+      if shows "$key"; then now=$key; return 0; fi
+    done
+    return 1
+  }
+  while [ "${#left[@]}" -gt 0 ]; do
+    app_running || fail "$1${left[0]}: the program has ended"
+    wait_for 30 logo_or_later || { shot "$1${left[0]}-not-reached" || true; fail "$1${left[0]}: neither it nor the main menu shown within 30 s (seen: $seen)"; }
+    [ "$now" = main_menu ] && { say "$1the logos ended on their own before the last was pressed"; return 0; }
+    while [ "${left[0]}" != "$now" ]; do say "$1${left[0]}: ended on its own unseen"; left=("${left[@]:1}"); done
+    # The logo may end while the picture is taken: a black frame between logos is no fault here.
+    shot_number=$((shot_number + 1))
+    shot_quiet && cp "$peek" "$(printf '%s/%02d-%s.png' "$shots" "$shot_number" "$1$now")"
+    say "$1$now: shown"
+    click "${logo_press[@]}"
+    left=("${left[@]:1}")
+  done
+}
+press_logos ""
 
 await 60 "main menu" main_menu
 click_layer brim/main_menu button/b2_play/pos
@@ -455,10 +476,7 @@ check_log "the first run"
 
 # --- second run: the progress is kept -----------------------------------------------------------
 start "second run"
-for logo in $logos; do
-  await 30 "again $logo" "$logo"
-  click "${logo_press[@]}"
-done
+press_logos "again "
 await 60 "main menu, second run" main_menu
 # A size given from outside (no window manager stops a tool here) is put back; the clicks
 # that follow land on what is drawn.
