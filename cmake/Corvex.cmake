@@ -13,7 +13,7 @@ set(CORVEX_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/sanitizers)
 add_library(corvex_flags INTERFACE)
 target_compile_options(corvex_flags INTERFACE
   -Wall -Wextra -ffp-contract=off -fno-fast-math
-  $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Wold-style-cast>)
+  $<$<COMPILE_LANGUAGE:CXX>:-Wshadow -Wnon-virtual-dtor -Wold-style-cast>)
 # GCC 12 reports false -Wrestrict overlaps inside std::string at -O2/-O3, and use-after-free
 # through handles that share one count; the sanitizers of the dev build check the real thing.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

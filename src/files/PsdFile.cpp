@@ -24,22 +24,22 @@ std::string RecordName(const psd::LayerRecord& record) {
 
 PsdFileLayer::PsdFileLayer(psd::LayerRecord* r, const std::u16string& fullName, int32_t index_)
     : record(r) {
-  int32_t x = r->left;
-  int32_t y = r->top;
+  int32_t left = r->left;
+  int32_t top = r->top;
   int32_t w = r->width;
   int32_t h = r->height;
   uint8_t image = 1;
   if (fullName.find(u"|box") != std::u16string::npos) {
     image = 0;
   } else if (fullName.find(u"|center") != std::u16string::npos) {
-    x = static_cast<int32_t>(static_cast<int64_t>(x) + w / 2);
-    y = static_cast<int32_t>(static_cast<int64_t>(y) + h / 2);
+    left = static_cast<int32_t>(static_cast<int64_t>(left) + w / 2);
+    top = static_cast<int32_t>(static_cast<int64_t>(top) + h / 2);
     w = 0;
     h = 0;
     image = 0;
   }
   static_cast<base::ImageInfo&>(*this) =
-      base::ImageInfo(fullName, x, y, w, h, r->opacity, index_, image, uint8_t{1}, ImageScale());
+      base::ImageInfo(fullName, left, top, w, h, r->opacity, index_, image, uint8_t{1}, ImageScale());
 }
 
 PsdFile::PsdFile(const std::u16string& path, FileContainer* parent) : ImageContainer(path, parent) {

@@ -17,10 +17,10 @@ CXResultEnum ButtonMediator::Attach(Button* button, bool owned) {
   return CX_OK;
 }
 
-CXResultEnum ButtonMediator::ChangeState(int32_t state) {
-  if (mButton == nullptr || mButton->mVisualState == state) return CX_OK;
-  if (CXResultEnum r = SetVisualState(state); r != CX_OK) return r;
-  mButton->mVisualState = state;
+CXResultEnum ButtonMediator::ChangeState(int32_t visual) {
+  if (mButton == nullptr || mButton->mVisualState == visual) return CX_OK;
+  if (CXResultEnum r = SetVisualState(visual); r != CX_OK) return r;
+  mButton->mVisualState = visual;
   return CX_OK;
 }
 
@@ -39,18 +39,18 @@ CXResultEnum ButtonMediator::OnHiddenChanged(bool hidden) {
 
 CXResultEnum ButtonMediator::OnPress(const math::Point3& /*point*/, int32_t /*button*/) { return ChangeState(2); }
 
-CXResultEnum ButtonMediator::GetCaptureInfo(const math::Point3& point, layer::HitTarget& out) {
+CXResultEnum ButtonMediator::GetCaptureInfo(const math::Point3& at, layer::HitTarget& out) {
   out.widget = mButton;
   out.layer = mButton != nullptr ? mButton->GetLayer() : nullptr;
-  out.point = point;
+  out.point = at;
   out.parentRelative = true;
   return CX_OK;
 }
 
-CXResultEnum ButtonMediator::OnCapturedMouseUp(layer::HitTarget& target, const math::Point3& point,
+CXResultEnum ButtonMediator::OnCapturedMouseUp(layer::HitTarget& target, const math::Point3& at,
                                                int32_t button) {
   // The hover refresh inside recomputes the over flag from the cursor.
-  if (CXResultEnum r = WidgetListener::OnCapturedMouseUp(target, point, button); r != CX_OK) return r;
+  if (CXResultEnum r = WidgetListener::OnCapturedMouseUp(target, at, button); r != CX_OK) return r;
   if (mButton == nullptr) return CX_OK;
   if (mButton->IsOver()) {
     if (CXResultEnum r = ChangeState(1); r != CX_OK) return r;

@@ -66,14 +66,14 @@ CXResultEnum SableButton::Init(file::ImageContainer* container, const std::u16st
   return SetVisualState(0);
 }
 
-CXResultEnum SableButton::SetVisualState(int32_t state) {
+CXResultEnum SableButton::SetVisualState(int32_t visual) {
   layer::ImageLayer* normal = GetNormalImage();
   layer::ImageLayer* over = GetOverImage();
   if (normal == nullptr || over == nullptr) return CX_OK;
-  if (state == 0) {
+  if (visual == 0) {
     normal->SetInputEnabled(true);
     over->SetInputEnabled(false);
-  } else if (state == 1 || state == 2) {
+  } else if (visual == 1 || visual == 2) {
     over->SetInputEnabled(true);
     normal->SetInputEnabled(false);
   }
@@ -132,14 +132,14 @@ void SableSwitchButton::SetSelected(bool selected) {
   if (layer::ImageLayer* over = GetOverImage()) over->SetHitTestListener(listener);
 }
 
-CXResultEnum SableSwitchButton::SetVisualState(int32_t state) {
+CXResultEnum SableSwitchButton::SetVisualState(int32_t visual) {
   layer::ImageLayer* normal = GetNormalImage();
   layer::ImageLayer* over = GetOverImage();
   if (normal == nullptr || over == nullptr) return CX_OK;
-  if (state == 0) {
+  if (visual == 0) {
     normal->SetInputEnabled(true);
     over->SetInputEnabled(false);
-  } else if (state == 1 || state == 2) {
+  } else if (visual == 1 || visual == 2) {
     over->SetInputEnabled(true);
     normal->SetInputEnabled(false);
   }

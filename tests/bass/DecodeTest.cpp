@@ -50,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(All, WavFormats,
                                            FormatCase{"s24", 1, 24, false}, FormatCase{"s32", 1, 32, false},
                                            FormatCase{"f32", 3, 32, false}, FormatCase{"f64", 3, 64, false},
                                            FormatCase{"ext s16", 1, 16, true}, FormatCase{"ext f32", 3, 32, true}),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
+                         [](const auto& caseInfo) {
+                           std::string n = caseInfo.param.name;
                            for (char& ch : n)
                              if (ch == ' ') ch = '_';
                            return n;

@@ -170,8 +170,8 @@ TEST_P(LayoutCheck, EveryPictureDecodesAndNoNameRepeats) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, LayoutCheck, ::testing::ValuesIn(Layouts()), [](const auto& info) {
-  std::string n = info.param.path;
+INSTANTIATE_TEST_SUITE_P(All, LayoutCheck, ::testing::ValuesIn(Layouts()), [](const auto& caseInfo) {
+  std::string n = caseInfo.param.path;
   for (char& ch : n)
     if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return n;

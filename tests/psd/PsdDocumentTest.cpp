@@ -323,7 +323,7 @@ TEST_P(PsdDamagedFile, FailsWithItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, PsdDamagedFile, ::testing::ValuesIn(kDamage),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(PsdDamagedFile, EmptyInputAndOversizedInput) {
   psd::Document* d = nullptr;

@@ -132,7 +132,7 @@ TEST_P(PsdHostileFile, FailsWithItsCodeAndAllocatesLittle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, PsdHostileFile, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(PsdHostileFile, TheBudgetFollowsTheFileLength) {
   const size_t small = psd::LimitsForFileSize(40).maxAllocation;

@@ -90,13 +90,13 @@ class Board : public widget::BaseBoard {
 // A button mediator that records states shown, clicks, and the captured moves' points.
 class TestMediator : public widget::ButtonMediator {
  public:
-  CXResultEnum SetVisualState(int32_t state) override {
-    mStates.push_back(state);
+  CXResultEnum SetVisualState(int32_t visual) override {
+    mStates.push_back(visual);
     return CX_OK;
   }
-  CXResultEnum OnCapturedMouseMove(layer::HitTarget& target, const math::Point3& point) override {
-    mCapturedPoints.push_back(point);
-    return ButtonMediator::OnCapturedMouseMove(target, point);
+  CXResultEnum OnCapturedMouseMove(layer::HitTarget& target, const math::Point3& at) override {
+    mCapturedPoints.push_back(at);
+    return ButtonMediator::OnCapturedMouseMove(target, at);
   }
   std::vector<int32_t> mStates;
   std::vector<math::Point3> mCapturedPoints;

@@ -80,8 +80,8 @@ class ProgressScreensTest : public worldtest::ServicesTest, public ScreenPieces 
     ServicesTest::TearDown();
   }
 
-  void WriteLayout(const std::string& folder, const std::string& layers) const {
-    data.Write(folder + "/layers.xml", "<Layers>" + layers + "</Layers>");
+  void WriteLayout(const std::string& layoutFolder, const std::string& layers) const {
+    data.Write(layoutFolder + "/layers.xml", "<Layers>" + layers + "</Layers>");
   }
   void Episode(int32_t id, int32_t levels, int32_t hardcore, int32_t starsRequired = 0, bool flag = false) {
     map.setupSheet[id] = SetupRow{levels, hardcore, starsRequired, flag};

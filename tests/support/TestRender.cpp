@@ -66,9 +66,9 @@ render::Image* TestRender::MakeImage(int32_t w, int32_t h) {
 }
 
 render::Image* TestRender::MakeAtlasImage(render::Texture* atlas, int32_t w, int32_t h,
-                                          const render::AtlasRect& rect) {
+                                          const render::AtlasRect& region) {
   auto image = std::make_unique<render::Image>();
-  image->SetTextureRegion(atlas, w, h, rect);
+  image->SetTextureRegion(atlas, w, h, region);
   mOwnedImages.push_back(std::move(image));
   return mOwnedImages.back().get();
 }

@@ -180,7 +180,7 @@ TEST_F(AimedDraw, ACastShowsItsEffectAndAnimationsWhereThePlayerAimed) {
           EXPECT_LE(away, 51.0f) << i;
         }
       }
-      for (BrimEffect* effect : map->spriteEffects) delete effect;
+      for (BrimEffect* spriteEffect : map->spriteEffects) delete spriteEffect;
       map->spriteEffects.clear();
       for (BrimAnimatedSprite* sprite : map->animations) delete sprite;
       map->animations.clear();

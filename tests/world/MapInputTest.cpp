@@ -39,10 +39,10 @@ class MapInput : public worldtest::ServicesTest {
     map.mapLayer = std::make_unique<BrimMapLayer>("", nullptr);
     map.mapLayer->spotImages[0] = &freeImage;
     tinyxml2::XMLDocument doc;
-    tinyxml2::XMLElement* data = doc.NewElement("data");
-    doc.InsertEndChild(data);
+    tinyxml2::XMLElement* sheets = doc.NewElement("data");
+    doc.InsertEndChild(sheets);
     tinyxml2::XMLElement* towers = doc.NewElement("towers");
-    data->InsertEndChild(towers);
+    sheets->InsertEndChild(towers);
     // Later rows stand first: the tower 10000 with its tiers 1 and 2, and one with in-tier steps.
     loadSheetTextAsXml(
         "id;parent;type;levelid;require;cost;r;tierUpdates;tierCost\n"
@@ -51,7 +51,7 @@ class MapInput : public worldtest::ServicesTest {
         "10001;10000;0;1;0;100;320;0;0\n"
         "10002;10000;0;2;1;150;340;0;0\n",
         towers, doc);
-    map.protoDatabase = std::make_unique<ProtoDatabase>(data);
+    map.protoDatabase = std::make_unique<ProtoDatabase>(sheets);
     map.mode = 3;  // every tower allowed
     w9::SoundTags::Instance()->requested = &sounds;
   }

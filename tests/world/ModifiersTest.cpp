@@ -68,7 +68,7 @@ constexpr const char* kReach = "<param name=\"radius_mult\" value=\"1\"/>";
 // Counts its applies.
 class Counting : public BrimModifier {
  public:
-  Counting(float duration, float every) : BrimModifier("", 0.0f, duration, nullptr) { period = every; }
+  Counting(float lasting, float every) : BrimModifier("", 0.0f, lasting, nullptr) { period = every; }
   void apply(BrimUnit* /*unit*/, float /*dt*/) override { applied.push_back(elapsed); }
   std::vector<float> applied;
 };

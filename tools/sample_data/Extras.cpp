@@ -16,10 +16,11 @@ void WriteParticleAtlases(const fs::path& particleFile, const fs::path& root) {
   if (doc.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS)
     Fail(particleFile, doc.ErrorLineNum(), "malformed XML");
   const tinyxml2::XMLElement* top = doc.RootElement();
-  for (const auto* a = top ? top->FirstChildElement("atlas") : nullptr; a; a = a->NextSiblingElement("atlas")) {
-    const char* file = a->Attribute("file");
-    if (!file) Fail(particleFile, a->GetLineNum(), "atlas without a file");
-    const int size = a->IntAttribute("width", 256);
+  for (const auto* atlas = top ? top->FirstChildElement("atlas") : nullptr; atlas;
+       atlas = atlas->NextSiblingElement("atlas")) {
+    const char* file = atlas->Attribute("file");
+    if (!file) Fail(particleFile, atlas->GetLineNum(), "atlas without a file");
+    const int size = atlas->IntAttribute("width", 256);
     // A 4 x 4 grid of white particle shapes; colours come from the emitters. Row 0: soft dot,
     // spark, ring, square; row 1: flame tongue, snowflake, star, bubble; row 2: smoke puff,
     // lightning bolt, droplet, chevron; row 3 repeats row 0.

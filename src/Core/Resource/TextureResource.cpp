@@ -19,17 +19,17 @@ CXResultEnum ResourceTexture::SetRender(render::Render* render) {
   return CX_OK;
 }
 
-CXResultEnum ResourceTexture::SetSource(file::ImageContainer* container, const std::u16string& name) {
+CXResultEnum ResourceTexture::SetSource(file::ImageContainer* container, const std::u16string& layerName) {
   mSource = container;
-  mSourceName = name;
+  mSourceName = layerName;
   return CX_OK;
 }
 
 // With a source: the layer's file info, or (for a layer in an atlas) the atlas loaded and
 // *done set.
-CXResultEnum ResourceTexture::LoadLayer(int* index, std::unique_ptr<file::FileInfo>& info, bool* done) {
+CXResultEnum ResourceTexture::LoadLayer(int* extensionIndex, std::unique_ptr<file::FileInfo>& info, bool* done) {
   std::unique_ptr<file::ImageFileInfo> layer(
-      mSource->GetImageFileInfo(mSourceName, GetExtensions(), GetExtensionCount(), index));
+      mSource->GetImageFileInfo(mSourceName, GetExtensions(), GetExtensionCount(), extensionIndex));
   if (!layer) return CX_FAIL;
   static_cast<base::ImageInfo&>(*this) = static_cast<const base::ImageInfo&>(*layer);
   if (!inAtlas) {
@@ -57,21 +57,22 @@ CXResultEnum ResourceTexture::DoLoad() {
     ~Guard() { flag = false; }
   } guard(mLoading);
 
-  int index = 0;
+  int extensionIndex = 0;
   std::unique_ptr<file::FileInfo> info;
   if (mSource != nullptr) {
     bool done = false;
-    const CXResultEnum r = LoadLayer(&index, info, &done);
+    const CXResultEnum r = LoadLayer(&extensionIndex, info, &done);
     if (r != CX_OK || done) return r;
   } else {
-    info.reset(file::FileManager::Instance()->GetFileInfo(mName, GetExtensions(), GetExtensionCount(), &index));
+    info.reset(
+        file::FileManager::Instance()->GetFileInfo(mName, GetExtensions(), GetExtensionCount(), &extensionIndex));
     if (!info) return CX_FAIL;
   }
 
   std::unique_ptr<base::Stream> stream(info->OpenStream());
   if (!stream) return CX_FAIL;
-  if (index < 0 || index >= GetExtensionCount()) return CX_FAIL;
-  const std::u16string extension = index == 0 ? base::GetExtension(mName) : GetExtensions()[index];
+  if (extensionIndex < 0 || extensionIndex >= GetExtensionCount()) return CX_FAIL;
+  const std::u16string extension = extensionIndex == 0 ? base::GetExtension(mName) : GetExtensions()[extensionIndex];
   std::unique_ptr<render::ImageData> data(
       render::ImageLoader::Instance()->Load(stream.get(), extension.c_str(), static_cast<base::ImageInfo*>(this)));
   if (!data) return CX_FAIL;

@@ -36,8 +36,8 @@ class ResourceTexture : public TypedResource<ResourceTexture>, public base::Imag
   ~ResourceTexture() override;
 
   CXResultEnum SetRender(render::Render* render);
-  // Makes the texture the layer `name` of a container, which must outlive it.
-  CXResultEnum SetSource(file::ImageContainer* container, const std::u16string& name);
+  // Makes the texture the layer `layerName` of a container, which must outlive it.
+  CXResultEnum SetSource(file::ImageContainer* container, const std::u16string& layerName);
 
   CXResultEnum DoLoad() override;
   CXResultEnum DoUnLoad() override;
@@ -56,7 +56,7 @@ class ResourceTexture : public TypedResource<ResourceTexture>, public base::Imag
   const std::u16string& GetSourceName() const { return mSourceName; }
 
  private:
-  CXResultEnum LoadLayer(int* index, std::unique_ptr<file::FileInfo>& info, bool* done);
+  CXResultEnum LoadLayer(int* extensionIndex, std::unique_ptr<file::FileInfo>& info, bool* done);
 
   ResourceHandle mAtlas;
   render::Render* mRender = nullptr;       // not owned

@@ -7,10 +7,10 @@
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 
-bool BrimMap::isEpisodeUnlocked(int32_t episode) const {
-  if (getEpisodeLevelCount(episode) <= 0) return false;
+bool BrimMap::isEpisodeUnlocked(int32_t episodeId) const {
+  if (getEpisodeLevelCount(episodeId) <= 0) return false;
   const int32_t stars = progress != nullptr ? progress->totalStars(-1) : 0;
-  return stars >= getEpisodeStarsRequired(episode) || getEpisodeFlag(episode);
+  return stars >= getEpisodeStarsRequired(episodeId) || getEpisodeFlag(episodeId);
 }
 
 void BrimMap::refundUpgrades() {
@@ -18,9 +18,9 @@ void BrimMap::refundUpgrades() {
   int64_t refund = 0;
   for (const UpgradeDef* def : upgradeCatalogue->upgrades) {
     // The levels as bought, the ones the shop shows in every mode, hardcore included.
-    const int32_t level = progress->getStoredUpgradeLevel(def->id);
-    if (level < 0) continue;
-    for (int32_t i = 0; i <= level; ++i) {
+    const int32_t bought = progress->getStoredUpgradeLevel(def->id);
+    if (bought < 0) continue;
+    for (int32_t i = 0; i <= bought; ++i) {
       const UpgradeStep* step = def->getStep(i);
       if (step == nullptr) break;
       refund += step->costR;

@@ -13,7 +13,7 @@ class Image;
 // One start-up logo: it fades in from black, stands, and fades out to black.
 class SplashLogo {
  public:
-  explicit SplashLogo(render::Image* image) : image(image) {}
+  explicit SplashLogo(render::Image* logo) : image(logo) {}
   ~SplashLogo();
   SplashLogo(const SplashLogo&) = delete;
   SplashLogo& operator=(const SplashLogo&) = delete;

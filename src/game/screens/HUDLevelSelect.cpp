@@ -58,15 +58,15 @@ std::unique_ptr<layer::ImageLayer> newMarkAt(file::ImageContainer* container, fl
 
 // ---- one plate ----
 
-LevelPlate::LevelPlate(int32_t episode, int32_t level, file::ImageContainer* container)
-    : episode(episode), level(level) {
+LevelPlate::LevelPlate(int32_t plateEpisode, int32_t plateLevel, file::ImageContainer* container)
+    : episode(plateEpisode), level(plateLevel) {
   BrimMap* map = Game::getMap();
   BrimProgress* progress = map != nullptr ? map->progress.get() : nullptr;
   const int32_t mode = map != nullptr ? map->mode : 0;
   if (progress != nullptr) {
-    unlocked = progress->isLevelUnlocked(episode, level, mode);
+    unlocked = progress->isLevelUnlocked(plateEpisode, plateLevel, mode);
     // A damaged profile may hold any number; a plate shows three stars at most.
-    stars = std::clamp(progress->getLevelResult(episode, level, mode).stars, 0, 3);
+    stars = std::clamp(progress->getLevelResult(plateEpisode, plateLevel, mode).stars, 0, 3);
   }
   completed = stars > 0;
 
@@ -77,17 +77,17 @@ LevelPlate::LevelPlate(int32_t episode, int32_t level, file::ImageContainer* con
   showLayoutImage(plate.get(), container, picture, w, h);
   root->AddChild(plate.get());
 
-  caption = centredText(GameWindow::kMain80, decimalText(level + 1), 170.0f);
+  caption = centredText(GameWindow::kMain80, decimalText(plateLevel + 1), 170.0f);
   caption->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
   caption->SetPosition(w / 2.0f - 3.0f, h / 2.0f - 3.0f);
   plate->AddChild(caption.get());
 
-  x = static_cast<float>((level % 7) * 125 + 80);
-  y = static_cast<float>((level / 7) * 125 + 220);
+  x = static_cast<float>((plateLevel % 7) * 125 + 80);
+  y = static_cast<float>((plateLevel / 7) * 125 + 220);
   plate->SetPosition(-w / 2.0f, -h / 2.0f);
   root->SetPosition(x + w / 2.0f, y + h / 2.0f);
 
-  if (progress != nullptr && !completed && level == progress->highestPlayableLevel(episode, mode)) {
+  if (progress != nullptr && !completed && plateLevel == progress->highestPlayableLevel(plateEpisode, mode)) {
     particles = std::make_unique<layer::ParticlesLayer>();
     render::ParticleEmitter* emitter = render::ParticleSystem::Instance()->CreateEmitter("active_lvl");
     if (emitter != nullptr) emitter->SetState(1);
@@ -115,8 +115,8 @@ LevelPlate::LevelPlate(int32_t episode, int32_t level, file::ImageContainer* con
     plate->AddChild(starsPlate.get());
   }
 
-  const int32_t visited = progress != nullptr ? progress->getEpisodeVisited(episode, mode) : 0;
-  if (unlocked && visited < level + 1) {
+  const int32_t visited = progress != nullptr ? progress->getEpisodeVisited(plateEpisode, mode) : 0;
+  if (unlocked && visited < plateLevel + 1) {
     newMark = newMarkAt(container, 50.0f, -20.0f, newText);
     newMark->AddChild(newText.get());
     plate->AddChild(newMark.get());

@@ -71,9 +71,9 @@ bool HUDModalInput::isNameAcceptable() const {
 
 void HUDModalInput::onChar(int32_t c) {
   if (text.size() >= kMaxLength) return;
-  const auto* font = screenFont(GameWindow::kMain32_2).Get<render::Font>();
+  const auto* entryFont = screenFont(GameWindow::kMain32_2).Get<render::Font>();
   // Both halves of a pair outside the basic plane fall out here or at the ranges below.
-  if (c < 0 || c > 0xFFFF || font == nullptr || !font->HasGlyph(static_cast<char16_t>(c))) return;
+  if (c < 0 || c > 0xFFFF || entryFont == nullptr || !entryFont->HasGlyph(static_cast<char16_t>(c))) return;
   if (c == u' ') return;
   if (allowed(c)) {
     text.push_back(static_cast<char16_t>(c));

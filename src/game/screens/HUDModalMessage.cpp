@@ -72,8 +72,8 @@ void HUDCaptionedWindow::followBoardPointer() {
   }
 }
 
-HUDModalMessage::HUDModalMessage(const std::u16string& caption, const std::u16string& message, UiState returnState)
-    : returnState(returnState) {
+HUDModalMessage::HUDModalMessage(const std::u16string& caption, const std::u16string& message, UiState returnTo)
+    : returnState(returnTo) {
   drawPass = 1;
   loadLayout(u"brim/data/mm", false);
   for (BrimButtonFrame* b : buttons) delete b;  // answers come from the captioned buttons only

@@ -43,7 +43,7 @@ class HUDCaptionedWindow : public HUDWindow {
 // Its captioned buttons: 0 refuses, 1 accepts.
 class HUDModalMessage : public HUDCaptionedWindow {
  public:
-  HUDModalMessage(const std::u16string& caption, const std::u16string& message, UiState returnState);
+  HUDModalMessage(const std::u16string& caption, const std::u16string& message, UiState returnTo);
   ~HUDModalMessage() override;
 
   // Follows the board's last pointer, then the buttons' hover.

@@ -269,14 +269,14 @@ class BrimMap {
   void loadSheets();
   // Setup sheet queries; an episode without a row gives 0 rows, -1 counts, false.
   int32_t getEpisodeCount() const;
-  int32_t getEpisodeLevelCount(int32_t episode) const;
-  int32_t getEpisodeHardcoreLevelCount(int32_t episode) const;
-  int32_t getEpisodeStarsRequired(int32_t episode) const;
-  bool getEpisodeFlag(int32_t episode) const;
+  int32_t getEpisodeLevelCount(int32_t episodeId) const;
+  int32_t getEpisodeHardcoreLevelCount(int32_t episodeId) const;
+  int32_t getEpisodeStarsRequired(int32_t episodeId) const;
+  bool getEpisodeFlag(int32_t episodeId) const;
   // Levels of episodes 0, 1, ... up to the first missing id, of rows with normal levels.
   int32_t getLevelTotals() const;
   // Open when it has normal levels and either enough stars overall or its flag.
-  bool isEpisodeUnlocked(int32_t episode) const;
+  bool isEpisodeUnlocked(int32_t episodeId) const;
   // The hardcore mode of an episode is available (always; BrimMapTouchLevels.cpp). The level
   // select offers it only where the episode has hardcore levels.
   bool isHardcoreUnlocked(int32_t episode) const;

@@ -144,9 +144,9 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
   math::Transform3D mapTransform;
   mapTransform.Scale(zoom, zoom, 1.0f);
   mapTransform.Translate(panX, panY, 0.0f);
-  const bool level = isLevelState();
+  const bool inLevel = isLevelState();
 
-  if (level) {
+  if (inLevel) {
     g->SetBlendMode(1);
     // Towers file their entries first, in tower order.
     for (BrimTower* tower : towers) tower->draw(g);
@@ -289,7 +289,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
     }
   }
   if (selectedSpellButton != nullptr && spellTargetEmitter != nullptr) g->DrawParticles(spellTargetEmitter);
-  if (level && activeButtonEmitter != nullptr) g->DrawParticles(activeButtonEmitter);
+  if (inLevel && activeButtonEmitter != nullptr) g->DrawParticles(activeButtonEmitter);
   if (hud != nullptr) hud->drawWindows(g, 1);
   if (debugShowWaveTimes) drawWaveTimes(g, waves.get());
   return CX_OK;

@@ -34,23 +34,23 @@ void BrimMap::loadSheets() {
 
 int32_t BrimMap::getEpisodeCount() const { return static_cast<int32_t>(setupSheet.size()); }
 
-int32_t BrimMap::getEpisodeLevelCount(int32_t episode) const {
-  auto it = setupSheet.find(episode);
+int32_t BrimMap::getEpisodeLevelCount(int32_t episodeId) const {
+  auto it = setupSheet.find(episodeId);
   return it != setupSheet.end() ? it->second.levelCount : -1;
 }
 
-int32_t BrimMap::getEpisodeHardcoreLevelCount(int32_t episode) const {
-  auto it = setupSheet.find(episode);
+int32_t BrimMap::getEpisodeHardcoreLevelCount(int32_t episodeId) const {
+  auto it = setupSheet.find(episodeId);
   return it != setupSheet.end() ? it->second.hardcoreLevelCount : -1;
 }
 
-int32_t BrimMap::getEpisodeStarsRequired(int32_t episode) const {
-  auto it = setupSheet.find(episode);
+int32_t BrimMap::getEpisodeStarsRequired(int32_t episodeId) const {
+  auto it = setupSheet.find(episodeId);
   return it != setupSheet.end() ? it->second.starsRequired : -1;
 }
 
-bool BrimMap::getEpisodeFlag(int32_t episode) const {
-  auto it = setupSheet.find(episode);
+bool BrimMap::getEpisodeFlag(int32_t episodeId) const {
+  auto it = setupSheet.find(episodeId);
   return it != setupSheet.end() && it->second.flag;
 }
 

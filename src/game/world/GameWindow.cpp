@@ -108,10 +108,10 @@ CXResultEnum GameWindow::OnAfterDraw(render::Graphics* graphics, layer::Layer* /
   return CX_OK;
 }
 
-CXResultEnum GameWindow::OnPress(const math::Point3& point, int32_t button) {
+CXResultEnum GameWindow::OnPress(const math::Point3& at, int32_t button) {
   if (button != 1) return CX_OK;  // only the left button presses
-  const int32_t x = static_cast<int32_t>(point.x);
-  const int32_t y = static_cast<int32_t>(point.y);
+  const int32_t x = static_cast<int32_t>(at.x);
+  const int32_t y = static_cast<int32_t>(at.y);
   if (confirmation != nullptr) {
     confirmation->onTouchDown(x, y);
     confirmation->onTouchMove(x, y);
@@ -121,9 +121,9 @@ CXResultEnum GameWindow::OnPress(const math::Point3& point, int32_t button) {
   return CX_OK;
 }
 
-CXResultEnum GameWindow::OnRelease(const math::Point3& point, int32_t /*button*/) {
-  const int32_t x = static_cast<int32_t>(point.x);
-  const int32_t y = static_cast<int32_t>(point.y);
+CXResultEnum GameWindow::OnRelease(const math::Point3& at, int32_t /*button*/) {
+  const int32_t x = static_cast<int32_t>(at.x);
+  const int32_t y = static_cast<int32_t>(at.y);
   if (confirmation != nullptr) {
     confirmation->onTouchUp(x, y);
     return CX_OK;
@@ -132,9 +132,9 @@ CXResultEnum GameWindow::OnRelease(const math::Point3& point, int32_t /*button*/
   return CX_OK;
 }
 
-CXResultEnum GameWindow::OnMove(const math::Point3& point) {
-  lastPointerX = static_cast<int32_t>(point.x);
-  lastPointerY = static_cast<int32_t>(point.y);
+CXResultEnum GameWindow::OnMove(const math::Point3& at) {
+  lastPointerX = static_cast<int32_t>(at.x);
+  lastPointerY = static_cast<int32_t>(at.y);
   if (confirmation != nullptr) {
     confirmation->onTouchMove(lastPointerX, lastPointerY);
     return CX_OK;
@@ -143,9 +143,9 @@ CXResultEnum GameWindow::OnMove(const math::Point3& point) {
   return CX_OK;
 }
 
-CXResultEnum GameWindow::OnDrag(const math::Point3& point) {
-  const int32_t x = static_cast<int32_t>(point.x);
-  const int32_t y = static_cast<int32_t>(point.y);
+CXResultEnum GameWindow::OnDrag(const math::Point3& at) {
+  const int32_t x = static_cast<int32_t>(at.x);
+  const int32_t y = static_cast<int32_t>(at.y);
   if (map != nullptr) map->onTouchMove(x, y);
   if (confirmation != nullptr) confirmation->onTouchMove(x, y);
   return CX_OK;
