@@ -17,16 +17,17 @@ constexpr Pass kSevenPasses[7] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 
                                   {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
 constexpr Pass kOnePass[1] = {{0, 1, 0, 1}};
 
-uint8_t Paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
-  return static_cast<uint8_t>(pb <= pc ? b : c);
+// The predictor of the left (a), upper (b) and upper-left (c) bytes, in the form that
+// needs no branch per byte: |p - a| = |b - c|, |p - b| = |a - c|, |p - c| = |a + b - 2c|.
+inline int Paeth(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
 // One row (without its filter byte) back to its bytes; prior is the pass's row above, or
-// null for its first row.
+// null for its first row (a row of zeros). The first pixel's bytes have no left neighbour.
 void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n, size_t bpp) {
+  const size_t first = bpp < n ? bpp : n;
   switch (filter) {
     case 1:
       for (size_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
@@ -36,16 +37,20 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n, size
         for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
       break;
     case 3:
-      for (size_t i = 0; i < n; ++i) {
-        const int left = i >= bpp ? row[i - bpp] : 0, up = prior ? prior[i] : 0;
-        row[i] = static_cast<uint8_t>(row[i] + ((left + up) >> 1));
+      if (prior) {
+        for (size_t i = 0; i < first; ++i) row[i] = static_cast<uint8_t>(row[i] + (prior[i] >> 1));
+        for (size_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + ((row[i - bpp] + prior[i]) >> 1));
+      } else {
+        for (size_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + (row[i - bpp] >> 1));
       }
       break;
     case 4:
-      for (size_t i = 0; i < n; ++i) {
-        const int left = i >= bpp ? row[i - bpp] : 0, up = prior ? prior[i] : 0;
-        const int corner = prior && i >= bpp ? prior[i - bpp] : 0;
-        row[i] = static_cast<uint8_t>(row[i] + Paeth(left, up, corner));
+      if (prior) {
+        for (size_t i = 0; i < first; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
+        for (size_t i = bpp; i < n; ++i)
+          row[i] = static_cast<uint8_t>(row[i] + Paeth(row[i - bpp], prior[i], prior[i - bpp]));
+      } else {  // with a row of zeros above, the predictor is the left byte
+        for (size_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
       }
       break;
     default:
