@@ -34,7 +34,10 @@ int main(int argc, char** argv) {
       for (const auto& e : std::filesystem::recursive_directory_iterator(p))
         if (e.is_regular_file()) files.push_back(e.path());
       std::sort(files.begin(), files.end());
-      for (const auto& f : files) { failures += RunFile(f); ++count; }
+      for (const auto& f : files) {
+        failures += RunFile(f);
+        ++count;
+      }
     } else {
       failures += RunFile(p);
       ++count;

@@ -76,7 +76,8 @@ void InflateOnly(benchmark::State& state) {
   std::vector<uint8_t> out(64 << 20);
   for (auto _ : state) {
     uLongf size = static_cast<uLongf>(out.size());
-    if (uncompress(out.data(), &size, reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size())) != Z_OK)
+    if (uncompress(out.data(), &size, reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size())) !=
+        Z_OK)
       state.SkipWithError("the data did not inflate");
     benchmark::DoNotOptimize(out.data());
   }

@@ -1,10 +1,10 @@
 // Decoding a large layered document: 2048 x 2048, 20 RLE layers with alpha, all pixels.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "files/psd/Psd.h"
 #include "tools/psdwriter/PsdWriter.h"
@@ -47,7 +47,8 @@ void DecodeFromMemory(benchmark::State& state) {
 BENCHMARK(DecodeFromMemory)->Unit(benchmark::kMillisecond);
 
 void DecodeFromFile(benchmark::State& state) {
-  const std::string path = (std::filesystem::temp_directory_path() / ("psd_bench_" + std::to_string(getpid()) + ".psd")).string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("psd_bench_" + std::to_string(getpid()) + ".psd")).string();
   if (!psdwriter::WriteFile(path, LargeDocument())) {
     state.SkipWithError("cannot write the document");
     return;

@@ -65,8 +65,8 @@ class BenchWindow : public app::Window {
     wc.lpfnWndProc = win32::DefWindowProcW;
     wc.lpszClassName = u"RenderBenchWindow";
     win32::RegisterClassExW(&wc);
-    mHandle = win32::CreateWindowExW(0, wc.lpszClassName, u"bench", win32::WS_POPUP, 0, 0, kWidth, kHeight,
-                                     nullptr, nullptr, nullptr, nullptr);
+    mHandle = win32::CreateWindowExW(0, wc.lpszClassName, u"bench", win32::WS_POPUP, 0, 0, kWidth, kHeight, nullptr,
+                                     nullptr, nullptr, nullptr);
     if (mHandle) win32::ShowWindow(mHandle, win32::SW_SHOW);
   }
   ~BenchWindow() override {
@@ -138,8 +138,8 @@ struct Scene {
       if (vcache->Request(4, &v, &va) != CX_OK || icache->Request(6, &idx, &ia) != CX_OK) return false;
       SpriteQuad(i, v);
       const unsigned short a = static_cast<unsigned short>(va.first);
-      const unsigned short q[6] = {a, static_cast<unsigned short>(a + 1), static_cast<unsigned short>(a + 2), a,
-                                   static_cast<unsigned short>(a + 2), static_cast<unsigned short>(a + 3)};
+      const unsigned short q[6] = {a, static_cast<unsigned short>(a + 1), static_cast<unsigned short>(a + 2),
+                                   a, static_cast<unsigned short>(a + 2), static_cast<unsigned short>(a + 3)};
       std::memcpy(idx, q, sizeof q);
       bool force = false;
       if (state.vertexBuffer != va.buffer->GetImpl() || state.indexBuffer != ia.buffer->GetImpl()) {

@@ -147,7 +147,8 @@ class Level {
 
  private:
   Level() {
-    const std::filesystem::path user = std::filesystem::temp_directory_path() / ("bench-world-" + std::to_string(::getpid()));
+    const std::filesystem::path user =
+        std::filesystem::temp_directory_path() / ("bench-world-" + std::to_string(::getpid()));
     Game* game = levelsim::startGame(BENCH_DATA_ROOT, user.string());
     BrimMap* map = Game::getMap();
     if (game == nullptr || map == nullptr) return;
@@ -163,7 +164,8 @@ class Level {
     map->score->gold = 100000000;
     for (int i = 0; i < kTowers; ++i) {
       const auto& tier = kTiers[i % 20];
-      BrimTower* tower = map->buildTower(map->protoDatabase->findProto(tier[0]), map->mapLayer->spots[static_cast<size_t>(i)]);
+      BrimTower* tower =
+          map->buildTower(map->protoDatabase->findProto(tier[0]), map->mapLayer->spots[static_cast<size_t>(i)]);
       if (tower != nullptr && tier[1] != 0) tower->upgrade(tier[1], 0.0f);
     }
     const int64_t before = liveHeapBytes();
@@ -215,14 +217,18 @@ bool TimeSteps(benchmark::State& state, Step step, Aside aside) {
 }
 
 void MapUpdate(benchmark::State& state) {
-  if (TimeSteps(state, [](BrimMap& map) { map.update(kDt); }, [](BrimMap&) {}))
+  if (TimeSteps(
+          state, [](BrimMap& map) { map.update(kDt); }, [](BrimMap&) {}))
     state.counters["heap_bytes_per_unit"] = static_cast<double>(Level::get().bytesPerUnit);
 }
 BENCHMARK(MapUpdate)->Unit(benchmark::kMicrosecond);
 
 void UnitsFloor(benchmark::State& state) {
   TimeSteps(
-      state, [](BrimMap& map) { for (BrimUnit* unit : map.waves->units) unit->update(kDt); },
+      state,
+      [](BrimMap& map) {
+        for (BrimUnit* unit : map.waves->units) unit->update(kDt);
+      },
       [](BrimMap& map) { map.waves->update(0.0f); });  // those through go
 }
 BENCHMARK(UnitsFloor)->Unit(benchmark::kMicrosecond);
@@ -268,8 +274,9 @@ int main(int argc, char** argv) {
   const double full = median(gFullNs);
   const double floor = median(gFloorNs);
   if (full > 0.0 && floor > 0.0) {
-    std::printf("level update over its floor at %d units, %d towers: %.2f x (update %.3f ms a step, floor %.3f ms; %lld heap bytes per unit)\n",
-                kUnits, kTowers, full / floor, full / 1e6, floor / 1e6, static_cast<long long>(Level::get().bytesPerUnit));
+    std::printf(
+        "level update over its floor at %d units, %d towers: %.2f x (update %.3f ms a step, floor %.3f ms; %lld heap bytes per unit)\n",
+        kUnits, kTowers, full / floor, full / 1e6, floor / 1e6, static_cast<long long>(Level::get().bytesPerUnit));
   }
   benchmark::Shutdown();
   return 0;

@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     layer::Layer l;
     for (const animation::AnimObject* o : anim.GetObjects()) {
       animation::LayerAnim player(&l, o);
-      for (float t : {anim.GetStartTime(), anim.GetEndTime(), -3.5f, 0.0f, 0.5f, 1e6f})
-        player.Update(t);
+      for (float t : {anim.GetStartTime(), anim.GetEndTime(), -3.5f, 0.0f, 0.5f, 1e6f}) player.Update(t);
     }
   }
   anim.DoUnLoad();

@@ -9,9 +9,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir(argv[1]);
   std::filesystem::create_directories(dir);
   namespace aw = animwriter;
-  auto save = [&](const std::string& name, const aw::Anim& a) {
-    return aw::Save((dir / name).string(), aw::Write(a));
-  };
+  auto save = [&](const std::string& name, const aw::Anim& a) { return aw::Save((dir / name).string(), aw::Write(a)); };
   aw::Anim rest;
   rest.objects = {aw::RestObject()};
   bool ok = save("rest.anim", rest);
@@ -22,8 +20,8 @@ int main(int argc, char** argv) {
   aw::Object o = aw::RestObject("shapes");
   o.hasColour = 1;
   for (auto& e : o.colour) e = aw::Keys({{0.0f, 0.0f}, {1.0f, 1.5f}}, aw::kTcb);
-  const int32_t behaviours[] = {aw::kReset, aw::kConstant, aw::kRepeat, aw::kOscillate, aw::kOffsetRepeat,
-                                aw::kLinearBehaviour, 9};
+  const int32_t behaviours[] = {
+      aw::kReset, aw::kConstant, aw::kRepeat, aw::kOscillate, aw::kOffsetRepeat, aw::kLinearBehaviour, 9};
   for (int c = 0; c < aw::kChannelCount; ++c) {
     aw::Envelope e = aw::Keys({{0.0f, 0.0f}, {0.5f, 3.0f}, {1.0f, -2.0f}}, c % 6);
     e.keys[1].params = {0.5f, -0.25f, 0.3f, 0.1f, 0, 0};

@@ -14,11 +14,13 @@ int main(int argc, char** argv) {
        "hide_anim_data=\"data/anim/dialog_hide.anim\"/></Data>\n"
        "  <Dialogs><Options effects=\"dialog_fade\"/></Dialogs>\n"
        "</DialogEffects></Game>\n"},
-      {"dialogs_only.xml", "<Game><DialogEffects><Dialogs><A effects=\"x\"/><B effects=\"x\"/></Dialogs>"
-                           "</DialogEffects></Game>"},
-      {"duplicates.xml", "<Game><DialogEffects><Data><Anim name=\"a\" show_anim_data=\"s\" hide_anim_data=\"h\" "
-                         "preload=\"1\"/><Anim name=\"a\" show_anim_data=\"s\" hide_anim_data=\"h\"/>"
-                         "<Fade name=\"b\"/></Data></DialogEffects></Game>"},
+      {"dialogs_only.xml",
+       "<Game><DialogEffects><Dialogs><A effects=\"x\"/><B effects=\"x\"/></Dialogs>"
+       "</DialogEffects></Game>"},
+      {"duplicates.xml",
+       "<Game><DialogEffects><Data><Anim name=\"a\" show_anim_data=\"s\" hide_anim_data=\"h\" "
+       "preload=\"1\"/><Anim name=\"a\" show_anim_data=\"s\" hide_anim_data=\"h\"/>"
+       "<Fade name=\"b\"/></Data></DialogEffects></Game>"},
       {"empty.xml", "<Game><DialogEffects/></Game>"},
   };
   bool ok = true;

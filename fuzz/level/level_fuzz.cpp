@@ -37,7 +37,8 @@ const std::filesystem::path& DataRoot() {
     if (::mkdtemp(folder.data()) == nullptr) std::abort();
     std::filesystem::create_directories(std::filesystem::path(folder) / "brim/levels_normal");
     for (const char* sheet : {"towers_sheet.csv", "units_sheet.csv", "ammo_sheet.csv", "setup_sheet.csv"})
-      std::filesystem::copy_file(std::filesystem::path(SAMPLE_SHEETS) / sheet, std::filesystem::path(folder) / "brim" / sheet);
+      std::filesystem::copy_file(std::filesystem::path(SAMPLE_SHEETS) / sheet,
+                                 std::filesystem::path(folder) / "brim" / sheet);
     return std::filesystem::path(folder);
   }();
   return root;
@@ -60,7 +61,8 @@ void Check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
   InDataRoot inRoot;
-  std::ofstream(kLevelPath, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  std::ofstream(kLevelPath, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   {
     BrimMap map;
     Game::setMap(&map);

@@ -7,8 +7,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder);
   const char* seeds[][2] = {
-      {"normal", "<Profiles currentProfile=\"Ann\"><Profile name=\"Ann\"><music v=\"0.5\"/></Profile>"
-                 "<Profile name=\"Bob\"/></Profiles>"},
+      {"normal",
+       "<Profiles currentProfile=\"Ann\"><Profile name=\"Ann\"><music v=\"0.5\"/></Profile>"
+       "<Profile name=\"Bob\"/></Profiles>"},
       {"missing_current", "<Profiles><Profile/><Profile name=\"A\"/></Profiles>"},
       {"other_root", "<Other currentProfile=\"x\"/>"},
       {"truncated", "<Profiles currentProfile=\"A\"><Profile name=\"A\">"},

@@ -87,7 +87,16 @@ Document WithInfo() {
   old.Key("8BIM").Key("cmnS").U32(7).U32(0).U8(1).U16(0);
   old.Key("8BIM").Key("dsdw").U32(51).U32(2).U32(5).U32(0).U32(120).U32(5);
   old.Color(0, 0, 0, 0).Key("8BIM").Key("mul ").U8(1).U8(1).U8(191).Color(0, 0, 0, 0);
-  old.Key("8BIM").Key("sofi").U32(34).U32(2).Key("8BIM").Key("norm").Color(0, 0xFFFF, 0, 0).U8(255).U8(1).Color(0, 0xFFFF, 0, 0);
+  old.Key("8BIM")
+      .Key("sofi")
+      .U32(34)
+      .U32(2)
+      .Key("8BIM")
+      .Key("norm")
+      .Color(0, 0xFFFF, 0, 0)
+      .U8(255)
+      .U8(1)
+      .Color(0, 0xFFFF, 0, 0);
   l.info.push_back({"8BIM", "lrFX", old.data, std::nullopt});
   Bytes levels;
   levels.U16(2);
@@ -205,7 +214,10 @@ Document AllBlocks() {
 
   Layer fx = RgbLayer("effects", 0, 0, 2, 2, Pixels(2, 2, 6), kZipPredicted);
   Descriptor outer("OrGl");
-  outer.Object("Clr ", RgbColor(0, 0, 255)).Enum("GlwT", "BETE", "PrBL").Unit("Inpr", "#Prc", 40).Unit("ShdN", "#Prc", 3);
+  outer.Object("Clr ", RgbColor(0, 0, 255))
+      .Enum("GlwT", "BETE", "PrBL")
+      .Unit("Inpr", "#Prc", 40)
+      .Unit("ShdN", "#Prc", 3);
   outer.Unit("Ckmt", "#Pxl", 1).Unit("blur", "#Pxl", 2).Unit("Nose", "#Prc", 1).Bool("AntA", true);
   Descriptor inner("IrGl");
   inner.Object("Grad", grad).Enum("glwS", "IGSr", "SrcC").Object("TrnS", ContourDescriptor({{0, 10}, {255, 200}}));
@@ -219,7 +231,10 @@ Document AllBlocks() {
   phase.Double("Hrzn", 4.5).Double("Vrtc", -2);
   bevel.Object("phase", phase);
   Descriptor satin("ChFX");
-  satin.Bool("Invr", false).Unit("Dstn", "#Pxl", 20).Unit("lagl", "#Ang", 19).Object("MpgS", ContourDescriptor({{0, 255}, {255, 0}}));
+  satin.Bool("Invr", false)
+      .Unit("Dstn", "#Pxl", 20)
+      .Unit("lagl", "#Ang", 19)
+      .Object("MpgS", ContourDescriptor({{0, 255}, {255, 0}}));
   Descriptor fill("SoFi");
   fill.Bool("enab", true).Enum("Md  ", "BlnM", "hardMix").Object("Clr ", RgbColor(1, 2, 3)).Unit("Opct", "#Prc", 50);
   Descriptor pat("patternFill");
@@ -228,7 +243,11 @@ Document AllBlocks() {
   inShadow.Bool("uglg", true).Unit("Ckmt", "#Pxl", 2);
   Descriptor root("null");
   root.Unit("Scl ", "#Prc", 100).Bool("masterFXSwitch", true).Object("OrGl", outer).Object("IrGl", inner);
-  root.Object("ebbl", bevel).Object("ChFX", satin).Object("SoFi", fill).Object("patternFill", pat).Object("IrSh", inShadow);
+  root.Object("ebbl", bevel)
+      .Object("ChFX", satin)
+      .Object("SoFi", fill)
+      .Object("patternFill", pat)
+      .Object("IrSh", inShadow);
   fx.info.push_back({"8BIM", "lfx2", EffectsDescriptorBlock(root), std::nullopt});
   Bytes old;
   old.U16(0).U16(3);
@@ -257,7 +276,12 @@ Document Mode(uint16_t mode, uint16_t depth, uint16_t channels) {
   l.right = 5;
   l.bottom = 3;
   for (int c = 0; c < channels; ++c)
-    l.channels.push_back({int16_t(c == channels - 1 && channels > 1 ? -1 : c), ByteVec(size_t(rowBytes * 3), uint8_t(60 + c)), kRle, {}, {}, {}});
+    l.channels.push_back({int16_t(c == channels - 1 && channels > 1 ? -1 : c),
+                          ByteVec(size_t(rowBytes * 3), uint8_t(60 + c)),
+                          kRle,
+                          {},
+                          {},
+                          {}});
   if (mode != 0) d.layers.push_back(l);
   d.compositeCompression = kRle;
   for (int c = 0; c < channels; ++c) d.compositePlanes.push_back(ByteVec(size_t(rowBytes * 3), uint8_t(90 + c)));

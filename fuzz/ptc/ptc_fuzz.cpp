@@ -9,8 +9,7 @@ namespace {
 void Walk(magic::FileHandle file, const char* folder, int depth) {
   if (depth > 40 || magic::SetCurrentFolder(file, folder) != magic::kOk) return;
   magic::FindData data;
-  for (const char* name = magic::FindFirst(file, &data, magic::kFindAll); name;
-       name = magic::FindNext(file, &data)) {
+  for (const char* name = magic::FindFirst(file, &data, magic::kFindAll); name; name = magic::FindNext(file, &data)) {
     if (!data.animate) {
       Walk(file, name, depth + 1);
       continue;

@@ -8,8 +8,7 @@
 #include "game/screens/BrimTutorial.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::vector<TutorialStep*> steps =
-      loadTutorialSteps(std::string(reinterpret_cast<const char*>(data), size));
+  const std::vector<TutorialStep*> steps = loadTutorialSteps(std::string(reinterpret_cast<const char*>(data), size));
   for (TutorialStep* step : steps) {
     if (step->state != 0) __builtin_trap();  // without a store every step starts waiting
     step->conditionHolds();

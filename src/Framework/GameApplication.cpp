@@ -92,8 +92,7 @@ CXResultEnum GameApplication::Init() {
     return CX_OK;
   }
 
-  if (CXResultEnum r = InitLogFile(file::UserDataFileContainer::Instance()->GetRootPath()); r != CX_OK)
-    return r;
+  if (CXResultEnum r = InitLogFile(file::UserDataFileContainer::Instance()->GetRootPath()); r != CX_OK) return r;
   InitPlatformHook();
   if (CXResultEnum r = CheckData(); r != CX_OK) return r;
 
@@ -111,9 +110,8 @@ CXResultEnum GameApplication::Init() {
   mRender = CreateRenderer();
   if (CXResultEnum r = ComputeLayout(mWindowed, &layout); r != CX_OK) return r;
 
-  if (CXResultEnum r = mWindow->Create(layout.windowX, layout.windowY, layout.windowWidth,
-                                       layout.windowHeight, static_cast<int>(layout.render.width),
-                                       static_cast<int>(layout.render.height),
+  if (CXResultEnum r = mWindow->Create(layout.windowX, layout.windowY, layout.windowWidth, layout.windowHeight,
+                                       static_cast<int>(layout.render.width), static_cast<int>(layout.render.height),
                                        layout.render.windowed != 0, mCaption);
       r != CX_OK) {
     CX_LOG(u"The window could not be created\n");
@@ -212,8 +210,7 @@ CXResultEnum GameApplication::SetScreen(widget::BaseBoard* screen) {
   if (mScreen != nullptr) mFrameManager->RemoveFrame(mScreen, true, true);
   mScreen = screen;
   screen->SetHitRect(mScreenRect.x, mScreenRect.y, mScreenRect.w, mScreenRect.h);
-  if (CXResultEnum r = screen->Init(mScreenRect.x, mScreenRect.y, mScreenRect.w, mScreenRect.h);
-      r != CX_OK) {
+  if (CXResultEnum r = screen->Init(mScreenRect.x, mScreenRect.y, mScreenRect.w, mScreenRect.h); r != CX_OK) {
     // The failed screen never joined the manager; it goes with the deferred objects and
     // nothing keeps pointing at it.
     CX_LOG(u"The new screen failed to initialise\n");
@@ -228,11 +225,9 @@ CXResultEnum GameApplication::CreateRenderTarget(const ScreenLayout& layout) {
   if (!layout.offscreen || mRender == nullptr) return CX_OK;
   render::RenderTarget* target = nullptr;
   if (CXResultEnum r = mRender->CreateRenderTarget(static_cast<uint32_t>(layout.targetWidth),
-                                                   static_cast<uint32_t>(layout.targetHeight),
-                                                   &target, 0);
+                                                   static_cast<uint32_t>(layout.targetHeight), &target, 0);
       r != CX_OK) {
-    CX_LOG(u"The offscreen target of %d x %d could not be created\n") << layout.targetWidth
-                                                                      << layout.targetHeight;
+    CX_LOG(u"The offscreen target of %d x %d could not be created\n") << layout.targetWidth << layout.targetHeight;
     return r;
   }
   target->mProjection = layout.targetProjection;
@@ -277,8 +272,7 @@ void GameApplication::ApplyView(const ScreenLayout& layout, const LayoutView& vi
 
 CXResultEnum GameApplication::ComputeLayout(bool windowed, ScreenLayout* layout) {
   LayoutView view;
-  if (CXResultEnum r = ComputeScreenLayout(MakeLayoutInput(), windowed, layout, &view); r != CX_OK)
-    return r;
+  if (CXResultEnum r = ComputeScreenLayout(MakeLayoutInput(), windowed, layout, &view); r != CX_OK) return r;
   ApplyView(*layout, view);
   return CX_OK;
 }
@@ -314,8 +308,7 @@ CXResultEnum GameApplication::SwitchScreenMode() {
   // failed switch keeps the mouse mapping of the mode that is still on screen.
   ScreenLayout layout;
   LayoutView view;
-  if (CXResultEnum r = ComputeScreenLayout(MakeLayoutInput(), !wasWindowed, &layout, &view); r != CX_OK)
-    return r;
+  if (CXResultEnum r = ComputeScreenLayout(MakeLayoutInput(), !wasWindowed, &layout, &view); r != CX_OK) return r;
   if (layout.tooLarge) return CX_OK;
 
   DestroyOffscreen();
@@ -371,8 +364,7 @@ CXResultEnum GameApplication::LoadImage(const std::u16string& name, file::ImageC
 }
 
 CXResultEnum GameApplication::CreateImageLayer(const std::u16string& name, file::ImageContainer* container,
-                                               layer::ImageLayer** out, int /*unused*/,
-                                               base::ImageInfo* info) {
+                                               layer::ImageLayer** out, int /*unused*/, base::ImageInfo* info) {
   if (mRender == nullptr) return CX_FAIL;
   render::Image* image = nullptr;
   base::ImageInfo description;

@@ -71,8 +71,8 @@ class GameApplication : public app::Application,
   CXResultEnum LoadImage(const std::u16string& name, file::ImageContainer* container, render::Image** out,
                          base::ImageInfo* info) override;
   // The image wrapped in a new image layer placed at the image's position.
-  CXResultEnum CreateImageLayer(const std::u16string& name, file::ImageContainer* container,
-                                layer::ImageLayer** out, int unused, base::ImageInfo* info) override;
+  CXResultEnum CreateImageLayer(const std::u16string& name, file::ImageContainer* container, layer::ImageLayer** out,
+                                int unused, base::ImageInfo* info) override;
   CXResultEnum CreateRenderTarget(const ScreenLayout& layout);
   CXResultEnum ComputeLayout(bool windowed, ScreenLayout* layout);
   bool IsWindowTooLarge() const override;

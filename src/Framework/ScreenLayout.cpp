@@ -41,8 +41,7 @@ const app::MonitorRecord* MonitorInUse(const std::vector<app::MonitorRecord>& mo
 }
 
 bool IsWindowTooLarge(const LayoutInput& input) {
-  const app::MonitorRecord* monitor =
-      input.monitors != nullptr ? MonitorInUse(*input.monitors) : nullptr;
+  const app::MonitorRecord* monitor = input.monitors != nullptr ? MonitorInUse(*input.monitors) : nullptr;
   if (monitor == nullptr || !input.frameSize) return true;
   int fw = 0;
   int fh = 0;
@@ -50,12 +49,10 @@ bool IsWindowTooLarge(const LayoutInput& input) {
   return monitor->workHeight < fh || monitor->workWidth < fw;
 }
 
-CXResultEnum ComputeScreenLayout(const LayoutInput& input, bool windowed, ScreenLayout* layout,
-                                 LayoutView* view) {
+CXResultEnum ComputeScreenLayout(const LayoutInput& input, bool windowed, ScreenLayout* layout, LayoutView* view) {
   *layout = ScreenLayout();
   *view = LayoutView();
-  const app::MonitorRecord* monitor =
-      input.monitors != nullptr ? MonitorInUse(*input.monitors) : nullptr;
+  const app::MonitorRecord* monitor = input.monitors != nullptr ? MonitorInUse(*input.monitors) : nullptr;
   if (monitor == nullptr) {
     CX_LOG(u"Screen layout: no monitor was reported\n");
     return CX_FAIL;
@@ -174,8 +171,7 @@ CXResultEnum ComputeScreenLayout(const LayoutInput& input, bool windowed, Screen
     if (input.projection) {
       if (CXResultEnum r = input.projection(E, I, projection); r != CX_OK) return r;
     }
-    layout->render.projection =
-        Translation(-F, 0.0f) * Scaling(sx, sy) * Translation(mx, my) * projection;
+    layout->render.projection = Translation(-F, 0.0f) * Scaling(sx, sy) * Translation(mx, my) * projection;
     layout->render.screenScaleX = sx;
     layout->render.screenScaleY = sy;
     layout->render.screenOffsetX = mx / sx - F;

@@ -70,8 +70,7 @@ const app::MonitorRecord* MonitorInUse(const std::vector<app::MonitorRecord>& mo
 
 // Computes the layout for the requested mode. Fails (1, logged) with no monitor, a zero
 // client size or a failing projection.
-CXResultEnum ComputeScreenLayout(const LayoutInput& input, bool windowed, ScreenLayout* layout,
-                                 LayoutView* view);
+CXResultEnum ComputeScreenLayout(const LayoutInput& input, bool windowed, ScreenLayout* layout, LayoutView* view);
 
 // True when a framed window of the maximum width by the design height does not fit the work
 // area of the monitor in use.

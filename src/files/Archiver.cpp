@@ -93,8 +93,7 @@ CXResultEnum Archiver::ReadDirectory(PackDirectory& directory, base::Stream* str
     if (!ReadU32(stream, &length)) return CX_FAIL;
     // The name and the fixed fields must lie inside what is left.
     const uint64_t left = stream->GetBytesLeft();
-    if (length > left / 2 || left - uint64_t(length) * 2 < kEntryFixedBytes || length > 0x7FFFFFFFu)
-      return CX_FAIL;
+    if (length > left / 2 || left - uint64_t(length) * 2 < kEntryFixedBytes || length > 0x7FFFFFFFu) return CX_FAIL;
     raw.resize(size_t(length) * 2);
     if (length && stream->Read(raw.data(), length * 2) != length * 2) return CX_FAIL;
     std::u16string name(length, u'\0');
@@ -175,8 +174,8 @@ base::Stream* Archiver::OpenStream(const std::u16string& foundPath) {
   return new base::FrameStream(file, true, entry->offset, entry->size);
 }
 
-const PackEntry* Archiver::FindRoutedEntry(std::u16string_view path, const std::u16string* extensions,
-                                           int count, int* index, std::u16string_view* foundPath) const {
+const PackEntry* Archiver::FindRoutedEntry(std::u16string_view path, const std::u16string* extensions, int count,
+                                           int* index, std::u16string_view* foundPath) const {
   for (const auto& [prefix, nested] : FileManager::Instance()->GetMounts()) {
     (void)nested;
     if (HasPrefix(path, prefix)) return nullptr;
@@ -213,16 +212,13 @@ base::Stream* PackEntryInfo::OpenStream() {
 base::StreamCreator* Archiver::CreateStreamCreator(const std::u16string& foundPath) {
   auto it = mDirectory.find(foundPath);
   if (it == mDirectory.end()) return nullptr;
-  return new base::FrameStreamCreator(new base::FileStreamCreator(mPackPath, 0, 2), true,
-                                      it->second.offset, it->second.size);
+  return new base::FrameStreamCreator(new base::FileStreamCreator(mPackPath, 0, 2), true, it->second.offset,
+                                      it->second.size);
 }
 
-std::u16string Archiver::GetRootPath() {
-  return (mParent ? mParent->GetRootPath() : std::u16string()) + mPrefix;
-}
+std::u16string Archiver::GetRootPath() { return (mParent ? mParent->GetRootPath() : std::u16string()) + mPrefix; }
 
-bool Archiver::DoFileExists(const std::u16string& path, const std::u16string* extensions, int count,
-                            int* index) {
+bool Archiver::DoFileExists(const std::u16string& path, const std::u16string* extensions, int count, int* index) {
   if (extensions == nullptr || count <= 0) return FindEntry(path) != nullptr;
   for (int i = 0; i < count; ++i) {
     if (FindEntry(path + extensions[i]) != nullptr) {
@@ -239,8 +235,7 @@ bool Archiver::DoIsDirectory(const std::u16string& path) {
   return it != mDirectory.end() && StartsWith(it->first, folder);
 }
 
-CXResultEnum Archiver::DoEnumerateFiles(const std::u16string& listingPrefix,
-                                        const std::u16string& searchFolder,
+CXResultEnum Archiver::DoEnumerateFiles(const std::u16string& listingPrefix, const std::u16string& searchFolder,
                                         const std::u16string& subFolder, bool recursive,
                                         std::vector<std::u16string>& list, bool relative) {
   const std::u16string s = searchFolder + subFolder;
@@ -252,10 +247,9 @@ CXResultEnum Archiver::DoEnumerateFiles(const std::u16string& listingPrefix,
   return CX_OK;
 }
 
-CXResultEnum Archiver::DoEnumerateFolders(const std::u16string& listingPrefix,
-                                          const std::u16string& searchFolder,
-                                          const std::u16string& subFolder,
-                                          std::vector<std::u16string>& list, bool relative) {
+CXResultEnum Archiver::DoEnumerateFolders(const std::u16string& listingPrefix, const std::u16string& searchFolder,
+                                          const std::u16string& subFolder, std::vector<std::u16string>& list,
+                                          bool relative) {
   const std::u16string s = searchFolder + subFolder;
   // A set, not the walk order: "a-b/c" sorts before "a/x", but the folder a comes first.
   std::set<std::u16string> folders;

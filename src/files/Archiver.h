@@ -42,19 +42,18 @@ class Archiver : public FileContainer {
   // extension and its name with it (the directory's own, alive as long as the archiver).
   // None when the entry is missing or the path routes on to a pack inside this one
   // (GetFileInfo answers those); then index and name are left.
-  const PackEntry* FindRoutedEntry(std::u16string_view path, const std::u16string* extensions, int count,
-                                   int* index, std::u16string_view* foundPath) const;
+  const PackEntry* FindRoutedEntry(std::u16string_view path, const std::u16string* extensions, int count, int* index,
+                                   std::u16string_view* foundPath) const;
   base::StreamCreator* CreateStreamCreator(const std::u16string& foundPath) override;
   std::u16string GetRootPath() override;
 
   CXResultEnum DoEnumerateFiles(const std::u16string& listingPrefix, const std::u16string& searchFolder,
-                                const std::u16string& subFolder, bool recursive,
-                                std::vector<std::u16string>& list, bool relative) override;
+                                const std::u16string& subFolder, bool recursive, std::vector<std::u16string>& list,
+                                bool relative) override;
   CXResultEnum DoEnumerateFolders(const std::u16string& listingPrefix, const std::u16string& searchFolder,
                                   const std::u16string& subFolder, std::vector<std::u16string>& list,
                                   bool relative) override;
-  bool DoFileExists(const std::u16string& path, const std::u16string* extensions, int count,
-                    int* index) override;
+  bool DoFileExists(const std::u16string& path, const std::u16string* extensions, int count, int* index) override;
   bool DoIsDirectory(const std::u16string& path) override;
 
   const PackDirectory& GetDirectory() const { return mDirectory; }

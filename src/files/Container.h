@@ -18,8 +18,8 @@ class Container {
   // A new FileInfo (the caller deletes it) or none. With extensions, path + each extension
   // is tried in list order; an empty extension stands for the path itself. The index of
   // the extension found is stored through index (when given) only on success.
-  virtual FileInfo* GetFileInfo(const std::u16string& path, const std::u16string* extensions = nullptr,
-                                int count = 0, int* index = nullptr) = 0;
+  virtual FileInfo* GetFileInfo(const std::u16string& path, const std::u16string* extensions = nullptr, int count = 0,
+                                int* index = nullptr) = 0;
   // A new read-only stream on a found path, or none.
   virtual base::Stream* OpenStream(const std::u16string& foundPath) = 0;
   virtual base::StreamCreator* CreateStreamCreator(const std::u16string& foundPath) = 0;

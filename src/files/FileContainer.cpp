@@ -36,7 +36,7 @@ FileContainer::~FileContainer() {
 }
 
 FileContainer::PackOpen FileContainer::DoOpenPack(const Archiver& /*pack*/,
-                                                 std::unique_ptr<base::FileStream>& /*opened*/) {
+                                                  std::unique_ptr<base::FileStream>& /*opened*/) {
   return PackOpen::kUnknown;
 }
 
@@ -73,8 +73,8 @@ Archiver* FileContainer::Route(const std::u16string& path, std::u16string* remai
   return nullptr;
 }
 
-FileInfo* FileContainer::GetFileInfo(const std::u16string& path, const std::u16string* extensions,
-                                     int count, int* index) {
+FileInfo* FileContainer::GetFileInfo(const std::u16string& path, const std::u16string* extensions, int count,
+                                     int* index) {
   std::u16string rest;
   PackHit hit;
   if (Archiver* a = Route(path, &rest, &hit, extensions, count)) {
@@ -102,17 +102,15 @@ CXResultEnum FileContainer::EnumerateFiles(const std::u16string& folder, bool re
   return DoEnumerateFiles(path, path, std::u16string(), recursive, list, relative);
 }
 
-CXResultEnum FileContainer::EnumerateFolders(const std::u16string& folder,
-                                             std::vector<std::u16string>& list, bool relative) {
+CXResultEnum FileContainer::EnumerateFolders(const std::u16string& folder, std::vector<std::u16string>& list,
+                                             bool relative) {
   const std::u16string path = NormalizedFolder(folder);
   std::u16string rest;
-  if (Archiver* a = Route(path, &rest))
-    return a->DoEnumerateFolders(path, rest, std::u16string(), list, relative);
+  if (Archiver* a = Route(path, &rest)) return a->DoEnumerateFolders(path, rest, std::u16string(), list, relative);
   return DoEnumerateFolders(path, path, std::u16string(), list, relative);
 }
 
-bool FileContainer::FileExists(const std::u16string& path, const std::u16string* extensions,
-                               int count, int* index) {
+bool FileContainer::FileExists(const std::u16string& path, const std::u16string* extensions, int count, int* index) {
   std::u16string rest;
   if (Archiver* a = Route(path, &rest)) return a->FileExists(rest, extensions, count, index);
   return DoFileExists(path, extensions, count, index);

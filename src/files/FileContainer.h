@@ -39,29 +39,25 @@ class FileContainer : public Container {
   FileContainer& operator=(const FileContainer&) = delete;
   ~FileContainer() override;
 
-  FileInfo* GetFileInfo(const std::u16string& path, const std::u16string* extensions = nullptr,
-                        int count = 0, int* index = nullptr) override;
+  FileInfo* GetFileInfo(const std::u16string& path, const std::u16string* extensions = nullptr, int count = 0,
+                        int* index = nullptr) override;
 
   // Appends names (the list is not cleared). Relative: the path below the folder;
   // otherwise the normalised folder path comes first. Always 0.
-  virtual CXResultEnum EnumerateFiles(const std::u16string& folder, bool recursive,
-                                      std::vector<std::u16string>& list, bool relative);
-  virtual CXResultEnum EnumerateFolders(const std::u16string& folder,
-                                        std::vector<std::u16string>& list, bool relative);
-  virtual bool FileExists(const std::u16string& path, const std::u16string* extensions = nullptr,
-                          int count = 0, int* index = nullptr);
+  virtual CXResultEnum EnumerateFiles(const std::u16string& folder, bool recursive, std::vector<std::u16string>& list,
+                                      bool relative);
+  virtual CXResultEnum EnumerateFolders(const std::u16string& folder, std::vector<std::u16string>& list, bool relative);
+  virtual bool FileExists(const std::u16string& path, const std::u16string* extensions = nullptr, int count = 0,
+                          int* index = nullptr);
   virtual bool IsDirectory(const std::u16string& path);
 
-  virtual CXResultEnum DoEnumerateFiles(const std::u16string& listingPrefix,
-                                        const std::u16string& searchFolder,
+  virtual CXResultEnum DoEnumerateFiles(const std::u16string& listingPrefix, const std::u16string& searchFolder,
                                         const std::u16string& subFolder, bool recursive,
                                         std::vector<std::u16string>& list, bool relative) = 0;
-  virtual CXResultEnum DoEnumerateFolders(const std::u16string& listingPrefix,
-                                          const std::u16string& searchFolder,
-                                          const std::u16string& subFolder,
-                                          std::vector<std::u16string>& list, bool relative) = 0;
-  virtual bool DoFileExists(const std::u16string& path, const std::u16string* extensions, int count,
-                            int* index) = 0;
+  virtual CXResultEnum DoEnumerateFolders(const std::u16string& listingPrefix, const std::u16string& searchFolder,
+                                          const std::u16string& subFolder, std::vector<std::u16string>& list,
+                                          bool relative) = 0;
+  virtual bool DoFileExists(const std::u16string& path, const std::u16string* extensions, int count, int* index) = 0;
   virtual bool DoIsDirectory(const std::u16string& path) = 0;
 
   // A layout over the path (the caller deletes it): the mounted pack first, then a folder,
@@ -112,9 +108,7 @@ inline bool HasPrefix(std::u16string_view s, std::u16string_view prefix) {
   return s.size() >= prefix.size() &&
          (prefix.empty() || std::memcmp(s.data(), prefix.data(), prefix.size() * sizeof(char16_t)) == 0);
 }
-inline bool SameUnits(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && HasPrefix(a, b);
-}
+inline bool SameUnits(std::u16string_view a, std::u16string_view b) { return a.size() == b.size() && HasPrefix(a, b); }
 
 // The part after the last '/' or '\', and where it starts.
 std::u16string FileNameOf(std::u16string_view path);

@@ -13,17 +13,32 @@ CXResultEnum FileHandleWin32::Open(const std::u16string& path, int access, int d
   uint32_t desired = 0;
   uint32_t share = win32::FILE_SHARE_READ | win32::FILE_SHARE_WRITE;
   switch (access) {
-    case 0: desired = win32::GENERIC_READ; break;
-    case 1: desired = win32::GENERIC_WRITE; break;
-    case 2: desired = win32::GENERIC_READ | win32::GENERIC_WRITE; break;
-    default: share = 0; break;
+    case 0:
+      desired = win32::GENERIC_READ;
+      break;
+    case 1:
+      desired = win32::GENERIC_WRITE;
+      break;
+    case 2:
+      desired = win32::GENERIC_READ | win32::GENERIC_WRITE;
+      break;
+    default:
+      share = 0;
+      break;
   }
   uint32_t creation = 0;
   switch (disposition) {
-    case 0: creation = win32::CREATE_ALWAYS; break;
-    case 1: creation = win32::CREATE_NEW; break;
-    case 2: creation = win32::OPEN_EXISTING; break;
-    default: break;
+    case 0:
+      creation = win32::CREATE_ALWAYS;
+      break;
+    case 1:
+      creation = win32::CREATE_NEW;
+      break;
+    case 2:
+      creation = win32::OPEN_EXISTING;
+      break;
+    default:
+      break;
   }
   handle_ = win32::CreateFileW(path, desired, share, creation);
   return IsOpen() ? CX_OK : CX_FAIL;
@@ -80,14 +95,10 @@ CXResultEnum FileHandleWin32::Write(const void* buffer, uint32_t count, uint32_t
   return ok ? CX_OK : CX_FAIL;
 }
 
-CXResultEnum FileHandleWin32::Flush() {
-  return win32::FlushFileBuffers(handle_) ? CX_OK : CX_FAIL;
-}
+CXResultEnum FileHandleWin32::Flush() { return win32::FlushFileBuffers(handle_) ? CX_OK : CX_FAIL; }
 
 int32_t FileHandleWin32::Seek(int32_t offset, int origin) {
-  const uint32_t method = origin == 0   ? win32::FILE_BEGIN
-                          : origin == 1 ? win32::FILE_CURRENT
-                                        : win32::FILE_END;
+  const uint32_t method = origin == 0 ? win32::FILE_BEGIN : origin == 1 ? win32::FILE_CURRENT : win32::FILE_END;
   uint32_t pos = 0;
   if (win32::SetFilePointer(handle_, offset, method, &pos)) return static_cast<int32_t>(pos);
   pos = 0;

@@ -64,8 +64,7 @@ base::Stream* FileManagerWin32::OpenStream(const std::u16string& foundPath) {
   return stream;
 }
 
-FileContainer::PackOpen FileManagerWin32::DoOpenPack(const Archiver& pack,
-                                                    std::unique_ptr<base::FileStream>& opened) {
+FileContainer::PackOpen FileManagerWin32::DoOpenPack(const Archiver& pack, std::unique_ptr<base::FileStream>& opened) {
   auto file = std::make_unique<base::FileStream>();
   // A pack that cannot be opened may still be there (no read permission): the check
   // decides, as it always did.
@@ -79,8 +78,8 @@ base::StreamCreator* FileManagerWin32::CreateStreamCreator(const std::u16string&
   return new base::FileStreamCreator(foundPath, 0, 2);
 }
 
-bool FileManagerWin32::DoFileExists(const std::u16string& path, const std::u16string* extensions,
-                                    int count, int* index) {
+bool FileManagerWin32::DoFileExists(const std::u16string& path, const std::u16string* extensions, int count,
+                                    int* index) {
   if (Refused(path)) return false;
   if (extensions == nullptr || count <= 0) return IsFile(path);
   for (int i = 0; i < count; ++i) {
@@ -99,14 +98,12 @@ bool FileManagerWin32::DoIsDirectory(const std::u16string& path) {
   return win32::IsFolder(path);
 }
 
-CXResultEnum FileManagerWin32::DoEnumerateFiles(const std::u16string& listingPrefix,
-                                                const std::u16string& searchFolder,
+CXResultEnum FileManagerWin32::DoEnumerateFiles(const std::u16string& listingPrefix, const std::u16string& searchFolder,
                                                 const std::u16string& subFolder, bool recursive,
                                                 std::vector<std::u16string>& list, bool relative) {
   Walk(searchFolder + subFolder, [&](const std::u16string& name, bool folder) {
     if (folder) {
-      if (recursive)
-        DoEnumerateFiles(listingPrefix, searchFolder, subFolder + name + u"/", true, list, relative);
+      if (recursive) DoEnumerateFiles(listingPrefix, searchFolder, subFolder + name + u"/", true, list, relative);
     } else {
       list.push_back(relative ? subFolder + name : listingPrefix + subFolder + name);
     }
@@ -115,8 +112,7 @@ CXResultEnum FileManagerWin32::DoEnumerateFiles(const std::u16string& listingPre
 }
 
 CXResultEnum FileManagerWin32::DoEnumerateFolders(const std::u16string& listingPrefix,
-                                                  const std::u16string& searchFolder,
-                                                  const std::u16string& subFolder,
+                                                  const std::u16string& searchFolder, const std::u16string& subFolder,
                                                   std::vector<std::u16string>& list, bool relative) {
   Walk(searchFolder + subFolder, [&](const std::u16string& name, bool folder) {
     if (folder) list.push_back(relative ? subFolder + name : listingPrefix + subFolder + name);
@@ -130,17 +126,11 @@ CXResultEnum FileManagerWin32::SetCurrentDirectory(const std::u16string& path) {
 
 FileManager::~FileManager() { mMounts.clear(); }
 
-void FileManager::Mount(const std::u16string& prefix, const std::u16string& packPath) {
-  mMounts[prefix] = packPath;
-}
+void FileManager::Mount(const std::u16string& prefix, const std::u16string& packPath) { mMounts[prefix] = packPath; }
 
-CXResultEnum DeleteFile(const std::u16string& path) {
-  return win32::DeleteFileW(path) ? CX_OK : CX_FAIL;
-}
+CXResultEnum DeleteFile(const std::u16string& path) { return win32::DeleteFileW(path) ? CX_OK : CX_FAIL; }
 
-CXResultEnum CreateDirectory(const std::u16string& path) {
-  return win32::CreateDirectoryW(path) ? CX_OK : CX_FAIL;
-}
+CXResultEnum CreateDirectory(const std::u16string& path) { return win32::CreateDirectoryW(path) ? CX_OK : CX_FAIL; }
 
 CXResultEnum ReplaceFile(const std::u16string& from, const std::u16string& to) {
   return win32::MoveFileExW(from, to, win32::MOVEFILE_REPLACE_EXISTING) ? CX_OK : CX_FAIL;

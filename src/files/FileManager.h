@@ -16,13 +16,12 @@ class FileManagerWin32 : public FileContainer {
   std::u16string GetRootPath() override { return std::u16string(); }
 
   CXResultEnum DoEnumerateFiles(const std::u16string& listingPrefix, const std::u16string& searchFolder,
-                                const std::u16string& subFolder, bool recursive,
-                                std::vector<std::u16string>& list, bool relative) override;
+                                const std::u16string& subFolder, bool recursive, std::vector<std::u16string>& list,
+                                bool relative) override;
   CXResultEnum DoEnumerateFolders(const std::u16string& listingPrefix, const std::u16string& searchFolder,
                                   const std::u16string& subFolder, std::vector<std::u16string>& list,
                                   bool relative) override;
-  bool DoFileExists(const std::u16string& path, const std::u16string* extensions, int count,
-                    int* index) override;
+  bool DoFileExists(const std::u16string& path, const std::u16string* extensions, int count, int* index) override;
   bool DoIsDirectory(const std::u16string& path) override;
 
   static CXResultEnum SetCurrentDirectory(const std::u16string& path);

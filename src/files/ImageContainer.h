@@ -20,8 +20,8 @@ class ImageInfo {
  public:
   ImageInfo() = default;
   // Each rectangle component is stored multiplied by the scale.
-  ImageInfo(const std::u16string& name, int32_t x, int32_t y, int32_t width, int32_t height,
-            int32_t opacity, int32_t index, uint8_t hasImage, uint8_t raw, float scale);
+  ImageInfo(const std::u16string& name, int32_t x, int32_t y, int32_t width, int32_t height, int32_t opacity,
+            int32_t index, uint8_t hasImage, uint8_t raw, float scale);
   ImageInfo(const ImageInfo&) = default;
   ImageInfo& operator=(const ImageInfo&) = default;
   virtual ~ImageInfo() = default;
@@ -72,22 +72,21 @@ class ImageContainer : public Container {
   ~ImageContainer() override = default;
 
   // The same as GetImageFileInfo.
-  FileInfo* GetFileInfo(const std::u16string& path, const std::u16string* extensions = nullptr,
-                        int count = 0, int* index = nullptr) override;
+  FileInfo* GetFileInfo(const std::u16string& path, const std::u16string* extensions = nullptr, int count = 0,
+                        int* index = nullptr) override;
   // The parent's root path + the container's path + "/".
   std::u16string GetRootPath() override;
 
-  virtual ImageFileInfo* GetImageFileInfo(const std::u16string& name, const std::u16string* extensions,
-                                          int count, int* index) = 0;
+  virtual ImageFileInfo* GetImageFileInfo(const std::u16string& name, const std::u16string* extensions, int count,
+                                          int* index) = 0;
   virtual const base::ImageInfo* FindImageInfo(const std::u16string& name) = 0;
   // None outside 0 .. count - 1.
   virtual const base::ImageInfo* GetImageInfo(int index) = 0;
   virtual int GetImageCount() = 0;
   // Appends to the list (it is not cleared); always 0.
-  virtual CXResultEnum EnumerateImages(const std::u16string& group, bool recursive,
-                                       std::vector<std::u16string>& list, bool relative) = 0;
-  virtual CXResultEnum EnumerateGroups(const std::u16string& group, std::vector<std::u16string>& list,
-                                       bool flag) = 0;
+  virtual CXResultEnum EnumerateImages(const std::u16string& group, bool recursive, std::vector<std::u16string>& list,
+                                       bool relative) = 0;
+  virtual CXResultEnum EnumerateGroups(const std::u16string& group, std::vector<std::u16string>& list, bool flag) = 0;
   virtual bool HasImage(const std::u16string& name) = 0;
   virtual bool ImageFileExists(const std::u16string& name) = 0;
   virtual bool IsGroup(const std::u16string& group) = 0;

@@ -124,8 +124,8 @@ const base::ImageInfo* PsdFolder::GetImageInfo(int index) {
   return mOrder[static_cast<size_t>(index)];
 }
 
-CXResultEnum PsdFolder::EnumerateImages(const std::u16string& group, bool recursive,
-                                        std::vector<std::u16string>& list, bool relative) {
+CXResultEnum PsdFolder::EnumerateImages(const std::u16string& group, bool recursive, std::vector<std::u16string>& list,
+                                        bool relative) {
   const std::u16string prefix = GroupPrefix(group);
   for (const base::ImageInfo* layer : mOrder) {
     const std::u16string& name = layer->name;
@@ -136,8 +136,7 @@ CXResultEnum PsdFolder::EnumerateImages(const std::u16string& group, bool recurs
   return CX_OK;
 }
 
-CXResultEnum PsdFolder::EnumerateGroups(const std::u16string& group, std::vector<std::u16string>& list,
-                                        bool /*flag*/) {
+CXResultEnum PsdFolder::EnumerateGroups(const std::u16string& group, std::vector<std::u16string>& list, bool /*flag*/) {
   // In layout order, each subgroup once where its first layer stands.
   const std::u16string prefix = GroupPrefix(group);
   std::set<std::u16string> listed;

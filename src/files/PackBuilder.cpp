@@ -115,8 +115,7 @@ CXResultEnum PackBuilder::BuildPack(const std::u16string& prefix, const std::u16
         result = Fail(u"Stopped by a signal before", path);
       } else if (source.GetHandle().Open(path, 0, 2) != CX_OK) {
         result = Fail(u"Cannot read", path);
-      } else if (out.CopyFrom(&source, 0xFFFFFFFFu) != it->second.size ||
-                 source.GetSize() != it->second.size) {
+      } else if (out.CopyFrom(&source, 0xFFFFFFFFu) != it->second.size || source.GetSize() != it->second.size) {
         // A short copy (full disk, a file that changed size) would shift every later body.
         result = Fail(u"Incomplete copy of", path);
       }
@@ -124,8 +123,7 @@ CXResultEnum PackBuilder::BuildPack(const std::u16string& prefix, const std::u16
     if (result == CX_OK && out.GetHandle().Flush() != CX_OK) result = Fail(u"Cannot flush", tempPath);
     if (out.GetHandle().Close() != CX_OK && result == CX_OK) result = Fail(u"Cannot close", tempPath);
   }
-  if (result == CX_OK && ReplaceFile(tempPath, packPath) != CX_OK)
-    result = Fail(u"Cannot replace", packPath);
+  if (result == CX_OK && ReplaceFile(tempPath, packPath) != CX_OK) result = Fail(u"Cannot replace", packPath);
   if (result != CX_OK) DeleteFile(tempPath);
   return result;
 }

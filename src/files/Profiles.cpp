@@ -151,8 +151,7 @@ void ProfileStore::Select(const std::u16string& name) {
   if (!IsLoaded()) Load();
   const std::string utf8 = Utf8(name);
   tinyxml2::XMLElement* found = nullptr;
-  for (tinyxml2::XMLElement* e = mRoot->FirstChildElement(kProfileName); e;
-       e = e->NextSiblingElement(kProfileName)) {
+  for (tinyxml2::XMLElement* e = mRoot->FirstChildElement(kProfileName); e; e = e->NextSiblingElement(kProfileName)) {
     const char* n = e->Attribute(kNameAttr);
     if (n && utf8 == n) {
       found = e;
@@ -179,8 +178,7 @@ void ProfileStore::DeleteProfile(const std::u16string& name) {
   if (mRoot == nullptr) return;
   const std::string utf8 = Utf8(name);
   tinyxml2::XMLElement* victim = nullptr;
-  for (tinyxml2::XMLElement* e = mRoot->FirstChildElement(kProfileName); e;
-       e = e->NextSiblingElement(kProfileName)) {
+  for (tinyxml2::XMLElement* e = mRoot->FirstChildElement(kProfileName); e; e = e->NextSiblingElement(kProfileName)) {
     const char* n = e->Attribute(kNameAttr);
     if (n && utf8 == n) {
       victim = e;
@@ -215,9 +213,7 @@ std::vector<std::u16string> ProfileStore::GetProfileNames() const {
   return names;
 }
 
-void ProfileStore::FailNextSaveAt(SaveStep step) {
-  mFaultStep = static_cast<int>(step);
-}
+void ProfileStore::FailNextSaveAt(SaveStep step) { mFaultStep = static_cast<int>(step); }
 
 bool ProfileStore::Faulted(SaveStep step) {
   if (mFaultStep != static_cast<int>(step)) return false;
@@ -259,10 +255,8 @@ int ProfileStore::WriteAndReplace(std::u16string* reason) {
   const std::u16string temp = out.GetPath();
   uint32_t done = 0;
   const char* step = nullptr;
-  if (Faulted(SaveStep::kWrite) || out.Write(printer.CStr(), size, &done) != CX_OK || done != size)
-    step = "write";
-  else if (Faulted(SaveStep::kSync) || out.Flush() != CX_OK)
-    step = "sync";
+  if (Faulted(SaveStep::kWrite) || out.Write(printer.CStr(), size, &done) != CX_OK || done != size) step = "write";
+  else if (Faulted(SaveStep::kSync) || out.Flush() != CX_OK) step = "sync";
   const std::u16string why = win32::LastFailureText();
   if (out.Close() != CX_OK && step == nullptr) step = "close";
   if (step != nullptr) {
@@ -314,8 +308,6 @@ Profiles::Profiles() : ProfileStore(UserDataFileContainer::Instance()) {}
 
 Profiles::~Profiles() { SaveAtExit(); }
 
-std::vector<base::SingletoneBase*> Profiles::GetDependencies() {
-  return {UserDataFileContainer::Instance()};
-}
+std::vector<base::SingletoneBase*> Profiles::GetDependencies() { return {UserDataFileContainer::Instance()}; }
 
 }  // namespace file

@@ -36,8 +36,8 @@ class ProfileVolumes : public ProgressVolumes {
   float GetVolume(const char* element);
   CXResultEnum SetVolume(const char* element, float volume);
 
-  ProfileStore* mStore;             // not owned
-  tinyxml2::XMLElement* mProfile;   // owned by the store's document
+  ProfileStore* mStore;            // not owned
+  tinyxml2::XMLElement* mProfile;  // owned by the store's document
 };
 
 // The progress store of the current profile; none until the game sets one.

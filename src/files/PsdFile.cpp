@@ -22,8 +22,7 @@ std::string RecordName(const psd::LayerRecord& record) {
 
 }  // namespace
 
-PsdFileLayer::PsdFileLayer(psd::LayerRecord* r, const std::u16string& fullName, int32_t index_)
-    : record(r) {
+PsdFileLayer::PsdFileLayer(psd::LayerRecord* r, const std::u16string& fullName, int32_t index_) : record(r) {
   int32_t left = r->left;
   int32_t top = r->top;
   int32_t w = r->width;

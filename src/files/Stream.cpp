@@ -169,8 +169,7 @@ int32_t FrameStream::Seek(int32_t offset, int origin) {
   return static_cast<int32_t>(position_);
 }
 
-FrameStreamCreator::FrameStreamCreator(StreamCreator* inner, bool owns, uint32_t offset,
-                                       uint32_t size)
+FrameStreamCreator::FrameStreamCreator(StreamCreator* inner, bool owns, uint32_t offset, uint32_t size)
     : inner_(inner), owns_(owns), offset_(offset), size_(size) {}
 
 FrameStreamCreator::~FrameStreamCreator() {

@@ -27,8 +27,8 @@ class Stream {
   virtual uint32_t ReadAt(uint32_t position, void* buffer, uint32_t count);
 
   // Copies count bytes of the source (from its position) into this stream; 0xFFFFFFFF
-  // copies the whole source from its first byte (nothing when it holds 4 GiB or more). Returns the bytes copied: fewer than
-  // asked means the source ran dry or this stream refused bytes (a full disk).
+  // copies the whole source from its first byte (nothing when it holds 4 GiB or more). Returns the bytes copied: fewer
+  // than asked means the source ran dry or this stream refused bytes (a full disk).
   uint32_t CopyFrom(Stream* source, uint32_t count);
   // The value's four bytes, little-endian. 0 when all four were written.
   CXResultEnum WriteInt32(const int32_t* value);

@@ -25,22 +25,20 @@ base::StreamCreator* UserDataFileContainerWin32::CreateStreamCreator(const std::
   return new base::FileStreamCreator(mRootPath + path, 0, 2);
 }
 
-CXResultEnum UserDataFileContainerWin32::DoEnumerateFiles(const std::u16string& listingPrefix,
-                                                          const std::u16string&, const std::u16string&,
-                                                          bool recursive, std::vector<std::u16string>& list,
-                                                          bool relative) {
+CXResultEnum UserDataFileContainerWin32::DoEnumerateFiles(const std::u16string& listingPrefix, const std::u16string&,
+                                                          const std::u16string&, bool recursive,
+                                                          std::vector<std::u16string>& list, bool relative) {
   return FileManager::Instance()->EnumerateFiles(mRootPath + listingPrefix, recursive, list, relative);
 }
 
-CXResultEnum UserDataFileContainerWin32::DoEnumerateFolders(const std::u16string& listingPrefix,
-                                                            const std::u16string&, const std::u16string&,
-                                                            std::vector<std::u16string>& list,
+CXResultEnum UserDataFileContainerWin32::DoEnumerateFolders(const std::u16string& listingPrefix, const std::u16string&,
+                                                            const std::u16string&, std::vector<std::u16string>& list,
                                                             bool relative) {
   return FileManager::Instance()->EnumerateFolders(mRootPath + listingPrefix, list, relative);
 }
 
-bool UserDataFileContainerWin32::DoFileExists(const std::u16string& path, const std::u16string* extensions,
-                                              int count, int* index) {
+bool UserDataFileContainerWin32::DoFileExists(const std::u16string& path, const std::u16string* extensions, int count,
+                                              int* index) {
   return FileManager::Instance()->FileExists(mRootPath + path, extensions, count, index);
 }
 

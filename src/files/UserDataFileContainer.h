@@ -19,21 +19,19 @@ class UserDataFileContainerWin32 : public FileContainer {
   std::u16string GetRootPath() override { return mRootPath; }
 
   CXResultEnum DoEnumerateFiles(const std::u16string& listingPrefix, const std::u16string& searchFolder,
-                                const std::u16string& subFolder, bool recursive,
-                                std::vector<std::u16string>& list, bool relative) override;
+                                const std::u16string& subFolder, bool recursive, std::vector<std::u16string>& list,
+                                bool relative) override;
   CXResultEnum DoEnumerateFolders(const std::u16string& listingPrefix, const std::u16string& searchFolder,
                                   const std::u16string& subFolder, std::vector<std::u16string>& list,
                                   bool relative) override;
-  bool DoFileExists(const std::u16string& path, const std::u16string* extensions, int count,
-                    int* index) override;
+  bool DoFileExists(const std::u16string& path, const std::u16string* extensions, int count, int* index) override;
   bool DoIsDirectory(const std::u16string& path) override;
 
  protected:
   std::u16string mRootPath;
 };
 
-class UserDataFileContainer : public UserDataFileContainerWin32,
-                              public base::Singletone<UserDataFileContainer> {
+class UserDataFileContainer : public UserDataFileContainerWin32, public base::Singletone<UserDataFileContainer> {
  public:
   static UserDataFileContainer* CreateInstance() { return Instance(); }
 };

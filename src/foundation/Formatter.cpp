@@ -335,12 +335,9 @@ void FormatSpec<C>::PutInteger(uint64_t pattern, uint64_t magnitude, bool negati
       } while (v != 0);
       if (isSigned) {
         C sign = 0;
-        if (negative)
-          sign = C('-');
-        else if (plus)
-          sign = C('+');
-        else if (blank)
-          sign = C(' ');
+        if (negative) sign = C('-');
+        else if (plus) sign = C('+');
+        else if (blank) sign = C(' ');
         if (sign != 0) {
           text[n++] = sign;
           prefixLength = 1;
@@ -398,12 +395,9 @@ void FormatSpec<C>::PutFloat(float value) {
   } else {
     const int p = precision == 0 ? 6 : precision <= 6 ? static_cast<int>(precision) : 7;
     if (x != 0.0) {
-      if (x < 0)
-        out.Put('-');
-      else if (plus)
-        out.Put('+');
-      else if (blank)
-        out.Put(' ');
+      if (x < 0) out.Put('-');
+      else if (plus) out.Put('+');
+      else if (blank) out.Put(' ');
     }
     const double magnitude = std::fabs(x);
     switch (floatStyle) {
@@ -435,10 +429,8 @@ void FormatSpec<C>::PutFloat(float value) {
         break;
       }
       default:
-        if (magnitude == 0.0)
-          out.Put('0');
-        else
-          BuildGeneral(out, magnitude, p, upperCase);
+        if (magnitude == 0.0) out.Put('0');
+        else BuildGeneral(out, magnitude, p, upperCase);
         break;
     }
   }
@@ -521,29 +513,35 @@ bool Formatter<C>::Advance() {
       bool abandon = newPhase == kAbandon;
       if (!abandon) {
         switch (handler.action) {
-          case kLeft: this->alignment = FormatSpec<C>::kLeft; break;
-          case kCentre: this->alignment = FormatSpec<C>::kCentre; break;
-          case kPlus: this->plus = true; break;
-          case kBlank: this->blank = true; break;
-          case kAlternate: this->alternate = true; break;
+          case kLeft:
+            this->alignment = FormatSpec<C>::kLeft;
+            break;
+          case kCentre:
+            this->alignment = FormatSpec<C>::kCentre;
+            break;
+          case kPlus:
+            this->plus = true;
+            break;
+          case kBlank:
+            this->blank = true;
+            break;
+          case kAlternate:
+            this->alternate = true;
+            break;
           case kZero:
             if (!digitOrDotSeen) {
               this->zeroPadding = true;
             } else {
               newPhase = kDigit;
-              if (dotSeen)
-                precisionValue = AddDigit(precisionValue, 0, FormatSpec<C>::kMaxWidth);
-              else
-                widthValue = AddDigit(widthValue, 0, FormatSpec<C>::kMaxWidth);
+              if (dotSeen) precisionValue = AddDigit(precisionValue, 0, FormatSpec<C>::kMaxWidth);
+              else widthValue = AddDigit(widthValue, 0, FormatSpec<C>::kMaxWidth);
             }
             break;
           case kDigitValue: {
             const int digit = static_cast<int>(code - '0');
             digitOrDotSeen = true;
-            if (dotSeen)
-              precisionValue = AddDigit(precisionValue, digit, FormatSpec<C>::kMaxWidth);
-            else
-              widthValue = AddDigit(widthValue, digit, FormatSpec<C>::kMaxWidth);
+            if (dotSeen) precisionValue = AddDigit(precisionValue, digit, FormatSpec<C>::kMaxWidth);
+            else widthValue = AddDigit(widthValue, digit, FormatSpec<C>::kMaxWidth);
             break;
           }
           case kDot:
@@ -551,25 +549,38 @@ bool Formatter<C>::Advance() {
             dotSeen = true;
             digitOrDotSeen = true;
             break;
-          case kScientific: this->floatStyle = FormatSpec<C>::kScientific; break;
+          case kScientific:
+            this->floatStyle = FormatSpec<C>::kScientific;
+            break;
           case kScientificUpper:
             this->floatStyle = FormatSpec<C>::kScientific;
             this->upperCase = true;
             break;
-          case kFixed: this->floatStyle = FormatSpec<C>::kFixed; break;
-          case kGeneral: this->floatStyle = FormatSpec<C>::kGeneral; break;
+          case kFixed:
+            this->floatStyle = FormatSpec<C>::kFixed;
+            break;
+          case kGeneral:
+            this->floatStyle = FormatSpec<C>::kGeneral;
+            break;
           case kGeneralUpper:
             this->floatStyle = FormatSpec<C>::kGeneral;
             this->upperCase = true;
             break;
-          case kHex: this->numberBase = FormatSpec<C>::kHexadecimal; break;
+          case kHex:
+            this->numberBase = FormatSpec<C>::kHexadecimal;
+            break;
           case kHexUpper:
             this->numberBase = FormatSpec<C>::kHexadecimal;
             this->upperCase = true;
             break;
-          case kOctal: this->numberBase = FormatSpec<C>::kOctal; break;
-          case kBinary: this->numberBase = FormatSpec<C>::kBinary; break;
-          default: break;
+          case kOctal:
+            this->numberBase = FormatSpec<C>::kOctal;
+            break;
+          case kBinary:
+            this->numberBase = FormatSpec<C>::kBinary;
+            break;
+          default:
+            break;
         }
       }
       if (!abandon && newPhase < phase) abandon = true;

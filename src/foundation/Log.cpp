@@ -63,8 +63,7 @@ void LogUtf8File::Write(const std::u16string& text) {
   std::fflush(file_);
 }
 
-LogDiv::LogDiv(const std::u16string& className)
-    : prefix_(u"<div class=\"" + className + u"\">"), suffix_(u"</div>") {}
+LogDiv::LogDiv(const std::u16string& className) : prefix_(u"<div class=\"" + className + u"\">"), suffix_(u"</div>") {}
 
 // ---------------------------------------------------------------------------------------
 // Channels and log
@@ -151,10 +150,18 @@ std::u16string Log::EscapeHtml(const std::u16string& text) {
   result.reserve(text.size());
   for (char16_t c : text) {
     switch (c) {
-      case u'&': result += u"&amp;"; break;
-      case u'<': result += u"&lt;"; break;
-      case u'>': result += u"&gt;"; break;
-      default: result.push_back(c); break;
+      case u'&':
+        result += u"&amp;";
+        break;
+      case u'<':
+        result += u"&lt;";
+        break;
+      case u'>':
+        result += u"&gt;";
+        break;
+      default:
+        result.push_back(c);
+        break;
     }
   }
   return result;
@@ -204,9 +211,7 @@ struct LogMessage::Entry {
   Log::HtmlChannel* html = nullptr;
   Log::TextChannel* text = nullptr;
 
-  explicit Entry(const std::u16string& format) : formatter(format) {
-    done = formatter.IsDone();
-  }
+  explicit Entry(const std::u16string& format) : formatter(format) { done = formatter.IsDone(); }
 
   template <class T>
   void Feed(const T& value) {
@@ -221,19 +226,18 @@ struct LogMessage::Entry {
   }
 };
 
-LogMessage::LogMessage(Log* log, const char16_t* format, const char* sourceFile,
-                       const char* timeStamp, const char* function, int line) {
-  Start(log, format != nullptr ? std::u16string(format) : std::u16string(), sourceFile, timeStamp,
-        function, line);
+LogMessage::LogMessage(Log* log, const char16_t* format, const char* sourceFile, const char* timeStamp,
+                       const char* function, int line) {
+  Start(log, format != nullptr ? std::u16string(format) : std::u16string(), sourceFile, timeStamp, function, line);
 }
 
-LogMessage::LogMessage(Log* log, const std::u16string& format, const char* sourceFile,
-                       const char* timeStamp, const char* function, int line) {
+LogMessage::LogMessage(Log* log, const std::u16string& format, const char* sourceFile, const char* timeStamp,
+                       const char* function, int line) {
   Start(log, format, sourceFile, timeStamp, function, line);
 }
 
-void LogMessage::Start(Log* log, const std::u16string& format, const char* sourceFile,
-                       const char* timeStamp, const char* function, int line) {
+void LogMessage::Start(Log* log, const std::u16string& format, const char* sourceFile, const char* timeStamp,
+                       const char* function, int line) {
   if (log == nullptr) return;
   std::lock_guard<std::mutex> lock(gLogMutex);
   if (log == gMainLogAddress) {
@@ -273,8 +277,7 @@ LogMessage::~LogMessage() {
   std::vector<std::u16string> text;
   html.reserve(htmlEntries_.size());
   text.reserve(textEntries_.size());
-  for (auto& entry : htmlEntries_)
-    html.push_back(entry->prefix + Log::EscapeHtml(entry->Finish()) + entry->suffix);
+  for (auto& entry : htmlEntries_) html.push_back(entry->prefix + Log::EscapeHtml(entry->Finish()) + entry->suffix);
   for (auto& entry : textEntries_) text.push_back(entry->prefix + entry->Finish() + entry->suffix);
 
   std::lock_guard<std::mutex> lock(gLogMutex);

@@ -139,15 +139,15 @@ struct LogRecord {
 // message is built in one expression: CX_LOG(u"x=%d\n") << x;
 class LogMessage : public NoCopy {
  public:
-  LogMessage(Log* log, const char16_t* format, const char* sourceFile, const char* timeStamp,
+  LogMessage(Log* log, const char16_t* format, const char* sourceFile, const char* timeStamp, const char* function,
+             int line);
+  LogMessage(Log* log, const std::u16string& format, const char* sourceFile, const char* timeStamp,
              const char* function, int line);
-  LogMessage(Log* log, const std::u16string& format, const char* sourceFile,
-             const char* timeStamp, const char* function, int line);
-  LogMessage(Log& log, const char16_t* format, const char* sourceFile, const char* timeStamp,
-             const char* function, int line)
+  LogMessage(Log& log, const char16_t* format, const char* sourceFile, const char* timeStamp, const char* function,
+             int line)
       : LogMessage(&log, format, sourceFile, timeStamp, function, line) {}
-  LogMessage(Log& log, const std::u16string& format, const char* sourceFile,
-             const char* timeStamp, const char* function, int line)
+  LogMessage(Log& log, const std::u16string& format, const char* sourceFile, const char* timeStamp,
+             const char* function, int line)
       : LogMessage(&log, format, sourceFile, timeStamp, function, line) {}
   ~LogMessage();
 
@@ -186,8 +186,7 @@ class LogMessage : public NoCopy {
 #define CX_LOG_SITE_ __FILE__, __DATE__ " " __TIME__, __PRETTY_FUNCTION__, __LINE__
 
 // An ordinary message: CX_LOG(u"Loaded %s\n") << name;
-#define CX_LOG(format) \
-  ::base::LogMessage(::base::MainLog::Instance(), (format), CX_LOG_SITE_) << ::base::LogDiv()
+#define CX_LOG(format) ::base::LogMessage(::base::MainLog::Instance(), (format), CX_LOG_SITE_) << ::base::LogDiv()
 
 // A resource or shader message, in a bordered block: CX_LOG_BLOCK(u"...") << arg;
 #define CX_LOG_BLOCK(format) \

@@ -52,10 +52,8 @@ void Matrix3::TransformPoint(float x, float y, float& outX, float& outY) const {
 // Matrix4
 
 Matrix4::Matrix4(bool identity) {
-  if (identity)
-    SetIdentity();
-  else
-    std::memset(m, 0, sizeof m);
+  if (identity) SetIdentity();
+  else std::memset(m, 0, sizeof m);
 }
 
 Matrix4::Matrix4(const Matrix4& other) { std::memcpy(m, other.m, sizeof m); }
@@ -288,8 +286,7 @@ void Transform2D::Scale(float sx, float sy) {
     return;
   }
   const bool positionZero = Near(positionX, 0.0f) && Near(positionY, 0.0f);
-  if (!rotated && positionZero && PostIsZero() && sy >= 0.0f &&
-      (sx >= 0.0f || scaleX * sx == -1.0f)) {
+  if (!rotated && positionZero && PostIsZero() && sy >= 0.0f && (sx >= 0.0f || scaleX * sx == -1.0f)) {
     dirty = true;
     scaled = true;
     scaleX *= sx;
@@ -322,10 +319,8 @@ void Transform3D::Reset() {
 Matrix4 Transform3D::BuildLazy() const {
   Matrix4 m(true);
   m.SetTranslation(position);
-  if (scaled)
-    m.Scale(scale);
-  else if (rotated)
-    m.Rotate(angles);
+  if (scaled) m.Scale(scale);
+  else if (rotated) m.Rotate(angles);
   if (!postTranslation.IsZero()) m.Translate(postTranslation);
   return m;
 }
@@ -345,10 +340,8 @@ void Transform3D::Translate(float x, float y, float z) {
     return;
   }
   dirty = true;
-  if (rotated || scaled)
-    postTranslation += d;
-  else
-    position += d;
+  if (rotated || scaled) postTranslation += d;
+  else position += d;
 }
 
 void Transform3D::Rotate(float x, float y, float z) {
@@ -406,10 +399,8 @@ bool Approach(float& value, float step, float target) {
     value = target;
     return true;
   }
-  if (value > target)
-    value -= step;
-  else
-    value += step;
+  if (value > target) value -= step;
+  else value += step;
   return false;
 }
 

@@ -80,12 +80,12 @@ struct Matrix4 {
   Matrix4& operator*=(const Matrix4& other);
 
   void SetIdentity();
-  void SetScale(const Point3& s);         // m0, m5, m10 only
-  void SetTranslation(const Point3& t);   // m12, m13, m14 only
-  void SetRotation(const Point3& angles); // the 3 x 3 part: roll (z), pitch (x), yaw (y)
-  void Scale(const Point3& s);            // this := this x diag(s)
-  void Translate(const Point3& t);        // m12.. += t
-  void Rotate(const Point3& angles);      // this := this x R(angles), 3 x 3 part only
+  void SetScale(const Point3& s);          // m0, m5, m10 only
+  void SetTranslation(const Point3& t);    // m12, m13, m14 only
+  void SetRotation(const Point3& angles);  // the 3 x 3 part: roll (z), pitch (x), yaw (y)
+  void Scale(const Point3& s);             // this := this x diag(s)
+  void Translate(const Point3& t);         // m12.. += t
+  void Rotate(const Point3& angles);       // this := this x R(angles), 3 x 3 part only
 
   void Transform(Point3& p) const;
   void TransformPoint(const Point3& in, Point3& out) const;

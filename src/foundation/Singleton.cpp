@@ -39,12 +39,9 @@ SingletoneBase::~SingletoneBase() = default;
 
 std::vector<SingletoneBase*> SingletoneBase::GetDependencies() { return {}; }
 
-void RegisterSingletonDependency(SingletoneBase* a, SingletoneBase* b) {
-  Registry().pairs.emplace_back(a, b);
-}
+void RegisterSingletonDependency(SingletoneBase* a, SingletoneBase* b) { Registry().pairs.emplace_back(a, b); }
 
-bool SortSingletonsByDependency(std::vector<SingletoneBase*>& singletons,
-                                const std::vector<SingletonPair>& pairs) {
+bool SortSingletonsByDependency(std::vector<SingletoneBase*>& singletons, const std::vector<SingletonPair>& pairs) {
   // Each pass makes at most one dependency swap plus one swap per pair; an acyclic set
   // settles long before this many passes.
   const size_t n = singletons.size();
@@ -82,8 +79,7 @@ void DestroyAllSingletons() {
   reg.tearingDown = true;
   if (!SortSingletonsByDependency(reg.singletons, reg.pairs)) {
     // The log may be among the singletons being sorted, so report on stderr.
-    std::fputs("singletons: teardown dependencies form a cycle; destroying in the last order\n",
-               stderr);
+    std::fputs("singletons: teardown dependencies form a cycle; destroying in the last order\n", stderr);
   }
   // Re-read on every step: a destructor may construct a singleton, which is appended.
   while (!reg.singletons.empty()) {

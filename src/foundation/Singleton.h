@@ -40,8 +40,7 @@ void RegisterSingletonDependency(SingletoneBase* a, SingletoneBase* b);
 // Orders singletons for teardown: a singleton moves ahead of the ones it depends on and
 // of the second member of each pair naming it first. Returns false when the declarations
 // form a cycle and the order did not settle within a bounded number of passes.
-bool SortSingletonsByDependency(std::vector<SingletoneBase*>& singletons,
-                                const std::vector<SingletonPair>& pairs);
+bool SortSingletonsByDependency(std::vector<SingletoneBase*>& singletons, const std::vector<SingletonPair>& pairs);
 
 // Deletes every registered singleton (the exit handler). Safe to call more than once.
 void DestroyAllSingletons();

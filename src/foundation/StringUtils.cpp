@@ -37,8 +37,7 @@ std::u16string ToWideString(const std::string& text, CodePage codePage) {
       const int needed = win32::MultiByteToWideChar(win32::CP_ACP, 0, text.data(), srcLen, nullptr, 0);
       if (needed < 1) break;
       std::vector<char16_t> buffer(static_cast<size_t>(needed) + 1, 0);
-      const int written =
-          win32::MultiByteToWideChar(win32::CP_ACP, 0, text.data(), srcLen, buffer.data(), needed);
+      const int written = win32::MultiByteToWideChar(win32::CP_ACP, 0, text.data(), srcLen, buffer.data(), needed);
       if (written < 1) break;
       result = UpToFirstZero<std::u16string>(buffer.data(), static_cast<size_t>(written));
       break;
@@ -71,12 +70,11 @@ std::string ToNarrowString(const std::u16string& text, CodePage codePage) {
       if (text.size() > static_cast<size_t>(INT32_MAX)) break;
       const int srcLen = static_cast<int>(text.size());
       const char zero = 0;
-      const int needed = win32::WideCharToMultiByte(win32::CP_ACP, 0, text.data(), srcLen, nullptr,
-                                                    0, &zero, nullptr);
+      const int needed = win32::WideCharToMultiByte(win32::CP_ACP, 0, text.data(), srcLen, nullptr, 0, &zero, nullptr);
       if (needed < 1) break;
       std::vector<char> buffer(static_cast<size_t>(needed) + 1, 0);
-      const int written = win32::WideCharToMultiByte(win32::CP_ACP, 0, text.data(), srcLen,
-                                                     buffer.data(), needed, &zero, nullptr);
+      const int written =
+          win32::WideCharToMultiByte(win32::CP_ACP, 0, text.data(), srcLen, buffer.data(), needed, &zero, nullptr);
       if (written < 1) break;
       result = UpToFirstZero<std::string>(buffer.data(), static_cast<size_t>(written));
       break;
@@ -213,17 +211,11 @@ std::u16string ToForwardSlashes(const std::u16string& path) { return ToForwardSl
 std::string ToForwardSlashes(const std::string& path) { return ToForwardSlashesT(path); }
 std::u16string NormalizeFolderPath(const std::u16string& path) { return NormalizeFolderPathT(path); }
 std::string NormalizeFolderPath(const std::string& path) { return NormalizeFolderPathT(path); }
-std::u16string RemoveTrailingSeparators(const std::u16string& path) {
-  return RemoveTrailingSeparatorsT(path);
-}
-std::string RemoveTrailingSeparators(const std::string& path) {
-  return RemoveTrailingSeparatorsT(path);
-}
+std::u16string RemoveTrailingSeparators(const std::u16string& path) { return RemoveTrailingSeparatorsT(path); }
+std::string RemoveTrailingSeparators(const std::string& path) { return RemoveTrailingSeparatorsT(path); }
 std::u16string GetFolder(const std::u16string& path) { return GetFolderT(path); }
 std::string GetFolder(const std::string& path) { return GetFolderT(path); }
-std::u16string GetFolderWithoutDrive(const std::u16string& path) {
-  return GetFolderWithoutDriveT(path);
-}
+std::u16string GetFolderWithoutDrive(const std::u16string& path) { return GetFolderWithoutDriveT(path); }
 std::string GetFolderWithoutDrive(const std::string& path) { return GetFolderWithoutDriveT(path); }
 std::u16string GetFileName(const std::u16string& path) { return GetFileNameT(path); }
 std::string GetFileName(const std::string& path) { return GetFileNameT(path); }

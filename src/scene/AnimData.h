@@ -115,8 +115,8 @@ class LayerAnim : public Anim {
   CXResultEnum Update(float time) override;
 
  private:
-  layer::Layer* mLayer;         // not owned
-  const AnimObject* mObject;    // not owned
+  layer::Layer* mLayer;       // not owned
+  const AnimObject* mObject;  // not owned
 };
 
 }  // namespace animation

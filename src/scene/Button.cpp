@@ -47,8 +47,7 @@ CXResultEnum ButtonMediator::GetCaptureInfo(const math::Point3& at, layer::HitTa
   return CX_OK;
 }
 
-CXResultEnum ButtonMediator::OnCapturedMouseUp(layer::HitTarget& target, const math::Point3& at,
-                                               int32_t button) {
+CXResultEnum ButtonMediator::OnCapturedMouseUp(layer::HitTarget& target, const math::Point3& at, int32_t button) {
   // The hover refresh inside recomputes the over flag from the cursor.
   if (CXResultEnum r = WidgetListener::OnCapturedMouseUp(target, at, button); r != CX_OK) return r;
   if (mButton == nullptr) return CX_OK;

@@ -56,8 +56,8 @@ CXResultEnum Dialog::OnAttached() {
   DialogEffects* effects = nullptr;
   if (CXResultEnum r = DialogEffectsManager::Instance()->CreateEffects(this, effects); r != CX_OK) {
     // A hidden dialog would keep every click to itself for good: show it plainly instead.
-    CX_LOG(u"Dialog \"%s\": its effect could not be built (error %d), shown without it\n") << mName
-                                                                                            << static_cast<int>(r);
+    CX_LOG(u"Dialog \"%s\": its effect could not be built (error %d), shown without it\n")
+        << mName << static_cast<int>(r);
     return SetEffects(nullptr);
   }
   return SetEffects(effects);

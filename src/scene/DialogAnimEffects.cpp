@@ -42,8 +42,8 @@ CXResultEnum DialogAnimEffects::Setup(Dialog* dialog, DialogAnimEffectsData* dat
     if (CXResultEnum r = DialogAnimEffectsData::LoadAnimation(data->GetHideName(), mHideData); r != CX_OK) return r;
   }
   if (!HasSingleObject(mShowData) || !HasSingleObject(mHideData)) {
-    CX_LOG(u"Dialog effects: the animations %s and %s must hold exactly one object each\n") << data->GetShowName()
-                                                                                            << data->GetHideName();
+    CX_LOG(u"Dialog effects: the animations %s and %s must hold exactly one object each\n")
+        << data->GetShowName() << data->GetHideName();
     return CX_FAIL;
   }
   return CX_OK;

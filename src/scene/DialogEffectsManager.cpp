@@ -55,8 +55,8 @@ CXResultEnum DialogEffectsManager::Load(const tinyxml2::XMLElement* section) {
       }
       DialogEffectsData* entry = creator->second->Create();
       if (CXResultEnum r = entry->Load(e); r != CX_OK) {
-        CX_LOG(u"DialogEffects: Data/%s \"%s\" could not be loaded (error %d)\n") << kind << name
-                                                                                  << static_cast<int>(r);
+        CX_LOG(u"DialogEffects: Data/%s \"%s\" could not be loaded (error %d)\n")
+            << kind << name << static_cast<int>(r);
         delete entry;
         return r;
       }
@@ -89,8 +89,8 @@ CXResultEnum DialogEffectsManager::CreateEffects(Dialog* dialog, DialogEffects*&
   if (listed == mDialogs.end()) return CX_OK;
   auto data = mEffectData.find(listed->second);
   if (data == mEffectData.end()) {
-    CX_LOG(u"DialogEffects: dialog \"%s\" names effect data \"%s\", which does not exist\n") << dialog->GetName()
-                                                                                              << listed->second;
+    CX_LOG(u"DialogEffects: dialog \"%s\" names effect data \"%s\", which does not exist\n")
+        << dialog->GetName() << listed->second;
     return CX_FAIL;
   }
   return data->second->CreateEffects(dialog, out);

@@ -136,19 +136,25 @@ float EvaluateEnvelope(const Envelope& env, float time) {
   };
   if (time < first.time) {
     switch (env.preBehaviour) {
-      case BEHAVIOUR_RESET: return 0.0f;
-      case BEHAVIOUR_CONSTANT: return first.value;
+      case BEHAVIOUR_RESET:
+        return 0.0f;
+      case BEHAVIOUR_CONSTANT:
+        return first.value;
       case BEHAVIOUR_LINEAR:
         return KeyOutTangent(first, k[1], nullptr) / (k[1].time - first.time) * (time - first.time) + first.value;
-      default: wrap(env.preBehaviour);
+      default:
+        wrap(env.preBehaviour);
     }
   } else if (time > last.time) {
     switch (env.postBehaviour) {
-      case BEHAVIOUR_RESET: return 0.0f;
-      case BEHAVIOUR_CONSTANT: return last.value;
+      case BEHAVIOUR_RESET:
+        return 0.0f;
+      case BEHAVIOUR_CONSTANT:
+        return last.value;
       case BEHAVIOUR_LINEAR:
         return KeyInTangent(k[n - 2], last, nullptr) / (last.time - k[n - 2].time) * (time - last.time) + last.value;
-      default: wrap(env.postBehaviour);
+      default:
+        wrap(env.postBehaviour);
     }
   }
 

@@ -178,9 +178,8 @@ void FrameManager::ForgetFrame(const Frame* frame) {
     list.erase(std::remove_if(list.begin(), list.end(), [frame](const PendingAdd& e) { return e.frame == frame; }),
                list.end());
   for (auto& list : mPendingRemoves)
-    list.erase(
-        std::remove_if(list.begin(), list.end(), [frame](const PendingRemove& e) { return e.frame == frame; }),
-        list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [frame](const PendingRemove& e) { return e.frame == frame; }),
+               list.end());
   if (mFocusedFrame == frame) mFocusedFrame = nullptr;
   if (mHoverFrame == frame) mHoverFrame = nullptr;
   ReleaseCaptureOf(frame);
@@ -331,8 +330,7 @@ CXResultEnum FrameManager::OnMouseDoubleClick(const input::MousePoint& point, in
 CXResultEnum FrameManager::OnMouseUp(const input::MousePoint& point, int32_t button) {
   bool handled = false;
   return RouteMouse(
-      point,
-      [&](WidgetListener& l, const math::Point3& local) { return l.OnCapturedMouseUp(mCapture, local, button); },
+      point, [&](WidgetListener& l, const math::Point3& local) { return l.OnCapturedMouseUp(mCapture, local, button); },
       &layer::Layer::RouteMouseUp, layer::OnMouseUp{button}, handled);
 }
 

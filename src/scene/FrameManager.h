@@ -26,7 +26,7 @@ class FrameManager : public base::Task, public base::DeferredDeleteManager {
   enum Level : int32_t {
     LEVEL_NORMAL = 0,  // screens
     LEVEL_DIALOG = 1,
-    LEVEL_MODAL = 2,   // top-most; no mouse event reaches the frames below
+    LEVEL_MODAL = 2,  // top-most; no mouse event reaches the frames below
   };
 
   struct StackEntry {

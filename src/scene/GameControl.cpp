@@ -66,16 +66,14 @@ CXResultEnum GameControlHelper::LoadImage(const std::u16string& name, math::Rect
   return CX_OK;
 }
 
-CXResultEnum GameControlHelper::AddImageAt(const std::u16string& name, int32_t mode, layer::Layer* parent,
-                                           bool onTop, layer::ImageLayer** out) {
+CXResultEnum GameControlHelper::AddImageAt(const std::u16string& name, int32_t mode, layer::Layer* parent, bool onTop,
+                                           layer::ImageLayer** out) {
   layer::ImageLayer* image = nullptr;
   if (CXResultEnum r = LoadImage(name, nullptr, &image); r != CX_OK) return r;
   // Layout positions are relative to the helper's parent, also under another parent.
   if (mParentLayer != nullptr) image->SetPosition(image->GetPosition() - mParentLayer->GetPosition());
-  if (onTop)
-    AddLayerOnTop(image, mode, parent);
-  else
-    AddLayer(image, mode, parent);
+  if (onTop) AddLayerOnTop(image, mode, parent);
+  else AddLayer(image, mode, parent);
   if (out != nullptr) *out = image;
   return CX_OK;
 }
@@ -91,10 +89,8 @@ CXResultEnum GameControlHelper::AddImageOnTop(const std::u16string& name, int32_
 }
 
 void GameControlHelper::ApplyMode(layer::Layer* l, int32_t mode) {
-  if (mode == INPUT_NONE)
-    l->SetInputEnabled(false);
-  else if (mode == INPUT_TRAP)
-    l->SetHitTestListener(GetTrapListener());
+  if (mode == INPUT_NONE) l->SetInputEnabled(false);
+  else if (mode == INPUT_TRAP) l->SetHitTestListener(GetTrapListener());
 }
 
 CXResultEnum GameControlHelper::AddLayer(layer::Layer* l, int32_t mode, layer::Layer* parent) {
@@ -115,8 +111,8 @@ CXResultEnum GameControlHelper::AddLayerOnTop(layer::Layer* l, int32_t mode, lay
   return CX_OK;
 }
 
-CXResultEnum GameControlHelper::AddLabel(const resource::ResourceHandle& font, const std::u16string& text,
-                                         int32_t mode, layer::Layer* parent, layer::TextLayer** out) {
+CXResultEnum GameControlHelper::AddLabel(const resource::ResourceHandle& font, const std::u16string& text, int32_t mode,
+                                         layer::Layer* parent, layer::TextLayer** out) {
   auto* label = new layer::TextLayer(font, text, 0.0f, 0.0f, 0, 1);
   render::TextStyle style = label->GetStyle();
   style.align = 2;

@@ -54,8 +54,7 @@ class GameControlHelper {
   // The entry's image placed relative to the helper's parent layer (whatever parent it is
   // put under), drawn below (AddImage) or above (AddImageOnTop) the parent's children.
   CXResultEnum AddImage(const std::u16string& name, int32_t mode, layer::Layer* parent, layer::ImageLayer** out);
-  CXResultEnum AddImageOnTop(const std::u16string& name, int32_t mode, layer::Layer* parent,
-                             layer::ImageLayer** out);
+  CXResultEnum AddImageOnTop(const std::u16string& name, int32_t mode, layer::Layer* parent, layer::ImageLayer** out);
   // Takes ownership of the layer; parent null: the helper's parent layer.
   CXResultEnum AddLayer(layer::Layer* layer, int32_t mode, layer::Layer* parent);
   CXResultEnum AddLayerOnTop(layer::Layer* layer, int32_t mode, layer::Layer* parent);

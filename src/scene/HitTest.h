@@ -40,9 +40,9 @@ enum ChildEventMaskEnum : int32_t {
 
 // Traversal states a listener may leave in its state field.
 enum HitStateEnum : int32_t {
-  HIT_HANDLED = 0,   // the event is taken
-  HIT_GO_ON = 1,     // as if nothing was hit here
-  HIT_HAND_OVER = 2, // back to the dispatching layer
+  HIT_HANDLED = 0,    // the event is taken
+  HIT_GO_ON = 1,      // as if nothing was hit here
+  HIT_HAND_OVER = 2,  // back to the dispatching layer
 };
 
 // What layers call. The fields are filled right before each call so that an implementation
@@ -58,9 +58,7 @@ class HitTestListener {
   virtual CXResultEnum OnMouseWheel(const math::Point3& /*point*/, int16_t /*delta*/) { return CX_OK; }
   virtual CXResultEnum OnMouseDownFromChild(const math::Point3& /*point*/, int32_t /*button*/) { return CX_OK; }
   virtual CXResultEnum OnMouseUpFromChild(const math::Point3& /*point*/, int32_t /*button*/) { return CX_OK; }
-  virtual CXResultEnum OnMouseDoubleClickFromChild(const math::Point3& /*point*/, int32_t /*button*/) {
-    return CX_OK;
-  }
+  virtual CXResultEnum OnMouseDoubleClickFromChild(const math::Point3& /*point*/, int32_t /*button*/) { return CX_OK; }
   virtual CXResultEnum OnMouseMoveFromChild(const math::Point3& /*point*/) { return CX_OK; }
   virtual CXResultEnum OnMouseDragFromChild(const math::Point3& /*point*/) { return CX_OK; }
   virtual CXResultEnum OnMouseWheelFromChild(const math::Point3& /*point*/, int16_t /*delta*/) { return CX_OK; }
@@ -108,8 +106,8 @@ CXResultEnum CallOnMouseWheel(HitTestParam& param, const OnMouseWheel& event);
 
 // One routing: lives on the stack for its duration.
 struct HitTestContext {
-  const void* payload = nullptr;  // the kind's payload
-  const void* delegate = nullptr; // the kind's delegate
+  const void* payload = nullptr;   // the kind's payload
+  const void* delegate = nullptr;  // the kind's delegate
   int32_t state = HIT_GO_ON;
   const math::Point3* localPoint = nullptr;  // the hit layer's local point
   Layer* hitLayer = nullptr;

@@ -10,15 +10,13 @@ namespace {
 constexpr float kAngleEpsilon = math::kPointEpsilon;
 
 bool IsEmptyBox(const math::AABox& box) {
-  return box.max == math::Point3(-FLT_MAX, -FLT_MAX, -FLT_MAX) &&
-         box.min == math::Point3(FLT_MAX, FLT_MAX, FLT_MAX);
+  return box.max == math::Point3(-FLT_MAX, -FLT_MAX, -FLT_MAX) && box.min == math::Point3(FLT_MAX, FLT_MAX, FLT_MAX);
 }
 
 // Half-open in x and y, only the minimum in z: every test is a rejection, so a coordinate
 // that is not a number passes (points through a layer with a z scale of 0 must still hit).
 bool Rejects(const math::AABox& box, const math::Point3& p) {
-  return box.min.x > p.x || p.x >= box.max.x || box.min.y > p.y || p.y >= box.max.y ||
-         box.min.z > p.z;
+  return box.min.x > p.x || p.x >= box.max.x || box.min.y > p.y || p.y >= box.max.y || box.min.z > p.z;
 }
 
 }  // namespace
@@ -70,8 +68,7 @@ void Drawable::ComputeBoundsBox() {
           math::Point3(box.min.x, box.min.y, box.min.z), math::Point3(box.max.x, box.min.y, box.min.z),
           math::Point3(box.max.x, box.max.y, box.max.z), math::Point3(box.min.x, box.max.y, box.min.z)};
       mBounds.Reset();
-      for (const math::Point3& p : corners)
-        mBounds.AddPoint(math::Point3(p.x * c - p.y * s, p.x * s + p.y * c, p.z));
+      for (const math::Point3& p : corners) mBounds.AddPoint(math::Point3(p.x * c - p.y * s, p.x * s + p.y * c, p.z));
     }
   } else {
     math::Matrix4 rotation(true);
@@ -287,8 +284,7 @@ CXResultEnum Layer::HitTest(const HitTestLevel& parent, HitTestContext& context)
 }
 
 template <class Kind>
-CXResultEnum Layer::Dispatch(const HitTestLevel& level, bool fromChild, bool handledBelow,
-                             HitTestContext& context) {
+CXResultEnum Layer::Dispatch(const HitTestLevel& level, bool fromChild, bool handledBelow, HitTestContext& context) {
   HitTestParam param;
   param.hitLayer = context.hitLayer;
   if (context.localPoint != nullptr) param.hitPoint = *context.localPoint;

@@ -51,14 +51,10 @@ class Layer : public Drawable {
   CXResultEnum HitTestMouseWheel(const HitTestLevel& parent, HitTestContext& context);
 
   // One listener call on this layer plus the from-child calls of its listening ancestors.
-  CXResultEnum DispatchMouseDown(const HitTestLevel& level, bool fromChild, bool handledBelow,
-                                 HitTestContext& context);
-  CXResultEnum DispatchMouseUp(const HitTestLevel& level, bool fromChild, bool handledBelow,
-                               HitTestContext& context);
-  CXResultEnum DispatchMouseMove(const HitTestLevel& level, bool fromChild, bool handledBelow,
-                                 HitTestContext& context);
-  CXResultEnum DispatchMouseDrag(const HitTestLevel& level, bool fromChild, bool handledBelow,
-                                 HitTestContext& context);
+  CXResultEnum DispatchMouseDown(const HitTestLevel& level, bool fromChild, bool handledBelow, HitTestContext& context);
+  CXResultEnum DispatchMouseUp(const HitTestLevel& level, bool fromChild, bool handledBelow, HitTestContext& context);
+  CXResultEnum DispatchMouseMove(const HitTestLevel& level, bool fromChild, bool handledBelow, HitTestContext& context);
+  CXResultEnum DispatchMouseDrag(const HitTestLevel& level, bool fromChild, bool handledBelow, HitTestContext& context);
   CXResultEnum DispatchMouseWheel(const HitTestLevel& level, bool fromChild, bool handledBelow,
                                   HitTestContext& context);
 
@@ -89,8 +85,7 @@ class Layer : public Drawable {
   template <class Kind>
   CXResultEnum HitTest(const HitTestLevel& parent, HitTestContext& context);
   template <class Kind>
-  CXResultEnum Dispatch(const HitTestLevel& level, bool fromChild, bool handledBelow,
-                        HitTestContext& context);
+  CXResultEnum Dispatch(const HitTestLevel& level, bool fromChild, bool handledBelow, HitTestContext& context);
   template <class Kind>
   CXResultEnum Route(const math::Point3& point, const typename Kind::Payload& event, bool& handled);
 

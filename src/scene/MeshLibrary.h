@@ -28,7 +28,7 @@ struct Mesh {
   const uint32_t* indices = nullptr;
   uint32_t vertexCount = 0;
   const render::SVertex2D* vertices = nullptr;
-  math::AABox bounds;  // of the positions the indices reach
+  math::AABox bounds;                // of the positions the indices reach
   render::Image* texture = nullptr;  // the library's image, not owned
 };
 

@@ -15,8 +15,8 @@ CXResultEnum OpenModalDialog(widget::FrameManager* manager, widget::Dialog* dial
   if (dialog == nullptr) return CX_FAIL;
   CXResultEnum r = manager != nullptr ? dialog->Init() : CX_FAIL;
   if (r != CX_OK) {
-    CX_LOG(u"Dialog \"%s\" could not be built (error %d); it is not shown\n") << dialog->GetName()
-                                                                              << static_cast<int>(r);
+    CX_LOG(u"Dialog \"%s\" could not be built (error %d); it is not shown\n")
+        << dialog->GetName() << static_cast<int>(r);
     delete dialog;
     return r;
   }
@@ -148,8 +148,7 @@ CXResultEnum OptionsDialog::Init() {
   if (CXResultEnum r = AddButton(u"buttons/close/ok_in", u"buttons/close/ok_ac", shadow, &mOk); r != CX_OK) return r;
   if (CXResultEnum r = AddButton(u"buttons/cheat/cheat_in", u"buttons/cheat/cheat_ac", shadow, &mCheat); r != CX_OK)
     return r;
-  if (CXResultEnum r = AddCaption(u"buttons/close/close_caption", u"options_OptionsOk", titleFont, nullptr);
-      r != CX_OK)
+  if (CXResultEnum r = AddCaption(u"buttons/close/close_caption", u"options_OptionsOk", titleFont, nullptr); r != CX_OK)
     return r;
 
   if (CXResultEnum r = AddSlider(u"main_options/sound/sound_bar", u"main_options/sound/sound_begunok",
@@ -161,13 +160,11 @@ CXResultEnum OptionsDialog::Init() {
       r != CX_OK)
     return r;
 
-  if (CXResultEnum r = AddButton(u"buttons/music_dec/b_in", u"buttons/music_dec/b_ac", shadow, &mMusicDown);
-      r != CX_OK)
+  if (CXResultEnum r = AddButton(u"buttons/music_dec/b_in", u"buttons/music_dec/b_ac", shadow, &mMusicDown); r != CX_OK)
     return r;
   if (CXResultEnum r = AddButton(u"buttons/music_inc/b_in", u"buttons/music_inc/b_ac", shadow, &mMusicUp); r != CX_OK)
     return r;
-  if (CXResultEnum r = AddButton(u"buttons/sound_dec/b_in", u"buttons/sound_dec/b_ac", shadow, &mSoundDown);
-      r != CX_OK)
+  if (CXResultEnum r = AddButton(u"buttons/sound_dec/b_in", u"buttons/sound_dec/b_ac", shadow, &mSoundDown); r != CX_OK)
     return r;
   if (CXResultEnum r = AddButton(u"buttons/sound_inc/b_in", u"buttons/sound_inc/b_ac", shadow, &mSoundUp); r != CX_OK)
     return r;

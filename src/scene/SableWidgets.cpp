@@ -8,9 +8,9 @@
 #include "Core/Render/Texture.h"
 #include "files/ImageContainer.h"
 #include "foundation/Log.h"
+#include "scene/FrameManager.h"
 #include "scene/GameServices.h"
 #include "scene/LeafDraw.h"
-#include "scene/FrameManager.h"
 #include "scene/ParticlesLayer.h"
 #include "scene/TextLayer.h"
 
@@ -193,8 +193,8 @@ SableSlider::~SableSlider() {
   return id;
 }
 
-CXResultEnum SableSlider::Init(file::ImageContainer* container, const std::u16string& bar,
-                               const std::u16string& thumb, const std::u16string& /*frame*/) {
+CXResultEnum SableSlider::Init(file::ImageContainer* container, const std::u16string& bar, const std::u16string& thumb,
+                               const std::u16string& /*frame*/) {
   if (HasEmptyName({&bar, &thumb})) {
     CX_LOG(u"A skinned slider needs a bar and a thumb image\n");
     return CX_FAIL;
@@ -239,8 +239,8 @@ CXResultEnum SableSlider::Init(file::ImageContainer* container, const std::u16st
 
   mHalfThumbWidth = static_cast<float>(thumbImage->GetWidth() / 2);
   mThumbMinX = barLayer->GetPosition().x + mHalfThumbWidth;
-  mThumbMaxX = mThumbMinX + static_cast<float>(barImage->GetWidth()) - static_cast<float>(thumbImage->GetWidth()) -
-               2.0f;
+  mThumbMaxX =
+      mThumbMinX + static_cast<float>(barImage->GetWidth()) - static_cast<float>(thumbImage->GetWidth()) - 2.0f;
   // Without room to move, a thumb position has no value (the range would divide by zero).
   if (!(mThumbMaxX > mThumbMinX)) {
     CX_LOG(u"The slider bar %s is not wider than its thumb %s plus 2 pixels\n") << bar << thumb;

@@ -164,8 +164,8 @@ class SableDialog : public widget::Dialog, public gui::GameControlHelper {
 
   // A label of the key's text centred on the layout entry's rectangle; 1 when the layout
   // has no such entry (a missing key shows the key).
-  CXResultEnum AddCaption(const std::u16string& entry, const std::u16string& key,
-                          const resource::ResourceHandle& font, layer::TextLayer** out);
+  CXResultEnum AddCaption(const std::u16string& entry, const std::u16string& key, const resource::ResourceHandle& font,
+                          layer::TextLayer** out);
 
   CXResultEnum OnShown() override;
   CXResultEnum Hide(bool deleteOnClose) override;

@@ -5,8 +5,8 @@
 
 namespace layer {
 
-TextLayer::TextLayer(const resource::ResourceHandle& font, const std::u16string& text, float maxWidth,
-                     float indent, int32_t align, uint8_t justifyLetters)
+TextLayer::TextLayer(const resource::ResourceHandle& font, const std::u16string& text, float maxWidth, float indent,
+                     int32_t align, uint8_t justifyLetters)
     : mFont(font), mText(text) {
   mStyle.maxWidth = maxWidth;
   mStyle.indent = indent;

@@ -14,12 +14,9 @@ TypeId TypeId::Derive(TypeId& base) {
   id.depth = base.depth + 1;
   ++base.childCount;
   const uint32_t n = base.childCount;
-  if (id.depth == 1)
-    id.code = n;
-  else if (id.depth <= 4)
-    id.code = (n << (8 * (id.depth - 1))) | base.code;
-  else
-    id.code = 0;
+  if (id.depth == 1) id.code = n;
+  else if (id.depth <= 4) id.code = (n << (8 * (id.depth - 1))) | base.code;
+  else id.code = 0;
   return id;
 }
 

@@ -27,14 +27,12 @@ CXResultEnum ResourceSound::DoLoad() {
   // delivers.
   std::string buffer;
   if (base::ReadBytes(stream.get(), size, buffer) != CX_OK) {
-    CX_LOG_BLOCK(u"Sound '%s': read %u of %u bytes.\n")
-        << mName << static_cast<uint32_t>(buffer.size()) << size;
+    CX_LOG_BLOCK(u"Sound '%s': read %u of %u bytes.\n") << mName << static_cast<uint32_t>(buffer.size()) << size;
     return CX_FAIL;
   }
   mSample = bass::SampleLoad(1, buffer.data(), 0, size, 65535, 0);
   if (mSample == 0) {
-    CX_LOG_BLOCK(u"Sound '%s': the audio library refused the sample (error %d).\n")
-        << mName << bass::ErrorGetCode();
+    CX_LOG_BLOCK(u"Sound '%s': the audio library refused the sample (error %d).\n") << mName << bass::ErrorGetCode();
     return CX_FAIL;
   }
   return CX_OK;

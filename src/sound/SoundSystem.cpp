@@ -62,9 +62,7 @@ SoundSystem::~SoundSystem() {
   mSounds.clear();
 }
 
-std::vector<base::SingletoneBase*> SoundSystem::GetDependencies() {
-  return {resource::ResourceManager::Instance()};
-}
+std::vector<base::SingletoneBase*> SoundSystem::GetDependencies() { return {resource::ResourceManager::Instance()}; }
 
 Sound* SoundSystem::CreateSound(const std::string& name) {
   resource::ResourceHandle handle =
@@ -107,8 +105,8 @@ void SoundSystem::SwitchMusic(const std::string& name) {
         // fade only changes what comes next.
         bass::ChannelSlideAttribute(mMusicStream, bass::ATTRIB_VOL, 0.0f, kFadeMs);
         if (mFadeSync == 0)
-          mFadeSync = bass::ChannelSetSync(mMusicStream, bass::SYNC_SLIDE | bass::SYNC_MIXTIME, 0, OnMusicSync,
-                                           nullptr);
+          mFadeSync =
+              bass::ChannelSetSync(mMusicStream, bass::SYNC_SLIDE | bass::SYNC_MIXTIME, 0, OnMusicSync, nullptr);
         mPendingMusic = name;
         return;
       }

@@ -65,9 +65,9 @@ TEST(MainLoop, FirstPassDrawsNothingThenWindowThenPumpEachPass) {
     return CX_OK;
   };
   EXPECT_EQ(app->Execute(), CX_OK);
-  EXPECT_EQ(app->journal, (Journal{"pump",                           // pass 1: window joins
-                                   "window", "pump",                 // pass 2
-                                   "window", "window.stop", "pump",  // pass 3: closed
+  EXPECT_EQ(app->journal, (Journal{"pump",                            // pass 1: window joins
+                                   "window", "pump",                  // pass 2
+                                   "window", "window.stop", "pump",   // pass 3: closed
                                    "window", "destroyed", "pump"}));  // pass 4: removed, stop
   EXPECT_TRUE(app->IsFinished());
   EXPECT_TRUE(app->HasNoChildren());
@@ -100,22 +100,24 @@ TEST(MainLoop, EndConditionsBeforeTheWindowRuns) {
     int exitCode;
   };
   const Case cases[] = {
-      {"second instance stops before the loop", [](ScriptedApp& a) {
+      {"second instance stops before the loop",
+       [](ScriptedApp& a) {
          app::SetSecondInstance(true);
          a.Stop();
          return CX_FAIL;
        },
-       {}, 0},
-      {"device failure stops before the loop", [](ScriptedApp& a) {
+       {},
+       0},
+      {"device failure stops before the loop",
+       [](ScriptedApp& a) {
          a.SetDeviceFailure(true);
          a.Stop();
          return CX_FAIL;
        },
-       {}, 1},
-      {"init fails before the window joined: one pass", [](ScriptedApp&) { return CX_FAIL; },
-       {"pump"}, 1},
-      {"init succeeds without a window: one pass", [](ScriptedApp&) { return CX_OK; }, {"pump"},
-       0},
+       {},
+       1},
+      {"init fails before the window joined: one pass", [](ScriptedApp&) { return CX_FAIL; }, {"pump"}, 1},
+      {"init succeeds without a window: one pass", [](ScriptedApp&) { return CX_OK; }, {"pump"}, 0},
   };
   for (const Case& c : cases) {
     app::SetSecondInstance(false);
@@ -167,8 +169,7 @@ TEST(MainLoop, RawDtPassedUnchanged) {
   ASSERT_GE(dts.size(), 5u);
   // The first window update is in pass 2, which measures pass 1 (nothing advanced: 0).
   EXPECT_EQ(dts[0], 0.0f);
-  for (int i = 1; i < 5; ++i)
-    EXPECT_EQ(dts[static_cast<size_t>(i)], static_cast<float>(steps[i - 1] / 1000.0)) << i;
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(dts[static_cast<size_t>(i)], static_cast<float>(steps[i - 1] / 1000.0)) << i;
 }
 
 }  // namespace

@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "Core/App/Application.h"
 #include "Core/App/Win32/WindowWin32.h"
+#include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/CommandLine.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Folder.h"
 #include "platform/win32/Folders.h"
-#include "platform/headless/WindowTestDouble.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -30,9 +30,17 @@ TEST(CommandLine, SplitArgumentsAfterTheProgramPath) {
   const Case cases[] = {
       {"program path only", {"/opt/hw2/harborwatch2"}, {}},
       {"empty quoted argument", {"prog", "", "--pack"}, {u"", u"--pack"}},
-      {"non-ASCII and a surrogate pair", {"prog", "--data_path", "/d/Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xAE"},
+      {"non-ASCII and a surrogate pair",
+       {"prog", "--data_path",
+        "/d/Gr\xC3\xBC\xC3\x9F"
+        "e \xF0\x9F\x8E\xAE"},
        {u"--data_path", u"/d/Grüße \U0001F3AE"}},
-      {"bytes that are not UTF-8 are kept for the way back", {"prog", "a\xFF" "b"}, {u"a\xDCFF" "b"}},
+      {"bytes that are not UTF-8 are kept for the way back",
+       {"prog",
+        "a\xFF"
+        "b"},
+       {u"a\xDCFF"
+        "b"}},
   };
   for (const Case& c : cases) {
     win32::SetProcessArguments(static_cast<int>(c.argv.size()), c.argv.data());
@@ -64,7 +72,8 @@ class UserFolder : public ::testing::Test {
   void SetUp() override { fs::create_directories(mRoot / "home"); }
   std::u16string Platform(const std::string& home, const char* xdg) {
     ::setenv("HOME", home.c_str(), 1);
-    if (xdg) ::setenv("XDG_DATA_HOME", xdg, 1); else ::unsetenv("XDG_DATA_HOME");
+    if (xdg) ::setenv("XDG_DATA_HOME", xdg, 1);
+    else ::unsetenv("XDG_DATA_HOME");
     auto* application = new app::Application();  // released with the singletons at exit
     if (application->InitPlatform() != CX_OK) return u"<failed>";
     return application->GetAppDataFolder();
@@ -187,8 +196,10 @@ TEST(EntryPoint, PlatformFailureEndsWithOneBeforeInit) {
       if (const char* v = std::getenv("XDG_DATA_HOME")) xdg = v;
     }
     ~Env() {
-      if (home) ::setenv("HOME", home->c_str(), 1); else ::unsetenv("HOME");
-      if (xdg) ::setenv("XDG_DATA_HOME", xdg->c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+      if (home) ::setenv("HOME", home->c_str(), 1);
+      else ::unsetenv("HOME");
+      if (xdg) ::setenv("XDG_DATA_HOME", xdg->c_str(), 1);
+      else ::unsetenv("XDG_DATA_HOME");
     }
   } saved;
   struct NeverInit : app::Application {

@@ -12,9 +12,7 @@ class ProbeTask : public base::Task {
  public:
   ProbeTask(std::string name, std::vector<std::string>* journal, bool autoDelete = false,
             bool stopWhenNoBlocking = false, bool keepsParentAlive = true)
-      : base::Task(autoDelete, stopWhenNoBlocking, keepsParentAlive, true),
-        mName(std::move(name)),
-        mJournal(journal) {}
+      : base::Task(autoDelete, stopWhenNoBlocking, keepsParentAlive, true), mName(std::move(name)), mJournal(journal) {}
   ~ProbeTask() override {
     if (mDeleted != nullptr) *mDeleted = true;
   }

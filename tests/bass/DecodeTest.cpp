@@ -106,7 +106,8 @@ TEST(Wav, RejectsBrokenFiles) {
   };
   const std::vector<Case> cases = {
       {"truncated header", [](auto& b) { b.resize(20); }, bass::ERROR_FILEFORM},
-      {"RIFF size past the end", [](auto& b) { PutU32At(b, 4, static_cast<uint32_t>(b.size())); }, bass::ERROR_FILEFORM},
+      {"RIFF size past the end", [](auto& b) { PutU32At(b, 4, static_cast<uint32_t>(b.size())); },
+       bass::ERROR_FILEFORM},
       {"RIFF size huge", [](auto& b) { PutU32At(b, 4, 0xFFFFFFFFu); }, bass::ERROR_FILEFORM},
       {"data size past the end", [](auto& b) { PutU32At(b, 40, 1000); }, bass::ERROR_FILEFORM},
       {"fmt size past the end", [](auto& b) { PutU32At(b, 16, 0x7FFFFFFF); }, bass::ERROR_FILEFORM},

@@ -205,7 +205,7 @@ TEST_F(NullDevice, ANewSlideOrASetReplacesTheOldSlideWithoutItsSync) {
   ChannelSetSync(ch, SYNC_SLIDE, 0, Recorder::Proc, &rec);
   ChannelPlay(ch, 1);
   ChannelSlideAttribute(ch, ATTRIB_VOL, 0.0f, 100);
-  Render(2205);  // half way: volume 0.5
+  Render(2205);                                      // half way: volume 0.5
   ChannelSlideAttribute(ch, ATTRIB_VOL, 1.0f, 100);  // the full 100 ms again, from 0.5
   EXPECT_NEAR(Left(Render(1))[0], 0.25f, 1e-6f);
   Render(4408);

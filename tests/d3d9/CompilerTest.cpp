@@ -7,8 +7,8 @@
 #include <SDL2/SDL.h>
 
 #include "platform/d3d9/GLDevice.h"
-#include "platform/headless/RecordingDevice.h"
 #include "platform/d3dx9/D3DX9.h"
+#include "platform/headless/RecordingDevice.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ TEST(Compiler, ConstantTableGivesRegistersAndSamplers) {
   float m[16];
   for (int i = 0; i < 16; ++i) m[i] = static_cast<float>(i);
   ASSERT_EQ(vs.table->SetMatrix(device, proj, m), d3d9::D3D_OK);
-  EXPECT_EQ(d3d->vertexConstants[0 * 4 + 1], 4.0f);   // register 0 = column 0: m0, m4, m8, m12
-  EXPECT_EQ(d3d->vertexConstants[1 * 4 + 0], 1.0f);   // register 1 starts with m1
+  EXPECT_EQ(d3d->vertexConstants[0 * 4 + 1], 4.0f);  // register 0 = column 0: m0, m4, m8, m12
+  EXPECT_EQ(d3d->vertexConstants[1 * 4 + 0], 1.0f);  // register 1 starts with m1
   EXPECT_EQ(d3d->vertexConstants[3 * 4 + 3], 15.0f);
   float v[4] = {1, 2, 3, 4};
   ASSERT_EQ(vs.table->SetVector(device, vs.table->GetConstantByName(nullptr, "Tint"), v), d3d9::D3D_OK);

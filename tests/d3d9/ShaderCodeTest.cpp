@@ -41,10 +41,14 @@ TEST(ShaderCode, SemanticLocations) {
     int attribute;
     int varying;
   } cases[] = {
-      {"POSITION", d3d9::kAttribPosition, -1}, {"position0", d3d9::kAttribPosition, -1},
-      {"COLOR", d3d9::kAttribColor0, 0},       {"COLOR1", d3d9::kAttribColor1, 1},
-      {"TEXCOORD0", d3d9::kAttribTexCoord0, 2}, {"TEXCOORD7", d3d9::kAttribTexCoord0 + 7, 9},
-      {"TEXCOORD8", -1, -1},                   {"BINORMAL", -1, -1},
+      {"POSITION", d3d9::kAttribPosition, -1},
+      {"position0", d3d9::kAttribPosition, -1},
+      {"COLOR", d3d9::kAttribColor0, 0},
+      {"COLOR1", d3d9::kAttribColor1, 1},
+      {"TEXCOORD0", d3d9::kAttribTexCoord0, 2},
+      {"TEXCOORD7", d3d9::kAttribTexCoord0 + 7, 9},
+      {"TEXCOORD8", -1, -1},
+      {"BINORMAL", -1, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(d3d9::SemanticLocation(c.semantic), c.attribute) << c.semantic;

@@ -18,11 +18,11 @@
 #include "game/world/GameWindow.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteSet.h"
+#include "platform/headless/RecordingDevice.h"
+#include "platform/headless/WindowTestDouble.h"
+#include "platform/win32/CodePage.h"
 #include "scene/DialogEffectsManager.h"
 #include "scene/FrameManager.h"
-#include "platform/headless/RecordingDevice.h"
-#include "platform/win32/CodePage.h"
-#include "platform/headless/WindowTestDouble.h"
 #include "support/DropBoard.h"
 
 namespace datacheck {
@@ -34,9 +34,7 @@ std::u16string W(const std::string& s) { return base::ToWideString(s); }
 }  // namespace
 
 std::string SampleUserFolder(const std::string& tag) {
-  return (std::filesystem::temp_directory_path() /
-          ("hw2-" + tag + "-" + std::to_string(::getpid())))
-      .string();
+  return (std::filesystem::temp_directory_path() / ("hw2-" + tag + "-" + std::to_string(::getpid()))).string();
 }
 
 d3d9::RecordingDirect3D* SampleDevice() {
@@ -129,10 +127,8 @@ std::vector<std::string> Lines(const std::string& text) {
 std::vector<std::string> Fields(const std::string& line, char sep) {
   std::vector<std::string> out(1);
   for (char c : line) {
-    if (c == sep)
-      out.emplace_back();
-    else
-      out.back() += c;
+    if (c == sep) out.emplace_back();
+    else out.back() += c;
   }
   return out;
 }
@@ -275,8 +271,8 @@ Picture DecodePicture(const std::string& path) {
 
 Picture DecodeLayerPicture(const Layout& layout, const std::string& name) {
   int index = -1;
-  std::unique_ptr<file::ImageFileInfo> info(layout.folder->GetImageFileInfo(
-      W(name), file::GetTextureExtensions(), file::kTextureExtensionCount, &index));
+  std::unique_ptr<file::ImageFileInfo> info(
+      layout.folder->GetImageFileInfo(W(name), file::GetTextureExtensions(), file::kTextureExtensionCount, &index));
   return Decode(info.get());
 }
 

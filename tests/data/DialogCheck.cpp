@@ -5,11 +5,11 @@
 #include "Core/Render/Render.h"
 #include "Core/Resource/ResourceManager.h"
 #include "DataRoot.h"
+#include "foundation/StringUtils.h"
 #include "game/world/LocalStrings.h"
 #include "scene/GameServices.h"
 #include "scene/ImageLayer.h"
 #include "scene/OptionsDialog.h"
-#include "foundation/StringUtils.h"
 #include "support/RenderFixture.h"
 
 namespace datacheck {

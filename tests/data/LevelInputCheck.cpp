@@ -139,7 +139,8 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
          EXPECT_EQ(map->contextMenu->phase, BrimContextMenu::kClosing);
          EXPECT_EQ(map->towers.size(), towersBefore);
        }},
-      {"closed after a frame, the next release opens it again", [&] {
+      {"closed after a frame, the next release opens it again",
+       [&] {
          Frame();
          EXPECT_EQ(map->contextMenu, nullptr);
          Click(sx, sy);
@@ -149,7 +150,8 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
          ASSERT_NE(map->contextMenu, nullptr);
          EXPECT_EQ(map->contextMenu->phase, BrimContextMenu::kOpen);
        }},
-      {"the first tower's item builds it", [&] {
+      {"the first tower's item builds it",
+       [&] {
          gold = map->score->gold;
          price = map->contextMenu->priceOf(10000);
          ClickItem(10000);
@@ -162,7 +164,8 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
          EXPECT_FALSE(spot->visible);
          EXPECT_EQ(map->contextMenu->phase, BrimContextMenu::kClosing);
        }},
-      {"a release on the tower opens its menu", [&] {
+      {"a release on the tower opens its menu",
+       [&] {
          Frame();
          Click(sx, sy);
          Frame();
@@ -172,7 +175,8 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
          EXPECT_EQ(map->contextMenu->tower, tower);
          EXPECT_EQ(map->contextMenu->phase, BrimContextMenu::kOpen);
        }},
-      {"its next tier upgrades it at the shown price", [&] {
+      {"its next tier upgrades it at the shown price",
+       [&] {
          map->score->gold = 1000;
          price = map->contextMenu->priceOf(1);
          ClickItem(1);
@@ -182,7 +186,8 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
          EXPECT_EQ(tower->chosenTier, 1);
          EXPECT_EQ(map->score->gold, 1000 - static_cast<int32_t>(price));
        }},
-      {"selling takes it away and shows the spot", [&] {
+      {"selling takes it away and shows the spot",
+       [&] {
          Frame();
          Click(sx, sy);
          Frame();
@@ -206,7 +211,8 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
   // The tutorial stops the level after the first tower until play is pressed: pressed here.
   const BrimButtonFrame* play = map->hud->findButton(u"play_btn");
   ASSERT_NE(play, nullptr);
-  if (play->visible) Click(static_cast<int32_t>(play->x + play->width / 2), static_cast<int32_t>(play->y + play->height / 2));
+  if (play->visible)
+    Click(static_cast<int32_t>(play->x + play->width / 2), static_cast<int32_t>(play->y + play->height / 2));
   EXPECT_EQ(map->speed, 1.0f);
   // Play on until a unit walks on the screen, drawn each frame; a press on it marks it.
   BrimUnit* unit = nullptr;

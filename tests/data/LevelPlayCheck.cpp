@@ -22,8 +22,8 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "platform/headless/RecordingDevice.h"
-#include "platform/win32/CodePage.h"
 #include "platform/headless/WindowTestDouble.h"
+#include "platform/win32/CodePage.h"
 
 namespace datacheck {
 namespace {

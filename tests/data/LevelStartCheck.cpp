@@ -12,12 +12,9 @@
 
 #include "Core/Resource/ResourceManager.h"
 #include "Core/Resource/TextureResource.h"
-#include "game/world/SpriteSet.h"
-#include "game/screens/BrimTutorial.h"
-#include "scene/AnimData.h"
-#include "sound/ResourceSound.h"
 #include "DataRoot.h"
 #include "foundation/StringUtils.h"
+#include "game/screens/BrimTutorial.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
@@ -25,10 +22,13 @@
 #include "game/world/BrimRoutes.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/SpriteSet.h"
 #include "game/world/TMobShader.h"
 #include "platform/headless/RecordingDevice.h"
-#include "platform/win32/CodePage.h"
 #include "platform/headless/WindowTestDouble.h"
+#include "platform/win32/CodePage.h"
+#include "scene/AnimData.h"
+#include "sound/ResourceSound.h"
 #include "support/LiveHeap.h"
 
 namespace datacheck {
@@ -99,8 +99,7 @@ TEST_F(LevelStart, ThirtyReplaysOfTheFirstLevelGrowNeitherCachesNorHeap) {
   auto tables = [&] {
     return std::vector<size_t>{resources->GetMap<resource::ResourceTexture>().size(),
                                resources->GetMap<resource::ResourceSound>().size(),
-                               resources->GetMap<animation::AnimData>().size(),
-                               BrimResources::Instance()->sets.size()};
+                               resources->GetMap<animation::AnimData>().size(), BrimResources::Instance()->sets.size()};
   };
   std::vector<size_t> afterFirst;
   int64_t heapAfterWarmUp = 0;

@@ -24,9 +24,9 @@
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
-#include "game/world/LocalStrings.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
+#include "game/world/LocalStrings.h"
 #include "scene/FrameManager.h"
 
 namespace datacheck {
@@ -193,10 +193,11 @@ TEST_F(PlayScreen, TheFirstCountdownStandsClearOfTheLevelTitle) {
   size_t levels = 0;
   for (int32_t mode : {1, 3}) {
     for (int32_t episode = 0; episode < 2; ++episode) {
-      const int32_t count = mode == 3 ? map->setupSheet[episode].hardcoreLevelCount : map->getEpisodeLevelCount(episode);
+      const int32_t count =
+          mode == 3 ? map->setupSheet[episode].hardcoreLevelCount : map->getEpisodeLevelCount(episode);
       for (int32_t level = 0; level < count; ++level) {
-        const std::string which = "mode " + std::to_string(mode) + " level " + std::to_string(episode + 1) + "-" +
-                                  std::to_string(level + 1);
+        const std::string which =
+            "mode " + std::to_string(mode) + " level " + std::to_string(episode + 1) + "-" + std::to_string(level + 1);
         SCOPED_TRACE(which);
         map->mode = mode;
         map->episode = episode;

@@ -14,17 +14,17 @@
 #include "Core/Render/Shader.h"
 #include "Core/Resource/ResourceManager.h"
 #include "DataRoot.h"
+#include "files/ReadTextFile.h"
 #include "foundation/Formatter.h"
 #include "foundation/StringUtils.h"
-#include "files/ReadTextFile.h"
-#include "platform/bass/Decode.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/SoundTags.h"
 #include "platform/bass/Bass.h"
+#include "platform/bass/Decode.h"
 #include "scene/AnimData.h"
-#include "sound/SoundSystem.h"
 #include "scene/DialogAnimEffects.h"
 #include "scene/DialogEffectsManager.h"
+#include "sound/SoundSystem.h"
 #include "support/RenderFixture.h"
 
 namespace datacheck {
@@ -161,10 +161,9 @@ TEST_F(Resources, EveryEmitterTheCodeAndTheRecordsNameCreatesOneAndEndsAsItShoul
 
   // once: ends within 2 s; long: still playing after 60 s; looped by the code: any.
   std::map<std::string, char> kinds = {
-      {"blik_1", 'l'},   {"blik_2", 'l'}, {"blik_4", 'l'},     {"fog_01", 'l'},     {"blik_6", 'o'},
-      {"active", 'L'},   {"active_btn", 'L'}, {"active_lvl", 'L'}, {"build", 'o'},   {"upgrade", 'o'},
-      {"damage_h", 'o'}, {"mg_00", 'o'},  {"portal_1", 'l'},   {"blow_bub", 'o'},   {"hammer", 'l'},
-      {"t_line", 'l'},   {"tr1", 'o'},    {"bird", 'o'}};
+      {"blik_1", 'l'},     {"blik_2", 'l'},     {"blik_4", 'l'}, {"fog_01", 'l'},  {"blik_6", 'o'},   {"active", 'L'},
+      {"active_btn", 'L'}, {"active_lvl", 'L'}, {"build", 'o'},  {"upgrade", 'o'}, {"damage_h", 'o'}, {"mg_00", 'o'},
+      {"portal_1", 'l'},   {"blow_bub", 'o'},   {"hammer", 'l'}, {"t_line", 'l'},  {"tr1", 'o'},      {"bird", 'o'}};
   const Records& r = GetRecords();
   std::map<std::string, double> spellEffects;  // name -> the spell's duration
   for (size_t i = 0; i < r.ammo.rows.size(); ++i) {
@@ -217,8 +216,8 @@ TEST_F(Resources, EverySoundTagIsInTheSheetAndItsFileLoads) {
     ASSERT_NE(e->sound, nullptr) << tag << " names no file";
     EXPECT_NE(e->sound->GetChannel(), 0u) << tag << ": brim/data/sound/" << base::ToNarrowString(e->file);
   }
-  std::vector<std::string> needed{"simple",  "context_in", "context_out",   "buildTower", "sellTower",
-                                  "upgradeTower", "buySpot", "teleportEnemy", "winSound",   "loseSound"};
+  std::vector<std::string> needed{"simple",       "context_in", "context_out",   "buildTower", "sellTower",
+                                  "upgradeTower", "buySpot",    "teleportEnemy", "winSound",   "loseSound"};
   for (const std::string& line : Lines(ReadOrFail("brim/spells_sheet.csv"))) {
     const std::vector<std::string> f = Fields(line, ';');
     if (f.size() >= 5 && Trim(f[0]) != "#") needed.push_back("spell" + Trim(f[4]));
@@ -283,7 +282,8 @@ TEST_F(Resources, DialogEffectsLoadAndTheirAnimationsEndAtRest) {
     std::u16string name;
     float end, y, dissolve;
   };
-  for (const Expect& e : {Expect{anim->GetShowName(), 0.3f, 0.0f, 0.0f}, Expect{anim->GetHideName(), 0.2f, 30.0f, 1.0f}}) {
+  for (const Expect& e :
+       {Expect{anim->GetShowName(), 0.3f, 0.0f, 0.0f}, Expect{anim->GetHideName(), 0.2f, 30.0f, 1.0f}}) {
     SCOPED_TRACE(base::ToNarrowString(e.name));
     resource::ResourceHandle handle;
     ASSERT_EQ(widget::DialogAnimEffectsData::LoadAnimation(e.name, handle), CX_OK);
@@ -381,11 +381,16 @@ TEST_F(Resources, ModalTextsFitTheirBox) {
     const char* caption;
     const char* message;  // empty: the name entry, which shows its field instead
   } boxes[] = {
-      {"profile_delete_caption", "profile_delete_message"}, {"profile_reset_caption", "profile_reset_message"},
-      {"tutorial_skip_caption", "tutorial_skip_message"},   {"profiles_error", "profiles_maxcount"},
-      {"gemShopDialogTitle", "gemShopDialogText"},          {"convertCristallToMoneyDialogTitle", "gemShopDialogText"},
-      {"reset_shop_title", "reset_shop_message"},           {"HardcoreTitle", "HardcoreUnlockMessage"},
-      {"HardcoreTitle", "HardcoreDescMessage"},             {"profile_edit_caption", ""},
+      {"profile_delete_caption", "profile_delete_message"},
+      {"profile_reset_caption", "profile_reset_message"},
+      {"tutorial_skip_caption", "tutorial_skip_message"},
+      {"profiles_error", "profiles_maxcount"},
+      {"gemShopDialogTitle", "gemShopDialogText"},
+      {"convertCristallToMoneyDialogTitle", "gemShopDialogText"},
+      {"reset_shop_title", "reset_shop_message"},
+      {"HardcoreTitle", "HardcoreUnlockMessage"},
+      {"HardcoreTitle", "HardcoreDescMessage"},
+      {"profile_edit_caption", ""},
   };
   for (const auto& b : boxes) {
     SCOPED_TRACE(std::string(b.caption) + " / " + b.message);
@@ -460,12 +465,12 @@ TEST_F(Resources, TextPlacesHoldTheirLongestTexts) {
     render::BMFont* font;
     bool oneLine;
     std::vector<std::u16string> texts;
-    float wrap = 0.0f;    // 0: the place's width
-    float width = 0.0f;   // the width the text must stay within; 0: the place's
-    float scale = 1.0f;   // the text's own scale
-    float spacing = 0.0f; // letter spacing
-    float inset = 0.0f;   // kept clear on each side
-    bool picture = false; // drawn on a picture rather than on a marker
+    float wrap = 0.0f;     // 0: the place's width
+    float width = 0.0f;    // the width the text must stay within; 0: the place's
+    float scale = 1.0f;    // the text's own scale
+    float spacing = 0.0f;  // letter spacing
+    float inset = 0.0f;    // kept clear on each side
+    bool picture = false;  // drawn on a picture rather than on a marker
   };
   const std::vector<Place> places = {
       {"brim/ui", "text/coins", f42.second, true, {u"99999"}},
@@ -479,7 +484,11 @@ TEST_F(Resources, TextPlacesHoldTheirLongestTexts) {
       {"brim/ui_levelresult", "text/gameName", defeat, true, {t("level_tab_0"), t("level_tab_1"), t("level_tab_2")}},
       {"brim/ui_levelresult", "text/killScore", defeat, true, {t("game_kill_score") + u"9999"}},
       {"brim/ui_levelresult", "text/totalScore", defeat, true, {t("game_total_score") + u"99999"}},
-      {"brim/ui_levelresult", "text/gameName", f42.second, true, {t("level_tab_0"), t("level_tab_1"), t("level_tab_2")}},
+      {"brim/ui_levelresult",
+       "text/gameName",
+       f42.second,
+       true,
+       {t("level_tab_0"), t("level_tab_1"), t("level_tab_2")}},
       {"brim/ui_levelresult", "text/killScore", f42.second, true, {t("game_kill_score") + u"9999"}},
       {"brim/ui_levelresult", "text/lifeBonus", f42.second, true, {t("game_life_bonus") + u"2500"}},
       {"brim/ui_levelresult", "text/totalScore", f42.second, true, {t("game_total_score") + u"99999"}},
@@ -494,55 +503,144 @@ TEST_F(Resources, TextPlacesHoldTheirLongestTexts) {
       {"brim/data/tutorial", "step0/hint", f32a.second, false, {t("tut_0_hint")}},
       {"brim/data/tutorial", "step1/hint", f32a.second, false, {t("tut_1_hint")}},
       {"brim/data/tutorial", "step2/hint", f32a.second, false, {t("tut_2_hint")}},
-      {"brim/main_menu", "text/greet", f42.second, true,
+      {"brim/main_menu",
+       "text/greet",
+       f42.second,
+       true,
        {t("greet_1") + longestName(f42.second) + t("greet_2"), t("greet_1") + t("unnamed_player") + t("greet_2")}},
       {"brim/episode_select", "text/caption", f80.second, true, {t("episodes_caption")}},
-      {"brim/episode_select", "text/levelName", f42.second, true,
+      {"brim/episode_select",
+       "text/levelName",
+       f42.second,
+       true,
        {episodes[0], episodes[1], hardcoreEpisodes[0], hardcoreEpisodes[1]}},
       {"brim/episode_select", "text/stars", f42.second, true, {u"999/999"}},
       // The level select's title and the level's opening banner: one line, centred on the
       // 1024 px middle (the hardcore title is written smaller in the level select only).
-      {.layout = "brim/level_select", .name = "text/episode", .font = f80.second, .oneLine = true,
-       .texts = {episodes[0], episodes[1], hardcoreEpisodes[0], hardcoreEpisodes[1]}, .wrap = 1024.0f, .width = 1024.0f,
+      {.layout = "brim/level_select",
+       .name = "text/episode",
+       .font = f80.second,
+       .oneLine = true,
+       .texts = {episodes[0], episodes[1], hardcoreEpisodes[0], hardcoreEpisodes[1]},
+       .wrap = 1024.0f,
+       .width = 1024.0f,
        .inset = 16.0f},
       {"brim/data/profiles", "text/profile1", f32b.second, true, {longestName(f32b.second), t("empty_profile")}},
       {"brim/data/profiles", "text/profile5", f32b.second, true, {longestName(f32b.second)}},
-      {.layout = "brim/data/profiles", .name = "button/b5_p1/label", .font = f42.second, .oneLine = true,
-       .texts = {longestName(f42.second)}, .wrap = 1e6f},
+      {.layout = "brim/data/profiles",
+       .name = "button/b5_p1/label",
+       .font = f42.second,
+       .oneLine = true,
+       .texts = {longestName(f42.second)},
+       .wrap = 1e6f},
       // The name entry writes the name and its cursor from 15 px right of the field's edge.
-      {.layout = "brim/data/mm", .name = "input", .font = f42.second, .oneLine = true,
-       .texts = {longestName(f42.second) + u"|"}, .wrap = 1e6f, .inset = 15.0f, .picture = true},
+      {.layout = "brim/data/mm",
+       .name = "input",
+       .font = f42.second,
+       .oneLine = true,
+       .texts = {longestName(f42.second) + u"|"},
+       .wrap = 1e6f,
+       .inset = 15.0f,
+       .picture = true},
       // The options dialog's headings and OK caption: unwrapped, letter spacing 2.
-      {.layout = "brim/options", .name = "main_options/options_title", .font = f80.second, .oneLine = true,
-       .texts = {t("options_OptionsTitle")}, .wrap = 1e6f, .spacing = 2.0f},
-      {.layout = "brim/options", .name = "main_options/sounds_and_music", .font = defeat, .oneLine = true,
-       .texts = {t("options_OptionsSounds")}, .wrap = 1e6f, .spacing = 2.0f},
-      {.layout = "brim/options", .name = "main_options/window_type", .font = defeat, .oneLine = true,
-       .texts = {t("options_OptionsWindowType")}, .wrap = 1e6f, .spacing = 2.0f},
-      {.layout = "brim/options", .name = "main_options/game_type", .font = defeat, .oneLine = true,
-       .texts = {t("options_OptionsGameType")}, .wrap = 1e6f, .spacing = 2.0f},
-      {.layout = "brim/options", .name = "buttons/close/close_caption", .font = f80.second, .oneLine = true,
-       .texts = {t("options_OptionsOk")}, .wrap = 1e6f, .spacing = 2.0f},
+      {.layout = "brim/options",
+       .name = "main_options/options_title",
+       .font = f80.second,
+       .oneLine = true,
+       .texts = {t("options_OptionsTitle")},
+       .wrap = 1e6f,
+       .spacing = 2.0f},
+      {.layout = "brim/options",
+       .name = "main_options/sounds_and_music",
+       .font = defeat,
+       .oneLine = true,
+       .texts = {t("options_OptionsSounds")},
+       .wrap = 1e6f,
+       .spacing = 2.0f},
+      {.layout = "brim/options",
+       .name = "main_options/window_type",
+       .font = defeat,
+       .oneLine = true,
+       .texts = {t("options_OptionsWindowType")},
+       .wrap = 1e6f,
+       .spacing = 2.0f},
+      {.layout = "brim/options",
+       .name = "main_options/game_type",
+       .font = defeat,
+       .oneLine = true,
+       .texts = {t("options_OptionsGameType")},
+       .wrap = 1e6f,
+       .spacing = 2.0f},
+      {.layout = "brim/options",
+       .name = "buttons/close/close_caption",
+       .font = f80.second,
+       .oneLine = true,
+       .texts = {t("options_OptionsOk")},
+       .wrap = 1e6f,
+       .spacing = 2.0f},
       // The carousel writes on the episode plate at 0.8 of main_80, wrapped at 320, and the
       // "new" word on its mark, wrapped at 270.
-      {.layout = "brim/episode_select", .name = "plates/chapter_01", .font = f80.second, .oneLine = false,
-       .texts = {needs.GetOutput(), t("comingSoon")}, .wrap = 320.0f, .scale = 0.8f, .inset = 16.0f, .picture = true},
-      {.layout = "brim/episode_select", .name = "plates/new", .font = f80.second, .oneLine = true,
-       .texts = {t("episodeSelectNew")}, .wrap = 270.0f, .picture = true},
+      {.layout = "brim/episode_select",
+       .name = "plates/chapter_01",
+       .font = f80.second,
+       .oneLine = false,
+       .texts = {needs.GetOutput(), t("comingSoon")},
+       .wrap = 320.0f,
+       .scale = 0.8f,
+       .inset = 16.0f,
+       .picture = true},
+      {.layout = "brim/episode_select",
+       .name = "plates/new",
+       .font = f80.second,
+       .oneLine = true,
+       .texts = {t("episodeSelectNew")},
+       .wrap = 270.0f,
+       .picture = true},
       // The level select writes it on its plates' and the hardcore switch's mark, wrapped at 80.
-      {.layout = "brim/level_select", .name = "plate/new", .font = f42.second, .oneLine = true,
-       .texts = {t("episodeSelectNew")}, .wrap = 80.0f, .picture = true},
+      {.layout = "brim/level_select",
+       .name = "plate/new",
+       .font = f42.second,
+       .oneLine = true,
+       .texts = {t("episodeSelectNew")},
+       .wrap = 80.0f,
+       .picture = true},
       // Tab captions, wrapped at 211: the selected one in main_42_3 grown by a tenth.
-      {.layout = "brim/shop", .name = "tabs/up_button_ac", .font = f42.second, .oneLine = true, .texts = tabs,
-       .wrap = 211.0f, .scale = 1.1f, .inset = 4.0f, .picture = true},
-      {.layout = "brim/level_select", .name = "tabs/up_button_ac", .font = f42.second, .oneLine = true, .texts = tabs,
-       .wrap = 211.0f, .scale = 1.1f, .inset = 4.0f, .picture = true},
+      {.layout = "brim/shop",
+       .name = "tabs/up_button_ac",
+       .font = f42.second,
+       .oneLine = true,
+       .texts = tabs,
+       .wrap = 211.0f,
+       .scale = 1.1f,
+       .inset = 4.0f,
+       .picture = true},
+      {.layout = "brim/level_select",
+       .name = "tabs/up_button_ac",
+       .font = f42.second,
+       .oneLine = true,
+       .texts = tabs,
+       .wrap = 211.0f,
+       .scale = 1.1f,
+       .inset = 4.0f,
+       .picture = true},
       // A shop plate writes its name (main_42_3) and its step (main_32_2) from x 140, both
       // wrapped at 333, left of the stars (which start at 477 on the plate).
-      {.layout = "brim/shop", .name = "item_plate/Layer_1", .font = f42.second, .oneLine = true, .texts = upgradeNames,
-       .wrap = 333.0f, .width = 333.0f, .picture = true},
-      {.layout = "brim/shop", .name = "item_plate/Layer_1", .font = f32b.second, .oneLine = true, .texts = upgradeSteps,
-       .wrap = 333.0f, .width = 333.0f, .picture = true},
+      {.layout = "brim/shop",
+       .name = "item_plate/Layer_1",
+       .font = f42.second,
+       .oneLine = true,
+       .texts = upgradeNames,
+       .wrap = 333.0f,
+       .width = 333.0f,
+       .picture = true},
+      {.layout = "brim/shop",
+       .name = "item_plate/Layer_1",
+       .font = f32b.second,
+       .oneLine = true,
+       .texts = upgradeSteps,
+       .wrap = 333.0f,
+       .width = 333.0f,
+       .picture = true},
   };
   for (const Place& p : places) {
     SCOPED_TRACE(std::string(p.layout) + " " + p.name);

@@ -3,16 +3,15 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
-#include <utility>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "DataRoot.h"
 #include "foundation/Formatter.h"
 #include "foundation/StringUtils.h"
 #include "game/screens/BrimSplashScreens.h"
 #include "game/screens/UpgradeCatalogue.h"
-#include "game/world/BrimMap.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimMapLayer.h"
 #include "game/world/BrimPaths.h"
@@ -102,8 +101,7 @@ TEST_F(Sheets, RecordSheetsLoadThroughTheGameReaderAndCrossCheck) {
       EXPECT_TRUE(r.Has(r.units.Int(i, "ammoid")));
     }
   }
-  for (int id : {10000, 20000, 30000, 40000, 36, 37, 38, 3004, 2003})
-    EXPECT_TRUE(r.Has(id)) << id;
+  for (int id : {10000, 20000, 30000, 40000, 36, 37, 38, 3004, 2003}) EXPECT_TRUE(r.Has(id)) << id;
   for (int kind : {10000, 20000, 30000, 40000})
     for (int tier : {1, 2, 100, 200}) {
       EXPECT_TRUE(r.Has(kind + tier)) << kind + tier;
@@ -234,8 +232,8 @@ TEST_F(Sheets, CrLfCopiesReadLikeTheSheets) {
          tags->loadText(text);
          std::string out;
          for (const w9::SoundTagEntry* e : tags->entries)
-           out += base::ToNarrowString(e->tag) + ";" + base::ToNarrowString(e->file) + ";" +
-                  std::to_string(e->volume) + ";" + std::to_string(e->group) + "\n";
+           out += base::ToNarrowString(e->tag) + ";" + base::ToNarrowString(e->file) + ";" + std::to_string(e->volume) +
+                  ";" + std::to_string(e->group) + "\n";
          tags->clear();
          return out;
        }},
@@ -420,23 +418,84 @@ TEST_F(Sheets, UpgradesTutorialAndSwitches) {
 TEST_F(Sheets, EveryTextKeyTheCodeAndTheDataAskForExists) {
   // The game's text table reader, on the shipped sheet.
   LocalStrings& strings = *LocalStrings::Instance();
-  std::vector<std::string> keys{
-      "game_caption", "game_wave", "game_incoming", "game_nextwave", "towerUpgradeInfoRange",
-      "towerUpgradeInfoDamage", "towerUpgradeInfoRof", "towerUpgradeInfoIncome", "options_OptionsTitle",
-      "options_OptionsSounds", "options_OptionsGameType", "options_OptionsWindowType", "options_OptionsOk",
-      "options_caption", "options_window_add", "options_fs", "IllegalResolutionMessage", "b1_ok", "b1_cancel",
-      "progress_confirm_text", "profile_corrupt", "profile_not_saved", "convertCristallToMoneyDialogTitle",
-      "gemShopDialogTitle",
-      "gemShopDialogText", "reset_shop_title", "reset_shop_message", "HardcoreTitle", "HardcoreUnlockMessage",
-      "HardcoreDescMessage", "profiles_caption", "profiles_select", "profiles_error", "profiles_maxcount",
-      "empty_profile", "default_player", "profile_edit_caption", "profile_delete_caption", "profile_delete_message",
-      "profile_reset_caption", "profile_reset_message", "tutorial_skip_caption", "tutorial_skip_message",
-      "tutorial_skip_label", "greet_1", "greet_2", "unnamed_player", "ingame_caption", "level_d",
-      "episodes_caption", "episodeSelectNew", "unlockEpisodeText", "comingSoon", "level_tab_0", "level_tab_1",
-      "level_tab_2", "shop", "shop_tab_0", "shop_tab_1", "shop_tab_2", "game_win", "game_lose", "diff_easy",
-      "diff_normal", "diff_hard", "game_kill_score", "game_life_bonus", "game_total_score", "gems",
-      "game_best_score", "", "unlock_caption", "unlock_button", "unlock_36", "unlock_37", "unlock_38",
-      "level_load_caption", "level_load_failed"};
+  std::vector<std::string> keys{"game_caption",
+                                "game_wave",
+                                "game_incoming",
+                                "game_nextwave",
+                                "towerUpgradeInfoRange",
+                                "towerUpgradeInfoDamage",
+                                "towerUpgradeInfoRof",
+                                "towerUpgradeInfoIncome",
+                                "options_OptionsTitle",
+                                "options_OptionsSounds",
+                                "options_OptionsGameType",
+                                "options_OptionsWindowType",
+                                "options_OptionsOk",
+                                "options_caption",
+                                "options_window_add",
+                                "options_fs",
+                                "IllegalResolutionMessage",
+                                "b1_ok",
+                                "b1_cancel",
+                                "progress_confirm_text",
+                                "profile_corrupt",
+                                "profile_not_saved",
+                                "convertCristallToMoneyDialogTitle",
+                                "gemShopDialogTitle",
+                                "gemShopDialogText",
+                                "reset_shop_title",
+                                "reset_shop_message",
+                                "HardcoreTitle",
+                                "HardcoreUnlockMessage",
+                                "HardcoreDescMessage",
+                                "profiles_caption",
+                                "profiles_select",
+                                "profiles_error",
+                                "profiles_maxcount",
+                                "empty_profile",
+                                "default_player",
+                                "profile_edit_caption",
+                                "profile_delete_caption",
+                                "profile_delete_message",
+                                "profile_reset_caption",
+                                "profile_reset_message",
+                                "tutorial_skip_caption",
+                                "tutorial_skip_message",
+                                "tutorial_skip_label",
+                                "greet_1",
+                                "greet_2",
+                                "unnamed_player",
+                                "ingame_caption",
+                                "level_d",
+                                "episodes_caption",
+                                "episodeSelectNew",
+                                "unlockEpisodeText",
+                                "comingSoon",
+                                "level_tab_0",
+                                "level_tab_1",
+                                "level_tab_2",
+                                "shop",
+                                "shop_tab_0",
+                                "shop_tab_1",
+                                "shop_tab_2",
+                                "game_win",
+                                "game_lose",
+                                "diff_easy",
+                                "diff_normal",
+                                "diff_hard",
+                                "game_kill_score",
+                                "game_life_bonus",
+                                "game_total_score",
+                                "gems",
+                                "game_best_score",
+                                "",
+                                "unlock_caption",
+                                "unlock_button",
+                                "unlock_36",
+                                "unlock_37",
+                                "unlock_38",
+                                "level_load_caption",
+                                "level_load_failed"};
   for (int e = 0; e < 2; ++e) {
     keys.push_back("episode" + std::to_string(e));
     keys.push_back("episodeHardcore" + std::to_string(e));
@@ -444,8 +503,7 @@ TEST_F(Sheets, EveryTextKeyTheCodeAndTheDataAskForExists) {
   // The whole name of every captioned-button subgroup.
   for (const char* layout : {"brim/main_menu", "brim/data/profiles", "brim/data/ingame", "brim/data/mm"})
     for (const std::string& g : Layout(layout).Groups("button")) keys.push_back(g);
-  for (const std::string& k : keys)
-    EXPECT_TRUE(strings.table.count(base::ToWideString(k))) << "text key '" << k << "'";
+  for (const std::string& k : keys) EXPECT_TRUE(strings.table.count(base::ToWideString(k))) << "text key '" << k << "'";
   // Texts a number follows directly end with a no-break space, since the table trims blanks;
   // the level title puts a blank of its own between "level_d" and the number.
   for (const char* k : {"game_nextwave", "default_player"})
@@ -454,8 +512,8 @@ TEST_F(Sheets, EveryTextKeyTheCodeAndTheDataAskForExists) {
   // One %d where the code fills one in.
   EXPECT_NE(strings.get(u"unlockEpisodeText").find(u"%d"), std::u16string::npos);
   // The upgrade lines are shares, cut or grown: "-55%" or "+20%", never "+-55".
-  for (const char* k : {"towerUpgradeInfoRange", "towerUpgradeInfoDamage", "towerUpgradeInfoRof",
-                        "towerUpgradeInfoIncome"}) {
+  for (const char* k :
+       {"towerUpgradeInfoRange", "towerUpgradeInfoDamage", "towerUpgradeInfoRof", "towerUpgradeInfoIncome"}) {
     for (const auto& [value, shown] : {std::pair{-55, u"-55%"}, std::pair{20, u"+20%"}}) {
       base::WFormatter format(strings.get(base::ToWideString(k)));
       format << value;

@@ -5,9 +5,9 @@
 namespace datacheck {
 namespace {
 
-const char* const kPreloaded[] = {"brim/units/t1units", "brim/units/t2units", "brim/units/t3units",
-                                  "brim/towers/artillery", "brim/towers/dart", "brim/towers/cannon",
-                                  "brim/towers/support", "brim/data/ui_parts"};
+const char* const kPreloaded[] = {"brim/units/t1units",    "brim/units/t2units", "brim/units/t3units",
+                                  "brim/towers/artillery", "brim/towers/dart",   "brim/towers/cannon",
+                                  "brim/towers/support",   "brim/data/ui_parts"};
 
 // The layers of one set, relative to it, with whether each has a picture. Anchor points
 // (foot, base_point, s_point) are transparent pictures: the sprite loader loads every layer.

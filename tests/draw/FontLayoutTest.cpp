@@ -34,10 +34,8 @@ TEST(SplitLines, Table) {
       {"one line with kerning", u"av", 0, 0, {{17, 0, 2, 0, 0, 0}}},
       {"no wrap without a maximum width", u"aaaa aaaa aaaa", 0, 0, {{130, 0, 14, 0, 0, 0}}},
       {"wrap at a space", u"aa bb cc", 50, 0, {{45, 0, 5, 1, 0, 1}, {20, 6, 2, 0, 0, 0}}},
-      {"spaces at the break belong to no line", u"aa   bb", 30, 0,
-       {{20, 0, 2, 0, 0, 1}, {20, 5, 2, 0, 0, 0}}},
-      {"cut word", u"aaaaaaa", 35, 0,
-       {{30, 0, 3, 0, 0, 1}, {30, 3, 3, 0, 0, 1}, {10, 6, 1, 0, 0, 0}}},
+      {"spaces at the break belong to no line", u"aa   bb", 30, 0, {{20, 0, 2, 0, 0, 1}, {20, 5, 2, 0, 0, 0}}},
+      {"cut word", u"aaaaaaa", 35, 0, {{30, 0, 3, 0, 0, 1}, {30, 3, 3, 0, 0, 1}, {10, 6, 1, 0, 0, 0}}},
       // The lone character keeps the overflowing advance in its width; the next line
       // starts without it.
       {"one-character line", u"aaa", 15, 0, {{20, 0, 1, 0, 0, 0}, {10, 1, 2, 0, 0, 0}}},
@@ -100,11 +98,16 @@ TEST(PageRuns, ConsecutiveGlyphsOfOnePage) {
   BMFontPageRuns runs;
   CountPageRuns(font, text.data(), text.size(), TextStyle(), nullptr, runs);
   ASSERT_EQ(runs.size(), 5u);
-  EXPECT_EQ(runs[0].glyphs, 2u); EXPECT_EQ(runs[0].page, 0u);
-  EXPECT_EQ(runs[1].glyphs, 2u); EXPECT_EQ(runs[1].page, 1u);
-  EXPECT_EQ(runs[2].glyphs, 1u); EXPECT_EQ(runs[2].page, 0u);
-  EXPECT_EQ(runs[3].glyphs, 1u); EXPECT_EQ(runs[3].page, 1u);
-  EXPECT_EQ(runs[4].glyphs, 1u); EXPECT_EQ(runs[4].page, 0u);
+  EXPECT_EQ(runs[0].glyphs, 2u);
+  EXPECT_EQ(runs[0].page, 0u);
+  EXPECT_EQ(runs[1].glyphs, 2u);
+  EXPECT_EQ(runs[1].page, 1u);
+  EXPECT_EQ(runs[2].glyphs, 1u);
+  EXPECT_EQ(runs[2].page, 0u);
+  EXPECT_EQ(runs[3].glyphs, 1u);
+  EXPECT_EQ(runs[3].page, 1u);
+  EXPECT_EQ(runs[4].glyphs, 1u);
+  EXPECT_EQ(runs[4].page, 0u);
 }
 
 TEST(MeasureBlock, SizeOfLines) {

@@ -80,7 +80,7 @@ TEST(FontParse, Scales) {
   EXPECT_FLOAT_EQ(info.size, 40.0f);
   EXPECT_FLOAT_EQ(info.base, 32.0f);
   const BMFontGlyph& a = info.glyphs.at(u'a');
-  EXPECT_FLOAT_EQ(a.x, 6.0f);        // times both scales
+  EXPECT_FLOAT_EQ(a.x, 6.0f);  // times both scales
   EXPECT_FLOAT_EQ(a.height, 72.0f);
   EXPECT_FLOAT_EQ(a.yOffset, 6.0f);  // times the application scale only
   EXPECT_FLOAT_EQ(a.xAdvance, 20.0f);

@@ -65,8 +65,10 @@ TEST_F(GraphicsTest, AFreshContextDrawsAnImageWhiteAlphaBlendedAndUnclipped) {
   EXPECT_EQ(d.texture, image->GetTexture());
   float xs[4], ys[4];
   Corners(d, xs, ys);
-  EXPECT_FLOAT_EQ(xs[0], -0.5f); EXPECT_FLOAT_EQ(ys[0], -0.5f);
-  EXPECT_FLOAT_EQ(xs[2], 63.5f); EXPECT_FLOAT_EQ(ys[2], 31.5f);
+  EXPECT_FLOAT_EQ(xs[0], -0.5f);
+  EXPECT_FLOAT_EQ(ys[0], -0.5f);
+  EXPECT_FLOAT_EQ(xs[2], 63.5f);
+  EXPECT_FLOAT_EQ(ys[2], 31.5f);
   for (const auto& v : d.vertices) {
     EXPECT_EQ(v.diffuse, 0xFFFFFFFFu);
     EXPECT_EQ(v.specular, 0x000000FFu);  // no tint: green 0, blue 255
@@ -213,10 +215,14 @@ TEST_F(GraphicsTest, RectanglesAndLinesUseTheGeometryShader) {
   EXPECT_EQ(rect.format, VertexFormatId<SVertexGeom>::value);
   float xs[4], ys[4];
   Corners(rect, xs, ys);
-  EXPECT_FLOAT_EQ(xs[0], 9.5f); EXPECT_FLOAT_EQ(ys[0], 19.5f);
-  EXPECT_FLOAT_EQ(xs[1], 39.5f); EXPECT_FLOAT_EQ(ys[1], 19.5f);
-  EXPECT_FLOAT_EQ(xs[2], 39.5f); EXPECT_FLOAT_EQ(ys[2], 59.5f);
-  EXPECT_FLOAT_EQ(xs[3], 9.5f); EXPECT_FLOAT_EQ(ys[3], 59.5f);
+  EXPECT_FLOAT_EQ(xs[0], 9.5f);
+  EXPECT_FLOAT_EQ(ys[0], 19.5f);
+  EXPECT_FLOAT_EQ(xs[1], 39.5f);
+  EXPECT_FLOAT_EQ(ys[1], 19.5f);
+  EXPECT_FLOAT_EQ(xs[2], 39.5f);
+  EXPECT_FLOAT_EQ(ys[2], 59.5f);
+  EXPECT_FLOAT_EQ(xs[3], 9.5f);
+  EXPECT_FLOAT_EQ(ys[3], 59.5f);
   EXPECT_EQ(rect.vertices[0].diffuse, 0xFFFF0000u);
   const DrawCall& line = r.draws[1];
   EXPECT_FALSE(line.indexed);
@@ -234,7 +240,7 @@ TEST_F(GraphicsTest, CustomPrimitiveCounts) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {PT_LINELIST, 2, false, 1}, {PT_LINESTRIP, 4, false, 3},  {PT_TRIANGLELIST, 6, true, 2},
+      {PT_LINELIST, 2, false, 1},      {PT_LINESTRIP, 4, false, 3},   {PT_TRIANGLELIST, 6, true, 2},
       {PT_TRIANGLESTRIP, 5, false, 3}, {PT_TRIANGLEFAN, 1, false, 0}, {PT_POINTLIST, 3, false, 3},
   };
   for (const Case& c : cases) {

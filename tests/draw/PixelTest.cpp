@@ -195,7 +195,7 @@ TEST(DrawPixels, ATargetFlushedHalfWayKeepsBothHalves) {
   std::vector<uint32_t> pixels(16 * 16, 0);
   auto* surface = static_cast<TextureDX9*>(target->GetTexture())->GetSurface();
   ASSERT_EQ(r.GetDevice()->ReadPixels(surface, 0, 0, 16, 16, pixels.data()), d3d9::D3D_OK);
-  EXPECT_EQ(pixels[4 * 16 + 3], 0xFFFF0000u);   // drawn before the flush
+  EXPECT_EQ(pixels[4 * 16 + 3], 0xFFFF0000u);  // drawn before the flush
   EXPECT_EQ(pixels[4 * 16 + 7], 0xFF00FF00u);
   EXPECT_EQ(pixels[4 * 16 + 12], 0xFF0000FFu);  // drawn after it
   target->Release();

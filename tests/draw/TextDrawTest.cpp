@@ -24,13 +24,21 @@ class TextDrawTest : public ::testing::Test {
       info.pages.push_back(page);
     }
     BMFontGlyph a;
-    a.x = 8; a.y = 0; a.width = 8; a.height = 10; a.xOffset = 1; a.yOffset = 2; a.xAdvance = 10;
+    a.x = 8;
+    a.y = 0;
+    a.width = 8;
+    a.height = 10;
+    a.xOffset = 1;
+    a.yOffset = 2;
+    a.xAdvance = 10;
     info.glyphs[u'a'] = a;
     BMFontGlyph b = a;
     b.page = 1;
     info.glyphs[u'b'] = b;
     BMFontGlyph c;
-    c.width = 5; c.height = 5; c.xAdvance = 5;
+    c.width = 5;
+    c.height = 5;
+    c.xAdvance = 5;
     info.glyphs[u'c'] = c;
     info.glyphs[u' '].xAdvance = 4;
     font.SetMetrics(10.0f, 8.0f, 0.0f);
@@ -69,7 +77,7 @@ TEST_F(TextDrawTest, GlyphQuadsOneDrawPerPageRun) {
   EXPECT_EQ(r.draws[1].texture, font.GetPages()[1]->GetTexture());
   const auto& a = r.draws[0].vertices;
   ASSERT_EQ(a.size(), 6u);
-  EXPECT_FLOAT_EQ(a[0].x, 0.5f);   // 1 - 0.5
+  EXPECT_FLOAT_EQ(a[0].x, 0.5f);  // 1 - 0.5
   EXPECT_FLOAT_EQ(a[0].y, 1.5f);
   EXPECT_FLOAT_EQ(a[2].x, 8.5f);
   EXPECT_FLOAT_EQ(a[2].y, 11.5f);

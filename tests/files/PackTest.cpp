@@ -36,15 +36,14 @@ std::string Utf16Le(const std::u16string& s) {
 }
 
 std::string Entry(const std::u16string& name, uint32_t size, uint32_t offset) {
-  return U32(static_cast<uint32_t>(name.size())) + Utf16Le(name) + U32(size) + U32(offset) +
-         std::string(1, '\0') + U32(0);
+  return U32(static_cast<uint32_t>(name.size())) + Utf16Le(name) + U32(size) + U32(offset) + std::string(1, '\0') +
+         U32(0);
 }
 
 const std::string kHead = U32(6) + "cxpack";
 
 // b.txt = "xyz", a/c.txt = "hi": 72-byte header, 77-byte file.
-const std::string kGolden =
-    kHead + U32(2) + Entry(u"a/c.txt", 2, 72) + Entry(u"b.txt", 3, 74) + "hi" + "xyz";
+const std::string kGolden = kHead + U32(2) + Entry(u"a/c.txt", 2, 72) + Entry(u"b.txt", 3, 74) + "hi" + "xyz";
 
 std::vector<std::u16string> Names(const PackDirectory& d) {
   std::vector<std::u16string> v;
@@ -60,7 +59,8 @@ TEST(Pack, GoldenBuildByteForByte) {
   dir.Write("src/b.txt", "xyz");
   dir.Write("src/a/c.txt", "hi");
   file::PackBuilder builder;
-  ASSERT_EQ(builder.BuildPack(u"src/", u"p.dat"), CX_OK) << std::string(builder.GetError().begin(), builder.GetError().end());
+  ASSERT_EQ(builder.BuildPack(u"src/", u"p.dat"), CX_OK)
+      << std::string(builder.GetError().begin(), builder.GetError().end());
   ASSERT_EQ(kGolden.size(), 77u);
   EXPECT_EQ(dir.Read("p.dat"), kGolden);
   EXPECT_FALSE(dir.Exists("p.dat.tmp"));
@@ -187,7 +187,12 @@ TEST(Pack, DirectoryRoundTrip) {
 TEST(Pack, DamagedDirectories) {
   const std::string one = Entry(u"one", 1, 40);
   const std::string two = Entry(u"two", 2, 41);
-  struct Case { const char* what; std::string bytes; CXResultEnum result; std::vector<std::u16string> kept; };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    CXResultEnum result;
+    std::vector<std::u16string> kept;
+  };
   const Case cases[] = {
       {"empty file", "", CX_FAIL, {}},
       {"other magic", U32(6) + "cxpakk" + U32(1) + one, CX_FAIL, {}},
@@ -266,11 +271,11 @@ TEST(PackBuilder, LinksNeverLeadOutOfTheFolderOrRoundInIt) {
   dir.Write("brim/sub/b.txt", "b");
   dir.Write("outside/secret.txt", "secret");
   namespace fs = std::filesystem;
-  fs::create_directory_symlink(".", "brim/self");               // the whole folder again
-  fs::create_directory_symlink("..", "brim/sub/up");            // a loop with the one above
-  fs::create_directory_symlink("../outside", "brim/out");       // a folder outside
+  fs::create_directory_symlink(".", "brim/self");                // the whole folder again
+  fs::create_directory_symlink("..", "brim/sub/up");             // a loop with the one above
+  fs::create_directory_symlink("../outside", "brim/out");        // a folder outside
   fs::create_symlink("../outside/secret.txt", "brim/leak.txt");  // a file outside
-  fs::create_symlink("sub/b.txt", "brim/inside.txt");           // a file inside: packed
+  fs::create_symlink("sub/b.txt", "brim/inside.txt");            // a file inside: packed
   file::PackBuilder builder;
   ASSERT_EQ(builder.BuildPack(u"brim/", u"data.dat"), CX_OK);
   PackDirectory d;

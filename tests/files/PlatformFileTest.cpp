@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sys/stat.h>
+#include <filesystem>
 #include <vector>
 
 #include "platform/win32/File.h"
@@ -33,13 +33,17 @@ TEST(PlatformFile, OpenCodesAndFolders) {
   std::filesystem::create_directory(dir.path() / "sub");
   const std::u16string file = U16(dir.path() / "f.bin");
   const std::u16string sub = U16(dir.path() / "sub");
-  struct Case { std::u16string path; uint32_t access, disposition; bool opens; };
+  struct Case {
+    std::u16string path;
+    uint32_t access, disposition;
+    bool opens;
+  };
   const Case cases[] = {
       {file, GENERIC_READ, OPEN_EXISTING, true},
-      {file, 0, OPEN_EXISTING, false},            // no access asked
-      {file, GENERIC_READ, 0, false},             // unknown disposition
+      {file, 0, OPEN_EXISTING, false},  // no access asked
+      {file, GENERIC_READ, 0, false},   // unknown disposition
       {file, GENERIC_READ, 99, false},
-      {file, GENERIC_WRITE, CREATE_NEW, false},   // exists already
+      {file, GENERIC_WRITE, CREATE_NEW, false},  // exists already
       {file + u".none", GENERIC_READ, OPEN_EXISTING, false},
       {sub, GENERIC_READ, OPEN_EXISTING, false},  // a folder is never a file
       {sub, GENERIC_WRITE, CREATE_ALWAYS, false},
@@ -148,11 +152,9 @@ TEST(PlatformFile, FullDeviceReportsShortWrite) {
 TEST(PlatformFolder, ListingIsSortedByUtf16Units) {
   TempDir dir;
   // U+FF21 sorts after the surrogate pair of U+1F600 in UTF-16, before it in UTF-8.
-  for (const char* n : {"b", "a", "Z", "\xEF\xBC\xA1", "\xF0\x9F\x98\x80", ".hidden"})
-    dir.Write(n, "x");
+  for (const char* n : {"b", "a", "Z", "\xEF\xBC\xA1", "\xF0\x9F\x98\x80", ".hidden"}) dir.Write(n, "x");
   std::filesystem::create_directory(dir.path() / "m");
-  const std::vector<std::u16string> want = {u".hidden", u"Z", u"a", u"b", u"m",
-                                            u"\U0001F600", u"\uFF21"};
+  const std::vector<std::u16string> want = {u".hidden", u"Z", u"a", u"b", u"m", u"\U0001F600", u"\uFF21"};
   EXPECT_EQ(List(U16(dir.path()) + u"/*"), want);
   EXPECT_EQ(List(U16(dir.path()) + u"/?"), (std::vector<std::u16string>{u"Z", u"a", u"b", u"m", u"\uFF21"}));
   EXPECT_EQ(List(U16(dir.path()) + u"/b"), std::vector<std::u16string>{u"b"});
@@ -176,8 +178,7 @@ TEST(PlatformFolder, DanglingLinkIsListedButDoesNotOpen) {
   EXPECT_EQ(fd.fileName, u"link");
   EXPECT_EQ(fd.attributes, FILE_ATTRIBUTE_NORMAL);
   FindClose(h);
-  EXPECT_EQ(CreateFileW(U16(dir.path() / "link"), GENERIC_READ, 0, OPEN_EXISTING),
-            INVALID_FILE_HANDLE);
+  EXPECT_EQ(CreateFileW(U16(dir.path() / "link"), GENERIC_READ, 0, OPEN_EXISTING), INVALID_FILE_HANDLE);
 }
 
 TEST(PlatformFolder, CreateDeleteRenameAndCurrentDirectory) {
@@ -211,13 +212,19 @@ TEST(PlatformFile, PathConversion) {
   EXPECT_EQ(ToOsPath(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
   EXPECT_EQ(FromOsName("\xF0\x9F\x98\x80"), u"\U0001F600");
   // Bytes that are not UTF-8 are kept as lone surrogates and come back unchanged.
-  struct Case { std::string os; std::u16string wide; };
+  struct Case {
+    std::string os;
+    std::u16string wide;
+  };
   const Case cases[] = {
-      {"a\xFF" "b", u"a\xDCFF" "b"},
+      {"a\xFF"
+       "b",
+       u"a\xDCFF"
+       "b"},
       {"\xC3", u"\xDCC3"},
-      {"\xC0\x80", u"\xDCC0\xDC80"},  // overlong
+      {"\xC0\x80", u"\xDCC0\xDC80"},                                  // overlong
       {"/home/J\xF6rg/\xE9t\xE9", u"/home/J\xDCF6rg/\xDCE9t\xDCE9"},  // Latin-1 names
-      {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},  // an encoded surrogate
+      {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},                        // an encoded surrogate
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FromOsName(c.os), c.wide) << c.os;

@@ -58,7 +58,12 @@ TEST(Profiles, ScenarioTable) {
   UserFolder u;
   ProfileStore store(&u.folder);
   enum Op { kSelect, kRename, kDelete };
-  struct Step { Op op; std::u16string name; std::vector<std::u16string> names; std::u16string current; };
+  struct Step {
+    Op op;
+    std::u16string name;
+    std::vector<std::u16string> names;
+    std::u16string current;
+  };
   const Step steps[] = {
       {kSelect, u"Ann", {kDefault, u"Ann"}, u"Ann"},  // loads on demand
       {kSelect, u"Bob", {kDefault, u"Ann", u"Bob"}, u"Bob"},
@@ -67,8 +72,8 @@ TEST(Profiles, ScenarioTable) {
       {kDelete, kDefault, {u"Ann", u"Bob"}, u"Bob"},
       {kDelete, u"nobody", {u"Ann", u"Bob"}, u"Bob"},
       {kRename, u"Carl", {u"Ann", u"Carl"}, u"Carl"},
-      {kDelete, u"Carl", {u"Ann"}, u"Ann"},      // the first remaining becomes current
-      {kDelete, u"Ann", {kDefault}, kDefault},   // none left: the default again
+      {kDelete, u"Carl", {u"Ann"}, u"Ann"},     // the first remaining becomes current
+      {kDelete, u"Ann", {kDefault}, kDefault},  // none left: the default again
       {kSelect, u"Zo\u00eb \U0001F600", {kDefault, u"Zo\u00eb \U0001F600"}, u"Zo\u00eb \U0001F600"},
   };
   for (const Step& s : steps) {
@@ -77,8 +82,7 @@ TEST(Profiles, ScenarioTable) {
     if (s.op == kDelete) store.DeleteProfile(s.name);
     EXPECT_EQ(store.GetProfileNames(), s.names);
     EXPECT_EQ(store.GetCurrentProfileName(), s.current);
-    EXPECT_STREQ(store.GetRoot()->Attribute("currentProfile"),
-                 store.GetCurrentProfile()->Attribute("name"));
+    EXPECT_STREQ(store.GetRoot()->Attribute("currentProfile"), store.GetCurrentProfile()->Attribute("name"));
   }
   ASSERT_EQ(store.Save(), 0);
   ProfileStore again(&u.folder);
@@ -88,10 +92,17 @@ TEST(Profiles, ScenarioTable) {
 }
 
 TEST(Profiles, WellFormedFilesTable) {
-  struct Case { std::string xml; std::vector<std::u16string> names; std::u16string current; bool corrupt; };
+  struct Case {
+    std::string xml;
+    std::vector<std::u16string> names;
+    std::u16string current;
+    bool corrupt;
+  };
   const Case cases[] = {
       {"<Profiles currentProfile=\"B\"><Profile name=\"A\"><x/></Profile><Profile name=\"B\"/></Profiles>",
-       {u"A", u"B"}, u"B", false},
+       {u"A", u"B"},
+       u"B",
+       false},
       {"<Profiles currentProfile=\"C\"><Profile name=\"A\"/></Profiles>", {u"A", u"C"}, u"C", false},
       {"<Profiles><Profile/><Profile name=\"A\"/></Profiles>", {u"", u"A"}, u"A", false},
       {"<Profiles/>", {kDefault}, kDefault, false},
@@ -195,9 +206,12 @@ TEST(Profiles, InterruptedSaveLeavesThePreviousFileWhole) {
 TEST(Profiles, SaveNeverWritesThroughPlantedLinks) {
   // A link at the old temporary name, dangling or not, and "profiles.xml" itself a link:
   // nothing outside the per-user folder is written; the saved file replaces the link.
-  struct Case { const char* name; bool dangling; };
-  const Case cases[] = {{"profiles.xml.tmp", false}, {"profiles.xml.tmp", true},
-                        {"profiles.xml", false}, {"profiles.xml", true}};
+  struct Case {
+    const char* name;
+    bool dangling;
+  };
+  const Case cases[] = {
+      {"profiles.xml.tmp", false}, {"profiles.xml.tmp", true}, {"profiles.xml", false}, {"profiles.xml", true}};
   for (const Case& c : cases) {
     UserFolder u;
     const std::filesystem::path outside = u.dir.path() / "outside.txt";
@@ -211,8 +225,8 @@ TEST(Profiles, SaveNeverWritesThroughPlantedLinks) {
     if (!c.dangling) {
       EXPECT_EQ(u.dir.Read("outside.txt"), "<Profiles currentProfile=\"Eve\"/>") << c.name;
     }
-    EXPECT_TRUE(std::filesystem::is_regular_file(
-        std::filesystem::symlink_status(u.dir.path() / "user" / "profiles.xml")))
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::symlink_status(u.dir.path() / "user" / "profiles.xml")))
         << c.name;
     EXPECT_NE(u.Read("profiles.xml").find("name=\"Ann\""), std::string::npos) << c.name;
   }
@@ -236,9 +250,9 @@ TEST(Profiles, ReadOnlyFileIsNotReplacedAndThePlayerIsToldOnce) {
   EXPECT_NE(store.Save(), 0);
   EXPECT_FALSE(file::gProfilesNotSaved) << "told once a run";
   EXPECT_EQ(u.Read("profiles.xml"), before);
-  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
-            std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
-                std::filesystem::perms::others_read);
+  EXPECT_EQ(
+      std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+      std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
   EXPECT_EQ(u.Names(), std::vector<std::string>{"profiles.xml"});
 }
 

@@ -35,8 +35,8 @@ TEST(ProgressVolumes, DefaultsCreateTheElementAndSetsSave) {
   const struct {
     const char* text;
     float expected;
-  } edited[] = {{"nan", 0.0f}, {"-nan", 0.0f}, {"inf", 1.0f}, {"-inf", 0.0f}, {"1e30", 1.0f},
-                {"-0.5", 0.0f}, {"1.5", 1.0f},  {"0.5", 0.5f},  {"x", 0.0f}};
+  } edited[] = {{"nan", 0.0f},  {"-nan", 0.0f}, {"inf", 1.0f}, {"-inf", 0.0f}, {"1e30", 1.0f},
+                {"-0.5", 0.0f}, {"1.5", 1.0f},  {"0.5", 0.5f}, {"x", 0.0f}};
   for (const auto& c : edited) {
     again.GetCurrentProfile()->FirstChildElement("sound")->SetAttribute("v", c.text);
     EXPECT_EQ(back.getSoundVolume(), c.expected) << c.text;

@@ -77,7 +77,12 @@ TEST(MemoryStream, WriteGrowsAndResizeCutsThePosition) {
 }
 
 TEST(Streams, SeekIsClamped) {
-  struct Case { int32_t offset; int origin; int32_t start; int32_t want; };
+  struct Case {
+    int32_t offset;
+    int origin;
+    int32_t start;
+    int32_t want;
+  };
   const Case cases[] = {
       {-5, 0, 0, 0}, {100, 0, 0, 10}, {3, 0, 0, 3},  {2, 1, 3, 5},
       {-9, 1, 3, 0}, {-2, 2, 0, 8},   {5, 2, 0, 10}, {-20, 2, 0, 0},
@@ -168,7 +173,7 @@ TEST(FileHandle, RejectedSeekKeepsThePosition) {
   EXPECT_EQ(h.Seek(4, 0), 4);
   EXPECT_EQ(h.Seek(-10, 1), 4);
   EXPECT_EQ(h.Seek(-1, 2), 9);
-  EXPECT_EQ(h.Seek(3, 7), 13);  // unknown origins seek from the end
+  EXPECT_EQ(h.Seek(3, 7), 13);                              // unknown origins seek from the end
   EXPECT_EQ(h.Open(U16(dir.path() / "f"), 0, 2), CX_FAIL);  // already open
   EXPECT_EQ(h.Close(), CX_OK);
   EXPECT_TRUE(h.GetPath().empty());
@@ -211,13 +216,26 @@ TEST(CopyFrom, Table) {
 }
 
 TEST(ReadString, LengthsAreCheckedAgainstTheBytesLeft) {
-  struct Case { std::string bytes; CXResultEnum result; std::string text; };
+  struct Case {
+    std::string bytes;
+    CXResultEnum result;
+    std::string text;
+  };
   const Case cases[] = {
-      {std::string("\x06\0\0\0" "abcd", 8), CX_FAIL, ""},
-      {std::string("\x06\0\0\0" "cxpack", 10), CX_OK, "cxpack"},
+      {std::string("\x06\0\0\0"
+                   "abcd",
+                   8),
+       CX_FAIL, ""},
+      {std::string("\x06\0\0\0"
+                   "cxpack",
+                   10),
+       CX_OK, "cxpack"},
       {std::string("\0\0\0\0", 4), CX_OK, ""},
       {std::string("\x06\0", 2), CX_FAIL, ""},
-      {std::string("\xFF\xFF\xFF\x7F" "ab", 6), CX_FAIL, ""},  // never allocates 2 GiB
+      {std::string("\xFF\xFF\xFF\x7F"
+                   "ab",
+                   6),
+       CX_FAIL, ""},  // never allocates 2 GiB
   };
   for (const Case& c : cases) {
     MemoryStream s(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
@@ -232,7 +250,11 @@ TEST(ReadString, LengthsAreCheckedAgainstTheBytesLeft) {
 TEST(ReadBytes, StepsAcrossChunksAndStopsAtTheData) {
   const uint32_t size = 0x100000 + 3;  // one full step and a few bytes
   const std::vector<uint8_t> bytes = Pattern(size);
-  struct Case { uint32_t count; CXResultEnum result; uint32_t got; };
+  struct Case {
+    uint32_t count;
+    CXResultEnum result;
+    uint32_t got;
+  };
   const Case cases[] = {{size, CX_OK, size}, {0, CX_OK, 0}, {0xFFFFFFF0u, CX_FAIL, size}};
   for (const Case& c : cases) {
     MemoryStream s(bytes.data(), size);

@@ -155,12 +155,19 @@ TEST(Lookup, NamesThatClimbOutOfTheDataRootAreRefused) {
   std::filesystem::current_path(dir.path() / "root");
   file::FileManagerWin32 root;
   const std::u16string exts[] = {u"", u".png"};
-  struct Case { const char16_t* name; bool found; };
+  struct Case {
+    const char16_t* name;
+    bool found;
+  };
   const Case cases[] = {
-      {u"logo/../../secret", false},       {u"../secret.png", false},
-      {u"brim/levels/../../../secret", false}, {u"logo/./../../root2/x", false},
-      {u"logo\\..\\..\\secret", false},  {u"logo/../brim/levels/art/bg", true},
-      {u"logo/shown", true},                 {u"./logo/shown", true},
+      {u"logo/../../secret", false},
+      {u"../secret.png", false},
+      {u"brim/levels/../../../secret", false},
+      {u"logo/./../../root2/x", false},
+      {u"logo\\..\\..\\secret", false},
+      {u"logo/../brim/levels/art/bg", true},
+      {u"logo/shown", true},
+      {u"./logo/shown", true},
   };
   int row = 0;
   for (const Case& c : cases) {
@@ -174,7 +181,11 @@ TEST(Lookup, NamesThatClimbOutOfTheDataRootAreRefused) {
 }
 
 TEST(Lookup, ExtensionPrecedence) {
-  struct Case { std::vector<std::string> files; std::vector<std::string> folders; int index; };
+  struct Case {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    int index;
+  };
   const Case cases[] = {
       {{"x.dds", "x.png"}, {}, 1},
       {{"x", "x.dds", "x.png"}, {}, 0},
@@ -241,7 +252,11 @@ file::ImageContainer* OpenDocument(file::FileContainer*, const std::u16string& p
 
 TEST(Lookup, ImageContainerChoice) {
   file::SetImageContainerOpeners({OpenFolder, OpenDocument});
-  struct Case { std::vector<std::string> files; bool folder; std::u16string opened; };
+  struct Case {
+    std::vector<std::string> files;
+    bool folder;
+    std::u16string opened;
+  };
   const Case cases[] = {
       {{"ui/menu/layers.xml", "ui/menu.psd", "ui/menu"}, true, u"folder:ui/menu"},
       {{"ui/menu.psd", "ui/menu"}, false, u"document:ui/menu.psd"},
@@ -263,7 +278,10 @@ TEST(Lookup, ImageContainerChoice) {
 TEST(ReadTextFile, Table) {
   TempDir dir;
   dir.Enter();
-  struct Case { std::string bytes; std::string text; };
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
   const Case cases[] = {
       {"\xEF\xBB\xBF", ""},
       {"ab", "ab"},

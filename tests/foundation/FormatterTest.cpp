@@ -29,10 +29,8 @@ std::string FormatCase(const Case& c) {
   std::visit(
       [&f](const auto& v) {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::string>)
-          f << Widen<C>(v);
-        else if constexpr (!std::is_same_v<T, std::monostate>)
-          f << v;
+        if constexpr (std::is_same_v<T, std::string>) f << Widen<C>(v);
+        else if constexpr (!std::is_same_v<T, std::monostate>) f << v;
       },
       c.arg);
   f.Finish();
@@ -233,7 +231,9 @@ TEST(FormatSpec, StandAloneNumbers) {
   spec.PutInt(250);
   spec.PutUInt(7u);
   spec.PutFloat(25.0f);
-  EXPECT_EQ(spec.GetOutput(), u"-152507" u"25");
+  EXPECT_EQ(spec.GetOutput(),
+            u"-152507"
+            u"25");
   base::FormatSpec<char> padded(4, 0);
   padded.PutInt(5);
   EXPECT_EQ(padded.GetOutput(), "   5");
@@ -268,10 +268,8 @@ TEST(Formatter, SixtyFourBitValues) {
   };
   for (const auto& c : cases) {
     base::Formatter<char> f(c.format);
-    if (c.asUnsigned)
-      f << static_cast<unsigned long long>(c.value);
-    else
-      f << c.value;
+    if (c.asUnsigned) f << static_cast<unsigned long long>(c.value);
+    else f << c.value;
     f.Finish();
     EXPECT_EQ(f.GetOutput(), c.expected) << c.format;
   }

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,8 +10,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
@@ -223,7 +223,10 @@ TEST(LogFile, LinkAtTheLogsNameIsReplacedNotFollowed) {
   const std::string dir = templ;
   const std::string victim = dir + "/victim.txt";
   std::ofstream(victim) << "keep me";
-  struct Case { const char* what; std::string target; };
+  struct Case {
+    const char* what;
+    std::string target;
+  };
   const Case cases[] = {{"a link to a file", victim}, {"a dangling link", dir + "/made-by-log.txt"}};
   for (const Case& c : cases) {
     const std::string path = dir + "/log.html";

@@ -133,8 +133,7 @@ struct Op {
 std::string Describe(const std::vector<Op>& ops) {
   std::string s;
   for (const Op& o : ops)
-    s += (o.kind == 0 ? "T(" : o.kind == 1 ? "R(" : "S(") + std::to_string(o.a) + "," +
-         std::to_string(o.b) + ") ";
+    s += (o.kind == 0 ? "T(" : o.kind == 1 ? "R(" : "S(") + std::to_string(o.a) + "," + std::to_string(o.b) + ") ";
   return s;
 }
 
@@ -194,9 +193,9 @@ TEST(Transform2D, LazyAndMatrixFormsMatchExplicitComposition) {
 }
 
 TEST(Transform2D, EdgeSequences) {
-  Check2D({{1, kPi / 2, 0}, {0, 10, 0}});                   // rotate, then translate
-  Check2D({{0, 10, 0}, {1, kPi / 2, 0}});                   // translate, then rotate
-  Check2D({{1, 0.5f, 0}, {0, 10, -4}, {1, -1.25f, 0}});     // rotate, translate, rotate
+  Check2D({{1, kPi / 2, 0}, {0, 10, 0}});                // rotate, then translate
+  Check2D({{0, 10, 0}, {1, kPi / 2, 0}});                // translate, then rotate
+  Check2D({{1, 0.5f, 0}, {0, 10, -4}, {1, -1.25f, 0}});  // rotate, translate, rotate
   Check2D({{2, -1, 1}, {0, 3, 4}, {2, 2, 3}});
 }
 
@@ -262,12 +261,10 @@ struct Op3D {
   Point3 v;
 };
 
-void Check3D(const std::vector<Op3D>& ops, const math::Transform3D& t, const Matrix4& reference,
-             const char* what) {
+void Check3D(const std::vector<Op3D>& ops, const math::Transform3D& t, const Matrix4& reference, const char* what) {
   math::Transform3D copy = t;
   const Matrix4 m = copy.GetMatrix();
-  for (const Point3& p : {Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1),
-                          Point3(-3, 5.5f, 2)}) {
+  for (const Point3& p : {Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1), Point3(-3, 5.5f, 2)}) {
     Point3 e, g;
     reference.TransformPoint(p, e);
     m.TransformPoint(p, g);
@@ -413,11 +410,11 @@ TEST(Approach, StepsAndArrival) {
 }
 
 TEST(Random, ReferenceValuesAndSeeds) {
-  math::SetRandomSeed(0);  // the start state
+  math::SetRandomSeed(0);                              // the start state
   EXPECT_EQ(math::Random01(0), 0.12771166861057281f);  // seed 1
   EXPECT_EQ(math::GetRandomSeed(), 1u);
-  EXPECT_EQ(math::Random01(0), 0.44449982047080994f);  // seed 2
-  EXPECT_EQ(math::Random01(0), 0.050638679414987564f); // seed 3
+  EXPECT_EQ(math::Random01(0), 0.44449982047080994f);   // seed 2
+  EXPECT_EQ(math::Random01(0), 0.050638679414987564f);  // seed 3
   EXPECT_EQ(math::Random01(5), 0.8516432046890259f);
   EXPECT_EQ(math::Random01(0), 0.18519438803195953f);  // seed 6
   EXPECT_EQ(math::Random01(12345), 0.08874809741973877f);
@@ -456,9 +453,16 @@ TEST(TruncateToInt, ClampsWhatNoIntHolds) {
     float in;
     int32_t out;
   } cases[] = {
-      {2.9f, 2},         {-2.9f, -2},          {3e9f, INT32_MAX},          {-3e9f, INT32_MIN},
-      {INFINITY, INT32_MAX}, {-INFINITY, INT32_MIN}, {NAN, 0},           {2147483520.0f, INT32_MAX},
-      {2147483392.0f, 2147483392}, {-2147483648.0f, INT32_MIN},
+      {2.9f, 2},
+      {-2.9f, -2},
+      {3e9f, INT32_MAX},
+      {-3e9f, INT32_MIN},
+      {INFINITY, INT32_MAX},
+      {-INFINITY, INT32_MIN},
+      {NAN, 0},
+      {2147483520.0f, INT32_MAX},
+      {2147483392.0f, 2147483392},
+      {-2147483648.0f, INT32_MIN},
   };
   for (const auto& c : cases) EXPECT_EQ(math::TruncateToInt(c.in), c.out) << c.in;
 }

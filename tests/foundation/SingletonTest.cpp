@@ -55,8 +55,7 @@ TEST_F(Teardown, DependentGoesBeforeWhatItNames) {
   new Named("profiles", {users, new Named("unregistered-later")});
   base::DestroyAllSingletons();
   // Each dependent swaps places with the singleton it names.
-  EXPECT_EQ(mOrder, (std::vector<std::string>{"sound", "log", "resources", "profiles",
-                                              "unregistered-later", "users"}));
+  EXPECT_EQ(mOrder, (std::vector<std::string>{"sound", "log", "resources", "profiles", "unregistered-later", "users"}));
 }
 
 TEST_F(Teardown, PairDestroysFirstMemberFirstEvenWhenConstructedLater) {

@@ -27,8 +27,13 @@ void CheckAll(std::u16string (*fn)(const std::u16string&), std::string (*narrow)
 
 TEST(Paths, NormalizeFolderPath) {
   CheckAll(base::NormalizeFolderPath, base::NormalizeFolderPath,
-           {{u"", u""}, {u"\\", u""}, {u"//\\", u""}, {u"a//", u"a/"}, {u"a\\b\\", u"a/b/"},
-            {u"a", u"a/"}, {u"/abs/dir", u"/abs/dir/"}});
+           {{u"", u""},
+            {u"\\", u""},
+            {u"//\\", u""},
+            {u"a//", u"a/"},
+            {u"a\\b\\", u"a/b/"},
+            {u"a", u"a/"},
+            {u"/abs/dir", u"/abs/dir/"}});
 }
 
 TEST(Paths, RemoveTrailingSeparators) {
@@ -42,14 +47,18 @@ TEST(Paths, ToForwardSlashes) {
 
 TEST(Paths, GetFolder) {
   CheckAll(base::GetFolder, base::GetFolder,
-           {{u"file", u""}, {u"dir/file", u"dir/"}, {u"a\\b/c", u"a\\b/"}, {u"a/b\\c", u"a/b\\"},
-            {u"dir/", u"dir/"}});
+           {{u"file", u""}, {u"dir/file", u"dir/"}, {u"a\\b/c", u"a\\b/"}, {u"a/b\\c", u"a/b\\"}, {u"dir/", u"dir/"}});
 }
 
 TEST(Paths, GetFolderWithoutDrive) {
   CheckAll(base::GetFolderWithoutDrive, base::GetFolderWithoutDrive,
-           {{u"file.txt", u""}, {u"C:/games/x.txt", u"/games/"}, {u"games/x.txt", u"games/"},
-            {u"C:x/y", u""}, {u"C:\\a\\b", u"\\a\\"}, {u"a/b:", u""}, {u"a/b:c", u""}});
+           {{u"file.txt", u""},
+            {u"C:/games/x.txt", u"/games/"},
+            {u"games/x.txt", u"games/"},
+            {u"C:x/y", u""},
+            {u"C:\\a\\b", u"\\a\\"},
+            {u"a/b:", u""},
+            {u"a/b:c", u""}});
 }
 
 TEST(Paths, GetFileName) {
@@ -59,13 +68,21 @@ TEST(Paths, GetFileName) {
 
 TEST(Paths, GetFileTitle) {
   CheckAll(base::GetFileTitle, base::GetFileTitle,
-           {{u"file", u"file"}, {u"dir/file.txt", u"file"}, {u"a.b.c", u"a.b"}, {u"dir/.txt", u".txt"},
-            {u"dir.old/file", u"file"}, {u"button/play", u"play"}, {u"a/b.c.png", u"b.c"}});
+           {{u"file", u"file"},
+            {u"dir/file.txt", u"file"},
+            {u"a.b.c", u"a.b"},
+            {u"dir/.txt", u".txt"},
+            {u"dir.old/file", u"file"},
+            {u"button/play", u"play"},
+            {u"a/b.c.png", u"b.c"}});
 }
 
 TEST(Paths, GetExtension) {
   CheckAll(base::GetExtension, base::GetExtension,
-           {{u"file", u""}, {u"a/b.tar.gz", u".gz"}, {u"dir.old/file", u""}, {u".hidden", u".hidden"},
+           {{u"file", u""},
+            {u"a/b.tar.gz", u".gz"},
+            {u"dir.old/file", u""},
+            {u".hidden", u".hidden"},
             {u"dir\\x.png", u".png"}});
 }
 
@@ -106,10 +123,8 @@ TEST(CodePages, Utf8WellFormed) {
     const char* narrow;
     const char16_t* wide;
   } cases[] = {
-      {"plain", u"plain"},
-      {"\xC3\xA9t\xC3\xA9", u"\u00e9t\u00e9"},
-      {"\xE2\x82\xAC", u"\u20ac"},
-      {"\xF0\x9F\x98\x80", u"\U0001F600"},  // a surrogate pair
+      {"plain", u"plain"},           {"\xC3\xA9t\xC3\xA9", u"\u00e9t\u00e9"},
+      {"\xE2\x82\xAC", u"\u20ac"},   {"\xF0\x9F\x98\x80", u"\U0001F600"},  // a surrogate pair
       {"\xEF\xBB\xBFx", u"\uFEFFx"},
   };
   for (int cp : {1, 2, 3}) {
@@ -126,19 +141,22 @@ TEST(CodePages, MalformedInputBecomesReplacementCharacter) {
     std::string narrow;
     std::u16string wide;
   } cases[] = {
-      {"a\xFF" "b", u"a\uFFFDb"},
-      {"a\xC3", u"a\uFFFD"},                   // truncated at the end
-      {"\xE2\x82" "b", u"\uFFFDb"},            // truncated in the middle
-      {"\xC0\xAF", u"\uFFFD"},                 // overlong
-      {"\xED\xA0\x80z", u"\uFFFDz"},           // encoded surrogate
-      {"\x80\x80", u"\uFFFD\uFFFD"},           // stray continuation bytes
+      {"a\xFF"
+       "b",
+       u"a\uFFFDb"},
+      {"a\xC3", u"a\uFFFD"},  // truncated at the end
+      {"\xE2\x82"
+       "b",
+       u"\uFFFDb"},                   // truncated in the middle
+      {"\xC0\xAF", u"\uFFFD"},        // overlong
+      {"\xED\xA0\x80z", u"\uFFFDz"},  // encoded surrogate
+      {"\x80\x80", u"\uFFFD\uFFFD"},  // stray continuation bytes
   };
   for (const auto& c : cases) EXPECT_EQ(base::ToWideString(c.narrow, 1), c.wide);
   // Unpaired surrogates on the wide side.
   EXPECT_EQ(base::ToNarrowString(std::u16string(1, char16_t(0xD83D)) + u"x", 1), "\xEF\xBF\xBDx");
   EXPECT_EQ(base::ToNarrowString(std::u16string(1, char16_t(0xDE00)), 1), "\xEF\xBF\xBD");
-  EXPECT_EQ(base::ToNarrowString(std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, 1),
-            "\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(base::ToNarrowString(std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, 1), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(CodePages, Utf8KeepsZeroCharactersButSystemPagesEndAtThem) {

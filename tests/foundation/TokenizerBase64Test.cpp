@@ -89,8 +89,8 @@ TEST(Tokenizer, FloatParsingIgnoresTheProcessLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = old != nullptr ? old : "C";
   // A locale with a decimal comma, when the machine has one.
-  const bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ||
-                        std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr;
+  const bool switched =
+      std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr;
   base::Tokenizer t("2.25; 1e40; -1e40", ';', false);
   float v = 0, big = 0, small = 0;
   t >> v >> big >> small;
@@ -106,8 +106,7 @@ TEST(Tokenizer, FloatsNearTheLargestFloatRoundAsNarrowing) {
     float value;
   } cases[] = {
       {"3.4028235e38", FLT_MAX},  // the printed largest float is a little above it
-      {"-3.4028235e38", -FLT_MAX},
-      {"3.40282356e38", FLT_MAX},
+      {"-3.4028235e38", -FLT_MAX}, {"3.40282356e38", FLT_MAX},
       {"3.4028236e38", HUGE_VALF},  // past half a step: out of range
       {"-3.5e38", -HUGE_VALF},
   };
@@ -148,12 +147,12 @@ TEST(Base64, DecodingStopsAtForeignCharacters) {
     const char* text;
     std::string bytes;
   } cases[] = {
-      {"Zm9v\nYmFy", "foo"},           // a line break ends the data
-      {"Zm9vYg==\n", "foob"},          // same bytes as without the line break
-      {"Zm9vYg", "foob"},              // padding is optional
-      {"Zm9vY", "foo"},                // one left-over character gives nothing
-      {"Zm=9v", "f"},                  // stops at the first '='
-      {"Zm9v\xC3\xA9Zm9v", "foo"},     // bytes from 0x80 up are foreign
+      {"Zm9v\nYmFy", "foo"},        // a line break ends the data
+      {"Zm9vYg==\n", "foob"},       // same bytes as without the line break
+      {"Zm9vYg", "foob"},           // padding is optional
+      {"Zm9vY", "foo"},             // one left-over character gives nothing
+      {"Zm=9v", "f"},               // stops at the first '='
+      {"Zm9v\xC3\xA9Zm9v", "foo"},  // bytes from 0x80 up are foreign
       {"!!!!", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(base::Base64Decode(c.text), c.bytes) << c.text;

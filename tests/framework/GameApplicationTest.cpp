@@ -13,19 +13,19 @@
 #include "Core/Resource/TextureResource.h"
 #include "Framework/GameApplication.h"
 #include "Framework/PackScreen.h"
-#include "files/ImageContainer.h"
-#include "scene/ImageLayer.h"
 #include "animwriter/AnimWriter.h"
 #include "ddswriter/DdsWriter.h"
+#include "files/ImageContainer.h"
 #include "files/UserDataFileContainer.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
 #include "platform/headless/RecordingDevice.h"
+#include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Message.h"
-#include "platform/headless/WindowTestDouble.h"
 #include "scene/DialogEffectsManager.h"
 #include "scene/FrameManager.h"
+#include "scene/ImageLayer.h"
 #include "scene/Widget.h"
 #include "support/TempDir.h"
 
@@ -276,17 +276,15 @@ TEST(GameApplication, SwitchScreenModeBothWays) {
   lines.clear();
   ASSERT_EQ(game->SwitchScreenMode(), CX_OK);
   EXPECT_FALSE(game->GetWindow()->IsWindowed());
-  EXPECT_EQ(steps(), (std::vector<std::u16string>{u"mRender->PrepareSwitchScreenMode()\n",
-                                                  u"SwitchWindowMode(false)\n",
+  EXPECT_EQ(steps(), (std::vector<std::u16string>{u"mRender->PrepareSwitchScreenMode()\n", u"SwitchWindowMode(false)\n",
                                                   u"mRender->SwitchScreenMode()\n"}));
   EXPECT_NE(game->GetOffscreenTarget(), nullptr);  // 1920 x 1080 goes through the target
 
   ASSERT_EQ(game->SwitchScreenMode(), CX_OK);
   EXPECT_TRUE(game->GetWindow()->IsWindowed());
-  EXPECT_EQ(steps(), (std::vector<std::u16string>{u"mRender->PrepareSwitchScreenMode()\n",
-                                                  u"mWindow->SetWindowedSize()\n",
-                                                  u"mRender->SwitchScreenMode()\n",
-                                                  u"SwitchWindowMode(true)\n"}));
+  EXPECT_EQ(steps(),
+            (std::vector<std::u16string>{u"mRender->PrepareSwitchScreenMode()\n", u"mWindow->SetWindowedSize()\n",
+                                         u"mRender->SwitchScreenMode()\n", u"SwitchWindowMode(true)\n"}));
   EXPECT_EQ(game->GetOffscreenTarget(), nullptr);
   EXPECT_EQ(game->GetLayoutView().view.x, -171.0f);
 }
@@ -382,8 +380,8 @@ TEST(GameApplication, InitSteps) {
   ASSERT_EQ(game->Init(), CX_OK);
   // Data root and per-user folder before the game's step, the log after it; input, window
   // task and monitors before the renderer; the window created and joining before Start.
-  EXPECT_EQ(game->journal, (Journal{"prewindow: root user no-window", "prewindow",
-                                    "renderer: window-task monitors", "start"}));
+  EXPECT_EQ(game->journal,
+            (Journal{"prewindow: root user no-window", "prewindow", "renderer: window-task monitors", "start"}));
   EXPECT_TRUE(fs::exists(game->LogPath()));
 }
 
@@ -392,9 +390,7 @@ struct DisplaysGuard {
   explicit DisplaysGuard(std::vector<win32::DisplayDesc> displays) {
     TheDoubles().windows.SetDisplays(std::move(displays));
   }
-  ~DisplaysGuard() {
-    TheDoubles().windows.SetDisplays({win32::WindowTestDouble::MakeDisplay(0, 0, 1920, 1080, true)});
-  }
+  ~DisplaysGuard() { TheDoubles().windows.SetDisplays({win32::WindowTestDouble::MakeDisplay(0, 0, 1920, 1080, true)}); }
 };
 
 TEST(GameApplication, NoMonitorFailsInitBeforeTheWindow) {
@@ -426,7 +422,8 @@ TEST(GameApplication, FailureAfterTheWindowOpenedTellsThePlayerAndEndsWithOne) {
   widget::DialogEffectsManager::Instance()->Clear();
   fs::path data = TempFolder("late-failure");
   fs::create_directories(data / "data");
-  std::ofstream(data / "data" / "game.xml") << "<Game><DialogEffects><Dialogs><Options/></Dialogs></DialogEffects></Game>";
+  std::ofstream(data / "data" / "game.xml")
+      << "<Game><DialogEffects><Dialogs><Options/></Dialogs></DialogEffects></Game>";
   TestGame* game = MakeGame("late-failure");
   game->SetArguments({u"--data_path", win32::Utf8ToUtf16(data.string())});
   const size_t boxes = TheDoubles().windows.Boxes().size();
@@ -453,7 +450,8 @@ TEST(GameApplication, DialogEffectsSectionAtStartup) {
   const Case cases[] = {
       {"no file", nullptr, CX_OK, 0},
       {"not well-formed", "<Game><DialogEffects>", CX_OK, 0},
-      {"no Game", "<Other><DialogEffects><Dialogs><Options effects=\"x\"/></Dialogs></DialogEffects></Other>", CX_OK, 0},
+      {"no Game", "<Other><DialogEffects><Dialogs><Options effects=\"x\"/></Dialogs></DialogEffects></Other>", CX_OK,
+       0},
       {"no DialogEffects", "<Game><Dialogs><Options effects=\"x\"/></Dialogs></Game>", CX_OK, 0},
       {"valid", "<Game><DialogEffects><Dialogs><Options effects=\"x\"/></Dialogs></DialogEffects></Game>", CX_OK, 1},
       {"broken", "<Game><DialogEffects><Dialogs><Options/></Dialogs></DialogEffects></Game>", CX_FAIL, 0},
@@ -523,8 +521,9 @@ TEST(GameApplication, PreloadedDialogEffectsAreReleasedBeforeTheRenderer) {
   game->SetArguments({u"--data_path", win32::Utf8ToUtf16(data.string())});
   ASSERT_EQ(game->Init(), CX_OK);
   EXPECT_EQ(widget::DialogEffectsManager::Instance()->GetEffectData().size(), 1u);
-  EXPECT_EQ(resource::ResourceManager::Instance()->GetMap<resource::ResourceTexture>().count(u"data/anim/images/panel.dds"),
-            1u);
+  EXPECT_EQ(
+      resource::ResourceManager::Instance()->GetMap<resource::ResourceTexture>().count(u"data/anim/images/panel.dds"),
+      1u);
 }
 
 }  // namespace

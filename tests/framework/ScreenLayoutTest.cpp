@@ -47,7 +47,7 @@ struct Case {
   FloatRect view;
   bool offscreen;
   int targetW, targetH;
-  float scaleX, scaleY;  // blit scale when offscreen, screen scale otherwise
+  float scaleX, scaleY;      // blit scale when offscreen, screen scale otherwise
   FloatRect firstBarPixels;  // before conversion; {} when no bars
 };
 
@@ -55,18 +55,32 @@ TEST(ScreenLayout, FullScreenTable) {
   const Case cases[] = {
       {"1024x768", 1024, 768, kWithin, {0, 0, 1024, 768}, false, 0, 0, 1, 1, {}},
       {"1366x768", 1366, 768, kWithin, {-171, 0, 1366, 768}, false, 0, 0, 1, 1, {}},
-      {"1280x720", 1280, 720, kWithin, {-170.5f, 0, 1365, 768}, false, 0, 0, 1280.0f / 1365.0f,
-       720.0f / 768.0f, {}},
-      {"1920x1080", 1920, 1080, kWithin, {-170.5f, 0, 1365, 768}, true, 1365, 768,
-       1920.0f / 1365.0f, 1080.0f / 768.0f, {}},
-      {"1280x1024", 1280, 1024, kNarrow, {0, 0, 1024, 768}, true, 1024, 768, 1.25f, 1.25f,
-       {0, 0, 1280, 32}},
-      {"2560x1080", 2560, 1080, kWide, {-171, 0, 1366, 768}, true, 1366, 768, 1920.0f / 1366.0f,
-       1080.0f / 768.0f, {0, 0, 320, 1080}},
-      {"800x600", 800, 600, kWithin, {0, 0, 1024, 768}, false, 0, 0, 800.0f / 1024.0f,
-       600.0f / 768.0f, {}},
-      {"portrait 768x1366", 768, 1366, kNarrow, {0, 0, 1024, 768}, false, 0, 0, 0.75f, 0.75f,
-       {0, 0, 768, 395}},
+      {"1280x720", 1280, 720, kWithin, {-170.5f, 0, 1365, 768}, false, 0, 0, 1280.0f / 1365.0f, 720.0f / 768.0f, {}},
+      {"1920x1080",
+       1920,
+       1080,
+       kWithin,
+       {-170.5f, 0, 1365, 768},
+       true,
+       1365,
+       768,
+       1920.0f / 1365.0f,
+       1080.0f / 768.0f,
+       {}},
+      {"1280x1024", 1280, 1024, kNarrow, {0, 0, 1024, 768}, true, 1024, 768, 1.25f, 1.25f, {0, 0, 1280, 32}},
+      {"2560x1080",
+       2560,
+       1080,
+       kWide,
+       {-171, 0, 1366, 768},
+       true,
+       1366,
+       768,
+       1920.0f / 1366.0f,
+       1080.0f / 768.0f,
+       {0, 0, 320, 1080}},
+      {"800x600", 800, 600, kWithin, {0, 0, 1024, 768}, false, 0, 0, 800.0f / 1024.0f, 600.0f / 768.0f, {}},
+      {"portrait 768x1366", 768, 1366, kNarrow, {0, 0, 1024, 768}, false, 0, 0, 0.75f, 0.75f, {0, 0, 768, 395}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

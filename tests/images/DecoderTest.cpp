@@ -45,7 +45,8 @@ std::vector<std::string> MaskRows(const TexturePixels& t) {
   std::vector<std::string> rows;
   for (uint32_t y = 0; y < t.GetHeight(); ++y) {
     std::string row;
-    for (uint32_t x = 0; x < t.GetWidth(); ++x) row += t.HitTest(static_cast<int32_t>(x), static_cast<int32_t>(y)) ? '#' : '.';
+    for (uint32_t x = 0; x < t.GetWidth(); ++x)
+      row += t.HitTest(static_cast<int32_t>(x), static_cast<int32_t>(y)) ? '#' : '.';
     rows.push_back(row);
   }
   return rows;
@@ -110,11 +111,14 @@ std::vector<DdsCase> DdsCases() {
   ddswriter::Options argb;
   argb.width = 2;
   argb.height = 2;
-  cases.push_back({"32-bit: alpha above 10 hits", Dds(argb, ddswriter::Pixels({0x0A112233, 0x0B112233, 0x00000000, 0xFF000000})),
-                   true, {".#", ".#"}});
+  cases.push_back({"32-bit: alpha above 10 hits",
+                   Dds(argb, ddswriter::Pixels({0x0A112233, 0x0B112233, 0x00000000, 0xFF000000})),
+                   true,
+                   {".#", ".#"}});
   ddswriter::Options x8 = argb;
   x8.alphaMask = 0;
-  cases.push_back({"X8R8G8B8: opaque whatever the fourth byte", Dds(x8, ddswriter::Pixels({0, 0, 0, 0})), true, {"##", "##"}});
+  cases.push_back(
+      {"X8R8G8B8: opaque whatever the fourth byte", Dds(x8, ddswriter::Pixels({0, 0, 0, 0})), true, {"##", "##"}});
   ddswriter::Options rgb24 = argb;
   rgb24.bitCount = 24;
   cases.push_back({"24-bit refused", Dds(rgb24, std::vector<uint8_t>(16, 0xFF)), false, {}});
@@ -126,34 +130,49 @@ std::vector<DdsCase> DdsCases() {
   // DXT1: index 3 is transparent only when the first colour is not above the second.
   std::array<uint8_t, 16> idx = All(0);
   idx[1] = 3;
-  cases.push_back({"DXT1 four colours", Dds(Dxt(1, 4, 4), ddswriter::Dxt1Block(0xF800, 0x001F, idx)), true,
+  cases.push_back({"DXT1 four colours",
+                   Dds(Dxt(1, 4, 4), ddswriter::Dxt1Block(0xF800, 0x001F, idx)),
+                   true,
                    {"####", "####", "####", "####"}});
-  cases.push_back({"DXT1 three colours", Dds(Dxt(1, 4, 4), ddswriter::Dxt1Block(0x001F, 0xF800, idx)), true,
+  cases.push_back({"DXT1 three colours",
+                   Dds(Dxt(1, 4, 4), ddswriter::Dxt1Block(0x001F, 0xF800, idx)),
+                   true,
                    {"#.##", "####", "####", "####"}});
-  cases.push_back({"DXT1 equal colours", Dds(Dxt(1, 4, 4), ddswriter::Dxt1Block(0x1234, 0x1234, idx)), true,
+  cases.push_back({"DXT1 equal colours",
+                   Dds(Dxt(1, 4, 4), ddswriter::Dxt1Block(0x1234, 0x1234, idx)),
+                   true,
                    {"#.##", "####", "####", "####"}});
 
   // DXT3: 4-bit alpha times 17 (0 -> 0, 1 -> 17).
   std::array<uint8_t, 16> a3 = All(15);
   a3[0] = 0;
   a3[5] = 1;
-  cases.push_back({"DXT3 alpha x17", Dds(Dxt(2, 4, 4), ddswriter::Dxt3Block(a3)), true, {".###", "####", "####", "####"}});
+  cases.push_back(
+      {"DXT3 alpha x17", Dds(Dxt(2, 4, 4), ddswriter::Dxt3Block(a3)), true, {".###", "####", "####", "####"}});
 
   // DXT5, eight values: index 7 is a0 / 7 truncated (77 -> 11 hits, 70 -> 10 does not).
   std::array<uint8_t, 16> i5 = All(1);  // index 1: the second endpoint, 0
   i5[0] = 7;
   i5[1] = 0;
-  cases.push_back({"DXT5 eight-value 77", Dds(Dxt(3, 4, 4), ddswriter::Dxt5Block(77, 0, i5)), true,
+  cases.push_back({"DXT5 eight-value 77",
+                   Dds(Dxt(3, 4, 4), ddswriter::Dxt5Block(77, 0, i5)),
+                   true,
                    {"##..", "....", "....", "...."}});
-  cases.push_back({"DXT5 eight-value 70", Dds(Dxt(3, 4, 4), ddswriter::Dxt5Block(70, 0, i5)), true,
+  cases.push_back({"DXT5 eight-value 70",
+                   Dds(Dxt(3, 4, 4), ddswriter::Dxt5Block(70, 0, i5)),
+                   true,
                    {".#..", "....", "....", "...."}});
   // DXT5, six values plus 0 and 255: index 2 is (4 a0 + a1) / 5; 6 is 0, 7 is 255.
   std::array<uint8_t, 16> i6 = All(6);
   i6[0] = 2;
   i6[1] = 7;
-  cases.push_back({"DXT5 six-value 55", Dds(Dxt(3, 4, 4), ddswriter::Dxt5Block(0, 55, i6)), true,
+  cases.push_back({"DXT5 six-value 55",
+                   Dds(Dxt(3, 4, 4), ddswriter::Dxt5Block(0, 55, i6)),
+                   true,
                    {"##..", "....", "....", "...."}});
-  cases.push_back({"DXT5 six-value 54", Dds(Dxt(3, 4, 4), ddswriter::Dxt5Block(0, 54, i6)), true,
+  cases.push_back({"DXT5 six-value 54",
+                   Dds(Dxt(3, 4, 4), ddswriter::Dxt5Block(0, 54, i6)),
+                   true,
                    {".#..", "....", "....", "...."}});
 
   // 6x6: a 2x2 block grid; the right column of blocks is transparent, so only x 0..3 hit.
@@ -162,8 +181,8 @@ std::vector<DdsCase> DdsCases() {
     const auto block = ddswriter::Dxt5Block(b % 2 == 0 ? 255 : 0, 0, All(0));
     six.insert(six.end(), block.begin(), block.end());
   }
-  cases.push_back({"DXT5 6x6", Dds(Dxt(3, 6, 6), six), true,
-                   {"####..", "####..", "####..", "####..", "####..", "####.."}});
+  cases.push_back(
+      {"DXT5 6x6", Dds(Dxt(3, 6, 6), six), true, {"####..", "####..", "####..", "####..", "####..", "####.."}});
   // 10x10: 3x3 blocks in a checkerboard; the partial right column and bottom row count.
   std::vector<uint8_t> ten;
   for (int by = 0; by < 3; ++by)
@@ -265,19 +284,21 @@ TEST(Loader, ChoosesByTheDotAndThreeCharacters) {
     const base::ImageInfo* info;
     bool decoder;
   } cases[] = {
-      {u".png", nullptr, true},   {u".ddsx", nullptr, true},  // the fourth character is not looked at
-      {u".PNG", nullptr, false},  {u".jpeg", nullptr, false},  // "jpe"
-      {u"png", nullptr, false},   {u"", nullptr, false},      {u".", nullptr, false},
-      {u".pn", nullptr, false},   {nullptr, nullptr, false},  {nullptr, &raw, false},
-      {u"", &raw, true},          {u".xyz", &raw, true},
+      {u".png", nullptr, true},  {u".ddsx", nullptr, true},   // the fourth character is not looked at
+      {u".PNG", nullptr, false}, {u".jpeg", nullptr, false},  // "jpe"
+      {u"png", nullptr, false},  {u"", nullptr, false},      {u".", nullptr, false}, {u".pn", nullptr, false},
+      {nullptr, nullptr, false}, {nullptr, &raw, false},     {u"", &raw, true},      {u".xyz", &raw, true},
   };
   for (const Case& c : cases) {
     const std::string bytes = c.info ? std::string(4, '\xFF')
-                              : c.extension && c.extension[0] && c.extension[1] == u'd' ? Dds(ddswriter::Options(), std::vector<uint8_t>(64, 0xFF))
-                                                                     : png;
+                              : c.extension && c.extension[0] && c.extension[1] == u'd'
+                                  ? Dds(ddswriter::Options(), std::vector<uint8_t>(64, 0xFF))
+                                  : png;
     base::MemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()));
     std::unique_ptr<ImageData> data(ImageLoader::Instance()->Load(&stream, c.extension, c.info));
-    EXPECT_EQ(data != nullptr, c.decoder) << (c.extension ? std::string(c.extension, c.extension + std::char_traits<char16_t>::length(c.extension)) : "null");
+    EXPECT_EQ(data != nullptr, c.decoder)
+        << (c.extension ? std::string(c.extension, c.extension + std::char_traits<char16_t>::length(c.extension))
+                        : "null");
   }
   // DevIL left to detect the type (".pngx") reports an error even when it loads: no decoder.
   {
@@ -324,10 +345,11 @@ TEST(Devil, PicturesWrittenHere) {
     EXPECT_EQ(d->pixels.GetWidth(), 3u);
     EXPECT_EQ(d->pixels.GetHeight(), 2u);
     EXPECT_EQ(MaskRows(d->pixels), c.mask);
-    const std::vector<uint32_t>& expected = c.extension == std::u16string(u".gif") ? gif
-                                            : c.extension == std::u16string(u".png") || c.extension == std::u16string(u".tga")
-                                                ? argb
-                                                : c.extension == std::u16string(u".jpg") ? orange : opaque;
+    const std::vector<uint32_t>& expected =
+        c.extension == std::u16string(u".gif")                                             ? gif
+        : c.extension == std::u16string(u".png") || c.extension == std::u16string(u".tga") ? argb
+        : c.extension == std::u16string(u".jpg")                                           ? orange
+                                                                                           : opaque;
     for (uint32_t i = 0; i < 6; ++i) {
       const uint32_t got = d->pixels.GetPixel(i % 3, i / 3);
       if (c.exactColours) {
@@ -398,16 +420,19 @@ std::string Patched(std::string bytes, size_t at, std::initializer_list<uint8_t>
 std::string PngChunk(const std::string& type, const std::string& data) {
   std::string body = type + data;
   auto be32 = [](uint32_t v) {
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
   };
-  const uint32_t sum = static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+  const uint32_t sum =
+      static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
   return be32(static_cast<uint32_t>(data.size())) + body + be32(sum);
 }
 
 std::string Deflated(const std::string& bytes) {
   uLongf size = compressBound(static_cast<uLong>(bytes.size()));
   std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()));
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+           static_cast<uLong>(bytes.size()));
   out.resize(size);
   return out;
 }
@@ -461,44 +486,77 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
   } cases[] = {
       {"png 16385 wide", u".png", Patched(png, 16, {0, 0, 0x40, 0x01}), "a PNG size outside 1..16384"},
       {"png 0 high", u".png", Patched(png, 20, {0, 0, 0, 0}), "a PNG size outside 1..16384"},
-      {"png 16384 x 16384 in a few bytes", u".png", Patched(png, 16, {0, 0, 0x40, 0, 0, 0, 0x40, 0}), "a PNG size the file's bytes cannot hold"},
+      {"png 16384 x 16384 in a few bytes", u".png", Patched(png, 16, {0, 0, 0x40, 0, 0, 0, 0x40, 0}),
+       "a PNG size the file's bytes cannot hold"},
       {"png depth 3", u".png", Patched(png, 24, {3}), "a PNG depth and colour type that do not go together"},
-      {"png with a bit flipped in its data", u".png", Patched(png, png.find("IDAT") + 6, {static_cast<uint8_t>(png[png.find("IDAT") + 6] ^ 1)}), "a PNG chunk whose check sum is wrong"},
+      {"png with a bit flipped in its data", u".png",
+       Patched(png, png.find("IDAT") + 6, {static_cast<uint8_t>(png[png.find("IDAT") + 6] ^ 1)}),
+       "a PNG chunk whose check sum is wrong"},
       {"png cut before its end chunk", u".png", png.substr(0, png.size() - 12), "a PNG cut before its end chunk"},
       // The picture data inflated here, its check sums right: the library loses memory on
       // each one it cannot decode.
-      {"png whose compressed data is broken", u".png", PngOf(png, PngChunk("IDAT", std::string("\x78\x9C\xFF\xFF", 4))), "a PNG whose compressed data is broken"},
-      {"png whose compressed data ends early", u".png", PngOf(png, PngChunk("IDAT", pngData.substr(0, pngData.size() - 4))), "a PNG whose compressed data ends early"},
-      {"png with a row fewer than its header", u".png", PngOf(png, PngChunk("IDAT", Deflated(pngRows.substr(0, 5)))), "a PNG whose data holds fewer rows than its header declares"},
-      {"png with more than its rows", u".png", PngOf(png, PngChunk("IDAT", Deflated(pngRows + '\0'))), "a PNG whose data holds more than the rows its header declares"},
-      {"png row of filter 5", u".png", PngOf(png, PngChunk("IDAT", Deflated(Patched(pngRows, 5, {5})))), "a PNG row of an unknown filter"},
-      {"png whose data is split by another chunk", u".png", PngOf(png, PngChunk("IDAT", pngData.substr(0, 4)) + PngChunk("tEXt", std::string("a\0b", 3)) + PngChunk("IDAT", pngData.substr(4))), "a PNG whose picture data is split by other chunks"},
-      {"png interlace method 2", u".png", PngOf(png, PngChunk("IDAT", pngData), 2), "a PNG of an unknown compression, filter or interlace method"},
+      {"png whose compressed data is broken", u".png", PngOf(png, PngChunk("IDAT", std::string("\x78\x9C\xFF\xFF", 4))),
+       "a PNG whose compressed data is broken"},
+      {"png whose compressed data ends early", u".png",
+       PngOf(png, PngChunk("IDAT", pngData.substr(0, pngData.size() - 4))), "a PNG whose compressed data ends early"},
+      {"png with a row fewer than its header", u".png", PngOf(png, PngChunk("IDAT", Deflated(pngRows.substr(0, 5)))),
+       "a PNG whose data holds fewer rows than its header declares"},
+      {"png with more than its rows", u".png", PngOf(png, PngChunk("IDAT", Deflated(pngRows + '\0'))),
+       "a PNG whose data holds more than the rows its header declares"},
+      {"png row of filter 5", u".png", PngOf(png, PngChunk("IDAT", Deflated(Patched(pngRows, 5, {5})))),
+       "a PNG row of an unknown filter"},
+      {"png whose data is split by another chunk", u".png",
+       PngOf(png, PngChunk("IDAT", pngData.substr(0, 4)) + PngChunk("tEXt", std::string("a\0b", 3)) +
+                      PngChunk("IDAT", pngData.substr(4))),
+       "a PNG whose picture data is split by other chunks"},
+      {"png interlace method 2", u".png", PngOf(png, PngChunk("IDAT", pngData), 2),
+       "a PNG of an unknown compression, filter or interlace method"},
       {"jpeg 0 high", u".jpg", Patched(jpeg, frame + 5, {0, 0}), "a JPEG size outside 1..16384"},
-      {"jpeg scan before its frame", u".jpg", std::string("\xFF\xD8\xFF\xDA\x00\x02", 6) + jpeg.substr(2), "a JPEG scan before its frame header"},
+      {"jpeg scan before its frame", u".jpg", std::string("\xFF\xD8\xFF\xDA\x00\x02", 6) + jpeg.substr(2),
+       "a JPEG scan before its frame header"},
       {"jpeg cut before its end marker", u".jpg", jpeg.substr(0, jpeg.size() - 2), "a JPEG cut in its picture data"},
-      {"jpeg cut in a segment after its frame", u".jpg", jpeg.substr(0, frame + 24), "a JPEG segment longer than the file"},
+      {"jpeg cut in a segment after its frame", u".jpg", jpeg.substr(0, frame + 24),
+       "a JPEG segment longer than the file"},
       {"gif with an unknown block", u".gif", gif.substr(0, 25) + '\0' + gif.substr(25), "an unknown GIF block"},
-      {"gif picture outside its screen", u".gif", Patched(gif, descriptor + 1, {5, 0}), "a GIF picture outside its screen"},
-      {"gif screen of 16384 x 16384 in a few bytes", u".gif", Patched(gif, 6, {0, 0x40, 0, 0x40}), "a GIF screen larger than the file's bytes can give"},
-      {"gif cut in its picture", u".gif", gif.substr(0, descriptor + 12), "GIF picture data that does not decode to its size"},
-      {"gif ending in a block after its picture", u".gif", gif.substr(0, gif.size() - 1) + std::string("\x21\x00\x00", 3), "a GIF cut before its trailer"},
-      {"gif with a code past its table (clear, then 7)", u".gif", Patched(gif, descriptor + 12, {0x3C}), "GIF picture data that does not decode to its size"},
-      {"gif graphic control block of size 0", u".gif", Patched(gif, 25 + 2, {0}), "a GIF graphic control block of the wrong size"},
-      {"gif graphic control block with a second sub-block", u".gif", gif.substr(0, 25 + 7) + "\x01\x01" + gif.substr(25 + 7), "a GIF graphic control block of the wrong size"},
-      {"gif with more pixels than its picture", u".gif", Patched(gif, descriptor + 7, {1}), "GIF picture data that does not decode to its size"},
+      {"gif picture outside its screen", u".gif", Patched(gif, descriptor + 1, {5, 0}),
+       "a GIF picture outside its screen"},
+      {"gif screen of 16384 x 16384 in a few bytes", u".gif", Patched(gif, 6, {0, 0x40, 0, 0x40}),
+       "a GIF screen larger than the file's bytes can give"},
+      {"gif cut in its picture", u".gif", gif.substr(0, descriptor + 12),
+       "GIF picture data that does not decode to its size"},
+      {"gif ending in a block after its picture", u".gif",
+       gif.substr(0, gif.size() - 1) + std::string("\x21\x00\x00", 3), "a GIF cut before its trailer"},
+      {"gif with a code past its table (clear, then 7)", u".gif", Patched(gif, descriptor + 12, {0x3C}),
+       "GIF picture data that does not decode to its size"},
+      {"gif graphic control block of size 0", u".gif", Patched(gif, 25 + 2, {0}),
+       "a GIF graphic control block of the wrong size"},
+      {"gif graphic control block with a second sub-block", u".gif",
+       gif.substr(0, 25 + 7) + "\x01\x01" + gif.substr(25 + 7), "a GIF graphic control block of the wrong size"},
+      {"gif with more pixels than its picture", u".gif", Patched(gif, descriptor + 7, {1}),
+       "GIF picture data that does not decode to its size"},
       // The library reads on after the end code's sub-block: what follows it must be the
       // terminator, or the library reads a picture the walk stepped over.
-      {"gif with a sub-block after its end code", u".gif", gif.substr(0, gif.size() - 2) + std::string("\x01\x00", 2) + gifEnd, "GIF picture data that goes on after its end code"},
-      {"gif cut before its picture's terminator", u".gif", gif.substr(0, gif.size() - 2), "GIF picture data cut before its terminator"},
+      {"gif with a sub-block after its end code", u".gif",
+       gif.substr(0, gif.size() - 2) + std::string("\x01\x00", 2) + gifEnd,
+       "GIF picture data that goes on after its end code"},
+      {"gif cut before its picture's terminator", u".gif", gif.substr(0, gif.size() - 2),
+       "GIF picture data cut before its terminator"},
       // Sound pictures the library fails on (clear 4, end 5).
-      {"gif whose data does not start with a clear code", u".gif", gif.substr(0, descriptor + 11) + GifData({1, 1, 5}) + gifEnd, "GIF picture data that does not start with a clear code"},
-      {"gif whose last pixel comes right after a clear code", u".gif", gif.substr(0, descriptor + 11) + GifData({4, 1, 4, 1, 5}) + gifEnd, "a GIF picture whose last pixel comes right after a clear code"},
-      {"bmp 1000 rows in two rows' bytes", u".bmp", Patched(bmp, 22, {0xE8, 0x03, 0, 0}), "a BMP size the file's bytes cannot hold"},
+      {"gif whose data does not start with a clear code", u".gif",
+       gif.substr(0, descriptor + 11) + GifData({1, 1, 5}) + gifEnd,
+       "GIF picture data that does not start with a clear code"},
+      {"gif whose last pixel comes right after a clear code", u".gif",
+       gif.substr(0, descriptor + 11) + GifData({4, 1, 4, 1, 5}) + gifEnd,
+       "a GIF picture whose last pixel comes right after a clear code"},
+      {"bmp 1000 rows in two rows' bytes", u".bmp", Patched(bmp, 22, {0xE8, 0x03, 0, 0}),
+       "a BMP size the file's bytes cannot hold"},
       {"bmp 7 bits", u".bmp", Patched(bmp, 28, {7}), "a BMP depth and compression that do not go together"},
-      {"bmp of 8 bits without room for its colour table", u".bmp", Patched(bmp, 28, {8}), "a BMP colour table that does not fit before its pixels"},
-      {"bmp of 2^32 - 1 colours", u".bmp", Patched(bmp, 46, {0xFF, 0xFF, 0xFF, 0xFF}), "a BMP colour table that does not fit before its pixels"},
-      {"tga 1000 rows in two rows' bytes", u".tga", Patched(tga, 14, {0xE8, 0x03}), "a TGA size the file's bytes cannot hold"},
+      {"bmp of 8 bits without room for its colour table", u".bmp", Patched(bmp, 28, {8}),
+       "a BMP colour table that does not fit before its pixels"},
+      {"bmp of 2^32 - 1 colours", u".bmp", Patched(bmp, 46, {0xFF, 0xFF, 0xFF, 0xFF}),
+       "a BMP colour table that does not fit before its pixels"},
+      {"tga 1000 rows in two rows' bytes", u".tga", Patched(tga, 14, {0xE8, 0x03}),
+       "a TGA size the file's bytes cannot hold"},
       {"tga type 5", u".tga", Patched(tga, 2, {5}), "an unknown TGA image type"},
   };
   for (const auto& c : cases) {
@@ -521,18 +579,26 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
   EXPECT_EQ(devil.ReadHeader(&stream, u""), CX_FAIL);
   // The untouched files still decode.
   // A pixel right after a clear code is fine while it is not the last (here of 1 x 3).
-  const std::string gifClearInside =
-      Patched(Patched(gif, 8, {3}), descriptor + 7, {3}).substr(0, descriptor + 11) + GifData({4, 1, 4, 1, 1, 5}) + gifEnd;
+  const std::string gifClearInside = Patched(Patched(gif, 8, {3}), descriptor + 7, {3}).substr(0, descriptor + 11) +
+                                     GifData({4, 1, 4, 1, 1, 5}) + gifEnd;
   // Only the first picture goes to the library, which fails on a later one with a colour
   // table of its own.
   const std::string gifSecondTable = gif.substr(0, gif.size() - 1) + std::string("\x2C\0\0\0\0\x01\0\x02\0\x80", 10) +
                                      std::string(6, '\x01') + '\x02' + GifData({4, 1, 1, 5}) + gifEnd;
   // Data in two chunks, and more of it than the checker inflates at a time.
-  const std::string pngTwoChunks = PngOf(png, PngChunk("IDAT", pngData.substr(0, 3)) + PngChunk("IDAT", pngData.substr(3)));
+  const std::string pngTwoChunks =
+      PngOf(png, PngChunk("IDAT", pngData.substr(0, 3)) + PngChunk("IDAT", pngData.substr(3)));
   const std::vector<uint32_t> many(100 * 60, 0xFF336699);
-  for (const auto& [file, extension] :
-       {std::pair{png, u".png"}, {pngTwoChunks, u".png"}, {imagetest::WritePng(100, 60, many), u".png"}, {imagetest::WritePng(100, 60, many, true), u".png"},
-        {jpeg, u".jpg"}, {gif, u".gif"}, {gifClearInside, u".gif"}, {gifSecondTable, u".gif"}, {bmp, u".bmp"}, {tga, u".tga"}}) {
+  for (const auto& [file, extension] : {std::pair{png, u".png"},
+                                        {pngTwoChunks, u".png"},
+                                        {imagetest::WritePng(100, 60, many), u".png"},
+                                        {imagetest::WritePng(100, 60, many, true), u".png"},
+                                        {jpeg, u".jpg"},
+                                        {gif, u".gif"},
+                                        {gifClearInside, u".gif"},
+                                        {gifSecondTable, u".gif"},
+                                        {bmp, u".bmp"},
+                                        {tga, u".tga"}}) {
     EXPECT_TRUE(Decode(file, extension)->data) << file.size();
   }
 }

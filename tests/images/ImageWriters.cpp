@@ -56,7 +56,8 @@ std::string WritePng(uint32_t width, uint32_t height, const std::vector<uint32_t
 std::string WritePngRaw(const PngRaw& p) {
   std::string out;
   std::vector<png_color> palette;  // made before the jump point: nothing to unwind after it
-  for (size_t i = 0; i + 2 < p.palette.size(); i += 3) palette.push_back({p.palette[i], p.palette[i + 1], p.palette[i + 2]});
+  for (size_t i = 0; i + 2 < p.palette.size(); i += 3)
+    palette.push_back({p.palette[i], p.palette[i + 1], p.palette[i + 2]});
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
@@ -71,7 +72,8 @@ std::string WritePngRaw(const PngRaw& p) {
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   png_color_16 key{};
   const auto sample = [&](size_t i) {
-    return static_cast<png_uint_16>(p.transparency.size() > 2 * i + 1 ? p.transparency[2 * i] << 8 | p.transparency[2 * i + 1] : 0);
+    return static_cast<png_uint_16>(
+        p.transparency.size() > 2 * i + 1 ? p.transparency[2 * i] << 8 | p.transparency[2 * i + 1] : 0);
   };
   if (!p.transparency.empty()) {
     if (p.colour == PNG_COLOR_TYPE_PALETTE) {
@@ -206,15 +208,15 @@ std::string WriteGif(uint32_t width, uint32_t height, const std::vector<uint32_t
 
 std::string WriteTga(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb, bool bottomUp) {
   std::string s;
-  s += '\0';  // no id
-  s += '\0';  // no colour map
+  s += '\0';    // no id
+  s += '\0';    // no colour map
   s += '\x02';  // true colour, uncompressed
   s.append(5, '\0');
   Put16(s, 0);
   Put16(s, 0);
   Put16(s, width);
   Put16(s, height);
-  s += '\x20';  // 32 bits
+  s += '\x20';                                     // 32 bits
   s += static_cast<char>(bottomUp ? 0x08 : 0x28);  // 8 alpha bits; bit 5: top-down
   for (uint32_t r = 0; r < height; ++r) {
     const uint32_t y = bottomUp ? height - 1 - r : r;

@@ -157,9 +157,10 @@ TEST(LayerFolder, GroupsInLayoutOrderWithTheirCase) {
 
 TEST(LayerFolder, DuplicatesKeepTheFirstEntry) {
   DataRoot root;
-  root.Write("d/layers.xml",
-             "<Layers><Layer name=\"x\" x=\"1\" opacity=\"10\"/><Layer name=\"y\"/>"
-             "<Layer name=\"x\" x=\"2\" opacity=\"20\" atlas=\"p.png\" tu1=\"0\" tv1=\"0\" tu2=\"1\" tv2=\"1\"/></Layers>");
+  root.Write(
+      "d/layers.xml",
+      "<Layers><Layer name=\"x\" x=\"1\" opacity=\"10\"/><Layer name=\"y\"/>"
+      "<Layer name=\"x\" x=\"2\" opacity=\"20\" atlas=\"p.png\" tu1=\"0\" tv1=\"0\" tu2=\"1\" tv2=\"1\"/></Layers>");
   auto c = Open(u"d");
   ASSERT_TRUE(c);
   EXPECT_EQ(c->GetImageCount(), 3);

@@ -100,8 +100,8 @@ TEST(TextureResource, LayoutLayersAndAtlasPages) {
              "<Layer name=\"a\" atlas=\"atlas0.png\" tu1=\"0\" tv1=\"0.5\" tu2=\"0.5\" tv2=\"1\"/>"
              "<Layer name=\"b\" atlas=\"atlas0.png\" tu1=\"0.5\" tv1=\"0.5\" tu2=\"1\" tv2=\"1\"/>"
              "<Layer name=\"c\" atlas=\"missing.png\"/><Layer name=\"nopicture\"/></Layers>");
-  root.Write("ui/menu/buttons/play.png", imagetest::WritePng(3, 2, {0x00FFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
-                                                                  0xFFFFFFFF, 0x31FFFFFF}));
+  root.Write("ui/menu/buttons/play.png",
+             imagetest::WritePng(3, 2, {0x00FFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x31FFFFFF}));
   root.Write("ui/menu/atlas0.png", SmallPng(8, 8));
   auto menu = Open(u"ui/menu");
   ASSERT_TRUE(menu);

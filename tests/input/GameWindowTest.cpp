@@ -9,12 +9,12 @@
 #include "Core/App/Application.h"
 #include "Core/Input/Win32/InputWin32.h"
 #include "Framework/GameWindow.h"
+#include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/Cursor.h"
 #include "platform/win32/Keys.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/SingleInstance.h"
 #include "platform/win32/Window.h"
-#include "platform/headless/WindowTestDouble.h"
 
 using namespace win32;
 
@@ -62,8 +62,8 @@ class Listener : public input::InputListener {
 
  private:
   CXResultEnum Add(const char* what, const input::MousePoint& p, int n) {
-    std::string s = std::string(what) + " " + std::to_string(static_cast<int>(p.x)) + "," +
-                    std::to_string(static_cast<int>(p.y));
+    std::string s =
+        std::string(what) + " " + std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y));
     if (n >= 0) s += " " + std::to_string(n);
     mJournal->push_back(s);
     return CX_OK;

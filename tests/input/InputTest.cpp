@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "Core/Input/Win32/InputWin32.h"
+#include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/Keys.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/Window.h"
-#include "platform/headless/WindowTestDouble.h"
 
 using namespace input;
 using namespace win32;
@@ -44,8 +44,8 @@ class Recorder : public InputListener {
 
  private:
   CXResultEnum Add(const char* what, const MousePoint& p, int n) {
-    std::string s = std::string(what) + " " + std::to_string(static_cast<int>(p.x)) + "," +
-                    std::to_string(static_cast<int>(p.y));
+    std::string s =
+        std::string(what) + " " + std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y));
     if (n >= 0) s += " " + std::to_string(n);
     events.push_back(s);
     return CX_OK;
@@ -131,18 +131,18 @@ TEST_F(InputTest, KeyMapTable) {
     int reported;  // engine code the virtual key reports
   };
   const Case cases[] = {
-      {8, VK_BACK, 8},          {9, VK_TAB, 9},           {12, VK_CLEAR, 12},       {13, VK_RETURN, 271},
-      {19, VK_PAUSE, 19},       {27, VK_ESCAPE, 27},      {32, VK_SPACE, 32},       {48, '0', 48},
-      {57, '9', 57},            {58, VK_OEM_1, 59},       {59, VK_OEM_1, 59},       {97, 'A', 97},
-      {122, 'Z', 122},          {127, VK_DELETE, 127},    {256, VK_NUMPAD0, 256},   {265, VK_NUMPAD9, 265},
-      {266, VK_DECIMAL, 266},   {267, VK_DIVIDE, 267},    {268, VK_MULTIPLY, 268},  {269, VK_SUBTRACT, 269},
-      {270, VK_ADD, 270},       {271, VK_RETURN, 271},    {273, VK_UP, 273},        {274, VK_DOWN, 274},
-      {275, VK_RIGHT, 275},     {276, VK_LEFT, 276},      {277, VK_INSERT, 277},    {278, VK_HOME, 278},
-      {279, VK_END, 279},       {280, VK_PRIOR, 280},     {281, VK_NEXT, 281},      {282, VK_F1, 282},
-      {296, VK_F15, 296},       {300, VK_NUMLOCK, 300},   {301, VK_CAPITAL, 301},   {302, VK_SCROLL, 302},
-      {303, VK_RSHIFT, 303},    {304, VK_LSHIFT, 304},    {305, VK_RCONTROL, 305},  {306, VK_LCONTROL, 306},
-      {307, VK_RMENU, 307},     {308, VK_LMENU, 308},     {311, VK_LWIN, 311},      {312, VK_RWIN, 312},
-      {315, VK_HELP, 315},      {316, VK_PRINT, 316},     {317, VK_SNAPSHOT, 317},
+      {8, VK_BACK, 8},        {9, VK_TAB, 9},         {12, VK_CLEAR, 12},      {13, VK_RETURN, 271},
+      {19, VK_PAUSE, 19},     {27, VK_ESCAPE, 27},    {32, VK_SPACE, 32},      {48, '0', 48},
+      {57, '9', 57},          {58, VK_OEM_1, 59},     {59, VK_OEM_1, 59},      {97, 'A', 97},
+      {122, 'Z', 122},        {127, VK_DELETE, 127},  {256, VK_NUMPAD0, 256},  {265, VK_NUMPAD9, 265},
+      {266, VK_DECIMAL, 266}, {267, VK_DIVIDE, 267},  {268, VK_MULTIPLY, 268}, {269, VK_SUBTRACT, 269},
+      {270, VK_ADD, 270},     {271, VK_RETURN, 271},  {273, VK_UP, 273},       {274, VK_DOWN, 274},
+      {275, VK_RIGHT, 275},   {276, VK_LEFT, 276},    {277, VK_INSERT, 277},   {278, VK_HOME, 278},
+      {279, VK_END, 279},     {280, VK_PRIOR, 280},   {281, VK_NEXT, 281},     {282, VK_F1, 282},
+      {296, VK_F15, 296},     {300, VK_NUMLOCK, 300}, {301, VK_CAPITAL, 301},  {302, VK_SCROLL, 302},
+      {303, VK_RSHIFT, 303},  {304, VK_LSHIFT, 304},  {305, VK_RCONTROL, 305}, {306, VK_LCONTROL, 306},
+      {307, VK_RMENU, 307},   {308, VK_LMENU, 308},   {311, VK_LWIN, 311},     {312, VK_RWIN, 312},
+      {315, VK_HELP, 315},    {316, VK_PRINT, 316},   {317, VK_SNAPSHOT, 317},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(input.VirtualKey(c.code), c.vk) << c.code;
@@ -151,7 +151,8 @@ TEST_F(InputTest, KeyMapTable) {
   for (int none : {0, 1, 33, 47, 60, 96, 123, 160, 200, 255, 272, 297, 309, 310, 313, 314, 318, 323}) {
     EXPECT_EQ(input.VirtualKey(none), 0) << none;
   }
-  for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_F15 + 1, VK_OEM_PLUS, VK_APPS}) EXPECT_EQ(input.EngineCode(vk), 0) << vk;
+  for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_F15 + 1, VK_OEM_PLUS, VK_APPS})
+    EXPECT_EQ(input.EngineCode(vk), 0) << vk;
   EXPECT_EQ(input.VirtualKey(-1), 0);
   EXPECT_EQ(input.VirtualKey(324), 0);
 }
@@ -164,8 +165,8 @@ TEST_F(InputTest, PollStateMachine) {
   // Each row starts from a released key.
   const std::vector<std::vector<Step>> rows = {
       {{"dp", 1}, {"p", 2}, {"p", 2}, {"up", 3}, {"p", 0}},
-      {{"dup", 0}, {"p", 0}},  // pressed and released between two polls: never pressed
-      {{"dp", 1}, {"up", 0}},  // released before the second poll: pressed straight to up
+      {{"dup", 0}, {"p", 0}},             // pressed and released between two polls: never pressed
+      {{"dp", 1}, {"up", 0}},             // released before the second poll: pressed straight to up
       {{"dp", 1}, {"p", 2}, {"udp", 2}},  // a short release inside a hold is not seen
   };
   for (const auto& row : rows) {
@@ -201,8 +202,8 @@ TEST_F(InputTest, KeyDownOncePerPressCharacterPerRepeat) {
 TEST_F(InputTest, PressAndReleaseInOneFrameStillSendsTheKey) {
   fake.KeyDown(VK_SPACE, " ");
   fake.KeyUp(VK_SPACE);
-  Pump(1);  // the game window's pump
-  Pump(1);  // the application's pump
+  Pump(1);         // the game window's pump
+  Pump(1);         // the application's pump
   input.Update();  // the next frame's poll
   EXPECT_EQ(Take(), (std::vector<std::string>{"keydown 32", "char 32", "keyup 32"}));
   EXPECT_EQ(input.GetKeyState(VK_SPACE), InputWin32::kUp);
@@ -263,8 +264,8 @@ TEST_F(InputTest, MoveDragAndDoubleClickSequence) {
   fake.ButtonUp(1);
   fake.MoveCursor(13, 20);
   Pump();
-  EXPECT_EQ(Take(), (std::vector<std::string>{"move 10,20", "down 10,20 1", "drag 11,20", "up 11,20 1",
-                                              "dbl 11,20 1", "move 12,20", "up 12,20 1", "move 13,20"}));
+  EXPECT_EQ(Take(), (std::vector<std::string>{"move 10,20", "down 10,20 1", "drag 11,20", "up 11,20 1", "dbl 11,20 1",
+                                              "move 12,20", "up 12,20 1", "move 13,20"}));
   EXPECT_EQ(input.GetButtonState(1), 0);
 }
 

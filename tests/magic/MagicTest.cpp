@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,8 +79,7 @@ class MagicTest : public ::testing::Test {
 void Walk(magic::FileHandle file, const char* path, std::string& out) {
   ASSERT_EQ(magic::SetCurrentFolder(file, path), magic::kOk);
   magic::FindData data;
-  for (const char* name = magic::FindFirst(file, &data, magic::kFindAll); name;
-       name = magic::FindNext(file, &data)) {
+  for (const char* name = magic::FindFirst(file, &data, magic::kFindAll); name; name = magic::FindNext(file, &data)) {
     out += data.animate ? "E:" : "F:";
     out += name;
     out += ' ';
@@ -218,7 +217,7 @@ TEST_F(MagicTest, PlaysOnceThenEndsWhenTheLastParticleDies) {
   EXPECT_TRUE(magic::InInterval(e));
   EXPECT_TRUE(magic::Update(e, 100.0));
   EXPECT_EQ(magic::GetParticleCount(e), 10);
-  EXPECT_TRUE(magic::Update(e, 900.0));   // end of the emission
+  EXPECT_TRUE(magic::Update(e, 900.0));  // end of the emission
   EXPECT_GT(magic::GetParticleCount(e), 0);
   EXPECT_TRUE(magic::Update(e, 150.0));   // the last ones still live
   EXPECT_FALSE(magic::Update(e, 100.0));  // all dead: ended
@@ -310,12 +309,18 @@ TEST_F(MagicTest, CornersAreClockwiseWithTheTypesUvAndColour) {
   EXPECT_EQ(list.intense, 0);
   magic::ParticleVertexes v{};
   ASSERT_EQ(magic::GetNextParticleVertexes(&list, &v), magic::kOk);
-  EXPECT_FLOAT_EQ(v.x1, 45.0f); EXPECT_FLOAT_EQ(v.y1, 35.0f);
-  EXPECT_FLOAT_EQ(v.x2, 55.0f); EXPECT_FLOAT_EQ(v.y2, 35.0f);
-  EXPECT_FLOAT_EQ(v.x3, 55.0f); EXPECT_FLOAT_EQ(v.y3, 45.0f);
-  EXPECT_FLOAT_EQ(v.x4, 45.0f); EXPECT_FLOAT_EQ(v.y4, 45.0f);
-  EXPECT_FLOAT_EQ(v.u1, 0.0f); EXPECT_FLOAT_EQ(v.v1, 0.0f);
-  EXPECT_FLOAT_EQ(v.u3, 0.25f); EXPECT_FLOAT_EQ(v.v3, 0.5f);
+  EXPECT_FLOAT_EQ(v.x1, 45.0f);
+  EXPECT_FLOAT_EQ(v.y1, 35.0f);
+  EXPECT_FLOAT_EQ(v.x2, 55.0f);
+  EXPECT_FLOAT_EQ(v.y2, 35.0f);
+  EXPECT_FLOAT_EQ(v.x3, 55.0f);
+  EXPECT_FLOAT_EQ(v.y3, 45.0f);
+  EXPECT_FLOAT_EQ(v.x4, 45.0f);
+  EXPECT_FLOAT_EQ(v.y4, 45.0f);
+  EXPECT_FLOAT_EQ(v.u1, 0.0f);
+  EXPECT_FLOAT_EQ(v.v1, 0.0f);
+  EXPECT_FLOAT_EQ(v.u3, 0.25f);
+  EXPECT_FLOAT_EQ(v.v3, 0.5f);
   EXPECT_EQ(v.color, 0xFF804020u);
   EXPECT_EQ(magic::GetNextParticleVertexes(&list, &v), magic::kFail);  // list used up
   // A list goes out of date with the next update.
@@ -360,8 +365,8 @@ TEST_F(MagicTest, DirectionTurnsTheEmission) {
   magic::Update(e, 100.0);
   std::vector<float> s = Stream(e);
   ASSERT_GE(s.size(), 3u);
-  EXPECT_NEAR(s[1], 0.0f, 1e-3);   // x stays
-  EXPECT_LT(s[2], -5.0f);          // moved up the screen
+  EXPECT_NEAR(s[1], 0.0f, 1e-3);  // x stays
+  EXPECT_LT(s[2], -5.0f);         // moved up the screen
   magic::CloseFile(f);
 }
 

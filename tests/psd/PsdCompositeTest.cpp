@@ -36,12 +36,12 @@ TEST(PsdComposite, AlphaPlaneAndModes) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {3, 8, 4, {{1}, {2}, {3}, {0x44}}, 0x44010203u},        // plane 3 is alpha without names
-      {1, 16, 1, {{0x12, 0x34}}, 0xFF121212u},                // 16-bit grey: high byte
+      {3, 8, 4, {{1}, {2}, {3}, {0x44}}, 0x44010203u},  // plane 3 is alpha without names
+      {1, 16, 1, {{0x12, 0x34}}, 0xFF121212u},          // 16-bit grey: high byte
       {1, 8, 2, {{0x80}, {0x10}}, 0x10808080u},
       {4, 8, 5, {{255}, {255}, {255}, {255}, {0x20}}, 0x20FFFFFFu},
-      {0, 1, 1, {{0x40}}, 0xFFFFFFFFu},                       // first bit clear: white
-  };  // pairs without a rule (indexed at 16 bits) fail in the header: PsdHostileTest
+      {0, 1, 1, {{0x40}}, 0xFFFFFFFFu},  // first bit clear: white
+  };                                     // pairs without a rule (indexed at 16 bits) fail in the header: PsdHostileTest
   for (const Case& c : cases) {
     psdwriter::Document doc = RgbDocument(1, 1);
     doc.mode = c.mode;
@@ -118,7 +118,8 @@ TEST(PsdPatterns, ReadAndGrow) {
   grey.mode = 1;
   grey.width = 2;
   grey.height = 1;
-  grey.channels = {{false, {}, psdwriter::kRaw, 8}, {true, {0x80, 0x81}, psdwriter::kRaw, 8},
+  grey.channels = {{false, {}, psdwriter::kRaw, 8},
+                   {true, {0x80, 0x81}, psdwriter::kRaw, 8},
                    {true, {0x40, 0x41}, psdwriter::kZipPredicted, 8}};
   PatternSpec indexed;
   indexed.mode = 2;

@@ -1,9 +1,9 @@
 // Document reader: entry points, header, colour-mode data, image resources, thumbnail,
 // colour records and the bounded cursor.
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 #include "PsdTestUtil.h"
 
@@ -106,12 +106,42 @@ ByteVec WithInfo(const std::string& key, const ByteVec& data) {
 }
 
 const DamageCase kDamage[] = {
-    {"TenBytes", psd::kErrShort, [] { ByteVec b = Base(); b.resize(10); return b; }},
-    {"Signature", psd::kErrSignature, [] { ByteVec b = Base(); b[0] = 'X'; return b; }},
-    {"Version2", psd::kErrVersion, [] { auto d = RgbDocument(2, 2); d.version = 2; return psdwriter::Write(d); }},
-    {"Depth32", psd::kErrDepth, [] { auto d = RgbDocument(2, 2); d.depth = 32; return psdwriter::Write(d); }},
-    {"Mode5", psd::kErrColorMode, [] { auto d = RgbDocument(2, 2); d.mode = 5; return psdwriter::Write(d); }},
-    {"Mode6", psd::kErrColorMode, [] { auto d = RgbDocument(2, 2); d.mode = 6; return psdwriter::Write(d); }},
+    {"TenBytes", psd::kErrShort,
+     [] {
+       ByteVec b = Base();
+       b.resize(10);
+       return b;
+     }},
+    {"Signature", psd::kErrSignature,
+     [] {
+       ByteVec b = Base();
+       b[0] = 'X';
+       return b;
+     }},
+    {"Version2", psd::kErrVersion,
+     [] {
+       auto d = RgbDocument(2, 2);
+       d.version = 2;
+       return psdwriter::Write(d);
+     }},
+    {"Depth32", psd::kErrDepth,
+     [] {
+       auto d = RgbDocument(2, 2);
+       d.depth = 32;
+       return psdwriter::Write(d);
+     }},
+    {"Mode5", psd::kErrColorMode,
+     [] {
+       auto d = RgbDocument(2, 2);
+       d.mode = 5;
+       return psdwriter::Write(d);
+     }},
+    {"Mode6", psd::kErrColorMode,
+     [] {
+       auto d = RgbDocument(2, 2);
+       d.mode = 6;
+       return psdwriter::Write(d);
+     }},
     {"ResourceSignature", psd::kErrResource,
      [] {
        auto d = RgbDocument(2, 2);
@@ -183,7 +213,10 @@ const DamageCase kDamage[] = {
        b.U32(1).Key("XXXX").Key("norm");
        return WithInfo("lsct", b.data);
      }},
-    {"LevelsVersion", psd::kErrLevelsVersion, [] { return WithInfo("levl", {0, 1}); }},
+    {"LevelsVersion", psd::kErrLevelsVersion,
+     [] {
+       return WithInfo("levl", {0, 1});
+     }},
     {"LevelsLength", psd::kErrLevelsLength,
      [] {
        Bytes b;
@@ -202,7 +235,10 @@ const DamageCase kDamage[] = {
        b.U16(2).Zeros(290).Key("Lvls").U16(2).U16(29);
        return WithInfo("levl", b.data);
      }},
-    {"CurvesVersion", psd::kErrCurvesVersion, [] { return WithInfo("curv", {0, 0, 2, 0, 0, 0, 0}); }},
+    {"CurvesVersion", psd::kErrCurvesVersion,
+     [] {
+       return WithInfo("curv", {0, 0, 2, 0, 0, 0, 0});
+     }},
     {"CurvesExtraKey", psd::kErrCurvesExtra,
      [] {
        Bytes b;
@@ -215,16 +251,46 @@ const DamageCase kDamage[] = {
        b.U8(0).U16(1).U32(0).Key("Crv ").U16(3).U32(0);
        return WithInfo("curv", b.data);
      }},
-    {"HueVersion", psd::kErrHueVersion, [] { return WithInfo("hue2", {0, 1}); }},
-    {"SelectiveVersion", psd::kErrSelectiveVersion, [] { return WithInfo("selc", {0, 2}); }},
-    {"MixerVersion", psd::kErrMixerVersion, [] { return WithInfo("mixr", {0, 2}); }},
-    {"PhotoFilterVersion", psd::kErrPhotoFilterVersion, [] { return WithInfo("phfl", {0, 2}); }},
-    {"GradientMapVersion", psd::kErrGradientMapVersion, [] { return WithInfo("grdm", {0, 2}); }},
-    {"SolidColorVersion", psd::kErrSolidColorVersion, [] { return WithInfo("SoCo", {0, 0, 0, 15}); }},
-    {"GradientFillVersion", psd::kErrGradientFillVersion, [] { return WithInfo("GdFl", {0, 0, 0, 15}); }},
-    {"PatternFillVersion", psd::kErrPatternFillVersion, [] { return WithInfo("PtFl", {0, 0, 0, 15}); }},
-    {"EffectsVersion", psd::kErrEffectsVersion, [] { return WithInfo("lrFX", {0, 1, 0, 0}); }},
-    {"EffectsDescriptorVersion", psd::kErrEffectsVersion, [] { return WithInfo("lfx2", {0, 0, 0, 0, 0, 0, 0, 15}); }},
+    {"HueVersion", psd::kErrHueVersion,
+     [] {
+       return WithInfo("hue2", {0, 1});
+     }},
+    {"SelectiveVersion", psd::kErrSelectiveVersion,
+     [] {
+       return WithInfo("selc", {0, 2});
+     }},
+    {"MixerVersion", psd::kErrMixerVersion,
+     [] {
+       return WithInfo("mixr", {0, 2});
+     }},
+    {"PhotoFilterVersion", psd::kErrPhotoFilterVersion,
+     [] {
+       return WithInfo("phfl", {0, 2});
+     }},
+    {"GradientMapVersion", psd::kErrGradientMapVersion,
+     [] {
+       return WithInfo("grdm", {0, 2});
+     }},
+    {"SolidColorVersion", psd::kErrSolidColorVersion,
+     [] {
+       return WithInfo("SoCo", {0, 0, 0, 15});
+     }},
+    {"GradientFillVersion", psd::kErrGradientFillVersion,
+     [] {
+       return WithInfo("GdFl", {0, 0, 0, 15});
+     }},
+    {"PatternFillVersion", psd::kErrPatternFillVersion,
+     [] {
+       return WithInfo("PtFl", {0, 0, 0, 15});
+     }},
+    {"EffectsVersion", psd::kErrEffectsVersion,
+     [] {
+       return WithInfo("lrFX", {0, 1, 0, 0});
+     }},
+    {"EffectsDescriptorVersion", psd::kErrEffectsVersion,
+     [] {
+       return WithInfo("lfx2", {0, 0, 0, 0, 0, 0, 0, 15});
+     }},
     {"EffectSignature", psd::kErrEffectSignature,
      [] {
        Bytes b;

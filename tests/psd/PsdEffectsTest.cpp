@@ -302,9 +302,9 @@ TEST(PsdDescriptor, SkipsEveryTypeAndNestsBoundedly) {
   doc.layers.push_back(l);
   ASSERT_EQ(0, Load(psdwriter::Write(doc), d));
   const psd::EffectsRecord* r = Effects(d);
-  EXPECT_EQ(11, r->dropShadow.size);  // read after every skipped type
+  EXPECT_EQ(11, r->dropShadow.size);                  // read after every skipped type
   EXPECT_EQ(0, r->present[psd::kEffectInnerShadow]);  // too deep: the rest of the block is dropped
-  EXPECT_EQ(5, d->layers[0].layerId);  // and the next block is intact
+  EXPECT_EQ(5, d->layers[0].layerId);                 // and the next block is intact
 }
 
 TEST(PsdContour, Tables) {

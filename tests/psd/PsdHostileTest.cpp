@@ -158,8 +158,11 @@ TEST(PsdBlendKeys, ReversedKeysReadAsTheirModes) {
   const struct {
     const char* key;
     int mode;
-  } layers[] = {{" lum", psd::kBlendMultiply}, {"nrcs", psd::kBlendScreen}, {"mron", psd::kBlendNormal},
-                {"mul ", psd::kBlendMultiply}, {"zzzz", psd::kBlendNormal}};
+  } layers[] = {{" lum", psd::kBlendMultiply},
+                {"nrcs", psd::kBlendScreen},
+                {"mron", psd::kBlendNormal},
+                {"mul ", psd::kBlendMultiply},
+                {"zzzz", psd::kBlendNormal}};
   for (const auto& l : layers) {
     psdwriter::Layer layer = psdwriter::RgbLayer(l.key, 0, 0, 2, 2, Fill(4, 0xFF808080u));
     layer.blendKey = l.key;

@@ -88,8 +88,8 @@ TEST(PsdInfo, Curves) {
   };
   const Case cases[] = {
       {Curves(5, 3, false, 0), 1, 2},
-      {Curves(5, 3, true, 2), 1, 102},   // the extra part replaces the channel indexes
-      {Curves(5, 3, true, 3), 0, 2},     // a different curve count: incomplete, no error
+      {Curves(5, 3, true, 2), 1, 102},  // the extra part replaces the channel indexes
+      {Curves(5, 3, true, 3), 0, 2},    // a different curve count: incomplete, no error
   };
   for (const Case& c : cases) {
     Doc d;

@@ -55,7 +55,10 @@ TEST(PsdLayers, LayeredRgbDocument) {
   EXPECT_EQ(200, L[2].opacity);
   EXPECT_EQ(1, L[2].visible);
   EXPECT_EQ(0, L[5].visible);
-  struct Expect { int layer, w, h; std::vector<uint32_t> px; };
+  struct Expect {
+    int layer, w, h;
+    std::vector<uint32_t> px;
+  };
   for (const Expect& e : {Expect{2, 4, 3, Gradient(4, 3, 0x80)}, Expect{3, 3, 2, Gradient(3, 2, 0xFF)},
                           Expect{5, 5, 4, Gradient(5, 4, 0x40)}, Expect{0, 8, 6, Fill(48, 0xFF102030)}}) {
     ASSERT_NE(nullptr, L[e.layer].pixels) << e.layer;
@@ -116,11 +119,11 @@ TEST(PsdLayers, ColourModes) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {4, 8, {{255}, {255}, {255}, {255}}, false, 0xFFFFFFFFu},          // CMYK no ink
-      {4, 8, {{255}, {255}, {255}, {0}, {0x7F}}, true, 0x7F000000u},     // full black, alpha 0x7F
-      {9, 8, {{255}, {128}, {128}}, false, 0xFFFDFDFDu},                 // Lab: L = 255 * 100 >> 8 = 99
-      {7, 8, {{255}, {255}, {255}}, false, 0xFFFFFFFFu},                 // multichannel, no ink
-      {0, 1, {{0x80}}, false, 0xFF000000u},                              // bitmap: first bit set
+      {4, 8, {{255}, {255}, {255}, {255}}, false, 0xFFFFFFFFu},       // CMYK no ink
+      {4, 8, {{255}, {255}, {255}, {0}, {0x7F}}, true, 0x7F000000u},  // full black, alpha 0x7F
+      {9, 8, {{255}, {128}, {128}}, false, 0xFFFDFDFDu},              // Lab: L = 255 * 100 >> 8 = 99
+      {7, 8, {{255}, {255}, {255}}, false, 0xFFFFFFFFu},              // multichannel, no ink
+      {0, 1, {{0x80}}, false, 0xFF000000u},                           // bitmap: first bit set
   };  // pairs without a rule (grey at 1 bit) fail in the header: PsdHostileTest
   for (const Case& c : cases) {
     psdwriter::Document doc = RgbDocument(1, 1);
@@ -318,7 +321,8 @@ TEST(PsdLayers, GlobalMaskAndSixteenBitLayerBlock) {
   doc.globalMask = gm.data;
   Layer l;
   l.right = l.bottom = 1;
-  for (int c = 0; c < 3; ++c) l.channels.push_back({int16_t(c), {uint8_t(0x10 * (c + 1)), 0}, psdwriter::kRaw, {}, {}, {}});
+  for (int c = 0; c < 3; ++c)
+    l.channels.push_back({int16_t(c), {uint8_t(0x10 * (c + 1)), 0}, psdwriter::kRaw, {}, {}, {}});
   doc.tailBlocks.push_back(psdwriter::Lr16Block({l}));
   Doc d;
   ASSERT_EQ(0, Load(psdwriter::Write(doc), d));
@@ -332,8 +336,13 @@ TEST(PsdLayers, NestedGroups) {
   psdwriter::Document doc = RgbDocument(1, 1);
   Layer img = psdwriter::RgbLayer("i", 0, 0, 1, 1, {0xFFFFFFFF});
   // Bottom to top: end(outer), below, end(inner), inner, folder(inner), above, folder(outer).
-  doc.layers = {psdwriter::GroupEnd(), img, psdwriter::GroupEnd(), img, psdwriter::GroupStart("inner"),
-                img, psdwriter::GroupStart("outer", false)};
+  doc.layers = {psdwriter::GroupEnd(),
+                img,
+                psdwriter::GroupEnd(),
+                img,
+                psdwriter::GroupStart("inner"),
+                img,
+                psdwriter::GroupStart("outer", false)};
   Doc d;
   ASSERT_EQ(0, Load(psdwriter::Write(doc), d));
   const psd::LayerRecord* L = d->layers;
@@ -350,12 +359,9 @@ TEST(PsdRle, Rows) {
     ByteVec expected;
   };
   const Case cases[] = {
-      {{0, 2, 0xFE, 0xAA}, 1, {0xAA, 0xAA, 0xAA}},
-      {{0, 4, 0x02, 1, 2, 3}, 1, {1, 2, 3}},
-      {{0, 1, 0x80}, 1, {}},
-      {{0, 2, 0, 2, 0xFF, 7, 0x00, 9}, 2, {7, 7, 9}},
-      {{0, 3, 0x05, 1, 2}, 1, {1, 2}},              // literal past the input end
-      {{0, 2, 0x81, 5}, 1, {5, 5, 5, 5, 5, 5}},     // clipped at the output end
+      {{0, 2, 0xFE, 0xAA}, 1, {0xAA, 0xAA, 0xAA}},    {{0, 4, 0x02, 1, 2, 3}, 1, {1, 2, 3}}, {{0, 1, 0x80}, 1, {}},
+      {{0, 2, 0, 2, 0xFF, 7, 0x00, 9}, 2, {7, 7, 9}}, {{0, 3, 0x05, 1, 2}, 1, {1, 2}},  // literal past the input end
+      {{0, 2, 0x81, 5}, 1, {5, 5, 5, 5, 5, 5}},                                         // clipped at the output end
   };
   for (const Case& c : cases) {
     ByteVec out(6, 0);
@@ -373,7 +379,8 @@ TEST(PsdRle, LongRowsRoundTripAndClipWherever) {
   for (size_t i = 0; i < plane.size(); ++i) plane[i] = uint8_t((i / 37) % 3 == 0 ? i * 7 : (i / 11) * 13);
   const ByteVec rle = psdwriter::EncodeRle(plane, rows, rowBytes);
   ByteVec out(plane.size() + 64, 0xEE);
-  EXPECT_EQ(int32_t(plane.size()), psd::DecodeRle(rle.data(), int32_t(rle.size()), rows, out.data(), int32_t(plane.size())));
+  EXPECT_EQ(int32_t(plane.size()),
+            psd::DecodeRle(rle.data(), int32_t(rle.size()), rows, out.data(), int32_t(plane.size())));
   EXPECT_TRUE(std::equal(plane.begin(), plane.end(), out.begin()));
   EXPECT_EQ(0xEE, out[plane.size()]);  // nothing written past the output
   // Cut short on either side: a prefix of the plane, and the rest untouched.

@@ -6,9 +6,9 @@ namespace rendertest {
 namespace {
 
 using namespace render;
+using d3d9::D3D_OK;
 using d3d9::D3DERR_DEVICELOST;
 using d3d9::D3DERR_DEVICENOTRESET;
-using d3d9::D3D_OK;
 
 class BackEndTest : public RecordingTest {};
 
@@ -21,8 +21,8 @@ TEST_F(BackEndTest, CapabilityTable) {
     CXResultEnum result;
     bool message;
   } cases[] = {
-      {"enough", 0xFFFF, d3d9::VertexShaderVersion(1, 1), d3d9::PixelShaderVersion(2, 0), d3d9::D3DPRASTERCAPS_SCISSORTEST,
-       CX_OK, false},
+      {"enough", 0xFFFF, d3d9::VertexShaderVersion(1, 1), d3d9::PixelShaderVersion(2, 0),
+       d3d9::D3DPRASTERCAPS_SCISSORTEST, CX_OK, false},
       {"vertex index 0xFFFE", 0xFFFE, d3d9::VertexShaderVersion(3, 0), d3d9::PixelShaderVersion(3, 0),
        d3d9::D3DPRASTERCAPS_SCISSORTEST, CX_FAIL, false},
       {"vertex shader 1.0", 0xFFFFFF, d3d9::VertexShaderVersion(1, 0), d3d9::PixelShaderVersion(3, 0),
@@ -86,11 +86,11 @@ TEST_F(BackEndTest, PresentParameters) {
 TEST_F(BackEndTest, DefaultStateSequence) {
   ASSERT_EQ(Init(64, 32), CX_OK);
   std::vector<std::string> expected = {
-      "SetViewport 0 0 64 32 0 1",       "Clear 0 3 0xFF000000 1 0", "Present",
-      "SetSamplerState 0 6 2",           "SetSamplerState 0 5 2",    "SetSamplerState 0 7 2",
-      "SetSamplerState 0 1 3",           "SetSamplerState 0 2 3",    "SetRenderState 141 0",
-      "SetRenderState 147 1",            "SetRenderState 146 2",     "SetRenderState 22 3",
-      "SetRenderState 206 1",            "SetRenderState 207 2",     "SetRenderState 208 2",
+      "SetViewport 0 0 64 32 0 1", "Clear 0 3 0xFF000000 1 0", "Present",
+      "SetSamplerState 0 6 2",     "SetSamplerState 0 5 2",    "SetSamplerState 0 7 2",
+      "SetSamplerState 0 1 3",     "SetSamplerState 0 2 3",    "SetRenderState 141 0",
+      "SetRenderState 147 1",      "SetRenderState 146 2",     "SetRenderState 22 3",
+      "SetRenderState 206 1",      "SetRenderState 207 2",     "SetRenderState 208 2",
       "SetRenderState 7 0",
   };
   auto first = std::find(d3d->log.begin(), d3d->log.end(), "SetViewport 0 0 64 32 0 1");
@@ -180,7 +180,7 @@ TEST_F(BackEndTest, LostAndResetScript) {
   EXPECT_FALSE(render->IsLost());
   EXPECT_EQ(d3d->Count("Reset"), 1u);
   EXPECT_EQ(d3d->Count("CreateTexture 16 16 1 0x1"), 1u);  // the render target again
-  EXPECT_EQ(d3d->Count("CreateVertexBuffer"), 2u);          // the two dynamic main buffers
+  EXPECT_EQ(d3d->Count("CreateVertexBuffer"), 2u);         // the two dynamic main buffers
   EXPECT_TRUE(render->PrepareFrame());
 
   // "Not reset" without a loss report first releases, then resets.

@@ -107,8 +107,8 @@ class PixelTest : public ::testing::Test {
     const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
     for (int i = 0; i < 4; ++i) v[i] = SVertex2D{xs[i] - 0.5f, ys[i] - 0.5f, 0, 1, q.diffuse, spec, us[i], vs[i]};
     const unsigned short a = static_cast<unsigned short>(va.first);
-    const unsigned short quad[6] = {a, static_cast<unsigned short>(a + 1), static_cast<unsigned short>(a + 2), a,
-                                    static_cast<unsigned short>(a + 2), static_cast<unsigned short>(a + 3)};
+    const unsigned short quad[6] = {a, static_cast<unsigned short>(a + 1), static_cast<unsigned short>(a + 2),
+                                    a, static_cast<unsigned short>(a + 2), static_cast<unsigned short>(a + 3)};
     std::memcpy(idx, quad, sizeof quad);
     state = GraphicsState();
     state.target = q.target ? q.target->GetTexture() : nullptr;
@@ -270,8 +270,8 @@ TEST_F(PixelTest, GeometryShaderFillsARectangle) {
   const float xs[4] = {10, 40, 40, 10}, ys[4] = {20, 20, 30, 30};
   for (int i = 0; i < 4; ++i) v[i] = SVertexGeom{xs[i] - 0.5f, ys[i] - 0.5f, 0, 0xFF00FFFFu};
   const unsigned short a = static_cast<unsigned short>(va.first);
-  const unsigned short quad[6] = {a, static_cast<unsigned short>(a + 1), static_cast<unsigned short>(a + 2), a,
-                                  static_cast<unsigned short>(a + 2), static_cast<unsigned short>(a + 3)};
+  const unsigned short quad[6] = {a, static_cast<unsigned short>(a + 1), static_cast<unsigned short>(a + 2),
+                                  a, static_cast<unsigned short>(a + 2), static_cast<unsigned short>(a + 3)};
   std::memcpy(idx, quad, sizeof quad);
   state = GraphicsState();
   state.shader = render->GetGeomShader()->GetImpl();

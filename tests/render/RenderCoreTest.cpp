@@ -77,12 +77,9 @@ TEST_F(RenderCoreTest, MergeTable) {
     uint32_t secondStart;  // first draw starts at 0 with 2 primitives
     size_t draws;
   } cases[] = {
-      {"triangle lists that continue", PT_TRIANGLELIST, 6, 1},
-      {"triangle lists with a gap", PT_TRIANGLELIST, 7, 2},
-      {"line lists that continue", PT_LINELIST, 4, 1},
-      {"point lists that continue", PT_POINTLIST, 2, 1},
-      {"strips never merge", PT_TRIANGLESTRIP, 4, 2},
-      {"fans never merge", PT_TRIANGLEFAN, 4, 2},
+      {"triangle lists that continue", PT_TRIANGLELIST, 6, 1}, {"triangle lists with a gap", PT_TRIANGLELIST, 7, 2},
+      {"line lists that continue", PT_LINELIST, 4, 1},         {"point lists that continue", PT_POINTLIST, 2, 1},
+      {"strips never merge", PT_TRIANGLESTRIP, 4, 2},          {"fans never merge", PT_TRIANGLEFAN, 4, 2},
       {"line strips never merge", PT_LINESTRIP, 3, 2},
   };
   for (const Case& c : cases) {
@@ -99,12 +96,13 @@ TEST_F(RenderCoreTest, MergeTable) {
 
 TEST_F(RenderCoreTest, EmptyFrameSequence) {
   Begin();
-  EXPECT_EQ(Opcodes(Finish()), (std::vector<uint32_t>{CMD_BEGIN_SCENE, CMD_SET_BACK_BUFFER, CMD_CLEAR, CMD_END_SCENE,
-                                                      CMD_PRESENT}));
+  EXPECT_EQ(Opcodes(Finish()),
+            (std::vector<uint32_t>{CMD_BEGIN_SCENE, CMD_SET_BACK_BUFFER, CMD_CLEAR, CMD_END_SCENE, CMD_PRESENT}));
   d3d->Clear();
   ASSERT_EQ(render->ExecuteCommands(), CX_OK);
-  EXPECT_EQ(d3d->log, (std::vector<std::string>{"BeginScene", "SetRenderTarget 0 " + d3d->Calls("SetRenderTarget")[0].substr(18),
-                                                "Clear 0 1 0xFF000000 1 0", "EndScene", "Present"}));
+  EXPECT_EQ(d3d->log,
+            (std::vector<std::string>{"BeginScene", "SetRenderTarget 0 " + d3d->Calls("SetRenderTarget")[0].substr(18),
+                                      "Clear 0 1 0xFF000000 1 0", "EndScene", "Present"}));
   // The target is known now: the next empty frame records no target.
   Begin();
   EXPECT_EQ(Opcodes(Finish()), (std::vector<uint32_t>{CMD_BEGIN_SCENE, CMD_CLEAR, CMD_END_SCENE, CMD_PRESENT}));

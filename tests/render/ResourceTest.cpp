@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "Core/Resource/ResourceManager.h"
 #include "Core/Resource/TextureResource.h"

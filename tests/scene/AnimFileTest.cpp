@@ -161,7 +161,7 @@ TEST_F(AnimFile, MeshLibrariesAreSharedAndLookedUp) {
   a.objects[1].meshName = "m2";
   a.objects[2].meshLibrary = "screen_res";  // no library, whatever the mesh name
   a.objects[2].meshName = "m1";
-  a.objects[3].meshLibrary = "nowhere";     // a real-looking name, but mesh "null"
+  a.objects[3].meshLibrary = "nowhere";  // a real-looking name, but mesh "null"
   a.objects[3].meshName = "null";
   const size_t libraries = RegistrySize<lightwave::MeshLibrary>();
   ASSERT_EQ(Load("anim/m.anim", aw::Write(a)), CX_OK);
@@ -291,7 +291,10 @@ TEST_F(MeshLib, OutOfRangeAndUnloadableLibrariesKeepNothing) {
          l.vertexCount = 3;
          l.meshCount = 0x7FFFFFFFu;
        })},
-      {"a texture that does not load", with([](aw::Library& l) { l.meshes.push_back(l.meshes[0]); l.meshes[1].texture = "gone.dds"; })},
+      {"a texture that does not load", with([](aw::Library& l) {
+         l.meshes.push_back(l.meshes[0]);
+         l.meshes[1].texture = "gone.dds";
+       })},
       {"a texture outside its folder", with([](aw::Library& l) { l.meshes[0].texture = "..\\..\\t.dds"; })},
   };
   int n = 0;

@@ -58,8 +58,8 @@ TEST(AnimWriter, AnimationLayout) {
   EXPECT_EQ(U32At(b, at + 20), 4u);
   EXPECT_EQ(F32At(b, at + 24), 1.0f);
   EXPECT_EQ(F32At(b, at + 44), 6.0f);
-  at += 48 + 3 * 12;  // the other colour envelopes are empty
-  at += 9 * 12;       // and so are the motion envelopes but the last
+  at += 48 + 3 * 12;                // the other colour envelopes are empty
+  at += 9 * 12;                     // and so are the motion envelopes but the last
   EXPECT_EQ(U32At(b, at + 8), 3u);  // dissolve's post-behaviour
   EXPECT_EQ(b.size(), at + 12);
 

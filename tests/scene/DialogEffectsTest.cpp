@@ -76,8 +76,8 @@ TEST_F(DialogEffectsFixture, ManagerLoadTable) {
       {"empty section", "<DialogEffects/>", CX_OK, 0, 0},
       {"only dialogs", R"(<DialogEffects><Dialogs><Options effects="fade"/></Dialogs></DialogEffects>)", CX_OK, 0, 1},
       {"unknown kind", Section(R"(<Fade name="x" show_anim_data="a" hide_anim_data="b"/>)", ""), CX_FAIL, 0, 0},
-      {"no name", Section(R"(<Anim show_anim_data="anim/show.anim" hide_anim_data="anim/hide.anim"/>)", ""), CX_FAIL,
-       0, 0},
+      {"no name", Section(R"(<Anim show_anim_data="anim/show.anim" hide_anim_data="anim/hide.anim"/>)", ""), CX_FAIL, 0,
+       0},
       {"no show", Section(R"(<Anim name="x" hide_anim_data="anim/hide.anim"/>)", ""), CX_FAIL, 0, 0},
       {"no hide", Section(R"(<Anim name="x" show_anim_data="anim/show.anim"/>)", ""), CX_FAIL, 0, 0},
       {"no effects", Section(kFade, R"(<Options/>)"), CX_FAIL, 1, 0},
@@ -218,9 +218,8 @@ TEST_F(DialogEffectsFixture, DialogsOnOneDataShareTheAnimations) {
 }
 
 TEST_F(DialogEffectsFixture, AnimationsThatCannotDriveADialogFallBack) {
-  const std::string data =
-      R"(<Anim name="two" show_anim_data="anim/two.anim" hide_anim_data="anim/hide.anim"/>)"
-      R"(<Anim name="gone" show_anim_data="anim/show.anim" hide_anim_data="anim/none.anim"/>)";
+  const std::string data = R"(<Anim name="two" show_anim_data="anim/two.anim" hide_anim_data="anim/hide.anim"/>)"
+                           R"(<Anim name="gone" show_anim_data="anim/show.anim" hide_anim_data="anim/none.anim"/>)";
   ASSERT_EQ(LoadEffects(Section(data, R"(<A effects="two"/><B effects="gone"/><C effects="nothing"/>)")), CX_OK);
   TestDialog a(&log, "A"), b(&log, "B"), c(&log, "C");
   for (TestDialog* d : {&a, &b, &c}) manager.AddFrame(d, true, false, true);

@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <initializer_list>
+#include <limits>
 
 #include "scene/Envelope.h"
 
@@ -54,7 +54,8 @@ TEST(Envelope, EvaluationTable) {
     return e;
   };
   // Hermite and one-dimensional Bezier: tangents from parameters 0 (in) and 1 (out).
-  const Envelope hermite = E({K(0, 0, SHAPE_HERMITE, {0, 2}), K(1, 10, SHAPE_HERMITE, {4, 6}), K(3, 0, SHAPE_HERMITE, {8})});
+  const Envelope hermite =
+      E({K(0, 0, SHAPE_HERMITE, {0, 2}), K(1, 10, SHAPE_HERMITE, {4, 6}), K(3, 0, SHAPE_HERMITE, {8})});
   const Envelope bezier = E({K(0, 0, SHAPE_BEZIER, {0, 2}), K(1, 10, SHAPE_BEZIER, {4})});
   // TCB: tension on the first key, bias on the second; continuity with a previous key.
   const Envelope tcb = E({K(0, 0, SHAPE_TCB, {0.5f}), K(1, 10, SHAPE_TCB, {0, 0, 0.5f})});

@@ -39,12 +39,9 @@ TEST(FrameManagerStack, LevelsStayOrderedForAddSequences) {
     std::vector<int> order;  // indices into ops, bottom to top
   };
   const Case cases[] = {
-      {"nn", {0, 0}, {0, 1}},
-      {"ndn", {0, 0, 1}, {0, 2, 1}},
-      {"nmd", {0, 1, 2}, {0, 2, 1}},
-      {"nmdn", {0, 0, 1, 2}, {0, 3, 2, 1}},
-      {"mdd", {1, 1, 2}, {1, 2, 0}},
-      {"mm", {2, 2}, {0, 1}},
+      {"nn", {0, 0}, {0, 1}},        {"ndn", {0, 0, 1}, {0, 2, 1}},
+      {"nmd", {0, 1, 2}, {0, 2, 1}}, {"nmdn", {0, 0, 1, 2}, {0, 3, 2, 1}},
+      {"mdd", {1, 1, 2}, {1, 2, 0}}, {"mm", {2, 2}, {0, 1}},
   };
   for (const Case& c : cases) {
     widget::FrameManager m;
@@ -52,10 +49,8 @@ TEST(FrameManagerStack, LevelsStayOrderedForAddSequences) {
     for (const char* op = c.ops; *op != 0; ++op) {
       frames.emplace_back(new widget::Frame());
       widget::Frame* f = frames.back().get();
-      if (*op == 'm')
-        ASSERT_EQ(m.AddModalFrame(f, false), CX_OK);
-      else
-        ASSERT_EQ(m.AddFrame(f, *op == 'd', false, false), CX_OK);
+      if (*op == 'm') ASSERT_EQ(m.AddModalFrame(f, false), CX_OK);
+      else ASSERT_EQ(m.AddFrame(f, *op == 'd', false, false), CX_OK);
     }
     EXPECT_EQ(Levels(m), c.levels) << c.ops;
     std::vector<widget::Frame*> expected;
@@ -255,10 +250,8 @@ TEST(FrameManagerUpdate, FrameDeletedByTheManagerLeavesNoQueuedRequest) {
     m.AddFrame(board, false, false, false);
     m.AddFrame(board, true, false, true);  // queued again meanwhile
     m.RemoveFrame(board, false, true);
-    if (removeAll != 0)
-      EXPECT_EQ(m.RemoveAllFrames(true, false), CX_OK);
-    else
-      EXPECT_EQ(m.RemoveFrame(board, true, false), CX_OK);
+    if (removeAll != 0) EXPECT_EQ(m.RemoveAllFrames(true, false), CX_OK);
+    else EXPECT_EQ(m.RemoveFrame(board, true, false), CX_OK);
     EXPECT_EQ(m.GetPendingAddCount(), 0u) << removeAll;
     EXPECT_EQ(m.GetPendingRemoveCount(), 0u) << removeAll;
     EXPECT_EQ(m.Update(0.0f), CX_OK) << removeAll;

@@ -146,7 +146,7 @@ TEST(GameControlHelper, InputModes) {
 
   log.clear();
   ASSERT_EQ(manager.OnMouseDown(P(120, 120), 1), CX_OK);
-  EXPECT_EQ(manager.GetFocusedFrame(), &owner);  // taken for the owner's frame
+  EXPECT_EQ(manager.GetFocusedFrame(), &owner);                                    // taken for the owner's frame
   EXPECT_EQ(log, (std::vector<std::string>{"below.focus(0)", "owner.focus(1)"}));  // and nothing else
 
   log.clear();

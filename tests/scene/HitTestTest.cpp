@@ -165,10 +165,8 @@ TEST(HitTest, HiddenOrInputDisabledSubtreeIsSkipped) {
     Recorder innerL(&s.log, "inner");
     inner->SetHitTestListener(&innerL);
     s.b->AddChild(inner);
-    if (mode == 0)
-      s.b->SetVisible(false);
-    else
-      s.b->SetInputEnabled(false);
+    if (mode == 0) s.b->SetVisible(false);
+    else s.b->SetInputEnabled(false);
     EXPECT_TRUE(Down(s.root, 105, 105));
     EXPECT_EQ(s.Names(), (std::vector<std::string>{"root"})) << mode;
   }

@@ -10,11 +10,11 @@
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Texture.h"
 #include "Core/Resource/ResourceManager.h"
+#include "TestImages.h"
 #include "platform/headless/RecordingDevice.h"
 #include "scene/ImageLayer.h"
 #include "scene/ParticlesLayer.h"
 #include "scene/TextLayer.h"
-#include "TestImages.h"
 
 using scenetest::MakeImage;
 using scenetest::MaskTexture;

@@ -47,8 +47,7 @@ class RectWidget : public widget::Widget {
 // A screen-size board that counts its draws and notes its focus changes.
 class Board : public widget::BaseBoard {
  public:
-  explicit Board(std::vector<std::string>* log = nullptr, std::string name = "board", float w = 1024,
-                 float h = 768)
+  explicit Board(std::vector<std::string>* log = nullptr, std::string name = "board", float w = 1024, float h = 768)
       : mLog(log), mName(std::move(name)) {
     SetHitRect(0, 0, w, h);
   }

@@ -33,13 +33,12 @@ TEST_F(Banner, FadesInHoldsAndFadesOut) {
     float alpha;
     uint8_t alive;
   } steps[] = {
-      {0.25f, 0, 0.5f, 1},  // 0.25 s
-      {0.26f, 1, 1.0f, 1},  // 0.51 s: holding, the excess dropped
-      {1.0f, 1, 1.0f, 1},
-      {1.0f, 1, 1.0f, 1},   // 2.51 s
-      {0.01f, 2, 1.0f, 1},  // fading out from full
-      {0.25f, 2, 0.5f, 1},  // half way out
-      {0.3f, 2, 0.0f, 0},   // done
+      {0.25f, 0, 0.5f, 1},                      // 0.25 s
+      {0.26f, 1, 1.0f, 1},                      // 0.51 s: holding, the excess dropped
+      {1.0f, 1, 1.0f, 1},  {1.0f, 1, 1.0f, 1},  // 2.51 s
+      {0.01f, 2, 1.0f, 1},                      // fading out from full
+      {0.25f, 2, 0.5f, 1},                      // half way out
+      {0.3f, 2, 0.0f, 0},                       // done
   };
   HUDLevelName banner;
   for (const Step& s : steps) {

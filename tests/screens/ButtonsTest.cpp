@@ -58,7 +58,7 @@ TEST_F(ButtonsTest, GroupNamesGiveButtonNames) {
     float x;
   } cases[] = {
       {u"b2_play", u"play", 1, 100.0f},
-      {u"ok", u"", 0, 0.0f},  // no '_': a nameless button
+      {u"ok", u"", 0, 0.0f},           // no '_': a nameless button
       {u" b1_ok_x ", u"ok", 0, 0.0f},  // trimmed; later tokens ignored (its pos is looked up untrimmed)
       {u"b1_ok_x", u"ok", 0, 5.0f},
   };
@@ -85,7 +85,7 @@ TEST_F(ButtonsTest, HitEdgesPressAndOffset) {
     int x, y;
     bool hit;
   } cases[] = {
-      {0, 100, 200, true}, {0, 180, 240, true}, {0, 181, 240, false}, {0, 99, 220, false},
+      {0, 100, 200, true},  {0, 180, 240, true},   {0, 181, 240, false},   {0, 99, 220, false},
       {0, 150, 241, false}, {120, 220, 200, true}, {120, 150, 220, false}, {120, 300, 240, true},
   };
   for (const Case& c : cases) {
@@ -170,7 +170,7 @@ TEST_F(TabsTest, DisabledTabTakesNoRoom) {
   EXPECT_EQ(strip.click(500, 70), 2);  // the disabled second tab fails, the third takes it
   EXPECT_EQ(strip.selectedIndex(), 2);
   EXPECT_FLOAT_EQ(strip.items[2]->scale, 1.1f);
-  EXPECT_EQ(strip.click(400, 70), -1);  // between the tabs
+  EXPECT_EQ(strip.click(400, 70), -1);   // between the tabs
   EXPECT_EQ(strip.click(500, 100), -1);  // the bottom edge is out
   EXPECT_EQ(strip.selectedIndex(), 2);
   for (int bad : {-1, 3}) {

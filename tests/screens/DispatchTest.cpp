@@ -109,7 +109,12 @@ TEST_F(Dispatch, Play) {
     std::vector<std::u16string> sounds;
   } cases[] = {
       {"pause", nullptr, 25, 25, 0.0f, -1, {u"simple", u"simple"}},
-      {"pause keeps the spell", [](Dispatch& t) { t.map.selectedSpellButton = t.Spell(0); }, 25, 25, 0.0f, 0,
+      {"pause keeps the spell",
+       [](Dispatch& t) { t.map.selectedSpellButton = t.Spell(0); },
+       25,
+       25,
+       0.0f,
+       0,
        {u"simple", u"simple"}},
       {"play", nullptr, 85, 25, 1.0f, -1, {u"simple", u"simple"}},
       {"play at block 1", [](Dispatch& t) { t.map.hud->uiBlock = 1; }, 85, 25, 1.0f, -1, {u"simple", u"simple"}},
@@ -117,13 +122,22 @@ TEST_F(Dispatch, Play) {
       {"speed", nullptr, 145, 25, 2.0f, -1, {u"simple", u"simple"}},
       {"speed at block 1", [](Dispatch& t) { t.map.hud->uiBlock = 1; }, 145, 25, 0.5f, -1, {u"simple", u"simple"}},
       {"select by index", nullptr, 435, 35, 0.5f, 1, {u"simple", u"simple"}},  // as a name, then as a spell
-      {"the selected one again deselects", [](Dispatch& t) { t.map.selectedSpellButton = t.Spell(1); }, 435, 35,
-       0.5f, -1, {u"simple"}},
-      {"another one selects it", [](Dispatch& t) { t.map.selectedSpellButton = t.Spell(1); }, 535, 35, 0.5f, 2,
+      {"the selected one again deselects",
+       [](Dispatch& t) { t.map.selectedSpellButton = t.Spell(1); },
+       435,
+       35,
+       0.5f,
+       -1,
+       {u"simple"}},
+      {"another one selects it",
+       [](Dispatch& t) { t.map.selectedSpellButton = t.Spell(1); },
+       535,
+       35,
+       0.5f,
+       2,
        {u"simple", u"simple"}},
       {"spells locked by the block", [](Dispatch& t) { t.map.hud->uiBlock = 1; }, 435, 35, 0.5f, -1, {u"simple"}},
-      {"cast on the map", [](Dispatch& t) { t.map.selectedSpellButton = t.Spell(1); }, 700, 400, 0.5f, -1,
-       {u"spell2"}},
+      {"cast on the map", [](Dispatch& t) { t.map.selectedSpellButton = t.Spell(1); }, 700, 400, 0.5f, -1, {u"spell2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -171,10 +171,10 @@ TEST_F(EpisodeSelect, ArrowsAndThePlayButtonFade) {
 TEST_F(EpisodeSelect, PlatesAndWhatAPressChooses) {
   map.setupSheet.clear();
   Episode(0, 3, 2);
-  Episode(1, 3, 0, 5);          // needs 5 stars
-  Episode(2, 3, 0, 99, true);   // flagged: open whatever the stars
-  Episode(3, 0, 0);             // no levels
-  Episode(5, 3, 0);             // episode 4 has no row
+  Episode(1, 3, 0, 5);         // needs 5 stars
+  Episode(2, 3, 0, 99, true);  // flagged: open whatever the stars
+  Episode(3, 0, 0);            // no levels
+  Episode(5, 3, 0);            // episode 4 has no row
   LocalStrings::Instance()->table[u"unlockEpisodeText"] = u"Needs %d stars";
   map.progress->setEpisodeVisited(0, 0, 3);
   map.progress->setEpisodeVisited(0, 3, 1);  // one hardcore level unseen
@@ -188,11 +188,8 @@ TEST_F(EpisodeSelect, PlatesAndWhatAPressChooses) {
     const char16_t* text;
     int chosen;
   } cases[] = {
-      {0, false, true, u"", 0},
-      {1, true, false, u"Needs 5 stars", -1},
-      {2, false, false, u"", 2},
-      {3, true, false, u"", -1},
-      {4, true, false, u"comingSoon", -1},
+      {0, false, true, u"", 0},  {1, true, false, u"Needs 5 stars", -1}, {2, false, false, u"", 2},
+      {3, true, false, u"", -1}, {4, true, false, u"comingSoon", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.episode);
@@ -207,7 +204,7 @@ TEST_F(EpisodeSelect, PlatesAndWhatAPressChooses) {
   }
   EXPECT_NE(screen->carousel.plates[2]->image, nullptr);
   EXPECT_EQ(screen->carousel.plates[3]->image, nullptr);  // the layout has three plates
-  EXPECT_EQ(screen->hitTest(322, 384), -1);             // beside the middle plate
+  EXPECT_EQ(screen->hitTest(322, 384), -1);               // beside the middle plate
 }
 
 TEST_F(EpisodeSelect, StarsOutOfNineTimesTheLevels) {
@@ -273,8 +270,8 @@ TEST_F(EpisodeSelect, PlatesDrawClippedAndScaledByTheirDistanceFromTheMiddle) {
     for (const drawtest::DrawCall& d : render.draws) {
       if (!names.count(d.texture) || d.vertices.empty()) continue;
       const drawtest::Extent e = drawtest::ExtentOf(d);
-      out.insert({names[d.texture], Box{(e.minX + e.maxX) / 2, (e.minY + e.maxY) / 2, e.maxX - e.minX, d.scissor,
-                                        d.rect[0], d.rect[2]}});
+      out.insert({names[d.texture],
+                  Box{(e.minX + e.maxX) / 2, (e.minY + e.maxY) / 2, e.maxX - e.minX, d.scissor, d.rect[0], d.rect[2]}});
     }
     return out;
   };

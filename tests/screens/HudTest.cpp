@@ -200,7 +200,7 @@ TEST_F(HudStack, OverlayTexts) {
     const char16_t* mana;
   } cases[] = {
       {0, 20.0f, 20.0f, u"game_wave 1/10", u"20/20"},
-      {9, 7.5f, 20.0f, u"game_wave 10/10", u"7.5/20"},  // the last group runs
+      {9, 7.5f, 20.0f, u"game_wave 10/10", u"7.5/20"},       // the last group runs
       {10, 12.25f, 25.0f, u"game_wave 10/10", u"12.25/25"},  // after it: never above the total
   };
   for (const Case& c : cases) {
@@ -264,7 +264,10 @@ TEST_F(HudStack, ShowOperationsSetTheirStates) {
       {[](HUD& h) { h.showShop(1); }, "shop 1 in state 8", UiState::kShop},
       {[](HUD& h) { h.showProfiles(); }, "profiles in state 0", UiState::kProfiles},  // set after
       {[](HUD& h) { h.showSplash(); }, "splash in state 0", UiState::kSplash},
-      {[](HUD& h) { h.showUnlockMessage({1, 2}); }, "unlock 2 in state 0", UiState::kUnlockMessage},
+      {[](HUD& h) {
+         h.showUnlockMessage({1, 2});
+       },
+       "unlock 2 in state 0", UiState::kUnlockMessage},
       {[](HUD& h) { h.showMessage(u"c", u"t", UiState::kProfiles); }, "message 13 in state 0", UiState::kModal},
       {[](HUD& h) { h.showDialog(u"c", u"t", UiState::kSpellGemsDialog); }, "dialog in state 0", UiState::kModal},
       {[](HUD& h) { h.showInput(); }, "input in state 0", UiState::kPlaying},

@@ -65,9 +65,9 @@ TEST_F(LevelSelect, PlatesShowTheRecordOfTheirLevel) {
     bool next;  // the effect and the green number
     float x, y;
   } cases[] = {
-      {0, kSuper, 3, false, false, 80, 220},     {1, kComplete, 2, true, false, 205, 220},
-      {2, kComplete, 1, true, false, 330, 220},  {3, kIncomplete, 0, true, true, 455, 220},
-      {4, kSuper, 3, false, false, 580, 220},    {5, kIncomplete, 0, true, false, 705, 220},
+      {0, kSuper, 3, false, false, 80, 220},      {1, kComplete, 2, true, false, 205, 220},
+      {2, kComplete, 1, true, false, 330, 220},   {3, kIncomplete, 0, true, true, 455, 220},
+      {4, kSuper, 3, false, false, 580, 220},     {5, kIncomplete, 0, true, false, 705, 220},
       {6, kIncomplete, 0, true, false, 830, 220}, {7, kIncomplete, 0, true, false, 80, 345},
   };
   for (const Case& c : cases) {
@@ -120,7 +120,8 @@ TEST_F(LevelSelect, NewMarksGoOnceSeen) {
   map.progress->setEpisodeVisited(0, 0, 5);  // levels 1 to 5 were offered before
   {
     auto screen = Open();
-    for (const std::unique_ptr<LevelPlate>& p : screen->plates) EXPECT_EQ(p->newMark != nullptr, p->level >= 5) << p->level;
+    for (const std::unique_ptr<LevelPlate>& p : screen->plates)
+      EXPECT_EQ(p->newMark != nullptr, p->level >= 5) << p->level;
     ASSERT_NE(screen->plates[7]->newMark, nullptr);
     EXPECT_EQ(screen->plates[7]->newMark->GetPosition().x, 50.0f);
     EXPECT_EQ(screen->plates[7]->newText->GetPosition().x, 35.0f);
@@ -246,7 +247,13 @@ TEST_F(LevelSelect, Release) {
       {"back from hardcore", 3, u"back", -1, UiState::kLevelSelect, 2, {"screen deleted", "show levels"}},
       {"upgrade", 1, u"upgrade", -1, UiState::kShop, 1, {"screen deleted", "show shop 0"}},
       {"hardcore", 1, u"unlocked_d", -1, UiState::kLevelSelect, 3, {"screen deleted", "show levels"}},
-      {"locked hardcore", 1, u"locked_d", -1, UiState::kModal, 1, {"show message HardcoreTitle/HardcoreUnlockMessage 6"}},
+      {"locked hardcore",
+       1,
+       u"locked_d",
+       -1,
+       UiState::kModal,
+       1,
+       {"show message HardcoreTitle/HardcoreUnlockMessage 6"}},
       {"unknown name", 1, u"skulls", 3, UiState::kLevelSelect, 1, {"screen up"}},
       {"between the plates", 1, u"", -1, UiState::kLevelSelect, 1, {"screen up"}},
   };

@@ -30,8 +30,8 @@ namespace {
 
 std::string Layer(const std::string& name, int x, int y, int w, int h, int index = 0) {
   return "<Layer name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" opacity=\"255\" ind=\"" +
-         std::to_string(index) + "\"/>";
+         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" opacity=\"255\" ind=\"" + std::to_string(index) +
+         "\"/>";
 }
 
 // A captioned button of a style: its subgroup with "pos" and "label".
@@ -58,8 +58,7 @@ class Menus : public worldtest::ServicesTest {
                    Layer("button/b2_normal", 0, 0, 300, 90) + Layer("button/b2_over", 0, 0, 300, 90) +
                    Layer("button/b1_normal", 0, 0, 200, 70) + Layer("button/b1_over", 0, 0, 200, 70) +
                    Captioned("b2_play", 362, 240, 300, 90) + Captioned("b1_shop", 412, 700, 200, 60) +
-                   Captioned("b1_options", 412, 440, 200, 70) + Captioned("b1_cloze", 412, 530, 200, 70) +
-                   "</Layers>");
+                   Captioned("b1_options", 412, 440, 200, 70) + Captioned("b1_cloze", 412, 530, 200, 70) + "</Layers>");
     const char16_t* names[GameWindow::kFontCount] = {u"menus32_1", u"menus32_2", u"menus42_1",
                                                      u"menus42_2", u"menus80",   u"menus42_3"};
     for (int i = 0; i < GameWindow::kFontCount; ++i)
@@ -280,12 +279,18 @@ TEST_F(Profiles, APressInsideASlotSelectsItsName) {
     int x, y;
     const char16_t* current;
   } cases[] = {
-      {"slot 1", 500, 235, u"Ann"},        {"slot 2", 500, 295, u"Bob"},
-      {"slot 3", 500, 355, u"Cid"},        {"empty slot 4", 500, 415, u"Bob"},
-      {"caption", 500, 100, u"Bob"},       {"select", 500, 180, u"Bob"},
-      {"list marker", 500, 145, u"Bob"},   {"left edge of slot 1", 312, 235, u"Bob"},
-      {"top edge of slot 1", 500, 210, u"Bob"}, {"one pixel inside", 313, 211, u"Ann"},
-      {"right edge", 712, 235, u"Bob"},    {"below every slot", 500, 700, u"Bob"},
+      {"slot 1", 500, 235, u"Ann"},
+      {"slot 2", 500, 295, u"Bob"},
+      {"slot 3", 500, 355, u"Cid"},
+      {"empty slot 4", 500, 415, u"Bob"},
+      {"caption", 500, 100, u"Bob"},
+      {"select", 500, 180, u"Bob"},
+      {"list marker", 500, 145, u"Bob"},
+      {"left edge of slot 1", 312, 235, u"Bob"},
+      {"top edge of slot 1", 500, 210, u"Bob"},
+      {"one pixel inside", 313, 211, u"Ann"},
+      {"right edge", 712, 235, u"Bob"},
+      {"below every slot", 500, 700, u"Bob"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
@@ -444,7 +449,8 @@ TEST_F(NameEntry, TheCharacterRule) {
 
 TEST_F(NameEntry, TakenNamesAndTheStartingText) {
   // Three profiles in the file, the first the hidden default one named "Def".
-  WriteProfiles(R"(<Profiles currentProfile="Bob"><Profile name="Def"/><Profile name="Ann"/><Profile name="Bob"/></Profiles>)");
+  WriteProfiles(
+      R"(<Profiles currentProfile="Bob"><Profile name="Def"/><Profile name="Ann"/><Profile name="Bob"/></Profiles>)");
   map.progress.reset();
   map.score.reset();
   StartProgress();

@@ -36,9 +36,10 @@ class ModalTest : public worldtest::ServicesTest, public ScreenPieces {
     data.Write("brim/data/mm/layers.xml",
                "<Layers>" + Layer("back", 0, 0, 600, 400) + Layer("input", 10, 10, 100, 20) +
                    Layer("text/caption", 0, 0, 600, 60) + Layer("text/message", 0, 60, 600, 200) +
-                   Layer("button/b1_cancel/pos", 100, 300, 100, 40) + Layer("button/b1_cancel/label", 100, 300, 100, 40) +
-                   Layer("button/b1_ok/pos", 300, 300, 100, 40) + Layer("button/b1_ok/label", 300, 300, 100, 40) +
-                   Layer("button/b1_normal", 0, 0, 100, 40) + Layer("button/b1_over", 0, 0, 100, 40) + "</Layers>");
+                   Layer("button/b1_cancel/pos", 100, 300, 100, 40) +
+                   Layer("button/b1_cancel/label", 100, 300, 100, 40) + Layer("button/b1_ok/pos", 300, 300, 100, 40) +
+                   Layer("button/b1_ok/label", 300, 300, 100, 40) + Layer("button/b1_normal", 0, 0, 100, 40) +
+                   Layer("button/b1_over", 0, 0, 100, 40) + "</Layers>");
     StandInFonts(board);
     w9::SoundTags::Instance()->requested = &played;
     map.uiState = UiState::kPlaying;

@@ -23,13 +23,14 @@ class Pause : public screenstest::ScreensTest {
   void SetUp() override {
     ScreensTest::SetUp();
     // The emblem has the lowest layer index of all.
-    WriteLayout("brim/data/ingame",
-                Layer("main_menu_ico", 10, 10, 40, 40, 0) + Layer("back", 0, 0, 600, 500, 1) +
-                    Layer("text/caption", 0, 0, 600, 60) + Layer("button/b2_resume/pos", 100, 100, 200, 50) +
-                    Layer("button/b2_resume/label", 100, 100, 200, 50) + Layer("button/b1_restart/pos", 100, 200, 200, 50) +
-                    Layer("button/b1_restart/label", 100, 200, 200, 50) + Layer("button/b1_mmenu/pos", 100, 300, 200, 50) +
-                    Layer("button/b1_normal", 0, 0, 200, 50) + Layer("button/b1_over", 0, 0, 200, 50) +
-                    Layer("button/b2_normal", 0, 0, 200, 50) + Layer("button/b2_over", 0, 0, 200, 50));
+    WriteLayout(
+        "brim/data/ingame",
+        Layer("main_menu_ico", 10, 10, 40, 40, 0) + Layer("back", 0, 0, 600, 500, 1) +
+            Layer("text/caption", 0, 0, 600, 60) + Layer("button/b2_resume/pos", 100, 100, 200, 50) +
+            Layer("button/b2_resume/label", 100, 100, 200, 50) + Layer("button/b1_restart/pos", 100, 200, 200, 50) +
+            Layer("button/b1_restart/label", 100, 200, 200, 50) + Layer("button/b1_mmenu/pos", 100, 300, 200, 50) +
+            Layer("button/b1_normal", 0, 0, 200, 50) + Layer("button/b1_over", 0, 0, 200, 50) +
+            Layer("button/b2_normal", 0, 0, 200, 50) + Layer("button/b2_over", 0, 0, 200, 50));
   }
   void TearDown() override {
     BrimTutorial::Destroy();

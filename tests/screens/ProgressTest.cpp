@@ -44,8 +44,9 @@ TEST_F(Progress, AnEmptyProfileReadsItsDefaultsAndKeepsThemInMemory) {
 }
 
 TEST_F(Progress, PresentElementsWithoutValuesReadAsOffAndSilence) {
-  WriteProfiles(Doc("Ann", "<Profile name=\"Ann\" lastEpisode=\"2\" custom=\"x7\"><music/><tutorial/>"
-                           "<fs/></Profile>"));
+  WriteProfiles(Doc("Ann",
+                    "<Profile name=\"Ann\" lastEpisode=\"2\" custom=\"x7\"><music/><tutorial/>"
+                    "<fs/></Profile>"));
   BrimProgress* p = StartProgress();
   EXPECT_EQ(p->getMusicVolume(), 0.0f);
   EXPECT_FALSE(p->isTutorialEnabled());
@@ -145,8 +146,9 @@ TEST_F(Progress, StarsAndTheFrontierLevel) {
 TEST_F(Progress, EpisodeUnlockRule) {
   data.Write("brim/setup_sheet.csv", "0;5;0;0;0\n1;3;0;4;0\n2;3;0;99;1\n3;0;5;0;1\n");
   map.loadSheets();
-  WriteProfiles(Doc("Ann", "<Profile name=\"Ann\"><levels><level n=\"0\" episode=\"0\" mode=\"1\" stars=\"3\"/>"
-                           "</levels></Profile>"));
+  WriteProfiles(Doc("Ann",
+                    "<Profile name=\"Ann\"><levels><level n=\"0\" episode=\"0\" mode=\"1\" stars=\"3\"/>"
+                    "</levels></Profile>"));
   BrimProgress* p = StartProgress();
   const struct {
     int episode;
@@ -171,8 +173,8 @@ TEST_F(Progress, BuildSpotsAreSharedOutsideHardcore) {
     int mode, level;
     bool owned;
   } cases[] = {
-      {u"spot_a", 0, 1, true},  {u"spot_a", 1, 1, true},  {u"spot_a", 2, 1, true}, {u"spot_a", 3, 1, false},
-      {u"spot_b", 3, 1, true},  {u"spot_b", 1, 1, false}, {u"spot_a", 2, 2, false}, {u"Spot_a", 2, 1, false},
+      {u"spot_a", 0, 1, true}, {u"spot_a", 1, 1, true},  {u"spot_a", 2, 1, true},  {u"spot_a", 3, 1, false},
+      {u"spot_b", 3, 1, true}, {u"spot_b", 1, 1, false}, {u"spot_a", 2, 2, false}, {u"Spot_a", 2, 1, false},
   };
   for (const auto& c : cases) {
     map.mode = c.mode;
@@ -302,7 +304,7 @@ TEST_F(Progress, ResetWipesTheProfileInPlace) {
                     "<levels><level n=\"0\" episode=\"0\" mode=\"1\" stars=\"3\"/></levels><sound v=\"0.25\"/>"
                     "<tutorial avail=\"0\"/><fs v=\"1\"/><upgrades><upgrade id=\"1\" level=\"2\"/></upgrades>"
                     "</Profile>" +
-                    bob));
+                        bob));
   BrimProgress* p = StartProgress();
   p->upgradeLevelCache[1] = 2;
   const std::vector<std::u16string> names = p->profileNames;

@@ -37,7 +37,8 @@ class ResultWindow : public worldtest::ServicesTest {
     for (const char* frame : {"star0", "star1", "star2", "back_win", "back_lose", "diffictly", "diffictly_lose",
                               "defeat_label", "victory_label"})
       layers += Layer(frame, 0, 0, 10, 10);
-    for (const char* button : {"restart", "menu", "done", "close"}) layers += Layer(std::string("button/") + button, 0, 0, 10, 10);
+    for (const char* button : {"restart", "menu", "done", "close"})
+      layers += Layer(std::string("button/") + button, 0, 0, 10, 10);
     data.Write("brim/ui_levelresult/layers.xml", "<Layers>" + layers + "</Layers>");
     data.Write("brim/strings_en.csv", kStrings);
     LocalStrings::Instance()->load();
@@ -174,8 +175,8 @@ TEST_F(ResultWindow, DefeatRatesNothingAndKeepsTheRecord) {
   EXPECT_EQ(stored.kills, 30);
   EXPECT_EQ(stored.combo, 6);
   EXPECT_EQ(stored.healthBonus, 0);
-  for (const char16_t* hidden : {u"star0", u"star1", u"star2", u"back_win", u"diffictly", u"victory_label",
-                                 u"defeat_label"})
+  for (const char16_t* hidden :
+       {u"star0", u"star1", u"star2", u"back_win", u"diffictly", u"victory_label", u"defeat_label"})
     EXPECT_FALSE(Shown(*w, hidden));
   EXPECT_TRUE(Shown(*w, u"diffictly_lose"));
   EXPECT_EQ(Text(*w, u"levelResult"), u"Lost");

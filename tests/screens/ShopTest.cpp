@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "ScreensFixture.h"
 #include "Core/Render/BMFont.h"
 #include "Core/Resource/ResourceManager.h"
+#include "ScreensFixture.h"
 #include "files/FileManager.h"
 #include "files/ImageContainer.h"
 #include "foundation/StringUtils.h"
@@ -74,7 +74,8 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
                          Layer("button/up_in", 865, 155, 44, 40) + Layer("button/down_in", 865, 625, 44, 30) +
                          Layer("button/back_ac", 20, 690, 160, 60) + Layer("button/return_ac", 200, 690, 160, 60) +
                          Layer("button/reset_premium_points", 700, 690, 200, 60);
-    for (int k = 1; k <= 10; ++k) layers += Layer("item_plate/stars/star_0" + std::to_string(k), 505 + 20 * (k - 1), 205, 20, 20);
+    for (int k = 1; k <= 10; ++k)
+      layers += Layer("item_plate/stars/star_0" + std::to_string(k), 505 + 20 * (k - 1), 205, 20, 20);
     data.Write("brim/shop/layers.xml", "<Layers>" + layers + "</Layers>");
     for (int i = 0; i < GameWindow::kFontCount; ++i)
       board.fonts[i] = resource::ResourceManager::Instance()->Get<render::BMFont>(u"s" + std::u16string(1, u'0' + i));
@@ -101,9 +102,10 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
     ServicesTest::TearDown();
   }
   void Switches(bool reset, bool dialog) {
-    FeatureConfig::Instance()->loadText(std::string("<config><features><feature name=\"reset_premium_points\" is_active=\"") +
-                                        (reset ? "1" : "0") + "\"/><feature name=\"low_premium_points_dialog\" is_active=\"" +
-                                        (dialog ? "1" : "0") + "\"/></features></config>");
+    FeatureConfig::Instance()->loadText(
+        std::string("<config><features><feature name=\"reset_premium_points\" is_active=\"") + (reset ? "1" : "0") +
+        "\"/><feature name=\"low_premium_points_dialog\" is_active=\"" + (dialog ? "1" : "0") +
+        "\"/></features></config>");
   }
   void Balance(int gems) {
     map.score->crystals = gems;
@@ -234,8 +236,14 @@ TEST_F(Shop, ScrollingWithFiveAndFourPlates) {
   struct Step {
     int x, y;  // an arrow; (0, delta) for the wheel
     float position;
-  } steps[] = {{887, 640, 0.25f}, {887, 640, 0.5f}, {887, 640, 0.75f}, {887, 640, 1.0f}, {887, 640, 1.0f},
-               {887, 175, 0.75f}, {0, 120, 0.75f - 120.0f / 1024.0f}, {0, -4096, 1.0f}};
+  } steps[] = {{887, 640, 0.25f},
+               {887, 640, 0.5f},
+               {887, 640, 0.75f},
+               {887, 640, 1.0f},
+               {887, 640, 1.0f},
+               {887, 175, 0.75f},
+               {0, 120, 0.75f - 120.0f / 1024.0f},
+               {0, -4096, 1.0f}};
   for (const Step& s : steps) {
     if (s.x == 0) {
       map.onWheel(s.y);

@@ -40,12 +40,11 @@ TEST(SplashLogoTiming, VeilFadesInAndOut) {
     int32_t phase;
     float alpha;
   } steps[] = {
-      {0.25f, 0, 0.5f},   // 0.25 s in
-      {0.26f, 1, 0.0f},   // stands; the excess is dropped
-      {1.0f, 1, 0.0f},
-      {0.51f, 2, 0.0f},   // fading out starts from no veil
-      {0.25f, 2, 0.5f},   // 2.25 s in
-      {0.26f, 3, 0.0f},   // done
+      {0.25f, 0, 0.5f},                    // 0.25 s in
+      {0.26f, 1, 0.0f},                    // stands; the excess is dropped
+      {1.0f, 1, 0.0f},  {0.51f, 2, 0.0f},  // fading out starts from no veil
+      {0.25f, 2, 0.5f},                    // 2.25 s in
+      {0.26f, 3, 0.0f},                    // done
   };
   for (const Step& s : steps) {
     logo.update(s.dt);

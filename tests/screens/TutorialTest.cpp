@@ -33,8 +33,9 @@ std::string Step(int id, const std::string& activate, const std::string& complet
   return "<step id=\"" + std::to_string(id) + "\" activate=\"" + activate + "\" complete=\"" + complete +
          "\"><condition shop=\"" + std::to_string(shop) + "\" episode=\"" + std::to_string(episode) + "\" level=\"" +
          std::to_string(level) + "\"/><show folder=\"" + folder + "\">" +
-         (folder.empty() ? "" : "<text place=\"" + folder + "/hint\" string=\"" + folder + "_a\"/><text place=\"" +
-                                    folder + "/hint\" string=\"" + folder + "_text\"/>") +
+         (folder.empty() ? ""
+                         : "<text place=\"" + folder + "/hint\" string=\"" + folder + "_a\"/><text place=\"" + folder +
+                               "/hint\" string=\"" + folder + "_text\"/>") +
          "</show>" + inner + "</step>";
 }
 
@@ -49,9 +50,8 @@ class Tutorial : public worldtest::ServicesTest, public ScreenPieces {
                    Layer("b/panel", 490, 490, 120, 60) + "</Layers>");
     for (const char* picture : {"a/panel", "a/deep/arrow", "b/panel"})
       data.Write(std::string("brim/data/tutorial/") + picture + ".png", "not read");
-    data.Write("brim/data/tutorial/skip/layers.xml",
-               "<Layers>" + Layer("button/b4_normal", 880, 700, 130, 50) + Layer("button/b4_over", 880, 700, 130, 50) +
-                   "</Layers>");
+    data.Write("brim/data/tutorial/skip/layers.xml", "<Layers>" + Layer("button/b4_normal", 880, 700, 130, 50) +
+                                                         Layer("button/b4_over", 880, 700, 130, 50) + "</Layers>");
     StandInFonts(board);
     previousLoader = BrimTutorial::pictureLoader;
     // The game's loader needs a device: any listed picture file gives a picture here.
@@ -293,13 +293,14 @@ TEST_F(Tutorial, PauseHidesTheStepAndTheButton) {
 
 TEST_F(Tutorial, SkipRefusedAndAccepted) {
   BrimTutorial* t =
-      Script(Step(1, "go", "done", 0, 0, 0, "a", "<cmds><cmd param=\"blockShop\" value=\"1\"/><cmd param=\"spot\" value=\"2\"/></cmds>") +
+      Script(Step(1, "go", "done", 0, 0, 0, "a",
+                  "<cmds><cmd param=\"blockShop\" value=\"1\"/><cmd param=\"spot\" value=\"2\"/></cmds>") +
              Step(2, "later", "x"));
   t->onEvent(u"go");
   t->onTouchMove(900, 720);
   t->update(0.5f);
   EXPECT_GT(t->skipButton->scale, 1.0f);  // the button grows under the pointer
-  t->onTouchUp(870, 720);  // beside the button
+  t->onTouchUp(870, 720);                 // beside the button
   EXPECT_EQ(board.getConfirmation(), nullptr);
   t->onTouchUp(900, 720);
   EXPECT_EQ(t->visible, 0);
@@ -334,7 +335,7 @@ TEST_F(Tutorial, ProfileSwitchKeepsThePictureAndReadsTheNewStates) {
   map.progress->selectProfile(u"Bob");
   EXPECT_EQ(t->steps[0]->state, 2);
   EXPECT_EQ(Screen(), "pictures:2 texts:1 button");  // up until the next hide
-  t->onEvent(u"done");  // done in Bob's profile: nothing to complete
+  t->onEvent(u"done");                               // done in Bob's profile: nothing to complete
   EXPECT_EQ(Screen(), "pictures:2 texts:1 button");
   t->onEvent(u"more");
   EXPECT_EQ(Stored(2), 1);

@@ -18,10 +18,11 @@ class UnlockMessage : public screenstest::ScreensTest {
  public:
   void SetUp() override {
     ScreensTest::SetUp();
-    WriteLayout("brim/data/message", Layer("back", 0, 0, 500, 400, 0) + Layer("icons/id12", 200, 80, 100, 100, 3) +
-                                         Layer("icons/id15", 200, 80, 100, 100, 2) + Layer("text/caption", 0, 0, 500, 60) +
-                                         Layer("text/message", 0, 200, 500, 100) + Layer("text/button", 175, 320, 150, 50) +
-                                         Layer("button/ok", 175, 320, 150, 50));
+    WriteLayout("brim/data/message",
+                Layer("back", 0, 0, 500, 400, 0) + Layer("icons/id12", 200, 80, 100, 100, 3) +
+                    Layer("icons/id15", 200, 80, 100, 100, 2) + Layer("text/caption", 0, 0, 500, 60) +
+                    Layer("text/message", 0, 200, 500, 100) + Layer("text/button", 175, 320, 150, 50) +
+                    Layer("button/ok", 175, 320, 150, 50));
     LocalStrings::Instance()->loadText("unlock_caption;New\nunlock_button;Fine\nunlock_12;Twelve\nunlock_15;Fifteen\n");
   }
   void TearDown() override {

@@ -32,15 +32,18 @@ TEST(UpgradeRounding, RecordBonusesInSinglePrecision) {
     float before;
     float after;
   } cases[] = {
-      {"cost", -25, 80, 60},     {"cost", 25, 80, 100},     {"cost", -15, 100, 84},  // the product is below -15
-      {"strength", 25, 10, 13},  {"radius", 10, 100, 110},  {"cooldown", 20, 2.0f, 2.0f - 2.0f * (20.0f / 100.0f)},
-      {"speed", 10, 300, 330},   {"speed", 10, 25, 27},
+      {"cost", -25, 80, 60},    {"cost", 25, 80, 100},    {"cost", -15, 100, 84},  // the product is below -15
+      {"strength", 25, 10, 13}, {"radius", 10, 100, 110}, {"cooldown", 20, 2.0f, 2.0f - 2.0f * (20.0f / 100.0f)},
+      {"speed", 10, 300, 330},  {"speed", 10, 25, 27},
   };
   for (const auto& c : cases) {
     UpgradeTowerValues v;
     const std::string n = c.name;
-    float* field = n == "cost" ? &v.cost : n == "strength" ? &v.strength : n == "radius" ? &v.r
-                 : n == "cooldown" ? &v.cooldown : &v.speed;
+    float* field = n == "cost"       ? &v.cost
+                   : n == "strength" ? &v.strength
+                   : n == "radius"   ? &v.r
+                   : n == "cooldown" ? &v.cooldown
+                                     : &v.speed;
     *field = c.before;
     applyStepToRecord(*Step({{c.name, c.percent}}), v);
     EXPECT_EQ(*field, c.after) << c.name << " " << c.percent;

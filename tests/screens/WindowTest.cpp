@@ -58,14 +58,12 @@ TEST_F(WindowTest, HitAndClick) {
     int hit;
     const char16_t* name;
   } cases[] = {
-      {150, 120, 0, u"play"},     // right and bottom edges are inside
-      {151, 120, 2, u"under"},    // one pixel out of the first, inside the one below
-      {161, 120, -1, u""},        // out of both
-      {100, 100, 0, u"play"},     // top-left corner
-      {99, 100, -1, u""},
-      {120, 110, 0, u"play"},     // overlap: the first listed wins
-      {305, 305, 1, u"ok"},
-      {505, 505, 3, u"shown"},    // hidden: its index, but the click takes the shown one below
+      {150, 120, 0, u"play"},                            // right and bottom edges are inside
+      {151, 120, 2, u"under"},                           // one pixel out of the first, inside the one below
+      {161, 120, -1, u""},                               // out of both
+      {100, 100, 0, u"play"},                            // top-left corner
+      {99, 100, -1, u""},      {120, 110, 0, u"play"},   // overlap: the first listed wins
+      {305, 305, 1, u"ok"},    {505, 505, 3, u"shown"},  // hidden: its index, but the click takes the shown one below
   };
   for (const Case& c : cases) {
     played.clear();

@@ -108,8 +108,7 @@ TEST_F(Effects, LoadFailsAndLogsWhenTheLibraryRefusesTheSample) {
     EXPECT_FALSE(h->IsLoaded());
     EXPECT_NE(Capture::captured.find(std::u16string(u"Sound '") + name + u"'"), std::u16string::npos);
   }
-  resource::ResourceHandle missing =
-      resource::ResourceManager::Instance()->Get<resource::ResourceSound>(u"sfx/none");
+  resource::ResourceHandle missing = resource::ResourceManager::Instance()->Get<resource::ResourceSound>(u"sfx/none");
   EXPECT_EQ(missing->Load(), CX_FAIL);
   std::unique_ptr<Sound> s(sys->CreateSound("sfx/bad"));
   EXPECT_EQ(s->GetChannel(), 0u);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "support/SoundTestSupport.h"
 #include "files/PackBuilder.h"
 #include "platform/bass/Decode.h"
+#include "support/SoundTestSupport.h"
 
 namespace {
 
@@ -209,7 +209,7 @@ TEST_F(Music, AMissingFileLeavesNoStuckName) {
   EXPECT_EQ(sys->GetCurrentMusic(), "");
 
   sys->PlayMusic(kX);
-  Run(0.5);  // ended
+  Run(0.5);                          // ended
   sys->PlayMusic("music/none.ogg");  // the old stream goes, nothing replaces it
   EXPECT_EQ(sys->GetMusicStream(), 0u);
   sys->PlayMusic(kX);
@@ -271,7 +271,7 @@ TEST(MusicFile, ProceduresReadTheSource) {
   EXPECT_TRUE(SoundSystem::FileSeek(0, &source));
   EXPECT_TRUE(SoundSystem::FileSeek(100, &source));
   EXPECT_EQ(SoundSystem::FileRead(buf, 10, &source), 0u);
-  EXPECT_FALSE(SoundSystem::FileSeek(150, &source));              // past the end
+  EXPECT_FALSE(SoundSystem::FileSeek(150, &source));               // past the end
   EXPECT_FALSE(SoundSystem::FileSeek((1ull << 32) + 5, &source));  // beyond 32 bits
   SoundSystem::FileClose(&source);
 }

@@ -27,7 +27,9 @@ std::vector<Cmd> Decode(CommandBuffer& buffer) {
       case CMD_SET_RENDER_TARGET:
       case CMD_SET_SHADER:
       case CMD_SET_VERTEX_BUFFER:
-      case CMD_SET_INDEX_BUFFER: c.args.push_back(take(sizeof(void*))); break;
+      case CMD_SET_INDEX_BUFFER:
+        c.args.push_back(take(sizeof(void*)));
+        break;
       case CMD_SHADER_VARIABLES: {
         uint64_t ptr = take(sizeof(void*));
         c.args.push_back(ptr);
@@ -44,8 +46,12 @@ std::vector<Cmd> Decode(CommandBuffer& buffer) {
         break;
       }
       case CMD_SET_VERTEX_FORMAT:
-      case CMD_BLEND_MODE: c.args.push_back(take(4)); break;
-      case CMD_SCISSOR_ENABLE: c.args.push_back(take(1)); break;
+      case CMD_BLEND_MODE:
+        c.args.push_back(take(4));
+        break;
+      case CMD_SCISSOR_ENABLE:
+        c.args.push_back(take(1));
+        break;
       case CMD_SCISSOR_RECT:
         for (int i = 0; i < 4; ++i) c.args.push_back(take(4));
         break;
@@ -61,7 +67,8 @@ std::vector<Cmd> Decode(CommandBuffer& buffer) {
       case CMD_DRAW_INDEXED:
         for (int i = 0; i < 6; ++i) c.args.push_back(take(4));
         break;
-      default: break;
+      default:
+        break;
     }
     out.push_back(std::move(c));
   }
@@ -120,8 +127,8 @@ CXResultEnum RecordingTest::DrawQuad(GraphicsState& state, ShaderImpl* shader) {
   r = icache->Request(6, &idx, &ia);
   if (r != CX_OK) return r;
   const unsigned short a = static_cast<unsigned short>(va.first);
-  const unsigned short quad[6] = {a, static_cast<unsigned short>(a + 1), static_cast<unsigned short>(a + 2), a,
-                                  static_cast<unsigned short>(a + 2), static_cast<unsigned short>(a + 3)};
+  const unsigned short quad[6] = {a, static_cast<unsigned short>(a + 1), static_cast<unsigned short>(a + 2),
+                                  a, static_cast<unsigned short>(a + 2), static_cast<unsigned short>(a + 3)};
   std::memcpy(idx, quad, sizeof quad);
   if (shader) state.shader = shader;
   state.vertexBuffer = va.buffer->GetImpl();

@@ -2,13 +2,13 @@
 // The temporary folders of every test folder: a fresh folder per test under the system temp
 // folder, removed afterwards. Tests that work relative to the data root switch the current
 // directory into it.
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <initializer_list>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <string>
 
 namespace testutil {
 

@@ -144,9 +144,12 @@ DrawCall TestRender::Snapshot(int32_t type, uint32_t primitives, bool indexed) c
 
 static uint32_t PerPrimitive(int32_t type) {
   switch (type) {
-    case render::PT_TRIANGLELIST: return 3;
-    case render::PT_LINELIST: return 2;
-    default: return 1;
+    case render::PT_TRIANGLELIST:
+      return 3;
+    case render::PT_LINELIST:
+      return 2;
+    default:
+      return 1;
   }
 }
 
@@ -157,8 +160,8 @@ CXResultEnum TestRender::DoDrawPrimitive(int32_t type, uint32_t start, uint32_t 
   return CX_OK;
 }
 
-CXResultEnum TestRender::DoDrawIndexedPrimitive(int32_t type, uint32_t elementSize, uint32_t startIndex,
-                                                uint32_t count, uint32_t, uint32_t) {
+CXResultEnum TestRender::DoDrawIndexedPrimitive(int32_t type, uint32_t elementSize, uint32_t startIndex, uint32_t count,
+                                                uint32_t, uint32_t) {
   DrawCall d = Snapshot(type, count, true);
   for (uint32_t i = 0; i < count * PerPrimitive(type); ++i) {
     const size_t at = static_cast<size_t>(startIndex + i) * elementSize;

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/Keys.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/SingleInstance.h"
 #include "platform/win32/Window.h"
-#include "platform/headless/WindowTestDouble.h"
 
 using namespace win32;
 
@@ -132,8 +132,8 @@ TEST_F(InstanceTest, FindWindowReachesTheRunningInstanceWhichRestores) {
   wc.lpszClassName = u"ApplicationWindow";
   RegisterClassExW(&wc);
   ASSERT_EQ(FindWindowW(u"ApplicationWindow", u"Harbor"), nullptr);  // this process is now the one
-  HWND window = CreateWindowExW(0, u"ApplicationWindow", u"Harbor", WS_POPUP | WS_CAPTION, 0, 0, 300, 200,
-                                nullptr, nullptr, nullptr, nullptr);
+  HWND window = CreateWindowExW(0, u"ApplicationWindow", u"Harbor", WS_POPUP | WS_CAPTION, 0, 0, 300, 200, nullptr,
+                                nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   ShowWindow(window, SW_SHOW);
   const uint32_t native = fake.LastWindow();

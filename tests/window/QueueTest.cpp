@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/Cursor.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/EndSignals.h"
@@ -12,7 +13,6 @@
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Timer.h"
 #include "platform/win32/Window.h"
-#include "platform/headless/WindowTestDouble.h"
 
 using namespace win32;
 
@@ -43,8 +43,8 @@ class QueueTest : public ::testing::Test {
     wc.lpszClassName = u"TestWindow";
     ASSERT_NE(RegisterClassExW(&wc), 0);
     // Framed window: client (103, 122) 640 x 480 with the double's frame (3, 22, 3, 3).
-    window = CreateWindowExW(0, u"TestWindow", u"Test", WS_POPUP | WS_CAPTION | WS_SYSMENU, 100, 100,
-                             646, 505, nullptr, nullptr, nullptr, nullptr);
+    window = CreateWindowExW(0, u"TestWindow", u"Test", WS_POPUP | WS_CAPTION | WS_SYSMENU, 100, 100, 646, 505, nullptr,
+                             nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     ShowWindow(window, SW_SHOW);
     native = fake.LastWindow();
@@ -167,12 +167,9 @@ TEST_F(QueueTest, TextBecomesUtf16UnitsOfItsKey) {
     std::u16string expected;
   };
   const Case cases[] = {
-      {'E', "\xC3\xA9", u"\u00E9"},
-      {'X', "\xF0\x9F\x98\x80", u"\U0001F600"},  // two units: not one character
-      {VK_BACK, "", u"\b"},
-      {VK_RETURN, "", u"\r"},
-      {VK_ESCAPE, "", u"\x1b"},
-      {VK_F1, "", u""},
+      {'E', "\xC3\xA9", u"\u00E9"}, {'X', "\xF0\x9F\x98\x80", u"\U0001F600"},  // two units: not one character
+      {VK_BACK, "", u"\b"},         {VK_RETURN, "", u"\r"},
+      {VK_ESCAPE, "", u"\x1b"},     {VK_F1, "", u""},
       {'Z', "\xFF", u"\uFFFD"},
   };
   for (const Case& c : cases) {
@@ -423,8 +420,7 @@ TEST(DisplayTest, NoBackendMeansNoMonitorsAndNoWindow) {
   wc.lpfnWndProc = &RecordingProc;
   wc.lpszClassName = u"Nowhere";
   RegisterClassExW(&wc);
-  EXPECT_EQ(CreateWindowExW(0, u"Nowhere", u"x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
-            nullptr);
+  EXPECT_EQ(CreateWindowExW(0, u"Nowhere", u"x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
 }
 
 // An end signal becomes one close message for the window, through the queue like the close
@@ -450,7 +446,8 @@ TEST_F(QueueTest, EndSignalClosesTheWindowOnceAndASecondOneEndsTheProcess) {
 
 TEST_F(QueueTest, EndSignalIgnoredAtInstallationStaysIgnored) {
   ResetEndSignals();
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ASSERT_EQ(sigaction(SIGHUP, &ignore, &old), 0);

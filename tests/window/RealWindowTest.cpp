@@ -68,7 +68,8 @@ TEST(RealWindowTest, OpensAtTheRequestedSizeAndAClickArrivesInDesignCoordinates)
       GTEST_SKIP() << "video already started on another driver in this process (run the case on its own)";
     }
     ASSERT_TRUE(PumpUntil(window, [sdl] { return (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) != 0; }));
-    PumpUntil(window, [] { return false; }, 30);  // let the server map and place it
+    PumpUntil(
+        window, [] { return false; }, 30);  // let the server map and place it
     int w = 0, h = 0, x = 0, y = 0;
     SDL_GetWindowSize(sdl, &w, &h);
     EXPECT_EQ(w, 640);

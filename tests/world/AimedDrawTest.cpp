@@ -159,7 +159,7 @@ TEST_F(AimedDraw, ACastShowsItsEffectAndAnimationsWhereThePlayerAimed) {
       const Point at = screen.toDesign(aim);
       castSpell(3004, at.x, at.y);
       ASSERT_EQ(map->spriteEffects.size(), 1u);
-      map->spriteEffects[0]->update(0.2f);  // particles out, standing where they were made
+      map->spriteEffects[0]->update(0.2f);      // particles out, standing where they were made
       updateAnimations(map->animations, 0.8f);  // the two later animations have begun too
 
       const std::vector<drawtest::DrawCall> effect = Drawn(particles->GetAtlas(0)->GetTexture());

@@ -266,7 +266,8 @@ TEST_F(ContextMenu, LockedSpotLabel) {
 TEST_F(ContextMenu, PriceAndLabelColours) {
   auto menu = SpotMenu(512.0f, 384.0f);
   menu->phase = BrimContextMenu::kOpen;
-  for (BrimContextMenuItem* item : menu->items) item->priceText.setIcon(u'$', Image("coin" + std::to_string(item->value)));
+  for (BrimContextMenuItem* item : menu->items)
+    item->priceText.setIcon(u'$', Image("coin" + std::to_string(item->value)));
   struct Case {
     int32_t gold;
     uint32_t colour;
@@ -348,9 +349,9 @@ TEST_F(ContextMenu, TowerRangePreview) {
   menu.arrange();
   struct Case {
     const char* what;
-    int32_t hover;   // item value under the pointer, -1 none
-    float width;     // of the range picture
-    float circle;    // 0: no circles
+    int32_t hover;  // item value under the pointer, -1 none
+    float width;    // of the range picture
+    float circle;   // 0: no circles
   };
   const Case cases[] = {
       {"no hover: the current tier", -1, 300.0f, 150.0f},

@@ -89,12 +89,9 @@ TEST_F(Drawing, FramesByState) {
     float animTime;
     const char* frame;  // "" nothing drawn
   } cases[] = {
-      {1, UnitState::kWalking, 0.15f, "walk:1"},
-      {1, UnitState::kWalking, 5.0f, "walk:2"},
-      {1, UnitState::kDying, 0.0f, "death:0"},
-      {1, UnitState::kCasting, 0.25f, "special:2"},
-      {1, UnitState::kFading, 0.0f, "death:2"},
-      {1, static_cast<UnitState>(3), 0.0f, ""},  // a number no state has
+      {1, UnitState::kWalking, 0.15f, "walk:1"}, {1, UnitState::kWalking, 5.0f, "walk:2"},
+      {1, UnitState::kDying, 0.0f, "death:0"},   {1, UnitState::kCasting, 0.25f, "special:2"},
+      {1, UnitState::kFading, 0.0f, "death:2"},  {1, static_cast<UnitState>(3), 0.0f, ""},  // a number no state has
       {3, UnitState::kHeld, 0.1f, "walk:1"},
   };
   for (const Case& c : cases) {
@@ -219,9 +216,9 @@ TEST_F(Drawing, HealthBarCases) {
     float green;
     float alpha;
   } cases[] = {
-      {100, 2.5f, UnitState::kWalking, false, 0, 0},   {0, 2.5f, UnitState::kWalking, false, 0, 0},
-      {50, 2.5f, UnitState::kWalking, true, 0.5f, 1},  {50, 0.25f, UnitState::kWalking, true, 0.5f, 0.5f},
-      {50, 0.0f, UnitState::kWalking, false, 0, 0},    {50, 2.5f, UnitState::kDying, false, 0, 0},
+      {100, 2.5f, UnitState::kWalking, false, 0, 0},  {0, 2.5f, UnitState::kWalking, false, 0, 0},
+      {50, 2.5f, UnitState::kWalking, true, 0.5f, 1}, {50, 0.25f, UnitState::kWalking, true, 0.5f, 0.5f},
+      {50, 0.0f, UnitState::kWalking, false, 0, 0},   {50, 2.5f, UnitState::kDying, false, 0, 0},
       {-5, 2.5f, UnitState::kWalking, false, 0, 0},
   };
   for (const Case& c : cases) {

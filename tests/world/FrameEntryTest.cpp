@@ -29,8 +29,8 @@ TEST(BrimButtonFrame, HitInsideOnlyStrictly) {
     int state;
   };
   const Case cases[] = {
-      {50, 40, 1}, {11, 21, 1}, {109, 59, 1},  // inside
-      {10, 40, 0}, {110, 40, 0}, {50, 20, 0}, {50, 60, 0},  // on an edge
+      {50, 40, 1}, {11, 21, 1},  {109, 59, 1},               // inside
+      {10, 40, 0}, {110, 40, 0}, {50, 20, 0},  {50, 60, 0},  // on an edge
       {5, 40, 0},  {50, 70, 0},
   };
   for (const Case& c : cases) {

@@ -9,13 +9,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <tinyxml2.h>
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Render.h"
 #include "Core/Render/Texture.h"
@@ -45,7 +46,6 @@
 #include "platform/win32/CodePage.h"
 #include "scene/FrameManager.h"
 #include "support/TempDir.h"
-#include <tinyxml2.h>
 
 namespace {
 
@@ -380,7 +380,8 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
   const input::MousePoint onHint{620.0f, 220.0f};
   const input::MousePoint onItem{300.0f, 380.0f};  // below the spot's centre (300, 300)
   const Step steps[] = {
-      {"the wave hint outside play", [&] {
+      {"the wave hint outside play",
+       [&] {
          map->uiState = UiState::kPauseMenu;
          input->OnMouseDown(onHint, 1);
          input->OnMouseUp(onHint, 1);
@@ -391,7 +392,8 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
          EXPECT_EQ(map->waveHints->icons.size(), 1u);
          EXPECT_TRUE(sounds.empty());
        }},
-      {"the wave hint, 7.6 s early", [&] {
+      {"the wave hint, 7.6 s early",
+       [&] {
          input->OnMouseDown(onHint, 1);
          input->OnMouseUp(onHint, 1);
        },
@@ -403,7 +405,8 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
          EXPECT_EQ(map->floatingIcons->icons.back()->text, u"+ 15");
          EXPECT_EQ(sounds, std::vector<std::u16string>{u"simple"});
        }},
-      {"the menu opened on the spot as the release handler does, open after a frame", [&] {
+      {"the menu opened on the spot as the release handler does, open after a frame",
+       [&] {
          map->contextMenu = std::make_unique<BrimContextMenu>();
          menu = map->contextMenu.get();
          menu->openForLockedSpot(spot);
@@ -411,9 +414,13 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
        },
        [&] { EXPECT_EQ(menu->phase, BrimContextMenu::kOpen); }},
       {"a move over the item", [&] { input->OnMouseMove(onItem); }, [&] { EXPECT_EQ(menu->hoverValue, 1); }},
-      {"a move off it", [&] { input->OnMouseMove(input::MousePoint{700.0f, 600.0f}); },
+      {"a move off it",
+       [&] {
+         input->OnMouseMove(input::MousePoint{700.0f, 600.0f});
+       },
        [&] { EXPECT_EQ(menu->hoverValue, -1); }},
-      {"the locked spot's item with both prices at hand", [&] {
+      {"the locked spot's item with both prices at hand",
+       [&] {
          map->score->gold = 150;
          sounds.clear();
          input->OnMouseDown(onItem, 1);

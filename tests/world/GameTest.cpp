@@ -9,8 +9,8 @@
 #include "game/world/Game.h"
 #include "game/world/SoundTags.h"
 #include "platform/headless/RecordingDevice.h"
-#include "platform/win32/CodePage.h"
 #include "platform/headless/WindowTestDouble.h"
+#include "platform/win32/CodePage.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -41,8 +41,7 @@ TEST_F(Game, FullScreenChoiceIsKeptInTheProfile) {
   ::setenv("XDG_DATA_HOME", (data / "user").c_str(), 1);
   auto* first = new ::Game();
   ASSERT_EQ(first->InitPlatform(), CX_OK);
-  fs::path userFolder =
-      fs::path(win32::Utf16ToUtf8(first->GetAppDataFolder())) / "Tallmoor" / "HarborWatch2";
+  fs::path userFolder = fs::path(win32::Utf16ToUtf8(first->GetAppDataFolder())) / "Tallmoor" / "HarborWatch2";
   fs::remove_all(userFolder);
   std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(data.string())};
   first->SwapArguments(args);

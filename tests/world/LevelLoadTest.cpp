@@ -216,8 +216,7 @@ TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
       {"a coordinate that is not a number", "", [](LevelParts& p) { p.points += "<p id=\"3\" x=\"nan\" y=\"1\"/>"; }},
       {"an infinite anchor", "", [](LevelParts& p) { p.links = "<l sid=\"1\" eid=\"2\" anchor_x=\"inf\"/>"; }},
       {"a link to a missing point", "", [](LevelParts& p) { p.links += "<l sid=\"2\" eid=\"9\"/>"; }},
-      {"a wave from a missing point", "",
-       [](LevelParts& p) { p.waves = "<wave spawn=\"9\"><u id=\"1\"/></wave>"; }},
+      {"a wave from a missing point", "", [](LevelParts& p) { p.waves = "<wave spawn=\"9\"><u id=\"1\"/></wave>"; }},
       {"spawn -1 without a spawn point", "",
        [](LevelParts& p) {
          p.points = "<p id=\"1\" x=\"0\" y=\"0\"/><p id=\"2\" x=\"9\" y=\"0\"><param name=\"goal\" value=\"1\"/></p>";
@@ -225,7 +224,10 @@ TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
        }},
       {"an entry naming no record", "", [](LevelParts& p) { p.waves = "<wave spawn=\"1\"><u id=\"99\"/></wave>"; }},
       {"waves without a goal", "",
-       [](LevelParts& p) { p.points = "<p id=\"1\" x=\"0\" y=\"0\"><param name=\"spawn\" value=\"1\"/></p>"; p.links = ""; }},
+       [](LevelParts& p) {
+         p.points = "<p id=\"1\" x=\"0\" y=\"0\"><param name=\"spawn\" value=\"1\"/></p>";
+         p.links = "";
+       }},
       {"a goal no spawn can reach", "", [](LevelParts& p) { p.links = ""; }},
       {"a goal only a spawn without waves can reach", "",
        [](LevelParts& p) {
@@ -291,7 +293,7 @@ TEST_F(LevelLoad, NewTowersOrTheLevelBanner) {
   const Case cases[] = {
       {"0;0;10000,20000\n", UiState::kUnlockMessage, false},  // the unlock message pauses the level
       {"0;0;\r\n", UiState::kPlaying, true},                  // nothing new: the level's title
-      {"0;0;-1\n", UiState::kPlaying, false},                  // every record from here on: nothing shown
+      {"0;0;-1\n", UiState::kPlaying, false},                 // every record from here on: nothing shown
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);

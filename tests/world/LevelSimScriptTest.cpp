@@ -10,9 +10,10 @@ namespace {
 TEST(LevelSimScript, Reads) {
   levelsim::Script s;
   std::string why;
-  ASSERT_TRUE(levelsim::parseScript("# a comment\nlevel 1 2\nmode 2\nseed 9\nspeed 2\nlimit 60\n\n"
-                                    "at 0 build 3 10000  # the first tower\nat 1.5 cast 0 400 250\nat 1.5 speed 1\n",
-                                    s, why))
+  ASSERT_TRUE(
+      levelsim::parseScript("# a comment\nlevel 1 2\nmode 2\nseed 9\nspeed 2\nlimit 60\n\n"
+                            "at 0 build 3 10000  # the first tower\nat 1.5 cast 0 400 250\nat 1.5 speed 1\n",
+                            s, why))
       << why;
   EXPECT_EQ(s.episode, 1);
   EXPECT_EQ(s.level, 2);

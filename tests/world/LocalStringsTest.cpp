@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "support/DataRoot.h"
 #include "files/FileManager.h"
 #include "files/PackBuilder.h"
 #include "foundation/StringUtils.h"
 #include "game/world/LocalStrings.h"
+#include "support/DataRoot.h"
 
 namespace {
 

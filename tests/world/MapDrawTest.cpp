@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "PathFixture.h"
 #include "Core/Render/Graphics.h"
+#include "PathFixture.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUDSpellButton.h"
 #include "game/world/BrimEffects.h"
@@ -136,7 +136,7 @@ TEST_F(MapDraw, PathGlowWhileASpellIsAimed) {
   layer->SetTextureRegion(render.MakeTexture(1024, 768), 1024, 768, render::AtlasRect());
   names[layer->GetTexture()] = "paths";
   map.pathLayer.reset(layer);
-  EXPECT_EQ(Frame().front(), "#0");  // no spell chosen: no glow
+  EXPECT_EQ(Frame().front(), "#0");                         // no spell chosen: no glow
   const auto chosen = std::make_unique<HUDSpellButton>(0);  // TearDown clears the map's pointer
   map.selectedSpellButton = chosen.get();
   struct Case {
@@ -161,8 +161,8 @@ TEST_F(MapDraw, HintTexts) {
   strings->table[u"game_incoming"] = u"Incoming";
   strings->table[u"game_nextwave"] = u"Next ";
   map.waveHints->clear();
-  map.waveHints->addHint(100.0f, 300.0f);   // left half: text to its right
-  map.waveHints->addHint(900.0f, 300.0f);   // right half: text to its left
+  map.waveHints->addHint(100.0f, 300.0f);  // left half: text to its right
+  map.waveHints->addHint(900.0f, 300.0f);  // right half: text to its left
   map.waveHints->addHint(600.0f, 300.0f);
   map.waveHints->deadline = 7.0f;
   struct Case {

@@ -119,7 +119,7 @@ TEST_F(MapEffects, WaveHintsStayOnScreen) {
     bool hit;
   };
   const Hit hits[] = {
-      {1000.0f, 120.0f, true}, {976.0f, 120.0f, false}, {1024.0f, 120.0f, false},
+      {1000.0f, 120.0f, true},  {976.0f, 120.0f, false},  {1024.0f, 120.0f, false},
       {1000.0f, 100.0f, false}, {1000.0f, 148.0f, false}, {977.0f, 147.0f, true},
   };
   for (const Hit& h : hits) EXPECT_EQ(hints.hitTest(h.x, h.y), h.hit) << h.x << "," << h.y;
@@ -136,7 +136,8 @@ TEST_F(MapEffects, FloatingIconRisesAndFades) {
     float y;
     float alpha;
   };
-  const Step steps[] = {{0.25f, 296.25f, 1.0f}, {0.25f, 292.5f, 1.0f}, {0.125f, 290.625f, 0.5f}, {0.1249f, 288.7515f, 0.0004f}};
+  const Step steps[] = {
+      {0.25f, 296.25f, 1.0f}, {0.25f, 292.5f, 1.0f}, {0.125f, 290.625f, 0.5f}, {0.1249f, 288.7515f, 0.0004f}};
   for (const Step& s : steps) {
     icons.update(s.dt);
     ASSERT_EQ(icons.icons.size(), 1u);

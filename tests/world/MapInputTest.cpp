@@ -115,9 +115,7 @@ class MapInput : public worldtest::ServicesTest {
     return math::Point3(-1000.0f, -1000.0f, 0.0f);
   }
   void Press(const math::Point3& p) { map.onTouchDown(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y)); }
-  void DropMenu() {
-    map.contextMenu.reset();
-  }
+  void DropMenu() { map.contextMenu.reset(); }
   Strings Events() const { return BrimTutorial::Instance()->events; }
 
   render::Image freeImage;
@@ -299,10 +297,10 @@ TEST_F(MapInput, TheTowerMenuSellsStepsAndUpgrades) {
 
 TEST_F(MapInput, ReleasesOnSpotsAndTowersOpenCloseAndSwapTheMenu) {
   map.score->gold = 1000;
-  BrimFrameEntry* free1 = Spot(200.0f, 200.0f, 0, 0);      // "#1"
+  BrimFrameEntry* free1 = Spot(200.0f, 200.0f, 0, 0);     // "#1"
   BrimFrameEntry* locked2 = Spot(500.0f, 200.0f, 40, 2);  // "#2"
-  BrimFrameEntry* free3 = Spot(800.0f, 200.0f, 0, 0);      // "#3"
-  BrimFrameEntry* under = Spot(300.0f, 500.0f, 0, 0);      // "#4", a tower on it
+  BrimFrameEntry* free3 = Spot(800.0f, 200.0f, 0, 0);     // "#3"
+  BrimFrameEntry* under = Spot(300.0f, 500.0f, 0, 0);     // "#4", a tower on it
   BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), under);
   ASSERT_NE(tower, nullptr);
   struct Case {
@@ -313,7 +311,7 @@ TEST_F(MapInput, ReleasesOnSpotsAndTowersOpenCloseAndSwapTheMenu) {
     int32_t kind;              // of the menu after, -1 none
     const BrimFrameEntry* on;  // its spot (the tower's for a tower menu)
     int32_t phase;
-    bool finished;             // the release also reached the top window
+    bool finished;  // the release also reached the top window
   };
   const Case cases[] = {
       {"a free spot", -1, false, 230, 200, BrimContextMenu::kFreeSpot, free1, BrimContextMenu::kOpening, false},

@@ -10,10 +10,10 @@
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
 #include "WorldFixture.h"
-#include "platform/magic/Magic.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimModifiers.h"
 #include "game/world/SpriteAnimator.h"
+#include "platform/magic/Magic.h"
 #include "support/EffectsFile.h"
 #include "support/TestRender.h"
 
@@ -103,14 +103,16 @@ class Modifiers : public WorldTest {
 
   template <class T>
   static size_t Held(const BrimUnit* unit) {
-    return static_cast<size_t>(std::count_if(unit->modifiers.begin(), unit->modifiers.end(),
-                                             [](const BrimModifier* m) { return dynamic_cast<const T*>(m) != nullptr; }));
+    return static_cast<size_t>(std::count_if(unit->modifiers.begin(), unit->modifiers.end(), [](const BrimModifier* m) {
+      return dynamic_cast<const T*>(m) != nullptr;
+    }));
   }
 
   template <class T>
   size_t OnMap() const {
-    return static_cast<size_t>(std::count_if(map->modifiers.begin(), map->modifiers.end(),
-                                             [](const BrimModifier* m) { return dynamic_cast<const T*>(m) != nullptr; }));
+    return static_cast<size_t>(std::count_if(map->modifiers.begin(), map->modifiers.end(), [](const BrimModifier* m) {
+      return dynamic_cast<const T*>(m) != nullptr;
+    }));
   }
 
   // A frame of the world as the map runs it.
@@ -169,7 +171,7 @@ TEST_F(Modifiers, AcceptanceOnePerOwner) {
     BrimTower* owner;
     bool taken;
   } cases[] = {
-      {"first of tower a", a, true},   {"second of tower a", a, false}, {"tower b", b, true},
+      {"first of tower a", a, true},          {"second of tower a", a, false},          {"tower b", b, true},
       {"first without owner", nullptr, true}, {"second without owner", nullptr, false},
   };
   for (const Case& c : cases) {
@@ -259,7 +261,7 @@ TEST_F(Modifiers, TeleportTimeline) {
   BrimTower* tower = Build(120, 300, 50);
   BrimUnit* unit = Spawn(1);
   map->updateUnits(1.0f);  // some way along its route
-  unit->routeIndex = 1;  // as if on the second link
+  unit->routeIndex = 1;    // as if on the second link
   unit->progress = 0.5f;
   tower->target = unit;
   tower->fire();
@@ -352,8 +354,8 @@ TEST_F(Modifiers, HealingIsCappedAndNeedsFreedom) {
     const char* what;
     int healer;
     float patientHealth;
-    bool slowed;   // held by a hold spell area
-    bool held;     // held by a tower's hold
+    bool slowed;  // held by a hold spell area
+    bool held;    // held by a tower's hold
     float expected;
     UnitState healerState;
   } cases[] = {

@@ -33,9 +33,7 @@ TEST(ParamSet, ValuesAndTheirTextForms) {
   const Case cases[] = {
       {"radius_mult", 2.0f, "2"},  // the later one wins
       {"speed", 3.5f, "3.5"},      // any tag; the float's text, not the attribute's
-      {"word", 0.0f, "0"},
-      {"lead", 7.0f, "7"},
-      {"", 4.0f, "4"},  // no name: the empty name
+      {"word", 0.0f, "0"},        {"lead", 7.0f, "7"}, {"", 4.0f, "4"},  // no name: the empty name
       {"novalue", 0.0f, "0"},
   };
   for (const Case& c : cases) {
@@ -77,7 +75,7 @@ TEST(FeatureConfig, SwitchesReadAsBooleans) {
   };
   const Case cases[] = {
       {"spell_recharge", "is_active", true},
-      {"reset_premium_points", "is_active", false},  // "yes" is no boolean text
+      {"reset_premium_points", "is_active", false},      // "yes" is no boolean text
       {"low_premium_points_dialog", "is_active", true},  // only the first of a name counts
       {"low_premium_points_dialog", "other", false},
       {"spell_recharge", "missing", false},
@@ -86,8 +84,7 @@ TEST(FeatureConfig, SwitchesReadAsBooleans) {
       {"unknown", "is_active", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(config->isFeatureEnabled(c.feature, c.attribute), c.enabled)
-        << c.feature << "/" << c.attribute;
+    EXPECT_EQ(config->isFeatureEnabled(c.feature, c.attribute), c.enabled) << c.feature << "/" << c.attribute;
   }
   // Read once per run: a changed file takes effect at the next start.
   root.Write("brim/config.xml", "<config/>");
@@ -98,7 +95,7 @@ TEST(FeatureConfig, SwitchesReadAsBooleans) {
 TEST(FeatureConfig, BadFilesTurnEverySwitchOff) {
   imagetest::DataRoot root;
   const char* files[] = {
-      nullptr,  // missing
+      nullptr,                                                                // missing
       "<config><features><feature name=\"spell_recharge\" is_active=\"1\">",  // malformed
       "<settings><features><feature name=\"spell_recharge\" is_active=\"1\"/></features></settings>",
       "<config><feature name=\"spell_recharge\" is_active=\"1\"/></config>",  // no "features"

@@ -17,13 +17,13 @@ inline void loadNetwork(BrimMap& map, const std::string& xml) {
 }
 
 inline std::string point(int id, float x, float y, const char* params = "") {
-  return "<point id=\"" + std::to_string(id) + "\" x=\"" + std::to_string(x) + "\" y=\"" +
-         std::to_string(y) + "\">" + params + "</point>";
+  return "<point id=\"" + std::to_string(id) + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\">" +
+         params + "</point>";
 }
 
 inline std::string link(int sid, int eid, float ax, float ay) {
-  return "<link sid=\"" + std::to_string(sid) + "\" eid=\"" + std::to_string(eid) +
-         "\" anchor_x=\"" + std::to_string(ax) + "\" anchor_y=\"" + std::to_string(ay) + "\"/>";
+  return "<link sid=\"" + std::to_string(sid) + "\" eid=\"" + std::to_string(eid) + "\" anchor_x=\"" +
+         std::to_string(ax) + "\" anchor_y=\"" + std::to_string(ay) + "\"/>";
 }
 
 inline std::string network(const std::string& points, const std::string& links) {

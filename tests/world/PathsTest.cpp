@@ -21,8 +21,7 @@ std::vector<BrimTrajectorySample> trajectory(const BrimCurve& c, float offset) {
 
 TEST(PathNetwork, CurveNumbers) {
   BrimMap map;
-  loadNetwork(map, network(point(1, 0, 0) + point(2, 100, 0) + point(3, 10, 0),
-                           link(1, 2, 50, 0) + link(1, 3, 5, 0)));
+  loadNetwork(map, network(point(1, 0, 0) + point(2, 100, 0) + point(3, 10, 0), link(1, 2, 50, 0) + link(1, 3, 5, 0)));
   struct Case {
     const char* what;
     std::function<float()> value;
@@ -30,18 +29,13 @@ TEST(PathNetwork, CurveNumbers) {
     float tolerance;
   };
   const Case cases[] = {
-      {"offset length of the straight link", [] { return offsetCurveLength(kStraight, 0.0f); },
-       100.0f, 0.05f},
-      {"samples of its trajectory", [] { return float(trajectory(kStraight, 0.0f).size()); },
-       20.0f, 0.0f},
-      {"last sample near x 95", [] { return trajectory(kStraight, 0.0f).back().x; }, 95.0f,
-       0.2f},
-      {"first sample at the start", [] { return trajectory(kStraight, 0.0f).front().x; }, 0.0f,
-       0.0f},
+      {"offset length of the straight link", [] { return offsetCurveLength(kStraight, 0.0f); }, 100.0f, 0.05f},
+      {"samples of its trajectory", [] { return float(trajectory(kStraight, 0.0f).size()); }, 20.0f, 0.0f},
+      {"last sample near x 95", [] { return trajectory(kStraight, 0.0f).back().x; }, 95.0f, 0.2f},
+      {"first sample at the start", [] { return trajectory(kStraight, 0.0f).front().x; }, 0.0f, 0.0f},
       {"normal x of a +x link", [] { return curveNormal(kStraight, 0.5f).x; }, 0.0f, 1e-6f},
       {"normal y of a +x link", [] { return curveNormal(kStraight, 0.5f).y; }, 1.0f, 1e-6f},
-      {"positive offset moves to +y", [] { return offsetCurvePoint(kStraight, 0.5f, 10).y; },
-       10.0f, 1e-4f},
+      {"positive offset moves to +y", [] { return offsetCurvePoint(kStraight, 0.5f, 10).y; }, 10.0f, 1e-4f},
       {"backward normal near the end keeps its side",
        [] {
          const BrimVec2 a = curveNormal(kBent, 0.995f);
@@ -49,16 +43,11 @@ TEST(PathNetwork, CurveNumbers) {
          return a.x * b.x + a.y * b.y;
        },
        1.0f, 0.01f},
-      {"link length without its last tenth", [&] { return map.linkLength(map.links[0]); }, 90.0f,
-       1e-3f},
-      {"link normal of a +x link", [&] { return map.linkNormalAt(map.links[0], 1.0f).y; }, 1.0f,
-       1e-6f},
-      {"advance on a link by 25 px", [&] { return map.advanceOnLink(map.links[0], 0, 25, 0); },
-       0.25f, 0.0011f},
-      {"advance past the end stops at 1", [&] { return map.advanceOnLink(map.links[0], 0.9f, 50, 0); },
-       1.0f, 0.0f},
-      {"dots of a 100 px and a 10 px link", [&] { return float(map.pathDotPositions().size()); },
-       5.0f, 0.0f},
+      {"link length without its last tenth", [&] { return map.linkLength(map.links[0]); }, 90.0f, 1e-3f},
+      {"link normal of a +x link", [&] { return map.linkNormalAt(map.links[0], 1.0f).y; }, 1.0f, 1e-6f},
+      {"advance on a link by 25 px", [&] { return map.advanceOnLink(map.links[0], 0, 25, 0); }, 0.25f, 0.0011f},
+      {"advance past the end stops at 1", [&] { return map.advanceOnLink(map.links[0], 0.9f, 50, 0); }, 1.0f, 0.0f},
+      {"dots of a 100 px and a 10 px link", [&] { return float(map.pathDotPositions().size()); }, 5.0f, 0.0f},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(c.value(), c.expected, c.tolerance) << c.what;
@@ -72,8 +61,7 @@ TEST(PathNetwork, CurveNumbers) {
 
 TEST(PathNetwork, LookupsTakeTheFirstMatch) {
   BrimMap map;
-  loadNetwork(map, network(point(1, 0, 0, kSpawn) + point(2, 50, 0, kGoal) +
-                               point(3, 90, 0, kGoal) + point(2, 70, 70),
+  loadNetwork(map, network(point(1, 0, 0, kSpawn) + point(2, 50, 0, kGoal) + point(3, 90, 0, kGoal) + point(2, 70, 70),
                            link(1, 2, 25, 0) + link(2, 1, 0, 0)));
   EXPECT_EQ(map.findPoint(2), map.points[1]);
   EXPECT_EQ(map.findPoint(9), nullptr);

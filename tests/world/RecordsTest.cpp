@@ -76,8 +76,7 @@ TEST(Records, SheetCases) {
          EXPECT_EQ(db.findProto(1)->cost, 50.0f);
          EXPECT_EQ(db.findProto(2)->cost, 0.0f);
        }},
-      {"an empty line of a CR LF sheet is no row",
-       "id;parent\r\n\r\n4;-1\r\n \r\n",
+      {"an empty line of a CR LF sheet is no row", "id;parent\r\n\r\n4;-1\r\n \r\n",
        [](const ProtoDatabase& db) { EXPECT_EQ(topLevelIds(db), (Ids{4})); }},
       {"leading numbers, flags and texts",
        "id;levelid;dropChance;splash;dot;hold;stun;debufftower;onHit;psd\n"
@@ -123,8 +122,7 @@ TEST(Records, SheetsLoadUnitsTowersAmmoAndReload) {
 
 TEST(Records, UpgradedCopiesArePrivate) {
   BrimMap map;
-  map.protoDatabase =
-      databaseOf("id;parent;strength;dropChance;addons;psd\n5;-1;3;4;dot/air;units/none\n6;5;2\n");
+  map.protoDatabase = databaseOf("id;parent;strength;dropChance;addons;psd\n5;-1;3;4;dot/air;units/none\n6;5;2\n");
   Game::setMap(&map);
   std::unique_ptr<UnitProto> copy(createUpgradedProto(5));
   ASSERT_NE(copy, nullptr);

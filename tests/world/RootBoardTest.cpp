@@ -70,21 +70,25 @@ TEST_F(RootBoard, PointerRouting) {
     Journal expected;
   };
   const Case cases[] = {
-      {"left press", false, [](GameWindow& b) { b.OnPress(P(10.7f, 20.2f, 0), 1); },
+      {"left press",
+       false,
+       [](GameWindow& b) { b.OnPress(P(10.7f, 20.2f, 0), 1); },
        {"map move 10,20", "map down 10,20"}},
       {"right press ignored", false, [](GameWindow& b) { b.OnPress(P(10, 20, 0), 2); }, {}},
-      {"right release delivered", false, [](GameWindow& b) { b.OnRelease(P(10, 20, 0), 2); },
+      {"right release delivered",
+       false,
+       [](GameWindow& b) { b.OnRelease(P(10, 20, 0), 2); },
        {"map up 10,20", "map move -1,-1"}},
       {"move", false, [](GameWindow& b) { b.OnMove(P(5, 6, 0)); }, {"map move 5,6"}},
       {"drag", false, [](GameWindow& b) { b.OnDrag(P(5, 6, 0)); }, {"map move 5,6"}},
-      {"press under the confirmation", true, [](GameWindow& b) { b.OnPress(P(3.9f, 4, 0), 1); },
+      {"press under the confirmation",
+       true,
+       [](GameWindow& b) { b.OnPress(P(3.9f, 4, 0), 1); },
        {"confirm down 3,4", "confirm move 3,4"}},
       {"right press under the confirmation", true, [](GameWindow& b) { b.OnPress(P(3, 4, 0), 3); }, {}},
-      {"release under the confirmation", true, [](GameWindow& b) { b.OnRelease(P(3, 4, 0), 1); },
-       {"confirm up 3,4"}},
+      {"release under the confirmation", true, [](GameWindow& b) { b.OnRelease(P(3, 4, 0), 1); }, {"confirm up 3,4"}},
       {"move under the confirmation", true, [](GameWindow& b) { b.OnMove(P(3, 4, 0)); }, {"confirm move 3,4"}},
-      {"drag moves both", true, [](GameWindow& b) { b.OnDrag(P(3, 4, 0)); },
-       {"map move 3,4", "confirm move 3,4"}},
+      {"drag moves both", true, [](GameWindow& b) { b.OnDrag(P(3, 4, 0)); }, {"map move 3,4", "confirm move 3,4"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -22,8 +22,7 @@ using Route = std::vector<int32_t>;
 TEST(Routes, ShortestRouteAndItsTieBreaks) {
   // Two equally short ways from 1 to 4: through 2 (above) or 3 (below). The link list
   // names 3 first; the point list decides.
-  const std::string diamondLinks = link(1, 3, 5, -5) + link(1, 2, 5, 5) + link(2, 4, 15, 5) +
-                                   link(3, 4, 15, -5);
+  const std::string diamondLinks = link(1, 3, 5, -5) + link(1, 2, 5, 5) + link(2, 4, 15, 5) + link(3, 4, 15, -5);
   struct Case {
     const char* what;
     std::string level;
@@ -33,24 +32,32 @@ TEST(Routes, ShortestRouteAndItsTieBreaks) {
   };
   const Case cases[] = {
       {"tie through the earlier point",
-       network(point(1, 0, 0) + point(2, 10, 10) + point(3, 10, -10) + point(4, 20, 0),
-               diamondLinks),
-       1, 4, {1, 2, 4}},
+       network(point(1, 0, 0) + point(2, 10, 10) + point(3, 10, -10) + point(4, 20, 0), diamondLinks),
+       1,
+       4,
+       {1, 2, 4}},
       {"tie, the other point first",
-       network(point(1, 0, 0) + point(3, 10, -10) + point(2, 10, 10) + point(4, 20, 0),
-               diamondLinks),
-       1, 4, {1, 3, 4}},
+       network(point(1, 0, 0) + point(3, 10, -10) + point(2, 10, 10) + point(4, 20, 0), diamondLinks),
+       1,
+       4,
+       {1, 3, 4}},
       // The bent link 1-3 reaches far out but weighs its straight 30 px.
       {"a bent anchor still weighs the chord",
        network(point(1, 0, 0) + point(2, 15, 20) + point(3, 30, 0),
                link(1, 2, 0, 0) + link(2, 3, 0, 0) + link(1, 3, 15, 900)),
-       1, 3, {1, 3}},
-      {"links are walked against their direction", network(point(1, 0, 0) + point(2, 9, 0),
-                                                           link(2, 1, 0, 0)),
-       1, 2, {1, 2}},
-      {"unreachable destination", network(point(1, 0, 0) + point(2, 9, 0) + point(3, 5, 5),
-                                          link(1, 3, 0, 0)),
-       1, 2, {}},
+       1,
+       3,
+       {1, 3}},
+      {"links are walked against their direction",
+       network(point(1, 0, 0) + point(2, 9, 0), link(2, 1, 0, 0)),
+       1,
+       2,
+       {1, 2}},
+      {"unreachable destination",
+       network(point(1, 0, 0) + point(2, 9, 0) + point(3, 5, 5), link(1, 3, 0, 0)),
+       1,
+       2,
+       {}},
       {"the start itself", network(point(1, 0, 0) + point(2, 9, 0), link(1, 2, 0, 0)), 1, 1, {1}},
   };
   for (const Case& c : cases) {
@@ -75,8 +82,8 @@ TEST(Routes, ShortestRouteAndItsTieBreaks) {
 
 TEST(Routes, LaneKeys) {
   const std::pair<float, int32_t> cases[] = {
-      {-65.0f, 0}, {-66.0f, 0}, {-70.0f, 1}, {-60.0f, -1}, {0.0f, -20}, {-130.0f, 20},
-      {1e30f, INT32_MIN}, {-1e30f, INT32_MAX},
+      {-65.0f, 0}, {-66.0f, 0},   {-70.0f, 1},        {-60.0f, -1},
+      {0.0f, -20}, {-130.0f, 20}, {1e30f, INT32_MIN}, {-1e30f, INT32_MAX},
   };
   for (const auto& [y, key] : cases) EXPECT_EQ(laneKey(y), key) << "y " << y;
 }
@@ -117,8 +124,7 @@ class RouteCache : public ::testing::Test {
   void SetUp() override {
     root_.Enter();
     // Spawn 1 -> 2 -> goal 3, and a spur 2 -> 4 that no route walks.
-    loadNetwork(map_, network(point(1, 0, 0, kSpawn) + point(2, 100, 0) +
-                                  point(3, 200, 50, kGoal) + point(4, 100, 100),
+    loadNetwork(map_, network(point(1, 0, 0, kSpawn) + point(2, 100, 0) + point(3, 200, 50, kGoal) + point(4, 100, 100),
                               link(1, 2, 50, -20) + link(2, 3, 150, 0) + link(2, 4, 100, 50)));
     map_.episode = 0;
     map_.level = 2;

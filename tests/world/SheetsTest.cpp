@@ -44,8 +44,8 @@ TEST_F(Sheets, QueriesAndTotalsOverTheSetupFile) {
              "id;normal;hardcore;stars;flag;x\n"
              "0;5;2;0;1\n"
              "1;4;0;10;0\n"
-             "1;6;3;12;0\n"  // a later row replaces the earlier one
-             "2;0;9;0;0\n"   // no normal levels: not counted
+             "1;6;3;12;0\n"   // a later row replaces the earlier one
+             "2;0;9;0;0\n"    // no normal levels: not counted
              "4;7;7;0;0\n");  // after the gap at 3: not counted
   map.sellFactor = 0.9f;
   map.loadSheets();

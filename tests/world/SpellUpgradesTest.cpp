@@ -21,9 +21,9 @@ class SpellUpgrades : public worldtest::ServicesTest {
     StartUpgradedLevel();
     map.bullets = std::make_unique<BrimBulletManager>();
     map.unlockTable = std::make_unique<BrimUnlockTable>("0;0;3000\n");
-    map.protoDatabase = worldtest::recordsOf(
-        "id;parent;health;speed\n1;-1;100;100\n", "",
-        "id;r;strength;speed;splash;firesplash;onAmmo\n3000;100;20;4;1;1;spell_fx\n");
+    map.protoDatabase =
+        worldtest::recordsOf("id;parent;health;speed\n1;-1;100;100\n", "",
+                             "id;r;strength;speed;splash;firesplash;onAmmo\n3000;100;20;4;1;1;spell_fx\n");
     map.upgradeCatalogue->loadFromText(R"(<upgrades><upgrade id="7" section="2"><targets><target id="3000"/></targets>
       <steps><step cost_r="1"><attributes><p name="strength" value="50"/><p name="speed" value="50"/>
       </attributes></step></steps></upgrade></upgrades>)");

@@ -25,7 +25,10 @@ TEST(SpellSheetText, Rows) {
   } cases[] = {
       {"header skipped, fields trimmed", "#;id;a;b;button;gems\nfire; 3000 ;a;b;\t0;5\n", {{3000, 0, 5}}},
       {"a longer key is a row", "#x;7;a;b;1;2\n", {{7, 1, 2}}},
-      {"byte-order mark, CRLF, empty lines", "\xEF\xBB\xBF" "a;1;p;q;2;3\r\n\r\n\nb;4;p;q;5;6\r\n", {{1, 2, 3}, {4, 5, 6}}},
+      {"byte-order mark, CRLF, empty lines",
+       "\xEF\xBB\xBF"
+       "a;1;p;q;2;3\r\n\r\n\nb;4;p;q;5;6\r\n",
+       {{1, 2, 3}, {4, 5, 6}}},
       {"blank lines are no rows", "a;1;p;q;2;3\n   \n\t \r\nb;4;p;q;5;6\n", {{1, 2, 3}, {4, 5, 6}}},
       {"a short line keeps the ids before it", "a;1;p;q;2;3\nb\nc;9;p\n", {{1, 2, 3}, {1, 2, 0}, {9, 2, 0}}},
       {"an empty field reads 0", "a;1;p;q;2;3\nb;;p;q;;\n", {{1, 2, 3}, {0, 0, 0}}},
@@ -82,7 +85,7 @@ class Spells : public worldtest::WorldTest {
 };
 
 TEST_F(Spells, StrikesEachUnitOnce) {
-  BrimUnit* inside = Unit(1, 30, 40);    // 50 px: on the edge of the circle
+  BrimUnit* inside = Unit(1, 30, 40);  // 50 px: on the edge of the circle
   BrimUnit* outside = Unit(1, 51, 0);
   BrimUnit* later = Unit(1, 300, 0);
   BrimSpell* spell = Cast(3000);
@@ -161,8 +164,8 @@ TEST_F(Spells, AreasAndTheBoostJoinTheMap) {
     int id;
     std::vector<std::string> kinds;  // in the map's list, in casting order
   } cases[] = {
-      {3005, {"fire"}}, {3006, {"hold"}}, {3007, {"dot"}}, {3008, {"boost"}},
-      {3009, {"fire", "hold", "dot", "boost"}}, {3000, {}},
+      {3005, {"fire"}}, {3006, {"hold"}}, {3007, {"dot"}}, {3008, {"boost"}}, {3009, {"fire", "hold", "dot", "boost"}},
+      {3000, {}},
   };
   for (const Case& c : cases) {
     Cast(c.id, 200, 300);

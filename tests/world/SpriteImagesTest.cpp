@@ -5,9 +5,9 @@
 #include <fstream>
 #include <memory>
 
-#include "GameProcessFixture.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Texture.h"
+#include "GameProcessFixture.h"
 #include "ddswriter/DdsWriter.h"
 #include "files/FileManager.h"
 #include "files/ImageContainer.h"
@@ -15,8 +15,8 @@
 #include "game/world/Game.h"
 #include "game/world/SpriteSet.h"
 #include "platform/headless/RecordingDevice.h"
-#include "platform/win32/CodePage.h"
 #include "platform/headless/WindowTestDouble.h"
+#include "platform/win32/CodePage.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -27,8 +27,8 @@ std::string Layers(const std::vector<LayerDef>& layers) {
   int index = 0;
   for (const LayerDef& l : layers) {
     xml += "<Layer name=\"" + l.name + "\" x=\"" + std::to_string(l.x) + "\" y=\"" + std::to_string(l.y) +
-           "\" width=\"" + std::to_string(l.w) + "\" height=\"" + std::to_string(l.h) +
-           "\" opacity=\"255\" ind=\"" + std::to_string(index++) + "\"/>\n";
+           "\" width=\"" + std::to_string(l.w) + "\" height=\"" + std::to_string(l.h) + "\" opacity=\"255\" ind=\"" +
+           std::to_string(index++) + "\"/>\n";
   }
   return xml + "</Layers>\n";
 }
@@ -68,7 +68,7 @@ TEST(BrimResources, RecordsShareSetsByPsdOrImage) {
   EXPECT_NE(b, a);
   EXPECT_NE(c, b);
   const Case cases[] = {
-      {"<unit psd=\"units/a\" img=\"other.png\"/>", a},  // same psd
+      {"<unit psd=\"units/a\" img=\"other.png\"/>", a},   // same psd
       {"<unit psd=\"units/z\" img=\"pics/x.png\"/>", b},  // other psd, same img
       {"<unit psd=\"units/c\" img=\"\"/>", c},
   };

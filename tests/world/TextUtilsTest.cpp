@@ -14,9 +14,7 @@ TEST(StripChar, DropsEveryOccurrence) {
     char c;
     std::string out;
   } cases[] = {
-      {" a ; b c ;", ' ', "a;bc;"},
-      {"", ' ', ""},
-      {"   ", ' ', ""},
+      {" a ; b c ;", ' ', "a;bc;"}, {"", ' ', ""}, {"   ", ' ', ""},
       {"a\tb", ' ', "a\tb"},  // only the given character goes
       {"x;y;;z", ';', "xyz"},
   };
@@ -34,10 +32,8 @@ TEST(ReadFileToString, BytesAsTheyAreUpToTheFirstZero) {
     std::u16string path;
     std::string bytes;
   } cases[] = {
-      {u"plain.txt", "a\r\nb"},
-      {u"bom.txt", "\xEF\xBB\xBFxml"},  // the byte-order mark stays
-      {u"zero.bin", "ab"},
-      {u"empty.txt", ""},
+      {u"plain.txt", "a\r\nb"}, {u"bom.txt", "\xEF\xBB\xBFxml"},  // the byte-order mark stays
+      {u"zero.bin", "ab"},      {u"empty.txt", ""},
       {u"missing.txt", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(readFileToString(c.path), c.bytes);

@@ -44,9 +44,9 @@ TEST_F(TowerUpgrades, TheBoughtStepJoinsTheBoostEveryFrame) {
   map.progress->setUpgradeLevel(1, 0);
   map.progress->setUpgradeLevel(2, 0);  // names another record, not allowed here
   for (int frame = 0; frame < 3; ++frame) map.updateTowers(1.0f / 60.0f);
-  EXPECT_FLOAT_EQ(tower->boost->r, 10.0f);         // rebuilt each frame, not piled up
-  EXPECT_FLOAT_EQ(tower->boost->strength, 3.0f);   // 2.5 rounded up
-  EXPECT_FLOAT_EQ(tower->boost->cooldown, 0.4f);   // fires every 1.6 s, as the shop says
+  EXPECT_FLOAT_EQ(tower->boost->r, 10.0f);        // rebuilt each frame, not piled up
+  EXPECT_FLOAT_EQ(tower->boost->strength, 3.0f);  // 2.5 rounded up
+  EXPECT_FLOAT_EQ(tower->boost->cooldown, 0.4f);  // fires every 1.6 s, as the shop says
   EXPECT_FLOAT_EQ(tower->getRange(), 55.0f);
   EXPECT_EQ(tower->boost->speed, 0.0f);
   EXPECT_FLOAT_EQ(tower->boost->cost, 7.5f);

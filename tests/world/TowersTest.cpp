@@ -74,8 +74,12 @@ TEST_F(Towers, CandidatesAndTargets) {
   } cases[] = {
       {"on the range edge is out", 100, {{1, 100, 0, 100}}, false, true, -1},
       {"just inside", 100, {{1, 99.9f, 0, 100}}, false, true, 0},
-      {"dying and fading are not candidates", 100,
-       {{1, 10, 0, 100, UnitState::kDying}, {1, 10, 0, 100, UnitState::kFading}}, false, true, -1},
+      {"dying and fading are not candidates",
+       100,
+       {{1, 10, 0, 100, UnitState::kDying}, {1, 10, 0, 100, UnitState::kFading}},
+       false,
+       true,
+       -1},
       {"ground tower skips flyers", 100, {{2, 10, 0, 1}, {1, 50, 0, 100}}, false, true, 1},
       {"air tower keeps to the flyers", 200, {{1, 10, 0, 1}, {2, 80, 0, 90}, {2, 60, 0, 50}}, false, true, 2},
       {"equal lowest health: the nearer", 100, {{1, 60, 0, 50}, {1, 30, 0, 50}, {1, 10, 0, 80}}, false, true, 1},
@@ -159,9 +163,9 @@ TEST_F(Towers, TheWholePassFindsBlockersAndDebuffersAsEachTowerAloneDoes) {
   BrimTower* nearDebuffer = Build(100, 600, 0);
   BrimTower* alone = Build(100, 300, 600);
   Unit(1, 0, 40);
-  BrimUnit* blocker = Unit(6, 50, 0);      // at half its r: inclusive
-  Unit(7, 600, 100);                       // at its r
-  BrimUnit* held = Unit(6, 300, 590);      // held in place: blocks nothing
+  BrimUnit* blocker = Unit(6, 50, 0);  // at half its r: inclusive
+  Unit(7, 600, 100);                   // at its r
+  BrimUnit* held = Unit(6, 300, 590);  // held in place: blocks nothing
   held->slow = 100.0f;
   map->updateTowers(0.1f);
   ASSERT_NE(nearBlocker->disableMark, nullptr);
@@ -268,7 +272,7 @@ TEST_F(Towers, UpgradeTexts) {
       "towerUpgradeInfoRange;R%+d%%\ntowerUpgradeInfoDamage;D%d\ntowerUpgradeInfoRof;F%+d%%\ntowerUpgradeInfoIncome;I%d\n");
   BrimTower* tower = Build(100);
   map->score->gold = 200;
-  tower->upgrade(7, 10.0f);  // no such tier
+  tower->upgrade(7, 10.0f);   // no such tier
   tower->upgrade(1, 200.5f);  // too dear
   EXPECT_EQ(tower->chosenTier, 0);
   EXPECT_TRUE(BrimTutorial::Instance()->events.empty());  // failed upgrades tell the tutorial nothing
@@ -373,7 +377,7 @@ TEST_F(Towers, StraightShotAreaIsInclusive) {
   map->bullets->update(10.0f);  // a long frame still hits its aim point
   EXPECT_TRUE(map->bullets->bullets.empty());
   EXPECT_EQ(aimed->health, 90.0f);
-  EXPECT_EQ(edge->health, 100.0f);  // at the area's rim the fall-off leaves nothing
+  EXPECT_EQ(edge->health, 100.0f);       // at the area's rim the fall-off leaves nothing
   EXPECT_EQ(edge->healthBarTime, 2.5f);  // but it was hit
   EXPECT_FLOAT_EQ(inside->health, 94.0f);
   EXPECT_EQ(out->health, 100.0f);

@@ -82,7 +82,8 @@ TEST_F(UnitDebug, FiguresAndEdgesOnlyWithTheRangeDisplay) {
     for (const drawtest::DrawCall& d : render.draws) {
       if (d.type != render::PT_LINELIST) continue;  // maybe batched
       for (size_t i = 0; i + 1 < d.vertices.size(); i += 2)
-        out.push_back({d.vertices[i].x + 0.5f, d.vertices[i].y + 0.5f, d.vertices[i + 1].x + 0.5f, d.vertices[i + 1].y + 0.5f});
+        out.push_back(
+            {d.vertices[i].x + 0.5f, d.vertices[i].y + 0.5f, d.vertices[i + 1].x + 0.5f, d.vertices[i + 1].y + 0.5f});
     }
     return out;
   };

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "RecordSheet.h"
 #include "PathFixture.h"
+#include "RecordSheet.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimEffects.h"
@@ -122,11 +122,11 @@ TEST_F(Units, TierSelection) {
     int upgrade;
     int record;
   } cases[] = {
-      {1, 1, 1},   // upgrade 1: the base
-      {1, 0, 3},   // no upgrade: the last tier
-      {1, 3, 2},   // upgrade 3: levelid 2
-      {1, 4, 3},   // levelid 3
-      {12, 0, 12}, // a base without tiers stands for every tier
+      {1, 1, 1},    // upgrade 1: the base
+      {1, 0, 3},    // no upgrade: the last tier
+      {1, 3, 2},    // upgrade 3: levelid 2
+      {1, 4, 3},    // levelid 3
+      {12, 0, 12},  // a base without tiers stands for every tier
       {12, 5, 12},
   };
   for (const Case& c : cases) {

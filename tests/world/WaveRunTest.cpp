@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "RecordSheet.h"
 #include "PathFixture.h"
+#include "RecordSheet.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimLevelScore.h"
@@ -37,8 +37,7 @@ class WaveRun : public ::testing::Test {
     map->waves = std::make_unique<BrimWaveManager>();
     map->waveHints = std::make_unique<BrimWaveHints>();
     map->score = std::make_unique<BrimLevelScore>();
-    map->protoDatabase =
-        databaseOf("id;parent;health;straight;levelid\n1;-1;100;0;0\n2;1;150;0;1\n5;-1;40;1;0\n");
+    map->protoDatabase = databaseOf("id;parent;health;straight;levelid\n1;-1;100;0;0\n2;1;150;0;1\n5;-1;40;1;0\n");
     map->uiState = UiState::kPlaying;
     loadNetwork(*map, kNetwork);
   }
@@ -146,26 +145,26 @@ TEST_F(WaveRun, ScriptedTable) {
   const std::string abc = ab + ",wave_1_spawned_0,wave_vanish_3";
   const Case cases[] = {
       {"no waves: the first update wins", "<waves/>", 0.25f, "u", 0, 0, 0, 0, true, 0, ""},
-      {"A and B start together, a hint at each spawn", "<waves>" + A + B + C + "</waves>", 0.25f, "u7", 0, 0, 0, 0, false, 2,
-       first3 + "," + first3},
+      {"A and B start together, a hint at each spawn", "<waves>" + A + B + C + "</waves>", 0.25f, "u7", 0, 0, 0, 0,
+       false, 2, first3 + "," + first3},
       {"linked waves out of one spawn point share its one countdown",
        "<waves>" + A + "<wave linked=\"0\" spawn=\"1\" timeout=\"2\"><u id=\"1\"/></wave>" +
            "<wave linked=\"0\" spawn=\"-1\" timeout=\"2\"><u id=\"1\"/></wave>" + B + "</waves>",
        0.25f, "u", 0, 0, 0, 0, false, 2, "*"},
-      {"at their timeout the hints go and both release", "<waves>" + A + B + C + "</waves>", 0.25f, "u9", 2, 0, 0, 0, false,
-       0, "*"},
+      {"at their timeout the hints go and both release", "<waves>" + A + B + C + "</waves>", 0.25f, "u9", 2, 0, 0, 0,
+       false, 0, "*"},
       {"A and B done, then B skipped and C started", "<waves>" + A + B + C + "</waves>", 0.25f, "u9 K u u u", 1, 2, 1,
        0, false, 0, ab},
-      {"C done, then the level is won", "<waves>" + A + B + C + "</waves>", 0.25f, "u9 K u u u K u u", 0, 3, 2, 0, true, 0,
-       abc},
+      {"C done, then the level is won", "<waves>" + A + B + C + "</waves>", 0.25f, "u9 K u u u K u u", 0, 3, 2, 0, true,
+       0, abc},
       {"x 90 at scale 0.5 after timeout 5: not yet at 5.5 s",
        "<waves><wave spawn=\"1\" timeout=\"5\" scale=\"0.5\"><u id=\"1\" x=\"90\"/></wave></waves>", 0.5f, "u12", 0, 0,
        0, 0, false, 0, "*"},
       {"... released at 6 s",
        "<waves><wave spawn=\"1\" timeout=\"5\" scale=\"0.5\"><u id=\"1\" x=\"90\"/></wave></waves>", 0.5f, "u13", 1, 0,
        0, 0, false, 0, "*"},
-      {"a delay of 2.7: not yet at 1.5 s", "<waves timeout=\"2.7\"><wave spawn=\"1\"><u id=\"1\"/></wave></waves>", 0.5f,
-       "u4", 0, 0, 0, 0, false, 0, "*"},
+      {"a delay of 2.7: not yet at 1.5 s", "<waves timeout=\"2.7\"><wave spawn=\"1\"><u id=\"1\"/></wave></waves>",
+       0.5f, "u4", 0, 0, 0, 0, false, 0, "*"},
       {"... released at 2 s", "<waves timeout=\"2.7\"><wave spawn=\"1\"><u id=\"1\"/></wave></waves>", 0.5f, "u5", 1, 0,
        0, 0, false, 0, "*"},
       {"all killed: the award once, with the last",
@@ -177,14 +176,15 @@ TEST_F(WaveRun, ScriptedTable) {
       {"a unit without a route is not killed: no award, and its wave still ends",
        "<waves><wave spawn=\"1\" wipeAward=\"20\"><u id=\"1\"/><u id=\"1\"/></wave>" + C + "</waves>", 0.25f,
        "u2 k r u u", 0, 1, 1, 0, false, 1, "*"},
-      {"... and the last wave's ends in a victory", "<waves>" + C + "</waves>", 0.25f, "u u r u u", 0, 1, 1, 0, true, 0, "*"},
+      {"... and the last wave's ends in a victory", "<waves>" + C + "</waves>", 0.25f, "u u r u u", 0, 1, 1, 0, true, 0,
+       "*"},
       {"the spawned events: each first-second update, the second and ninth release once", "<waves>" + ten + "</waves>",
        0.25f, "u41", 10, 0, 0, 0, false, 0, first3 + ",wave_1_spawned_2,wave_1_spawned_10"},
       {"linked as a word starts with the wave at 0",
-       "<waves>" + C + "<wave spawn=\"3\" linked=\"soon\"><u id=\"1\"/></wave></waves>", 0.25f, "u", 0, 0, 0, 0, false, 2,
-       "*"},
-      {"a unit summoned into a passed wave holds the victory back", "<waves>" + C + "</waves>", 0.25f, "u u K u p u u", 1,
-       1, 1, 0, false, 0, "*"},
+       "<waves>" + C + "<wave spawn=\"3\" linked=\"soon\"><u id=\"1\"/></wave></waves>", 0.25f, "u", 0, 0, 0, 0, false,
+       2, "*"},
+      {"a unit summoned into a passed wave holds the victory back", "<waves>" + C + "</waves>", 0.25f, "u u K u p u u",
+       1, 1, 1, 0, false, 0, "*"},
       {"... won once it is gone", "<waves>" + C + "</waves>", 0.25f, "u u K u p u u K u", 0, 1, 1, 0, true, 0, "*"},
   };
   for (const Case& c : cases) {
@@ -207,8 +207,9 @@ TEST_F(WaveRun, ScriptedTable) {
 }
 
 TEST_F(WaveRun, StartedGroupAndItsClock) {
-  LoadWaves("<waves><wave spawn=\"1\" timeout=\"4\"><u id=\"1\" x=\"-90\"/><u id=\"1\" x=\"45\"/></wave>"
-            "<wave spawn=\"1\" linked=\"0\" timeout=\"3\"><u id=\"1\" x=\"90\"/></wave></waves>");
+  LoadWaves(
+      "<waves><wave spawn=\"1\" timeout=\"4\"><u id=\"1\" x=\"-90\"/><u id=\"1\" x=\"45\"/></wave>"
+      "<wave spawn=\"1\" linked=\"0\" timeout=\"3\"><u id=\"1\" x=\"90\"/></wave></waves>");
   EXPECT_EQ(map->waves->getWaveCount(), 1);
   map->waves->update(0.25f);
   ASSERT_EQ(map->waves->started.size(), 2u);
@@ -225,7 +226,8 @@ TEST_F(WaveRun, StartedGroupAndItsClock) {
 }
 
 TEST_F(WaveRun, SpawnGivesRecordRouteAndPlace) {
-  LoadWaves("<waves><wave spawn=\"3\"><u id=\"1\" upgrade=\"2\"/><u id=\"1\" upgrade=\"1\"/><u id=\"5\"/></wave></waves>");
+  LoadWaves(
+      "<waves><wave spawn=\"3\"><u id=\"1\" upgrade=\"2\"/><u id=\"1\" upgrade=\"1\"/><u id=\"5\"/></wave></waves>");
   map->mode = 2;  // hard: ten per cent more health
   map->waves->update(0.25f);
   map->waves->update(0.25f);

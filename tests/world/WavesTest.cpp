@@ -61,9 +61,10 @@ TEST(Waves, ReadingTheWavesElement) {
          EXPECT_EQ(m.waves[0]->timeout, 7);
          EXPECT_EQ(m.waves[1]->timeout, 2);
        }},
-      {"linked as a word reads 0",
-       "<waves><wave><unit/></wave><wave linked=\"soon\"><unit/></wave></waves>",
-       [](const BrimWaveManager& m) { EXPECT_EQ(linkedValues(m), (Ints{-1, 0})); }},
+      {"linked as a word reads 0", "<waves><wave><unit/></wave><wave linked=\"soon\"><unit/></wave></waves>",
+       [](const BrimWaveManager& m) {
+         EXPECT_EQ(linkedValues(m), (Ints{-1, 0}));
+       }},
       {"scale absent, zero and given",
        "<waves><wave><unit/></wave><wave scale=\"0\"><unit/></wave>"
        "<wave scale=\"0.5\"><unit/></wave></waves>",

@@ -28,7 +28,8 @@
 namespace worldtest {
 
 // The records of the three sheets (each may be empty).
-inline std::unique_ptr<ProtoDatabase> recordsOf(const std::string& units, const std::string& towers, const std::string& ammo) {
+inline std::unique_ptr<ProtoDatabase> recordsOf(const std::string& units, const std::string& towers,
+                                                const std::string& ammo) {
   tinyxml2::XMLDocument doc;
   tinyxml2::XMLElement* data = doc.NewElement("data");
   doc.InsertEndChild(data);

@@ -14,7 +14,14 @@ namespace animwriter {
 
 // Key shapes and behaviour codes as stored in the file.
 enum Shape : int32_t { kTcb = 0, kHermite = 1, kBezier = 2, kLinear = 3, kStepped = 4, kBezier2D = 5 };
-enum Behaviour : int32_t { kReset = 0, kConstant = 1, kRepeat = 2, kOscillate = 3, kOffsetRepeat = 4, kLinearBehaviour = 5 };
+enum Behaviour : int32_t {
+  kReset = 0,
+  kConstant = 1,
+  kRepeat = 2,
+  kOscillate = 3,
+  kOffsetRepeat = 4,
+  kLinearBehaviour = 5
+};
 
 // One key: 36 bytes on disk (value, time, shape, six parameters).
 struct Key {
@@ -40,11 +47,11 @@ struct Object {
   std::string name = "object";
   std::string meshLibrary = "null";  // "null"/"screen_res", or the library's name without ".lib"
   std::string meshName = "null";
-  int32_t parent = 0;                // 0: none, else parent index + 1
+  int32_t parent = 0;  // 0: none, else parent index + 1
   int32_t firstFlag = 0;
   int32_t secondFlag = 0;
-  int32_t hasColour = 0;             // colour envelopes are written only when exactly 1
-  std::array<Envelope, 4> colour;    // red, green, blue, fourth channel
+  int32_t hasColour = 0;           // colour envelopes are written only when exactly 1
+  std::array<Envelope, 4> colour;  // red, green, blue, fourth channel
   std::array<Envelope, kChannelCount> motion;
 };
 

@@ -47,8 +47,8 @@ void PutSample(std::vector<uint8_t>& out, const WavFormat& f, float x) {
     out.push_back(static_cast<uint8_t>(std::clamp(std::lround(128.0 + v * 128.0), 0L, 255L)));
     return;
   }
-  const auto q = static_cast<int64_t>(std::clamp(std::llround(v * scale), static_cast<long long>(-scale),
-                                                 static_cast<long long>(scale - 1)));
+  const auto q = static_cast<int64_t>(
+      std::clamp(std::llround(v * scale), static_cast<long long>(-scale), static_cast<long long>(scale - 1)));
   const auto u = static_cast<uint64_t>(q);
   for (int i = 0; i < f.bits / 8; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
 }

@@ -26,8 +26,7 @@ struct WavFormat {
 std::vector<uint8_t> WriteWav(const WavFormat& format, const std::vector<float>& samples);
 
 // Interleaved samples encoded as Ogg Vorbis (variable bit rate, quality -0.1 .. 1).
-std::vector<uint8_t> EncodeOgg(uint32_t rate, int channels, const std::vector<float>& samples,
-                               float quality = 0.4f);
+std::vector<uint8_t> EncodeOgg(uint32_t rate, int channels, const std::vector<float>& samples, float quality = 0.4f);
 
 // frames of a sine of the given frequency and amplitude, the same in every channel.
 std::vector<float> Sine(uint32_t rate, int channels, size_t frames, double frequency, float amplitude);

@@ -62,8 +62,7 @@ std::vector<uint8_t> Dxt1Block(uint16_t color0, uint16_t color1, const std::arra
 
 std::vector<uint8_t> Dxt3Block(const std::array<uint8_t, 16>& alphas) {
   std::vector<uint8_t> out;
-  for (int i = 0; i < 16; i += 2)
-    out.push_back(static_cast<uint8_t>((alphas[i] & 0xF) | ((alphas[i + 1] & 0xF) << 4)));
+  for (int i = 0; i < 16; i += 2) out.push_back(static_cast<uint8_t>((alphas[i] & 0xF) | ((alphas[i + 1] & 0xF) << 4)));
   const std::vector<uint8_t> color = Dxt1Block(0xFFFF, 0x0000, {});
   out.insert(out.end(), color.begin(), color.end());
   return out;

@@ -157,10 +157,8 @@ int main(int argc, char** argv) {
       fs::path target;
       if (fs::exists(file.parent_path() / name))
         target = fs::relative(fs::weakly_canonical(file.parent_path() / name), fs::weakly_canonical(src));
-      else if (fs::exists(src / name))
-        target = fs::path(name).lexically_normal();
-      else
-        continue;  // not one of ours
+      else if (fs::exists(src / name)) target = fs::path(name).lexically_normal();
+      else continue;  // not one of ours
       ++includes;
       const std::string targetFolder = FolderOf(target);
       const auto other = libraryOfFolder.find(targetFolder);
@@ -174,9 +172,10 @@ int main(int argc, char** argv) {
         const std::pair<std::string, std::string> key{relative.generic_string(), target.generic_string()};
         seen.insert(key);
         if (!known.count(key)) {
-          std::printf("src/%s:%d: #include \"%s\": %s reaches up into %s outside the known set"
-                      " (tools/layering/world_screens.txt)\n",
-                      relative.generic_string().c_str(), lineNo, name.c_str(), kWorld, kScreens);
+          std::printf(
+              "src/%s:%d: #include \"%s\": %s reaches up into %s outside the known set"
+              " (tools/layering/world_screens.txt)\n",
+              relative.generic_string().c_str(), lineNo, name.c_str(), kWorld, kScreens);
           ++faults;
         }
       }
@@ -205,8 +204,8 @@ int main(int argc, char** argv) {
   // A listed include that is gone only makes the list longer than it needs to be.
   for (const auto& k : known)
     if (!seen.count(k))
-      std::printf("layering: note: %s no longer includes %s; its line in world_screens.txt can go\n",
-                  k.first.c_str(), k.second.c_str());
+      std::printf("layering: note: %s no longer includes %s; its line in world_screens.txt can go\n", k.first.c_str(),
+                  k.second.c_str());
   std::printf("layering: %zu files, %d includes of our own, %d faults\n", files.size(), includes, faults);
   return faults == 0 ? 0 : 1;
 }

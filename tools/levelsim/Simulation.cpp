@@ -256,8 +256,8 @@ std::string play(Game& game, const Script& script, bool draw) {
       for (const BrimWaveUnitEntry* entry : wave->entries) kills += entry->state == 2 ? 1 : 0;
   }
   const BrimLevelScore* score = map->score.get();
-  report << "level: " << script.episode << ' ' << script.level << " mode " << script.mode << " seed "
-         << script.seed << '\n'
+  report << "level: " << script.episode << ' ' << script.level << " mode " << script.mode << " seed " << script.seed
+         << '\n'
          << "result: " << result << '\n'
          << "frames: " << frames << '\n'
          << "game time: " << fixed(map->gameTime, 3) << '\n'

@@ -24,7 +24,7 @@ struct Script {
   int32_t mode = 1;
   uint32_t seed = 1;
   float speed = 1.0f;
-  float limit = 900.0f;  // seconds of game time
+  float limit = 900.0f;         // seconds of game time
   std::vector<Action> actions;  // in time order
 };
 

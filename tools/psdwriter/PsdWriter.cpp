@@ -142,18 +142,21 @@ ByteVec DeflatePredicted(const ByteVec& plane, int rowWidth, int depth) {
       }
   } else {
     for (size_t row = 0; row < d.size(); row += size_t(rowWidth))
-      for (size_t i = row + 1; i < row + size_t(rowWidth) && i < d.size(); ++i)
-        d[i] = uint8_t(plane[i] - plane[i - 1]);
+      for (size_t i = row + 1; i < row + size_t(rowWidth) && i < d.size(); ++i) d[i] = uint8_t(plane[i] - plane[i - 1]);
   }
   return Deflate(d);
 }
 
 ByteVec EncodePlane(const ByteVec& plane, Compression c, int rows, int rowBytes, int rowWidth, int depth) {
   switch (c) {
-    case kRle: return EncodeRle(plane, rows, rowBytes);
-    case kZip: return Deflate(plane);
-    case kZipPredicted: return DeflatePredicted(plane, rowWidth, depth);
-    default: return plane;
+    case kRle:
+      return EncodeRle(plane, rows, rowBytes);
+    case kZip:
+      return Deflate(plane);
+    case kZipPredicted:
+      return DeflatePredicted(plane, rowWidth, depth);
+    default:
+      return plane;
   }
 }
 
@@ -313,7 +316,9 @@ ByteVec Write(const Document& d) {
   ByteVec all;
   for (const ByteVec& p : planes) all.insert(all.end(), p.begin(), p.end());
   switch (d.compositeCompression) {
-    case kRaw: b.Raw(all); break;
+    case kRaw:
+      b.Raw(all);
+      break;
     case kRle: {
       Bytes counts;
       ByteVec rows;
@@ -326,8 +331,12 @@ ByteVec Write(const Document& d) {
       b.Raw(counts.data).Raw(rows);
       break;
     }
-    case kZip: b.Raw(Deflate(all)); break;
-    case kZipPredicted: b.Raw(DeflatePredicted(all, d.width, d.depth)); break;
+    case kZip:
+      b.Raw(Deflate(all));
+      break;
+    case kZipPredicted:
+      b.Raw(DeflatePredicted(all, d.width, d.depth));
+      break;
   }
   return b.data;
 }
@@ -474,8 +483,7 @@ Resource U32Resource(uint16_t id, uint32_t value) {
 
 // ---- Descriptors ----
 
-Descriptor::Descriptor(const std::string& classId, const std::u16string& name)
-    : classId_(classId), name_(name) {}
+Descriptor::Descriptor(const std::string& classId, const std::u16string& name) : classId_(classId), name_(name) {}
 
 void Descriptor::WriteKey(Bytes& b, const std::string& key) {
   if (key.size() == 4) {
@@ -518,9 +526,7 @@ Descriptor& Descriptor::Enum(const std::string& key, const std::string& type, co
   WriteKey(b, value);
   return Raw(key, "enum", b.data);
 }
-Descriptor& Descriptor::Object(const std::string& key, const Descriptor& d) {
-  return Raw(key, "Objc", d.Serialize());
-}
+Descriptor& Descriptor::Object(const std::string& key, const Descriptor& d) { return Raw(key, "Objc", d.Serialize()); }
 Descriptor& Descriptor::List(const std::string& key, const std::vector<Descriptor>& objects) {
   Bytes b;
   b.U32(uint32_t(objects.size()));

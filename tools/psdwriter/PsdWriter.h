@@ -70,8 +70,8 @@ struct Layer {
   std::string blendSignature = "8BIM";
   std::string blendKey = "norm";
   std::vector<Channel> channels;
-  ByteVec maskData;                     // contents of the mask block; empty: none
-  std::optional<ByteVec> blendRanges;   // contents of the blending ranges; default: grey + 1 per channel
+  ByteVec maskData;                    // contents of the mask block; empty: none
+  std::optional<ByteVec> blendRanges;  // contents of the blending ranges; default: grey + 1 per channel
   std::vector<InfoBlock> info;
   std::optional<int16_t> channelCountOverride;
 };
@@ -95,17 +95,17 @@ struct Document {
 
   std::vector<Layer> layers;  // bottom layer first
   std::optional<int16_t> layerCountOverride;
-  bool writeLayerInfo = true;        // false: an empty layer info (length 0)
-  bool writeGlobalMask = true;       // false: the section ends after the layer info
-  ByteVec globalMask;                // contents of the global mask block
+  bool writeLayerInfo = true;   // false: an empty layer info (length 0)
+  bool writeGlobalMask = true;  // false: the section ends after the layer info
+  ByteVec globalMask;           // contents of the global mask block
   // Blocks after the global mask ("Patt", ...). A "Lr16" block's data is written as it
   // is, since a layer info block carries its own length (see Lr16Block).
   std::vector<InfoBlock> tailBlocks;
   std::optional<ByteVec> layerAndMaskOverride;  // whole section contents (after its length)
 
   Compression compositeCompression = kRaw;
-  std::vector<ByteVec> compositePlanes;       // one per channel; missing planes are zeros
-  std::optional<ByteVec> compositeOverride;   // bytes after the compression code
+  std::vector<ByteVec> compositePlanes;      // one per channel; missing planes are zeros
+  std::optional<ByteVec> compositeOverride;  // bytes after the compression code
   bool writeComposite = true;
 };
 
@@ -131,14 +131,13 @@ ByteVec EncodeJpeg(const ByteVec& pixels, int width, int height, int components,
 // ---- Convenience builders ----
 // An RGB layer (8 or 16 bits) from ARGB pixels; alpha goes to channel -1 when withAlpha.
 Layer RgbLayer(const std::string& name, int32_t top, int32_t left, int32_t width, int32_t height,
-               const std::vector<uint32_t>& argb, Compression c = kRaw, bool withAlpha = true,
-               int depth = 8);
+               const std::vector<uint32_t>& argb, Compression c = kRaw, bool withAlpha = true, int depth = 8);
 // Planes of ARGB pixels: r, g, b (and a) at depth 8 or 16 (16: each byte doubled).
 std::vector<ByteVec> RgbPlanes(const std::vector<uint32_t>& argb, bool withAlpha, int depth = 8);
 InfoBlock SectionDivider(int32_t type, const std::string& blendKey = "", bool writeBlend = true);
 InfoBlock UnicodeName(const std::u16string& name);
 Layer GroupStart(const std::string& name, bool open = true);  // the folder record (top of the group)
-Layer GroupEnd();                                              // the divider record (bottom)
+Layer GroupEnd();                                             // the divider record (bottom)
 Resource ThumbnailResource(const ByteVec& jpeg, int width, int height, uint32_t format = 1);
 Resource AlphaNamesResource(const std::vector<std::string>& names);
 Resource UnicodeAlphaNamesResource(const std::vector<std::u16string>& names);

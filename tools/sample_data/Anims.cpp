@@ -1,7 +1,7 @@
 // Dialog animations: one object on the rest pose, with keyed channels from a description.
-#include "animwriter/AnimWriter.h"
-#include "Generator.h"
 #include <set>
+#include "Generator.h"
+#include "animwriter/AnimWriter.h"
 
 namespace gen {
 
@@ -12,8 +12,10 @@ struct ChannelName {
   animwriter::Channel channel;
 };
 constexpr ChannelName kChannels[] = {
-    {"X", animwriter::kX},   {"Y", animwriter::kY},   {"Z", animwriter::kZ},   {"H", animwriter::kH},
-    {"P", animwriter::kP},   {"B", animwriter::kB},   {"SX", animwriter::kSX}, {"SY", animwriter::kSY},
+    {"X", animwriter::kX},   {"Y", animwriter::kY},
+    {"Z", animwriter::kZ},   {"H", animwriter::kH},
+    {"P", animwriter::kP},   {"B", animwriter::kB},
+    {"SX", animwriter::kSX}, {"SY", animwriter::kSY},
     {"SZ", animwriter::kSZ}, {"Dissolve", animwriter::kDissolve},
 };
 

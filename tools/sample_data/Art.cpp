@@ -30,10 +30,8 @@ void StarPath(cairo_t* cr, double cx, double cy, double outer, double inner) {
   for (int i = 0; i < 10; ++i) {
     const double a = -M_PI / 2 + i * M_PI / 5;
     const double r = (i % 2) ? inner : outer;
-    if (i == 0)
-      cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
-    else
-      cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+    if (i == 0) cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+    else cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
   }
   cairo_close_path(cr);
 }
@@ -51,9 +49,9 @@ struct ShapeName {
   Shape shape;
 };
 constexpr ShapeName kShapes[] = {
-    {"marker", Shape::kMarker}, {"clear", Shape::kClear},       {"rect", Shape::kRect},         {"round", Shape::kRound},
-    {"circle", Shape::kCircle}, {"ring", Shape::kRing},         {"star", Shape::kStar},
-    {"tri", Shape::kTriangle},  {"diamond", Shape::kDiamond},   {"frame", Shape::kFrame},
+    {"marker", Shape::kMarker},   {"clear", Shape::kClear}, {"rect", Shape::kRect}, {"round", Shape::kRound},
+    {"circle", Shape::kCircle},   {"ring", Shape::kRing},   {"star", Shape::kStar}, {"tri", Shape::kTriangle},
+    {"diamond", Shape::kDiamond}, {"frame", Shape::kFrame},
 };
 
 bool ShapeFromName(const std::string& word, Shape& out) {
@@ -165,18 +163,18 @@ void AddUnit(Folder& f, const std::string& set, int x, int y, int w, int h, Opti
     if (!IsUnitLook(look)) Fail(*o.file, o.line, "unknown unit look '" + look + "'");
     for (int i = 0; i < frames; ++i)
       f.layers.push_back(CustomLayer(set + "/walk/" + Frame(i), x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) {
-        DrawUnit(cr, look, body.fill, w, h, static_cast<double>(i) / frames);
-      })));
+                                       DrawUnit(cr, look, body.fill, w, h, static_cast<double>(i) / frames);
+                                     })));
     for (int i = 0; i < frames; ++i)
       f.layers.push_back(CustomLayer(set + "/death/" + Frame(i), x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) {
-        DrawFallenUnit(cr, look, body.fill, w, h, i, frames);
-      })));
+                                       DrawFallenUnit(cr, look, body.fill, w, h, i, frames);
+                                     })));
     if (special)
       for (int i = 0; i < frames; ++i)
         f.layers.push_back(CustomLayer(set + "/special/" + Frame(i), x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) {
-          DrawUnit(cr, look, body.fill, w, h, 0.0);
-          DrawAura(cr, w, h, i, 0xFF80F080u);
-        })));
+                                         DrawUnit(cr, look, body.fill, w, h, 0.0);
+                                         DrawAura(cr, w, h, i, 0xFF80F080u);
+                                       })));
   } else {
     for (int i = 0; i < frames; ++i) {
       Layer l{set + "/walk/" + Frame(i), x, y - (i % 2) * 2, w, h, 255, ind++, body};
@@ -185,8 +183,14 @@ void AddUnit(Folder& f, const std::string& set, int x, int y, int w, int h, Opti
     }
     for (int i = 0; i < frames; ++i) {
       const int shrink = (i + 1) * std::min(w, h) / (2 * frames + 2);
-      Layer l{set + "/death/" + Frame(i), x + shrink, y + 2 * shrink, w - 2 * shrink, h - 2 * shrink,
-              255 - i * 40, ind++, body};
+      Layer l{set + "/death/" + Frame(i),
+              x + shrink,
+              y + 2 * shrink,
+              w - 2 * shrink,
+              h - 2 * shrink,
+              255 - i * 40,
+              ind++,
+              body};
       l.style.fill = Shade(body.fill, 0.6);
       f.layers.push_back(l);
     }
@@ -256,7 +260,8 @@ void AddAnimation(Folder& f, const std::string& set, int x, int y, int w, int h,
     // Frames drawn by code, the same for the main and the fire group.
     if (!IsEffectLook(look)) Fail(*o.file, o.line, "unknown effect look '" + look + "'");
     auto frame = [&](const std::string& name, int i) {
-      f.layers.push_back(CustomLayer(name, x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) { DrawEffect(cr, look, w, h, i); })));
+      f.layers.push_back(
+          CustomLayer(name, x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) { DrawEffect(cr, look, w, h, i); })));
     };
     for (int i = 0; i < frames; ++i) frame(set + "/" + Frame(i), i);
     for (int i = 0; i < fire; ++i) frame(set + "/fire/" + Frame(i), i);
@@ -275,8 +280,7 @@ void AddAnimation(Folder& f, const std::string& set, int x, int y, int w, int h,
     Layer l{set + "/" + Frame(i), x + grow, y + grow, w - 2 * grow, h - 2 * grow, 255 - i * 20, ind++, body};
     f.layers.push_back(l);
   }
-  for (int i = 0; i < fire; ++i)
-    f.layers.push_back({set + "/fire/" + Frame(i), x, y, w, h, 255, ind++, body});
+  for (int i = 0; i < fire; ++i) f.layers.push_back({set + "/fire/" + Frame(i), x, y, w, h, 255, ind++, body});
   Layer anchor{set + "/s_point/p", x + w / 2 - 1, y + h / 2 - 1, 2, 2, 255, ind++, body};
   anchor.style.shape = Shape::kClear;
   f.layers.push_back(anchor);
@@ -286,11 +290,20 @@ std::string XmlEscape(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -310,7 +323,6 @@ uint32_t Shade(uint32_t argb, double k) {
   };
   return (argb & 0xFF000000u) | c(16) | c(8) | c(0);
 }
-
 
 Folder::~Folder() {
   for (Layer& l : layers)
@@ -503,9 +515,9 @@ void WriteFolder(const Folder& f, const fs::path& root, std::string& probeTable)
   std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Layers>\n";
   std::map<std::string, cairo_surface_t*> drawn;
   for (const Layer& l : f.layers) {
-    xml += "  <Layer name=\"" + XmlEscape(l.name) + "\" x=\"" + std::to_string(l.x) + "\" y=\"" +
-           std::to_string(l.y) + "\" width=\"" + std::to_string(l.w) + "\" height=\"" + std::to_string(l.h) +
-           "\" opacity=\"" + std::to_string(l.opacity) + "\" ind=\"" + std::to_string(l.ind) + "\"/>\n";
+    xml += "  <Layer name=\"" + XmlEscape(l.name) + "\" x=\"" + std::to_string(l.x) + "\" y=\"" + std::to_string(l.y) +
+           "\" width=\"" + std::to_string(l.w) + "\" height=\"" + std::to_string(l.h) + "\" opacity=\"" +
+           std::to_string(l.opacity) + "\" ind=\"" + std::to_string(l.ind) + "\"/>\n";
     if (l.style.shape == Shape::kMarker) continue;
     cairo_surface_t* surface = l.custom ? cairo_surface_reference(l.custom) : NewSurface(l.w, l.h);
     if (!l.custom) {

@@ -19,13 +19,13 @@ enum class Shape { kMarker, kClear, kRect, kRound, kCircle, kRing, kStar, kTrian
 struct Style {
   Shape shape = Shape::kRect;
   uint32_t fill = 0xFF808080u;
-  uint32_t line = 0;        // 0: a darker shade of the fill
+  uint32_t line = 0;  // 0: a darker shade of the fill
   uint32_t textColour = 0xFF101010u;
   std::string text;
   double lineWidth = 2.0;
-  int direction = 0;        // triangles: 0 right, 1 down, 2 left, 3 up
-  int textWidth = 0;        // > 0: the text sits in the picture's left textWidth pixels
-  int fillFrom = 0;         // the shape is drawn from this many pixels in, to the right edge
+  int direction = 0;  // triangles: 0 right, 1 down, 2 left, 3 up
+  int textWidth = 0;  // > 0: the text sits in the picture's left textWidth pixels
+  int fillFrom = 0;   // the shape is drawn from this many pixels in, to the right edge
 };
 
 struct Layer {
@@ -40,13 +40,13 @@ struct Layer {
 
 struct Probe {
   std::string key;
-  int x = 0, y = 0;     // design point
-  std::string layer;    // the layer whose picture shows there
+  int x = 0, y = 0;   // design point
+  std::string layer;  // the layer whose picture shows there
 };
 
 struct Folder {
-  fs::path source;      // description file, for messages
-  std::string path;     // below the staging root, e.g. "brim/main_menu"
+  fs::path source;   // description file, for messages
+  std::string path;  // below the staging root, e.g. "brim/main_menu"
   std::vector<Layer> layers;
   std::vector<Probe> probes;
   bool pictureOnly = false;  // loose pictures looked up by path: no layers.xml
@@ -77,16 +77,16 @@ void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r);
 
 // Towers and units drawn by kind (Sprites.cpp).
 struct TowerLook {
-  std::string look;     // arrow, dart, cannon or gold
-  int tier = 0;         // 0 the base, 1 and 2 the ranks; a specialisation counts as 2
-  bool special = false; // a specialisation: its bands and emblem wear the accent colour
+  std::string look;      // arrow, dart, cannon or gold
+  int tier = 0;          // 0 the base, 1 and 2 the ranks; a specialisation counts as 2
+  bool special = false;  // a specialisation: its bands and emblem wear the accent colour
   uint32_t fill = 0xFF808080u;
   uint32_t accent = 0xFFF0C840u;
-  uint32_t mark = 0;    // a flat patch of this colour for screenshot checks (0: none)
+  uint32_t mark = 0;  // a flat patch of this colour for screenshot checks (0: none)
 };
 struct IconLook {
-  TowerLook tower;      // a tower icon when tower.look is set
-  std::string unit;     // else a unit icon
+  TowerLook tower;   // a tower icon when tower.look is set
+  std::string unit;  // else a unit icon
   uint32_t unitFill = 0xFF808080u;
   double sourceW = 64, sourceH = 80;  // the drawing's own size, scaled to fit the tile
   uint32_t tile = 0xFF283040u, frame = 0xFFC0C8D0u;

@@ -47,7 +47,8 @@ void CheckText(const fs::path& file, const std::string& text) {
     const int more = c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF5 ? 3 : -1;
     if (more < 0 || i + static_cast<size_t>(more) >= text.size()) Fail(file, line, "invalid UTF-8");
     for (int k = 1; k <= more; ++k)
-      if ((static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0xC0) != 0x80) Fail(file, line, "invalid UTF-8");
+      if ((static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0xC0) != 0x80)
+        Fail(file, line, "invalid UTF-8");
     i += static_cast<size_t>(more);
   }
 }
@@ -135,8 +136,7 @@ double ParseDouble(const fs::path& file, int line, const std::string& word) {
 }
 
 uint32_t ParseColour(const fs::path& file, int line, const std::string& word) {
-  if ((word.size() != 6 && word.size() != 8) ||
-      word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+  if ((word.size() != 6 && word.size() != 8) || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
     Fail(file, line, "not a colour (RRGGBB or AARRGGBB): '" + word + "'");
   uint32_t v = static_cast<uint32_t>(std::stoul(word, nullptr, 16));
   if (word.size() == 6) v |= 0xFF000000u;
@@ -182,7 +182,8 @@ std::vector<char32_t> CodePoints(const std::string& text) {
       continue;
     }
     if (i + static_cast<size_t>(more) >= text.size()) break;
-    for (int k = 1; k <= more; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0x3F);
+    for (int k = 1; k <= more; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0x3F);
     out.push_back(cp);
     i += static_cast<size_t>(more) + 1;
   }

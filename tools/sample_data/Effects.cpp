@@ -52,10 +52,8 @@ void Radial(cairo_t* cr, double cx, double cy, double r, std::initializer_list<s
 void StarAround(cairo_t* cr, double cx, double cy, int n, double r0, double r1, double a) {
   for (int i = 0; i < 2 * n; ++i) {
     const double t = a + i * M_PI / n, r = (i % 2) ? r0 : r1;
-    if (i == 0)
-      cairo_move_to(cr, cx + r * std::cos(t), cy + r * std::sin(t));
-    else
-      cairo_line_to(cr, cx + r * std::cos(t), cy + r * std::sin(t));
+    if (i == 0) cairo_move_to(cr, cx + r * std::cos(t), cy + r * std::sin(t));
+    else cairo_line_to(cr, cx + r * std::cos(t), cy + r * std::sin(t));
   }
   cairo_close_path(cr);
 }
@@ -223,20 +221,36 @@ void SpellButton(cairo_t* cr, double w, double h, int frame, const SpellLook& lo
   Stroke(cr, kDark, std::max(1.5, sr * 0.1));
 }
 
-void FireSpell(cairo_t* cr, double w, double h, int f) { SpellButton(cr, w, h, f, {0xFFD84818u, 0xFFFFD040u, FlameSign}); }
-void IceSpell(cairo_t* cr, double w, double h, int f) { SpellButton(cr, w, h, f, {0xFF3C7CC8u, 0xFFF0FAFFu, SnowflakePath}); }
-void PoisonSpell(cairo_t* cr, double w, double h, int f) { SpellButton(cr, w, h, f, {0xFF4A8A30u, 0xFFB0F060u, DropSign}); }
-void StormSpell(cairo_t* cr, double w, double h, int f) { SpellButton(cr, w, h, f, {0xFF403C80u, 0xFFFFF070u, BoltPath}); }
-void BoostSpell(cairo_t* cr, double w, double h, int f) { SpellButton(cr, w, h, f, {0xFFC07A20u, 0xFFFFF0B0u, ChevronSign}); }
+void FireSpell(cairo_t* cr, double w, double h, int f) {
+  SpellButton(cr, w, h, f, {0xFFD84818u, 0xFFFFD040u, FlameSign});
+}
+void IceSpell(cairo_t* cr, double w, double h, int f) {
+  SpellButton(cr, w, h, f, {0xFF3C7CC8u, 0xFFF0FAFFu, SnowflakePath});
+}
+void PoisonSpell(cairo_t* cr, double w, double h, int f) {
+  SpellButton(cr, w, h, f, {0xFF4A8A30u, 0xFFB0F060u, DropSign});
+}
+void StormSpell(cairo_t* cr, double w, double h, int f) {
+  SpellButton(cr, w, h, f, {0xFF403C80u, 0xFFFFF070u, BoltPath});
+}
+void BoostSpell(cairo_t* cr, double w, double h, int f) {
+  SpellButton(cr, w, h, f, {0xFFC07A20u, 0xFFFFF0B0u, ChevronSign});
+}
 
 using EffectFn = void (*)(cairo_t*, double, double, int);
 
 const std::map<std::string, EffectFn>& Effects() {
-  static const std::map<std::string, EffectFn> kEffects = {
-      {"glint", Glint}, {"barb", Barb},       {"fireball", Fireball},
-      {"shard", Shard}, {"cannonball", Cannonball}, {"shadow", Shadow},
-      {"spell_fire", FireSpell}, {"spell_ice", IceSpell}, {"spell_poison", PoisonSpell},
-      {"spell_storm", StormSpell}, {"spell_boost", BoostSpell}};
+  static const std::map<std::string, EffectFn> kEffects = {{"glint", Glint},
+                                                           {"barb", Barb},
+                                                           {"fireball", Fireball},
+                                                           {"shard", Shard},
+                                                           {"cannonball", Cannonball},
+                                                           {"shadow", Shadow},
+                                                           {"spell_fire", FireSpell},
+                                                           {"spell_ice", IceSpell},
+                                                           {"spell_poison", PoisonSpell},
+                                                           {"spell_storm", StormSpell},
+                                                           {"spell_boost", BoostSpell}};
   return kEffects;
 }
 

@@ -88,10 +88,8 @@ void WriteParticleAtlases(const fs::path& particleFile, const fs::path& root) {
           white(1);
           for (int k = 0; k < 10; ++k) {
             const double a = -M_PI / 2 + k * M_PI / 5, rr = (k % 2) ? r * 0.42 : r;
-            if (k == 0)
-              cairo_move_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
-            else
-              cairo_line_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
+            if (k == 0) cairo_move_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
+            else cairo_line_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
           }
           cairo_close_path(cr);
           cairo_fill(cr);
@@ -174,8 +172,8 @@ void WriteLogos(const fs::path& logoIni, const fs::path& root, std::string& prob
       WriteFile(root / "logo" / (name + ".png"), PngBytes(s));
       char hex[16];
       std::snprintf(hex, sizeof hex, "%08X", PixelAt(s, 30, 120));
-      probeTable += "logo_" + name + " " + std::to_string(512 - 240 + 30) + " " + std::to_string(384 - 120 + 120) + " " +
-                    hex + " logo/" + name + " 30 120\n";
+      probeTable += "logo_" + name + " " + std::to_string(512 - 240 + 30) + " " + std::to_string(384 - 120 + 120) +
+                    " " + hex + " logo/" + name + " 30 120\n";
       cairo_surface_destroy(s);
     }
   }

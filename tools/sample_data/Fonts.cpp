@@ -45,7 +45,8 @@ void WriteFonts(const fs::path& description, const fs::path& fontDir, const std:
     const fs::path faceFile = fontDir / line.words[2];
     const uint32_t colour = line.words.size() == 4 ? ParseColour(description, line.number, line.words[3]) : 0xFFFFFFFFu;
     FT_Face face;
-    if (FT_New_Face(library, faceFile.c_str(), 0, &face) != 0) Fail(description, line.number, "cannot open " + faceFile.string());
+    if (FT_New_Face(library, faceFile.c_str(), 0, &face) != 0)
+      Fail(description, line.number, "cannot open " + faceFile.string());
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
     const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
     const int lineHeight = static_cast<int>(face->size->metrics.height >> 6);

@@ -2,7 +2,6 @@
 // The generator's steps, each writing below the staging root.
 #include <set>
 #include <string>
-#include <string>
 
 #include "Common.h"
 

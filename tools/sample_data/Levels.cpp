@@ -86,8 +86,8 @@ void WriteLevelArt(const fs::path& levelFile, const fs::path& root, std::string&
         // The quadratic curve through the anchor as a control point, as cubic.
         const Point p0 = a->second, p2 = b->second;
         cairo_move_to(cr, p0.x, p0.y);
-        cairo_curve_to(cr, p0.x + 2.0 / 3 * (c.x - p0.x), p0.y + 2.0 / 3 * (c.y - p0.y),
-                       p2.x + 2.0 / 3 * (c.x - p2.x), p2.y + 2.0 / 3 * (c.y - p2.y), p2.x, p2.y);
+        cairo_curve_to(cr, p0.x + 2.0 / 3 * (c.x - p0.x), p0.y + 2.0 / 3 * (c.y - p0.y), p2.x + 2.0 / 3 * (c.x - p2.x),
+                       p2.y + 2.0 / 3 * (c.y - p2.y), p2.x, p2.y);
         // Past a spawn or the goal the road goes on, straight, away from the curve.
         for (const auto& [end, toward] : {std::make_pair(a, c), std::make_pair(b, c)}) {
           if (!ends.count(end->first)) continue;

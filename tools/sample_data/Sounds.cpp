@@ -3,8 +3,8 @@
 #include <cmath>
 #include <set>
 
-#include "audio_fixtures/AudioFixtures.h"
 #include "Generator.h"
+#include "audio_fixtures/AudioFixtures.h"
 
 namespace gen {
 

@@ -61,10 +61,8 @@ void Burst(cairo_t* cr, double cx, double cy, double r, uint32_t colour) {
   for (int i = 0; i < 16; ++i) {
     const double a = i * M_PI / 8;
     const double rr = (i % 2) ? r * 0.45 : r;
-    if (i == 0)
-      cairo_move_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
-    else
-      cairo_line_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
+    if (i == 0) cairo_move_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
+    else cairo_line_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
   }
   cairo_close_path(cr);
   FillLine(cr, colour, 1.0, 0xFFF08020u);
@@ -379,9 +377,16 @@ void Ghost(cairo_t* cr, double w, double h, double phase, uint32_t fill) {
 
 const std::map<std::string, PoseFn>& Poses() {
   static const std::map<std::string, PoseFn> poses = {
-      {"goblin", Goblin}, {"wolf", Wolf},   {"wyvern", Wyvern},         {"drake", Drake},
-      {"shaman", Shaman}, {"troll", Troll}, {"spider_queen", SpiderQueen}, {"spiderling", Spiderling},
-      {"golem", Golem},   {"ghost", Ghost},
+      {"goblin", Goblin},
+      {"wolf", Wolf},
+      {"wyvern", Wyvern},
+      {"drake", Drake},
+      {"shaman", Shaman},
+      {"troll", Troll},
+      {"spider_queen", SpiderQueen},
+      {"spiderling", Spiderling},
+      {"golem", Golem},
+      {"ghost", Ghost},
   };
   return poses;
 }
@@ -471,10 +476,8 @@ void DrawIcon(cairo_t* cr, const IconLook& icon, double w, double h) {
   const double k = std::min((w - 6) / sw, (h - 6) / sh);
   cairo_translate(cr, (w - sw * k) / 2, (h - sh * k) / 2 + (IsTowerLook(icon.tower.look) ? 3 * k : 0));
   cairo_scale(cr, k, k);
-  if (IsTowerLook(icon.tower.look))
-    DrawTower(cr, icon.tower, sw, sh, 0, false);
-  else
-    DrawUnit(cr, icon.unit, icon.unitFill, sw, sh, 0.125);
+  if (IsTowerLook(icon.tower.look)) DrawTower(cr, icon.tower, sw, sh, 0, false);
+  else DrawUnit(cr, icon.unit, icon.unitFill, sw, sh, 0.125);
   cairo_restore(cr);
 }
 

@@ -151,8 +151,8 @@ CXResultEnum BMFont::DrawText(Graphics* graphics, DrawTextParam* param, const st
       const float u1 = pageWidth != 0.0f ? (g->x + g->width) / pageWidth : 0.0f;
       const float v1 = pageHeight != 0.0f ? (g->y + g->height) / pageHeight : 0.0f;
       SVertex2D* v = reservation.vertices + 4 * written;
-      BuildQuad(v, reservation.indices + 6 * written, reservation.firstVertex + 4 * written, p0x, p0y, p1x, p1y,
-                u0, v0, u1, v1);
+      BuildQuad(v, reservation.indices + 6 * written, reservation.firstVertex + 4 * written, p0x, p0y, p1x, p1y, u0, v0,
+                u1, v1);
       for (int i = 0; i < 4; ++i) {
         v[i].diffuse = diffuse;
         v[i].specular = specular;

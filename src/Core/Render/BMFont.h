@@ -48,8 +48,8 @@ class BMFont : public Font, public GraphicsFriend {
   // Releases and deletes every page image; the glyphs stay.
   CXResultEnum UnloadPages();
 
-  CXResultEnum DrawText(Graphics* graphics, DrawTextParam* param, const std::u16string& text,
-                        const TextStyle& style, float* width, float* height) override;
+  CXResultEnum DrawText(Graphics* graphics, DrawTextParam* param, const std::u16string& text, const TextStyle& style,
+                        float* width, float* height) override;
   bool HasGlyph(char16_t c) const override { return mInfo.glyphs.count(c) != 0; }
 
   const BMFontInfo& GetInfo() const { return mInfo; }

@@ -10,8 +10,8 @@ const BMFontGlyph* FindGlyph(const BMFontGlyphMap& glyphs, char16_t c, const BMF
   return it != glyphs.end() ? &it->second : fallback;
 }
 
-void SplitLines(const BMFontGlyphMap& glyphs, const char16_t* text, size_t length,
-                const TextStyle& style, const BMFontGlyph* fallback, BMFontLines& lines) {
+void SplitLines(const BMFontGlyphMap& glyphs, const char16_t* text, size_t length, const TextStyle& style,
+                const BMFontGlyph* fallback, BMFontLines& lines) {
   lines.clear();
   const float indent = style.indent;
   uint32_t lineStart = 0, breakPoint = 0, wordStart = 0;
@@ -19,8 +19,7 @@ void SplitLines(const BMFontGlyphMap& glyphs, const char16_t* text, size_t lengt
   bool inSpaces = false, paragraphStart = true;
   uint32_t spaceCount = 0;
 
-  auto emit = [&](float width, uint32_t first, uint32_t count, uint32_t spaces, float offset,
-                  bool justify) {
+  auto emit = [&](float width, uint32_t first, uint32_t count, uint32_t spaces, float offset, bool justify) {
     lines.push_back(BMFontLine{width, first, count, spaces, offset, static_cast<uint8_t>(justify)});
   };
 
@@ -29,10 +28,8 @@ void SplitLines(const BMFontGlyphMap& glyphs, const char16_t* text, size_t lengt
     const char16_t previous = i > 0 ? text[i - 1] : 0;
     if (c == style.breakChar) {
       const float offset = paragraphStart ? indent : 0.0f;
-      if (inSpaces)
-        emit(committed + word, lineStart, breakPoint - lineStart, 0, offset, false);
-      else
-        emit(committed + spaceRun + word, lineStart, i - lineStart, 0, offset, false);
+      if (inSpaces) emit(committed + word, lineStart, breakPoint - lineStart, 0, offset, false);
+      else emit(committed + spaceRun + word, lineStart, i - lineStart, 0, offset, false);
       lineStart = breakPoint = wordStart = i + 1;
       committed = spaceRun = 0.0f;
       word = indent;
@@ -77,8 +74,8 @@ void SplitLines(const BMFontGlyphMap& glyphs, const char16_t* text, size_t lengt
         // Wrap at the last space run; the spaces belong to no line.
         // Characters without a glyph inside the last run widen it without being counted.
         const uint32_t lastRun = wordStart - breakPoint;
-        emit(committed, lineStart, breakPoint - lineStart,
-             spaceCount > lastRun ? spaceCount - lastRun : 0, offset, true);
+        emit(committed, lineStart, breakPoint - lineStart, spaceCount > lastRun ? spaceCount - lastRun : 0, offset,
+             true);
         newStart = wordStart;
       }
       lineStart = breakPoint = wordStart = newStart;
@@ -89,16 +86,13 @@ void SplitLines(const BMFontGlyphMap& glyphs, const char16_t* text, size_t lengt
   }
   if (committed + word > 0.0f) {
     const float offset = paragraphStart ? indent : 0.0f;
-    if (inSpaces)
-      emit(committed + word, lineStart, breakPoint - lineStart, 0, offset, false);
-    else
-      emit(committed + spaceRun + word, lineStart, static_cast<uint32_t>(length) - lineStart, 0,
-           offset, false);
+    if (inSpaces) emit(committed + word, lineStart, breakPoint - lineStart, 0, offset, false);
+    else emit(committed + spaceRun + word, lineStart, static_cast<uint32_t>(length) - lineStart, 0, offset, false);
   }
 }
 
-void CountPageRuns(const BMFontGlyphMap& glyphs, const char16_t* text, size_t length,
-                   const TextStyle& style, const BMFontGlyph* fallback, BMFontPageRuns& runs) {
+void CountPageRuns(const BMFontGlyphMap& glyphs, const char16_t* text, size_t length, const TextStyle& style,
+                   const BMFontGlyph* fallback, BMFontPageRuns& runs) {
   runs.clear();
   uint32_t page = 0, count = 0;
   for (size_t i = 0; i < length; ++i) {
@@ -116,15 +110,13 @@ void CountPageRuns(const BMFontGlyphMap& glyphs, const char16_t* text, size_t le
   if (count > 0) runs.push_back(BMFontPageRun{count, page});
 }
 
-void MeasureBlock(const BMFontLines& lines, const TextStyle& style, float size, float lineHeight,
-                  float& width, float& height) {
+void MeasureBlock(const BMFontLines& lines, const TextStyle& style, float size, float lineHeight, float& width,
+                  float& height) {
   width = 0.0f;
   for (size_t i = 0; i < lines.size(); ++i) width = std::max(width, lines[i].width);
   if (!style.fitWidthToText && style.maxWidth > 0.0f) width = style.maxWidth;
-  if (lines.size() <= 1)
-    height = size;
-  else
-    height = (lineHeight + style.lineSpacing) * static_cast<float>(lines.size() - 1) + size;
+  if (lines.size() <= 1) height = size;
+  else height = (lineHeight + style.lineSpacing) * static_cast<float>(lines.size() - 1) + size;
 }
 
 BMFontLineStart PlaceLine(const BMFontLine& line, const TextStyle& style, float blockWidth) {

@@ -73,16 +73,16 @@ using BMFontPageRuns = BMFontList<BMFontPageRun, 256>;
 const BMFontGlyph* FindGlyph(const BMFontGlyphMap& glyphs, char16_t c, const BMFontGlyph* fallback);
 
 // Word wrap, explicit breaks, indents; see the line fields above.
-void SplitLines(const BMFontGlyphMap& glyphs, const char16_t* text, size_t length,
-                const TextStyle& style, const BMFontGlyph* fallback, BMFontLines& lines);
+void SplitLines(const BMFontGlyphMap& glyphs, const char16_t* text, size_t length, const TextStyle& style,
+                const BMFontGlyph* fallback, BMFontLines& lines);
 
 // Consecutive drawable glyphs of one page form one run.
-void CountPageRuns(const BMFontGlyphMap& glyphs, const char16_t* text, size_t length,
-                   const TextStyle& style, const BMFontGlyph* fallback, BMFontPageRuns& runs);
+void CountPageRuns(const BMFontGlyphMap& glyphs, const char16_t* text, size_t length, const TextStyle& style,
+                   const BMFontGlyph* fallback, BMFontPageRuns& runs);
 
 // Block width and height of laid-out lines.
-void MeasureBlock(const BMFontLines& lines, const TextStyle& style, float size, float lineHeight,
-                  float& width, float& height);
+void MeasureBlock(const BMFontLines& lines, const TextStyle& style, float size, float lineHeight, float& width,
+                  float& height);
 
 // Start x of a line and the extras that justification spreads over it.
 struct BMFontLineStart {

@@ -1,11 +1,11 @@
 #include "Core/Render/BMFontParser.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
-#include <climits>
-#include <cstdint>
 
 #include <tinyxml2.h>
 
@@ -78,8 +78,7 @@ CXResultEnum Parse(const tinyxml2::XMLDocument& doc, float sApp, float sFont, BM
   out.size *= sApp;
   if (!GetBool(info, "bold", out.bold) || !GetBool(info, "italic", out.italic)) return CX_FAIL;
   // Some writers misspell the charset attribute; either spelling is accepted.
-  if (!GetString(info, "charset", out.charset) && !GetString(info, "chasrset", out.charset))
-    return CX_FAIL;
+  if (!GetString(info, "charset", out.charset) && !GetString(info, "chasrset", out.charset)) return CX_FAIL;
   if (!GetBool(info, "unicode", unicode) || !unicode) return CX_FAIL;
   if (!GetFloat(info, "stretchH", out.stretch) || !GetBool(info, "smooth", out.smooth) ||
       !GetUnsigned(info, "aa", out.antialiasing) || !GetList(info, "padding", 4, out.padding) ||
@@ -101,8 +100,7 @@ CXResultEnum Parse(const tinyxml2::XMLDocument& doc, float sApp, float sFont, BM
   // can never be filled, so it fails before anything is allocated.
   size_t pageElements = 0;
   if (pages)
-    for (const XMLElement* p = pages->FirstChildElement("page"); p; p = p->NextSiblingElement("page"))
-      ++pageElements;
+    for (const XMLElement* p = pages->FirstChildElement("page"); p; p = p->NextSiblingElement("page")) ++pageElements;
   if (pageCount > pageElements) return CX_FAIL;
   out.pages.assign(pageCount, nullptr);
   if (!GetUnsigned(common, "packed", packed) || !GetUnsigned(common, "alphaChnl", alpha) ||
@@ -153,12 +151,10 @@ CXResultEnum Parse(const tinyxml2::XMLDocument& doc, float sApp, float sFont, BM
 
   const XMLElement* kernings = font->FirstChildElement("kernings");
   if (!kernings) return CX_OK;
-  for (const XMLElement* k = kernings->FirstChildElement("kerning"); k;
-       k = k->NextSiblingElement("kerning")) {
+  for (const XMLElement* k = kernings->FirstChildElement("kerning"); k; k = k->NextSiblingElement("kerning")) {
     uint32_t first = 0, second = 0;
     float amount = 0.0f;
-    if (!GetUnsigned(k, "first", first) || !GetUnsigned(k, "second", second) ||
-        !GetFloat(k, "amount", amount))
+    if (!GetUnsigned(k, "first", first) || !GetUnsigned(k, "second", second) || !GetFloat(k, "amount", amount))
       return CX_FAIL;
     auto it = out.glyphs.find(static_cast<char16_t>(second & 0xFFFFu));
     if (it == out.glyphs.end()) return CX_FAIL;
@@ -169,8 +165,8 @@ CXResultEnum Parse(const tinyxml2::XMLDocument& doc, float sApp, float sFont, BM
 
 }  // namespace
 
-CXResultEnum ParseBMFontXml(const char* text, size_t size, float appScale, float fontScale,
-                            BMFontInfo& out, const BMFontPageLoader& loadPage) {
+CXResultEnum ParseBMFontXml(const char* text, size_t size, float appScale, float fontScale, BMFontInfo& out,
+                            const BMFontPageLoader& loadPage) {
   if (!text || size == 0) return CX_FAIL;
   tinyxml2::XMLDocument doc;
   if (doc.Parse(text, size) != tinyxml2::XML_SUCCESS) return CX_FAIL;

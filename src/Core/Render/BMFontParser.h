@@ -39,7 +39,7 @@ using BMFontPageLoader = std::function<CXResultEnum(const std::string& file, Ima
 // Parses text (size bytes, need not be terminated). appScale scales every metric, fontScale
 // says how much larger the page images are than the file's coordinates. On failure the
 // result is non-zero and out keeps what was read so far (pages already loaded included).
-CXResultEnum ParseBMFontXml(const char* text, size_t size, float appScale, float fontScale,
-                            BMFontInfo& out, const BMFontPageLoader& loadPage);
+CXResultEnum ParseBMFontXml(const char* text, size_t size, float appScale, float fontScale, BMFontInfo& out,
+                            const BMFontPageLoader& loadPage);
 
 }  // namespace render

@@ -77,9 +77,7 @@ class CommandBuffer : public base::MemoryStream {
 };
 
 // Pointer operands through any stream (shader variable payloads).
-inline bool WritePointer(base::Stream* stream, const void* p) {
-  return stream->Write(&p, sizeof(p)) == sizeof(p);
-}
+inline bool WritePointer(base::Stream* stream, const void* p) { return stream->Write(&p, sizeof(p)) == sizeof(p); }
 template <typename T>
 inline bool ReadPointer(base::Stream* stream, T*& p) {
   void* raw = nullptr;

@@ -17,9 +17,7 @@ float* PositionAt(void* vertices, const VertexFormat& format, uint32_t i) {
                                   format.position.offset);
 }
 
-bool Significant(float x, float y) {
-  return std::fabs(x) > math::kPointEpsilon || std::fabs(y) > math::kPointEpsilon;
-}
+bool Significant(float x, float y) { return std::fabs(x) > math::kPointEpsilon || std::fabs(y) > math::kPointEpsilon; }
 
 }  // namespace
 
@@ -153,8 +151,7 @@ CXResultEnum DrawTextParam::PlaceVertices(void* vertices, const VertexFormat& fo
 
 // ---- particles ----
 
-DrawParticlesParam::DrawParticlesParam(Graphics* graphics, ParticleEmitter* e)
-    : GraphicsFriend(graphics), emitter(e) {}
+DrawParticlesParam::DrawParticlesParam(Graphics* graphics, ParticleEmitter* e) : GraphicsFriend(graphics), emitter(e) {}
 
 CXResultEnum DrawParticlesParam::Draw(DrawParam* command) {
   if (!emitter || !mGraphics) return CX_FAIL;
@@ -180,12 +177,22 @@ CXResultEnum DrawCustomParam::Draw(DrawParam* command) {
   if (primitives == 0) {
     const uint32_t n = indexBuffer ? indexCount : vertexCount;
     switch (primitiveType) {
-      case PT_LINELIST: primitives = n / 2; break;
-      case PT_LINESTRIP: primitives = n > 0 ? n - 1 : 0; break;
-      case PT_TRIANGLELIST: primitives = n / 3; break;
+      case PT_LINELIST:
+        primitives = n / 2;
+        break;
+      case PT_LINESTRIP:
+        primitives = n > 0 ? n - 1 : 0;
+        break;
+      case PT_TRIANGLELIST:
+        primitives = n / 3;
+        break;
       case PT_TRIANGLESTRIP:
-      case PT_TRIANGLEFAN: primitives = n > 1 ? n - 2 : 0; break;
-      default: primitives = n; break;
+      case PT_TRIANGLEFAN:
+        primitives = n > 1 ? n - 2 : 0;
+        break;
+      default:
+        primitives = n;
+        break;
     }
   }
   SetStream(vertexBuffer);

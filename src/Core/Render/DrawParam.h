@@ -128,14 +128,13 @@ class DrawParamInterface<TagUntransformed, P> {
  public:
   // The constraints name the payload types themselves: clang does not match an
   // out-of-line definition whose constraint names a member constant.
-  DrawTranslate2DParam<P> Translate(float dx, float dy)
-    requires(std::is_same_v<P, DrawImageParam> || std::is_same_v<P, DrawTextParam>);
-  DrawTransform2DParam<P> Scale(float s)
-    requires(std::is_same_v<P, DrawImageParam> || std::is_same_v<P, DrawTextParam>);
-  DrawTransform2DParam<P> Scale(float sx, float sy)
-    requires(std::is_same_v<P, DrawImageParam>);
-  DrawTransform2DParam<P> Transform(const math::Transform2D& t)
-    requires(std::is_same_v<P, DrawImageParam> || std::is_same_v<P, DrawParticlesParam>);
+  DrawTranslate2DParam<P> Translate(float dx, float dy) requires(std::is_same_v<P, DrawImageParam> ||
+                                                                 std::is_same_v<P, DrawTextParam>);
+  DrawTransform2DParam<P> Scale(float s) requires(std::is_same_v<P, DrawImageParam> ||
+                                                  std::is_same_v<P, DrawTextParam>);
+  DrawTransform2DParam<P> Scale(float sx, float sy) requires(std::is_same_v<P, DrawImageParam>);
+  DrawTransform2DParam<P> Transform(const math::Transform2D& t) requires(std::is_same_v<P, DrawImageParam> ||
+                                                                         std::is_same_v<P, DrawParticlesParam>);
 
  private:
   DrawUntransformedParam<P>& Self() { return static_cast<DrawUntransformedParam<P>&>(*this); }
@@ -144,8 +143,7 @@ class DrawParamInterface<TagUntransformed, P> {
 template <typename P>
 class DrawParamInterface<TagTranslate2D, P> {
  public:
-  DrawTransform2DParam<P> Scale(float s)
-    requires(std::is_same_v<P, DrawImageParam>);
+  DrawTransform2DParam<P> Scale(float s) requires(std::is_same_v<P, DrawImageParam>);
 
  private:
   DrawTranslate2DParam<P>& Self() { return static_cast<DrawTranslate2DParam<P>&>(*this); }
@@ -163,16 +161,12 @@ class DrawCommandBase : public DrawParam {
   const P& Param() const { return mParam; }
 
   // Fluent setters for the common optional fields.
-  Derived& Align(int32_t h, int32_t v)
-    requires(std::is_same_v<P, DrawImageParam> || std::is_same_v<P, DrawTextParam>)
-  {
+  Derived& Align(int32_t h, int32_t v) requires(std::is_same_v<P, DrawImageParam> || std::is_same_v<P, DrawTextParam>) {
     mParam.hAlign = h;
     mParam.vAlign = v;
     return static_cast<Derived&>(*this);
   }
-  Derived& Flip(uint8_t x, uint8_t y)
-    requires(std::is_same_v<P, DrawImageParam>)
-  {
+  Derived& Flip(uint8_t x, uint8_t y) requires(std::is_same_v<P, DrawImageParam>) {
     mParam.flipX = x;
     mParam.flipY = y;
     return static_cast<Derived&>(*this);
@@ -247,8 +241,7 @@ class DrawTransform2DParam : public DrawCommandBase<P, DrawTransform2DParam<P>>,
 
  public:
   DrawTransform2DParam(const P& param, const math::Transform2D& t) : Base(param, true), mTransform(t) {}
-  DrawTransform2DParam(DrawTransform2DParam&& other) noexcept
-      : Base(std::move(other)), mTransform(other.mTransform) {}
+  DrawTransform2DParam(DrawTransform2DParam&& other) noexcept : Base(std::move(other)), mTransform(other.mTransform) {}
   ~DrawTransform2DParam() override { this->DrawIfArmed(); }
 
   CXResultEnum TransformVertices(void* vertices, const VertexFormat& format, uint32_t count) override {
@@ -263,9 +256,8 @@ class DrawTransform2DParam : public DrawCommandBase<P, DrawTransform2DParam<P>>,
 
 // Conversions: the result takes the payload and the arming; the source draws nothing.
 template <typename P>
-DrawTranslate2DParam<P> DrawParamInterface<TagUntransformed, P>::Translate(float dx, float dy)
-  requires(std::is_same_v<P, DrawImageParam> || std::is_same_v<P, DrawTextParam>)
-{
+DrawTranslate2DParam<P> DrawParamInterface<TagUntransformed, P>::Translate(float dx, float dy) requires(
+    std::is_same_v<P, DrawImageParam> || std::is_same_v<P, DrawTextParam>) {
   DrawUntransformedParam<P>& self = Self();
   const bool armed = self.IsArmed();
   self.Disarm();
@@ -275,9 +267,8 @@ DrawTranslate2DParam<P> DrawParamInterface<TagUntransformed, P>::Translate(float
 }
 
 template <typename P>
-DrawTransform2DParam<P> DrawParamInterface<TagUntransformed, P>::Scale(float s)
-  requires(std::is_same_v<P, DrawImageParam> || std::is_same_v<P, DrawTextParam>)
-{
+DrawTransform2DParam<P> DrawParamInterface<TagUntransformed, P>::Scale(float s) requires(
+    std::is_same_v<P, DrawImageParam> || std::is_same_v<P, DrawTextParam>) {
   math::Transform2D t;
   t.Scale(s, s);
   DrawUntransformedParam<P>& self = Self();
@@ -289,9 +280,8 @@ DrawTransform2DParam<P> DrawParamInterface<TagUntransformed, P>::Scale(float s)
 }
 
 template <typename P>
-DrawTransform2DParam<P> DrawParamInterface<TagUntransformed, P>::Scale(float sx, float sy)
-  requires(std::is_same_v<P, DrawImageParam>)
-{
+DrawTransform2DParam<P> DrawParamInterface<TagUntransformed, P>::Scale(float sx, float sy) requires(
+    std::is_same_v<P, DrawImageParam>) {
   math::Transform2D t;
   t.Scale(sx, sy);
   DrawUntransformedParam<P>& self = Self();
@@ -303,9 +293,8 @@ DrawTransform2DParam<P> DrawParamInterface<TagUntransformed, P>::Scale(float sx,
 }
 
 template <typename P>
-DrawTransform2DParam<P> DrawParamInterface<TagUntransformed, P>::Transform(const math::Transform2D& t)
-  requires(std::is_same_v<P, DrawImageParam> || std::is_same_v<P, DrawParticlesParam>)
-{
+DrawTransform2DParam<P> DrawParamInterface<TagUntransformed, P>::Transform(const math::Transform2D& t) requires(
+    std::is_same_v<P, DrawImageParam> || std::is_same_v<P, DrawParticlesParam>) {
   DrawUntransformedParam<P>& self = Self();
   const bool armed = self.IsArmed();
   self.Disarm();
@@ -315,9 +304,8 @@ DrawTransform2DParam<P> DrawParamInterface<TagUntransformed, P>::Transform(const
 }
 
 template <typename P>
-DrawTransform2DParam<P> DrawParamInterface<TagTranslate2D, P>::Scale(float s)
-  requires(std::is_same_v<P, DrawImageParam>)
-{
+DrawTransform2DParam<P> DrawParamInterface<TagTranslate2D, P>::Scale(float s) requires(
+    std::is_same_v<P, DrawImageParam>) {
   // The offset goes into the transform first, so the scale scales it too.
   DrawTranslate2DParam<P>& self = Self();
   math::Transform2D t;

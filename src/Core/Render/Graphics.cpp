@@ -39,12 +39,24 @@ uint32_t PackTint(float tint) {
   return (t << 8) | (255u - t);
 }
 
-void BuildQuad(SVertex2D* v, unsigned short* idx, uint32_t a, float p0x, float p0y, float p1x,
-               float p1y, float u0, float v0, float u1, float v1) {
-  v[0].x = p0x; v[0].y = p0y; v[0].u = u0; v[0].v = v0;
-  v[1].x = p1x; v[1].y = p0y; v[1].u = u1; v[1].v = v0;
-  v[2].x = p1x; v[2].y = p1y; v[2].u = u1; v[2].v = v1;
-  v[3].x = p0x; v[3].y = p1y; v[3].u = u0; v[3].v = v1;
+void BuildQuad(SVertex2D* v, unsigned short* idx, uint32_t a, float p0x, float p0y, float p1x, float p1y, float u0,
+               float v0, float u1, float v1) {
+  v[0].x = p0x;
+  v[0].y = p0y;
+  v[0].u = u0;
+  v[0].v = v0;
+  v[1].x = p1x;
+  v[1].y = p0y;
+  v[1].u = u1;
+  v[1].v = v0;
+  v[2].x = p1x;
+  v[2].y = p1y;
+  v[2].u = u1;
+  v[2].v = v1;
+  v[3].x = p0x;
+  v[3].y = p1y;
+  v[3].u = u0;
+  v[3].v = v1;
   for (int i = 0; i < 4; ++i) {
     v[i].z = 0.0f;
     v[i].w = 1.0f;
@@ -133,8 +145,7 @@ CXResultEnum GraphicsFriend::DrawReserved(const Reservation2D& r, uint32_t verte
   SetIndices(r.indexBuffer);
   CXResultEnum res = FlushState();
   if (res != CX_OK) return res;
-  return mRender->DrawIndexedPrimitive(PT_TRIANGLELIST, r.firstIndex, indexCount / 3, r.firstVertex,
-                                       vertexCount);
+  return mRender->DrawIndexedPrimitive(PT_TRIANGLELIST, r.firstIndex, indexCount / 3, r.firstVertex, vertexCount);
 }
 
 // ---- Graphics ----
@@ -239,12 +250,9 @@ CXResultEnum Graphics::ResetClipRect() {
 CXResultEnum Graphics::SetShaderMode(int32_t mode) {
   if (mode == mShaderMode) return CX_OK;
   ShaderTextured* shader = nullptr;
-  if (mode == SHADER_MULTIPLY)
-    shader = mRender ? mRender->GetTexturedMultShader() : nullptr;
-  else if (mode == SHADER_TINT)
-    shader = mRender ? mRender->GetTexturedTintShader() : nullptr;
-  else
-    return CX_OK;
+  if (mode == SHADER_MULTIPLY) shader = mRender ? mRender->GetTexturedMultShader() : nullptr;
+  else if (mode == SHADER_TINT) shader = mRender ? mRender->GetTexturedTintShader() : nullptr;
+  else return CX_OK;
   mShaderMode = mode;
   if (!shader) return CX_FAIL;
   mTexturedShader = shader;
@@ -282,8 +290,8 @@ DrawTransform2DParam<DrawImageParam> Graphics::DrawImageScaled(Image* image, con
   DrawUntransformedParam<DrawImageParam> base = DrawImage(image);
   const float w = image ? static_cast<float>(image->GetWidth()) : 0.0f;
   const float h = image ? static_cast<float>(image->GetHeight()) : 0.0f;
-  DrawTransform2DParam<DrawImageParam> out = base.Scale(w != 0.0f ? dest.width / w : 0.0f,
-                                                        h != 0.0f ? dest.height / h : 0.0f);
+  DrawTransform2DParam<DrawImageParam> out =
+      base.Scale(w != 0.0f ? dest.width / w : 0.0f, h != 0.0f ? dest.height / h : 0.0f);
   out.GetTransform().Translate(dest.x, dest.y);
   return out;
 }
@@ -291,9 +299,8 @@ DrawTransform2DParam<DrawImageParam> Graphics::DrawImageScaled(Image* image, con
 DrawTransform2DParam<DrawImageParam> Graphics::DrawImagePartScaled(Image* image, const math::Rect& source,
                                                                    const math::Rect& dest) {
   DrawUntransformedParam<DrawImageParam> base = DrawImagePart(image, source);
-  DrawTransform2DParam<DrawImageParam> out =
-      base.Scale(source.width != 0.0f ? dest.width / source.width : 0.0f,
-                 source.height != 0.0f ? dest.height / source.height : 0.0f);
+  DrawTransform2DParam<DrawImageParam> out = base.Scale(source.width != 0.0f ? dest.width / source.width : 0.0f,
+                                                        source.height != 0.0f ? dest.height / source.height : 0.0f);
   out.GetTransform().Translate(dest.x, dest.y);
   return out;
 }
@@ -302,9 +309,8 @@ DrawUntransformedParam<DrawTextParam> Graphics::DrawText(const std::u16string& t
   return DrawUntransformedParam<DrawTextParam>(DrawTextParam(this, mFont, &text));
 }
 
-DrawUntransformedParam<DrawTextParam> Graphics::DrawTextBox(const std::u16string& text, float maxWidth,
-                                                            float indent, int32_t align,
-                                                            uint8_t justifyLetters) {
+DrawUntransformedParam<DrawTextParam> Graphics::DrawTextBox(const std::u16string& text, float maxWidth, float indent,
+                                                            int32_t align, uint8_t justifyLetters) {
   DrawTextParam p(this, mFont, &text);
   p.style.maxWidth = maxWidth;
   p.style.indent = indent;

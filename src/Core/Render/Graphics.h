@@ -37,8 +37,8 @@ uint32_t PackColor(const math::Point4& color);
 uint32_t PackTint(float tint);
 
 // Four SVertex2D of a quad: p0 top-left, p1 bottom-right; indices a..a+3 as two triangles.
-void BuildQuad(SVertex2D* vertices, unsigned short* indices, uint32_t first, float p0x, float p0y,
-               float p1x, float p1y, float u0, float v0, float u1, float v1);
+void BuildQuad(SVertex2D* vertices, unsigned short* indices, uint32_t first, float p0x, float p0y, float p1x, float p1y,
+               float u0, float v0, float u1, float v1);
 // Writes one packed colour into the diffuse field of count vertices.
 void SetDiffuse(SVertex2D* vertices, uint32_t count, const math::Point4& color);
 
@@ -80,8 +80,8 @@ class Graphics : public base::NoCopy {
   // The text is not copied: it must outlive the command (a temporary of the same statement
   // does).
   DrawUntransformedParam<DrawTextParam> DrawText(const std::u16string& text);
-  DrawUntransformedParam<DrawTextParam> DrawTextBox(const std::u16string& text, float maxWidth,
-                                                    float indent, int32_t align, uint8_t justifyLetters);
+  DrawUntransformedParam<DrawTextParam> DrawTextBox(const std::u16string& text, float maxWidth, float indent,
+                                                    int32_t align, uint8_t justifyLetters);
   DrawUntransformedParam<DrawCustomParam> DrawLine(float x0, float y0, float x1, float y1);
   DrawUntransformedParam<DrawCustomParam> DrawLine(const math::Point3& from, const math::Point3& to) {
     return DrawLine(from.x, from.y, to.x, to.y);

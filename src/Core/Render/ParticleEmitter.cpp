@@ -59,13 +59,10 @@ math::Point3 ParticleEmitter::GetPosition() const {
 
 void ParticleEmitter::SetDirection(float degrees) { magic::SetEmitterDirection(mHandle, &degrees); }
 
-void ParticleEmitter::SetLoopMode(int32_t mode) {
-  magic::SetLoopMode(mHandle, (mode == 1 || mode == 2) ? mode : 0);
-}
+void ParticleEmitter::SetLoopMode(int32_t mode) { magic::SetLoopMode(mHandle, (mode == 1 || mode == 2) ? mode : 0); }
 
 void ParticleEmitter::StartStep() {
-  if (mState == PARTICLES_STOPPED || !magic::InInterval(mHandle))
-    magic::EmitterToInterval1(mHandle, 1.0f, 0);
+  if (mState == PARTICLES_STOPPED || !magic::InInterval(mHandle)) magic::EmitterToInterval1(mHandle, 1.0f, 0);
 }
 
 void ParticleEmitter::SetState(int32_t state) {
@@ -141,10 +138,9 @@ CXResultEnum ParticleEmitter::DrawLists(Graphics* graphics, DrawParam* command, 
       for (uint32_t j = 0; j < n; ++j) {
         magic::ParticleVertexes pv;
         if (magic::GetNextParticleVertexes(&list, &pv) != magic::kOk) return CX_FAIL;
-        math::Point4 c(static_cast<float>((pv.color >> 16) & 0xFFu) / 255.0f,
-                       static_cast<float>((pv.color >> 8) & 0xFFu) / 255.0f,
-                       static_cast<float>(pv.color & 0xFFu) / 255.0f,
-                       static_cast<float>((pv.color >> 24) & 0xFFu) / 255.0f);
+        math::Point4 c(
+            static_cast<float>((pv.color >> 16) & 0xFFu) / 255.0f, static_cast<float>((pv.color >> 8) & 0xFFu) / 255.0f,
+            static_cast<float>(pv.color & 0xFFu) / 255.0f, static_cast<float>((pv.color >> 24) & 0xFFu) / 255.0f);
         math::Point4 m;
         m.Modulate(c, tint);
         const uint32_t diffuse = PackColor(m);

@@ -84,8 +84,7 @@ void ParticleSystem::WalkFolder(magic::FileHandle file, const char* path, int de
   if (depth > kMaxFolderDepth || magic::SetCurrentFolder(file, path) != magic::kOk) return;
   magic::FindData find;
   const bool hasAtlas = magic::GetStaticAtlasCount(file) > 0;
-  for (const char* name = magic::FindFirst(file, &find, magic::kFindAll); name;
-       name = magic::FindNext(file, &find)) {
+  for (const char* name = magic::FindFirst(file, &find, magic::kFindAll); name; name = magic::FindNext(file, &find)) {
     if (find.animate == 0) {
       const std::string folder = name;  // the walk below moves the current folder
       WalkFolder(file, folder.c_str(), depth + 1);

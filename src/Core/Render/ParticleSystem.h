@@ -46,7 +46,7 @@ class ParticleSystem : public base::Singletone<ParticleSystem> {
   // Deletes every prototype (and unloads its library emitter).
   void ClearPrototypes();
 
-  std::string mFolder;           // prefix of the file and of the atlas names; ends with '/'
+  std::string mFolder;             // prefix of the file and of the atlas names; ends with '/'
   int32_t mInterpolationMode = 1;  // 0 leave the emitter's own, 1 on, other off
   int32_t mLoopMode = 0;
 

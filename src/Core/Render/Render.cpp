@@ -15,10 +15,14 @@ namespace {
 // c of the merge rule: elements per primitive of the list types, 0 for strips and fans.
 uint32_t ElementsPerPrimitive(int32_t type) {
   switch (type) {
-    case PT_TRIANGLELIST: return 3;
-    case PT_LINELIST: return 2;
-    case PT_POINTLIST: return 1;
-    default: return 0;
+    case PT_TRIANGLELIST:
+      return 3;
+    case PT_LINELIST:
+      return 2;
+    case PT_POINTLIST:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -85,7 +89,8 @@ CXResultEnum Render::InitRender(app::Window*, const RenderInitParam& param) {
   r = mIndexCache->Init(10240, 1024);
   if (r != CX_OK) return r;
 
-  if (param.orthographic) BuildProjection(static_cast<float>(param.width), static_cast<float>(param.height), 0, mProjection);
+  if (param.orthographic)
+    BuildProjection(static_cast<float>(param.width), static_cast<float>(param.height), 0, mProjection);
   else mProjection = param.projection;
   mScreenScaleX = param.screenScaleX;
   mScreenScaleY = param.screenScaleY;
@@ -226,9 +231,9 @@ CXResultEnum Render::EndScene() {
 CXResultEnum Render::Present() { return mCommands.WriteValue<uint32_t>(CMD_PRESENT) ? CX_OK : CX_FAIL; }
 
 CXResultEnum Render::RecordTarget() {
-  bool ok = mRequested.target ? mCommands.WriteValue<uint32_t>(CMD_SET_RENDER_TARGET) &&
-                                    mCommands.WritePointer(mRequested.target)
-                              : mCommands.WriteValue<uint32_t>(CMD_SET_BACK_BUFFER);
+  bool ok = mRequested.target
+                ? mCommands.WriteValue<uint32_t>(CMD_SET_RENDER_TARGET) && mCommands.WritePointer(mRequested.target)
+                : mCommands.WriteValue<uint32_t>(CMD_SET_BACK_BUFFER);
   if (!ok) return CX_FAIL;
   mRecordedTarget = mRequested.target;
   mTargetKnown = 1;
@@ -245,9 +250,9 @@ CXResultEnum Render::Clear(uint32_t flags, const math::Point4& color, float z, u
     if (r != CX_OK) return r;
     mStateDirty = 1;
   }
-  bool ok = mCommands.WriteValue<uint32_t>(CMD_CLEAR) && mCommands.WriteValue(flags) &&
-            mCommands.WriteValue(color.x) && mCommands.WriteValue(color.y) && mCommands.WriteValue(color.z) &&
-            mCommands.WriteValue(color.w) && mCommands.WriteValue(z) && mCommands.WriteValue(stencil);
+  bool ok = mCommands.WriteValue<uint32_t>(CMD_CLEAR) && mCommands.WriteValue(flags) && mCommands.WriteValue(color.x) &&
+            mCommands.WriteValue(color.y) && mCommands.WriteValue(color.z) && mCommands.WriteValue(color.w) &&
+            mCommands.WriteValue(z) && mCommands.WriteValue(stencil);
   return ok ? CX_OK : CX_FAIL;
 }
 
@@ -343,8 +348,8 @@ CXResultEnum Render::FlushRenderState() {
       if (!b.WriteValue<uint32_t>(CMD_SCISSOR_ENABLE) || !b.WriteValue<uint8_t>(q.scissorEnabled)) return CX_FAIL;
       a.scissorEnabled = q.scissorEnabled;
     }
-    const bool rectDiffers = q.scissorX != a.scissorX || q.scissorY != a.scissorY ||
-                             q.scissorWidth != a.scissorWidth || q.scissorHeight != a.scissorHeight;
+    const bool rectDiffers = q.scissorX != a.scissorX || q.scissorY != a.scissorY || q.scissorWidth != a.scissorWidth ||
+                             q.scissorHeight != a.scissorHeight;
     if ((q.scissorEnabled && rectDiffers) || retarget || (all && q.scissorEnabled)) {
       uint32_t x, y, w, h;
       ToScreenRect(q.scissorX, q.scissorY, q.scissorWidth, q.scissorHeight, x, y, w, h);
@@ -411,8 +416,8 @@ CXResultEnum Render::DrawPrimitive(int32_t type, uint32_t startVertex, uint32_t 
   return CX_OK;
 }
 
-CXResultEnum Render::DrawIndexedPrimitive(int32_t type, uint32_t startIndex, uint32_t primitiveCount,
-                                          uint32_t minIndex, uint32_t vertexCount) {
+CXResultEnum Render::DrawIndexedPrimitive(int32_t type, uint32_t startIndex, uint32_t primitiveCount, uint32_t minIndex,
+                                          uint32_t vertexCount) {
   if (mRequested.shader == nullptr) return CX_FAIL;
   if (primitiveCount == 0) return CX_OK;
   const bool needsState = mStateDirty || mRequested.shader->IsVariablesDirty();
@@ -462,14 +467,18 @@ CXResultEnum Render::Replay() {
         r = DoEndScene();
         if (r == CX_OK) mDeviceInScene = 0;
         break;
-      case CMD_PRESENT: r = DoPresent(); break;
+      case CMD_PRESENT:
+        r = DoPresent();
+        break;
       case CMD_SET_RENDER_TARGET: {
         Texture* t = nullptr;
         if (!b.ReadPointer(t)) return CX_FAIL;
         r = DoSetRenderTarget(t);
         break;
       }
-      case CMD_SET_BACK_BUFFER: r = DoSetRenderTarget(nullptr); break;
+      case CMD_SET_BACK_BUFFER:
+        r = DoSetRenderTarget(nullptr);
+        break;
       case CMD_SET_SHADER: {
         ShaderImpl* s = nullptr;
         if (!b.ReadPointer(s)) return CX_FAIL;
@@ -543,8 +552,10 @@ CXResultEnum Render::Replay() {
         ++mDrawCalls;
         break;
       }
-      case CMD_END: return CX_OK;
-      default: break;  // unused opcodes carry no operands
+      case CMD_END:
+        return CX_OK;
+      default:
+        break;  // unused opcodes carry no operands
     }
     if (r != CX_OK) return r;
   }

@@ -196,8 +196,8 @@ class Render {
   uint8_t mStateDirty = 1;
   const GraphicsState* mLastState = nullptr;
   Texture* mRecordedTarget = nullptr;
-  uint8_t mTargetKnown = 0;  // the recorded target is what the device has
-  uint8_t mForceAll = 0;     // the next flush records every state
+  uint8_t mTargetKnown = 0;    // the recorded target is what the device has
+  uint8_t mForceAll = 0;       // the next flush records every state
   uint8_t mDeviceInScene = 0;  // the replay began a device scene it has not ended
   CommandBuffer mCommands;
   uint8_t mInScene = 0;

@@ -149,7 +149,9 @@ CXResultEnum ShaderTextured::InitVariables() {
   return mImpl->AddTextureVariable(mSamplerName.c_str(), &mTexture);
 }
 
-CXResultEnum ShaderTextured::SetTexture(const Image* image) { return SetTexture(image ? image->GetTexture() : nullptr); }
+CXResultEnum ShaderTextured::SetTexture(const Image* image) {
+  return SetTexture(image ? image->GetTexture() : nullptr);
+}
 
 CXResultEnum ShaderTextured::SetTexture(Texture* texture) {
   if (mTexture) mTexture->Set(texture);

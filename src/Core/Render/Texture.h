@@ -45,8 +45,8 @@ class Texture {
   // which receives the locked pitch and memory. The texture gets one mip level unless the
   // caller fills them all (levels > 1 is kept only when fillAllLevels is set).
   using FillFunction = CXResultEnum (*)(void* context, int32_t pitch, void* bits);
-  virtual CXResultEnum CreateFromPixels(uint32_t width, uint32_t height, TextureFormatEnum format,
-                                        FillFunction fill, void* context) = 0;
+  virtual CXResultEnum CreateFromPixels(uint32_t width, uint32_t height, TextureFormatEnum format, FillFunction fill,
+                                        void* context) = 0;
   // An empty one-level A8R8G8B8 render-target texture.
   virtual CXResultEnum CreateRenderTarget(uint32_t width, uint32_t height) = 0;
   // Is the pixel opaque according to the hit mask (false outside or without a mask).

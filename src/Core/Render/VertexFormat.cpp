@@ -11,11 +11,21 @@ void VertexFormat::AddElement(const char* name, int32_t components, uint32_t siz
                               VertexUsageEnum usage) {
   VertexElement e{name, components, size, offset};
   switch (usage) {
-    case VU_POSITION: fvf |= d3d9::D3DFVF_XYZ; break;
-    case VU_POSITIONW: fvf |= d3d9::D3DFVF_XYZW; break;
-    case VU_NORMAL: fvf |= d3d9::D3DFVF_NORMAL; break;
-    case VU_DIFFUSE: fvf |= d3d9::D3DFVF_DIFFUSE; break;
-    case VU_SPECULAR: fvf |= d3d9::D3DFVF_SPECULAR; break;
+    case VU_POSITION:
+      fvf |= d3d9::D3DFVF_XYZ;
+      break;
+    case VU_POSITIONW:
+      fvf |= d3d9::D3DFVF_XYZW;
+      break;
+    case VU_NORMAL:
+      fvf |= d3d9::D3DFVF_NORMAL;
+      break;
+    case VU_DIFFUSE:
+      fvf |= d3d9::D3DFVF_DIFFUSE;
+      break;
+    case VU_SPECULAR:
+      fvf |= d3d9::D3DFVF_SPECULAR;
+      break;
     case VU_TEXCOORD: {
       const uint32_t set = static_cast<uint32_t>(texCoordSets.size());
       const uint32_t shift = 16 + 2 * set;

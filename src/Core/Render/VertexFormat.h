@@ -36,8 +36,8 @@ static_assert(sizeof(SVertexRT) == 24);
 
 // Element usages; each adds its bits to the vertex format code.
 enum VertexUsageEnum : int32_t {
-  VU_POSITION = 0,    // x, y, z
-  VU_POSITIONW = 1,   // x, y, z, w
+  VU_POSITION = 0,   // x, y, z
+  VU_POSITIONW = 1,  // x, y, z, w
   VU_NORMAL = 2,
   VU_DIFFUSE = 3,
   VU_SPECULAR = 4,

@@ -10,9 +10,7 @@ uint32_t Word(const uint8_t* p) {
 uint32_t Half(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
 }  // namespace
 
-bool IsMagic(const uint8_t* bytes) {
-  return bytes[0] == 'D' && bytes[1] == 'D' && bytes[2] == 'S' && bytes[3] == ' ';
-}
+bool IsMagic(const uint8_t* bytes) { return bytes[0] == 'D' && bytes[1] == 'D' && bytes[2] == 'S' && bytes[3] == ' '; }
 
 Header ParseHeader(const uint8_t* bytes) {
   Header h;

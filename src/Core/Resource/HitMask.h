@@ -19,10 +19,8 @@ class HitMask {
   void Set(int value, uint64_t index) {
     if (index >= mBits) return;
     const uint8_t bit = static_cast<uint8_t>(1u << (index % 8));
-    if (value)
-      mBytes[index / 8] |= bit;
-    else
-      mBytes[index / 8] &= static_cast<uint8_t>(~bit);
+    if (value) mBytes[index / 8] |= bit;
+    else mBytes[index / 8] &= static_cast<uint8_t>(~bit);
   }
   // Count 0 frees the buffer. With keep, the first ceil(min(old, new) / 8) bytes survive;
   // every other byte starts cleared.

@@ -55,8 +55,8 @@ CXResultEnum ImageDataDDS::ReadHeader(base::Stream* stream, const char16_t* /*ex
 
   if ((h.formatFlags & dds::kFlagFourCC) == 0) {
     // Only 32-bit pixels in the order blue, green, red, alpha are taken as they are.
-    const bool rgb = h.bitCount == 32 && h.redMask == 0x00FF0000u && h.greenMask == 0x0000FF00u &&
-                     h.blueMask == 0x000000FFu;
+    const bool rgb =
+        h.bitCount == 32 && h.redMask == 0x00FF0000u && h.greenMask == 0x0000FF00u && h.blueMask == 0x000000FFu;
     if (!rgb || (h.alphaMask != 0xFF000000u && h.alphaMask != 0)) {
       CX_LOG(u"DDS: uncompressed pixels of %u bits, masks %x %x %x %x are not supported\n")
           << h.bitCount << h.redMask << h.greenMask << h.blueMask << h.alphaMask;
@@ -185,10 +185,8 @@ ImageData* ImageLoader::Load(base::Stream* stream, const char16_t* extension, co
     if (Matches3(kind, "bmp") || Matches3(kind, "jpg") || Matches3(kind, "gif") || Matches3(kind, "png") ||
         Matches3(kind, "tga"))
       data = new ImageDataDevil();
-    else if (Matches3(kind, "dds"))
-      data = new ImageDataDDS();
-    else
-      return nullptr;
+    else if (Matches3(kind, "dds")) data = new ImageDataDDS();
+    else return nullptr;
   }
   if (data->ReadHeader(stream, extension) != CX_OK) {
     delete data;

@@ -90,8 +90,8 @@ class ImageDataDevil : public ImageData {
   std::u16string mExtension;
   uint32_t mImageName = 0;
   uint8_t mHasImage = 0;
-  const uint8_t* mPixels = nullptr;  // owned by DevIL's image, or mOwnPixels
-  std::vector<uint8_t> mOwnPixels;   // R, G, B, A of a PNG decoded here
+  const uint8_t* mPixels = nullptr;     // owned by DevIL's image, or mOwnPixels
+  std::vector<uint8_t> mOwnPixels;      // R, G, B, A of a PNG decoded here
   std::unique_ptr<PngRowReader> mRows;  // or its rows, decoded as they are read
   uint8_t mFlipped = 0;
 };

@@ -57,7 +57,8 @@ class PngDataWalk {
     static const uint64_t kSevenPasses[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
                                                 {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
     static const uint64_t kOnePass[1][4] = {{0, 1, 0, 1}};
-    for (const auto& p : interlaced ? std::span<const uint64_t[4]>(kSevenPasses) : std::span<const uint64_t[4]>(kOnePass)) {
+    for (const auto& p :
+         interlaced ? std::span<const uint64_t[4]>(kSevenPasses) : std::span<const uint64_t[4]>(kOnePass)) {
       const uint64_t w = width > p[0] ? (width - p[0] + p[1] - 1) / p[1] : 0;
       const uint64_t h = height > p[2] ? (height - p[2] + p[3] - 1) / p[3] : 0;
       if (w > 0 && h > 0) passes_.push_back({h, 1 + (w * bitsPerPixel + 7) / 8});
@@ -92,7 +93,8 @@ class PngDataWalk {
       z_.next_out = out;
       z_.avail_out = sizeof out;
       const int result = inflate(&z_, Z_NO_FLUSH);
-      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) return "a PNG whose compressed data is broken";
+      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+        return "a PNG whose compressed data is broken";
       if (const char* why = Rows(out, sizeof out - z_.avail_out)) return why;
       if (keep_) keep_->insert(keep_->end(), out, out + (sizeof out - z_.avail_out));
       if (result == Z_STREAM_END) {
@@ -159,8 +161,8 @@ struct PngFound {
 
 // Whether an ancillary chunk of a plain file is one the decoder knows to leave the
 // pixels alone, at the place and of the size the library takes without a word.
-bool PlainChunk(const uint8_t* type, uint64_t length, const uint8_t* data, uint32_t colour, uint32_t depth,
-                PngFound& f, bool& seenBackground) {
+bool PlainChunk(const uint8_t* type, uint64_t length, const uint8_t* data, uint32_t colour, uint32_t depth, PngFound& f,
+                bool& seenBackground) {
   const uint32_t max = depth == 16 ? 0xFFFF : (1u << depth) - 1;
   const auto samplesFit = [&](uint64_t count) {
     for (uint64_t i = 0; i < count; ++i)
@@ -199,12 +201,23 @@ const char* CheckPng(const uint8_t* b, size_t n, PngFound* found) {
   const uint32_t depth = b[24], colour = b[25];
   uint64_t channels = 0;
   switch (colour) {
-    case 0: channels = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16 ? 1 : 0; break;
-    case 3: channels = depth == 1 || depth == 2 || depth == 4 || depth == 8 ? 1 : 0; break;
-    case 2: channels = depth == 8 || depth == 16 ? 3 : 0; break;
-    case 4: channels = depth == 8 || depth == 16 ? 2 : 0; break;
-    case 6: channels = depth == 8 || depth == 16 ? 4 : 0; break;
-    default: break;
+    case 0:
+      channels = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16 ? 1 : 0;
+      break;
+    case 3:
+      channels = depth == 1 || depth == 2 || depth == 4 || depth == 8 ? 1 : 0;
+      break;
+    case 2:
+      channels = depth == 8 || depth == 16 ? 3 : 0;
+      break;
+    case 4:
+      channels = depth == 8 || depth == 16 ? 2 : 0;
+      break;
+    case 6:
+      channels = depth == 8 || depth == 16 ? 4 : 0;
+      break;
+    default:
+      break;
   }
   if (channels == 0) return "a PNG depth and colour type that do not go together";
   if (b[26] != 0 || b[27] != 0 || b[28] > 1) return "a PNG of an unknown compression, filter or interlace method";
@@ -217,7 +230,8 @@ const char* CheckPng(const uint8_t* b, size_t n, PngFound* found) {
   PngDataWalk walk(w, h, channels * depth, b[28] == 1, found ? &found->rows : nullptr);
   bool palette = false, data = false, dataDone = false;
   bool plain = found != nullptr, seenBackground = false;
-  if (found) found->layout = PngLayout{static_cast<uint32_t>(w), static_cast<uint32_t>(h), depth, colour, b[28] == 1, {}, {}};
+  if (found)
+    found->layout = PngLayout{static_cast<uint32_t>(w), static_cast<uint32_t>(h), depth, colour, b[28] == 1, {}, {}};
   for (size_t pos = 8;;) {
     if (n - pos < 12) return "a PNG cut before its end chunk";
     const uint64_t length = Be32(b + pos);
@@ -226,7 +240,8 @@ const char* CheckPng(const uint8_t* b, size_t n, PngFound* found) {
     const uLong sum = crc32(crc32(0L, Z_NULL, 0), type, static_cast<uInt>(length + 4));
     if (sum != Be32(type + 4 + length)) return "a PNG chunk whose check sum is wrong";
     if (std::memcmp(type, "PLTE", 4) == 0) palette = true;
-    const bool critical = std::memcmp(type, "IHDR", 4) == 0 || std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0;
+    const bool critical =
+        std::memcmp(type, "IHDR", 4) == 0 || std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0;
     if (plain && std::memcmp(type, "IHDR", 4) == 0 && pos != 8) plain = false;
     if (plain && std::memcmp(type, "IEND", 4) == 0 && length != 0) plain = false;
     if (plain && !critical) {
@@ -278,7 +293,8 @@ const char* CheckJpeg(const uint8_t* b, size_t n) {
       const uint64_t h = Be16(b + pos + 5), w = Be16(b + pos + 7);
       const uint32_t components = b[pos + 9];
       if (!SideFits(w) || !SideFits(h)) return "a JPEG size outside 1..16384";
-      if (components < 1 || components > 4 || length != 8 + 3 * components) return "a JPEG frame header that does not add up";
+      if (components < 1 || components > 4 || length != 8 + 3 * components)
+        return "a JPEG frame header that does not add up";
       frame = true;
     }
     pos += 2 + length;
@@ -405,7 +421,8 @@ const char* CheckGif(const uint8_t* b, size_t n, size_t& firstEnd) {
     if (++images == 1) firstEnd = pos;
     // The library makes a whole screen for the picture: a tiny file must not make it
     // allocate and fill gigabytes.
-    if (screenW * screenH > static_cast<uint64_t>(n) * kLzwRatio) return "a GIF screen larger than the file's bytes can give";
+    if (screenW * screenH > static_cast<uint64_t>(n) * kLzwRatio)
+      return "a GIF screen larger than the file's bytes can give";
     afterPicture = true;
   }
 }
@@ -419,7 +436,8 @@ const char* CheckBmp(const uint8_t* b, size_t n) {
     w = Le16(b + 18);
     h = Le16(b + 20);
     bits = Le16(b + 24);
-  } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64 || infoSize == 108 || infoSize == 124) {
+  } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64 || infoSize == 108 ||
+             infoSize == 124) {
     if (n < 54) return "a BMP header cut short";
     w = static_cast<int32_t>(Le32(b + 18));
     h = static_cast<int32_t>(Le32(b + 22));
@@ -430,9 +448,10 @@ const char* CheckBmp(const uint8_t* b, size_t n) {
   }
   const uint64_t rows = static_cast<uint64_t>(h < 0 ? -h : h);
   if (w < 1 || !SideFits(static_cast<uint64_t>(w)) || !SideFits(rows)) return "a BMP size outside 1..16384";
-  const bool known = (compression == 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
-                     (compression == 1 && bits == 8) || (compression == 2 && bits == 4) ||
-                     (compression == 3 && (bits == 16 || bits == 32));
+  const bool known =
+      (compression == 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
+      (compression == 1 && bits == 8) || (compression == 2 && bits == 4) ||
+      (compression == 3 && (bits == 16 || bits == 32));
   if (!known) return "a BMP depth and compression that do not go together";
   if (h < 0 && (compression == 1 || compression == 2)) return "a top-down BMP with run-length pixels";
   if (offset < 14 + infoSize || offset > n) return "a BMP pixel offset outside the file";
@@ -441,7 +460,8 @@ const char* CheckBmp(const uint8_t* b, size_t n) {
   const uint64_t colours = infoSize >= 40 ? Le32(b + 46) : 0;
   const uint64_t entries = colours != 0 ? colours : bits <= 8 ? uint64_t{1} << bits : 0;
   const uint64_t masks = compression == 3 && infoSize == 40 ? 12 : 0;
-  if (14 + infoSize + masks + entries * (infoSize == 12 ? 3 : 4) > offset) return "a BMP colour table that does not fit before its pixels";
+  if (14 + infoSize + masks + entries * (infoSize == 12 ? 3 : 4) > offset)
+    return "a BMP colour table that does not fit before its pixels";
   if (compression == 0 || compression == 3) {
     const uint64_t rowBytes = (static_cast<uint64_t>(w) * bits + 31) / 32 * 4;
     if (rowBytes * rows > n - offset) return "a BMP size the file's bytes cannot hold";
@@ -457,7 +477,8 @@ const char* CheckTga(const uint8_t* b, size_t n) {
   const uint32_t kind = type & 7;  // 1 colour-mapped, 2 true colour, 3 grey; +8 run-length
   if ((type != kind && type != kind + 8) || kind < 1 || kind > 3) return "an unknown TGA image type";
   if (mapType > 1 || (kind == 1 && mapType != 1)) return "a TGA colour map that does not fit its type";
-  const bool depthFits = kind == 2 ? depth == 15 || depth == 16 || depth == 24 || depth == 32 : depth == 8 || depth == 16;
+  const bool depthFits =
+      kind == 2 ? depth == 15 || depth == 16 || depth == 24 || depth == 32 : depth == 8 || depth == 16;
   if (!depthFits) return "a TGA depth that does not fit its type";
   if (mapType == 1 && (mapLength == 0 || (mapDepth != 15 && mapDepth != 16 && mapDepth != 24 && mapDepth != 32)))
     return "a TGA colour map of an unknown kind";
@@ -477,12 +498,18 @@ const char* CheckTga(const uint8_t* b, size_t n) {
 const char* CheckHeader(ILenum type, const uint8_t* b, size_t n, size_t& keep, PngFound* png) {
   keep = n;
   switch (type) {
-    case IL_PNG: return CheckPng(b, n, png);
-    case IL_JPG: return CheckJpeg(b, n);
-    case IL_GIF: return CheckGif(b, n, keep);
-    case IL_BMP: return CheckBmp(b, n);
-    case IL_TGA: return CheckTga(b, n);
-    default: return "not a picture kind this loader takes";
+    case IL_PNG:
+      return CheckPng(b, n, png);
+    case IL_JPG:
+      return CheckJpeg(b, n);
+    case IL_GIF:
+      return CheckGif(b, n, keep);
+    case IL_BMP:
+      return CheckBmp(b, n);
+    case IL_TGA:
+      return CheckTga(b, n);
+    default:
+      return "not a picture kind this loader takes";
   }
 }
 
@@ -569,7 +596,8 @@ CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* ex
   mImageName = name;
   mHasImage = 1;
   ilBindImage(name);
-  const bool loaded = ilLoadL(type, file.data(), static_cast<ILuint>(file.size())) == IL_TRUE && ilGetError() == IL_NO_ERROR;
+  const bool loaded =
+      ilLoadL(type, file.data(), static_cast<ILuint>(file.size())) == IL_TRUE && ilGetError() == IL_NO_ERROR;
   std::string().swap(file);  // the copy of the file goes on every path
   if (!loaded) {
     Release();

@@ -6,13 +6,11 @@
 
 namespace resource {
 
-ResourceHandle::ResourceHandle(const ResourceHandle& other)
-    : mResource(other.mResource), mCount(other.mCount) {
+ResourceHandle::ResourceHandle(const ResourceHandle& other) : mResource(other.mResource), mCount(other.mCount) {
   if (mCount) ++*mCount;
 }
 
-ResourceHandle::ResourceHandle(ResourceHandle&& other) noexcept
-    : mResource(other.mResource), mCount(other.mCount) {
+ResourceHandle::ResourceHandle(ResourceHandle&& other) noexcept : mResource(other.mResource), mCount(other.mCount) {
   other.mResource = nullptr;
   other.mCount = nullptr;
 }

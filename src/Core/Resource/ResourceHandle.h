@@ -22,7 +22,9 @@ class ResourceHandle {
 
   Resource* Get() const { return mResource; }
   template <class T>
-  T* Get() const { return static_cast<T*>(mResource); }
+  T* Get() const {
+    return static_cast<T*>(mResource);
+  }
   Resource* operator->() const { return mResource; }
   explicit operator bool() const { return mResource != nullptr; }
   int UseCount() const { return mCount ? *mCount : 0; }

@@ -59,8 +59,8 @@ class ResourceTexture : public TypedResource<ResourceTexture>, public base::Imag
   CXResultEnum LoadLayer(int* extensionIndex, std::unique_ptr<file::FileInfo>& info, bool* done);
 
   ResourceHandle mAtlas;
-  render::Render* mRender = nullptr;       // not owned
-  render::Texture* mTexture = nullptr;     // owned while loaded
+  render::Render* mRender = nullptr;        // not owned
+  render::Texture* mTexture = nullptr;      // owned while loaded
   file::ImageContainer* mSource = nullptr;  // not owned
   std::u16string mSourceName;
   std::unique_ptr<TexturePixels> mPixels;

@@ -151,8 +151,8 @@ constexpr int kMaxDescriptorDepth = 32;
 
 // Builds a four-character key as its big-endian value.
 constexpr uint32_t Key(const char (&k)[5]) {
-  return (uint32_t(uint8_t(k[0])) << 24) | (uint32_t(uint8_t(k[1])) << 16) |
-         (uint32_t(uint8_t(k[2])) << 8) | uint32_t(uint8_t(k[3]));
+  return (uint32_t(uint8_t(k[0])) << 24) | (uint32_t(uint8_t(k[1])) << 16) | (uint32_t(uint8_t(k[2])) << 8) |
+         uint32_t(uint8_t(k[3]));
 }
 
 struct AlphaChannel {
@@ -160,12 +160,12 @@ struct AlphaChannel {
   int32_t unicodeNameLength;  // UTF-16 units
   uint8_t* unicodeName;       // raw big-endian bytes, 2 x length
   int32_t identifier;
-  uint8_t* pixels;            // width x height of the document
+  uint8_t* pixels;  // width x height of the document
 };
 
 struct ChannelInfo {
-  int16_t id;          // 0..3 colour, -1 transparency, -2 layer mask
-  uint32_t length;     // data length including the 2-byte compression code
+  int16_t id;       // 0..3 colour, -1 transparency, -2 layer mask
+  uint32_t length;  // data length including the 2-byte compression code
   uint8_t restricted;
 };
 
@@ -198,7 +198,7 @@ struct BrightnessRecord {
 };
 
 struct ColorBalanceRecord {
-  int16_t cyanRed[3];      // shadows, midtones, highlights
+  int16_t cyanRed[3];  // shadows, midtones, highlights
   int16_t magentaGreen[3];
   int16_t yellowBlue[3];
   uint8_t preserveLuminosity;
@@ -217,8 +217,12 @@ struct SelectiveColorRecord {
   int16_t cyan[10], magenta[10], yellow[10], black[10];
 };
 
-struct ThresholdRecord { int16_t level; };
-struct PosterizeRecord { int16_t levels; };
+struct ThresholdRecord {
+  int16_t level;
+};
+struct PosterizeRecord {
+  int16_t levels;
+};
 
 struct ChannelMixerRecord {
   uint8_t monochrome;
@@ -491,12 +495,12 @@ struct LayerRecord {
   char name[264];
   uint32_t* pixels;  // width x height ARGB
   int32_t infoCount, infoCapacity;
-  int32_t* infoKinds;     // InfoKind per record
-  void** infoRecords;     // owned; null for "nvrt"
+  int32_t* infoKinds;  // InfoKind per record
+  void** infoRecords;  // owned; null for "nvrt"
   uint8_t adjustment;
   uint8_t fillOpacity;
   int32_t unicodeNameLength;
-  uint8_t* unicodeName;   // raw big-endian UTF-16 bytes, 2 x length
+  uint8_t* unicodeName;  // raw big-endian UTF-16 bytes, 2 x length
   uint32_t nameSourceKey;
   int32_t layerId;
   int32_t layerVersion;
@@ -612,8 +616,7 @@ LoadLimits LimitsForFileSize(int64_t fileBytes);
 int LoadDocument(Document** out, const char* path);
 // Without limits a document gets LimitsForFileSize of its length.
 int OpenDocument(const char* path, Document** out, const LoadLimits* limits = nullptr);
-int LoadDocumentFromMemory(Document** out, const void* data, size_t size,
-                           const LoadLimits* limits = nullptr);
+int LoadDocumentFromMemory(Document** out, const void* data, size_t size, const LoadLimits* limits = nullptr);
 int ReadSections(Document* doc);
 int FreeDocument(Document* doc);
 
@@ -691,12 +694,11 @@ int ReadLayerInfo(Document* doc);
 int ReadGlobalLayerMask(Document* doc);
 int ReadChannelImageData(Document* doc, LayerRecord* layer);
 int Inflate(const uint8_t* input, int32_t inputSize, uint8_t* output, int32_t outputSize);
-int InflatePredicted(const uint8_t* input, int32_t inputSize, uint8_t* output, int32_t outputSize,
-                     int32_t rowWidth, int depth);
+int InflatePredicted(const uint8_t* input, int32_t inputSize, uint8_t* output, int32_t outputSize, int32_t rowWidth,
+                     int depth);
 // PackBits rows: counts of rowCount 16-bit values, then rows; clips at both ends. Returns
 // the bytes written, from the start of the output; the rest is left as it was.
-int32_t DecodeRle(const uint8_t* input, int32_t inputSize, int32_t rowCount, uint8_t* output,
-                  int32_t outputSize);
+int32_t DecodeRle(const uint8_t* input, int32_t inputSize, int32_t rowCount, uint8_t* output, int32_t outputSize);
 void FreeLayerRecord(LayerRecord* layer);
 int64_t PlaneBytes(int depth, int32_t width, int32_t height);
 bool Reserve(Document* doc, uint8_t** buffer, int32_t* capacity, int64_t needed, int32_t minimum);
@@ -734,8 +736,8 @@ void SkipDescriptorItem(Document* doc, uint32_t type, int depth = 0);
 uint32_t ReadColorDescriptor(Document* doc, int depth = 0);
 int32_t ReadBlendModeEnum(Document* doc);
 void ReadContour(Document* doc, uint8_t table[256], int depth = 0);
-void BuildContourTable(const uint8_t* outputs, uint8_t table[256], int pointCount,
-                       const uint8_t* inputs, const uint8_t* corners);
+void BuildContourTable(const uint8_t* outputs, uint8_t table[256], int pointCount, const uint8_t* inputs,
+                       const uint8_t* corners);
 void ReadOffset(Document* doc, int32_t* x, int32_t* y, int depth = 0);
 void InitContour(Contour* contour);
 

@@ -17,11 +17,15 @@ bool IsValidMode(int64_t mode) { return mode >= 0 && mode <= 9 && mode != 5 && m
 int AlphaPlaneFor(int32_t mode, int colorPlanes) {
   switch (mode) {
     case kModeGrayscale:
-    case kModeDuotone: return colorPlanes == 2 ? 1 : -1;
+    case kModeDuotone:
+      return colorPlanes == 2 ? 1 : -1;
     case kModeRgb:
-    case kModeLab: return colorPlanes == 4 ? 3 : -1;
-    case kModeCmyk: return colorPlanes == 5 ? 4 : -1;
-    default: return -1;
+    case kModeLab:
+      return colorPlanes == 4 ? 3 : -1;
+    case kModeCmyk:
+      return colorPlanes == 5 ? 4 : -1;
+    default:
+      return -1;
   }
 }
 
@@ -43,8 +47,7 @@ int BuildSingleLayer(Document* doc, int colorPlanes) {
     l->sourceWhite = AllocArray<uint16_t>(doc, size_t(count));
     l->destinationBlack = AllocArray<uint16_t>(doc, size_t(count));
     l->destinationWhite = AllocArray<uint16_t>(doc, size_t(count));
-    if (!l->channels || !l->sourceBlack || !l->sourceWhite || !l->destinationBlack ||
-        !l->destinationWhite)
+    if (!l->channels || !l->sourceBlack || !l->sourceWhite || !l->destinationBlack || !l->destinationWhite)
       return kErrAlloc;
     l->channelCount = int16_t(count);
     l->blendRangeCount = count;
@@ -95,16 +98,24 @@ int ReadCompositeImage(Document* doc) {
   }
   int rc = kOk;
   switch (code) {
-    case 0: ReadBytes(doc, planes, int32_t(total)); break;
+    case 0:
+      ReadBytes(doc, planes, int32_t(total));
+      break;
     case 1: {
       // One row count per row of every channel, then the rows.
       int64_t rows = int64_t(channels) * (doc->height > 0 ? doc->height : 0);
       DecodeRle(input, inputSize, int32_t(rows > INT32_MAX ? INT32_MAX : rows), planes, int32_t(total));
       break;
     }
-    case 2: rc = Inflate(input, inputSize, planes, int32_t(total)); break;
-    case 3: rc = InflatePredicted(input, inputSize, planes, int32_t(total), doc->width, doc->depth); break;
-    default: rc = kErrCompression; break;
+    case 2:
+      rc = Inflate(input, inputSize, planes, int32_t(total));
+      break;
+    case 3:
+      rc = InflatePredicted(input, inputSize, planes, int32_t(total), doc->width, doc->depth);
+      break;
+    default:
+      rc = kErrCompression;
+      break;
   }
   Release(input);
   if (rc) {
@@ -199,11 +210,19 @@ int ReadPattern(Document* doc) {
   int factor;
   switch (mode) {
     case kModeBitmap:
-    case kModeIndexed: factor = 1; break;
+    case kModeIndexed:
+      factor = 1;
+      break;
     case kModeGrayscale:
-    case kModeDuotone: factor = 2; break;
-    case kModeCmyk: factor = 5; break;
-    default: factor = 4; break;
+    case kModeDuotone:
+      factor = 2;
+      break;
+    case kModeCmyk:
+      factor = 5;
+      break;
+    default:
+      factor = 4;
+      break;
   }
   const int64_t Q = PlaneBytes(doc->depth, pat->width, pat->height);
   int64_t zipSize = pat->width > 0 && pat->height > 0 ? int64_t(pat->width) * pat->height : 0;
@@ -227,8 +246,7 @@ int ReadPattern(Document* doc) {
     if (!reserved) {
       // A zero plane follows the decoded ones for channels the pattern lacks.
       if (Q * (factor + 1) > INT32_MAX) return kErrAlloc;
-      if (!Reserve(doc, &doc->decodeBuffer, &doc->decodeCapacity, Q * (factor + 1), kMinDecodeBuffer))
-        return kErrAlloc;
+      if (!Reserve(doc, &doc->decodeBuffer, &doc->decodeCapacity, Q * (factor + 1), kMinDecodeBuffer)) return kErrAlloc;
       std::memset(doc->decodeBuffer, 0, size_t(Q * (factor + 1)));
       doc->planeSize = int32_t(Q);
       reserved = true;
@@ -243,13 +261,21 @@ int ReadPattern(Document* doc) {
     uint8_t* out = doc->decodeBuffer + Q * decoded;
     int rc = kOk;
     switch (compression) {
-      case 0: std::memcpy(out, doc->inputBuffer, size_t(D < Q ? D : Q)); break;
-      case 1: DecodeRle(doc->inputBuffer, int32_t(D), pat->height, out, int32_t(Q)); break;
-      case 2: rc = Inflate(doc->inputBuffer, int32_t(D), out, int32_t(zipSize)); break;
+      case 0:
+        std::memcpy(out, doc->inputBuffer, size_t(D < Q ? D : Q));
+        break;
+      case 1:
+        DecodeRle(doc->inputBuffer, int32_t(D), pat->height, out, int32_t(Q));
+        break;
+      case 2:
+        rc = Inflate(doc->inputBuffer, int32_t(D), out, int32_t(zipSize));
+        break;
       case 3:
         rc = InflatePredicted(doc->inputBuffer, int32_t(D), out, int32_t(zipSize), pat->width, doc->depth);
         break;
-      default: rc = kErrCompression; break;
+      default:
+        rc = kErrCompression;
+        break;
     }
     if (rc) return rc;
     ++decoded;

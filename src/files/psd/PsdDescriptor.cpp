@@ -76,47 +76,88 @@ void SkipDescriptorItem(Document* doc, uint32_t type, int depth) {
     return;
   }
   switch (type) {
-    case Key("bool"): Skip(doc, 1); return;
-    case Key("long"): Skip(doc, 4); return;
+    case Key("bool"):
+      Skip(doc, 1);
+      return;
+    case Key("long"):
+      Skip(doc, 4);
+      return;
     case Key("doub"):
-    case Key("comp"): Skip(doc, 8); return;
-    case Key("UntF"): Skip(doc, 12); return;
+    case Key("comp"):
+      Skip(doc, 8);
+      return;
+    case Key("UntF"):
+      Skip(doc, 12);
+      return;
     case Key("UnFl"): {
       Skip(doc, 4);
       Skip(doc, 8 * int64_t(ReadU32(doc)));
       return;
     }
-    case Key("TEXT"): SkipUnicode(doc); return;
+    case Key("TEXT"):
+      SkipUnicode(doc);
+      return;
     case Key("alis"):
-    case Key("tdta"): Skip(doc, ReadU32(doc)); return;
-    case Key("enum"): SkipKey(doc); SkipKey(doc); return;
+    case Key("tdta"):
+      Skip(doc, ReadU32(doc));
+      return;
+    case Key("enum"):
+      SkipKey(doc);
+      SkipKey(doc);
+      return;
     case Key("type"):
-    case Key("GlbC"): SkipUnicode(doc); ReadClassId(doc); return;
+    case Key("GlbC"):
+      SkipUnicode(doc);
+      ReadClassId(doc);
+      return;
     case Key("Objc"):
-    case Key("GlbO"): SkipDescriptor(doc, depth); return;
+    case Key("GlbO"):
+      SkipDescriptor(doc, depth);
+      return;
     case Key("VlLs"): {
       uint32_t count = ReadU32(doc);
-      for (uint32_t i = 0; i < count && Remaining(doc) > 0; ++i)
-        SkipDescriptorItem(doc, ReadU32(doc), depth + 1);
+      for (uint32_t i = 0; i < count && Remaining(doc) > 0; ++i) SkipDescriptorItem(doc, ReadU32(doc), depth + 1);
       return;
     }
     case Key("obj "): {
       uint32_t count = ReadU32(doc);
       for (uint32_t i = 0; i < count && Remaining(doc) > 0; ++i) {
         switch (ReadU32(doc)) {
-          case Key("Clss"): SkipUnicode(doc); ReadClassId(doc); break;
-          case Key("Enmr"): SkipUnicode(doc); ReadClassId(doc); SkipKey(doc); SkipKey(doc); break;
+          case Key("Clss"):
+            SkipUnicode(doc);
+            ReadClassId(doc);
+            break;
+          case Key("Enmr"):
+            SkipUnicode(doc);
+            ReadClassId(doc);
+            SkipKey(doc);
+            SkipKey(doc);
+            break;
           case Key("Idnt"):
-          case Key("indx"): Skip(doc, 4); break;
-          case Key("name"): SkipUnicode(doc); break;
-          case Key("prop"): SkipUnicode(doc); ReadClassId(doc); SkipKey(doc); break;
-          case Key("rele"): SkipUnicode(doc); ReadClassId(doc); Skip(doc, 4); break;
-          default: break;
+          case Key("indx"):
+            Skip(doc, 4);
+            break;
+          case Key("name"):
+            SkipUnicode(doc);
+            break;
+          case Key("prop"):
+            SkipUnicode(doc);
+            ReadClassId(doc);
+            SkipKey(doc);
+            break;
+          case Key("rele"):
+            SkipUnicode(doc);
+            ReadClassId(doc);
+            Skip(doc, 4);
+            break;
+          default:
+            break;
         }
       }
       return;
     }
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -164,8 +205,8 @@ void ReadEnumItem(Document* doc, uint32_t type, ItemKey* out, int depth) {
 
 uint32_t ReadColorDescriptor(Document* doc, int depth) {
   // Components by key; a colour class names which ones apply.
-  double rgb[3] = {0, 0, 0}, rgbFloat[3] = {-1, -1, -1}, hsb[3] = {0, 0, 0}, cmyk[4] = {0, 0, 0, 0},
-         lab[3] = {0, 0, 0}, grey = 0;
+  double rgb[3] = {0, 0, 0}, rgbFloat[3] = {-1, -1, -1}, hsb[3] = {0, 0, 0}, cmyk[4] = {0, 0, 0, 0}, lab[3] = {0, 0, 0},
+         grey = 0;
   const uint32_t cls = ReadDescriptorItems(doc, [&](const ItemKey& k, uint32_t type) {
     double* target = nullptr;
     if (KeyIs(k, "Rd  ")) target = &rgb[0];
@@ -209,7 +250,8 @@ uint32_t ReadColorDescriptor(Document* doc, int depth) {
     }
     case Key("CMYC"):
       return CmykFractionsToArgb(cmyk[0] / 100, cmyk[1] / 100, cmyk[2] / 100, cmyk[3] / 100);
-    case Key("LbCl"): return LabToArgb(255, lab[0], lab[1], lab[2]);
+    case Key("LbCl"):
+      return LabToArgb(255, lab[0], lab[1], lab[2]);
     case Key("Grsc"): {
       double w = 255 * (1 - grey / 100);
       int g = w <= 0 ? 0 : (w >= 255 ? 255 : int(w));
@@ -218,20 +260,21 @@ uint32_t ReadColorDescriptor(Document* doc, int depth) {
     default:
       for (int c = 0; c < 3; ++c)
         if (rgbFloat[c] >= 0) rgb[c] = rgbFloat[c] * 255;
-      return 0xFF000000u | uint32_t(low(rgb[0])) << 16 | uint32_t(low(rgb[1])) << 8 |
-             uint32_t(low(rgb[2]));
+      return 0xFF000000u | uint32_t(low(rgb[0])) << 16 | uint32_t(low(rgb[1])) << 8 | uint32_t(low(rgb[2]));
   }
 }
 
 int32_t ReadBlendModeEnum(Document* doc) {
   ItemKey v;
   ReadItemKey(doc, &v);
-  static const struct { const char* name; int32_t mode; } kModes[] = {
-      {"Dslv", 1}, {"Drkn", 2}, {"Mltp", 3}, {"CBrn", 4}, {"Lghn", 6}, {"Scrn", 7},
-      {"CDdg", 8}, {"Ovrl", 10}, {"SftL", 11}, {"HrdL", 12}, {"Dfrn", 17}, {"Xclu", 18},
-      {"H   ", 19}, {"Strt", 20}, {"Clr ", 21}, {"Lmns", 22}, {"linearBurn", 5},
-      {"linearDodge", 9}, {"vividLight", 13}, {"linearLight", 14}, {"pinLight", 15},
-      {"hardMix", 16}};
+  static const struct {
+    const char* name;
+    int32_t mode;
+  } kModes[] = {{"Dslv", 1},      {"Drkn", 2},       {"Mltp", 3},        {"CBrn", 4},        {"Lghn", 6},
+                {"Scrn", 7},      {"CDdg", 8},       {"Ovrl", 10},       {"SftL", 11},       {"HrdL", 12},
+                {"Dfrn", 17},     {"Xclu", 18},      {"H   ", 19},       {"Strt", 20},       {"Clr ", 21},
+                {"Lmns", 22},     {"linearBurn", 5}, {"linearDodge", 9}, {"vividLight", 13}, {"linearLight", 14},
+                {"pinLight", 15}, {"hardMix", 16}};
   for (const auto& m : kModes)
     if (KeyIs(v, m.name)) return m.mode;
   return kBlendNormal;
@@ -366,8 +409,7 @@ void BuildContourTable(const uint8_t* outputs, uint8_t table[256], int n, const 
   if (n <= 0) return;
   for (int i = 0; i < inputs[0]; ++i) table[i] = outputs[0];
   for (int i = inputs[n - 1]; i < 256; ++i) table[i] = outputs[n - 1];
-  static const double kBasis[4][4] = {
-      {-0.5, 1.5, -1.5, 0.5}, {1, -2.5, 2, -0.5}, {-0.5, 0, 0.5, 0}, {0, 1, 0, 0}};
+  static const double kBasis[4][4] = {{-0.5, 1.5, -1.5, 0.5}, {1, -2.5, 2, -0.5}, {-0.5, 0, 0.5, 0}, {0, 1, 0, 0}};
   const double d = 1.0 / 512, d2 = d * d, d3 = d2 * d;
   const double kStep[4][4] = {{0, 0, 0, 1}, {d3, d2, d, 0}, {6 * d3, 2 * d2, 0, 0}, {6 * d3, 0, 0, 0}};
   auto clampTrunc = [](double v) { return v <= 0 ? 0 : (v >= 255 ? 255 : int(v)); };

@@ -118,7 +118,10 @@ int ReadOldEffect(Document* doc, EffectsRecord* r, uint32_t key) {
   int rc = kOk;
   switch (key) {
     case Key("cmnS"):
-      if (ReadU32(doc) != 0) { rc = kErrCommonStateVersion; break; }
+      if (ReadU32(doc) != 0) {
+        rc = kErrCommonStateVersion;
+        break;
+      }
       r->masterSwitch = ReadBool(doc);
       ReadU16(doc);
       break;
@@ -128,14 +131,20 @@ int ReadOldEffect(Document* doc, EffectsRecord* r, uint32_t key) {
       ShadowEffect* e = inner ? &r->innerShadow : &r->dropShadow;
       InitShadow(e);
       uint32_t version = ReadU32(doc);
-      if (version != 0 && version != 2) { rc = kErrShadowVersion; break; }
+      if (version != 0 && version != 2) {
+        rc = kErrShadowVersion;
+        break;
+      }
       // Blur, intensity, angle and distance are 32-bit values each.
       e->size = ReadI32(doc);
       e->spread = ReadI32(doc);
       e->angle = ReadI32(doc);
       e->distance = ReadI32(doc);
       e->color = ReadColor(doc);
-      if (ReadU32(doc) != Key("8BIM")) { rc = kErrBlendSignature; break; }
+      if (ReadU32(doc) != Key("8BIM")) {
+        rc = kErrBlendSignature;
+        break;
+      }
       e->blendMode = ReadBlendModeKey(doc);
       e->enabled = ReadBool(doc);
       e->useGlobalLight = ReadBool(doc);
@@ -157,7 +166,10 @@ int ReadOldEffect(Document* doc, EffectsRecord* r, uint32_t key) {
       e->size = ReadI32(doc);
       e->spread = ReadI32(doc);
       e->color = ReadColor(doc);
-      if (ReadU32(doc) != Key("8BIM")) { rc = kErrBlendSignature; break; }
+      if (ReadU32(doc) != Key("8BIM")) {
+        rc = kErrBlendSignature;
+        break;
+      }
       e->blendMode = ReadBlendModeKey(doc);
       e->enabled = ReadBool(doc);
       e->opacity = ReadU8(doc);
@@ -172,13 +184,22 @@ int ReadOldEffect(Document* doc, EffectsRecord* r, uint32_t key) {
       BevelEffect* e = &r->bevel;
       InitBevel(e);
       uint32_t version = ReadU32(doc);
-      if (version != 0 && version != 2) { rc = kErrBevelVersion; break; }
+      if (version != 0 && version != 2) {
+        rc = kErrBevelVersion;
+        break;
+      }
       e->angle = ReadI32(doc);
       e->size = ReadI32(doc);
       e->soften = ReadI32(doc);
-      if (ReadU32(doc) != Key("8BIM")) { rc = kErrBlendSignature; break; }
+      if (ReadU32(doc) != Key("8BIM")) {
+        rc = kErrBlendSignature;
+        break;
+      }
       e->highlightBlendMode = ReadBlendModeKey(doc);
-      if (ReadU32(doc) != Key("8BIM")) { rc = kErrBlendSignature; break; }
+      if (ReadU32(doc) != Key("8BIM")) {
+        rc = kErrBlendSignature;
+        break;
+      }
       e->shadowBlendMode = ReadBlendModeKey(doc);
       e->highlightColor = ReadColor(doc);
       e->shadowColor = ReadColor(doc);
@@ -198,8 +219,14 @@ int ReadOldEffect(Document* doc, EffectsRecord* r, uint32_t key) {
     case Key("sofi"): {
       ColorOverlayEffect* e = &r->colorOverlay;
       InitColorOverlay(e);
-      if (ReadU32(doc) != 2) { rc = kErrSolidFillVersion; break; }
-      if (ReadU32(doc) != Key("8BIM")) { rc = kErrBlendSignature; break; }
+      if (ReadU32(doc) != 2) {
+        rc = kErrSolidFillVersion;
+        break;
+      }
+      if (ReadU32(doc) != Key("8BIM")) {
+        rc = kErrBlendSignature;
+        break;
+      }
       e->blendMode = ReadBlendModeKey(doc);
       e->color = ReadColor(doc);
       e->opacity = ReadU8(doc);
@@ -306,21 +333,19 @@ struct UnitKey {
   const char* key;
   int32_t* EffectFields::*field;
 };
-const BoolKey kBoolKeys[] = {
-    {"enab", &EffectFields::enabled},       {"uglg", &EffectFields::useGlobalLight},
-    {"AntA", &EffectFields::antiAliased},   {"layerConceals", &EffectFields::layerConceals},
-    {"Algn", &EffectFields::align},         {"Invr", &EffectFields::invert},
-    {"Rvrs", &EffectFields::reverse}};
-const UnitKey kUnitKeys[] = {
-    {"lagl", &EffectFields::angle}, {"Dstn", &EffectFields::distance}, {"Ckmt", &EffectFields::spread},
-    {"blur", &EffectFields::size},  {"Nose", &EffectFields::noise},    {"Inpr", &EffectFields::range},
-    {"ShdN", &EffectFields::jitter}};
+const BoolKey kBoolKeys[] = {{"enab", &EffectFields::enabled},     {"uglg", &EffectFields::useGlobalLight},
+                             {"AntA", &EffectFields::antiAliased}, {"layerConceals", &EffectFields::layerConceals},
+                             {"Algn", &EffectFields::align},       {"Invr", &EffectFields::invert},
+                             {"Rvrs", &EffectFields::reverse}};
+const UnitKey kUnitKeys[] = {{"lagl", &EffectFields::angle},  {"Dstn", &EffectFields::distance},
+                             {"Ckmt", &EffectFields::spread}, {"blur", &EffectFields::size},
+                             {"Nose", &EffectFields::noise},  {"Inpr", &EffectFields::range},
+                             {"ShdN", &EffectFields::jitter}};
 
 void ReadEffectDescriptor(Document* doc, const EffectFields& f, int depth) {
   static const EnumMap kTechnique[] = {{"PrBL", 1}, {"Slmt", 2}};
   static const EnumMap kSource[] = {{"SrcC", 0}, {"SrcE", 1}};
-  static const EnumMap kBevelStyle[] = {
-      {"OtrB", 0}, {"InrB", 1}, {"Embs", 2}, {"PlEb", 3}, {"strokeEmboss", 4}};
+  static const EnumMap kBevelStyle[] = {{"OtrB", 0}, {"InrB", 1}, {"Embs", 2}, {"PlEb", 3}, {"strokeEmboss", 4}};
   static const EnumMap kDirection[] = {{"In  ", 0}, {"Out ", 1}};
   static const EnumMap kGradientType[] = {{"Lnr ", 0}, {"Rdl ", 1}, {"Angl", 2}, {"Rflc", 3}, {"Dmnd", 4}};
   static const EnumMap kPaintType[] = {{"SClr", 0}, {"GrFl", 1}, {"Ptrn", 2}};
@@ -610,17 +635,38 @@ int ReadEffectsDescriptor(Document* doc, LayerRecord* layer) {
     else if (KeyIs(k, "FrFX")) which = kEffectStroke;
     if (which >= 0 && type == Key("Objc")) {
       switch (which) {
-        case kEffectDropShadow: ReadShadowDescriptor(doc, &r->dropShadow, true, depth); break;
-        case kEffectInnerShadow: ReadShadowDescriptor(doc, &r->innerShadow, false, depth); break;
-        case kEffectOuterGlow: ReadGlowDescriptor(doc, &r->outerGlow, false, depth); break;
-        case kEffectInnerGlow: ReadGlowDescriptor(doc, &r->innerGlow, true, depth); break;
-        case kEffectBevel: ReadBevelDescriptor(doc, &r->bevel, depth); break;
-        case kEffectSatin: ReadSatinDescriptor(doc, &r->satin, depth); break;
-        case kEffectColorOverlay: ReadColorOverlayDescriptor(doc, &r->colorOverlay, depth); break;
-        case kEffectGradientOverlay: ReadGradientOverlayDescriptor(doc, &r->gradientOverlay, depth); break;
-        case kEffectPatternOverlay: ReadPatternOverlayDescriptor(doc, &r->patternOverlay, depth); break;
-        case kEffectStroke: ReadStrokeDescriptor(doc, &r->stroke, depth); break;
-        default: break;
+        case kEffectDropShadow:
+          ReadShadowDescriptor(doc, &r->dropShadow, true, depth);
+          break;
+        case kEffectInnerShadow:
+          ReadShadowDescriptor(doc, &r->innerShadow, false, depth);
+          break;
+        case kEffectOuterGlow:
+          ReadGlowDescriptor(doc, &r->outerGlow, false, depth);
+          break;
+        case kEffectInnerGlow:
+          ReadGlowDescriptor(doc, &r->innerGlow, true, depth);
+          break;
+        case kEffectBevel:
+          ReadBevelDescriptor(doc, &r->bevel, depth);
+          break;
+        case kEffectSatin:
+          ReadSatinDescriptor(doc, &r->satin, depth);
+          break;
+        case kEffectColorOverlay:
+          ReadColorOverlayDescriptor(doc, &r->colorOverlay, depth);
+          break;
+        case kEffectGradientOverlay:
+          ReadGradientOverlayDescriptor(doc, &r->gradientOverlay, depth);
+          break;
+        case kEffectPatternOverlay:
+          ReadPatternOverlayDescriptor(doc, &r->patternOverlay, depth);
+          break;
+        case kEffectStroke:
+          ReadStrokeDescriptor(doc, &r->stroke, depth);
+          break;
+        default:
+          break;
       }
       MarkPresent(r, which);
       ++r->effectCount;

@@ -325,8 +325,10 @@ int ReadAdditionalInfo(Document* doc, LayerRecord* layer, uint32_t key, int32_t 
     return kOk;
   };
   switch (key) {
-    case Key("levl"): return ReadLevels(doc, layer, length);
-    case Key("curv"): return ReadCurves(doc, layer);
+    case Key("levl"):
+      return ReadLevels(doc, layer, length);
+    case Key("curv"):
+      return ReadCurves(doc, layer);
     case Key("brit"): {
       auto* r = NewRecord<BrightnessRecord>(doc);
       if (int rc = simple(r, kInfoBrightness, kLayerBrightness)) return rc;
@@ -406,7 +408,8 @@ int ReadAdditionalInfo(Document* doc, LayerRecord* layer, uint32_t key, int32_t 
         for (int src = 0; src < 5; ++src) r->matrix[src][k] = ReadI16(doc);
       return kOk;
     }
-    case Key("grdm"): return ReadGradientMap(doc, layer);
+    case Key("grdm"):
+      return ReadGradientMap(doc, layer);
     case Key("phfl"): {
       if (ReadU16(doc) != 3) return kErrPhotoFilterVersion;
       auto* r = NewRecord<PhotoFilterRecord>(doc);
@@ -419,13 +422,20 @@ int ReadAdditionalInfo(Document* doc, LayerRecord* layer, uint32_t key, int32_t 
       ReadU8(doc);
       return kOk;
     }
-    case Key("tySh"): return ReadTypeTool(doc, layer);
-    case Key("SoCo"): return ReadSolidFill(doc, layer);
-    case Key("GdFl"): return ReadGradientFill(doc, layer);
-    case Key("PtFl"): return ReadPatternFill(doc, layer);
-    case Key("lrFX"): return ReadEffectsLayer(doc, layer);
-    case Key("lfx2"): return ReadEffectsDescriptor(doc, layer);
-    case Key("lsct"): return ReadSectionDivider(doc, layer, length);
+    case Key("tySh"):
+      return ReadTypeTool(doc, layer);
+    case Key("SoCo"):
+      return ReadSolidFill(doc, layer);
+    case Key("GdFl"):
+      return ReadGradientFill(doc, layer);
+    case Key("PtFl"):
+      return ReadPatternFill(doc, layer);
+    case Key("lrFX"):
+      return ReadEffectsLayer(doc, layer);
+    case Key("lfx2"):
+      return ReadEffectsDescriptor(doc, layer);
+    case Key("lsct"):
+      return ReadSectionDivider(doc, layer, length);
     case Key("brst"): {
       for (int32_t n = length / 4; n > 0 && Remaining(doc) > 0; --n) {
         int32_t id = ReadI32(doc);
@@ -463,17 +473,45 @@ int ReadAdditionalInfo(Document* doc, LayerRecord* layer, uint32_t key, int32_t 
       layer->referenceX = TruncToInt32(ReadDouble(doc));
       layer->referenceY = TruncToInt32(ReadDouble(doc));
       return kOk;
-    case Key("iOpa"): layer->fillOpacity = ReadU8(doc); Skip(doc, 3); return kOk;
-    case Key("clbl"): layer->blendClippedElements = ReadBool(doc); Skip(doc, 3); return kOk;
-    case Key("infx"): layer->blendInteriorElements = ReadBool(doc); Skip(doc, 3); return kOk;
-    case Key("knko"): layer->knockout = ReadBool(doc); Skip(doc, 3); return kOk;
-    case Key("tsly"): layer->transparencyShapes = ReadBool(doc); Skip(doc, 3); return kOk;
-    case Key("lmgm"): layer->layerMaskHidesEffects = ReadBool(doc); Skip(doc, 3); return kOk;
-    case Key("vmgm"): layer->vectorMaskHidesEffects = ReadBool(doc); Skip(doc, 3); return kOk;
-    case Key("lnsr"): layer->nameSourceKey = ReadU32(doc); return kOk;
-    case Key("lyid"): layer->layerId = ReadI32(doc); return kOk;
-    case Key("lyvr"): layer->layerVersion = ReadI32(doc); return kOk;
-    default: return kOk;
+    case Key("iOpa"):
+      layer->fillOpacity = ReadU8(doc);
+      Skip(doc, 3);
+      return kOk;
+    case Key("clbl"):
+      layer->blendClippedElements = ReadBool(doc);
+      Skip(doc, 3);
+      return kOk;
+    case Key("infx"):
+      layer->blendInteriorElements = ReadBool(doc);
+      Skip(doc, 3);
+      return kOk;
+    case Key("knko"):
+      layer->knockout = ReadBool(doc);
+      Skip(doc, 3);
+      return kOk;
+    case Key("tsly"):
+      layer->transparencyShapes = ReadBool(doc);
+      Skip(doc, 3);
+      return kOk;
+    case Key("lmgm"):
+      layer->layerMaskHidesEffects = ReadBool(doc);
+      Skip(doc, 3);
+      return kOk;
+    case Key("vmgm"):
+      layer->vectorMaskHidesEffects = ReadBool(doc);
+      Skip(doc, 3);
+      return kOk;
+    case Key("lnsr"):
+      layer->nameSourceKey = ReadU32(doc);
+      return kOk;
+    case Key("lyid"):
+      layer->layerId = ReadI32(doc);
+      return kOk;
+    case Key("lyvr"):
+      layer->layerVersion = ReadI32(doc);
+      return kOk;
+    default:
+      return kOk;
   }
 }
 
@@ -487,8 +525,12 @@ void FreeGradient(Gradient* g) {
 void FreeInfoRecord(int32_t kind, void* record) {
   if (!record) return;
   switch (kind) {
-    case kInfoLevels: Release(static_cast<LevelsRecord*>(record)->extra); break;
-    case kInfoCurves: Release(static_cast<CurvesRecord*>(record)->curves); break;
+    case kInfoLevels:
+      Release(static_cast<LevelsRecord*>(record)->extra);
+      break;
+    case kInfoCurves:
+      Release(static_cast<CurvesRecord*>(record)->curves);
+      break;
     case kInfoGradientMap: {
       auto* r = static_cast<GradientMapRecord*>(record);
       Release(r->name);
@@ -504,11 +546,18 @@ void FreeInfoRecord(int32_t kind, void* record) {
       Release(r->lines);
       break;
     }
-    case kInfoGradientFill: FreeGradient(&static_cast<GradientFillRecord*>(record)->gradient); break;
-    case kInfoPatternFill: Release(static_cast<PatternFillRecord*>(record)->pattern.name); break;
+    case kInfoGradientFill:
+      FreeGradient(&static_cast<GradientFillRecord*>(record)->gradient);
+      break;
+    case kInfoPatternFill:
+      Release(static_cast<PatternFillRecord*>(record)->pattern.name);
+      break;
     case kInfoEffectsLayer:
-    case kInfoEffectsDescriptor: FreeEffectsRecord(static_cast<EffectsRecord*>(record)); break;
-    default: break;
+    case kInfoEffectsDescriptor:
+      FreeEffectsRecord(static_cast<EffectsRecord*>(record));
+      break;
+    default:
+      break;
   }
   std::free(record);
 }

@@ -88,8 +88,7 @@ inline void FillShort(uint8_t* to, uint8_t value, size_t n) {
 
 }  // namespace
 
-int32_t DecodeRle(const uint8_t* input, int32_t inputSize, int32_t rowCount, uint8_t* output,
-                  int32_t outputSize) {
+int32_t DecodeRle(const uint8_t* input, int32_t inputSize, int32_t rowCount, uint8_t* output, int32_t outputSize) {
   if (rowCount <= 0 || inputSize <= 0) return 0;
   int64_t countBytes = int64_t(rowCount) * 2;
   int64_t pos = countBytes;
@@ -159,8 +158,8 @@ int Inflate(const uint8_t* input, int32_t inputSize, uint8_t* output, int32_t ou
   return rc;
 }
 
-int InflatePredicted(const uint8_t* input, int32_t inputSize, uint8_t* output, int32_t outputSize,
-                     int32_t rowWidth, int depth) {
+int InflatePredicted(const uint8_t* input, int32_t inputSize, uint8_t* output, int32_t outputSize, int32_t rowWidth,
+                     int depth) {
   if (int rc = Inflate(input, inputSize, output, outputSize)) return rc;
   if (rowWidth <= 0 || outputSize <= 0) return kOk;
   if (depth == 16) {
@@ -184,9 +183,9 @@ int InflatePredicted(const uint8_t* input, int32_t inputSize, uint8_t* output, i
 }
 
 int32_t ReadBlendModeKey(Document* doc) {
-  static const char* const kKeys[24] = {
-      "norm", "diss", "dark", "mul ", "idiv", "lbrn", "lite", "scrn", "div ", "lddg", "over", "sLit",
-      "hLit", "vLit", "lLit", "pLit", "hMix", "diff", "smud", "hue ", "sat ", "colr", "lum ", "pass"};
+  static const char* const kKeys[24] = {"norm", "diss", "dark", "mul ", "idiv", "lbrn", "lite", "scrn",
+                                        "div ", "lddg", "over", "sLit", "hLit", "vLit", "lLit", "pLit",
+                                        "hMix", "diff", "smud", "hue ", "sat ", "colr", "lum ", "pass"};
   uint8_t k[4];
   ReadBytes(doc, k, 4);
   // Some writers put the key's bytes in reverse order ("mron", " lum"); such a key is read
@@ -245,23 +244,21 @@ namespace {
 // high byte). An absent alpha reads a single 255 with a stride of 0, so no loop tests for it.
 template <size_t Step, size_t AlphaStep>
 void GrayPixels(const uint8_t* g, const uint8_t* a, uint32_t* out, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    out[i] = (uint32_t(a[i * AlphaStep]) << 24) + uint32_t(g[i * Step]) * 0x010101u;
+  for (size_t i = 0; i < n; ++i) out[i] = (uint32_t(a[i * AlphaStep]) << 24) + uint32_t(g[i * Step]) * 0x010101u;
 }
 
 template <size_t Step, size_t AlphaStep>
 void RgbPixels(const uint8_t* const* p, const uint8_t* a, uint32_t* out, size_t n) {
   const uint8_t *r = p[0], *g = p[1], *b = p[2];
   for (size_t i = 0; i < n; ++i)
-    out[i] = uint32_t(a[i * AlphaStep]) << 24 | uint32_t(r[i * Step]) << 16 | uint32_t(g[i * Step]) << 8 |
-             b[i * Step];
+    out[i] = uint32_t(a[i * AlphaStep]) << 24 | uint32_t(r[i * Step]) << 16 | uint32_t(g[i * Step]) << 8 | b[i * Step];
 }
 
 template <int Step>
 void CmykPixels(const uint8_t* const* p, const uint8_t* a, size_t as, uint32_t* out, size_t n) {
   for (size_t i = 0; i < n; ++i)
-    out[i] = CmykToArgb(a[i * as], 255 - p[0][i * Step], 255 - p[1][i * Step], 255 - p[2][i * Step],
-                        255 - p[3][i * Step]);
+    out[i] =
+        CmykToArgb(a[i * as], 255 - p[0][i * Step], 255 - p[1][i * Step], 255 - p[2][i * Step], 255 - p[3][i * Step]);
 }
 
 template <int Step>
@@ -300,8 +297,7 @@ void ConvertPlanes(const ConvertInput& in, uint32_t* out, int32_t width, int32_t
         for (int32_t y = 0; y < height; ++y) {
           const uint8_t* row = p[0] + size_t(y) * rowBytes;
           uint32_t* o = out + size_t(y) * size_t(width);
-          for (int32_t x = 0; x < width; ++x)
-            o[x] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? 0xFF000000u : 0xFFFFFFFFu;
+          for (int32_t x = 0; x < width; ++x) o[x] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? 0xFF000000u : 0xFFFFFFFFu;
         }
       }
       return;
@@ -379,8 +375,7 @@ int ReadChannelImageData(Document* doc, LayerRecord* layer) {
   if (needed > INT32_MAX) return kErrAlloc;
   doc->planeSize = int32_t(P);
   doc->slotStride = int32_t(S);
-  if (!Reserve(doc, &doc->decodeBuffer, &doc->decodeCapacity, needed, kMinDecodeBuffer))
-    return kErrAlloc;
+  if (!Reserve(doc, &doc->decodeBuffer, &doc->decodeCapacity, needed, kMinDecodeBuffer)) return kErrAlloc;
   // The buffer is shared by every layer: each slot is zeroed only where its decoder writes
   // nothing, and the spare slot is zeroed whole.
   uint8_t* const zeroSlot = doc->decodeBuffer + int64_t(count) * S;
@@ -542,8 +537,7 @@ int ReadLayerRecord(Document* doc, LayerRecord* l) {
       l->sourceWhite = AllocArray<uint16_t>(doc, size_t(entries));
       l->destinationBlack = AllocArray<uint16_t>(doc, size_t(entries));
       l->destinationWhite = AllocArray<uint16_t>(doc, size_t(entries));
-      if (!l->sourceBlack || !l->sourceWhite || !l->destinationBlack || !l->destinationWhite)
-        return kErrAlloc;
+      if (!l->sourceBlack || !l->sourceWhite || !l->destinationBlack || !l->destinationWhite) return kErrAlloc;
       l->blendRangeCount = int32_t(entries);
       for (int64_t i = 0; i < entries; ++i) {
         l->sourceBlack[i] = ReadU16(doc);
@@ -577,12 +571,9 @@ void LinkGroups(Document* doc) {
   LayerRecord* folder = nullptr;
   for (int i = doc->layerCount - 1; i >= 0; --i) {
     LayerRecord* l = &doc->layers[i];
-    if (l->type == kLayerFolder)
-      folder = l;
-    else if (l->type == kLayerSectionEnd)
-      folder = nullptr;
-    else if (l->type == kLayerNormal)
-      l->group = folder;
+    if (l->type == kLayerFolder) folder = l;
+    else if (l->type == kLayerSectionEnd) folder = nullptr;
+    else if (l->type == kLayerNormal) l->group = folder;
   }
 }
 

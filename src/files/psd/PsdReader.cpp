@@ -2,8 +2,8 @@
 // data, image resources and the JPEG thumbnail.
 #include "files/psd/Psd.h"
 
-#include <csetjmp>
 #include <climits>
+#include <csetjmp>
 #include <cstring>
 
 extern "C" {
@@ -37,8 +37,7 @@ void SourceRead(Document* doc, uint8_t* dest, int32_t n) {
       doc->readBuffer = static_cast<uint8_t*>(std::malloc(kReadAhead));
     }
     int32_t got = 0;
-    if (doc->readBuffer && doc->file)
-      got = int32_t(std::fread(doc->readBuffer, 1, kReadAhead, doc->file));
+    if (doc->readBuffer && doc->file) got = int32_t(std::fread(doc->readBuffer, 1, kReadAhead, doc->file));
     doc->readFill = got;
     doc->readPos = 0;
     int32_t take = got < rest ? got : rest;
@@ -76,8 +75,7 @@ void* Alloc(Document* doc, size_t count, size_t size) {
   if (size != 0 && count > size_t(PTRDIFF_MAX) / size) return nullptr;
   size_t bytes = count * size;
   if (doc) {
-    if (doc->allocationLimit != 0 &&
-        (bytes > doc->allocationLimit || doc->allocated > doc->allocationLimit - bytes))
+    if (doc->allocationLimit != 0 && (bytes > doc->allocationLimit || doc->allocated > doc->allocationLimit - bytes))
       return nullptr;
     doc->allocated += bytes;
   }
@@ -188,10 +186,13 @@ constexpr int32_t kMaxCanvasSide = 30000;
 // The pairs the channel conversion has a rule for.
 bool DepthSuitsMode(int mode, int depth) {
   switch (mode) {
-    case kModeBitmap: return depth == 1;
+    case kModeBitmap:
+      return depth == 1;
     case kModeIndexed:
-    case kModeMultichannel: return depth == 8;
-    default: return depth == 8 || depth == 16;
+    case kModeMultichannel:
+      return depth == 8;
+    default:
+      return depth == 8 || depth == 16;
   }
 }
 
@@ -200,8 +201,7 @@ int ReadHeader(Document* doc) {
   if (ReadBytes(doc, h, 26) != 26) return kErrShort;
   auto be16 = [&](int i) { return uint16_t((h[i] << 8) | h[i + 1]); };
   auto be32 = [&](int i) {
-    return int32_t((uint32_t(h[i]) << 24) | (uint32_t(h[i + 1]) << 16) | (uint32_t(h[i + 2]) << 8) |
-                   h[i + 3]);
+    return int32_t((uint32_t(h[i]) << 24) | (uint32_t(h[i + 1]) << 16) | (uint32_t(h[i + 2]) << 8) | h[i + 3]);
   };
   if (std::memcmp(h, "8BPS", 4) != 0) return kErrSignature;
   if (be16(4) != 1) return kErrVersion;
@@ -214,8 +214,7 @@ int ReadHeader(Document* doc) {
   int mode = be16(24);
   if (mode > 9 || mode == 5 || mode == 6) return kErrColorMode;
   // The largest canvas this file kind allows; nothing is allocated before these checks.
-  if (doc->width < 1 || doc->height < 1 || doc->width > kMaxCanvasSide || doc->height > kMaxCanvasSide)
-    return kErrSize;
+  if (doc->width < 1 || doc->height < 1 || doc->width > kMaxCanvasSide || doc->height > kMaxCanvasSide) return kErrSize;
   if (!DepthSuitsMode(mode, doc->depth)) return kErrDepth;
   doc->colorMode = mode;
   return kOk;
@@ -238,8 +237,7 @@ int ReadColorModeData(Document* doc) {
     }
     ReadBytes(doc, rgb, count * 3);
     for (int32_t i = 0; i < count; ++i)
-      doc->palette[i] = 0xFF000000u | uint32_t(rgb[i]) << 16 | uint32_t(rgb[count + i]) << 8 |
-                        rgb[2 * count + i];
+      doc->palette[i] = 0xFF000000u | uint32_t(rgb[i]) << 16 | uint32_t(rgb[count + i]) << 8 | rgb[2 * count + i];
     doc->paletteCount = count;
     Release(rgb);
   }
@@ -335,9 +333,7 @@ struct JpegError {
   std::jmp_buf jump;
 };
 
-void JpegErrorExit(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
-}
+void JpegErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 void JpegSilent(j_common_ptr) {}
 
 void JpegInitSource(j_decompress_ptr) {}
@@ -389,8 +385,7 @@ int DecodeJpeg(Document* doc, const uint8_t* data, int32_t size) {
   cinfo.do_fancy_upsampling = FALSE;
   cinfo.do_block_smoothing = FALSE;
   // Refuse output the allocation limit could not hold before libjpeg sizes its buffers.
-  if (doc->allocationLimit != 0 &&
-      uint64_t(cinfo.image_width) * cinfo.image_height * 8 > doc->allocationLimit) {
+  if (doc->allocationLimit != 0 && uint64_t(cinfo.image_width) * cinfo.image_height * 8 > doc->allocationLimit) {
     rc = kErrAlloc;
     std::longjmp(err.jump, 1);
   }
@@ -535,8 +530,7 @@ int ReadResource(Document* doc, int id) {
       return kOk;
     case 1053: {
       if (int rc = EnsureAlphaChannels(doc, Remaining(doc) / 4)) return rc;
-      for (int i = 0; i < doc->alphaChannelCount; ++i)
-        doc->alphaChannels[i].identifier = ReadI32(doc);
+      for (int i = 0; i < doc->alphaChannelCount; ++i) doc->alphaChannels[i].identifier = ReadI32(doc);
       doc->hasAlphaInfo = 1;
       return kOk;
     }
@@ -589,12 +583,23 @@ int ReadSections(Document* doc) {
   for (;;) {
     int rc = kOk;
     switch (doc->sectionState) {
-      case 0: rc = ReadHeader(doc); break;
-      case 1: rc = ReadColorModeData(doc); break;
-      case 2: rc = ReadImageResources(doc); break;
-      case 3: rc = ReadLayerAndMaskInfo(doc); break;
-      case 4: rc = ReadCompositeImage(doc); break;
-      default: return kOk;
+      case 0:
+        rc = ReadHeader(doc);
+        break;
+      case 1:
+        rc = ReadColorModeData(doc);
+        break;
+      case 2:
+        rc = ReadImageResources(doc);
+        break;
+      case 3:
+        rc = ReadLayerAndMaskInfo(doc);
+        break;
+      case 4:
+        rc = ReadCompositeImage(doc);
+        break;
+      default:
+        return kOk;
     }
     if (rc != kOk) return rc;
     ++doc->sectionState;

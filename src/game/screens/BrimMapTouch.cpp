@@ -222,10 +222,10 @@ bool BrimMap::closeOrDropMenu(const BrimFrameEntry* spotFrame, const BrimTower* 
     contextMenu.reset();
     return false;
   }
-  const bool own = owner != nullptr ? contextMenu->tower == owner
-                                    : contextMenu->kind != BrimContextMenu::kTower &&
-                                          contextMenu->kind != BrimContextMenu::kTierStep &&
-                                          contextMenu->spot == spotFrame;
+  const bool own = owner != nullptr
+                       ? contextMenu->tower == owner
+                       : contextMenu->kind != BrimContextMenu::kTower &&
+                             contextMenu->kind != BrimContextMenu::kTierStep && contextMenu->spot == spotFrame;
   if (own) {
     contextMenu->close();
   } else {

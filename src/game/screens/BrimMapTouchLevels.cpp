@@ -57,8 +57,7 @@ bool BrimMap::touchUpLevels(int32_t x, int32_t y) {
     }
     if (name == u"locked_d") {
       LocalStrings* strings = LocalStrings::Instance();
-      hud->showMessage(strings->get(u"HardcoreTitle"), strings->get(u"HardcoreUnlockMessage"),
-                       UiState::kLevelSelect);
+      hud->showMessage(strings->get(u"HardcoreTitle"), strings->get(u"HardcoreUnlockMessage"), UiState::kLevelSelect);
       if (progress != nullptr) progress->setEpisodeVisited(episode, 3, getEpisodeHardcoreLevelCount(episode));
       return false;
     }

@@ -366,7 +366,8 @@ int32_t BrimProgress::clampedUpgradeLevel(int32_t id, int32_t level) {
   // reads as the last step; below "not bought" as not bought.
   if (level < -1) return -1;
   const BrimMap* map = Game::getMap();
-  const UpgradeDef* def = map != nullptr && map->upgradeCatalogue != nullptr ? map->upgradeCatalogue->findById(id) : nullptr;
+  const UpgradeDef* def =
+      map != nullptr && map->upgradeCatalogue != nullptr ? map->upgradeCatalogue->findById(id) : nullptr;
   if (def != nullptr && level >= static_cast<int32_t>(def->steps.size()))
     return static_cast<int32_t>(def->steps.size()) - 1;
   return level;

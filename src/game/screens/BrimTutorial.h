@@ -111,9 +111,9 @@ class BrimTutorial {
   std::vector<TutorialStep*> steps;  // owned, file order
   uint8_t savedVisible = 0;
   uint8_t enabled = 0;
-  uint8_t visible = 0;  // a step is up and the skip button takes presses
-  std::unique_ptr<file::ImageContainer> container;  // "brim/data/tutorial"
-  std::vector<std::unique_ptr<layer::ImageLayer>> pictures;  // of the shown step
+  uint8_t visible = 0;                                        // a step is up and the skip button takes presses
+  std::unique_ptr<file::ImageContainer> container;            // "brim/data/tutorial"
+  std::vector<std::unique_ptr<layer::ImageLayer>> pictures;   // of the shown step
   std::vector<std::unique_ptr<layer::TextLayer>> textLayers;  // of the shown step
   std::unique_ptr<layer::Layer> pictureContainer;
   std::unique_ptr<layer::Layer> textContainer;

@@ -59,7 +59,6 @@ std::u16string general(double value) {
   return base::ToWideString(buffer);
 }
 
-
 BrimFrameEntry* rectOf(const base::ImageInfo& info, const std::u16string& name) {
   auto* entry = new BrimFrameEntry();
   entry->x = info.x;
@@ -153,8 +152,7 @@ void HUD::updateWaves() {
   if (map == nullptr || map->waves == nullptr) return;
   const int32_t total = map->waves->getWaveCount();
   const int32_t current = std::min(map->waves->finishedGroups + 1, total);
-  setText(u"text/waves",
-          LocalStrings::Instance()->get(u"game_wave") + u" " + general(current) + u"/" + general(total));
+  setText(u"text/waves", LocalStrings::Instance()->get(u"game_wave") + u" " + general(current) + u"/" + general(total));
 }
 
 // ---- the stack ----
@@ -233,9 +231,15 @@ void HUD::draw(render::Graphics* graphics) {
     HUDWindow::draw(graphics);
   }
   switch (ui) {
-    case UiState::kEpisodeSelect: case UiState::kLevelSelect: case UiState::kShop: case UiState::kProfiles:
-    case UiState::kNewProfileName: case UiState::kRenameProfile: case UiState::kModal:
-    case UiState::kShopGemsDialog: case UiState::kUpgradeReset:
+    case UiState::kEpisodeSelect:
+    case UiState::kLevelSelect:
+    case UiState::kShop:
+    case UiState::kProfiles:
+    case UiState::kNewProfileName:
+    case UiState::kRenameProfile:
+    case UiState::kModal:
+    case UiState::kShopGemsDialog:
+    case UiState::kUpgradeReset:
       if (gGame != nullptr) gGame->drawSideImages(*graphics);
       break;
     default:

@@ -79,16 +79,16 @@ class HUD : public HUDWindow {
   void nextLevel();
 
   // Show operations and the UI state each enters.
-  void showMainMenu();          // kMainMenu
-  void showEpisodeSelect();     // kEpisodeSelect
-  void showLevelSelect();       // kLevelSelect
-  void showShop(int32_t returnMode);  // kShop
-  void showProfiles();          // kProfiles
-  void showSplash();            // kSplash
+  void showMainMenu();                                      // kMainMenu
+  void showEpisodeSelect();                                 // kEpisodeSelect
+  void showLevelSelect();                                   // kLevelSelect
+  void showShop(int32_t returnMode);                        // kShop
+  void showProfiles();                                      // kProfiles
+  void showSplash();                                        // kSplash
   void showUnlockMessage(const std::vector<int32_t>& ids);  // kUnlockMessage, game speed 0
   void showMessage(const std::u16string& caption, const std::u16string& text, UiState returnState);  // kModal
   void showDialog(const std::u16string& caption, const std::u16string& text, UiState dialogId);      // kModal
-  void showInput();             // the caller sets kNewProfileName or kRenameProfile
+  void showInput();  // the caller sets kNewProfileName or kRenameProfile
   // Into the root board's confirmation slot; the UI state stays.
   void showProfileDeleteConfirm();
   void showProfileResetConfirm();

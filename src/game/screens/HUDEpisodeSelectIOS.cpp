@@ -24,7 +24,6 @@ constexpr int32_t kHardcore = 3;
 constexpr float kCentreX = 512.0f;
 constexpr float kCentreY = 384.0f;
 
-
 // Scaled by s about the point.
 math::Transform2D scaledAt(float s, float x, float y) {
   math::Transform2D t;
@@ -246,7 +245,8 @@ HUDEpisodeSelectIOS::~HUDEpisodeSelectIOS() {
 void HUDEpisodeSelectIOS::setEpisodeName(int32_t index) {
   BrimMap* map = Game::getMap();
   const bool hardcore = map != nullptr && map->mode == kHardcore;
-  setText(u"levelName", LocalStrings::Instance()->get((hardcore ? u"episodeHardcore" : u"episode") + decimalText(index)));
+  setText(u"levelName",
+          LocalStrings::Instance()->get((hardcore ? u"episodeHardcore" : u"episode") + decimalText(index)));
 }
 
 void HUDEpisodeSelectIOS::indexChanged(int32_t index) { setEpisodeName(index); }

@@ -43,4 +43,3 @@ void HUDIngameMenu::draw(render::Graphics* graphics) {
     graphics->DrawImage(f->image).Transform(placement(f->x, f->y));
   }
 }
-

@@ -156,8 +156,7 @@ void HUDLevelResultWindow::draw(render::Graphics* graphics) {
       next(4);
       break;
     case 4:
-      setText(u"totalScore",
-              text(u"game_total_score") + decimalText(count(static_cast<float>(killGold) + lifeBonus)));
+      setText(u"totalScore", text(u"game_total_score") + decimalText(count(static_cast<float>(killGold) + lifeBonus)));
       if (graphics != nullptr) graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
       next(5);
       break;

@@ -29,7 +29,6 @@ constexpr int32_t kHardcore = 3;
 constexpr float kSwitchX = 857.0f;
 constexpr float kSwitchY = 448.0f;
 
-
 // Levels of the episode in the mode: the hardcore list in hardcore, else the normal one.
 int32_t levelCount(const BrimMap& map, int32_t episode, int32_t mode) {
   return mode == kHardcore ? map.getEpisodeHardcoreLevelCount(episode) : map.getEpisodeLevelCount(episode);
@@ -170,8 +169,9 @@ HUDLevelSelect::HUDLevelSelect() {
   if (map != nullptr) map->nameInputReturn = u"levels";
   LocalStrings* strings = LocalStrings::Instance();
 
-  title = centredText(mode == kHardcore ? GameWindow::kMain42_3 : GameWindow::kMain80,
-                      strings->get((mode == kHardcore ? u"episodeHardcore" : u"episode") + decimalText(episode)), 1024.0f);
+  title =
+      centredText(mode == kHardcore ? GameWindow::kMain42_3 : GameWindow::kMain80,
+                  strings->get((mode == kHardcore ? u"episodeHardcore" : u"episode") + decimalText(episode)), 1024.0f);
   if (auto found = textRects.find(u"episode"); found != textRects.end()) {
     const BrimFrameEntry& r = *found->second;
     title->SetPosition(r.x + r.width / 2.0f, r.y + r.height / 2.0f);
@@ -208,8 +208,8 @@ HUDLevelSelect::HUDLevelSelect() {
   setText(u"gems", decimalText(progress != nullptr ? progress->getGems() : 0));
 
   if (mode != kHardcore) {
-    tabs = std::make_unique<TabStrip>(
-        container, std::vector<std::u16string>{u"level_tab_0", u"level_tab_1", u"level_tab_2"}, 7u);
+    tabs = std::make_unique<TabStrip>(container,
+                                      std::vector<std::u16string>{u"level_tab_0", u"level_tab_1", u"level_tab_2"}, 7u);
     tabs->select(mode);
   } else {
     tabs = std::make_unique<TabStrip>(container, std::vector<std::u16string>{}, 0u);

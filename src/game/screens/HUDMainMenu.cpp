@@ -1,6 +1,6 @@
 #include "game/screens/HUDMainMenu.h"
-#include "game/world/TextUtils.h"
 #include "game/screens/HUDModalInput.h"
+#include "game/world/TextUtils.h"
 
 #include "Core/Render/Graphics.h"
 #include "Core/Render/ParticleEmitter.h"
@@ -32,8 +32,8 @@ struct Effect {
   const char* name;
   float x, y;
 };
-constexpr Effect kEffects[] = {{"fog_01", 401.0f, 263.0f}, {"blik_1", 335.0f, 28.0f},
-                               {"blik_2", 509.0f, 100.0f}, {"blik_4", 372.0f, 620.0f}};
+constexpr Effect kEffects[] = {
+    {"fog_01", 401.0f, 263.0f}, {"blik_1", 335.0f, 28.0f}, {"blik_2", 509.0f, 100.0f}, {"blik_4", 372.0f, 620.0f}};
 
 }  // namespace
 

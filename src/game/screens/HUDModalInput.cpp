@@ -42,8 +42,7 @@ HUDModalInput::HUDModalInput() {
   const UiState ui = map != nullptr ? map->uiState : UiState::kNone;
   if (ui == UiState::kNewProfileName) {
     // Every profile of the file counts, the hidden default one too: the first name ends in 1.
-    text = LocalStrings::Instance()->get(u"default_player") +
-           base::ToWideString(std::to_string(namesInFile().size()));
+    text = LocalStrings::Instance()->get(u"default_player") + base::ToWideString(std::to_string(namesInFile().size()));
   } else if (ui == UiState::kRenameProfile && map->progress != nullptr) {
     text = map->progress->currentProfileName;
   }

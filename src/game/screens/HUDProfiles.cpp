@@ -1,6 +1,6 @@
 #include "game/screens/HUDProfiles.h"
-#include "game/world/TextUtils.h"
 #include "game/screens/HUDModalInput.h"
+#include "game/world/TextUtils.h"
 
 #include <algorithm>
 #include <string>
@@ -55,7 +55,8 @@ HUDButtonOver* HUDProfiles::findButton(const std::u16string& name) const {
 
 void HUDProfiles::refresh() {
   BrimProgress* progress = progressStore();
-  const std::vector<std::u16string> names = progress != nullptr ? progress->profileNames : std::vector<std::u16string>();
+  const std::vector<std::u16string> names =
+      progress != nullptr ? progress->profileNames : std::vector<std::u16string>();
   const std::u16string current = progress != nullptr ? progress->currentProfileName : std::u16string();
   const std::u16string empty = LocalStrings::Instance()->get(u"empty_profile");
   const int32_t n = static_cast<int32_t>(names.size());

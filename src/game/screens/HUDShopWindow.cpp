@@ -95,7 +95,8 @@ ShopItemPlate::ShopItemPlate(file::ImageContainer* container, const UpgradeDef& 
   plate = std::make_unique<layer::ImageLayer>();
   plate->SetImage(getPsdLayerImage(container, u"item_plate/Layer_1"), true);
   math::Point3 origin(0.0f, 0.0f, 0.0f);
-  if (const base::ImageInfo* info = findPsdLayer(container, u"item_plate/Layer_1")) origin = math::Point3(info->x, info->y, 0.0f);
+  if (const base::ImageInfo* info = findPsdLayer(container, u"item_plate/Layer_1"))
+    origin = math::Point3(info->x, info->y, 0.0f);
 
   icon = std::make_unique<layer::ImageLayer>();
   icon->SetImage(getPsdLayerImage(container, u"icons/" + upgrade.icon), true);
@@ -333,7 +334,8 @@ void HUDShopWindow::showSection(int32_t tab) {
   std::vector<UpgradeDef*> found;
   if (map != nullptr && map->upgradeCatalogue != nullptr) map->upgradeCatalogue->findBySection(tab, found);
   math::Point3 first(0.0f, 0.0f, 0.0f);
-  if (const base::ImageInfo* info = findPsdLayer(container, u"item_plate/Layer_1")) first = math::Point3(info->x, info->y, 0.0f);
+  if (const base::ImageInfo* info = findPsdLayer(container, u"item_plate/Layer_1"))
+    first = math::Point3(info->x, info->y, 0.0f);
   for (const UpgradeDef* def : found) {
     if (!def->isAvailable(true)) continue;
     auto p = std::make_unique<ShopItemPlate>(container, *def);

@@ -86,10 +86,10 @@ class HUDWindow {
   static bool contains(const BrimFrameEntry& entry, int32_t x, int32_t y);
 
   int32_t drawPass = 0;
-  file::ImageContainer* container = nullptr;       // owned while a subclass keeps it
-  std::vector<BrimButtonFrame*> buttons;           // owned, layout order
-  std::map<std::u16string, BrimFrameEntry*> textRects;  // owned, rectangles only
-  std::vector<BrimFrameEntry*> frames;             // owned, by layer index
+  file::ImageContainer* container = nullptr;                     // owned while a subclass keeps it
+  std::vector<BrimButtonFrame*> buttons;                         // owned, layout order
+  std::map<std::u16string, BrimFrameEntry*> textRects;           // owned, rectangles only
+  std::vector<BrimFrameEntry*> frames;                           // owned, by layer index
   std::vector<std::pair<std::u16string, std::u16string>> texts;  // insertion order
   resource::ResourceHandle font;
   float time = 0.0f;

@@ -18,8 +18,8 @@ struct UpgradeStep {
   // 0 for a name the step does not set (and for every name of a step without parameters).
   float param(const std::string& name) const;
 
-  int32_t costG = 0;  // kept, unused
-  int32_t costR = 0;  // price in crystals
+  int32_t costG = 0;               // kept, unused
+  int32_t costR = 0;               // price in crystals
   ParamSet* attributes = nullptr;  // owned; none when the step has no parameters
 };
 
@@ -45,8 +45,8 @@ struct UpgradeDef {
   int32_t unlockEpisode = 0;
   int32_t unlockLevel = 0;
   std::u16string icon;
-  std::vector<int32_t> targets;       // record ids; -1 is map-wide
-  std::vector<UpgradeStep*> steps;    // owned
+  std::vector<int32_t> targets;     // record ids; -1 is map-wide
+  std::vector<UpgradeStep*> steps;  // owned
 };
 
 // The tower values an upgrade step changes, for a tower record or a built tower's boost.

@@ -23,9 +23,7 @@ class AttributedChunk {
   AttributedChunk& operator=(const AttributedChunk&) = delete;
 
   // Draws with the left edge on the transform's origin, centred vertically on it.
-  virtual CXResultEnum draw(render::Graphics* /*graphics*/, const math::Transform2D& /*transform*/) {
-    return CX_OK;
-  }
+  virtual CXResultEnum draw(render::Graphics* /*graphics*/, const math::Transform2D& /*transform*/) { return CX_OK; }
 
   float width = 0.0f;
 };

@@ -82,7 +82,8 @@ BrimBullet::BrimBullet(BrimTower* firing, BrimUnit* aimed) {
   if (tier != nullptr && tier->ammoid == 2003) {
     y -= 15.0f;
     fireAnimation = new SpriteAnimator(u"brim/tower3_1b", u"fire");
-  } else if (const UnitProto* record = ammo(); record != nullptr && record->spriteSet != nullptr && record->spriteSet->hasPsd) {
+  } else if (const UnitProto* record = ammo();
+             record != nullptr && record->spriteSet != nullptr && record->spriteSet->hasPsd) {
     // Other animated ammunition plays its own "fire" group.
     fireAnimation = new SpriteAnimator(record->spriteSet->psdPath, u"fire");
   }

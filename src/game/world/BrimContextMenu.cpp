@@ -158,7 +158,8 @@ void BrimContextMenu::openForTower(BrimTower* owner) {
     return;
   }
   // The tiers hang under the database's record of the kind.
-  const UnitProto* kindRecord = map != nullptr && map->protoDatabase != nullptr ? map->protoDatabase->findProto(base->id) : base;
+  const UnitProto* kindRecord =
+      map != nullptr && map->protoDatabase != nullptr ? map->protoDatabase->findProto(base->id) : base;
   if (kindRecord == nullptr) kindRecord = base;
   const int32_t currentLevelid = owner->chosenTier;
   std::vector<UnitProto*> candidates;

@@ -27,9 +27,9 @@ class BrimContextMenuItem {
   BrimContextMenuItem& operator=(const BrimContextMenuItem&) = delete;
 
   AttributedString priceText;
-  std::string label;       // UTF-8; only the locked-spot item has one
-  float angle = 0.0f;      // degrees, laid out again at every draw
-  int32_t value = 0;       // what a press on it answers
+  std::string label;   // UTF-8; only the locked-spot item has one
+  float angle = 0.0f;  // degrees, laid out again at every draw
+  int32_t value = 0;   // what a press on it answers
   float price = 0.0f;
   UnitProto* record = nullptr;
   bool ownsRecord = false;  // the upgraded copies; the in-tier item borrows the base record

@@ -110,8 +110,8 @@ HUDWindow* openResultWindow(BrimMap& map) {
 // The episode and level line both ends show.
 void setResultLevelName(HUDWindow& window, const BrimMap& map) {
   const std::u16string episodeKey = (map.mode == 3 ? u"episodeHardcore" : u"episode") + decimalText(map.episode);
-  window.setText(u"levelName", localText(episodeKey) + u" " + decimalText(map.episode + 1) + u" - " +
-                                   decimalText(map.level + 1));
+  window.setText(u"levelName",
+                 localText(episodeKey) + u" " + decimalText(map.episode + 1) + u" - " + decimalText(map.level + 1));
 }
 
 // The difficulty and the score lines both ends start with; hardcore names no difficulty
@@ -165,9 +165,9 @@ void BrimMap::init() {
 
 void BrimMap::preloadResources() {
   BrimResources* resources = BrimResources::Instance();
-  for (const char16_t* folder : {u"brim/units/t1units", u"brim/units/t2units", u"brim/units/t3units",
-                                 u"brim/towers/artillery", u"brim/towers/dart", u"brim/towers/cannon",
-                                 u"brim/towers/support", u"brim/data/ui_parts"})
+  for (const char16_t* folder :
+       {u"brim/units/t1units", u"brim/units/t2units", u"brim/units/t3units", u"brim/towers/artillery",
+        u"brim/towers/dart", u"brim/towers/cannon", u"brim/towers/support", u"brim/data/ui_parts"})
     resources->loadFolder(folder);
   waveHints = std::make_unique<BrimWaveHints>();
   floatingIcons = std::make_unique<FloatingIcons>();
@@ -196,10 +196,9 @@ void BrimMap::preloadResources() {
     const char* name;
     const char16_t* image;
   } abilityTable[] = {
-      {"dot", u"ui/acid_01"},     {"aim", u"ui/beam_01"},    {"splash", u"ui/aoe_01"},
-      {"fsplash", u"ui/burn_01"}, {"stun", u"ui/dazed_01"},  {"boost", u"ui/hammer_01"},
-      {"gold", u"ui/money_01"},   {"tele", u"ui/portal_01"}, {"air", u"ui/wing_01"},
-      {"star1", u"ui/might_01"},  {"star2", u"ui/might_02"},
+      {"dot", u"ui/acid_01"},   {"aim", u"ui/beam_01"},     {"splash", u"ui/aoe_01"},  {"fsplash", u"ui/burn_01"},
+      {"stun", u"ui/dazed_01"}, {"boost", u"ui/hammer_01"}, {"gold", u"ui/money_01"},  {"tele", u"ui/portal_01"},
+      {"air", u"ui/wing_01"},   {"star1", u"ui/might_01"},  {"star2", u"ui/might_02"},
   };
   for (const auto& row : abilityTable) abilityIcons[row.name] = uiImage(row.image);
   levelImages[0] = uiImage(u"ui/lvl2");

@@ -67,10 +67,10 @@ void drawCentred(render::Graphics* g, render::Image* image, float x, float y, fl
 // ---- game services: the setup sheet's row ----
 // One episode of "brim/setup_sheet.csv".
 struct SetupRow {
-  int32_t levelCount = 0;          // normal levels
+  int32_t levelCount = 0;  // normal levels
   int32_t hardcoreLevelCount = 0;
   int32_t starsRequired = 0;
-  bool flag = false;               // opens the episode whatever the stars
+  bool flag = false;  // opens the episode whatever the stars
 };
 
 // Parses setup sheet text into rows by episode id: rows are added or replaced, earlier rows
@@ -136,12 +136,12 @@ class BrimMap {
   // True when a tap met an open menu: closed when it is the spot's or the tower's, else deleted.
   bool closeOrDropMenu(const BrimFrameEntry* spotFrame, const BrimTower* owner);
   // The release over each menu screen (true: the top window gets the release as well).
-  bool touchUpEpisodes(int32_t x, int32_t y);    // 5, BrimMapTouchLevels.cpp
-  bool touchUpLevels(int32_t x, int32_t y);      // 6, BrimMapTouchLevels.cpp
-  bool touchUpMainMenu(int32_t x, int32_t y);    // 7, BrimMapTouchMenus.cpp
-  bool touchUpShop(int32_t x, int32_t y);        // 8, BrimMapTouchShop.cpp
-  bool touchUpProfiles(int32_t x, int32_t y);    // 13, BrimMapTouchMenus.cpp
-  bool touchUpNameEntry(int32_t x, int32_t y);   // 14 and 15, BrimMapTouchMenus.cpp
+  bool touchUpEpisodes(int32_t x, int32_t y);   // 5, BrimMapTouchLevels.cpp
+  bool touchUpLevels(int32_t x, int32_t y);     // 6, BrimMapTouchLevels.cpp
+  bool touchUpMainMenu(int32_t x, int32_t y);   // 7, BrimMapTouchMenus.cpp
+  bool touchUpShop(int32_t x, int32_t y);       // 8, BrimMapTouchShop.cpp
+  bool touchUpProfiles(int32_t x, int32_t y);   // 13, BrimMapTouchMenus.cpp
+  bool touchUpNameEntry(int32_t x, int32_t y);  // 14 and 15, BrimMapTouchMenus.cpp
 
   // ---- level loading (BrimMapLevel.cpp) ----
   // brim/levels_<normal|hardcore>/level_EE_LL.xml of the map's mode, episode and level.

@@ -14,6 +14,7 @@
 #include "foundation/StringUtils.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDWindow.h"
+#include "game/world/BrimBullet.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimEffects.h"
@@ -22,6 +23,7 @@
 #include "game/world/BrimMapLayer.h"
 #include "game/world/BrimModifiers.h"
 #include "game/world/BrimRecords.h"
+#include "game/world/BrimTower.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
@@ -30,8 +32,6 @@
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
 #include "game/world/TMobShader.h"
-#include "game/world/BrimTower.h"
-#include "game/world/BrimBullet.h"
 
 namespace {
 
@@ -120,8 +120,9 @@ std::vector<BrimMap::WaveHintText> BrimMap::waveHintTexts() const {
   const float clock = waves != nullptr ? waves->elapsed : 0.0f;
   const int32_t seconds = static_cast<int32_t>(waveHints->deadline - clock);
   LocalStrings* strings = LocalStrings::Instance();
-  const std::u16string text = seconds == 0 ? strings->get(u"game_incoming")
-                                           : strings->get(u"game_nextwave") + base::ToWideString(std::to_string(seconds));
+  const std::u16string text = seconds == 0
+                                  ? strings->get(u"game_incoming")
+                                  : strings->get(u"game_nextwave") + base::ToWideString(std::to_string(seconds));
   for (size_t i = 0; i < waveHints->icons.size(); ++i) {
     const BrimFrameEntry* icon = waveHints->icons[i];
     WaveHintText t;

@@ -32,8 +32,8 @@ class BrimMapLayer {
   // The first visible spot marker whose centre is within 40 px of the point.
   BrimFrameEntry* findSpriteNear(float x, float y) const;
 
-  std::vector<BrimFrameEntry*> sprites;  // owned
-  std::vector<BrimFrameEntry*> spots;    // markers, also in sprites
+  std::vector<BrimFrameEntry*> sprites;                        // owned
+  std::vector<BrimFrameEntry*> spots;                          // markers, also in sprites
   render::Image* spotImages[3] = {nullptr, nullptr, nullptr};  // of the "brim/spots" set
 
  private:

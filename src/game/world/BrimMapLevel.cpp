@@ -84,7 +84,8 @@ bool someSpawnReachesTheGoal(const BrimMap& map) {
 // Why the loaded contents cannot make a playable level; empty when they can.
 std::string validateLevel(const BrimMap& map) {
   for (const BrimPoint* p : map.points) {
-    if (!finite(p->x) || !finite(p->y)) return "point " + std::to_string(p->id) + " has a coordinate that is not a number";
+    if (!finite(p->x) || !finite(p->y))
+      return "point " + std::to_string(p->id) + " has a coordinate that is not a number";
     if (p->params != nullptr) {
       for (const auto& [name, value] : p->params->values)
         if (!finite(value)) return "point " + std::to_string(p->id) + " has a parameter that is not a number";
@@ -107,8 +108,7 @@ std::string validateLevel(const BrimMap& map) {
   if (!map.waves->waves.empty() && map.findGoal() == nullptr) return "the level has waves but no goal point";
   for (const BrimWaveProto* w : map.waves->waves) {
     if (!finite(w->scale)) return "a wave's scale is not a number";
-    if (map.waveSpawn(w->spawn) == nullptr)
-      return "a wave names the missing spawn point " + std::to_string(w->spawn);
+    if (map.waveSpawn(w->spawn) == nullptr) return "a wave names the missing spawn point " + std::to_string(w->spawn);
     for (const BrimWaveUnitEntry* e : w->entries) {
       if (!finite(e->x) || !finite(e->y)) return "a wave entry has a position that is not a number";
       if (map.protoDatabase == nullptr || map.protoDatabase->findProto(e->id) == nullptr)
@@ -116,7 +116,8 @@ std::string validateLevel(const BrimMap& map) {
     }
   }
   // Units without a way to the goal would make a won level without a fight.
-  if (!map.waves->waves.empty() && !someSpawnReachesTheGoal(map)) return "no spawn point of its waves can reach the goal";
+  if (!map.waves->waves.empty() && !someSpawnReachesTheGoal(map))
+    return "no spawn point of its waves can reach the goal";
   return {};
 }
 

@@ -152,8 +152,7 @@ void BrimMap::clearLinks() {
 void BrimMap::loadPoints(const tinyxml2::XMLElement* element) {
   clearPoints();
   if (element == nullptr) return;
-  for (const auto* child = element->FirstChildElement(); child != nullptr;
-       child = child->NextSiblingElement()) {
+  for (const auto* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
     points.push_back(new BrimPoint(child, coordScale));
   }
 }
@@ -161,8 +160,7 @@ void BrimMap::loadPoints(const tinyxml2::XMLElement* element) {
 void BrimMap::loadLinks(const tinyxml2::XMLElement* element) {
   clearLinks();
   if (element == nullptr) return;
-  for (const auto* child = element->FirstChildElement(); child != nullptr;
-       child = child->NextSiblingElement()) {
+  for (const auto* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
     links.push_back(new BrimLink(child, coordScale));
   }
 }

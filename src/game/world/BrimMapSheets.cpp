@@ -60,8 +60,7 @@ int32_t BrimMap::getLevelTotals() const {
   for (int32_t id = 0;; ++id) {
     auto it = setupSheet.find(id);
     if (it == setupSheet.end()) break;
-    if (it->second.levelCount > 0)
-      total += static_cast<int64_t>(it->second.levelCount) + it->second.hardcoreLevelCount;
+    if (it->second.levelCount > 0) total += static_cast<int64_t>(it->second.levelCount) + it->second.hardcoreLevelCount;
   }
   return static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }

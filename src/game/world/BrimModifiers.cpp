@@ -181,7 +181,8 @@ void HoldAndTeleport::apply(BrimUnit* unit, float /*dt*/) {
     if (const BrimPoint* first = map->findPoint(unit->route.front()))
       startPortal = loopEffect(map->spriteEffects, "portal_1", first->x, first->y);
   }
-  if (left < 2.0f && unitPortal == nullptr) unitPortal = loopEffect(map->spriteEffects, "portal_1", unit->x, unit->y - 15.0f);
+  if (left < 2.0f && unitPortal == nullptr)
+    unitPortal = loopEffect(map->spriteEffects, "portal_1", unit->x, unit->y - 15.0f);
   if (kind == 0) {
     unit->slow = recordSpeed(*unit);
     return;
@@ -288,7 +289,8 @@ ShamanPortal::ShamanPortal(const BrimUnit& summoner, int32_t summonRecord) : Bri
   if (summon == nullptr) {
     // Nothing to open: the portal closes on its first update (said once per record).
     static std::set<int32_t> told;
-    if (told.insert(summonRecord).second) CX_LOG(u"A summoner's record %d is missing; no portal opens\n") << summonRecord;
+    if (told.insert(summonRecord).second)
+      CX_LOG(u"A summoner's record %d is missing; no portal opens\n") << summonRecord;
   } else {
     duration = summon->cooldown;
     period = summon->speed;
@@ -381,8 +383,9 @@ BlastModifier::BlastModifier(const BrimBullet& bullet) : BrimModifier("", 0.0f, 
   BrimMap* map = Game::getMap();
   // The tier the shot was fired with, also when the tower was upgraded since.
   const UnitProto* tier = bullet.tier;
-  const UnitProto* ammo =
-      tier != nullptr && map != nullptr && map->protoDatabase != nullptr ? map->protoDatabase->findProto(tier->ammoid) : nullptr;
+  const UnitProto* ammo = tier != nullptr && map != nullptr && map->protoDatabase != nullptr
+                              ? map->protoDatabase->findProto(tier->ammoid)
+                              : nullptr;
   if (map == nullptr || tier == nullptr) return;
   areaX = bullet.x;
   areaY = bullet.y;
@@ -397,7 +400,8 @@ BlastModifier::BlastModifier(const BrimBullet& bullet) : BrimModifier("", 0.0f, 
   map->spriteEffects.push_back(effect);
 }
 
-DotModifierArea::DotModifierArea(float v, float d, float cx, float cy, float diameter) : BrimModifier("", v, d, nullptr) {
+DotModifierArea::DotModifierArea(float v, float d, float cx, float cy, float diameter)
+    : BrimModifier("", v, d, nullptr) {
   areaX = cx;
   areaY = cy;
   areaDiameter = diameter;
@@ -558,7 +562,8 @@ void modifiersForgetEffect(BrimMap& map, const BrimEffect* effect) {
 
 float upgradedTimeScale(int32_t recordId) {
   const BrimMap* map = Game::getMap();
-  const UnitProto* plain = map != nullptr && map->protoDatabase != nullptr ? map->protoDatabase->findProto(recordId) : nullptr;
+  const UnitProto* plain =
+      map != nullptr && map->protoDatabase != nullptr ? map->protoDatabase->findProto(recordId) : nullptr;
   if (plain == nullptr) return 1.0f;
   UnitProto* upgraded = createUpgradedProto(recordId);
   const float divisor = upgraded != nullptr ? upgraded->speed : 0.0f;

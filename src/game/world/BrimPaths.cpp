@@ -84,8 +84,7 @@ float advanceOnOffsetCurve(const BrimCurve& c, float t0, float distance, float o
 // Every advance overshoots by up to one parameter step, so the sample at the far end is
 // normally not reached: a trajectory holds count samples at 0/count .. (count-1)/count of
 // the length. Positions on a trajectory rely on that.
-void buildTrajectory(const BrimCurve& c, float offset, int32_t count,
-                     std::vector<BrimTrajectorySample>& out) {
+void buildTrajectory(const BrimCurve& c, float offset, int32_t count, std::vector<BrimTrajectorySample>& out) {
   const float length = offsetCurveLength(c, offset);
   const float step = length / static_cast<float>(count);
   float t = 0.0f;

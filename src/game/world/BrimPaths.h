@@ -88,5 +88,4 @@ float advanceOnOffsetCurve(const BrimCurve& curve, float t0, float distance, flo
 // Appends count equally spaced samples of the shifted curve (see the note in the source on
 // why the far end is normally not sampled). A curve on which an advance cannot move gives
 // one sample.
-void buildTrajectory(const BrimCurve& curve, float offset, int32_t count,
-                     std::vector<BrimTrajectorySample>& out);
+void buildTrajectory(const BrimCurve& curve, float offset, int32_t count, std::vector<BrimTrajectorySample>& out);

@@ -97,8 +97,7 @@ int32_t truncated(float v) {
 
 // ---- sheets ----
 
-void loadSheetTextAsXml(const std::string& text, tinyxml2::XMLElement* section,
-                        tinyxml2::XMLDocument& document) {
+void loadSheetTextAsXml(const std::string& text, tinyxml2::XMLElement* section, tinyxml2::XMLDocument& document) {
   if (section == nullptr) return;
   base::Tokenizer lines(text, '\n', true);
   std::string line;
@@ -121,8 +120,7 @@ void loadSheetTextAsXml(const std::string& text, tinyxml2::XMLElement* section,
     const int32_t parent = intAttr(row, "parent", -1);
     tinyxml2::XMLElement* owner = nullptr;
     if (parent != -1) {
-      for (auto* child = section->FirstChildElement(); child != nullptr;
-           child = child->NextSiblingElement()) {
+      for (auto* child = section->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
         if (intAttr(child, "id") == parent) {
           owner = child;
           break;
@@ -137,8 +135,7 @@ void loadSheetTextAsXml(const std::string& text, tinyxml2::XMLElement* section,
   }
 }
 
-void loadSheetAsXml(const std::u16string& path, tinyxml2::XMLElement* section,
-                    tinyxml2::XMLDocument& document) {
+void loadSheetAsXml(const std::u16string& path, tinyxml2::XMLElement* section, tinyxml2::XMLDocument& document) {
   loadSheetTextAsXml(base::ReadTextFile(path), section, document);
 }
 
@@ -214,8 +211,7 @@ void UnitProto::loadFromXML(const tinyxml2::XMLElement* e, bool readTiers) {
   addons = addonNames(textAttr(e, "addons"));
   spriteSet = BrimResources::Instance()->getSpriteSet(e);
   if (!readTiers) return;
-  for (auto* child = e->FirstChildElement(); child != nullptr;
-       child = child->NextSiblingElement()) {
+  for (auto* child = e->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
     auto* tier = new UnitProto();
     tier->loadFromXML(child, false);
     tiers.push_back(tier);
@@ -250,8 +246,7 @@ void ProtoDatabase::load(const tinyxml2::XMLElement* data) {
   for (const char* name : {"units", "towers", "ammo"}) {
     const tinyxml2::XMLElement* section = data->FirstChildElement(name);
     if (section == nullptr) continue;
-    for (auto* child = section->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    for (auto* child = section->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
       auto* record = new UnitProto();
       record->loadFromXML(child, true);
       records_.push_back(record);
@@ -326,8 +321,7 @@ void BrimMap::clearSpots() {
 
 void loadSpots(const tinyxml2::XMLElement* spotsElement, std::vector<SpotDef*>& spots) {
   if (spotsElement == nullptr) return;
-  for (auto* e = spotsElement->FirstChildElement("spot"); e != nullptr;
-       e = e->NextSiblingElement()) {
+  for (auto* e = spotsElement->FirstChildElement("spot"); e != nullptr; e = e->NextSiblingElement()) {
     spots.push_back(new SpotDef(e));
   }
 }

@@ -141,10 +141,8 @@ struct FoundProto {
 
 // Adds one "unit" element per row of a ';' sheet under section; rows naming a top-level
 // parent row nest under it as tiers.
-void loadSheetAsXml(const std::u16string& path, tinyxml2::XMLElement* section,
-                    tinyxml2::XMLDocument& document);
-void loadSheetTextAsXml(const std::string& text, tinyxml2::XMLElement* section,
-                        tinyxml2::XMLDocument& document);
+void loadSheetAsXml(const std::u16string& path, tinyxml2::XMLElement* section, tinyxml2::XMLDocument& document);
+void loadSheetTextAsXml(const std::string& text, tinyxml2::XMLElement* section, tinyxml2::XMLDocument& document);
 
 // A copy of the record that the caller owns, without tiers, with the player's permanent
 // upgrades applied; null when the id names no record (callers skip it).

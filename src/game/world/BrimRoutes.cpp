@@ -29,8 +29,7 @@ class CacheCursor {
   bool readU32(uint32_t& value) {
     if (left() < 4) return false;
     value = static_cast<uint32_t>(data_[pos_]) | static_cast<uint32_t>(data_[pos_ + 1]) << 8 |
-            static_cast<uint32_t>(data_[pos_ + 2]) << 16 |
-            static_cast<uint32_t>(data_[pos_ + 3]) << 24;
+            static_cast<uint32_t>(data_[pos_ + 2]) << 16 | static_cast<uint32_t>(data_[pos_ + 3]) << 24;
     pos_ += 4;
     return true;
   }
@@ -86,12 +85,10 @@ int32_t laneKey(float y) {
   return static_cast<int32_t>(v);
 }
 
-float trajectoryStep(const std::vector<BrimTrajectorySample>& samples, float progress,
-                     float distance) {
+float trajectoryStep(const std::vector<BrimTrajectorySample>& samples, float progress, float distance) {
   const size_t n = samples.size();
   if (n < 2) return 1.0f;
-  const float spacing =
-      pointDistance(samples[0].x, samples[0].y, samples[1].x, samples[1].y);
+  const float spacing = pointDistance(samples[0].x, samples[0].y, samples[1].x, samples[1].y);
   if (!(spacing > 0.0f)) return 1.0f;
   float next = progress + (distance / spacing) * (1.0f / static_cast<float>(n - 1));
   if (next < 0.0f) next = 0.0f;
@@ -117,8 +114,8 @@ std::vector<BrimPoint*> BrimMap::neighbours(const BrimPoint* point) const {
     if (!touches) continue;
     BrimPoint* candidate = findPoint(other);
     if (candidate == nullptr) continue;
-    const bool known = std::any_of(result.begin(), result.end(),
-                                   [&](const BrimPoint* p) { return p->id == candidate->id; });
+    const bool known =
+        std::any_of(result.begin(), result.end(), [&](const BrimPoint* p) { return p->id == candidate->id; });
     if (!known) result.push_back(candidate);
   }
   return result;
@@ -137,8 +134,7 @@ std::vector<int32_t> BrimMap::findPath(const BrimPoint* from, const BrimPoint* t
   return finder->findRoute(from, to);
 }
 
-BrimVec2 BrimMap::trajectoryPoint(const std::vector<BrimTrajectorySample>& samples,
-                                  float a) const {
+BrimVec2 BrimMap::trajectoryPoint(const std::vector<BrimTrajectorySample>& samples, float a) const {
   const size_t n = samples.size();
   if (n == 0) return {};
   // Progress outside 0 .. 1 stays on the samples there are.
@@ -214,8 +210,7 @@ std::vector<int32_t> DijkstraPathFinder::findRoute(const BrimPoint* from, const 
   if (target->previous == nullptr) return route;  // never reached
   // Previous links always lead to nodes settled earlier, so the walk ends at the start.
   const size_t limit = extractor_->nodes().size();
-  for (const BrimRouteNode* node = target; node != nullptr && route.size() < limit;
-       node = node->previous) {
+  for (const BrimRouteNode* node = target; node != nullptr && route.size() < limit; node = node->previous) {
     route.push_back(node->point->id);
     if (node->point->id == from->id) break;
   }
@@ -233,8 +228,7 @@ void BrimRoutes::clear() {
   records_.clear();
 }
 
-const std::vector<BrimTrajectorySample>* BrimRoutes::find(const BrimLink* link,
-                                                         int32_t key) const {
+const std::vector<BrimTrajectorySample>* BrimRoutes::find(const BrimLink* link, int32_t key) const {
   for (const BrimLinkTrajectories* record : records_) {
     if (record->link != link) continue;
     auto it = record->lanes.find(key);
@@ -243,13 +237,11 @@ const std::vector<BrimTrajectorySample>* BrimRoutes::find(const BrimLink* link,
   return nullptr;
 }
 
-void BrimRoutes::findTrajectory(const BrimLink* link, int32_t key,
-                                std::vector<BrimTrajectorySample>& out) const {
+void BrimRoutes::findTrajectory(const BrimLink* link, int32_t key, std::vector<BrimTrajectorySample>& out) const {
   if (const auto* samples = find(link, key)) out = *samples;
 }
 
-void BrimRoutes::addTrajectory(const BrimLink* link, int32_t key,
-                               const std::vector<BrimTrajectorySample>& samples) {
+void BrimRoutes::addTrajectory(const BrimLink* link, int32_t key, const std::vector<BrimTrajectorySample>& samples) {
   for (BrimLinkTrajectories* record : records_) {
     if (record->link == link) {
       record->lanes[key] = samples;
@@ -269,8 +261,7 @@ void computeLaneTrajectory(const BrimMap& map, const BrimLink* link, int32_t key
   buildTrajectory(curve, static_cast<float>(key), kTrajectorySamples, out);
 }
 
-const std::vector<BrimTrajectorySample>& BrimRoutes::laneSamples(const BrimMap& map,
-                                                                 const BrimLink* link,
+const std::vector<BrimTrajectorySample>& BrimRoutes::laneSamples(const BrimMap& map, const BrimLink* link,
                                                                  int32_t key) {
   if (const auto* samples = find(link, key)) return *samples;
   CX_LOG(u"route lane %d of a link was not in the store; computed now\n") << key;
@@ -282,8 +273,8 @@ const std::vector<BrimTrajectorySample>& BrimRoutes::laneSamples(const BrimMap& 
 
 std::u16string BrimRoutes::cachePath(const BrimMap& map) const {
   char name[96];
-  std::snprintf(name, sizeof name, "brim/levels_%s/level_%02d_%02d.cache",
-                map.mode == 3 ? "hardcore" : "normal", map.episode + 1, map.level + 1);
+  std::snprintf(name, sizeof name, "brim/levels_%s/level_%02d_%02d.cache", map.mode == 3 ? "hardcore" : "normal",
+                map.episode + 1, map.level + 1);
   return base::ToWideString(std::string(name));
 }
 
@@ -296,16 +287,14 @@ CXResultEnum BrimRoutes::loadCache(const BrimMap& map) {
   std::vector<uint8_t> bytes(file.GetSize());
   uint32_t done = 0;
   if (!bytes.empty() &&
-      (file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()), &done) != CX_OK ||
-       done != bytes.size())) {
+      (file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()), &done) != CX_OK || done != bytes.size())) {
     CX_LOG(u"route cache %s could not be read; routes are computed\n") << path;
     return CX_FAIL;
   }
   return loadCacheFromBytes(map, bytes.data(), bytes.size());
 }
 
-CXResultEnum BrimRoutes::loadCacheFromBytes(const BrimMap& map, const uint8_t* data,
-                                            size_t size) {
+CXResultEnum BrimRoutes::loadCacheFromBytes(const BrimMap& map, const uint8_t* data, size_t size) {
   CacheCursor in(data, size);
   std::vector<BrimLinkTrajectories*> loaded;
   auto fail = [&](const char16_t* why) {

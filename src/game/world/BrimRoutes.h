@@ -17,8 +17,7 @@ int32_t laneKey(float y);
 
 // Progress along a trajectory after walking distance; never below 0. A trajectory with
 // fewer than two samples, or whose first spacing is zero, ends at once (1).
-float trajectoryStep(const std::vector<BrimTrajectorySample>& samples, float progress,
-                     float distance);
+float trajectoryStep(const std::vector<BrimTrajectorySample>& samples, float progress, float distance);
 
 // One point of the graph search, in point-list order.
 struct BrimRouteNode {
@@ -53,8 +52,7 @@ class MapExtractor : public DijkstraDataExtractor {
 // Shortest chain of point ids by straight-line distance; made for one search.
 class DijkstraPathFinder {
  public:
-  DijkstraPathFinder(DijkstraDataExtractor* extractor, const BrimMap* map)
-      : extractor_(extractor), map_(map) {}
+  DijkstraPathFinder(DijkstraDataExtractor* extractor, const BrimMap* map) : extractor_(extractor), map_(map) {}
 
   // From the start to the destination, both included. An unreachable destination gives an
   // empty route, the start itself a one-point route.
@@ -106,15 +104,12 @@ class BrimRoutes {
   CXResultEnum loadCacheFromBytes(const BrimMap& map, const uint8_t* data, size_t size);
 
   // Copies the samples of (link, key) into out when present; out is left alone otherwise.
-  void findTrajectory(const BrimLink* link, int32_t key,
-                      std::vector<BrimTrajectorySample>& out) const;
-  void addTrajectory(const BrimLink* link, int32_t key,
-                     const std::vector<BrimTrajectorySample>& samples);
+  void findTrajectory(const BrimLink* link, int32_t key, std::vector<BrimTrajectorySample>& out) const;
+  void addTrajectory(const BrimLink* link, int32_t key, const std::vector<BrimTrajectorySample>& samples);
 
   // The samples a unit walks on (link, key): computed and kept when the store lacks them
   // (an incomplete cache), so every pair is worked out at most once.
-  const std::vector<BrimTrajectorySample>& laneSamples(const BrimMap& map, const BrimLink* link,
-                                                       int32_t key);
+  const std::vector<BrimTrajectorySample>& laneSamples(const BrimMap& map, const BrimLink* link, int32_t key);
 
   const std::vector<BrimLinkTrajectories*>& records() const { return records_; }
 

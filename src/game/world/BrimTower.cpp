@@ -44,9 +44,7 @@ void playTowerSound(const UnitProto* tier) {
   w9::SoundTags::Instance()->play(u"tower" + base::ToWideString(std::to_string(tier->id)) + u"shot");
 }
 
-size_t frames(const UnitProto* record, const char* group) {
-  return BrimUnit::groupFrames(record, group);
-}
+size_t frames(const UnitProto* record, const char* group) { return BrimUnit::groupFrames(record, group); }
 
 float framesTime(const UnitProto* record, const char* group) {
   if (record == nullptr || !(record->fps > 0.0f)) return 0.0f;
@@ -194,7 +192,8 @@ BrimUnit* BrimTower::chooseTarget(const std::vector<BrimUnit*>& candidates, Brim
     if (r != nullptr && r->air) pool.push_back(u);
   }
   if (pool.empty()) pool = candidates;
-  std::stable_sort(pool.begin(), pool.end(), [](const BrimUnit* a, const BrimUnit* b) { return a->health < b->health; });
+  std::stable_sort(pool.begin(), pool.end(),
+                   [](const BrimUnit* a, const BrimUnit* b) { return a->health < b->health; });
   while (pool.size() > 1 && pool.back()->health != pool.front()->health) pool.pop_back();
   return nearest(pool, x, y);
 }
@@ -413,7 +412,8 @@ void BrimTower::fire() {
 void BrimTower::upgrade(int32_t levelid, float price) {
   BrimMap* map = Game::getMap();
   UnitProto* next = getTierProto(levelid);
-  if (next == nullptr || map == nullptr || map->score == nullptr || price > static_cast<float>(map->score->gold)) return;
+  if (next == nullptr || map == nullptr || map->score == nullptr || price > static_cast<float>(map->score->gold))
+    return;
   map->score->spendGold(static_cast<int32_t>(std::floor(price)));
   const UnitProto* old = getTierProto(-1);
   std::u16string info;
@@ -422,12 +422,15 @@ void BrimTower::upgrade(int32_t levelid, float price) {
     if (next->r != old->r && old->r != 0.0f)
       info += formatted(u"towerUpgradeInfoRange", static_cast<int32_t>((next->r / old->r - 1.0f) * 100.0f));
     if (next->strength != old->strength && old->strength > 0.0f)
-      info += formatted(u"towerUpgradeInfoDamage", static_cast<int32_t>((next->strength / old->strength - 1.0f) * 100.0f));
+      info +=
+          formatted(u"towerUpgradeInfoDamage", static_cast<int32_t>((next->strength / old->strength - 1.0f) * 100.0f));
     if (next->cooldown != old->cooldown && next->cooldown != 0.0f)
       info += formatted(u"towerUpgradeInfoRof", static_cast<int32_t>((old->cooldown / next->cooldown - 1.0f) * 100.0f));
     if (next->goldIncome != old->goldIncome && old->goldIncome > 0)
-      info += formatted(u"towerUpgradeInfoIncome",
-                        static_cast<int32_t>((static_cast<float>(next->goldIncome) / static_cast<float>(old->goldIncome) - 1.0f) * 100.0f));
+      info +=
+          formatted(u"towerUpgradeInfoIncome",
+                    static_cast<int32_t>(
+                        (static_cast<float>(next->goldIncome) / static_cast<float>(old->goldIncome) - 1.0f) * 100.0f));
   }
   if (map->floatingIcons != nullptr) {
     if (FloatingIcons::Icon* icon = map->floatingIcons->add(anchorX, anchorY - 30.0f, 5)) {

@@ -87,7 +87,8 @@ void BrimTower::drawOverlay(render::Graphics* graphics) {
   if (tier->stars > 0 && tier->stars <= 3 && map->starImages[tier->stars - 1] != nullptr) {
     math::Transform2D t;
     t.Translate(map->zoom * (x + 15.0f) + map->panX, map->zoom * y + map->panY);
-    for (int32_t i = 0; i < tier->stars && i < 12; ++i) graphics->DrawImage(map->starImages[tier->stars - 1]).Transform(t);
+    for (int32_t i = 0; i < tier->stars && i < 12; ++i)
+      graphics->DrawImage(map->starImages[tier->stars - 1]).Transform(t);
   }
   if (boosted && map->powerBuffImage != nullptr) {
     math::Transform2D t;

@@ -3,24 +3,24 @@
 
 #include <cmath>
 
+#include "Core/Render/ParticleEmitter.h"
+#include "Core/Render/ParticleSystem.h"
 #include "Core/Render/Texture.h"
 #include "foundation/Log.h"
 #include "foundation/Math.h"
-#include "Core/Render/ParticleEmitter.h"
-#include "Core/Render/ParticleSystem.h"
 #include "foundation/StringUtils.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimEffect.h"
-#include "game/world/BrimFrameEntry.h"
-#include "game/world/BrimTower.h"
 #include "game/world/BrimEffects.h"
+#include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimModifiers.h"
-#include "game/world/BrimRoutes.h"
 #include "game/world/BrimPaths.h"
 #include "game/world/BrimRecords.h"
+#include "game/world/BrimRoutes.h"
+#include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/ParamSet.h"
@@ -33,8 +33,8 @@
 #include <map>
 #include <ostream>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 
 std::ostream& operator<<(std::ostream& out, UnitState state) { return out << stateCode(state); }
 
@@ -288,8 +288,7 @@ void BrimUnit::die(const UnitProto* record) {
   const float cost = record->cost;
   const float bonus = map != nullptr ? map->enemyCostBonus : 0.0f;
   const int32_t gold = static_cast<int32_t>(
-      std::ceil(bonus * cost) +
-      (static_cast<float>(static_cast<int32_t>(cost * getIncomeBonus() + 0.5f)) + cost));
+      std::ceil(bonus * cost) + (static_cast<float>(static_cast<int32_t>(cost * getIncomeBonus() + 0.5f)) + cost));
   if (map != nullptr && map->score != nullptr) map->score->addKill(gold, drawX, drawY - 50.0f);
   if (map != nullptr && map->floatingIcons != nullptr) {
     if (FloatingIcons::Icon* icon = map->floatingIcons->add(drawX, drawY, 4))
@@ -423,7 +422,8 @@ void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
   }
   const UnitProto* base = entry != nullptr ? map->protoDatabase->findProto(entry->id) : nullptr;
   if (base != nullptr) {
-    const bool immune = ((base->ice || base->stone) && (tier->dot || tier->stun)) || (base->poisonImmun && tier->hold) ||
+    const bool immune = ((base->ice || base->stone) && (tier->dot || tier->stun)) ||
+                        (base->poisonImmun && tier->hold) ||
                         (base->fire_dmg_only && tier->ammoid != 2001 && tier->ammoid != 2002 && tier->ammoid != 2003);
     if (immune) {
       if (map->floatingIcons != nullptr) map->floatingIcons->add(drawX, drawY - 20.0f, 2);
@@ -480,7 +480,6 @@ void BrimUnit::raiseDead() {
     raiser->animTime = 0.0f;
   }
 }
-
 
 BrimUnit* BrimWaveManager::createUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint) {
   auto* unit = new BrimUnit(entry, spawnPoint);
@@ -609,7 +608,8 @@ void BrimMap::mobRemoved(BrimUnit* unit) {
   for (BrimAnimatedSprite* sprite : animations) {
     if (sprite->followed == unit) sprite->followed = nullptr;
   }
-  if (unit->entry != nullptr && unit->entry->wave != nullptr) unit->entry->wave->onUnitGone(unit->entry->id, unit->entry);
+  if (unit->entry != nullptr && unit->entry->wave != nullptr)
+    unit->entry->wave->onUnitGone(unit->entry->id, unit->entry);
 }
 
 void BrimMap::mobReachedGoal(BrimUnit* unit) {

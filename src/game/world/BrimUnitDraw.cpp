@@ -3,9 +3,9 @@
 #include <random>
 #include <string>
 
+#include "Core/Render/Font.h"
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Texture.h"
-#include "Core/Render/Font.h"
 #include "foundation/StringUtils.h"
 #include "game/screens/HUDWindow.h"
 #include "game/world/BrimFrameEntry.h"
@@ -29,8 +29,9 @@ float drawRandom01() {
 }  // namespace
 
 math::Point4 colorFromARGB(uint32_t packed) {
-  return math::Point4(static_cast<float>((packed >> 16) & 0xFFu) / 255.0f, static_cast<float>((packed >> 8) & 0xFFu) / 255.0f,
-                      static_cast<float>(packed & 0xFFu) / 255.0f, static_cast<float>((packed >> 24) & 0xFFu) / 255.0f);
+  return math::Point4(static_cast<float>((packed >> 16) & 0xFFu) / 255.0f,
+                      static_cast<float>((packed >> 8) & 0xFFu) / 255.0f, static_cast<float>(packed & 0xFFu) / 255.0f,
+                      static_cast<float>((packed >> 24) & 0xFFu) / 255.0f);
 }
 
 const char* BrimUnit::drawGroup(const UnitProto* record) const {
@@ -101,8 +102,7 @@ void BrimUnit::draw(render::Graphics* graphics) {
   auto it = record->spriteSet->groups.find(groupName);
   if (it == record->spriteSet->groups.end() || it->second.empty()) {
     render::Image* fallback = record->spriteSet->defaultImage;
-    if (fallback != nullptr && graphics != nullptr)
-    {
+    if (fallback != nullptr && graphics != nullptr) {
       math::Transform2D place;
       place.Scale(0.5f, 0.5f);
       place.Translate(drawX, drawY);

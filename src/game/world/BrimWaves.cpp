@@ -33,9 +33,7 @@ int64_t wholeSeconds(float v) {
   return static_cast<int64_t>(f);
 }
 
-int32_t saturated(int64_t v) {
-  return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-}
+int32_t saturated(int64_t v) { return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); }
 
 }  // namespace
 
@@ -62,8 +60,7 @@ void BrimWaveProto::loadFromXML(const tinyxml2::XMLElement* element) {
   // Present but not a number links to the wave at position 0.
   if (element->Attribute("linked") != nullptr) linked = intAttr(element, "linked", 0);
   CX_LOG(u"LOADED ENEMY WAVE=(timeout=%d, spawner=%d)\n") << timeout << spawn;
-  for (const auto* child = element->FirstChildElement(); child != nullptr;
-       child = child->NextSiblingElement()) {
+  for (const auto* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
     auto* entry = new BrimWaveUnitEntry();
     entry->upgrade = intAttr(child, "upgrade", 0);
     entry->id = intAttr(child, "id", 0);
@@ -94,8 +91,7 @@ void BrimWaveManager::loadWaves(const tinyxml2::XMLElement* wavesElement) {
   if (wavesElement == nullptr) return;
   wavesTimeout = floatAttr(wavesElement, "timeout", 0.0f);
   const int64_t delay = wholeSeconds(wavesTimeout);
-  for (const auto* e = wavesElement->FirstChildElement("wave"); e != nullptr;
-       e = e->NextSiblingElement()) {
+  for (const auto* e = wavesElement->FirstChildElement("wave"); e != nullptr; e = e->NextSiblingElement()) {
     auto* wave = new BrimWaveProto();
     wave->loadFromXML(e);
     wave->timeout = saturated(static_cast<int64_t>(wave->timeout) + delay);

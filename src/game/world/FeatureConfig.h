@@ -9,7 +9,7 @@
 namespace tinyxml2 {
 class XMLDocument;
 class XMLElement;
-}
+}  // namespace tinyxml2
 
 // The feature switches of "brim/config.xml": <config><features><feature name=".." flag=".."/>.
 // Read once per run at first use; a missing or malformed file turns every switch off.

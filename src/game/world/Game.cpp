@@ -74,11 +74,17 @@ CXResultEnum Game::PreWindowInit() {
 
 CXResultEnum Game::CheckData() {
   // What the splash, the main menu and its message box cannot do without.
-  static const char16_t* const kNeeded[] = {
-      u"brim/strings_en.csv",          u"brim/setup_sheet.csv",         u"brim/main_menu/layers.xml",
-      u"brim/data/mm/layers.xml",      u"brim/fx/fx2.ptc",              u"brim/data/fonts/main_32_1.fnt",
-      u"brim/data/fonts/main_32_2.fnt", u"brim/data/fonts/main_42_1.fnt", u"brim/data/fonts/main_42_2.fnt",
-      u"brim/data/fonts/main_42_3.fnt", u"brim/data/fonts/main_80.fnt"};
+  static const char16_t* const kNeeded[] = {u"brim/strings_en.csv",
+                                            u"brim/setup_sheet.csv",
+                                            u"brim/main_menu/layers.xml",
+                                            u"brim/data/mm/layers.xml",
+                                            u"brim/fx/fx2.ptc",
+                                            u"brim/data/fonts/main_32_1.fnt",
+                                            u"brim/data/fonts/main_32_2.fnt",
+                                            u"brim/data/fonts/main_42_1.fnt",
+                                            u"brim/data/fonts/main_42_2.fnt",
+                                            u"brim/data/fonts/main_42_3.fnt",
+                                            u"brim/data/fonts/main_80.fnt"};
   std::u16string root = win32::GetCurrentDirectoryW();
   if (root.empty() || root.back() != u'/') root += u'/';
   win32::FindData found;
@@ -119,8 +125,7 @@ CXResultEnum Game::Start() {
   return CX_OK;
 }
 
-CXResultEnum Game::loadMobShader(render::Render* render, const std::u16string& folder,
-                                 resource::ResourceHandle& out) {
+CXResultEnum Game::loadMobShader(render::Render* render, const std::u16string& folder, resource::ResourceHandle& out) {
   resource::ResourceHandle handle = resource::ResourceManager::Instance()->Get<TMobShader>(folder);
   auto* shader = handle.Get<TMobShader>();
   if (shader == nullptr) return CX_FAIL;
@@ -133,8 +138,8 @@ CXResultEnum Game::loadMobShader(render::Render* render, const std::u16string& f
 CXResultEnum Game::DrawBars(render::Graphics& graphics) {
   BrimMap* map = getMap();
   const UiState state = map != nullptr ? map->uiState : UiState::kNone;
-  const bool withBars = state == UiState::kEpisodeSelect || state == UiState::kLevelSelect ||
-                        state == UiState::kShop || state == UiState::kModal;
+  const bool withBars = state == UiState::kEpisodeSelect || state == UiState::kLevelSelect || state == UiState::kShop ||
+                        state == UiState::kModal;
   if (!withBars) return CX_OK;
   const framework::LayoutView& view = GetLayoutView();
   if (!view.sideBars) return framework::GameApplication::DrawBars(graphics);
@@ -227,15 +232,9 @@ void Game::OnDeactivate() {
   if (BrimMap* map = getMap()) map->requestPause();
 }
 
-CXResultEnum Game::OnKeyDown(int key) {
-  return mRootBoard != nullptr ? mRootBoard->OnKeyDown(key) : CX_OK;
-}
-CXResultEnum Game::OnKeyUp(int key) {
-  return mRootBoard != nullptr ? mRootBoard->OnKeyUp(key) : CX_OK;
-}
-CXResultEnum Game::OnChar(char16_t character) {
-  return mRootBoard != nullptr ? mRootBoard->OnChar(character) : CX_OK;
-}
+CXResultEnum Game::OnKeyDown(int key) { return mRootBoard != nullptr ? mRootBoard->OnKeyDown(key) : CX_OK; }
+CXResultEnum Game::OnKeyUp(int key) { return mRootBoard != nullptr ? mRootBoard->OnKeyUp(key) : CX_OK; }
+CXResultEnum Game::OnChar(char16_t character) { return mRootBoard != nullptr ? mRootBoard->OnChar(character) : CX_OK; }
 
 void Game::SetDebugKeys(bool enabled) {
   if (BrimMap* map = getMap()) map->debugKeysEnabled = enabled ? 1 : 0;
@@ -254,9 +253,7 @@ void Game::OnMessageBoxAction(const std::u16string& action) {
   if (BrimMap* map = getMap()) map->onMessageBoxAction(action);
 }
 
-std::u16string Game::GetLocalString(const std::u16string& key) {
-  return LocalStrings::Instance()->get(key);
-}
+std::u16string Game::GetLocalString(const std::u16string& key) { return LocalStrings::Instance()->get(key); }
 
 bool Game::PlaySoundTag(const std::u16string& tag) { return w9::SoundTags::Instance()->play(tag); }
 

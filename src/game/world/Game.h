@@ -71,7 +71,7 @@ class Game : public framework::GameApplication {
   ReleasedImage mRightSide;
   resource::ResourceHandle mMobShader;
   ReleasedImage mLoadingImage;
-  GameWindow* mRootBoard = nullptr;        // owned by the frame manager once it is the screen
+  GameWindow* mRootBoard = nullptr;  // owned by the frame manager once it is the screen
 };
 
 // The process-wide pointer through which game code reaches the application.

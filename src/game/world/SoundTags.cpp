@@ -118,8 +118,7 @@ bool SoundTags::playEntry(SoundTagEntry* entry) {
   if (entry->sound != nullptr) {
     if (entry->group != 0) {
       for (SoundTagEntry* other : entries) {
-        if (other != entry && other->group == entry->group && other->sound != nullptr &&
-            other->sound->IsPlaying())
+        if (other != entry && other->group == entry->group && other->sound != nullptr && other->sound->IsPlaying())
           other->sound->Stop();
       }
     }

@@ -22,8 +22,8 @@ struct SoundTagEntry {
   std::u16string tag;
   std::u16string file;  // below "brim/data/sound/"
   int32_t group = 0;
-  float volume = 0.0f;      // kept from the sheet; playback uses the player's setting
-  Sound* sound = nullptr;   // owned; none when the line names no file
+  float volume = 0.0f;     // kept from the sheet; playback uses the player's setting
+  Sound* sound = nullptr;  // owned; none when the line names no file
 };
 
 // A tag played often, spelt once: it keeps the entry it was found at, and the table it was

@@ -19,8 +19,8 @@ struct SpellSheetRow {
   std::u16string imagePath1;  // the ready picture
   std::u16string imagePath2;  // the grey one
   int32_t recordId = 0;
-  int32_t spellId = 0;        // the spell button that casts it
-  int32_t gemPrice = 0;       // an instant recharge
+  int32_t spellId = 0;   // the spell button that casts it
+  int32_t gemPrice = 0;  // an instant recharge
   std::unique_ptr<render::Image> image1;
   std::unique_ptr<render::Image> image2;
 };

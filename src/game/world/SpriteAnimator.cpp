@@ -59,16 +59,13 @@ CXResultEnum SpriteAnimator::draw(render::Graphics* graphics, float x, float y, 
   return CX_OK;
 }
 
-BrimAnimatedSprite::BrimAnimatedSprite(const std::u16string& setPath)
-    : animator(new SpriteAnimator(setPath, u"")) {
+BrimAnimatedSprite::BrimAnimatedSprite(const std::u16string& setPath) : animator(new SpriteAnimator(setPath, u"")) {
   animator->fps = 20.0f;
 }
 
 BrimAnimatedSprite::~BrimAnimatedSprite() { delete animator; }
 
-float BrimAnimatedSprite::duration() const {
-  return static_cast<float>(animator->frameCount()) / animator->fps;
-}
+float BrimAnimatedSprite::duration() const { return static_cast<float>(animator->frameCount()) / animator->fps; }
 
 float BrimAnimatedSprite::fadeAlpha() const {
   const float left = duration() - elapsed;

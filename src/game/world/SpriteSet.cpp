@@ -39,10 +39,10 @@ SpriteSet::~SpriteSet() {
 const std::vector<std::string>& SpriteSet::groupNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> n{"rotate"};
-    for (int i = 0; i < 16; ++i) n.push_back(std::string("f_") + static_cast<char>('0' + i / 10) +
-                                            static_cast<char>('0' + i % 10));
-    for (const char* s : {"blast", "idle", "shot", "pivot", "fire", "s_point", "", "base_point", "walk",
-                          "death", "special"}) {
+    for (int i = 0; i < 16; ++i)
+      n.push_back(std::string("f_") + static_cast<char>('0' + i / 10) + static_cast<char>('0' + i % 10));
+    for (const char* s :
+         {"blast", "idle", "shot", "pivot", "fire", "s_point", "", "base_point", "walk", "death", "special"}) {
       n.push_back(s);
     }
     return n;

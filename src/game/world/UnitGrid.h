@@ -54,8 +54,8 @@ class UnitGrid {
     float y;
     uint32_t index;  // in the list
   };
-  std::vector<Entry> entries_;       // cell by cell, in list order within a cell
-  std::vector<uint32_t> extra_;      // joined since the build, and units without a position
-  std::vector<uint32_t> cellOf_;     // per bucketed unit, its cell (scratch of the build)
-  std::vector<uint64_t> found_;      // one bit per unit of the list (scratch of a search, kept clear)
+  std::vector<Entry> entries_;    // cell by cell, in list order within a cell
+  std::vector<uint32_t> extra_;   // joined since the build, and units without a position
+  std::vector<uint32_t> cellOf_;  // per bucketed unit, its cell (scratch of the build)
+  std::vector<uint64_t> found_;   // one bit per unit of the list (scratch of a search, kept clear)
 };

@@ -37,10 +37,8 @@ void SDLCALL MixCallback(void*, Uint8* stream, int len) {
   std::lock_guard<std::mutex> lock(Mixer::Lock());
   auto* out = reinterpret_cast<float*>(stream);
   const size_t frames = static_cast<size_t>(len) / (2 * sizeof(float));
-  if (g_mixer)
-    g_mixer->Render(out, frames);
-  else
-    std::fill(out, out + frames * 2, 0.0f);
+  if (g_mixer) g_mixer->Render(out, frames);
+  else std::fill(out, out + frames * 2, 0.0f);
 }
 
 bool OpenSdlDriver(DWORD rate) {
@@ -182,10 +180,8 @@ HSAMPLE SampleLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD
   // Decoding needs no lock: the mixer never sees the sample until it is registered.
   auto pcm = std::make_shared<Pcm>();
   int r = ERROR_FILEFORM;
-  if (LooksLikeWav(bytes, length))
-    r = DecodeWav(bytes, length, *pcm);
-  else if (LooksLikeOgg(bytes, length))
-    r = DecodeOgg(bytes, length, *pcm);
+  if (LooksLikeWav(bytes, length)) r = DecodeWav(bytes, length, *pcm);
+  else if (LooksLikeOgg(bytes, length)) r = DecodeOgg(bytes, length, *pcm);
   if (r != ERROR_OK) return Fail(r);
 
   std::lock_guard<std::mutex> lock(Mixer::Lock());

@@ -10,9 +10,7 @@
 
 namespace bass {
 
-bool LooksLikeOgg(const uint8_t* data, size_t size) {
-  return size >= 4 && std::memcmp(data, "OggS", 4) == 0;
-}
+bool LooksLikeOgg(const uint8_t* data, size_t size) { return size >= 4 && std::memcmp(data, "OggS", 4) == 0; }
 
 namespace {
 
@@ -34,8 +32,9 @@ size_t MemRead(void* ptr, size_t size, size_t count, void* ds) {
 
 int MemSeek(void* ds, ogg_int64_t offset, int whence) {
   auto* f = static_cast<MemoryFile*>(ds);
-  ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(f->pos)
-                                                                 : static_cast<ogg_int64_t>(f->size);
+  ogg_int64_t base = whence == SEEK_SET   ? 0
+                     : whence == SEEK_CUR ? static_cast<ogg_int64_t>(f->pos)
+                                          : static_cast<ogg_int64_t>(f->size);
   if (offset > static_cast<ogg_int64_t>(f->size) || offset < -static_cast<ogg_int64_t>(f->size)) return -1;
   ogg_int64_t target = base + offset;
   if (target < 0 || target > static_cast<ogg_int64_t>(f->size)) return -1;
@@ -114,8 +113,7 @@ bool DecodeSome(OggVorbis_File& vf, DWORD outChannels, std::vector<float>& dst, 
 
 int OpenInfo(OggVorbis_File& vf, DWORD& rate, DWORD& channels) {
   vorbis_info* info = ov_info(&vf, 0);
-  if (!info || info->channels <= 0 || info->rate <= 0 || info->rate > static_cast<long>(kMaxRate))
-    return ERROR_FORMAT;
+  if (!info || info->channels <= 0 || info->rate <= 0 || info->rate > static_cast<long>(kMaxRate)) return ERROR_FORMAT;
   rate = static_cast<DWORD>(info->rate);
   channels = info->channels >= 2 ? 2 : 1;
   return ERROR_OK;
@@ -215,8 +213,7 @@ int DecodeOgg(const uint8_t* data, size_t size, Pcm& out) {
   if (r == ERROR_OK) {
     out.rate = rate;
     out.channels = channels;
-    while (out.Frames() < kMaxSampleFrames &&
-           DecodeSome(vf, channels, out.data, kMaxSampleFrames - out.Frames())) {
+    while (out.Frames() < kMaxSampleFrames && DecodeSome(vf, channels, out.data, kMaxSampleFrames - out.Frames())) {
     }
     out.data.resize(std::min(out.Frames(), kMaxSampleFrames) * channels);
     out.data.shrink_to_fit();

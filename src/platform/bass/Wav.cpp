@@ -28,8 +28,8 @@ bool ByteCursor::U16(uint16_t& v) {
 bool ByteCursor::U32(uint32_t& v) {
   uint8_t b[4];
   if (!Bytes(b, 4)) return false;
-  v = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-      (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  v = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+      (static_cast<uint32_t>(b[3]) << 24);
   return true;
 }
 
@@ -63,8 +63,7 @@ int ReadFormat(ByteCursor chunk, Format& f) {
     uint16_t extra = 0, validBits = 0;
     uint32_t mask = 0;
     uint8_t guid[16];
-    if (!chunk.U16(extra) || extra < 22 || !chunk.U16(validBits) || !chunk.U32(mask) ||
-        !chunk.Bytes(guid, sizeof guid))
+    if (!chunk.U16(extra) || extra < 22 || !chunk.U16(validBits) || !chunk.U32(mask) || !chunk.Bytes(guid, sizeof guid))
       return ERROR_FILEFORM;
     if (std::memcmp(guid + 2, kSubFormatTail, sizeof kSubFormatTail) != 0) return ERROR_FORMAT;
     f.code = static_cast<uint16_t>(guid[0] | (guid[1] << 8));

@@ -139,17 +139,28 @@ struct Program {
 
 GLenum BlendFactor(uint32_t b) {
   switch (b) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    default: return GL_ONE;
+    case D3DBLEND_ZERO:
+      return GL_ZERO;
+    case D3DBLEND_ONE:
+      return GL_ONE;
+    case D3DBLEND_SRCCOLOR:
+      return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA:
+      return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA:
+      return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA:
+      return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR:
+      return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR:
+      return GL_ONE_MINUS_DST_COLOR;
+    default:
+      return GL_ONE;
   }
 }
 GLenum BlendEquation(uint32_t op) {
@@ -159,14 +170,22 @@ GLenum BlendEquation(uint32_t op) {
 }
 GLenum CompareFunc(uint32_t c) {
   switch (c) {
-    case D3DCMP_NEVER: return GL_NEVER;
-    case D3DCMP_LESS: return GL_LESS;
-    case D3DCMP_EQUAL: return GL_EQUAL;
-    case D3DCMP_GREATER: return GL_GREATER;
-    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-    case D3DCMP_ALWAYS: return GL_ALWAYS;
-    default: return GL_LEQUAL;
+    case D3DCMP_NEVER:
+      return GL_NEVER;
+    case D3DCMP_LESS:
+      return GL_LESS;
+    case D3DCMP_EQUAL:
+      return GL_EQUAL;
+    case D3DCMP_GREATER:
+      return GL_GREATER;
+    case D3DCMP_NOTEQUAL:
+      return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL:
+      return GL_GEQUAL;
+    case D3DCMP_ALWAYS:
+      return GL_ALWAYS;
+    default:
+      return GL_LEQUAL;
   }
 }
 GLint WrapMode(uint32_t a) {
@@ -178,13 +197,31 @@ GLint WrapMode(uint32_t a) {
 bool PrimitiveMode(PrimitiveType type, uint32_t count, GLenum& mode, GLsizei& vertices) {
   uint64_t n = count;
   switch (type) {
-    case D3DPT_POINTLIST: mode = GL_POINTS; break;
-    case D3DPT_LINELIST: mode = GL_LINES; n = n * 2; break;
-    case D3DPT_LINESTRIP: mode = GL_LINE_STRIP; n = n + 1; break;
-    case D3DPT_TRIANGLELIST: mode = GL_TRIANGLES; n = n * 3; break;
-    case D3DPT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP; n = n + 2; break;
-    case D3DPT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN; n = n + 2; break;
-    default: return false;
+    case D3DPT_POINTLIST:
+      mode = GL_POINTS;
+      break;
+    case D3DPT_LINELIST:
+      mode = GL_LINES;
+      n = n * 2;
+      break;
+    case D3DPT_LINESTRIP:
+      mode = GL_LINE_STRIP;
+      n = n + 1;
+      break;
+    case D3DPT_TRIANGLELIST:
+      mode = GL_TRIANGLES;
+      n = n * 3;
+      break;
+    case D3DPT_TRIANGLESTRIP:
+      mode = GL_TRIANGLE_STRIP;
+      n = n + 2;
+      break;
+    case D3DPT_TRIANGLEFAN:
+      mode = GL_TRIANGLE_FAN;
+      n = n + 2;
+      break;
+    default:
+      return false;
   }
   if (count == 0 || n > 0x7FFFFFFF) return false;
   vertices = static_cast<GLsizei>(n);
@@ -954,8 +991,10 @@ HRESULT GLDevice::PrepareDraw(uint32_t firstVertexByteOffset) {
   Program* p = GetProgram();
   if (p == nullptr || mVb == nullptr || mVb->Buf() == 0 || mVb->IsMapped() || mStride == 0) return D3DERR_INVALIDCALL;
   glUseProgram(p->program);
-  if (p->vsConstants >= 0 && p->vsCount) glUniform4fv(p->vsConstants, static_cast<GLsizei>(p->vsCount), mVsConst.data());
-  if (p->psConstants >= 0 && p->psCount) glUniform4fv(p->psConstants, static_cast<GLsizei>(p->psCount), mPsConst.data());
+  if (p->vsConstants >= 0 && p->vsCount)
+    glUniform4fv(p->vsConstants, static_cast<GLsizei>(p->vsCount), mVsConst.data());
+  if (p->psConstants >= 0 && p->psCount)
+    glUniform4fv(p->psConstants, static_cast<GLsizei>(p->psCount), mPsConst.data());
   if (p->fix >= 0) {
     const float down = BottomUp() ? -1.0f : 1.0f;
     glUniform4f(p->fix, 1.0f / static_cast<float>(mViewport.Width), down / static_cast<float>(mViewport.Height), -down,
@@ -1131,8 +1170,8 @@ HRESULT GLDevice::CreatePixelShader(const uint32_t* code, PixelShader** shader) 
 HRESULT GLDevice::ReadPixels(Surface* surface, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
                              uint32_t* argb) {
   auto* s = static_cast<GLSurface*>(surface);
-  if (s == nullptr || argb == nullptr || width == 0 || height == 0 || x > s->GetWidth() ||
-      width > s->GetWidth() - x || y > s->GetHeight() || height > s->GetHeight() - y)
+  if (s == nullptr || argb == nullptr || width == 0 || height == 0 || x > s->GetWidth() || width > s->GetWidth() - x ||
+      y > s->GetHeight() || height > s->GetHeight() - y)
     return D3DERR_INVALIDCALL;
   MakeCurrent();
   const bool bottomUp = s->Fbo() == 0;

@@ -256,8 +256,7 @@ HRESULT ConstantTable::SetFloat(d3d9::Device* device, Handle constant, float val
   return SetVector(device, constant, v);
 }
 
-HRESULT ConstantTable::SetFloatArray(d3d9::Device* device, Handle constant, const float* values,
-                                     uint32_t count) const {
+HRESULT ConstantTable::SetFloatArray(d3d9::Device* device, Handle constant, const float* values, uint32_t count) const {
   const Constant* k = Find(constant);
   if (k == nullptr || values == nullptr || k->desc.RegisterSet != D3DXRS_FLOAT4) return d3d9::D3DERR_INVALIDCALL;
   uint32_t regs = (count + 3) / 4;

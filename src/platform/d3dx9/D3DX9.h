@@ -89,8 +89,8 @@ class ConstantTable : public d3d9::Unknown {
 // (errors or warnings, may be null on success) receive the compiler's text; table receives
 // the constant table. Errors give E_FAIL.
 HRESULT D3DXCompileShader(const char* source, uint32_t length, const void* defines, void* include,
-                          const char* entryPoint, const char* profile, uint32_t flags, Buffer** code,
-                          Buffer** messages, ConstantTable** table);
+                          const char* entryPoint, const char* profile, uint32_t flags, Buffer** code, Buffer** messages,
+                          ConstantTable** table);
 
 // The text step before compiling, exposed for tests: removes "= sampler_state { ... }"
 // initialisers (effect-file syntax a plain shader compile does not take).

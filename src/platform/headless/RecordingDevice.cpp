@@ -222,7 +222,9 @@ class RecDevice : public Device, public Tracked {
   }
   HRESULT BeginScene() override { return Call("BeginScene"); }
   HRESULT EndScene() override { return Call("EndScene"); }
-  HRESULT SetRenderState(RenderStateType s, uint32_t v) override { return Call("SetRenderState", Num(s) + " " + Num(v)); }
+  HRESULT SetRenderState(RenderStateType s, uint32_t v) override {
+    return Call("SetRenderState", Num(s) + " " + Num(v));
+  }
   HRESULT SetSamplerState(uint32_t sampler, SamplerStateType t, uint32_t v) override {
     return Call("SetSamplerState", Num(sampler) + " " + Num(t) + " " + Num(v));
   }
@@ -254,7 +256,9 @@ class RecDevice : public Device, public Tracked {
     return Call("SetStreamSource", Num(stream) + " " + NameOf(b) + " " + Num(offset) + " " + Num(stride));
   }
   HRESULT SetIndices(IndexBuffer* b) override { return Call("SetIndices", NameOf(b)); }
-  HRESULT SetTexture(uint32_t sampler, Texture* t) override { return Call("SetTexture", Num(sampler) + " " + NameOf(t)); }
+  HRESULT SetTexture(uint32_t sampler, Texture* t) override {
+    return Call("SetTexture", Num(sampler) + " " + NameOf(t));
+  }
   HRESULT DrawPrimitive(PrimitiveType type, uint32_t start, uint32_t count) override {
     return Call("DrawPrimitive", Num(type) + " " + Num(start) + " " + Num(count));
   }
@@ -277,8 +281,8 @@ class RecDevice : public Device, public Tracked {
   }
   HRESULT CreateTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_t usage, Format format, Pool pool,
                         Texture** out) override {
-    HRESULT r = Call("CreateTexture",
-                     Num(w) + " " + Num(h) + " " + Num(levels) + " " + Hex(usage) + " " + Num(format) + " " + Num(pool));
+    HRESULT r = Call("CreateTexture", Num(w) + " " + Num(h) + " " + Num(levels) + " " + Hex(usage) + " " + Num(format) +
+                                          " " + Num(pool));
     if (Failed(r) || out == nullptr || w == 0 || h == 0) return D3DERR_INVALIDCALL;
     *out = new RecTexture(D3D(), w, h, levels, format);
     return D3D_OK;
@@ -337,7 +341,8 @@ RecordingDirect3D::RecordingDirect3D() : vertexConstants(256 * 4, 0.0f), pixelCo
 
 HRESULT RecordingDirect3D::GetAdapterDisplayMode(uint32_t adapter, DisplayMode* mode) {
   Log("GetAdapterDisplayMode " + Num(adapter));
-  if (mode == nullptr || Failed(displayModeResult)) return Failed(displayModeResult) ? displayModeResult : D3DERR_INVALIDCALL;
+  if (mode == nullptr || Failed(displayModeResult))
+    return Failed(displayModeResult) ? displayModeResult : D3DERR_INVALIDCALL;
   *mode = displayMode;
   return D3D_OK;
 }

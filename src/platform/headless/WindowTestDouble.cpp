@@ -42,9 +42,9 @@ void WindowTestDouble::DestroyNativeWindow(uint32_t window) {
   if (mPointerWindow == window) mPointerWindow = 0;
   if (mPressWindow == window) mPressWindow = 0;
   // Events of a window that is gone are never delivered.
-  mEvents.erase(std::remove_if(mEvents.begin(), mEvents.end(),
-                               [window](const RawEvent& e) { return e.window == window; }),
-                mEvents.end());
+  mEvents.erase(
+      std::remove_if(mEvents.begin(), mEvents.end(), [window](const RawEvent& e) { return e.window == window; }),
+      mEvents.end());
 }
 
 void WindowTestDouble::ApplyNativeWindow(uint32_t window, const NativeWindowDesc& desc) {

@@ -93,8 +93,8 @@ class WindowTestDouble : public WindowBackend {
   void ShowCursor(bool) override {}
   std::vector<DisplayDesc> Displays() override { return mDisplays; }
   uint64_t TicksMs() override { return mNow; }
-  int ShowMessageBox(uint32_t owner, MessageBoxKind kind, const std::string& title,
-                     const std::string& text, const std::vector<std::string>& buttons) override;
+  int ShowMessageBox(uint32_t owner, MessageBoxKind kind, const std::string& title, const std::string& text,
+                     const std::vector<std::string>& buttons) override;
 
  private:
   uint32_t WindowAt(int x, int y) const;
@@ -114,7 +114,7 @@ class WindowTestDouble : public WindowBackend {
   uint32_t mLastId = 0;
   uint32_t mFocus = 0;
   uint32_t mPointerWindow = 0;  // window the pointer was over at the last move
-  uint32_t mPressWindow = 0;  // keeps the pointer while a button is down
+  uint32_t mPressWindow = 0;    // keeps the pointer while a button is down
   int mButtonsDown = 0;
   bool mOverOther = false;
   int mCursorX = 0, mCursorY = 0;

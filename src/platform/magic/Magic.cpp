@@ -576,8 +576,7 @@ int CreateNextRenderedParticlesList(RenderedList* list) {
 int GetNextParticleVertexes(RenderedList* list, ParticleVertexes* vertexes) {
   if (!list || !vertexes) return kFail;
   Emitter* e = FindEmitter(list->emitter);
-  if (!e || e->generation != list->generation || list->list < 0 ||
-      list->list >= static_cast<int>(e->lists.size()))
+  if (!e || e->generation != list->generation || list->list < 0 || list->list >= static_cast<int>(e->lists.size()))
     return kFail;
   const detail::ListRange& r = e->lists[static_cast<size_t>(list->list)];
   if (list->particle < 0 || list->particle >= r.count) return kFail;

@@ -30,7 +30,7 @@ constexpr int kFindAll = 3;
 struct FindData {
   const char* name = nullptr;  // entry name, valid until the file is closed
   int reserved = 0;
-  int animate = 0;             // 0 folder, 1 emitter
+  int animate = 0;  // 0 folder, 1 emitter
   // enumeration state (library's)
   FileHandle file = 0;
   int folder = -1;

@@ -24,16 +24,16 @@ constexpr double kMaxTimeMs = 1.0e7;
 struct TypeDef {
   int atlas = 0;
   float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
-  double rate = 0.0;        // particles per second
+  double rate = 0.0;  // particles per second
   double life_ms = 1000.0;
-  float speed = 0.0f;       // pixels per second
+  float speed = 0.0f;  // pixels per second
   float spread_deg = 0.0f;
   float dir_deg = 0.0f;
   float size0 = 1.0f, size1 = 1.0f;
   float rot_speed_deg = 0.0f;
   float gravity_x = 0.0f, gravity_y = 0.0f;  // pixels per second squared
   uint32_t color0 = 0xFFFFFFFFu, color1 = 0xFFFFFFFFu;
-  int intense = -1;         // -1 = the emitter's
+  int intense = -1;  // -1 = the emitter's
 };
 
 struct EmitterDef {

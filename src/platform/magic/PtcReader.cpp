@@ -111,18 +111,19 @@ struct Reader {
     float gravity[2] = {t.gravity_x, t.gravity_y};
     int intense = t.intense;
     bool ok = Integer(el, "atlas", 0, kMaxAtlases, t.atlas) && FloatList(el, "uv", 4, uv) &&
-              Number(el, "rate", 0.0, 100000.0, t.rate) &&
-              Number(el, "life_ms", 1.0, kMaxTimeMs, t.life_ms) &&
-              Float(el, "speed", -1.0e6, 1.0e6, t.speed) &&
-              Float(el, "spread_deg", -3600.0, 3600.0, t.spread_deg) &&
-              Float(el, "dir_deg", -3600.0, 3600.0, t.dir_deg) &&
-              Float(el, "size0", 0.0, 1.0e5, t.size0) && Float(el, "size1", 0.0, 1.0e5, t.size1) &&
-              Float(el, "rot_speed_deg", -1.0e6, 1.0e6, t.rot_speed_deg) &&
-              FloatList(el, "gravity", 2, gravity) && Color(el, "color0", t.color0) &&
-              Color(el, "color1", t.color1) && Integer(el, "intense", 0, 1, intense);
+              Number(el, "rate", 0.0, 100000.0, t.rate) && Number(el, "life_ms", 1.0, kMaxTimeMs, t.life_ms) &&
+              Float(el, "speed", -1.0e6, 1.0e6, t.speed) && Float(el, "spread_deg", -3600.0, 3600.0, t.spread_deg) &&
+              Float(el, "dir_deg", -3600.0, 3600.0, t.dir_deg) && Float(el, "size0", 0.0, 1.0e5, t.size0) &&
+              Float(el, "size1", 0.0, 1.0e5, t.size1) && Float(el, "rot_speed_deg", -1.0e6, 1.0e6, t.rot_speed_deg) &&
+              FloatList(el, "gravity", 2, gravity) && Color(el, "color0", t.color0) && Color(el, "color1", t.color1) &&
+              Integer(el, "intense", 0, 1, intense);
     if (!ok) return false;
-    t.u0 = uv[0]; t.v0 = uv[1]; t.u1 = uv[2]; t.v1 = uv[3];
-    t.gravity_x = gravity[0]; t.gravity_y = gravity[1];
+    t.u0 = uv[0];
+    t.v0 = uv[1];
+    t.u1 = uv[2];
+    t.v1 = uv[3];
+    t.gravity_x = gravity[0];
+    t.gravity_y = gravity[1];
     t.intense = intense;
     return true;
   }
@@ -134,8 +135,8 @@ struct Reader {
     def->path = folder_path + def->name;
     bool ok = Number(el, "duration_ms", 0.0, kMaxTimeMs, def->duration_ms) &&
               Number(el, "interval1_ms", 0.0, kMaxTimeMs, def->interval1_ms) &&
-              Number(el, "update_ms", 1.0, 10000.0, def->update_ms) &&
-              Integer(el, "loop", 0, 2, def->loop) && Integer(el, "intense", 0, 1, def->intense);
+              Number(el, "update_ms", 1.0, 10000.0, def->update_ms) && Integer(el, "loop", 0, 2, def->loop) &&
+              Integer(el, "intense", 0, 1, def->intense);
     if (!ok) return false;
     if (const char* seed = el->Attribute("seed")) {
       char* end = nullptr;
@@ -154,8 +155,7 @@ struct Reader {
       if (!ReadType(c, t)) return false;
       def->types.push_back(t);
     }
-    file.folders[static_cast<size_t>(folder)].entries.push_back(
-        Entry{false, static_cast<int>(file.emitters.size())});
+    file.folders[static_cast<size_t>(folder)].entries.push_back(Entry{false, static_cast<int>(file.emitters.size())});
     file.emitters.push_back(std::move(def));
     return true;
   }

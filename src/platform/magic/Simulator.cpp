@@ -10,9 +10,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-float Random01(Emitter& e) {
-  return static_cast<float>(SplitMix(e.rng) >> 40) * (1.0f / 16777216.0f);
-}
+float Random01(Emitter& e) { return static_cast<float>(SplitMix(e.rng) >> 40) * (1.0f / 16777216.0f); }
 
 uint32_t LerpColor(uint32_t a, uint32_t b, double t) {
   uint32_t out = 0;
@@ -31,8 +29,8 @@ void Spawn(Emitter& e, int type_index, const TypeDef& t) {
   p.type = type_index;
   p.x = e.position.x;
   p.y = e.position.y;
-  double angle = static_cast<double>(e.direction_deg) + t.dir_deg +
-                 (static_cast<double>(Random01(e)) - 0.5) * t.spread_deg;
+  double angle =
+      static_cast<double>(e.direction_deg) + t.dir_deg + (static_cast<double>(Random01(e)) - 0.5) * t.spread_deg;
   double rad = angle * kPi / 180.0;
   // Counter-clockwise on a y-down screen: 90 degrees points up.
   p.vx = static_cast<float>(std::cos(rad) * t.speed);
@@ -112,10 +110,8 @@ void Step(Emitter& e, double dt_ms) {
   e.time_ms += dt_ms;
   if (e.loop == kLoop && e.time_ms >= def.duration_ms) {
     double span = def.duration_ms - def.interval1_ms;
-    if (span > 0.0)
-      e.time_ms = def.interval1_ms + std::fmod(e.time_ms - def.interval1_ms, span);
-    else
-      e.time_ms = def.interval1_ms;
+    if (span > 0.0) e.time_ms = def.interval1_ms + std::fmod(e.time_ms - def.interval1_ms, span);
+    else e.time_ms = def.interval1_ms;
   } else if (e.time_ms > kMaxTimeMs) {
     e.time_ms = kMaxTimeMs;  // a forever emitter keeps emitting; its clock stops growing
   }

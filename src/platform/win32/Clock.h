@@ -27,9 +27,7 @@ class ManualClock : public Clock {
   int64_t Counter() override { return mCounter; }
   int64_t Frequency() override { return mFrequency; }
   void Advance(int64_t ticks) { mCounter += ticks; }
-  void AdvanceSeconds(double seconds) {
-    mCounter += static_cast<int64_t>(seconds * static_cast<double>(mFrequency));
-  }
+  void AdvanceSeconds(double seconds) { mCounter += static_cast<int64_t>(seconds * static_cast<double>(mFrequency)); }
 
  private:
   int64_t mFrequency;

@@ -14,8 +14,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
   // Replace malformed sequences first, so the decoding below sees only valid UTF-8.
   std::string valid;
   valid.reserve(text.size());
-  utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(valid),
-                        static_cast<uint32_t>(kReplacementChar));
+  utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(valid), static_cast<uint32_t>(kReplacementChar));
   result.reserve(valid.size());
   utf8::unchecked::utf8to16(valid.begin(), valid.end(), std::back_inserter(result));
   return result;
@@ -45,14 +44,11 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 
 namespace {
 
-bool KnownCodePage(unsigned codePage) {
-  return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_UTF8;
-}
+bool KnownCodePage(unsigned codePage) { return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_UTF8; }
 
 }  // namespace
 
-int MultiByteToWideChar(unsigned codePage, unsigned /*flags*/, const char* src, int srcLen,
-                        char16_t* dst, int dstLen) {
+int MultiByteToWideChar(unsigned codePage, unsigned /*flags*/, const char* src, int srcLen, char16_t* dst, int dstLen) {
   if (!KnownCodePage(codePage) || src == nullptr || dstLen < 0) return 0;
   const size_t len = srcLen < 0 ? std::strlen(src) + 1 : static_cast<size_t>(srcLen);
   const std::u16string wide = Utf8ToUtf16(std::string_view(src, len));
@@ -64,8 +60,8 @@ int MultiByteToWideChar(unsigned codePage, unsigned /*flags*/, const char* src, 
   return needed;
 }
 
-int WideCharToMultiByte(unsigned codePage, unsigned /*flags*/, const char16_t* src, int srcLen,
-                        char* dst, int dstLen, const char* /*defaultChar*/, bool* usedDefault) {
+int WideCharToMultiByte(unsigned codePage, unsigned /*flags*/, const char16_t* src, int srcLen, char* dst, int dstLen,
+                        const char* /*defaultChar*/, bool* usedDefault) {
   // Every character has a UTF-8 form, so the default character is never used.
   if (usedDefault != nullptr) *usedDefault = false;
   if (!KnownCodePage(codePage) || src == nullptr || dstLen < 0) return 0;

@@ -20,10 +20,9 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // Same contract as the system calls: with dstLen 0 the needed length is returned; otherwise
 // the converted units are written (at most dstLen) and their count is returned, 0 when the
 // buffer is too small or the code page is unknown. srcLen < 0 means zero-terminated.
-int MultiByteToWideChar(unsigned codePage, unsigned flags, const char* src, int srcLen,
-                        char16_t* dst, int dstLen);
-int WideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* src, int srcLen,
-                        char* dst, int dstLen, const char* defaultChar, bool* usedDefault);
+int MultiByteToWideChar(unsigned codePage, unsigned flags, const char* src, int srcLen, char16_t* dst, int dstLen);
+int WideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* src, int srcLen, char* dst, int dstLen,
+                        const char* defaultChar, bool* usedDefault);
 
 // OEM <-> "ANSI" wide text. Both are UTF-8 here; dstCapacity counts destination units
 // (the system version assumes the source length, too small for UTF-8). False when the

@@ -12,7 +12,7 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr int kCount = static_cast<int>(sizeof(kSignals) / sizeof(kSignals[0]));
 
 // Lock-free atomics are safe to touch from a handler.
-std::atomic<int> gRequests{0};  // signals received
+std::atomic<int> gRequests{0};    // signals received
 std::atomic<bool> gTaken{false};  // the first one was turned into close messages
 bool gInstalled = false;
 bool gOwned[kCount] = {};

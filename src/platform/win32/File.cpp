@@ -1,12 +1,12 @@
 #include "platform/win32/File.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <ctime>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 
 namespace win32 {
 
@@ -86,8 +86,7 @@ std::string ToOsPath(const std::u16string& path) {
       out += '/';
       continue;
     }
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
-        path[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (path[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xDC80 && c <= 0xDCFF) {
@@ -116,9 +115,19 @@ std::u16string FromOsName(const std::string& name) {
     } else {
       size_t need = 0;
       char32_t min = 0;
-      if ((b & 0xE0) == 0xC0) { need = 1; c = b & 0x1F; min = 0x80; }
-      else if ((b & 0xF0) == 0xE0) { need = 2; c = b & 0x0F; min = 0x800; }
-      else if ((b & 0xF8) == 0xF0) { need = 3; c = b & 0x07; min = 0x10000; }
+      if ((b & 0xE0) == 0xC0) {
+        need = 1;
+        c = b & 0x1F;
+        min = 0x80;
+      } else if ((b & 0xF0) == 0xE0) {
+        need = 2;
+        c = b & 0x0F;
+        min = 0x800;
+      } else if ((b & 0xF8) == 0xF0) {
+        need = 3;
+        c = b & 0x07;
+        min = 0x10000;
+      }
       bool ok = need > 0;
       for (size_t k = 1; ok && k <= need; ++k) {
         if (i + k >= n || (s[i + k] & 0xC0) != 0x80) ok = false;
@@ -147,15 +156,23 @@ FileHandle CreateFileW(const std::u16string& path, uint32_t desiredAccess, uint3
   if (!read && !write) return INVALID_FILE_HANDLE;
   int flags = O_CLOEXEC | (read && write ? O_RDWR : (write ? O_WRONLY : O_RDONLY));
   switch (creationDisposition) {
-    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
-    case OPEN_EXISTING: break;
-    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case CREATE_NEW:
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case CREATE_ALWAYS:
+      flags |= O_CREAT | O_TRUNC;
+      break;
+    case OPEN_EXISTING:
+      break;
+    case OPEN_ALWAYS:
+      flags |= O_CREAT;
+      break;
     case TRUNCATE_EXISTING:
       if (!write) return INVALID_FILE_HANDLE;
       flags |= O_TRUNC;
       break;
-    default: return INVALID_FILE_HANDLE;
+    default:
+      return INVALID_FILE_HANDLE;
   }
   if ((flags & O_TRUNC) && !write) return INVALID_FILE_HANDLE;
   const std::string osPath = ToOsPath(path);

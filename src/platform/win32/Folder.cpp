@@ -1,13 +1,13 @@
 #include "platform/win32/Folder.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/win32/File.h"
@@ -21,9 +21,7 @@ struct FindState {
 
 namespace {
 
-bool HasWildcard(const std::u16string& s) {
-  return s.find_first_of(u"*?") != std::u16string::npos;
-}
+bool HasWildcard(const std::u16string& s) { return s.find_first_of(u"*?") != std::u16string::npos; }
 
 // '*' matches any run (also empty), '?' one code unit; everything else exactly.
 bool Match(const std::u16string& pattern, const std::u16string& name) {
@@ -67,8 +65,7 @@ FindHandle FindFirstFileW(const std::u16string& pattern, FindData* data) {
   std::string os = ToOsPath(pattern);
   const size_t slash = os.rfind('/');
   std::string folder = slash == std::string::npos ? std::string(".") : os.substr(0, slash + 1);
-  std::u16string namePattern =
-      FromOsName(slash == std::string::npos ? os : os.substr(slash + 1));
+  std::u16string namePattern = FromOsName(slash == std::string::npos ? os : os.substr(slash + 1));
   if (namePattern.empty()) return INVALID_FIND_HANDLE;
 
   auto* state = new FindState;
@@ -128,9 +125,7 @@ uint32_t GetFileAttributesW(const std::u16string& path) {
   return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 
-bool PathExists(const std::u16string& path) {
-  return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
-}
+bool PathExists(const std::u16string& path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool IsFolder(const std::u16string& path) {
   const uint32_t a = GetFileAttributesW(path);

@@ -14,7 +14,7 @@ namespace {
 thread_local unsigned long gLastError = 0;
 
 bool IsFolder(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

@@ -80,8 +80,7 @@ SHORT GetKeyState(int virtualKey);
 // control character of Backspace (8), Tab (9), Return (13) and Escape (27). Only the key
 // message handed out last is translated; returns the number of UTF-16 units written (0 when
 // none, -1 never: dead keys do not exist here).
-int ToUnicode(UINT virtualKey, UINT scanCode, const BYTE* keyState, char16_t* buffer,
-              int bufferSize, UINT flags);
+int ToUnicode(UINT virtualKey, UINT scanCode, const BYTE* keyState, char16_t* buffer, int bufferSize, UINT flags);
 
 // Virtual key of an SDL key (keycode and scancode); 0 when the key has none. Modifier keys
 // give the side-specific code (VK_LSHIFT, ...); key messages report the generic one.

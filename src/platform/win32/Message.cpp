@@ -9,9 +9,7 @@ using detail::GetState;
 
 namespace {
 
-bool InRange(UINT message, UINT min, UINT max) {
-  return (min == 0 && max == 0) || (message >= min && message <= max);
-}
+bool InRange(UINT message, UINT min, UINT max) { return (min == 0 && max == 0) || (message >= min && message <= max); }
 
 bool ForWindow(HWND messageWindow, HWND filter) {
   if (filter == nullptr) return true;
@@ -47,8 +45,7 @@ BOOL PeekMessageW(MSG* msg, HWND window, UINT min, UINT max, UINT remove) {
     const uint64_t now = detail::Backend()->TicksMs();
     for (auto& t : s.timers) {
       if (!ForWindow(t.window, window) || t.due > now) continue;
-      *msg = MSG{t.window, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc),
-                 static_cast<DWORD>(now), POINT{}};
+      *msg = MSG{t.window, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), static_cast<DWORD>(now), POINT{}};
       if (take) t.due = now + t.interval;
       return TRUE;
     }

@@ -86,8 +86,7 @@ std::string SingleInstance::SocketName(const std::u16string& className, const st
   return name;
 }
 
-SingleInstance::Claim SingleInstance::ClaimName(const std::u16string& className,
-                                                const std::u16string& caption) {
+SingleInstance::Claim SingleInstance::ClaimName(const std::u16string& className, const std::u16string& caption) {
   if (FindClaim(className, caption) != nullptr) return Claim::First;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return Claim::First;

@@ -55,9 +55,8 @@ BOOL UnregisterClassW(const char16_t* className, HINSTANCE) {
   return GetState().classes.erase(Text(className)) != 0 ? TRUE : FALSE;
 }
 
-HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* caption,
-                     DWORD style, int x, int y, int width, int height, HWND, HMENU, HINSTANCE,
-                     void*) {
+HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* caption, DWORD style, int x, int y,
+                     int width, int height, HWND, HMENU, HINSTANCE, void*) {
   auto& s = GetState();
   auto cls = s.classes.find(Text(className));
   if (cls == s.classes.end() || !EnsureStarted()) return nullptr;

@@ -97,9 +97,8 @@ BOOL UnregisterClassW(const char16_t* className, HINSTANCE instance);
 // Sends WM_NCCREATE and WM_CREATE to the class procedure before it returns; the outer rect
 // is x, y, width, height. Null when the class is unknown, the window system cannot start or
 // WM_CREATE answers -1.
-HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* caption,
-                     DWORD style, int x, int y, int width, int height, HWND parent, HMENU menu,
-                     HINSTANCE instance, void* param);
+HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* caption, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 // Sends WM_DESTROY and WM_NCDESTROY, drops the window's queued messages and timers.
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);

@@ -9,7 +9,7 @@
 namespace win32 {
 
 struct NativeWindowDesc {
-  int x = 0, y = 0;  // client area origin on the desktop
+  int x = 0, y = 0;           // client area origin on the desktop
   int width = 0, height = 0;  // client size
   bool bordered = true;
   bool fullscreen = false;  // a plain popup covering one whole monitor
@@ -37,8 +37,8 @@ struct RawEvent {
     None,
     KeyDown,  // vk (side-specific for modifiers), scan, repeat, alt
     KeyUp,
-    Text,  // UTF-8 text typed with the last key
-    MouseMove,  // x, y client
+    Text,        // UTF-8 text typed with the last key
+    MouseMove,   // x, y client
     ButtonDown,  // button 1 left, 2 middle, 3 right; clicks
     ButtonUp,
     Wheel,  // x, y client; delta in 1/120 notches (positive = away from the user)
@@ -46,7 +46,7 @@ struct RawEvent {
     FocusLost,
     Minimized,
     Restored,
-    Moved,  // x, y = client origin on the desktop
+    Moved,    // x, y = client origin on the desktop
     Resized,  // x, y = the client size the window now has
     Close,
     Enter,
@@ -102,8 +102,8 @@ class WindowBackend {
   virtual std::vector<DisplayDesc> Displays() = 0;
   virtual uint64_t TicksMs() = 0;
   // Buttons are given in order; returns the index of the chosen one, -1 on failure.
-  virtual int ShowMessageBox(uint32_t owner, MessageBoxKind kind, const std::string& title,
-                             const std::string& text, const std::vector<std::string>& buttons) = 0;
+  virtual int ShowMessageBox(uint32_t owner, MessageBoxKind kind, const std::string& title, const std::string& text,
+                             const std::vector<std::string>& buttons) = 0;
 };
 
 // Installs a backend (not owned; null returns to the SDL one). Windows of the previous

@@ -159,8 +159,8 @@ class SdlWindowBackend : public WindowBackend {
 
   uint64_t TicksMs() override { return SDL_GetTicks64(); }
 
-  int ShowMessageBox(uint32_t owner, MessageBoxKind kind, const std::string& title,
-                     const std::string& text, const std::vector<std::string>& buttons) override {
+  int ShowMessageBox(uint32_t owner, MessageBoxKind kind, const std::string& title, const std::string& text,
+                     const std::vector<std::string>& buttons) override {
     std::vector<SDL_MessageBoxButtonData> data;
     for (size_t i = 0; i < buttons.size(); ++i) {
       Uint32 flags = 0;

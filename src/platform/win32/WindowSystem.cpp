@@ -109,8 +109,7 @@ NativeWindowDesc DescOf(const WindowRecord& record) {
   if (!desc.bordered) {
     if (GetState().displays.empty()) RefreshDisplays();
     for (const DisplayDesc& d : GetState().displays) {
-      if (d.x == record.rect.left && d.y == record.rect.top &&
-          d.width == record.rect.right - record.rect.left &&
+      if (d.x == record.rect.left && d.y == record.rect.top && d.width == record.rect.right - record.rect.left &&
           d.height == record.rect.bottom - record.rect.top) {
         desc.fullscreen = true;
       }
@@ -127,8 +126,7 @@ void RefreshDisplays() {
 
 namespace {
 
-void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int sideKey = 0,
-          std::u16string text = {}) {
+void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int sideKey = 0, std::u16string text = {}) {
   QueuedMessage q;
   q.msg.hwnd = window;
   q.msg.message = message;
@@ -167,8 +165,8 @@ HWND PointerTarget(const RawEvent& e, int* x, int* y) {
   HWND target = s.capture != nullptr && Find(s.capture) != nullptr ? s.capture : source;
   *x = e.x;
   *y = e.y;
-  if (const WindowRecord* shown = source != nullptr ? Find(source) : nullptr; shown != nullptr && shown->shownWidth > 0 &&
-                                                                               shown->shownHeight > 0) {
+  if (const WindowRecord* shown = source != nullptr ? Find(source) : nullptr;
+      shown != nullptr && shown->shownWidth > 0 && shown->shownHeight > 0) {
     // The picture is stretched over the size the window has; the pointer is mapped the same way.
     const RECT c = ClientRectOnDesktop(*shown);
     *x = static_cast<int>(static_cast<int64_t>(*x) * (c.right - c.left) / shown->shownWidth);
@@ -235,8 +233,7 @@ void ConvertText(const RawEvent& e) {
   // Text comes right after its key: it belongs to that key-down.
   if (!s.queue.empty()) {
     QueuedMessage& last = s.queue.back();
-    if (last.msg.hwnd == window &&
-        (last.msg.message == WM_KEYDOWN || last.msg.message == WM_SYSKEYDOWN) &&
+    if (last.msg.hwnd == window && (last.msg.message == WM_KEYDOWN || last.msg.message == WM_SYSKEYDOWN) &&
         last.text.empty()) {
       last.text = std::move(text);
       return;
@@ -462,8 +459,7 @@ void OnKeyHandedOut(const QueuedMessage& q) {
 }  // namespace detail
 
 bool DisplayConfigured() {
-  if (detail::GetState().backend != nullptr && detail::GetState().backend != detail::GetState().sdl.get())
-    return true;
+  if (detail::GetState().backend != nullptr && detail::GetState().backend != detail::GetState().sdl.get()) return true;
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
     const char* value = std::getenv(name);
     if (value != nullptr && value[0] != '\0') return true;

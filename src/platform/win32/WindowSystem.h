@@ -31,7 +31,7 @@ struct WindowRecord {
   WNDPROC proc = nullptr;
   UINT classStyle = 0;
   LONG_PTR userData = 0;
-  RECT rect;  // outer, desktop
+  RECT rect;    // outer, desktop
   RECT normal;  // outer rect of the last normal (not minimised) state
   bool visible = false;
   bool minimized = false;
@@ -46,7 +46,7 @@ struct WindowRecord {
 
 struct QueuedMessage {
   MSG msg;
-  int sideKey = 0;  // side-specific key of a key message
+  int sideKey = 0;      // side-specific key of a key message
   std::u16string text;  // characters typed with a key-down
 };
 
@@ -81,7 +81,7 @@ struct State {
 
 State& GetState();
 WindowBackend* Backend();  // the current backend, not necessarily started
-bool EnsureStarted();  // starts the backend once; false when it cannot run
+bool EnsureStarted();      // starts the backend once; false when it cannot run
 void ResetState();
 
 WindowRecord* Find(HWND window);

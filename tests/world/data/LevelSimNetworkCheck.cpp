@@ -23,14 +23,22 @@ const std::string kGoal = "<param name=\"goal\" value=\"1\"/>";
 // Spawn 1 and the goal 2; spawn 3 stands apart unless linked.
 std::string Level(const std::string& links, const std::string& waves) {
   return "<map><li>/brim/data/levels/level_01_01/art</li><budget>100</budget><points>"
-         "<point id=\"1\" x=\"-40\" y=\"380\">" + kSpawn + "</point>"
-         "<point id=\"2\" x=\"1064\" y=\"400\">" + kGoal + "</point>"
-         "<point id=\"3\" x=\"500\" y=\"-40\">" + kSpawn + "</point>"
-         "</points><links>" + links + "</links><spots/><waves>" + waves + "</waves></map>";
+         "<point id=\"1\" x=\"-40\" y=\"380\">" +
+         kSpawn +
+         "</point>"
+         "<point id=\"2\" x=\"1064\" y=\"400\">" +
+         kGoal +
+         "</point>"
+         "<point id=\"3\" x=\"500\" y=\"-40\">" +
+         kSpawn +
+         "</point>"
+         "</points><links>" +
+         links + "</links><spots/><waves>" + waves + "</waves></map>";
 }
 
 std::string Wave(int spawn, int award, int units) {
-  std::string w = "<wave timeout=\"1\" spawn=\"" + std::to_string(spawn) + "\" wipeAward=\"" + std::to_string(award) + "\">";
+  std::string w =
+      "<wave timeout=\"1\" spawn=\"" + std::to_string(spawn) + "\" wipeAward=\"" + std::to_string(award) + "\">";
   for (int i = 0; i < units; ++i) w += "<unit id=\"1\" upgrade=\"1\" x=\"" + std::to_string(45 * i) + "\" y=\"-65\"/>";
   return w + "</wave>";
 }
@@ -62,14 +70,12 @@ class LevelSimNetwork : public ::testing::Test {
   Game* game_ = nullptr;
 };
 
-bool Has(const std::string& summary, const std::string& line) {
-  return summary.find(line + "\n") != std::string::npos;
-}
+bool Has(const std::string& summary, const std::string& line) { return summary.find(line + "\n") != std::string::npos; }
 
 TEST_F(LevelSimNetwork, AGoalNoSpawnCanReachIsRefusedAtLoad) {
   // Two waves from spawn 1 and none from spawn 3; only spawn 3 is linked to the goal.
-  const std::string summary = Play(Level("<link sid=\"3\" eid=\"2\" anchor_x=\"800\" anchor_y=\"100\"/>",
-                                         Wave(1, 20, 3) + Wave(1, 20, 2)));
+  const std::string summary =
+      Play(Level("<link sid=\"3\" eid=\"2\" anchor_x=\"800\" anchor_y=\"100\"/>", Wave(1, 20, 3) + Wave(1, 20, 2)));
   EXPECT_EQ(summary, "result: the level did not start\n");
   BrimMap* map = Game::getMap();
   ASSERT_NE(map, nullptr);

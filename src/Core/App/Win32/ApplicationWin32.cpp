@@ -78,7 +78,8 @@ void ApplicationWin32::ReportStartupFailure(const std::u16string& reason) {
   CX_LOG(u"%s\n") << reason;
   std::fprintf(stderr, "harborwatch2: %s\n", base::ToNarrowString(reason, base::CODEPAGE_UTF8).c_str());
   // A run ended by a signal must not wait for a click.
-  if (win32::DisplayConfigured() && !win32::EndRequestPending()) win32::MessageBoxW(nullptr, reason.c_str(), u"HarborWatch2", win32::MB_ICONERROR);
+  if (win32::DisplayConfigured() && !win32::EndRequestPending())
+    win32::MessageBoxW(nullptr, reason.c_str(), u"HarborWatch2", win32::MB_ICONERROR);
 }
 
 CXResultEnum ApplicationWin32::Execute() {

@@ -29,9 +29,10 @@ int RunEntryPoint(int argc, const char* const* argv) {
   application->SwapArguments(args);
 
   if (application->NeedsDisplay() && !win32::DisplayConfigured()) {
-    std::fputs("harborwatch2: no display to show the game on (neither DISPLAY nor WAYLAND_DISPLAY is "
-               "set); start it from a desktop session\n",
-               stderr);
+    std::fputs(
+        "harborwatch2: no display to show the game on (neither DISPLAY nor WAYLAND_DISPLAY is "
+        "set); start it from a desktop session\n",
+        stderr);
     return 1;
   }
 
@@ -43,8 +44,7 @@ int RunEntryPoint(int argc, const char* const* argv) {
 
   if (application->PreInit() != CX_OK) {
     // No log file exists yet; the debugger output (stderr) is the only place to say why.
-    std::fputs("harborwatch2: platform initialisation failed (no program path or per-user folder)\n",
-               stderr);
+    std::fputs("harborwatch2: platform initialisation failed (no program path or per-user folder)\n", stderr);
     return 1;
   }
   application->Execute();

@@ -50,8 +50,7 @@ bool DisplayModes::Enumerate() {
   return EnumDisplayMonitors(nullptr, nullptr, &CollectMonitor, reinterpret_cast<LPARAM>(this)) != FALSE;
 }
 
-WindowWin32::WindowWin32(WindowInputSink* input, bool autoDelete, bool stopWhenNoBlockingChild,
-                         bool keepsParentAlive)
+WindowWin32::WindowWin32(WindowInputSink* input, bool autoDelete, bool stopWhenNoBlockingChild, bool keepsParentAlive)
     : base::Task(autoDelete, stopWhenNoBlockingChild, keepsParentAlive, true), mInput(input) {}
 
 WindowWin32::~WindowWin32() {
@@ -70,8 +69,8 @@ bool WindowWin32::FindRunningInstance(const std::u16string& caption) {
   return true;
 }
 
-CXResultEnum WindowWin32::Create(int x, int y, int windowWidth, int windowHeight, int clientWidth,
-                                 int clientHeight, bool windowed, const std::u16string& caption) {
+CXResultEnum WindowWin32::Create(int x, int y, int windowWidth, int windowHeight, int clientWidth, int clientHeight,
+                                 bool windowed, const std::u16string& caption) {
   mCaption = caption;
   mClassName = kClassName;
   if (FindRunningInstance(mCaption)) {
@@ -247,8 +246,8 @@ void WindowWin32::DetectLeave() {
   POINT cursor;
   if (!GetCursorPos(&cursor)) return;
   const HWND under = WindowFromPoint(cursor);
-  const bool inside = under == mHandle && origin.x <= cursor.x && cursor.x < corner.x && origin.y <= cursor.y &&
-                      cursor.y < corner.y;
+  const bool inside =
+      under == mHandle && origin.x <= cursor.x && cursor.x < corner.x && origin.y <= cursor.y && cursor.y < corner.y;
   if (inside == mCursorInside) return;
   if (!inside && mInput != nullptr) {
     const WindowPoint p{static_cast<float>(cursor.x - origin.x), static_cast<float>(cursor.y - origin.y)};

@@ -45,8 +45,8 @@ class WindowWin32 : public base::Task {
 
   // Finds another instance first: that window is restored, the application is stopped as a
   // second instance, and no window is made (returns 0). 1 when the window cannot be made.
-  CXResultEnum Create(int x, int y, int windowWidth, int windowHeight, int clientWidth, int clientHeight,
-                      bool windowed, const std::u16string& caption);
+  CXResultEnum Create(int x, int y, int windowWidth, int windowHeight, int clientWidth, int clientHeight, bool windowed,
+                      const std::u16string& caption);
   bool RegisterClass();
   bool CreateHandle(int showCommand);
 

@@ -118,7 +118,8 @@ CXResultEnum InputWin32::OnKeyDown(int virtualKey, intptr_t keyData) {
   if (r != CX_OK) return r;
   // Characters come with every key-down message, auto-repeat included.
   char16_t c = 0;
-  const int n = win32::ToUnicode(static_cast<unsigned>(virtualKey), static_cast<unsigned>(keyData), mKeyboard, &c, 1, 0);
+  const int n =
+      win32::ToUnicode(static_cast<unsigned>(virtualKey), static_cast<unsigned>(keyData), mKeyboard, &c, 1, 0);
   if (n == 1 && mListener != nullptr) r = mListener->OnChar(c);
   return r;
 }

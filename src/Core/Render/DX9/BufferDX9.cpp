@@ -5,8 +5,7 @@
 namespace render {
 
 template <class Impl, class DeviceBuffer>
-d3d9::Device* BufferImplDX9<Impl, DeviceBuffer>::DeviceFor(uint32_t* bytes, uint32_t* usage,
-                                                           d3d9::Pool* pool) const {
+d3d9::Device* BufferImplDX9<Impl, DeviceBuffer>::DeviceFor(uint32_t* bytes, uint32_t* usage, d3d9::Pool* pool) const {
   d3d9::Device* device = mRenderDX9 ? mRenderDX9->GetDevice() : nullptr;
   const uint64_t size = static_cast<uint64_t>(this->mElementSize) * this->mCapacity;
   *bytes = (size == 0 || size > 0x7FFFFFFFu) ? 0 : static_cast<uint32_t>(size);

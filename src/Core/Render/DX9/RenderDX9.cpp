@@ -21,12 +21,18 @@ inline CXResultEnum Check(d3d9::HRESULT hr) { return d3d9::Failed(hr) ? CX_FAIL 
 
 d3d9::PrimitiveType MapPrimitive(int32_t type) {
   switch (type) {
-    case PT_POINTLIST: return d3d9::D3DPT_POINTLIST;
-    case PT_LINELIST: return d3d9::D3DPT_LINELIST;
-    case PT_LINESTRIP: return d3d9::D3DPT_LINESTRIP;
-    case PT_TRIANGLESTRIP: return d3d9::D3DPT_TRIANGLESTRIP;
-    case PT_TRIANGLEFAN: return d3d9::D3DPT_TRIANGLEFAN;
-    default: return d3d9::D3DPT_TRIANGLELIST;
+    case PT_POINTLIST:
+      return d3d9::D3DPT_POINTLIST;
+    case PT_LINELIST:
+      return d3d9::D3DPT_LINELIST;
+    case PT_LINESTRIP:
+      return d3d9::D3DPT_LINESTRIP;
+    case PT_TRIANGLESTRIP:
+      return d3d9::D3DPT_TRIANGLESTRIP;
+    case PT_TRIANGLEFAN:
+      return d3d9::D3DPT_TRIANGLEFAN;
+    default:
+      return d3d9::D3DPT_TRIANGLELIST;
   }
 }
 
@@ -340,7 +346,8 @@ CXResultEnum RenderDX9::DoClear(uint32_t flags, const math::Point4& color, float
   if (flags & CLEAR_TARGET) d3dFlags |= d3d9::D3DCLEAR_TARGET;
   if (flags & CLEAR_ZBUFFER) d3dFlags |= d3d9::D3DCLEAR_ZBUFFER;
   if (flags & CLEAR_STENCIL) d3dFlags |= d3d9::D3DCLEAR_STENCIL;
-  const d3d9::Color argb = (Channel(color.w) << 24) | (Channel(color.x) << 16) | (Channel(color.y) << 8) | Channel(color.z);
+  const d3d9::Color argb =
+      (Channel(color.w) << 24) | (Channel(color.x) << 16) | (Channel(color.y) << 8) | Channel(color.z);
   return Check(mDevice->Clear(0, nullptr, d3dFlags, argb, z, stencil));
 }
 
@@ -440,8 +447,7 @@ CXResultEnum RenderDX9::DoDrawPrimitive(int32_t type, uint32_t startVertex, uint
 
 CXResultEnum RenderDX9::DoDrawIndexedPrimitive(int32_t type, uint32_t, uint32_t startIndex, uint32_t primitiveCount,
                                                uint32_t minIndex, uint32_t vertexCount) {
-  return Check(
-      mDevice->DrawIndexedPrimitive(MapPrimitive(type), 0, minIndex, vertexCount, startIndex, primitiveCount));
+  return Check(mDevice->DrawIndexedPrimitive(MapPrimitive(type), 0, minIndex, vertexCount, startIndex, primitiveCount));
 }
 
 }  // namespace render

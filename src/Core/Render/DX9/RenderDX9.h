@@ -31,8 +31,7 @@ class RenderDX9 : public Render {
   CXResultEnum CreateTexturedTintShader(ShaderImpl** out) override;
   CXResultEnum CreateVertexBuffer(const VertexFormat& format, uint32_t count, uint8_t dynamic,
                                   VertexBufferImpl** out) override;
-  CXResultEnum CreateIndexBuffer(uint32_t elementSize, uint32_t count, uint8_t dynamic,
-                                 IndexBufferImpl** out) override;
+  CXResultEnum CreateIndexBuffer(uint32_t elementSize, uint32_t count, uint8_t dynamic, IndexBufferImpl** out) override;
   bool CheckDevice() override;
 
   CXResultEnum DoClear(uint32_t flags, const math::Point4& color, float z, uint32_t stencil) override;
@@ -49,8 +48,8 @@ class RenderDX9 : public Render {
   CXResultEnum DoSetScissorRect(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override;
   CXResultEnum DoSetDepth(uint8_t enable, uint8_t write) override;
   CXResultEnum DoDrawPrimitive(int32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
-  CXResultEnum DoDrawIndexedPrimitive(int32_t type, uint32_t elementSize, uint32_t startIndex,
-                                      uint32_t primitiveCount, uint32_t minIndex, uint32_t vertexCount) override;
+  CXResultEnum DoDrawIndexedPrimitive(int32_t type, uint32_t elementSize, uint32_t startIndex, uint32_t primitiveCount,
+                                      uint32_t minIndex, uint32_t vertexCount) override;
   void GetTargetSize(Texture* target, uint32_t& width, uint32_t& height) const override;
 
   CXResultEnum BuildPresentParameters();
