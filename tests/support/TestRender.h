@@ -19,9 +19,34 @@ namespace drawtest {
 
 class TestRender;
 
-class MemVertexBuffer : public render::VertexBufferImpl {
+// The lock cycle of both in-memory buffers; only what Create is given differs.
+template <class Impl>
+class MemBuffer : public Impl {
  public:
-  using VertexBufferImpl::VertexBufferImpl;
+  using Impl::Impl;
+  CXResultEnum Lock() override {
+    if (data.empty() || this->mLocked) return CX_FAIL;
+    this->mLocked = 1;
+    this->mMemory = data.data();
+    this->mUsed = 0;
+    return CX_OK;
+  }
+  CXResultEnum Unlock() override {
+    if (data.empty() || !this->mLocked) return CX_FAIL;
+    this->mLocked = 0;
+    this->mMemory = nullptr;
+    this->mUsed = 0;
+    return CX_OK;
+  }
+  CXResultEnum Restore() override { return CX_OK; }
+  CXResultEnum ReleaseDevice() override { return CX_OK; }
+  bool IsNotReady() const override { return data.empty() || !this->mLocked; }
+  std::vector<uint8_t> data;  // survives the unlock, so the replay can read it
+};
+
+class MemVertexBuffer : public MemBuffer<render::VertexBufferImpl> {
+ public:
+  using MemBuffer::MemBuffer;
   CXResultEnum Create(const render::VertexFormat& format, uint32_t count, uint8_t) override {
     if (!data.empty()) return CX_FAIL;
     mFormatId = format.id;
@@ -30,29 +55,11 @@ class MemVertexBuffer : public render::VertexBufferImpl {
     data.assign(static_cast<size_t>(count) * format.stride, 0);
     return CX_OK;
   }
-  CXResultEnum Lock() override {
-    if (data.empty() || mLocked) return CX_FAIL;
-    mLocked = 1;
-    mMemory = data.data();
-    mUsed = 0;
-    return CX_OK;
-  }
-  CXResultEnum Unlock() override {
-    if (data.empty() || !mLocked) return CX_FAIL;
-    mLocked = 0;
-    mMemory = nullptr;
-    mUsed = 0;
-    return CX_OK;
-  }
-  CXResultEnum Restore() override { return CX_OK; }
-  CXResultEnum ReleaseDevice() override { return CX_OK; }
-  bool IsNotReady() const override { return data.empty() || !mLocked; }
-  std::vector<uint8_t> data;  // survives the unlock, so the replay can read it
 };
 
-class MemIndexBuffer : public render::IndexBufferImpl {
+class MemIndexBuffer : public MemBuffer<render::IndexBufferImpl> {
  public:
-  using IndexBufferImpl::IndexBufferImpl;
+  using MemBuffer::MemBuffer;
   CXResultEnum Create(uint32_t elementSize, uint32_t count, uint8_t) override {
     if (!data.empty()) return CX_FAIL;
     mElementSize = elementSize;
@@ -60,24 +67,6 @@ class MemIndexBuffer : public render::IndexBufferImpl {
     data.assign(static_cast<size_t>(count) * elementSize, 0);
     return CX_OK;
   }
-  CXResultEnum Lock() override {
-    if (data.empty() || mLocked) return CX_FAIL;
-    mLocked = 1;
-    mMemory = data.data();
-    mUsed = 0;
-    return CX_OK;
-  }
-  CXResultEnum Unlock() override {
-    if (data.empty() || !mLocked) return CX_FAIL;
-    mLocked = 0;
-    mMemory = nullptr;
-    mUsed = 0;
-    return CX_OK;
-  }
-  CXResultEnum Restore() override { return CX_OK; }
-  CXResultEnum ReleaseDevice() override { return CX_OK; }
-  bool IsNotReady() const override { return data.empty() || !mLocked; }
-  std::vector<uint8_t> data;
 };
 
 class MemTexture : public render::Texture {
