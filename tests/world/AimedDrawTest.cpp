@@ -182,7 +182,6 @@ TEST_F(AimedDraw, ACastShowsItsEffectAndAnimationsWhereThePlayerAimed) {
       }
       for (BrimEffect* spriteEffect : map->spriteEffects) delete spriteEffect;
       map->spriteEffects.clear();
-      for (BrimAnimatedSprite* sprite : map->animations) delete sprite;
       map->animations.clear();
       map->bullets->clear();
     }

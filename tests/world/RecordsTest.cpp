@@ -151,7 +151,7 @@ TEST(Records, Spots) {
       "<param name=\"type\" value=\"2.9\"/></spot>"
       "<pad x=\"1\"><param name=\"cost_gold\" value=\"-0.5\"/></pad>"
       "<spot><param name=\"cost_gold\" value=\"-7.9\"/></spot></spots>");
-  std::vector<SpotDef*> spots;
+  base::OwnedList<SpotDef> spots;
   loadSpots(doc.RootElement(), spots);
   ASSERT_EQ(spots.size(), 3u);
   EXPECT_FALSE(spots[0]->free);
@@ -162,7 +162,6 @@ TEST(Records, Spots) {
   EXPECT_EQ(spots[1]->x, 1.0f);
   EXPECT_EQ(spots[2]->cost_gold, -7);
   EXPECT_FALSE(spots[2]->free);
-  for (SpotDef* s : spots) delete s;
 }
 
 }  // namespace

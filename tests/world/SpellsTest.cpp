@@ -154,7 +154,6 @@ TEST_F(Spells, EffectAndCastAnimations) {
       EXPECT_LE(d, 50.01f);
     }
   }
-  for (BrimAnimatedSprite* sprite : map->animations) delete sprite;
   map->animations.clear();
   map->protoDatabase->findProto(3004)->spriteSet = nullptr;
 }

@@ -180,7 +180,7 @@ TEST(BrimAnimatedSprite, OneShotLifeAndFade) {
   imagetest::DataRoot root;
   root.Write("brim/boom/layers.xml", Animation(8, 0, false));
   BrimResources::Instance()->clear();
-  std::vector<BrimAnimatedSprite*> list;
+  base::OwnedList<BrimAnimatedSprite> list;
   auto* boom = new BrimAnimatedSprite(u"brim/boom");
   addAnimation(list, boom);
   addAnimation(list, static_cast<BrimAnimatedSprite*>(nullptr));

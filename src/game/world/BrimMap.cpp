@@ -215,10 +215,10 @@ BrimMap::~BrimMap() {
   deleteEmitter(spellTargetEmitter);
   deleteEmitter(activeButtonEmitter);
   pathLayer.reset();
-  deleteAll(ambientEmitters);
-  deleteAll(animations);
+  ambientEmitters.clear();
+  animations.clear();
   waveHints.reset();
-  clearSpots();
+  spots.clear();
   mapLayer.reset();
   score.reset();
   hud.reset();  // before the sheet: its spell buttons read their rows
@@ -226,9 +226,9 @@ BrimMap::~BrimMap() {
   clearTowers();
   bullets.reset();
   waves.reset();
-  clearLinks();
+  links.clear();
   protoDatabase.reset();
-  clearPoints();
+  points.clear();
   floatingIcons.reset();
   // Before the effects: modifiers stop those they started.
   clearModifiers(modifiers);

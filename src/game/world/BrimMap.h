@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/OwnedList.h"
 #include "foundation/Result.h"
 #include "game/world/BrimPaths.h"
 #include "game/world/ReleasedImage.h"
@@ -242,8 +243,6 @@ class BrimMap {
   // Rebuild the lists from every child of the level file's points / links element.
   void loadPoints(const tinyxml2::XMLElement* element);
   void loadLinks(const tinyxml2::XMLElement* element);
-  void clearPoints();
-  void clearLinks();
   // A dot at each link's start and then every 25 px along it.
   std::vector<BrimVec2> pathDotPositions() const;
   void drawPathDots(render::Graphics* graphics, render::Image* dotImage) const;
@@ -262,7 +261,6 @@ class BrimMap {
   // Converts the three record sheets and (re)loads the record database from them; the
   // sheet loading of the map calls it.
   void loadRecordSheets();
-  void clearSpots();
 
   // ---- game services: sheets, progress and upgrades ----
   // The records, then the setup sheet; resets the sell factor.
@@ -320,13 +318,13 @@ class BrimMap {
   int32_t maxLivesBonus = 0;
   float sellFactor = 0.5f;
   int32_t budget = 0;
-  std::vector<BrimAnimatedSprite*> animations;
+  base::OwnedList<BrimAnimatedSprite> animations;
   std::vector<BrimFrameEntry*> drawList;
   std::vector<BrimFrameEntry*> groundList;
   std::vector<BrimFrameEntry*> groundShadowList;
   std::vector<BrimFrameEntry*> airList;
   std::vector<BrimFrameEntry*> airShadowList;
-  std::vector<AmbientEmitter*> ambientEmitters;
+  base::OwnedList<AmbientEmitter> ambientEmitters;
   std::u16string levelPath;
   render::ParticleEmitter* spellTargetEmitter = nullptr;
   render::ParticleEmitter* activeButtonEmitter = nullptr;
@@ -345,9 +343,9 @@ class BrimMap {
   BrimUnit* markedUnit = nullptr;
   std::unique_ptr<BrimContextMenu> contextMenu;
   std::unique_ptr<HUD> hud;
-  std::vector<SpotDef*> spots;
-  std::vector<BrimPoint*> points;
-  std::vector<BrimLink*> links;
+  base::OwnedList<SpotDef> spots;
+  base::OwnedList<BrimPoint> points;
+  base::OwnedList<BrimLink> links;
   std::unique_ptr<BrimBulletManager> bullets;
   std::unique_ptr<BrimWaveManager> waves;
   std::unique_ptr<BrimWaveHints> waveHints;

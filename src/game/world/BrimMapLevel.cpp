@@ -297,8 +297,8 @@ bool BrimMap::startLevel() {
     CX_LOG(u"The level %s cannot be played: %s\n") << levelPath << why;
     mapLayer.reset();
     clearLevelContents();
-    clearLinks();
-    clearPoints();
+    links.clear();
+    points.clear();
     if (routes != nullptr) routes->clear();
     if (hud != nullptr) {
       hud->showLevelSelect();
@@ -329,9 +329,9 @@ void BrimMap::clearLevelContents() {
   if (waves != nullptr) waves->clearWaves();
   clearTowers();
   clearModifiers(modifiers);  // the units' went with them
-  clearSpots();
-  deleteAll(animations);
-  deleteAll(ambientEmitters);
+  spots.clear();
+  animations.clear();
+  ambientEmitters.clear();
   deleteAll(spriteEffects);
   deleteAll(levelEffects);
   deleteAll(particles);
@@ -344,7 +344,7 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
   };
   contextMenu.reset();
   if (hud != nullptr) hud->deleteSpellButtons();
-  deleteAll(animations);
+  animations.clear();
   if (hud != nullptr) {
     for (int32_t id = 0; id < 5; ++id) hud->addSpellButton(id);
   }

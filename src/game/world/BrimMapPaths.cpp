@@ -135,22 +135,8 @@ float BrimMap::advanceOnLink(const BrimLink* link, float t0, float distance, flo
   }
 }
 
-void BrimMap::clearPoints() {
-  while (!points.empty()) {
-    delete points.front();
-    points.erase(points.begin());
-  }
-}
-
-void BrimMap::clearLinks() {
-  while (!links.empty()) {
-    delete links.front();
-    links.erase(links.begin());
-  }
-}
-
 void BrimMap::loadPoints(const tinyxml2::XMLElement* element) {
-  clearPoints();
+  points.clear();
   if (element == nullptr) return;
   for (const auto* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
     points.push_back(new BrimPoint(child, coordScale));
@@ -158,7 +144,7 @@ void BrimMap::loadPoints(const tinyxml2::XMLElement* element) {
 }
 
 void BrimMap::loadLinks(const tinyxml2::XMLElement* element) {
-  clearLinks();
+  links.clear();
   if (element == nullptr) return;
   for (const auto* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
     links.push_back(new BrimLink(child, coordScale));

@@ -312,14 +312,7 @@ SpotDef::SpotDef(const tinyxml2::XMLElement* element) : params(new ParamSet(elem
 
 SpotDef::~SpotDef() { delete params; }
 
-void BrimMap::clearSpots() {
-  while (!spots.empty()) {
-    delete spots.front();
-    spots.erase(spots.begin());
-  }
-}
-
-void loadSpots(const tinyxml2::XMLElement* spotsElement, std::vector<SpotDef*>& spots) {
+void loadSpots(const tinyxml2::XMLElement* spotsElement, base::OwnedList<SpotDef>& spots) {
   if (spotsElement == nullptr) return;
   for (auto* e = spotsElement->FirstChildElement("spot"); e != nullptr; e = e->NextSiblingElement()) {
     spots.push_back(new SpotDef(e));

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/OwnedList.h"
+
 class BrimFrameEntry;
 class ParamSet;
 class SpriteSet;
@@ -167,4 +169,4 @@ class SpotDef {
 };
 
 // Appends a spot for the first "spot" child and for every element after it.
-void loadSpots(const tinyxml2::XMLElement* spotsElement, std::vector<SpotDef*>& spots);
+void loadSpots(const tinyxml2::XMLElement* spotsElement, base::OwnedList<SpotDef>& spots);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/OwnedList.h"
 #include "foundation/Result.h"
 
 namespace render {
@@ -86,34 +87,24 @@ class BrimAnimatedSprite : public BrimSprite {
 
 // Operations on an owned list of sprites.
 template <class T>
-void addAnimation(std::vector<T*>& list, T* sprite) {
+void addAnimation(base::OwnedList<T>& list, T* sprite) {
   if (sprite != nullptr) list.push_back(sprite);
 }
 
 template <class T>
-void removeAnimation(std::vector<T*>& list, T* sprite) {
+void removeAnimation(base::OwnedList<T>& list, T* sprite) {
   auto it = std::find(list.begin(), list.end(), sprite);
-  if (it == list.end()) return;
-  list.erase(it);
-  delete sprite;
+  if (it != list.end()) list.erase(it);
 }
 
 // Updates every sprite, then deletes those no longer alive.
 template <class T>
-void updateAnimations(std::vector<T*>& list, float dt) {
+void updateAnimations(base::OwnedList<T>& list, float dt) {
   for (size_t i = 0; i < list.size(); ++i) list[i]->update(dt);
-  for (size_t i = 0; i < list.size();) {
-    if (list[i]->isAlive()) {
-      ++i;
-      continue;
-    }
-    T* dead = list[i];
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-    delete dead;
-  }
+  list.keepIf([](T* sprite) { return sprite->isAlive(); });
 }
 
 template <class T>
-void drawAnimations(std::vector<T*>& list, render::Graphics* graphics) {
+void drawAnimations(const base::OwnedList<T>& list, render::Graphics* graphics) {
   for (T* sprite : list) sprite->draw(graphics);
 }
