@@ -165,7 +165,7 @@ TEST_F(Menus, MainMenuEffectsAndTheDamagedFileNotice) {
       EXPECT_EQ(menu.effects[i]->GetState(), 1);
     }
     menu.update(0.5f);
-    for (render::ParticleEmitter* e : menu.effects) EXPECT_EQ(e->GetState(), 1);  // looping
+    for (const OwnedEmitter& e : menu.effects) EXPECT_EQ(e->GetState(), 1);  // looping
   }
 }
 

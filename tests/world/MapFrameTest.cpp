@@ -64,7 +64,7 @@ class MapFrame : public ::testing::Test {
     map.spriteEffects.push_back(sprite);
     oneShot = system->CreateEmitter("long");
     oneShot->SetState(1);
-    map.oneShotEmitters.push_back(oneShot);
+    map.oneShotEmitters.emplace_back(oneShot);
     ambient = new AmbientEmitter(0.0f, 0.0f, 5);  // an episode without ambience: nothing fires
     ambient->firstDelay = 1000.0f;
     map.ambientEmitters.push_back(ambient);

@@ -2,6 +2,8 @@
 #include "game/screens/HUDModalInput.h"
 #include "game/world/TextUtils.h"
 
+#include <utility>
+
 #include "Core/Render/Graphics.h"
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
@@ -43,12 +45,12 @@ HUDMainMenu::HUDMainMenu() {
   BrimMap* map = Game::getMap();
   if (map != nullptr) map->nameInputReturn = u"mmenu";
   for (const Effect& e : kEffects) {
-    render::ParticleEmitter* emitter = render::ParticleSystem::Instance()->CreateEmitter(e.name);
+    OwnedEmitter emitter(render::ParticleSystem::Instance()->CreateEmitter(e.name));
     if (emitter == nullptr) continue;  // unknown to the particle file: left out
     emitter->SetPosition(e.x, e.y, 1);
     emitter->SetLoopMode(1);
     emitter->SetState(1);
-    effects.push_back(emitter);
+    effects.push_back(std::move(emitter));
   }
   setFont(screenFont(GameWindow::kMain42_3));
   refresh();
@@ -63,7 +65,7 @@ HUDMainMenu::HUDMainMenu() {
 }
 
 HUDMainMenu::~HUDMainMenu() {
-  for (render::ParticleEmitter* e : effects) delete e;
+  for (OwnedEmitter& e : effects) e.reset();
   effects.clear();
 }
 
@@ -72,13 +74,13 @@ void HUDMainMenu::loadLayout(const std::u16string& layout) { captioned = loadCap
 void HUDMainMenu::draw(render::Graphics* graphics) {
   HUDCaptionedWindow::draw(graphics);
   if (graphics == nullptr) return;
-  for (render::ParticleEmitter* e : effects) graphics->DrawParticles(e);
+  for (const OwnedEmitter& e : effects) graphics->DrawParticles(e.get());
 }
 
 void HUDMainMenu::update(float dt) {
   followBoardPointer();
   HUDCaptionedWindow::update(dt);
-  for (render::ParticleEmitter* e : effects) e->Update(dt);
+  for (const OwnedEmitter& e : effects) e->Update(dt);
 }
 
 void HUDMainMenu::refresh() {

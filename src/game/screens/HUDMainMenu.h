@@ -5,10 +5,8 @@
 #include <vector>
 
 #include "game/screens/HUDModalMessage.h"
+#include "game/world/OwnedEmitter.h"
 
-namespace render {
-class ParticleEmitter;
-}
 class HUDButtonOver;
 
 // Opens a layout for a window that keeps it: its frames and text rectangles as any window's,
@@ -35,5 +33,5 @@ class HUDMainMenu : public HUDCaptionedWindow {
   // captioned button hit, after the click sound, else "".
   std::u16string click(int32_t x, int32_t y) override;
 
-  std::vector<render::ParticleEmitter*> effects;  // owned
+  std::vector<OwnedEmitter> effects;
 };

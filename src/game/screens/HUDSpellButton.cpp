@@ -22,13 +22,6 @@
 
 namespace {
 
-void dropEmitter(render::ParticleEmitter*& e) {
-  if (e == nullptr) return;
-  e->UnLoad();
-  delete e;
-  e = nullptr;
-}
-
 bool featureOn(const char* name) { return FeatureConfig::Instance()->isFeatureEnabled(name, "is_active"); }
 
 render::Image* usable(render::Image* image) {
@@ -44,7 +37,7 @@ HUDSpellButton::HUDSpellButton(int32_t id) : spellId(id) {
   scale = 1.0f;
 }
 
-HUDSpellButton::~HUDSpellButton() { dropEmitter(flash); }
+HUDSpellButton::~HUDSpellButton() = default;
 
 SpellSheetRow* HUDSpellButton::row() const {
   BrimMap* map = Game::getMap();
@@ -114,7 +107,7 @@ void HUDSpellButton::endRecharge() {
   state = 0;
   time = 0.0f;
   if (flash != nullptr) return;
-  flash = render::ParticleSystem::Instance()->CreateEmitter("blik_6");
+  flash.reset(render::ParticleSystem::Instance()->CreateEmitter("blik_6"));
   if (flash == nullptr) return;
   flash->SetPosition(centreX, centreY, 1);
   flash->SetState(1);
@@ -146,7 +139,7 @@ void HUDSpellButton::update(float dt) {
   }
   if (flash != nullptr) {
     flash->Update(dt);
-    if (flash->GetState() != 1) dropEmitter(flash);
+    if (flash->GetState() != 1) flash.reset();
   }
 }
 
@@ -192,5 +185,5 @@ void HUDSpellButton::draw(render::Graphics* graphics) {
     if (spellId == 4 && grey != nullptr && (map == nullptr || map->towers.empty())) shown = grey;
     graphics->DrawImage(shown).Align(2, 2).Scale(scale).GetTransform().Translate(centreX, centreY);
   }
-  if (flash != nullptr) graphics->DrawParticles(flash);
+  if (flash != nullptr) graphics->DrawParticles(flash.get());
 }

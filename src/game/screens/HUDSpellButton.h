@@ -3,10 +3,8 @@
 #include <cstdint>
 
 #include "game/screens/HUDButton.h"
+#include "game/world/OwnedEmitter.h"
 
-namespace render {
-class ParticleEmitter;
-}
 struct SpellSheetRow;
 
 // The HUD button of one spell: ready, it can be selected; after a cast it recharges under a
@@ -42,5 +40,5 @@ class HUDSpellButton : public HUDButton {
   float storedCooldown() const;
 
   int32_t spellId = 0;
-  render::ParticleEmitter* flash = nullptr;  // owned
+  OwnedEmitter flash;
 };

@@ -89,13 +89,7 @@ BrimBullet::BrimBullet(BrimTower* firing, BrimUnit* aimed) {
   }
 }
 
-BrimBullet::~BrimBullet() {
-  delete fireAnimation;
-  if (trail != nullptr) {
-    trail->UnLoad();
-    delete trail;
-  }
-}
+BrimBullet::~BrimBullet() { delete fireAnimation; }
 
 UnitProto* BrimBullet::ammo() const {
   const BrimMap* map = Game::getMap();
@@ -241,7 +235,7 @@ void BrimBulletManager::add(BrimBullet* bullet) {
       startEffect(map->levelEffects, record->onFire, bullet->x, bullet->y, bullet->tower->heading - 180.0f, true);
     if (!record->onAmmo.empty()) {
       if (record->onAmmo.back() == '\r') record->onAmmo.pop_back();
-      bullet->trail = render::ParticleSystem::Instance()->CreateEmitter(record->onAmmo);
+      bullet->trail.reset(render::ParticleSystem::Instance()->CreateEmitter(record->onAmmo));
       if (bullet->trail != nullptr) {
         bullet->trail->SetPosition(bullet->x, bullet->y, 0);
         bullet->trail->SetState(1);
@@ -273,7 +267,7 @@ void BrimBulletManager::draw(render::Graphics* graphics) {
   if (graphics == nullptr) return;
   graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
   for (BrimBullet* bullet : bullets) {
-    if (bullet->trail != nullptr) graphics->DrawParticles(bullet->trail);
+    if (bullet->trail != nullptr) graphics->DrawParticles(bullet->trail.get());
     if (bullet->tower == nullptr) continue;
     const UnitProto* record = bullet->ammo();
     if (record == nullptr || record->spriteSet == nullptr) continue;

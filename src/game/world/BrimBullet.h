@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/world/OwnedEmitter.h"
+
 namespace render {
 class Graphics;
-class ParticleEmitter;
-}  // namespace render
+}
 
 class BrimTower;
 class BrimUnit;
@@ -35,7 +36,7 @@ class BrimBullet {
   float aimX = 0.0f;
   float aimY = 0.0f;
   SpriteAnimator* fireAnimation = nullptr;   // owned
-  render::ParticleEmitter* trail = nullptr;  // owned
+  OwnedEmitter trail;
   uint8_t alive = 0;
   BrimTower* tower = nullptr;
   BrimUnit* target = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Core/Render/Font.h"
 #include "Core/Render/Graphics.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-render::ParticleEmitter* loopingEmitter(const std::string& name) {
-  render::ParticleEmitter* e = render::ParticleSystem::Instance()->CreateEmitter(name);
+OwnedEmitter loopingEmitter(const std::string& name) {
+  OwnedEmitter e(render::ParticleSystem::Instance()->CreateEmitter(name));
   if (e == nullptr) {
     CX_LOG(u"Particle effect '%s' is missing.\n") << name;
     return nullptr;
@@ -28,11 +29,6 @@ render::ParticleEmitter* loopingEmitter(const std::string& name) {
   e->SetLoopMode(1);
   e->SetState(1);
   return e;
-}
-
-void deleteEmitter(render::ParticleEmitter* e) {
-  e->UnLoad();
-  delete e;
 }
 
 render::Image* uiImage(const char16_t* name) {
@@ -54,32 +50,32 @@ float headingDegrees(float dx, float dy) {
 
 BrimParticle::BrimParticle(const std::string& effectName) {
   if (effectName.empty()) return;
-  if (render::ParticleEmitter* e = loopingEmitter(effectName)) emitters.push_back(e);
+  if (OwnedEmitter e = loopingEmitter(effectName)) emitters.push_back(std::move(e));
 }
 
 BrimParticle::~BrimParticle() {
-  for (render::ParticleEmitter* e : emitters) deleteEmitter(e);
+  for (OwnedEmitter& e : emitters) e.reset();
 }
 
 void BrimParticle::draw(render::Graphics* graphics) {
   if (graphics == nullptr) return;
-  for (render::ParticleEmitter* e : emitters) graphics->DrawParticles(e).Transform(transform);
+  for (const OwnedEmitter& e : emitters) graphics->DrawParticles(e.get()).Transform(transform);
 }
 
 void BrimParticle::update(float dt) {
-  for (render::ParticleEmitter* e : emitters) e->Update(dt);
+  for (const OwnedEmitter& e : emitters) e->Update(dt);
 }
 
 bool BrimParticle::isPlaying() const {
   if (emitters.empty()) return false;
-  for (const render::ParticleEmitter* e : emitters) {
+  for (const OwnedEmitter& e : emitters) {
     if (e->GetState() != 1) return false;
   }
   return true;
 }
 
 void BrimParticle::finish() {
-  for (render::ParticleEmitter* e : emitters) e->SetState(2);
+  for (const OwnedEmitter& e : emitters) e->SetState(2);
 }
 
 // ---- beams ----
@@ -110,7 +106,7 @@ void BrimBeamParticle::aim() {
 }
 
 void BrimBeamParticle::addEmitter() {
-  if (render::ParticleEmitter* e = loopingEmitter(effectName)) emitters.push_back(e);
+  if (OwnedEmitter e = loopingEmitter(effectName)) emitters.push_back(std::move(e));
 }
 
 void BrimBeamParticle::update(float dt) {
@@ -118,10 +114,9 @@ void BrimBeamParticle::update(float dt) {
   aim();
   const size_t needed = emittersFor(length);
   if (emitters.size() > needed) {
-    render::ParticleEmitter* last = emitters.back();
+    OwnedEmitter last = std::move(emitters.back());
     emitters.pop_back();
     last->SetState(2);
-    deleteEmitter(last);
   } else {
     // A missing prototype adds nothing: stop after one failed try.
     for (size_t before = emitters.size(); emitters.size() < needed; before = emitters.size()) {
@@ -129,7 +124,7 @@ void BrimBeamParticle::update(float dt) {
       if (emitters.size() == before) break;
     }
   }
-  for (render::ParticleEmitter* e : emitters) e->Update(dt);
+  for (const OwnedEmitter& e : emitters) e->Update(dt);
 }
 
 math::Point3 BrimBeamParticle::emitterPosition(size_t i) const {
@@ -146,7 +141,7 @@ void BrimBeamParticle::draw(render::Graphics* graphics) {
     math::Transform2D t;
     t.RotateDegrees(angle);
     t.Translate(at.x, at.y);
-    graphics->DrawParticles(emitters[i]).Transform(t);
+    graphics->DrawParticles(emitters[i].get()).Transform(t);
   }
 }
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "foundation/Math.h"
+#include "game/world/OwnedEmitter.h"
 
 namespace render {
 class Graphics;
 class Image;
-class ParticleEmitter;
 }  // namespace render
 
 class BrimFrameEntry;
@@ -35,7 +35,7 @@ class BrimParticle {
   // Every emitter stops emitting and ends once its particles are gone.
   void finish();
 
-  std::vector<render::ParticleEmitter*> emitters;  // owned
+  std::vector<OwnedEmitter> emitters;
   math::Transform2D transform;
 };
 

@@ -50,15 +50,8 @@ void deleteAll(std::vector<T*>& list) {
   }
 }
 
-void deleteEmitter(render::ParticleEmitter*& emitter) {
-  if (emitter == nullptr) return;
-  emitter->UnLoad();
-  delete emitter;
-  emitter = nullptr;
-}
-
-render::ParticleEmitter* playingEmitter(const char* name) {
-  render::ParticleEmitter* e = render::ParticleSystem::Instance()->CreateEmitter(name);
+OwnedEmitter playingEmitter(const char* name) {
+  OwnedEmitter e(render::ParticleSystem::Instance()->CreateEmitter(name));
   if (e != nullptr) e->SetState(1);
   return e;
 }
@@ -212,8 +205,8 @@ BrimMap::~BrimMap() {
   upgradeCatalogue.reset();
   enemySpotMarker.reset();
   unlockTable.reset();
-  deleteEmitter(spellTargetEmitter);
-  deleteEmitter(activeButtonEmitter);
+  spellTargetEmitter.reset();
+  activeButtonEmitter.reset();
   pathLayer.reset();
   ambientEmitters.clear();
   animations.clear();
@@ -235,7 +228,7 @@ BrimMap::~BrimMap() {
   deleteAll(spriteEffects);
   deleteAll(levelEffects);
   deleteAll(particles);
-  for (render::ParticleEmitter*& e : oneShotEmitters) deleteEmitter(e);
+  for (OwnedEmitter& e : oneShotEmitters) e.reset();
   oneShotEmitters.clear();
   routes.reset();
   if (running) BrimResources::Instance()->clear();
@@ -272,12 +265,13 @@ void BrimMap::update(float dt) {
   // One-shot flashes run at full speed, even while the game stands.
   size_t kept = 0;
   for (size_t i = 0; i < oneShotEmitters.size(); ++i) {
-    render::ParticleEmitter* e = oneShotEmitters[i];
+    OwnedEmitter& e = oneShotEmitters[i];
     if (e != nullptr && e->GetState() == 1) {
       e->Update(dt);
-      oneShotEmitters[kept++] = e;
+      if (kept != i) oneShotEmitters[kept] = std::move(e);
+      ++kept;
     } else {
-      deleteEmitter(e);
+      e.reset();
     }
   }
   oneShotEmitters.resize(kept);

@@ -10,6 +10,7 @@
 #include "foundation/OwnedList.h"
 #include "foundation/Result.h"
 #include "game/world/BrimPaths.h"
+#include "game/world/OwnedEmitter.h"
 #include "game/world/ReleasedImage.h"
 #include "game/world/UiState.h"
 #include "game/world/UnitGrid.h"
@@ -326,8 +327,8 @@ class BrimMap {
   std::vector<BrimFrameEntry*> airShadowList;
   base::OwnedList<AmbientEmitter> ambientEmitters;
   std::u16string levelPath;
-  render::ParticleEmitter* spellTargetEmitter = nullptr;
-  render::ParticleEmitter* activeButtonEmitter = nullptr;
+  OwnedEmitter spellTargetEmitter;
+  OwnedEmitter activeButtonEmitter;
   // Images of the "brim/ui" set.
   render::Image* powerBuffImage = nullptr;
   render::Image* barImage = nullptr;
@@ -353,7 +354,7 @@ class BrimMap {
   std::vector<BrimModifier*> modifiers;
   std::vector<BrimEffect*> spriteEffects;
   std::vector<BrimEffect*> levelEffects;
-  std::vector<render::ParticleEmitter*> oneShotEmitters;
+  std::vector<OwnedEmitter> oneShotEmitters;
   std::vector<BrimParticle*> particles;
   std::unique_ptr<SpellSheet> spellSheet;
   std::unique_ptr<FloatingIcons> floatingIcons;

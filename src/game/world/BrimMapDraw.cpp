@@ -282,15 +282,15 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
   }
   {
     TransformScope scope(g, &mapTransform);
-    for (render::ParticleEmitter* e : oneShotEmitters) {
-      if (e != nullptr) g->DrawParticles(e);
+    for (const OwnedEmitter& e : oneShotEmitters) {
+      if (e != nullptr) g->DrawParticles(e.get());
     }
     for (const BrimEffect* effect : levelEffects) {
       if (effect->emitter != nullptr) g->DrawParticles(effect->emitter);
     }
   }
-  if (selectedSpellButton != nullptr && spellTargetEmitter != nullptr) g->DrawParticles(spellTargetEmitter);
-  if (inLevel && activeButtonEmitter != nullptr) g->DrawParticles(activeButtonEmitter);
+  if (selectedSpellButton != nullptr && spellTargetEmitter != nullptr) g->DrawParticles(spellTargetEmitter.get());
+  if (inLevel && activeButtonEmitter != nullptr) g->DrawParticles(activeButtonEmitter.get());
   if (hud != nullptr) hud->drawWindows(g, 1);
   if (debugShowWaveTimes) drawWaveTimes(g, waves.get());
   return CX_OK;

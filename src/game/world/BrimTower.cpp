@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
@@ -448,11 +449,11 @@ void BrimTower::upgrade(int32_t levelid, float price) {
     setWidth = extent.first;
     setHeight = extent.second;
   }
-  if (render::ParticleEmitter* e = render::ParticleSystem::Instance()->CreateEmitter("upgrade")) {
+  if (OwnedEmitter e{render::ParticleSystem::Instance()->CreateEmitter("upgrade")}) {
     e->SetLoopMode(0);
     e->SetPosition(anchorX, anchorY + 15.0f, 0);
     e->SetState(1);
-    map->oneShotEmitters.push_back(e);
+    map->oneShotEmitters.push_back(std::move(e));
   }
   w9::SoundTags::Instance()->play(u"upgradeTower");
   BrimTutorial::Instance()->onEvent(u"tower_upgraded");

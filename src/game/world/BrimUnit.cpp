@@ -619,11 +619,11 @@ void BrimMap::mobReachedGoal(BrimUnit* unit) {
   unit->alive = 0;
   unit->reachedGoal = true;
   if (unit->entry != nullptr) unit->entry->state = 3;
-  if (render::ParticleEmitter* hit = render::ParticleSystem::Instance()->CreateEmitter("damage_h")) {
+  if (OwnedEmitter hit{render::ParticleSystem::Instance()->CreateEmitter("damage_h")}) {
     hit->SetLoopMode(0);
     hit->SetPosition(unit->drawX, unit->drawY, 0);
     hit->SetState(1);
-    oneShotEmitters.push_back(hit);
+    oneShotEmitters.push_back(std::move(hit));
   }
   const float strength = record != nullptr ? record->strength : 0.0f;
   if (score != nullptr) {
