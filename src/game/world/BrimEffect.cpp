@@ -10,9 +10,7 @@ BrimEffect::BrimEffect(const std::string& effectName)
 }
 
 BrimEffect::~BrimEffect() {
-  if (emitter == nullptr) return;
-  if (emitter->GetState() == 1) emitter->SetState(2);
-  delete emitter;
+  if (emitter != nullptr && emitter->GetState() == 1) emitter->SetState(2);
 }
 
 void BrimEffect::update(float dt) {

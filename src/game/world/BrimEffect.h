@@ -2,9 +2,7 @@
 
 #include <string>
 
-namespace render {
-class ParticleEmitter;
-}
+#include "game/world/OwnedEmitter.h"
 
 // A one-shot particle effect of units and the level map (explosions, hits). The owner starts
 // and places the emitter and removes the effect once it has stopped playing.
@@ -22,7 +20,7 @@ class BrimEffect {
 
   float speed = 1.0f;
   float elapsed = 0.0f;
-  render::ParticleEmitter* emitter = nullptr;
+  OwnedEmitter emitter;
   // A modifier keeps a pointer to it (to be told when it goes); the many others no one holds.
   bool held = false;
 };

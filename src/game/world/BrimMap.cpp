@@ -72,7 +72,7 @@ void updateEffects(BrimMap& map, std::vector<BrimEffect*>& list, float s) {
     const size_t count = list.size();
     if (i + kEffectAhead < count) __builtin_prefetch(list[i + kEffectAhead]);
     if (i + kEmitterAhead < count && list[i + kEmitterAhead]->emitter != nullptr)
-      __builtin_prefetch(list[i + kEmitterAhead]->emitter);
+      __builtin_prefetch(list[i + kEmitterAhead]->emitter.get());
     if (i + kRecordAhead < count && list[i + kRecordAhead]->emitter != nullptr)
       list[i + kRecordAhead]->emitter->PrefetchUpdate();
     if (i + kParticlesAhead < count && list[i + kParticlesAhead]->emitter != nullptr)

@@ -185,7 +185,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       const math::Point3 at = effect->emitter->GetPosition();
       // The emitter's particles already stand where it was placed: moving them again by its
       // position would draw the effect at twice the point.
-      entry->emitter = effect->emitter;
+      entry->emitter = effect->emitter.get();
       entry->sortKey = at.y;
       drawList.push_back(entry);
     }
@@ -286,7 +286,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       if (e != nullptr) g->DrawParticles(e.get());
     }
     for (const BrimEffect* effect : levelEffects) {
-      if (effect->emitter != nullptr) g->DrawParticles(effect->emitter);
+      if (effect->emitter != nullptr) g->DrawParticles(effect->emitter.get());
     }
   }
   if (selectedSpellButton != nullptr && spellTargetEmitter != nullptr) g->DrawParticles(spellTargetEmitter.get());
