@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -455,6 +456,54 @@ TEST_F(MagicTest, ManyEmittersKeepTheirOwnStateThroughLoadsAndUnloads) {
     for (magic::EmitterHandle e : gone) ASSERT_FALSE(magic::IsEmitter(e)) << e;
   }
   for (const auto& entry : live) EXPECT_EQ(magic::UnloadEmitter(entry.first), magic::kOk);
+}
+
+TEST_F(MagicTest, ShortLivedParticlesLeaveFromAmongLongerLivedOnesWhoKeepTheirAgeAndTurn) {
+  // One of each type a step: "flash" (atlas 0) lives under three steps and does not turn,
+  // "glow" (atlas 1) lives fifty and turns a quarter a step. Their colours tell their ages,
+  // a glow's first corner its turn.
+  const std::string text =
+      "<particles><emitter name=\"pair\" duration_ms=\"10000\" update_ms=\"10\">"
+      "<type atlas=\"0\" rate=\"100\" life_ms=\"25\" speed=\"0\" size0=\"10\" size1=\"10\""
+      " color0=\"FF000000\" color1=\"FF0000FA\"/>"
+      "<type atlas=\"1\" rate=\"100\" life_ms=\"500\" speed=\"0\" size0=\"10\" size1=\"10\" rot_speed_deg=\"9000\""
+      " color0=\"FF000000\" color1=\"FF0000FA\"/></emitter></particles>";
+  magic::FileHandle f = magic::OpenFileInMemory(text.data(), text.size());
+  ASSERT_GT(f, 0) << magic::GetLastErrorText();
+  magic::EmitterHandle e = magic::LoadEmitter(f, "pair");
+  ASSERT_GT(e, 0);
+  magic::EmitterToInterval1(e, 1.0f, f);
+  const float corner[4][2] = {{-5.0f, -5.0f}, {-5.0f, 5.0f}, {5.0f, 5.0f}, {5.0f, -5.0f}};
+  for (int steps = 1; steps <= 8; ++steps) {
+    SCOPED_TRACE(steps);
+    ASSERT_TRUE(magic::Update(e, 10.0));
+    const int flashes = std::min(steps, 3);
+    ASSERT_EQ(magic::GetParticleCount(e), flashes + steps);
+    magic::RenderedList list;
+    ASSERT_EQ(magic::CreateFirstRenderedParticlesList(e, &list), magic::kOk);
+    ASSERT_EQ(list.atlas, 0);
+    ASSERT_EQ(list.count, flashes);
+    for (int i = 0; i < flashes; ++i) {  // oldest first: ages (flashes - 1 - i) steps
+      magic::ParticleVertexes v{};
+      ASSERT_EQ(magic::GetNextParticleVertexes(&list, &v), magic::kOk);
+      EXPECT_EQ(v.color & 0xFFu, static_cast<uint32_t>(100 * (flashes - 1 - i))) << i;
+      EXPECT_FLOAT_EQ(v.x1, -5.0f);
+      EXPECT_FLOAT_EQ(v.y1, -5.0f);
+    }
+    ASSERT_EQ(magic::CreateNextRenderedParticlesList(&list), magic::kOk);
+    ASSERT_EQ(list.atlas, 1);
+    ASSERT_EQ(list.count, steps);
+    for (int i = 0; i < steps; ++i) {
+      const int age = steps - 1 - i;
+      magic::ParticleVertexes v{};
+      ASSERT_EQ(magic::GetNextParticleVertexes(&list, &v), magic::kOk);
+      EXPECT_EQ(v.color & 0xFFu, static_cast<uint32_t>(5 * age)) << i;
+      EXPECT_NEAR(v.x1, corner[age % 4][0], 1e-4) << i;
+      EXPECT_NEAR(v.y1, corner[age % 4][1], 1e-4) << i;
+    }
+  }
+  magic::UnloadEmitter(e);
+  magic::CloseFile(f);
 }
 
 TEST_F(MagicTest, EmittersOutliveTheirFile) {

@@ -493,6 +493,7 @@ void Prefetch(EmitterHandle emitter) {
 
 void PrefetchParticles(EmitterHandle emitter) {
   if (const Emitter* e = Lib().emitters.find(emitter)) {
+    __builtin_prefetch(e->runs.data());
     const char* bytes = reinterpret_cast<const char*>(e->particles.data());
     const size_t size = std::min<size_t>(e->particles.size() * sizeof(detail::Particle), 256);
     for (size_t at = 0; at < size; at += 64) __builtin_prefetch(bytes + at);
@@ -502,7 +503,7 @@ void PrefetchParticles(EmitterHandle emitter) {
 int Stop(EmitterHandle emitter) {
   Emitter* e = FindEmitter(emitter);
   if (!e) return kFail;
-  e->particles.clear();
+  detail::ClearParticles(*e);
   e->started = false;
   e->time_ms = 0.0;
   ++e->generation;
@@ -580,9 +581,9 @@ int GetNextParticleVertexes(RenderedList* list, ParticleVertexes* vertexes) {
     return kFail;
   const detail::ListRange& r = e->lists[static_cast<size_t>(list->list)];
   if (list->particle < 0 || list->particle >= r.count) return kFail;
-  int index = e->order[static_cast<size_t>(r.start + list->particle)];
+  const detail::Drawn& drawn = e->order[static_cast<size_t>(r.start + list->particle)];
   ++list->particle;
-  detail::ParticleCorners(*e, e->particles[static_cast<size_t>(index)], *vertexes);
+  detail::ParticleCorners(*e, drawn, *vertexes);
   return kOk;
 }
 

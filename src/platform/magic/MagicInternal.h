@@ -47,6 +47,7 @@ struct EmitterDef {
   bool has_seed = false;
   uint64_t seed = 0;
   std::vector<TypeDef> types;
+  bool turns = false;  // some type has a rotation speed: its particles keep an angle
 };
 
 struct Entry {
@@ -74,13 +75,24 @@ struct File {
 // Parses a particle file; on failure returns false and sets error.
 bool ParseFile(const char* text, size_t size, File& out, std::string& error);
 
-// A particle's life is its type's: 32 bytes a particle, the step's working set.
+// What the step reads and writes of every particle: 16 bytes, four to a cache line.
 struct Particle {
-  int type = 0;
   float x = 0.0f, y = 0.0f;
   float vx = 0.0f, vy = 0.0f;
-  float angle_deg = 0.0f;
+};
+
+// Particles of one type born in one step lie next to each other and age alike (the same
+// sums from 0), so they share their type and age: a run.
+struct Run {
   double age_ms = 0.0;
+  int type = 0;
+  int count = 0;
+};
+
+// A drawn particle and the run it belongs to.
+struct Drawn {
+  int particle = 0;
+  int run = 0;
 };
 
 struct ListRange {
@@ -104,9 +116,13 @@ struct Emitter {
   bool started = false;
   double time_ms = 0.0;
   std::vector<double> accumulators;  // per type, fractional emission
-  std::vector<Particle> particles;
+  std::vector<Particle> particles;   // in the order they were born
+  std::vector<Run> runs;             // cover the particles in order
+  // Angles in degrees beside the particles when the definition turns; otherwise every
+  // angle is 0 (a sum of zero turns from 0) and none is kept.
+  std::vector<float> angles;
   // Rendered lists: rebuilt at CreateFirstRenderedParticlesList, storage reused.
-  std::vector<int> order;
+  std::vector<Drawn> order;
   std::vector<ListRange> lists;
   unsigned generation = 1;
 };
@@ -116,7 +132,9 @@ void Rewind(Emitter& e);
 void Step(Emitter& e, double dt_ms);
 bool Emitting(const Emitter& e);
 void BuildLists(Emitter& e);
-void ParticleCorners(const Emitter& e, const Particle& p, ParticleVertexes& out);
+void ParticleCorners(const Emitter& e, const Drawn& drawn, ParticleVertexes& out);
+// Removes every particle.
+void ClearParticles(Emitter& e);
 uint64_t SplitMix(uint64_t& state);
 
 }  // namespace magic::detail

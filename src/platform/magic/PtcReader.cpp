@@ -154,6 +154,7 @@ struct Reader {
       TypeDef t;
       if (!ReadType(c, t)) return false;
       def->types.push_back(t);
+      if (t.rot_speed_deg != 0.0f) def->turns = true;
     }
     file.folders[static_cast<size_t>(folder)].entries.push_back(Entry{false, static_cast<int>(file.emitters.size())});
     file.emitters.push_back(std::move(def));

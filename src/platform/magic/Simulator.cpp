@@ -24,9 +24,8 @@ uint32_t LerpColor(uint32_t a, uint32_t b, double t) {
   return out;
 }
 
-void Spawn(Emitter& e, int type_index, const TypeDef& t) {
+Particle Spawn(Emitter& e, const TypeDef& t) {
   Particle p;
-  p.type = type_index;
   p.x = e.position.x;
   p.y = e.position.y;
   double angle =
@@ -35,7 +34,7 @@ void Spawn(Emitter& e, int type_index, const TypeDef& t) {
   // Counter-clockwise on a y-down screen: 90 degrees points up.
   p.vx = static_cast<float>(std::cos(rad) * t.speed);
   p.vy = static_cast<float>(-std::sin(rad) * t.speed);
-  e.particles.push_back(p);
+  return p;
 }
 
 }  // namespace
@@ -52,8 +51,14 @@ bool Emitting(const Emitter& e) {
   return e.loop != kNoLoop || e.time_ms < e.def->duration_ms;
 }
 
-void Rewind(Emitter& e) {
+void ClearParticles(Emitter& e) {
   e.particles.clear();
+  e.runs.clear();
+  e.angles.clear();
+}
+
+void Rewind(Emitter& e) {
+  ClearParticles(e);
   e.accumulators.assign(e.def->types.size(), 0.0);
   e.time_ms = 0.0;
   e.started = true;
@@ -67,32 +72,61 @@ void Step(Emitter& e, double dt_ms) {
   struct TypeStep {
     double life_ms;
     float gx, gy, turn;
+    bool turns;
   };
   TypeStep steps[kMaxTypesPerEmitter];
   const size_t types = std::min(def.types.size(), static_cast<size_t>(kMaxTypesPerEmitter));
   for (size_t i = 0; i < types; ++i) {
     const TypeDef& t = def.types[i];
-    steps[i] = TypeStep{t.life_ms, t.gravity_x * dts, t.gravity_y * dts, t.rot_speed_deg * dts};
+    steps[i] =
+        TypeStep{t.life_ms, t.gravity_x * dts, t.gravity_y * dts, t.rot_speed_deg * dts, t.rot_speed_deg != 0.0f};
   }
-  // Age and move the live particles; the dead ones leave in order.
+  // Age the runs and move the particles of the live ones; the dead ones leave in order.
   Particle* particles = e.particles.data();
-  const size_t count = e.particles.size();
-  size_t kept = 0;
-  for (size_t i = 0; i < count; ++i) {
-    Particle p = particles[i];
-    p.age_ms += dt_ms;
-    const TypeStep& s = steps[static_cast<size_t>(p.type)];
-    if (p.age_ms >= s.life_ms) continue;
-    p.vx += s.gx;
-    p.vy += s.gy;
-    p.x += p.vx * dts;
-    p.y += p.vy * dts;
-    // fmod leaves a value inside (-360, 360) as it is: only the others need the call.
-    const float turned = p.angle_deg + s.turn;
-    p.angle_deg = turned < 360.0f && turned > -360.0f ? turned : std::fmod(turned, 360.0f);
-    particles[kept++] = p;
+  float* angles = e.angles.data();
+  const bool turning = def.turns;
+  size_t read = 0, kept = 0, kept_runs = 0;
+  for (size_t r = 0; r < e.runs.size(); ++r) {
+    Run run = e.runs[r];
+    const size_t n = static_cast<size_t>(run.count);
+    run.age_ms += dt_ms;
+    const TypeStep& s = steps[static_cast<size_t>(run.type)];
+    if (run.age_ms >= s.life_ms) {
+      read += n;
+      continue;
+    }
+    const float gx = s.gx, gy = s.gy;
+    for (size_t j = 0; j < n; ++j) {
+      // A few lines ahead: the particles of one emitter are too few for the hardware to
+      // catch on by itself.
+      __builtin_prefetch(particles + std::min(read + j + 12, e.particles.size() - 1));
+      Particle p = particles[read + j];
+      p.vx += gx;
+      p.vy += gy;
+      p.x += p.vx * dts;
+      p.y += p.vy * dts;
+      particles[kept + j] = p;
+    }
+    if (turning) {
+      // An angle of a type that does not turn stays 0: only the others are summed.
+      const float turn = s.turn;
+      for (size_t j = 0; j < n; ++j) {
+        float angle = angles[read + j];
+        if (s.turns) {
+          // fmod leaves a value inside (-360, 360) as it is: only the others need the call.
+          const float turned = angle + turn;
+          angle = turned < 360.0f && turned > -360.0f ? turned : std::fmod(turned, 360.0f);
+        }
+        angles[kept + j] = angle;
+      }
+    }
+    read += n;
+    kept += n;
+    e.runs[kept_runs++] = run;
   }
   e.particles.resize(kept);
+  e.runs.resize(kept_runs);
+  if (turning) e.angles.resize(kept);
 
   if (Emitting(e)) {
     for (size_t i = 0; i < def.types.size(); ++i) {
@@ -103,7 +137,10 @@ void Step(Emitter& e, double dt_ms) {
       acc -= whole;
       size_t room = kMaxParticles - std::min(kMaxParticles, e.particles.size());
       size_t n = static_cast<size_t>(std::min(whole, static_cast<double>(room)));
-      for (size_t k = 0; k < n; ++k) Spawn(e, static_cast<int>(i), t);
+      if (n == 0) continue;
+      for (size_t k = 0; k < n; ++k) e.particles.push_back(Spawn(e, t));
+      if (def.turns) e.angles.resize(e.particles.size(), 0.0f);
+      e.runs.push_back(Run{0.0, static_cast<int>(i), static_cast<int>(n)});
     }
   }
 
@@ -137,22 +174,30 @@ void BuildLists(Emitter& e) {
     range.start = static_cast<int>(e.order.size());
     range.atlas = t.atlas;
     range.intense = intense;
-    for (size_t pi = 0; pi < e.particles.size(); ++pi) {
-      const TypeDef& pt = def.types[static_cast<size_t>(e.particles[pi].type)];
+    int first = 0;
+    for (size_t r = 0; r < e.runs.size(); ++r) {
+      const Run& run = e.runs[r];
+      const TypeDef& pt = def.types[static_cast<size_t>(run.type)];
       uint8_t pin = static_cast<uint8_t>(pt.intense < 0 ? def.intense : pt.intense);
-      if (pt.atlas == t.atlas && pin == intense) e.order.push_back(static_cast<int>(pi));
+      if (pt.atlas == t.atlas && pin == intense) {
+        for (int k = 0; k < run.count; ++k) e.order.push_back(Drawn{first + k, static_cast<int>(r)});
+      }
+      first += run.count;
     }
     range.count = static_cast<int>(e.order.size()) - range.start;
     if (range.count > 0) e.lists.push_back(range);
   }
 }
 
-void ParticleCorners(const Emitter& e, const Particle& p, ParticleVertexes& out) {
-  const TypeDef& t = e.def->types[static_cast<size_t>(p.type)];
-  double k = t.life_ms > 0.0 ? std::clamp(p.age_ms / t.life_ms, 0.0, 1.0) : 1.0;
+void ParticleCorners(const Emitter& e, const Drawn& drawn, ParticleVertexes& out) {
+  const Particle& p = e.particles[static_cast<size_t>(drawn.particle)];
+  const Run& run = e.runs[static_cast<size_t>(drawn.run)];
+  const float angle_deg = e.angles.empty() ? 0.0f : e.angles[static_cast<size_t>(drawn.particle)];
+  const TypeDef& t = e.def->types[static_cast<size_t>(run.type)];
+  double k = t.life_ms > 0.0 ? std::clamp(run.age_ms / t.life_ms, 0.0, 1.0) : 1.0;
   float size = static_cast<float>(t.size0 + (t.size1 - t.size0) * k);
   float h = size * 0.5f;
-  double rad = static_cast<double>(p.angle_deg) * kPi / 180.0;
+  double rad = static_cast<double>(angle_deg) * kPi / 180.0;
   float c = static_cast<float>(std::cos(rad));
   float s = static_cast<float>(std::sin(rad));
   // Corner offsets before rotation: top-left, top-right, bottom-right, bottom-left.
