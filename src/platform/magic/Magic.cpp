@@ -315,7 +315,7 @@ EmitterHandle LoadEmitter(FileHandle file, const char* name) {
     e->loop = def->loop;
     e->interpolation = false;
     Reseed(*e, def->has_seed ? def->seed : HashName(def->path));
-    e->accumulators.assign(def->types.size(), 0.0);
+    e->accumulators.assign(def->types.size());
     Library& lib = Lib();
     int h = lib.NewHandle();
     lib.emitters.insert(h, std::move(e));
@@ -334,7 +334,7 @@ EmitterHandle DuplicateEmitter(EmitterHandle emitter) {
   e->move_particles = src->move_particles;
   e->loop = src->loop;
   e->interpolation = src->interpolation;
-  e->accumulators.assign(src->def->types.size(), 0.0);
+  e->accumulators.assign(src->def->types.size());
   // Each duplicate draws its own seed from the source's seed and its duplicate count.
   uint64_t mix = src->seed ^ (++src->duplicates * 0xD1B54A32D192ED03ull);
   Reseed(*e, detail::SplitMix(mix));
@@ -377,9 +377,12 @@ int SetEmitterPosition(EmitterHandle emitter, const Point* pos) {
   if (e->move_particles) {
     float dx = pos->x - e->position.x;
     float dy = pos->y - e->position.y;
-    for (auto& p : e->particles) {
-      p.x += dx;
-      p.y += dy;
+    for (size_t r = 0; r < e->slots.size(); r += 1 + static_cast<size_t>(e->slots[r].run.count)) {
+      for (size_t j = 1; j <= static_cast<size_t>(e->slots[r].run.count); ++j) {
+        detail::Particle& p = e->slots[r + j].particle;
+        p.x += dx;
+        p.y += dy;
+      }
     }
     ++e->generation;
   }
@@ -475,7 +478,7 @@ bool Update(EmitterHandle emitter, double ms) {
     for (int i = 0; i < static_cast<int>(n); ++i) detail::Step(*e, dt);
     ++e->generation;
   }
-  if (!detail::Emitting(*e) && e->particles.empty()) {
+  if (!detail::Emitting(*e) && e->particle_count == 0) {
     e->started = false;
     ++e->generation;
     return false;
@@ -493,9 +496,8 @@ void Prefetch(EmitterHandle emitter) {
 
 void PrefetchParticles(EmitterHandle emitter) {
   if (const Emitter* e = Lib().emitters.find(emitter)) {
-    __builtin_prefetch(e->runs.data());
-    const char* bytes = reinterpret_cast<const char*>(e->particles.data());
-    const size_t size = std::min<size_t>(e->particles.size() * sizeof(detail::Particle), 256);
+    const char* bytes = reinterpret_cast<const char*>(e->slots.data());
+    const size_t size = std::min<size_t>(e->slots.size() * sizeof(detail::Slot), 256);
     for (size_t at = 0; at < size; at += 64) __builtin_prefetch(bytes + at);
   }
 }
@@ -524,7 +526,7 @@ bool IsInterrupt(EmitterHandle emitter) {
 
 int GetParticleCount(EmitterHandle emitter) {
   Emitter* e = FindEmitter(emitter);
-  return e ? static_cast<int>(e->particles.size()) : 0;
+  return e ? static_cast<int>(e->particle_count) : 0;
 }
 
 double GetPosition(EmitterHandle emitter) {

@@ -89,10 +89,37 @@ struct Run {
   int count = 0;
 };
 
-// A drawn particle and the run it belongs to.
+// A run's record and then its particles' lie in one array, so that a step streams through
+// one block of memory.
+union Slot {
+  Particle particle;
+  Run run;
+  Slot() : particle() {}
+  explicit Slot(const Particle& p) : particle(p) {}
+  explicit Slot(const Run& r) : run(r) {}
+};
+static_assert(sizeof(Slot) == 16);
+
+// A drawn particle: its slot, its run's slot and its place among the particles.
 struct Drawn {
-  int particle = 0;
+  int slot = 0;
   int run = 0;
+  int particle = 0;
+};
+
+// Fractional emission per type: in the record for the few types an emitter usually has.
+class Accumulators {
+ public:
+  void assign(size_t types) {
+    more_.assign(types > kInline ? types : 0, 0.0);
+    for (double& a : inline_) a = 0.0;
+  }
+  double& operator[](size_t type) { return more_.empty() ? inline_[type] : more_[type]; }
+
+ private:
+  static constexpr size_t kInline = 2;
+  double inline_[kInline] = {0.0, 0.0};
+  std::vector<double> more_;
 };
 
 struct ListRange {
@@ -115,10 +142,10 @@ struct Emitter {
   bool interrupt = false;
   bool started = false;
   double time_ms = 0.0;
-  std::vector<double> accumulators;  // per type, fractional emission
-  std::vector<Particle> particles;   // in the order they were born
-  std::vector<Run> runs;             // cover the particles in order
-  // Angles in degrees beside the particles when the definition turns; otherwise every
+  Accumulators accumulators;
+  std::vector<Slot> slots;  // runs and their particles, in the order they were born
+  size_t particle_count = 0;
+  // Angles in degrees, one a particle in order, when the definition turns; otherwise every
   // angle is 0 (a sum of zero turns from 0) and none is kept.
   std::vector<float> angles;
   // Rendered lists: rebuilt at CreateFirstRenderedParticlesList, storage reused.

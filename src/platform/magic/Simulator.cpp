@@ -52,14 +52,14 @@ bool Emitting(const Emitter& e) {
 }
 
 void ClearParticles(Emitter& e) {
-  e.particles.clear();
-  e.runs.clear();
+  e.slots.clear();
+  e.particle_count = 0;
   e.angles.clear();
 }
 
 void Rewind(Emitter& e) {
   ClearParticles(e);
-  e.accumulators.assign(e.def->types.size(), 0.0);
+  e.accumulators.assign(e.def->types.size());
   e.time_ms = 0.0;
   e.started = true;
   ++e.generation;
@@ -82,51 +82,54 @@ void Step(Emitter& e, double dt_ms) {
         TypeStep{t.life_ms, t.gravity_x * dts, t.gravity_y * dts, t.rot_speed_deg * dts, t.rot_speed_deg != 0.0f};
   }
   // Age the runs and move the particles of the live ones; the dead ones leave in order.
-  Particle* particles = e.particles.data();
+  Slot* slots = e.slots.data();
+  const size_t total = e.slots.size();
   float* angles = e.angles.data();
   const bool turning = def.turns;
-  size_t read = 0, kept = 0, kept_runs = 0;
-  for (size_t r = 0; r < e.runs.size(); ++r) {
-    Run run = e.runs[r];
+  size_t read = 0, kept = 0, read_angle = 0, kept_angle = 0;
+  while (read < total) {
+    Run run = slots[read].run;
     const size_t n = static_cast<size_t>(run.count);
     run.age_ms += dt_ms;
     const TypeStep& s = steps[static_cast<size_t>(run.type)];
     if (run.age_ms >= s.life_ms) {
-      read += n;
+      read += 1 + n;
+      read_angle += n;
       continue;
     }
+    slots[kept].run = run;
     const float gx = s.gx, gy = s.gy;
-    for (size_t j = 0; j < n; ++j) {
-      // A few lines ahead: the particles of one emitter are too few for the hardware to
-      // catch on by itself.
-      __builtin_prefetch(particles + std::min(read + j + 12, e.particles.size() - 1));
-      Particle p = particles[read + j];
+    for (size_t j = 1; j <= n; ++j) {
+      // A few lines ahead: one emitter's block is too short for the hardware to catch on.
+      __builtin_prefetch(slots + std::min(read + j + 12, total - 1));
+      Particle p = slots[read + j].particle;
       p.vx += gx;
       p.vy += gy;
       p.x += p.vx * dts;
       p.y += p.vy * dts;
-      particles[kept + j] = p;
+      slots[kept + j].particle = p;
     }
     if (turning) {
       // An angle of a type that does not turn stays 0: only the others are summed.
       const float turn = s.turn;
       for (size_t j = 0; j < n; ++j) {
-        float angle = angles[read + j];
+        float angle = angles[read_angle + j];
         if (s.turns) {
           // fmod leaves a value inside (-360, 360) as it is: only the others need the call.
           const float turned = angle + turn;
           angle = turned < 360.0f && turned > -360.0f ? turned : std::fmod(turned, 360.0f);
         }
-        angles[kept + j] = angle;
+        angles[kept_angle + j] = angle;
       }
     }
-    read += n;
-    kept += n;
-    e.runs[kept_runs++] = run;
+    read += 1 + n;
+    kept += 1 + n;
+    read_angle += n;
+    kept_angle += n;
   }
-  e.particles.resize(kept);
-  e.runs.resize(kept_runs);
-  if (turning) e.angles.resize(kept);
+  e.slots.resize(kept);
+  e.particle_count = kept_angle;
+  if (turning) e.angles.resize(kept_angle);
 
   if (Emitting(e)) {
     for (size_t i = 0; i < def.types.size(); ++i) {
@@ -135,12 +138,13 @@ void Step(Emitter& e, double dt_ms) {
       acc += t.rate * dt_ms / 1000.0;
       double whole = std::floor(acc);
       acc -= whole;
-      size_t room = kMaxParticles - std::min(kMaxParticles, e.particles.size());
+      size_t room = kMaxParticles - std::min(kMaxParticles, e.particle_count);
       size_t n = static_cast<size_t>(std::min(whole, static_cast<double>(room)));
       if (n == 0) continue;
-      for (size_t k = 0; k < n; ++k) e.particles.push_back(Spawn(e, t));
-      if (def.turns) e.angles.resize(e.particles.size(), 0.0f);
-      e.runs.push_back(Run{0.0, static_cast<int>(i), static_cast<int>(n)});
+      e.slots.emplace_back(Run{0.0, static_cast<int>(i), static_cast<int>(n)});
+      for (size_t k = 0; k < n; ++k) e.slots.emplace_back(Spawn(e, t));
+      e.particle_count += n;
+      if (def.turns) e.angles.resize(e.particle_count, 0.0f);
     }
   }
 
@@ -174,15 +178,16 @@ void BuildLists(Emitter& e) {
     range.start = static_cast<int>(e.order.size());
     range.atlas = t.atlas;
     range.intense = intense;
-    int first = 0;
-    for (size_t r = 0; r < e.runs.size(); ++r) {
-      const Run& run = e.runs[r];
+    int particle = 0;
+    for (size_t r = 0; r < e.slots.size(); r += 1 + static_cast<size_t>(e.slots[r].run.count)) {
+      const Run& run = e.slots[r].run;
       const TypeDef& pt = def.types[static_cast<size_t>(run.type)];
       uint8_t pin = static_cast<uint8_t>(pt.intense < 0 ? def.intense : pt.intense);
       if (pt.atlas == t.atlas && pin == intense) {
-        for (int k = 0; k < run.count; ++k) e.order.push_back(Drawn{first + k, static_cast<int>(r)});
+        for (int k = 0; k < run.count; ++k)
+          e.order.push_back(Drawn{static_cast<int>(r) + 1 + k, static_cast<int>(r), particle + k});
       }
-      first += run.count;
+      particle += run.count;
     }
     range.count = static_cast<int>(e.order.size()) - range.start;
     if (range.count > 0) e.lists.push_back(range);
@@ -190,8 +195,8 @@ void BuildLists(Emitter& e) {
 }
 
 void ParticleCorners(const Emitter& e, const Drawn& drawn, ParticleVertexes& out) {
-  const Particle& p = e.particles[static_cast<size_t>(drawn.particle)];
-  const Run& run = e.runs[static_cast<size_t>(drawn.run)];
+  const Particle& p = e.slots[static_cast<size_t>(drawn.slot)].particle;
+  const Run& run = e.slots[static_cast<size_t>(drawn.run)].run;
   const float angle_deg = e.angles.empty() ? 0.0f : e.angles[static_cast<size_t>(drawn.particle)];
   const TypeDef& t = e.def->types[static_cast<size_t>(run.type)];
   double k = t.life_ms > 0.0 ? std::clamp(run.age_ms / t.life_ms, 0.0, 1.0) : 1.0;
