@@ -458,6 +458,43 @@ TEST_F(MagicTest, ManyEmittersKeepTheirOwnStateThroughLoadsAndUnloads) {
   for (const auto& entry : live) EXPECT_EQ(magic::UnloadEmitter(entry.first), magic::kOk);
 }
 
+TEST_F(MagicTest, EmittersWhoseHandlesShareSlotsKeepTheirStateThroughUnloads) {
+  // Most emitters go right after they come, so that the handles of the few that stay spread
+  // over more than the table's length and meet on its slots; then they go in random order.
+  std::vector<std::pair<magic::EmitterHandle, float>> live;
+  uint32_t rng = 777;
+  for (int i = 0; i < 40000; ++i) {
+    magic::EmitterHandle e = magic::LoadEmitter(file_, "top");
+    ASSERT_GT(e, 0);
+    const magic::Point at{static_cast<float>(i), 0.0f};
+    ASSERT_EQ(magic::SetEmitterPosition(e, &at), magic::kOk);
+    rng = rng * 1664525u + 1013904223u;
+    if ((rng >> 16) % 9 == 0) {
+      live.emplace_back(e, at.x);
+    } else {
+      ASSERT_EQ(magic::UnloadEmitter(e), magic::kOk);
+      ASSERT_FALSE(magic::IsEmitter(e));
+    }
+  }
+  std::vector<magic::EmitterHandle> gone;
+  while (!live.empty()) {
+    for (int k = 0; k < 400 && !live.empty(); ++k) {
+      rng = rng * 1664525u + 1013904223u;
+      const size_t at = (rng >> 8) % live.size();
+      ASSERT_EQ(magic::UnloadEmitter(live[at].first), magic::kOk);
+      gone.push_back(live[at].first);
+      live[at] = live.back();
+      live.pop_back();
+    }
+    for (const auto& [e, x] : live) {
+      magic::Point got;
+      ASSERT_EQ(magic::GetEmitterPosition(e, &got), magic::kOk) << e;
+      ASSERT_EQ(got.x, x) << e;
+    }
+    for (magic::EmitterHandle e : gone) ASSERT_FALSE(magic::IsEmitter(e)) << e;
+  }
+}
+
 TEST_F(MagicTest, ShortLivedParticlesLeaveFromAmongLongerLivedOnesWhoKeepTheirAgeAndTurn) {
   // One of each type a step: "flash" (atlas 0) lives under three steps and does not turn,
   // "glow" (atlas 1) lives fifty and turns a quarter a step. Their colours tell their ages,

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/magic/MagicInternal.h"
@@ -20,7 +21,11 @@ using detail::File;
 
 // Emitters by handle, looked up on every call of an emitter's update and never walked: an
 // open-addressing table of (handle, emitter) pairs, so that a look-up reads one slot before
-// the emitter. Handles are mostly consecutive, so they index the slots as they are.
+// the emitter. Handles are mostly consecutive, so they index the slots as they are, and the
+// live ones fill long runs of slots. Each run is kept in the order of its entries' home
+// slots (an entry that is further from home than the one in its way takes that slot), so
+// that an erase moves back only the entries after it that are not home yet and stops at
+// the first that is: a run of entries at home costs nothing to erase from.
 class EmitterTable {
  public:
   EmitterTable() = default;
@@ -44,9 +49,7 @@ class EmitterTable {
   // The handle is new and above 0.
   void insert(int handle, std::unique_ptr<Emitter> emitter) {
     if ((size_ + 1) * 2 > slots_.size()) Grow();
-    size_t i = Home(handle);
-    while (slots_[i].handle != 0) i = Next(i);
-    slots_[i] = Slot{handle, emitter.release()};
+    Place(Slot{handle, emitter.release()});
     ++size_;
   }
 
@@ -58,20 +61,12 @@ class EmitterTable {
       i = Next(i);
     }
     delete slots_[i].emitter;
-    // Later slots of the run move back into the gap if their home allows, so that every
-    // search still stops only at an empty slot past what it looks for.
-    for (size_t gap = i, j = Next(i);; j = Next(j)) {
-      if (slots_[j].handle == 0) {
-        slots_[gap] = Slot{};
-        break;
-      }
-      const size_t home = Home(slots_[j].handle);
-      // Whether home lies cyclically in (gap, j]: then the entry must stay.
-      const bool stays = gap <= j ? (gap < home && home <= j) : (gap < home || home <= j);
-      if (stays) continue;
+    size_t gap = i;
+    for (size_t j = Next(i); slots_[j].handle != 0 && Distance(slots_[j].handle, j) > 0; j = Next(j)) {
       slots_[gap] = slots_[j];
       gap = j;
     }
+    slots_[gap] = Slot{};
     --size_;
     return true;
   }
@@ -84,16 +79,28 @@ class EmitterTable {
 
   size_t Home(int handle) const { return static_cast<size_t>(static_cast<unsigned>(handle)) & (slots_.size() - 1); }
   size_t Next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
+  // How far slot i lies past the handle's home.
+  size_t Distance(int handle, size_t i) const { return (i - Home(handle)) & (slots_.size() - 1); }
+
+  void Place(Slot entry) {
+    for (size_t i = Home(entry.handle), d = 0;; i = Next(i), ++d) {
+      if (slots_[i].handle == 0) {
+        slots_[i] = entry;
+        return;
+      }
+      const size_t resident = Distance(slots_[i].handle, i);
+      if (resident < d) {
+        std::swap(slots_[i], entry);
+        d = resident;
+      }
+    }
+  }
 
   void Grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
-    for (const Slot& slot : old) {
-      if (slot.handle == 0) continue;
-      size_t i = Home(slot.handle);
-      while (slots_[i].handle != 0) i = Next(i);
-      slots_[i] = slot;
-    }
+    for (const Slot& slot : old)
+      if (slot.handle != 0) Place(slot);
   }
 
   std::vector<Slot> slots_;  // a power of two long, at most half full
