@@ -197,21 +197,26 @@ void UpgradeCatalogue::applyMapBonuses() const {
   }
 }
 
-std::vector<const UpgradeStep*> UpgradeCatalogue::stepsForRecord(int32_t recordId) const {
-  std::vector<const UpgradeStep*> steps;
+template <class Use>
+void UpgradeCatalogue::forEachStepOf(int32_t recordId, Use use) const {
   for (const UpgradeDef* def : upgrades) {
-    if (!def->appliesHere()) continue;
+    // The name first: it is a plain look through the targets, where the table is asked.
     bool named = false;
     for (int32_t target : def->targets) named = named || target == recordId;
-    if (!named) continue;
-    if (const UpgradeStep* step = def->boughtStep()) steps.push_back(step);
+    if (!named || !def->appliesHere()) continue;
+    if (const UpgradeStep* step = def->boughtStep()) use(*step);
   }
+}
+
+std::vector<const UpgradeStep*> UpgradeCatalogue::stepsForRecord(int32_t recordId) const {
+  std::vector<const UpgradeStep*> steps;
+  forEachStepOf(recordId, [&](const UpgradeStep& step) { steps.push_back(&step); });
   return steps;
 }
 
 void UpgradeCatalogue::applyToTowerProto(UnitProto& record) const {
   UpgradeTowerValues v{record.r, record.strength, record.cost, record.cooldown, record.goldIncome, record.speed};
-  for (const UpgradeStep* step : stepsForRecord(record.id)) applyStepToRecord(*step, v);
+  forEachStepOf(record.id, [&](const UpgradeStep& step) { applyStepToRecord(step, v); });
   record.r = v.r;
   record.strength = v.strength;
   record.cost = v.cost;
@@ -226,7 +231,7 @@ void UpgradeCatalogue::applyToTower(BrimTower& tower) const {
   const UpgradeTowerValues values{tier->r, tier->strength, tier->cost, tier->cooldown, tier->goldIncome, tier->speed};
   UnitProto& b = *tower.boost;
   UpgradeTowerValues boost{b.r, b.strength, b.cost, b.cooldown, b.goldIncome, b.speed};
-  for (const UpgradeStep* step : stepsForRecord(tier->id)) addStepToBoost(*step, values, boost);
+  forEachStepOf(tier->id, [&](const UpgradeStep& step) { addStepToBoost(step, values, boost); });
   b.r = boost.r;
   b.strength = boost.strength;
   b.cost = boost.cost;

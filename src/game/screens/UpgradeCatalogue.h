@@ -92,4 +92,9 @@ class UpgradeCatalogue {
   std::vector<const UpgradeStep*> stepsForRecord(int32_t recordId) const;
 
   std::vector<UpgradeDef*> upgrades;  // owned
+
+ private:
+  // stepsForRecord's steps handed one by one, in catalogue order (once a frame per tower).
+  template <class Use>
+  void forEachStepOf(int32_t recordId, Use use) const;
 };
