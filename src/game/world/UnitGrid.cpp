@@ -41,10 +41,13 @@ void UnitGrid::build(const std::vector<BrimUnit*>& units) {
   clear();
   built_ = true;
   bucketed_ = units.size();
+  // Each unit is read once: its position is kept for the passes below.
+  places_.resize(units.size());
   float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
   bool any = false;
-  for (const BrimUnit* unit : units) {
-    const float x = placeX(*unit), y = placeY(*unit);
+  for (size_t i = 0; i < units.size(); ++i) {
+    const float x = placeX(*units[i]), y = placeY(*units[i]);
+    places_[i] = Position{x, y};
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
     if (!any) {
       minX = maxX = x;
@@ -73,7 +76,7 @@ void UnitGrid::build(const std::vector<BrimUnit*>& units) {
   cellStart_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_) + 1, 0);
   cellOf_.resize(units.size());
   for (size_t i = 0; i < units.size(); ++i) {
-    const float x = placeX(*units[i]), y = placeY(*units[i]);
+    const float x = places_[i].x, y = places_[i].y;
     if (!std::isfinite(x) || !std::isfinite(y)) {
       cellOf_[i] = kNoCell;
       extra_.push_back(static_cast<uint32_t>(i));
@@ -84,10 +87,10 @@ void UnitGrid::build(const std::vector<BrimUnit*>& units) {
   }
   for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
   entries_.resize(cellStart_.back());
-  std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+  fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
   for (size_t i = 0; i < units.size(); ++i) {
     if (cellOf_[i] != kNoCell)
-      entries_[fill[cellOf_[i]]++] = Entry{placeX(*units[i]), placeY(*units[i]), static_cast<uint32_t>(i)};
+      entries_[fill_[cellOf_[i]]++] = Entry{places_[i].x, places_[i].y, static_cast<uint32_t>(i)};
   }
 }
 

@@ -56,6 +56,12 @@ class UnitGrid {
   };
   std::vector<Entry> entries_;    // cell by cell, in list order within a cell
   std::vector<uint32_t> extra_;   // joined since the build, and units without a position
+  struct Position {
+    float x;
+    float y;
+  };
+  std::vector<Position> places_;  // per bucketed unit, its position (scratch of the build)
   std::vector<uint32_t> cellOf_;  // per bucketed unit, its cell (scratch of the build)
+  std::vector<uint32_t> fill_;    // per cell, where its next entry goes (scratch of the build)
   std::vector<uint64_t> found_;   // one bit per unit of the list (scratch of a search, kept clear)
 };
