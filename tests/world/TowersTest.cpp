@@ -118,6 +118,80 @@ TEST_F(Towers, KeptTargetAndMark) {
   EXPECT_EQ(tower->chooseTarget({a}, b, false), a);         // a target gone from the list is dropped
 }
 
+// A step's target is the one a search of the range (then of the pre-aim band) and the
+// choice give, whatever the tower aimed at before: a kept target is looked at where it
+// stands, and only a search finds another.
+TEST_F(Towers, AStepTargetsWhatTheSearchAndTheChoiceGive) {
+  struct Placed {
+    int id;
+    float x, y, health;
+    UnitState state = UnitState::kWalking;
+    float invisible = 0.0f;
+  };
+  struct Case {
+    const char* what;
+    int tower;
+    std::vector<Placed> units;
+    int target;  // index of the unit aimed at before the step, -1 none
+    int marked;  // index of the marked unit, -1 none
+    int expected;
+  } cases[] = {
+      {"a target in range is kept over a weaker one", 100, {{1, 50, 0, 90}, {1, 10, 0, 10}}, 0, -1, 0},
+      {"a target in the pre-aim band gives way to one in range", 100, {{1, 150, 0, 1}, {1, 10, 0, 90}}, 0, -1, 1},
+      {"a target on the range edge is out", 100, {{1, 100, 0, 10}, {1, 90, 0, 90}}, 0, -1, 1},
+      {"an invisible target is dropped", 100, {{1, 50, 0, 10, UnitState::kWalking, 1.0f}, {1, 60, 0, 90}}, 0, -1, 1},
+      {"a dying target is dropped", 100, {{1, 50, 0, 10, UnitState::kDying}, {1, 60, 0, 90}}, 0, -1, 1},
+      {"a ground tower drops a flying target", 100, {{2, 50, 0, 10}, {1, 60, 0, 90}}, 0, -1, 1},
+      {"an air tower keeps a flying target", 200, {{2, 50, 0, 90}, {2, 60, 0, 10}}, 0, -1, 0},
+      {"the marked unit in range wins over the target", 100, {{1, 50, 0, 10}, {1, 60, 0, 90}}, 0, 1, 1},
+      {"the marked unit out of range leaves the target", 100, {{1, 50, 0, 90}, {1, 150, 0, 10}}, 0, 1, 0},
+      {"an invisible marked unit leaves the target",
+       100,
+       {{1, 50, 0, 90}, {1, 60, 0, 10, UnitState::kWalking, 1.0f}},
+       0,
+       1,
+       0},
+      {"the marked unit in range is taken without a target", 100, {{1, 50, 0, 10}, {1, 60, 0, 90}}, -1, 1, 1},
+      {"in the pre-aim band the target is kept over a nearer one", 100, {{1, 190, 0, 90}, {1, 120, 0, 10}}, 0, -1, 0},
+      {"in the pre-aim band without a target: the nearest", 100, {{1, 190, 0, 10}, {1, 120, 0, 90}}, -1, -1, 1},
+      {"in the pre-aim band the mark does not count", 100, {{1, 190, 0, 90}, {1, 120, 0, 10}}, 0, 1, 0},
+      {"beyond the pre-aim band the target is let go", 100, {{1, 200, 0, 10}}, 0, -1, -1},
+      {"a tower that never shoots aims at nothing", 600, {{1, 50, 0, 10}}, 0, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BrimTower* tower = Build(c.tower);
+    std::vector<BrimUnit*> made;
+    for (const auto& u : c.units) {
+      made.push_back(Unit(u.id, u.x, u.y, u.health));
+      made.back()->state = u.state;
+      made.back()->invisibleTime = u.invisible;
+    }
+    const auto at = [&](int i) { return i < 0 ? nullptr : made[static_cast<size_t>(i)]; };
+    tower->target = at(c.target);
+    map->markedUnit = at(c.marked);
+    // What the search and the choice give before the step, as a whole-list walk would.
+    BrimUnit* searched = nullptr;
+    const UnitProto* tier = tower->getTierProto(-1);
+    if (tier == nullptr || tier->strength != -1.0f) {
+      std::vector<BrimUnit*> candidates;
+      tower->findUnitsInRange(candidates, 0);
+      if (!candidates.empty()) {
+        searched = tower->chooseTarget(candidates, tower->target, true);
+      } else {
+        tower->findUnitsInRange(candidates, 100);
+        if (!candidates.empty()) searched = tower->chooseTarget(candidates, tower->target, false);
+      }
+    }
+    EXPECT_EQ(searched, at(c.expected));
+    tower->update(0.01f);
+    EXPECT_EQ(tower->target, at(c.expected));
+    map->markedUnit = nullptr;
+    map->sellTower(tower);
+    map->waves->clearUnits();
+  }
+}
+
 TEST_F(Towers, Turning) {
   struct Case {
     const char* what;

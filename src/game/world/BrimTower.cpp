@@ -146,6 +146,24 @@ float BrimTower::getRange() const {
   return ((boost != nullptr ? boost->r : 0.0f) + (tier != nullptr ? tier->r : 0.0f)) * m * 0.5f;
 }
 
+namespace {
+
+// A unit within reach that the tier may shoot: visible, alive, and on the ground unless the
+// tier reaches the air.
+bool mayShoot(const BrimUnit& unit, const UnitProto* tier) {
+  if (unit.invisibleTime > 0.0f || unit.isDead()) return false;
+  const UnitProto* record = unit.getProto();
+  return (tier != nullptr && tier->air) || record == nullptr || !record->air;
+}
+
+// Whether findUnitsInRange gives that unit of the list for a radius: the test unitsWithin
+// makes, on the unit where it stands, then mayShoot.
+bool inReach(const BrimUnit* unit, const UnitProto* tier, float cx, float cy, float radius) {
+  return unit != nullptr && pointDistance(unit->x, unit->y, cx, cy) < radius && mayShoot(*unit, tier);
+}
+
+}  // namespace
+
 void BrimTower::findUnitsInRange(std::vector<BrimUnit*>& out, int32_t extra) const {
   const BrimMap* map = Game::getMap();
   const UnitProto* tier = getTierProto(-1);
@@ -154,9 +172,7 @@ void BrimTower::findUnitsInRange(std::vector<BrimUnit*>& out, int32_t extra) con
   const std::vector<BrimUnit*>& units = map->waves->units;
   for (uint32_t i : map->unitsWithin(x, y, radius)) {
     BrimUnit* unit = units[i];
-    if (unit->invisibleTime > 0.0f || unit->isDead()) continue;
-    const UnitProto* record = unit->getProto();
-    if ((tier != nullptr && tier->air) || record == nullptr || !record->air) out.push_back(unit);
+    if (mayShoot(*unit, tier)) out.push_back(unit);
   }
 }
 
@@ -265,28 +281,46 @@ void BrimTower::update(float dt) {
   cooldownTimer = std::max(0.0f, cooldownTimer - dt);
 
   const UnitProto* tier = getTierProto(-1);
-  std::vector<BrimUnit*> inRange;
-  findUnitsInRange(inRange, 0);
+  // The units in range count only for being there: a tower that never shoots (strength -1)
+  // counts none. The choice of a whole search is made without one where it cannot differ:
+  // the marked unit in range is chosen, else the target in range (or, with none in range, in
+  // the pre-aim band) is kept. The target and the mark are always units of the list: both
+  // are let go when their unit leaves it.
+  bool anyInRange = false;
+  const bool listed = map->waves != nullptr;
+  const float range = listed ? getRange() : 0.0f;
   if (tier != nullptr && tier->strength == -1.0f) {
     target = nullptr;
-  } else if (!inRange.empty()) {
-    target = chooseTarget(inRange, target, true);
+  } else if (const bool markedInRange = listed && inReach(map->markedUnit, tier, x, y, range);
+             markedInRange || (listed && inReach(target, tier, x, y, range))) {
+    anyInRange = true;
+    if (markedInRange) target = map->markedUnit;
     if (state == TowerState::kIdle) state = TowerState::kAiming;
   } else {
-    std::vector<BrimUnit*> near;
-    findUnitsInRange(near, 100);
-    if (!near.empty()) {
-      target = chooseTarget(near, target, false);
+    std::vector<BrimUnit*>& inRange = map->towerCandidates;
+    inRange.clear();
+    findUnitsInRange(inRange, 0);
+    if (!inRange.empty()) {
+      anyInRange = true;
+      target = chooseTarget(inRange, target, true);
+      if (state == TowerState::kIdle) state = TowerState::kAiming;
+    } else if (listed && inReach(target, tier, x, y, range + 100.0f)) {
       state = TowerState::kAiming;
     } else {
-      if (target != nullptr) clearTarget();
-      if (state == TowerState::kIdle) {
-        state = TowerState::kSeeking;
-        desiredHeading = math::Random01() * 360.0f;
+      std::vector<BrimUnit*>& near = map->towerCandidates;
+      findUnitsInRange(near, 100);
+      if (!near.empty()) {
+        target = chooseTarget(near, target, false);
+        state = TowerState::kAiming;
+      } else {
+        if (target != nullptr) clearTarget();
+        if (state == TowerState::kIdle) {
+          state = TowerState::kSeeking;
+          desiredHeading = math::Random01() * 360.0f;
+        }
       }
     }
   }
-  if (tier != nullptr && tier->strength == -1.0f) inRange.clear();
 
   if (target != nullptr && state != TowerState::kBeamHold && state != TowerState::kArcReload) {
     const float dx = target->x - x;
@@ -297,7 +331,7 @@ void BrimTower::update(float dt) {
 
   // Turning, sector by sector.
   const auto aligned = [&] {
-    if (sectorOf(heading) != sectorOf(desiredHeading) || inRange.empty() || state != TowerState::kAiming) return;
+    if (sectorOf(heading) != sectorOf(desiredHeading) || !anyInRange || state != TowerState::kAiming) return;
     heading = desiredHeading;
     if (cooldownTimer == 0.0f) {
       state = TowerState::kFiring;

@@ -563,9 +563,14 @@ void BrimWaveManager::updateUnitModifiers(float dt) {
 }
 
 void BrimWaveManager::clearUnits() {
+  // Towers still standing let go of their targets, as when a unit leaves the list: a tower
+  // looks at the unit it aims at before it searches.
+  const BrimMap* map = Game::getMap();
   while (!units.empty()) {
     BrimUnit* first = units.front();
     units.erase(units.begin());
+    if (map != nullptr)
+      for (BrimTower* tower : map->towers) tower->forgetUnit(first);
     delete first;
   }
 }
