@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -43,13 +44,6 @@ constexpr float kSector = 11.25f;
 void playTowerSound(const UnitProto* tier) {
   if (tier == nullptr) return;
   w9::SoundTags::Instance()->play(u"tower" + base::ToWideString(std::to_string(tier->id)) + u"shot");
-}
-
-size_t frames(const UnitProto* record, const char* group) { return BrimUnit::groupFrames(record, group); }
-
-float framesTime(const UnitProto* record, const char* group) {
-  if (record == nullptr || !(record->fps > 0.0f)) return 0.0f;
-  return static_cast<float>(frames(record, group)) / record->fps;
 }
 
 int32_t sectorOf(float h) { return static_cast<int32_t>(h / kSector + 0.5f); }
@@ -240,6 +234,22 @@ bool BrimTower::framePoint(const UnitProto* record, const char* group, size_t in
   px = it->second[index]->x;
   py = it->second[index]->y;
   return true;
+}
+
+size_t BrimTower::frames(const UnitProto* record, const char* group) {
+  const void* set = record != nullptr ? record->spriteSet : nullptr;
+  if (set == nullptr) return 0;
+  for (const GroupCount& count : groupCounts_)
+    if (count.set == set && count.group == group) return count.frames;
+  GroupCount& count = groupCounts_[nextCount_];
+  nextCount_ = (nextCount_ + 1) % std::size(groupCounts_);
+  count = GroupCount{set, group, BrimUnit::groupFrames(record, group)};
+  return count.frames;
+}
+
+float BrimTower::framesTime(const UnitProto* record, const char* group) {
+  if (record == nullptr || !(record->fps > 0.0f)) return 0.0f;
+  return static_cast<float>(frames(record, group)) / record->fps;
 }
 
 void BrimTower::update(float dt) {

@@ -124,6 +124,18 @@ class BrimTower {
   // The current tier as getTierProto (-1) found it, under the base record and the chosen
   // tier: asked for many times a frame (range, firing, drawing), it holds while they stay.
   mutable FoundProto<std::pair<const UnitProto*, int32_t>> tierCache_;
+  // The frame counts of the groups the update times ("idle", "blast"), by sprite set and
+  // group: looked up once, not every frame (a set's groups stay as loaded).
+  struct GroupCount {
+    const void* set = nullptr;
+    const char* group = nullptr;
+    size_t frames = 0;
+  };
+  GroupCount groupCounts_[2];
+  size_t nextCount_ = 0;
+  size_t frames(const UnitProto* record, const char* group);
+  // Those frames' length at the record's frame rate; 0 without one.
+  float framesTime(const UnitProto* record, const char* group);
 };
 
 // Boost towers first, the others in their order.
