@@ -146,6 +146,24 @@ class OwnedList {
     mSlots.resize(kept);
   }
 
+  // Takes out, in order, the objects `keep(T*)` refuses, the kept ones moving down; the caller
+  // deletes them once the list is whole again (where a destructor looks at the list).
+  template <class Keep>
+  std::vector<std::unique_ptr<T>> takeUnless(Keep&& keep) {
+    std::vector<std::unique_ptr<T>> taken;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < mSlots.size(); ++i) {
+      if (keep(mSlots[i].get())) {
+        if (kept != i) mSlots[kept] = std::move(mSlots[i]);
+        ++kept;
+      } else {
+        taken.push_back(std::move(mSlots[i]));
+      }
+    }
+    mSlots.resize(kept);
+    return taken;
+  }
+
   // Deletes every object, the first first.
   void clear() {
     while (!mSlots.empty()) take(begin()).reset();

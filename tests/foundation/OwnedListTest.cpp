@@ -67,7 +67,7 @@ TEST_F(OwnedListTest, KeepIfDeletesEachDroppedObjectBeforeAskingTheNextAndWalksL
                                            "delete x [acd--]"}));
 }
 
-TEST_F(OwnedListTest, EraseDeletesTakeHandsOutAndSortKeepsTies) {
+TEST_F(OwnedListTest, EraseDeletesWhileTakeAndTakeUnlessHandOutAndSortKeepsTies) {
   for (const char* n : {"b2", "a1", "b1", "a2"}) add(n);
   list.stableSort([](const Item* x, const Item* y) { return x->name[0] < y->name[0]; });
   EXPECT_EQ(names(), "a1a2b2b1");
@@ -82,6 +82,17 @@ TEST_F(OwnedListTest, EraseDeletesTakeHandsOutAndSortKeepsTies) {
   EXPECT_EQ(log.size(), 1u);  // handed out, not deleted
   out.reset();
   EXPECT_EQ(log.back(), "delete b2 [a1b1]");
+
+  // Taken out in order and deleted by the caller, once the list is whole again.
+  add("c1");
+  add("a3");
+  std::vector<std::unique_ptr<Item>> gone = list.takeUnless([](const Item* i) { return i->name[0] == 'b'; });
+  ASSERT_EQ(gone.size(), 3u);
+  EXPECT_EQ(gone[0]->name + gone[1]->name + gone[2]->name, "a1c1a3");
+  EXPECT_EQ(names(), "b1");
+  EXPECT_EQ(log.size(), 2u);
+  for (std::unique_ptr<Item>& item : gone) item.reset();
+  EXPECT_EQ(log.back(), "delete a3 [b1]");
 }
 
 }  // namespace

@@ -90,8 +90,7 @@ class AimedDraw : public worldtest::WorldTest {
   }
   void TearDown() override {
     map->protoDatabase->findProto(3004)->spriteSet = nullptr;
-    for (BrimEffect* effect : map->spriteEffects) delete effect;  // before their prototypes go
-    map->spriteEffects.clear();
+    map->spriteEffects.clear();  // before their prototypes go
     auto& sets = BrimResources::Instance()->sets;
     sets.erase(std::remove(sets.begin(), sets.end(), set), sets.end());
     delete set;
@@ -180,7 +179,6 @@ TEST_F(AimedDraw, ACastShowsItsEffectAndAnimationsWhereThePlayerAimed) {
           EXPECT_LE(away, 51.0f) << i;
         }
       }
-      for (BrimEffect* spriteEffect : map->spriteEffects) delete spriteEffect;
       map->spriteEffects.clear();
       map->animations.clear();
       map->bullets->clear();

@@ -86,7 +86,8 @@ TEST_F(MapEffects, ParticleObjectsWithoutEmittersGoAtTheNextUpdate) {
   auto* playing = new BrimParticle("beam");
   auto* finished = new BrimParticle("beam");
   finished->finish();
-  map.particles = {new BrimParticle(""), new BrimParticle("no such effect"), playing, finished};
+  for (BrimParticle* p : {new BrimParticle(""), new BrimParticle("no such effect"), playing, finished})
+    map.particles.push_back(p);
   EXPECT_TRUE(playing->isPlaying());
   map.update(0.1f);
   ASSERT_EQ(map.particles.size(), 1u);

@@ -193,11 +193,7 @@ TEST_F(Spells, AreasAndTheBoostJoinTheMap) {
       }
     }
     EXPECT_EQ(kinds, c.kinds) << c.id;
-    while (!map->modifiers.empty()) {  // out of the list first: a boost looks at the others
-      BrimModifier* m = map->modifiers.front();
-      map->modifiers.erase(map->modifiers.begin());
-      delete m;
-    }
+    map->modifiers.clear();  // each out of the list first: a boost looks at the others
   }
 }
 

@@ -28,7 +28,7 @@ namespace {
 
 float degrees(float dx, float dy) { return std::atan2(dx, dy) * 180.0f / 3.1415927f; }
 
-void startEffect(std::vector<BrimEffect*>& list, const std::string& name, float x, float y, float direction,
+void startEffect(base::OwnedList<BrimEffect>& list, const std::string& name, float x, float y, float direction,
                  bool directed) {
   auto* effect = new BrimEffect(name);
   if (effect->emitter != nullptr) {

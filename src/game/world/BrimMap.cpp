@@ -40,16 +40,6 @@
 
 namespace {
 
-// Owned lists are emptied front to back.
-template <class T>
-void deleteAll(std::vector<T*>& list) {
-  while (!list.empty()) {
-    T* first = list.front();
-    list.erase(list.begin());
-    delete first;
-  }
-}
-
 OwnedEmitter playingEmitter(const char* name) {
   OwnedEmitter e(render::ParticleSystem::Instance()->CreateEmitter(name));
   if (e != nullptr) e->SetState(1);
@@ -63,12 +53,11 @@ render::Image* uiImage(const char16_t* name) {
 
 // Effects go once their emitter has stopped (or when they have none); modifiers that
 // started them forget them.
-void updateEffects(BrimMap& map, std::vector<BrimEffect*>& list, float s) {
+void updateEffects(BrimMap& map, base::OwnedList<BrimEffect>& list, float s) {
   // Thousands of effects, each a chain of records apart on the heap: the records of the
   // effects a few places ahead are fetched while this one updates (hints only).
   constexpr size_t kEffectAhead = 8, kEmitterAhead = 6, kRecordAhead = 4, kParticlesAhead = 2;
-  size_t kept = 0;
-  for (size_t i = 0; i < list.size(); ++i) {
+  list.keepIf([&](BrimEffect* effect, size_t i) {
     const size_t count = list.size();
     if (i + kEffectAhead < count) __builtin_prefetch(list[i + kEffectAhead]);
     if (i + kEmitterAhead < count && list[i + kEmitterAhead]->emitter != nullptr)
@@ -77,16 +66,13 @@ void updateEffects(BrimMap& map, std::vector<BrimEffect*>& list, float s) {
       list[i + kRecordAhead]->emitter->PrefetchUpdate();
     if (i + kParticlesAhead < count && list[i + kParticlesAhead]->emitter != nullptr)
       list[i + kParticlesAhead]->emitter->PrefetchParticles();
-    BrimEffect* effect = list[i];
     if (effect->emitter != nullptr && effect->emitter->GetState() != 0) {
       effect->update(s);
-      list[kept++] = effect;
-    } else {
-      modifiersForgetEffect(map, effect);
-      delete effect;
+      return true;
     }
-  }
-  list.resize(kept);
+    modifiersForgetEffect(map, effect);
+    return false;
+  });
 }
 
 std::u16string localText(const std::u16string& key) { return LocalStrings::Instance()->get(key); }
@@ -225,9 +211,9 @@ BrimMap::~BrimMap() {
   floatingIcons.reset();
   // Before the effects: modifiers stop those they started.
   clearModifiers(modifiers);
-  deleteAll(spriteEffects);
-  deleteAll(levelEffects);
-  deleteAll(particles);
+  spriteEffects.clear();
+  levelEffects.clear();
+  particles.clear();
   for (OwnedEmitter& e : oneShotEmitters) e.reset();
   oneShotEmitters.clear();
   routes.reset();
@@ -285,20 +271,16 @@ void BrimMap::update(float dt) {
   updateAnimations(animations, s);
   if (score != nullptr) score->tick(dt);  // the gold counter keeps real time
   // Particle objects still playing move on; the others go.
-  size_t playing = 0;
-  for (size_t i = 0; i < particles.size(); ++i) {
-    BrimParticle* p = particles[i];
+  particles.keepIf([&](BrimParticle* p) {
     if (p->isPlaying()) {
       p->update(s);
-      particles[playing++] = p;
-    } else {
-      for (BrimTower* tower : towers) {
-        if (tower->beam == p) tower->beam = nullptr;
-      }
-      delete p;
+      return true;
     }
-  }
-  particles.resize(playing);
+    for (BrimTower* tower : towers) {
+      if (tower->beam == p) tower->beam = nullptr;
+    }
+    return false;
+  });
   updateEffects(*this, spriteEffects, s);
   if (floatingIcons != nullptr) floatingIcons->update(s);
   updateTowers(s);

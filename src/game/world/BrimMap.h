@@ -351,12 +351,12 @@ class BrimMap {
   std::unique_ptr<BrimBulletManager> bullets;
   std::unique_ptr<BrimWaveManager> waves;
   std::unique_ptr<BrimWaveHints> waveHints;
-  std::vector<BrimTower*> towers;
-  std::vector<BrimModifier*> modifiers;
-  std::vector<BrimEffect*> spriteEffects;
-  std::vector<BrimEffect*> levelEffects;
+  base::OwnedList<BrimTower> towers;
+  base::OwnedList<BrimModifier> modifiers;
+  base::OwnedList<BrimEffect> spriteEffects;
+  base::OwnedList<BrimEffect> levelEffects;
   std::vector<OwnedEmitter> oneShotEmitters;
-  std::vector<BrimParticle*> particles;
+  base::OwnedList<BrimParticle> particles;
   std::unique_ptr<SpellSheet> spellSheet;
   std::unique_ptr<FloatingIcons> floatingIcons;
   std::unique_ptr<BrimLevelScore> score;

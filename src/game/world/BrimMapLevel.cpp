@@ -332,9 +332,9 @@ void BrimMap::clearLevelContents() {
   spots.clear();
   animations.clear();
   ambientEmitters.clear();
-  deleteAll(spriteEffects);
-  deleteAll(levelEffects);
-  deleteAll(particles);
+  spriteEffects.clear();
+  levelEffects.clear();
+  particles.clear();
 }
 
 bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {

@@ -23,7 +23,7 @@
 namespace {
 
 // A looping effect of that name at (x, y), in the list, for a modifier to hold.
-BrimEffect* loopEffect(std::vector<BrimEffect*>& list, const std::string& name, float x, float y) {
+BrimEffect* loopEffect(base::OwnedList<BrimEffect>& list, const std::string& name, float x, float y) {
   auto* effect = new BrimEffect(name);
   effect->held = true;
   if (effect->emitter != nullptr) {
@@ -45,7 +45,10 @@ void stopEffect(BrimEffect*& effect) {
 void dropLevelEffect(BrimMap* map, BrimEffect* effect) {
   if (map != nullptr) {
     auto it = std::find(map->levelEffects.begin(), map->levelEffects.end(), effect);
-    if (it != map->levelEffects.end()) map->levelEffects.erase(it);
+    if (it != map->levelEffects.end()) {
+      map->levelEffects.erase(it);
+      return;
+    }
   }
   delete effect;
 }
@@ -516,32 +519,17 @@ void ShowInvisible::apply(BrimUnit* /*unit*/, float /*dt*/) {
 
 // ---- the lists ----
 
-void updateModifiers(std::vector<BrimModifier*>& list, float dt) {
+void updateModifiers(base::OwnedList<BrimModifier>& list, float dt) {
   for (size_t i = 0; i < list.size(); ++i) list[i]->update(nullptr, dt);
 }
 
-void removeInactiveModifiers(std::vector<BrimModifier*>& list) {
-  // Collected first: a destructor may look at the list (another boost still running).
-  std::vector<BrimModifier*> gone;
-  size_t kept = 0;
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i]->active) {
-      list[kept++] = list[i];
-    } else {
-      gone.push_back(list[i]);
-    }
-  }
-  list.resize(kept);
-  for (BrimModifier* m : gone) delete m;
+void removeInactiveModifiers(base::OwnedList<BrimModifier>& list) {
+  // Taken out first: a destructor may look at the list (another boost still running).
+  std::vector<std::unique_ptr<BrimModifier>> gone = list.takeUnless([](const BrimModifier* m) { return m->active; });
+  for (std::unique_ptr<BrimModifier>& m : gone) m.reset();
 }
 
-void clearModifiers(std::vector<BrimModifier*>& list) {
-  while (!list.empty()) {
-    BrimModifier* first = list.front();
-    list.erase(list.begin());
-    delete first;
-  }
-}
+void clearModifiers(base::OwnedList<BrimModifier>& list) { list.clear(); }
 
 void modifiersForgetTower(BrimMap& map, const BrimTower* tower) {
   for (BrimModifier* m : map.modifiers) m->onObjectRemoved(tower);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/OwnedList.h"
+
 class BrimBullet;
 class BrimEffect;
 class BrimMap;
@@ -240,11 +242,11 @@ class ShowInvisible : public BrimModifier {
 // ---- the lists ----
 
 // Updates every modifier of the list with no unit, including ones added meanwhile.
-void updateModifiers(std::vector<BrimModifier*>& list, float dt);
+void updateModifiers(base::OwnedList<BrimModifier>& list, float dt);
 // Deletes the inactive modifiers of the list, keeping the order of the others.
-void removeInactiveModifiers(std::vector<BrimModifier*>& list);
+void removeInactiveModifiers(base::OwnedList<BrimModifier>& list);
 // Deletes every modifier, front to back.
-void clearModifiers(std::vector<BrimModifier*>& list);
+void clearModifiers(base::OwnedList<BrimModifier>& list);
 // The tower goes: the map's modifiers and those of every unit let go of it.
 void modifiersForgetTower(BrimMap& map, const BrimTower* tower);
 // The map deletes the effect: no modifier keeps it.

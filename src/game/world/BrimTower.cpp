@@ -543,7 +543,7 @@ void BrimTower::rebuildModifiers() {
     if (tier->showInvisible) modifiers.push_back(new ShowInvisible(this));
   }
   BrimMap* map = Game::getMap();
-  if (map != nullptr) std::stable_sort(map->towers.begin(), map->towers.end(), towerBoostFirst);
+  if (map != nullptr) map->towers.stableSort(towerBoostFirst);
 }
 
 // ---- the map's side ----
@@ -610,7 +610,6 @@ void BrimMap::sellTower(BrimTower* tower) {
   spriteEffects.push_back(effect);
   w9::SoundTags::Instance()->play(u"sellTower");
   towers.erase(it);
-  delete tower;
 }
 
 namespace {
@@ -705,10 +704,8 @@ void BrimMap::updateTowers(float dt) {
 void BrimMap::clearTowers() {
   if (bullets != nullptr) bullets->clear();
   while (!towers.empty()) {
-    BrimTower* first = towers.front();
-    towers.erase(towers.begin());
-    modifiersForgetTower(*this, first);
+    std::unique_ptr<BrimTower> first = towers.take(towers.begin());
+    modifiersForgetTower(*this, first.get());
     if (first->beam != nullptr) first->beam->finish();
-    delete first;
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/Math.h"
+#include "foundation/OwnedList.h"
 #include "game/world/BrimRecords.h"
 
 namespace render {
@@ -118,7 +119,7 @@ class BrimTower {
   float cooldownTimer = 0.0f;
   // The income counter and item list stay empty: income is paid at once.
   int32_t income = 0;
-  std::vector<BrimModifier*> modifiers;  // owned: the tier's abilities
+  base::OwnedList<BrimModifier> modifiers;  // the tier's abilities
 
  private:
   // The current tier as getTierProto (-1) found it, under the base record and the chosen

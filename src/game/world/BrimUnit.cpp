@@ -536,15 +536,7 @@ bool BrimUnit::offerModifier(BrimModifier* modifier) {
 
 void BrimUnit::removeModifiersOf(const BrimTower* tower) {
   if (tower == nullptr) return;
-  size_t kept = 0;
-  for (size_t i = 0; i < modifiers.size(); ++i) {
-    if (modifiers[i]->owner == tower) {
-      delete modifiers[i];
-    } else {
-      modifiers[kept++] = modifiers[i];
-    }
-  }
-  modifiers.resize(kept);
+  modifiers.keepIf([tower](const BrimModifier* m) { return m->owner != tower; });
 }
 
 void BrimWaveManager::updateUnitModifiers(float dt) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/Math.h"
+#include "foundation/OwnedList.h"
 #include "foundation/Result.h"
 #include "game/world/BrimRecords.h"
 
@@ -126,7 +127,7 @@ class BrimUnit {
   float hasteTime = 0.0f;
   float haste = 1.0f;
   float targetHaste = 1.0f;
-  std::vector<BrimModifier*> modifiers;  // owned
+  base::OwnedList<BrimModifier> modifiers;
 
   // Drawing's parts: the group of the state, its frame, the frame's placement, and whether
   // the health bar shows (with the green share and the bar's alpha).
