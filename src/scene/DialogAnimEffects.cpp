@@ -24,8 +24,7 @@ bool HasSingleObject(const resource::ResourceHandle& handle) {
 DialogAnimEffects::DialogAnimEffects() : DialogEffects(true, false, true, false) {}
 
 DialogAnimEffects::~DialogAnimEffects() {
-  delete mAnimation;
-  mAnimation = nullptr;
+  mAnimation.reset();  // before the data it plays
   mShowData.Release();
   mHideData.Release();
 }
@@ -53,8 +52,8 @@ CXResultEnum DialogAnimEffects::Start(const resource::ResourceHandle& data, int3
   auto* anim = data.Get<animation::AnimData>();
   if (mDialog == nullptr || anim == nullptr || anim->GetObjects().empty() || anim->GetObjects()[0] == nullptr)
     return CX_FAIL;
-  delete mAnimation;
-  mAnimation = new animation::LayerAnim(mDialog->GetLayer(), anim->GetObjects()[0]);
+  mAnimation.reset();  // gone before the next one takes the layer over
+  mAnimation = std::make_unique<animation::LayerAnim>(mDialog->GetLayer(), anim->GetObjects()[0]);
   mTime = anim->GetStartTime();
   mEndTime = anim->GetEndTime();
   if (CXResultEnum r = mAnimation->Update(mTime); r != CX_OK) return r;
@@ -86,8 +85,7 @@ CXResultEnum DialogAnimEffects::OnUpdate(float dt) {
   if (CXResultEnum r = mAnimation->Update(mTime); r != CX_OK) return r;
   if (!ended) return CX_OK;
 
-  delete mAnimation;
-  mAnimation = nullptr;
+  mAnimation.reset();
   if (mState == STATE_SHOWING) {
     if (CXResultEnum r = mDialog->OnShown(); r != CX_OK) return r;
     mState = STATE_SHOWN;
@@ -135,12 +133,9 @@ CXResultEnum DialogAnimEffectsData::Load(const tinyxml2::XMLElement* element) {
 }
 
 CXResultEnum DialogAnimEffectsData::CreateEffects(Dialog* dialog, DialogEffects*& out) {
-  auto* effects = new DialogAnimEffects();
-  if (CXResultEnum r = effects->Setup(dialog, this); r != CX_OK) {
-    delete effects;
-    return r;
-  }
-  out = effects;
+  auto effects = std::make_unique<DialogAnimEffects>();
+  if (CXResultEnum r = effects->Setup(dialog, this); r != CX_OK) return r;
+  out = effects.release();
   return CX_OK;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "Core/Resource/ResourceHandle.h"
@@ -52,7 +53,7 @@ class DialogAnimEffects : public DialogEffects {
   resource::ResourceHandle mShowData;
   resource::ResourceHandle mHideData;
   int32_t mState = STATE_SET_UP;
-  animation::LayerAnim* mAnimation = nullptr;  // owned
+  std::unique_ptr<animation::LayerAnim> mAnimation;
   float mTime = 0.0f;
   float mEndTime = 0.0f;
   bool mHideRequested = false;
