@@ -2,6 +2,8 @@
 
 #include <tinyxml2.h>
 
+#include <utility>
+
 #include "Core/Resource/ResourceManager.h"
 #include "foundation/Log.h"
 #include "scene/Dialog.h"
@@ -15,12 +17,12 @@ DialogEffectsManager::DialogEffectsManager() {
 
 DialogEffectsManager::~DialogEffectsManager() {
   Clear();
-  for (auto& [kind, creator] : mCreators) delete creator;
+  for (auto& [kind, creator] : mCreators) creator.reset();
   mCreators.clear();
 }
 
 void DialogEffectsManager::Clear() {
-  for (auto& [name, data] : mEffectData) delete data;
+  for (auto& [name, data] : mEffectData) data.reset();  // in name order
   mEffectData.clear();
   mDialogs.clear();
 }
@@ -30,11 +32,9 @@ std::vector<base::SingletoneBase*> DialogEffectsManager::GetDependencies() {
 }
 
 CXResultEnum DialogEffectsManager::RegisterCreator(const std::string& kind, DialogEffectsDataCreatorBase* creator) {
-  if (mCreators.count(kind) != 0) {
-    delete creator;
-    return CX_FAIL;
-  }
-  mCreators.emplace(kind, creator);
+  std::unique_ptr<DialogEffectsDataCreatorBase> owned(creator);
+  if (mCreators.count(kind) != 0) return CX_FAIL;
+  mCreators.emplace(kind, std::move(owned));
   return CX_OK;
 }
 
@@ -53,16 +53,15 @@ CXResultEnum DialogEffectsManager::Load(const tinyxml2::XMLElement* section) {
         CX_LOG(u"DialogEffects: Data/%s has no \"name\" attribute\n") << kind;
         return CX_FAIL;
       }
-      DialogEffectsData* entry = creator->second->Create();
+      std::unique_ptr<DialogEffectsData> entry(creator->second->Create());
       if (CXResultEnum r = entry->Load(e); r != CX_OK) {
         CX_LOG(u"DialogEffects: Data/%s \"%s\" could not be loaded (error %d)\n")
             << kind << name << static_cast<int>(r);
-        delete entry;
         return r;
       }
-      if (!mEffectData.emplace(name, entry).second) {
+      // Left with entry (and deleted) when the name is taken.
+      if (!mEffectData.try_emplace(name, std::move(entry)).second) {
         CX_LOG(u"DialogEffects: Data/%s \"name\" \"%s\" is used twice\n") << kind << name;
-        delete entry;
         return CX_FAIL;
       }
     }

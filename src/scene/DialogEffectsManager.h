@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,12 +73,12 @@ class DialogEffectsManager : public base::Singletone<DialogEffectsManager> {
   void SetRender(render::Render* render) { mRender = render; }
   render::Render* GetRender() const { return mRender; }
 
-  const std::map<std::string, DialogEffectsData*>& GetEffectData() const { return mEffectData; }
+  const std::map<std::string, std::unique_ptr<DialogEffectsData>>& GetEffectData() const { return mEffectData; }
   const std::map<std::string, std::string>& GetDialogs() const { return mDialogs; }
 
  private:
-  std::map<std::string, DialogEffectsDataCreatorBase*> mCreators;
-  std::map<std::string, DialogEffectsData*> mEffectData;
+  std::map<std::string, std::unique_ptr<DialogEffectsDataCreatorBase>> mCreators;
+  std::map<std::string, std::unique_ptr<DialogEffectsData>> mEffectData;
   std::map<std::string, std::string> mDialogs;
   render::Render* mRender = nullptr;
 };

@@ -275,7 +275,7 @@ TEST_F(Resources, DialogEffectsLoadAndTheirAnimationsEndAtRest) {
   ASSERT_EQ(effects->GetDialogs().count("Options"), 1u);
   const auto data = effects->GetEffectData().find(effects->GetDialogs().at("Options"));
   ASSERT_NE(data, effects->GetEffectData().end());
-  auto* anim = dynamic_cast<widget::DialogAnimEffectsData*>(data->second);
+  auto* anim = dynamic_cast<widget::DialogAnimEffectsData*>(data->second.get());
   ASSERT_NE(anim, nullptr);
   EXPECT_FALSE(anim->IsPreload());
   struct Expect {

@@ -96,7 +96,7 @@ TEST_F(DialogEffectsFixture, ManagerLoadTable) {
     EXPECT_EQ(effects->GetDialogs().size(), c.dialogs) << c.name;
   }
   // The last case preloaded both animations into the data.
-  auto* data = dynamic_cast<widget::DialogAnimEffectsData*>(effects->GetEffectData().at("fade"));
+  auto* data = dynamic_cast<widget::DialogAnimEffectsData*>(effects->GetEffectData().at("fade").get());
   ASSERT_NE(data, nullptr);
   EXPECT_TRUE(data->IsPreload());
   EXPECT_EQ(data->GetShowName(), u"anim/show.anim");
@@ -176,7 +176,7 @@ TEST_F(DialogEffectsFixture, HideWhileHiddenChangesNothing) {
   ASSERT_EQ(LoadEffects(Section(kFade, "")), CX_OK);
   TestDialog d(&log, "Options");
   auto* data = dynamic_cast<widget::DialogAnimEffectsData*>(
-      widget::DialogEffectsManager::Instance()->GetEffectData().at("fade"));
+      widget::DialogEffectsManager::Instance()->GetEffectData().at("fade").get());
   widget::DialogEffects* made = nullptr;
   ASSERT_EQ(data->CreateEffects(&d, made), CX_OK);
   auto* e = static_cast<widget::DialogAnimEffects*>(made);
