@@ -94,7 +94,7 @@ Shader::Shader() = default;
 
 Shader::Shader(ShaderImpl* impl, Render* render) : mRender(render), mImpl(impl) { mLoaded = true; }
 
-Shader::~Shader() { delete mImpl; }
+Shader::~Shader() = default;
 
 CXResultEnum Shader::Release() {
   if (!resource::ResourceManager::IsAlive()) return CX_OK;
@@ -114,15 +114,13 @@ CXResultEnum Shader::DoLoad() {
   ShaderImpl* impl = nullptr;
   CXResultEnum r = mRender->CreateShader(vertex, pixel, &impl);
   if (r != CX_OK) return r;
-  delete mImpl;
-  mImpl = impl;
+  mImpl.reset(impl);
   mProjection = nullptr;
   return InitVariables();
 }
 
 CXResultEnum Shader::DoUnLoad() {
-  delete mImpl;
-  mImpl = nullptr;
+  mImpl.reset();
   mProjection = nullptr;
   return CX_OK;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,6 @@ template <typename T, int N>
 class ShaderScalarPointer : public ShaderVariable {
  public:
   ShaderScalarPointer(ShaderImpl* owner, ShaderScalarVariableImpl* impl) : ShaderVariable(owner), mImpl(impl) {}
-  ~ShaderScalarPointer() override { delete mImpl; }
 
   // Takes the pointer and marks the variable changed when it differs.
   void Set(const T* value) {
@@ -96,7 +96,7 @@ class ShaderScalarPointer : public ShaderVariable {
   }
 
  private:
-  ShaderScalarVariableImpl* mImpl;
+  std::unique_ptr<ShaderScalarVariableImpl> mImpl;
   const T* mValue = nullptr;
 };
 
@@ -107,8 +107,6 @@ class ShaderScalarVariable : public ShaderVariable {
   ShaderScalarVariable(ShaderImpl* owner, ShaderScalarVariableImpl* impl) : ShaderVariable(owner), mImpl(impl) {
     mValue = T();
   }
-  ~ShaderScalarVariable() override { delete mImpl; }
-
   void Set(const T& value) {
     mValue = value;
     SetChanged(1);
@@ -123,7 +121,7 @@ class ShaderScalarVariable : public ShaderVariable {
   }
 
  private:
-  ShaderScalarVariableImpl* mImpl;
+  std::unique_ptr<ShaderScalarVariableImpl> mImpl;
   T mValue;
 };
 
@@ -131,7 +129,6 @@ template <int N>
 class ShaderTextureVariable : public ShaderVariable {
  public:
   ShaderTextureVariable(ShaderImpl* owner, ShaderTextureVariableImpl* impl) : ShaderVariable(owner), mImpl(impl) {}
-  ~ShaderTextureVariable() override { delete mImpl; }
 
   void Set(Texture* texture) {
     if (texture == mValue) return;
@@ -153,7 +150,7 @@ class ShaderTextureVariable : public ShaderVariable {
   }
 
  private:
-  ShaderTextureVariableImpl* mImpl;
+  std::unique_ptr<ShaderTextureVariableImpl> mImpl;
   Texture* mValue = nullptr;
 };
 
@@ -224,13 +221,13 @@ class Shader : public resource::Resource {
 
   CXResultEnum SetProjection(const math::Matrix4* projection);
 
-  ShaderImpl* GetImpl() const { return mImpl; }
+  ShaderImpl* GetImpl() const { return mImpl.get(); }
   Render* GetRender() const { return mRender; }
   ShaderMatrixVariable* GetProjectionVariable() const { return mProjection; }
 
  protected:
   Render* mRender = nullptr;
-  ShaderImpl* mImpl = nullptr;
+  std::unique_ptr<ShaderImpl> mImpl;
   std::string mProjectionName = "Proj";
   ShaderMatrixVariable* mProjection = nullptr;
 };
