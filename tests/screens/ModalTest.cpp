@@ -185,7 +185,7 @@ TEST_F(ModalTest, PlayCaptionTakesTheLargeFont) {
                                          Layer("button/b1_quit/pos", 0, 0, 10, 10) + "</Layers>");
   HUDWindow window;
   window.loadLayout(u"brim/menu");
-  std::vector<HUDButtonOver*> list = buildCaptionedButtons(window.container);
+  std::vector<HUDButtonOver*> list = buildCaptionedButtons(window.container.get());
   ASSERT_EQ(list.size(), 2u);
   // In layout order.
   EXPECT_EQ(list[0]->name, u"play");

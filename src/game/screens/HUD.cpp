@@ -72,14 +72,14 @@ BrimFrameEntry* rectOf(const base::ImageInfo& info, const std::u16string& name) 
 }  // namespace
 
 HUD::HUD() {
-  container = file::FileManager::Instance()->OpenImageContainer(u"brim/ui");
+  container.reset(file::FileManager::Instance()->OpenImageContainer(u"brim/ui"));
   castCursor = std::make_unique<SpriteAnimator>(u"brim/spell_cast", u"");
   font = screenFont(GameWindow::kMain42_3);
   if (container != nullptr) {
     std::vector<std::u16string> names;
     container->EnumerateImages(u"", false, names, false);
     for (const std::u16string& name : names) {
-      BrimFrameEntry* frame = createFrameEntry(container, name);
+      BrimFrameEntry* frame = createFrameEntry(container.get(), name);
       if (frame != nullptr) frames.push_back(frame);
     }
     names.clear();
@@ -93,7 +93,7 @@ HUD::HUD() {
       button->width = info->width;
       button->height = info->height;
       button->name = base::GetFileTitle(name);
-      button->image = getPsdLayerImage(container, name);
+      button->image = getPsdLayerImage(container.get(), name);
       button->ownsImage = true;
       buttons.push_back(button);
     }
@@ -107,13 +107,10 @@ HUD::HUD() {
     for (const std::u16string& name : names) {
       const base::ImageInfo* info = container->FindImageInfo(name);
       if (info == nullptr) continue;
-      BrimFrameEntry*& slot = textRects[name];
-      delete slot;
-      slot = rectOf(*info, name);
+      textRects[name].reset(rectOf(*info, name));
     }
   }
-  delete container;
-  container = nullptr;
+  container.reset();
 }
 
 HUD::~HUD() {

@@ -194,14 +194,14 @@ HUDEpisodeSelectIOS::HUDEpisodeSelectIOS() {
   LocalStrings* strings = LocalStrings::Instance();
 
   carousel.index = progress != nullptr ? progress->getLastEpisode() : 0;
-  lockMark = createFrameEntry(container, u"plates/lock");
-  newMark = createFrameEntry(container, u"plates/new");
+  lockMark = createFrameEntry(container.get(), u"plates/lock");
+  newMark = createFrameEntry(container.get(), u"plates/new");
 
   const int32_t episodes = map != nullptr ? map->getEpisodeCount() : 0;
   for (int32_t n = 1; n <= episodes; ++n) {
     const int32_t e = n - 1;
     auto* plate = new EpisodePlate();
-    plate->image = createFrameEntry(container, u"plates/chapter_0" + decimalText(n));
+    plate->image = createFrameEntry(container.get(), u"plates/chapter_0" + decimalText(n));
     const int32_t levels = map->getEpisodeLevelCount(e);
     const bool open = map->isEpisodeUnlocked(e);
     if (!open && levels > 0) {

@@ -21,15 +21,14 @@ HUDIngameMenu::HUDIngameMenu() {
   loadLayout(u"brim/data/ingame");
   setFont(screenFont(GameWindow::kMain80));
   setText(u"caption", LocalStrings::Instance()->get(u"ingame_caption"));
-  std::stable_sort(frames.begin(), frames.end(), frameEntryLess);
+  frames.stableSort(frameEntryLess);
 }
 
 void HUDIngameMenu::loadLayout(const std::u16string& layout) {
   HUDWindow::loadLayout(layout, false);
-  for (BrimButtonFrame* b : buttons) delete b;  // answers come from the captioned buttons only
-  buttons.clear();
+  buttons.clear();  // answers come from the captioned buttons only
   for (HUDButtonOver* b : captioned) delete b;
-  captioned = buildCaptionedButtons(container);
+  captioned = buildCaptionedButtons(container.get());
   for (HUDButtonOver* b : captioned) b->font = screenFont(GameWindow::kMain80);
   for (BrimFrameEntry* f : frames) f->visible = f->name != kEmblem;
 }

@@ -157,7 +157,8 @@ HUDLevelSelect::HUDLevelSelect() {
     // Said once here rather than once per plate and build.
     for (const char16_t* name : {u"plate/super", u"plate/complete", u"plate/incomplete", u"plate/locked",
                                  u"stars_plate/plate", u"stars_plate/star", u"plate/new", u"text/episode"})
-      if (findPsdLayer(container, name) == nullptr) CX_LOG(u"Warning: level select layer '%s' is missing.\n") << name;
+      if (findPsdLayer(container.get(), name) == nullptr)
+        CX_LOG(u"Warning: level select layer '%s' is missing.\n") << name;
   }
   playMusicTrack(u"brim/data/music/main_menu.ogg");
   font = screenFont(GameWindow::kMain42_3);
@@ -191,7 +192,7 @@ HUDLevelSelect::HUDLevelSelect() {
       }
     }
     if (offered && progress != nullptr && progress->getEpisodeVisited(episode, kHardcore) < hardcoreLevels) {
-      hardcoreNewImage = newMarkAt(container, kSwitchX + 50.0f, kSwitchY - 20.0f, hardcoreNewText);
+      hardcoreNewImage = newMarkAt(container.get(), kSwitchX + 50.0f, kSwitchY - 20.0f, hardcoreNewText);
       // Beside the picture, not inside it: both hang on the board.
       const math::Point3& at = hardcoreNewImage->GetPosition();
       const math::Point3& inner = hardcoreNewText->GetPosition();
@@ -208,11 +209,11 @@ HUDLevelSelect::HUDLevelSelect() {
   setText(u"gems", decimalText(progress != nullptr ? progress->getGems() : 0));
 
   if (mode != kHardcore) {
-    tabs = std::make_unique<TabStrip>(container,
+    tabs = std::make_unique<TabStrip>(container.get(),
                                       std::vector<std::u16string>{u"level_tab_0", u"level_tab_1", u"level_tab_2"}, 7u);
     tabs->select(mode);
   } else {
-    tabs = std::make_unique<TabStrip>(container, std::vector<std::u16string>{}, 0u);
+    tabs = std::make_unique<TabStrip>(container.get(), std::vector<std::u16string>{}, 0u);
   }
 
   attachToBoard(title.get());
@@ -245,7 +246,7 @@ void HUDLevelSelect::buildPlates() {
   BrimMap* map = Game::getMap();
   if (map == nullptr) return;
   const int32_t n = levelCount(*map, map->episode, map->mode);
-  for (int32_t i = 0; i < n; ++i) plates.push_back(std::make_unique<LevelPlate>(map->episode, i, container));
+  for (int32_t i = 0; i < n; ++i) plates.push_back(std::make_unique<LevelPlate>(map->episode, i, container.get()));
 }
 
 void HUDLevelSelect::onTouchMove(int32_t x, int32_t y) {

@@ -23,9 +23,8 @@ HUDWindow* HUDScreenFactory::mainMenu() { return new HUDMainMenu(); }
 
 std::vector<HUDButtonOver*> loadCaptionedLayout(HUDWindow& window, const std::u16string& layout) {
   window.HUDWindow::loadLayout(layout, false);
-  for (BrimButtonFrame* b : window.buttons) delete b;  // the captioned buttons answer instead
-  window.buttons.clear();
-  return buildCaptionedButtons(window.container);
+  window.buttons.clear();  // the captioned buttons answer instead
+  return buildCaptionedButtons(window.container.get());
 }
 
 namespace {

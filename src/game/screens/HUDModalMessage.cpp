@@ -76,9 +76,8 @@ HUDModalMessage::HUDModalMessage(const std::u16string& caption, const std::u16st
     : returnState(returnTo) {
   drawPass = 1;
   loadLayout(u"brim/data/mm", false);
-  for (BrimButtonFrame* b : buttons) delete b;  // answers come from the captioned buttons only
-  buttons.clear();
-  captioned = buildCaptionedButtons(container);
+  buttons.clear();  // answers come from the captioned buttons only
+  captioned = buildCaptionedButtons(container.get());
   setFrameVisible(u"input", false);
   setText(u"caption", caption);
   setText(u"message", message);

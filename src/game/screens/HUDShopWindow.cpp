@@ -279,13 +279,13 @@ HUDShopWindow::HUDShopWindow(int32_t mode) : returnMode(mode) {
         if (def->isAvailable(true)) enabled |= 1u << section;
     }
   }
-  tabs = std::make_unique<TabStrip>(container, std::vector<std::u16string>{u"shop_tab_0", u"shop_tab_1", u"shop_tab_2"},
-                                    enabled);
-  scrollBar = std::make_unique<ShopScrollBar>(container);
+  tabs = std::make_unique<TabStrip>(container.get(),
+                                    std::vector<std::u16string>{u"shop_tab_0", u"shop_tab_1", u"shop_tab_2"}, enabled);
+  scrollBar = std::make_unique<ShopScrollBar>(container.get());
 
   const math::Point3 origin(0.0f, 0.0f, 0.0f);
-  header = layoutImage(container, u"back_header", origin);
-  footer = layoutImage(container, u"back_footer", origin);
+  header = layoutImage(container.get(), u"back_header", origin);
+  footer = layoutImage(container.get(), u"back_footer", origin);
   captionText = textLayer(GameWindow::kMain80, text(u"shop"), 429.0f, 2);
   centreOn(captionText.get(), *this, u"caption");
   const int32_t crystals = map != nullptr && map->score != nullptr ? map->score->crystals : 0;
@@ -312,8 +312,7 @@ HUDShopWindow::~HUDShopWindow() {
   captionText.reset();
   gemsText.reset();
   list.reset();
-  delete container;
-  container = nullptr;
+  container.reset();
   tabs.reset();
   scrollBar.reset();
   header.reset();
@@ -334,11 +333,11 @@ void HUDShopWindow::showSection(int32_t tab) {
   std::vector<UpgradeDef*> found;
   if (map != nullptr && map->upgradeCatalogue != nullptr) map->upgradeCatalogue->findBySection(tab, found);
   math::Point3 first(0.0f, 0.0f, 0.0f);
-  if (const base::ImageInfo* info = findPsdLayer(container, u"item_plate/Layer_1"))
+  if (const base::ImageInfo* info = findPsdLayer(container.get(), u"item_plate/Layer_1"))
     first = math::Point3(info->x, info->y, 0.0f);
   for (const UpgradeDef* def : found) {
     if (!def->isAvailable(true)) continue;
-    auto p = std::make_unique<ShopItemPlate>(container, *def);
+    auto p = std::make_unique<ShopItemPlate>(container.get(), *def);
     p->returnMode = returnMode;
     p->plate->SetPosition(first.x, first.y + kPlateSpacing * static_cast<float>(plates.size()));
     list->AddChild(p->plate.get());

@@ -26,7 +26,7 @@ HUDUnlockMessage::HUDUnlockMessage(const std::vector<int32_t>& ids) {
     bool found = false;
     for (const std::u16string& name : names) {
       if (name != key) continue;
-      BrimFrameEntry* icon = createFrameEntry(container, name);
+      BrimFrameEntry* icon = createFrameEntry(container.get(), name);
       if (icon == nullptr) continue;
       icon->visible = false;
       icons.push_back(icon);
@@ -35,9 +35,8 @@ HUDUnlockMessage::HUDUnlockMessage(const std::vector<int32_t>& ids) {
     }
     if (found) queue.push_back(id);
   }
-  delete container;
-  container = nullptr;
-  std::stable_sort(frames.begin(), frames.end(), frameEntryLess);
+  container.reset();
+  frames.stableSort(frameEntryLess);
   setFont(screenFont(GameWindow::kMain32_2));
   setText(u"caption", LocalStrings::Instance()->get(u"unlock_caption"));
   setText(u"button", LocalStrings::Instance()->get(u"unlock_button"));

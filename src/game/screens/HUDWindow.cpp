@@ -21,21 +21,17 @@ HUDWindow::HUDWindow() { font = screenFont(GameWindow::kMain42_3); }
 
 HUDWindow::HUDWindow(const std::u16string& layout) {
   loadLayout(layout);
-  delete container;
-  container = nullptr;
+  container.reset();
   font = screenFont(GameWindow::kMain42_3);
 }
 
 HUDWindow::~HUDWindow() {
-  for (auto& entry : textRects) delete entry.second;
+  for (auto& entry : textRects) entry.second.reset();
   textRects.clear();
-  for (BrimButtonFrame* b : buttons) delete b;
   buttons.clear();
-  for (BrimFrameEntry* f : frames) delete f;
   frames.clear();
   font.Release();
-  delete container;
-  container = nullptr;
+  container.reset();
 }
 
 namespace {
@@ -50,8 +46,8 @@ void takeRect(BrimFrameEntry& entry, const base::ImageInfo& info) {
 }  // namespace
 
 void HUDWindow::loadLayout(const std::u16string& layout, bool buttonPictures) {
-  delete container;
-  container = file::FileManager::Instance()->OpenImageContainer(layout);
+  container.reset();  // the old layout is closed before the new one opens
+  container.reset(file::FileManager::Instance()->OpenImageContainer(layout));
   if (container == nullptr) return;
 
   std::vector<std::u16string> names;
@@ -63,7 +59,7 @@ void HUDWindow::loadLayout(const std::u16string& layout, bool buttonPictures) {
     takeRect(*frame, *info);
     frame->name = name;
     frame->layerIndex = info->index;
-    frame->image = getPsdLayerImage(container, name);
+    frame->image = getPsdLayerImage(container.get(), name);
     frame->ownsImage = true;
     frame->visible = true;
     frames.push_back(frame);
@@ -77,7 +73,7 @@ void HUDWindow::loadLayout(const std::u16string& layout, bool buttonPictures) {
     auto* button = new BrimButtonFrame();
     takeRect(*button, *info);
     button->name = base::GetFileTitle(name);
-    if (buttonPictures) button->image = getPsdLayerImage(container, name);
+    if (buttonPictures) button->image = getPsdLayerImage(container.get(), name);
     button->ownsImage = true;
     buttons.push_back(button);
   }
@@ -87,15 +83,13 @@ void HUDWindow::loadLayout(const std::u16string& layout, bool buttonPictures) {
   for (const std::u16string& name : names) {
     const base::ImageInfo* info = container->FindImageInfo(name);
     if (info == nullptr) continue;
-    auto* rect = new BrimFrameEntry();
+    auto rect = std::make_unique<BrimFrameEntry>();
     takeRect(*rect, *info);
     rect->name = name;
-    BrimFrameEntry*& slot = textRects[base::GetFileTitle(name)];
-    delete slot;
-    slot = rect;
+    textRects[base::GetFileTitle(name)] = std::move(rect);
   }
 
-  std::stable_sort(frames.begin(), frames.end(), frameEntryLess);
+  frames.stableSort(frameEntryLess);
 }
 
 BrimButtonFrame* HUDWindow::findButton(const std::u16string& name) const {

@@ -2,22 +2,21 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Core/Resource/ResourceHandle.h"
+#include "files/ImageContainer.h"
 #include "foundation/Math.h"
+#include "foundation/OwnedList.h"
+#include "game/world/BrimFrameEntry.h"
 #include "game/world/GameWindow.h"
 
-namespace file {
-class ImageContainer;
-}
 namespace render {
 class Graphics;
 }
-class BrimButtonFrame;
-class BrimFrameEntry;
 
 // One of the root board's fonts; empty while there is no board.
 resource::ResourceHandle screenFont(GameWindow::FontSlot slot);
@@ -86,10 +85,10 @@ class HUDWindow {
   static bool contains(const BrimFrameEntry& entry, int32_t x, int32_t y);
 
   int32_t drawPass = 0;
-  file::ImageContainer* container = nullptr;                     // owned while a subclass keeps it
-  std::vector<BrimButtonFrame*> buttons;                         // owned, layout order
-  std::map<std::u16string, BrimFrameEntry*> textRects;           // owned, rectangles only
-  std::vector<BrimFrameEntry*> frames;                           // owned, by layer index
+  std::unique_ptr<file::ImageContainer> container;                      // while a subclass keeps it
+  base::OwnedList<BrimButtonFrame> buttons;                             // layout order
+  std::map<std::u16string, std::unique_ptr<BrimFrameEntry>> textRects;  // rectangles only
+  base::OwnedList<BrimFrameEntry> frames;                               // by layer index
   std::vector<std::pair<std::u16string, std::u16string>> texts;  // insertion order
   resource::ResourceHandle font;
   float time = 0.0f;
