@@ -195,7 +195,7 @@ TEST_F(EpisodeSelect, PlatesAndWhatAPressChooses) {
     SCOPED_TRACE(c.episode);
     const EpisodePlate& p = *screen->carousel.plates[static_cast<size_t>(c.episode)];
     EXPECT_EQ(p.lock != nullptr, c.lock);
-    EXPECT_EQ(p.lock, c.lock ? screen->lockMark : nullptr);
+    EXPECT_EQ(p.lock, c.lock ? screen->lockMark.get() : nullptr);
     EXPECT_EQ(p.newMark != nullptr, c.isNew);
     EXPECT_EQ(p.text, c.text);
     screen->carousel.index = c.episode;
@@ -251,8 +251,8 @@ TEST_F(EpisodeSelect, PlatesDrawClippedAndScaledByTheirDistanceFromTheMiddle) {
   };
   LastEpisode(1);
   auto screen = Open();
-  for (size_t i = 0; i < 3; ++i) give(screen->carousel.plates[i]->image, "plate" + std::to_string(i), 300, 200);
-  give(screen->newMark, "new", 90, 40);
+  for (size_t i = 0; i < 3; ++i) give(screen->carousel.plates[i]->image.get(), "plate" + std::to_string(i), 300, 200);
+  give(screen->newMark.get(), "new", 90, 40);
   give(screen->findButton(u"play"), "play", 200, 70);
 
   struct Box {

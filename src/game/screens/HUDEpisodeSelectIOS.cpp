@@ -45,14 +45,9 @@ void drawText(render::Graphics* graphics, const std::u16string& text, float boxW
 
 }  // namespace
 
-EpisodePlate::~EpisodePlate() { delete image; }
-
 // ---- the sliding row ----
 
-EpisodeCarousel::~EpisodeCarousel() {
-  for (EpisodePlate* p : plates) delete p;
-  plates.clear();
-}
+EpisodeCarousel::~EpisodeCarousel() { plates.clear(); }
 
 void EpisodeCarousel::indexChanged() {
   if (onIndexChanged) onIndexChanged->Invoke(index);
@@ -169,7 +164,7 @@ void EpisodeCarousel::draw(render::Graphics* graphics) {
     const float t = std::fabs(kCentreX - x);
     const float s = t < 120.0f ? 1.0f - (t / 120.0f) * shrink : 1.0f - shrink;
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    drawEntry(graphics, p.image, s, x, kCentreY);
+    drawEntry(graphics, p.image.get(), s, x, kCentreY);
     drawEntry(graphics, p.lock, s, x, kCentreY);
     if (!p.text.empty()) {
       graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -194,14 +189,14 @@ HUDEpisodeSelectIOS::HUDEpisodeSelectIOS() {
   LocalStrings* strings = LocalStrings::Instance();
 
   carousel.index = progress != nullptr ? progress->getLastEpisode() : 0;
-  lockMark = createFrameEntry(container.get(), u"plates/lock");
-  newMark = createFrameEntry(container.get(), u"plates/new");
+  lockMark.reset(createFrameEntry(container.get(), u"plates/lock"));
+  newMark.reset(createFrameEntry(container.get(), u"plates/new"));
 
   const int32_t episodes = map != nullptr ? map->getEpisodeCount() : 0;
   for (int32_t n = 1; n <= episodes; ++n) {
     const int32_t e = n - 1;
     auto* plate = new EpisodePlate();
-    plate->image = createFrameEntry(container.get(), u"plates/chapter_0" + decimalText(n));
+    plate->image.reset(createFrameEntry(container.get(), u"plates/chapter_0" + decimalText(n)));
     const int32_t levels = map->getEpisodeLevelCount(e);
     const bool open = map->isEpisodeUnlocked(e);
     if (!open && levels > 0) {
@@ -211,11 +206,11 @@ HUDEpisodeSelectIOS::HUDEpisodeSelectIOS() {
       plate->text = format.GetOutput();
     }
     if (levels == -1) plate->text = strings->get(u"comingSoon");
-    if (!open) plate->lock = lockMark;
+    if (!open) plate->lock = lockMark.get();
     if (open && progress != nullptr &&
         (progress->getEpisodeVisited(e, 0) < levels ||
          progress->getEpisodeVisited(e, kHardcore) < map->getEpisodeHardcoreLevelCount(e)))
-      plate->newMark = newMark;
+      plate->newMark = newMark.get();
     carousel.plates.push_back(plate);
   }
   // A stale or damaged profile may name an episode the sheet lacks: the row still opens on a
@@ -238,8 +233,8 @@ HUDEpisodeSelectIOS::HUDEpisodeSelectIOS() {
 }
 
 HUDEpisodeSelectIOS::~HUDEpisodeSelectIOS() {
-  delete lockMark;
-  delete newMark;
+  lockMark.reset();
+  newMark.reset();
 }
 
 void HUDEpisodeSelectIOS::setEpisodeName(int32_t index) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/Delegate.h"
+#include "foundation/OwnedList.h"
 #include "foundation/SharedHandle.h"
 #include "game/screens/HUDWindow.h"
 
@@ -13,11 +15,10 @@ class BrimFrameEntry;
 // One episode's plate in the carousel; the marks belong to the window.
 struct EpisodePlate {
   EpisodePlate() = default;
-  ~EpisodePlate();
   EpisodePlate(const EpisodePlate&) = delete;
   EpisodePlate& operator=(const EpisodePlate&) = delete;
 
-  BrimFrameEntry* image = nullptr;  // owned; null when the layout lacks it
+  std::unique_ptr<BrimFrameEntry> image;  // null when the layout lacks it
   BrimFrameEntry* lock = nullptr;
   BrimFrameEntry* newMark = nullptr;
   std::u16string text;
@@ -47,7 +48,7 @@ class EpisodeCarousel {
   void draw(render::Graphics* graphics);
   int32_t count() const { return static_cast<int32_t>(plates.size()); }
 
-  std::vector<EpisodePlate*> plates;  // owned, episode order
+  base::OwnedList<EpisodePlate> plates;  // episode order
   float lastX = 0.0f;
   int32_t index = 0;
   float offset = 0.0f;  // positive: shifted towards the next plate
@@ -88,8 +89,8 @@ class HUDEpisodeSelectIOS : public HUDWindow {
   EpisodeCarousel carousel;
   int32_t playState = 0;  // 0 shown, 1 fading out, 2 hidden, 3 fading in
   bool armed = false;
-  BrimFrameEntry* lockMark = nullptr;  // owned
-  BrimFrameEntry* newMark = nullptr;   // owned
+  std::unique_ptr<BrimFrameEntry> lockMark;
+  std::unique_ptr<BrimFrameEntry> newMark;
 
  private:
   void setEpisodeName(int32_t index);
