@@ -185,14 +185,13 @@ TEST_F(ModalTest, PlayCaptionTakesTheLargeFont) {
                                          Layer("button/b1_quit/pos", 0, 0, 10, 10) + "</Layers>");
   HUDWindow window;
   window.loadLayout(u"brim/menu");
-  std::vector<HUDButtonOver*> list = buildCaptionedButtons(window.container.get());
+  const base::OwnedList<HUDButtonOver> list = buildCaptionedButtons(window.container.get());
   ASSERT_EQ(list.size(), 2u);
   // In layout order.
   EXPECT_EQ(list[0]->name, u"play");
   EXPECT_EQ(list[0]->font.Get(), board.fonts[GameWindow::kMain80].Get());
   EXPECT_EQ(list[1]->name, u"quit");
   EXPECT_EQ(list[1]->font.Get(), board.fonts[GameWindow::kMain42_3].Get());
-  for (HUDButtonOver* b : list) delete b;
 }
 
 }  // namespace

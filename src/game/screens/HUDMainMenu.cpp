@@ -21,7 +21,7 @@
 
 HUDWindow* HUDScreenFactory::mainMenu() { return new HUDMainMenu(); }
 
-std::vector<HUDButtonOver*> loadCaptionedLayout(HUDWindow& window, const std::u16string& layout) {
+base::OwnedList<HUDButtonOver> loadCaptionedLayout(HUDWindow& window, const std::u16string& layout) {
   window.HUDWindow::loadLayout(layout, false);
   window.buttons.clear();  // the captioned buttons answer instead
   return buildCaptionedButtons(window.container.get());

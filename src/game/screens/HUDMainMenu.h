@@ -4,15 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/OwnedList.h"
 #include "game/screens/HUDModalMessage.h"
 #include "game/world/OwnedEmitter.h"
-
-class HUDButtonOver;
 
 // Opens a layout for a window that keeps it: its frames and text rectangles as any window's,
 // and instead of plain buttons the captioned ones, which it returns (the window's own button
 // list stays empty). The main menu and the profiles screen read their layouts this way.
-std::vector<HUDButtonOver*> loadCaptionedLayout(HUDWindow& window, const std::u16string& layout);
+base::OwnedList<HUDButtonOver> loadCaptionedLayout(HUDWindow& window, const std::u16string& layout);
 
 // The title screen: captioned buttons, four looping effects, a greeting that names the
 // player, art for the language in use and the menu music. It only answers names; the

@@ -11,8 +11,8 @@
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
 
-std::vector<HUDButtonOver*> buildCaptionedButtons(file::ImageContainer* container) {
-  std::vector<HUDButtonOver*> list;
+base::OwnedList<HUDButtonOver> buildCaptionedButtons(file::ImageContainer* container) {
+  base::OwnedList<HUDButtonOver> list;
   if (container == nullptr) return list;
   std::vector<std::u16string> groups;
   container->EnumerateGroups(u"button", groups, false);
@@ -25,7 +25,7 @@ std::vector<HUDButtonOver*> buildCaptionedButtons(file::ImageContainer* containe
   return list;
 }
 
-std::u16string captionedClick(const std::vector<HUDButtonOver*>& buttons, int32_t x, int32_t y) {
+std::u16string captionedClick(const base::OwnedList<HUDButtonOver>& buttons, int32_t x, int32_t y) {
   for (HUDButtonOver* b : buttons) {
     if (!b->hitTest(x, y)) continue;
     playSoundTag(u"simple");
@@ -36,7 +36,6 @@ std::u16string captionedClick(const std::vector<HUDButtonOver*>& buttons, int32_
 
 HUDCaptionedWindow::~HUDCaptionedWindow() {
   // Before the window part closes the container the buttons' pictures came from.
-  for (HUDButtonOver* b : captioned) delete b;
   captioned.clear();
 }
 

@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "foundation/OwnedList.h"
+#include "game/screens/HUDButton.h"
 #include "game/screens/HUDWindow.h"
 #include "game/world/UiState.h"
-
-class HUDButtonOver;
 
 // The captioned buttons of a layout: one styled button per direct subgroup of "button", in
 // layout order, captioned with the local string of the subgroup's name; "b2_play" takes the
 // large font. Shared by the message boxes, the menus and the name entry.
-std::vector<HUDButtonOver*> buildCaptionedButtons(file::ImageContainer* container);
+base::OwnedList<HUDButtonOver> buildCaptionedButtons(file::ImageContainer* container);
 // The click name of the first captioned button hit, after the click sound; "" (and no
 // sound) for none.
-std::u16string captionedClick(const std::vector<HUDButtonOver*>& buttons, int32_t x, int32_t y);
+std::u16string captionedClick(const base::OwnedList<HUDButtonOver>& buttons, int32_t x, int32_t y);
 
 // A window whose answers come from captioned buttons only: it owns them, draws them over its
 // frames and passes them the pointer.
@@ -31,7 +31,7 @@ class HUDCaptionedWindow : public HUDWindow {
   // The first captioned button hit, after the click sound; "" (and no sound) for none.
   std::u16string click(int32_t x, int32_t y) override;
 
-  std::vector<HUDButtonOver*> captioned;  // owned, layout order
+  base::OwnedList<HUDButtonOver> captioned;  // layout order
 
  protected:
   // The pointer as the board last saw it, for windows that follow it between moves.
