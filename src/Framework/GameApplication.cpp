@@ -47,7 +47,10 @@ GameApplication::~GameApplication() {
   if (gui::GetGameServices() == this) gui::SetGameServices(nullptr);
 }
 
-render::Render* GameApplication::CreateRenderer() { return new render::RenderDX9(); }
+render::Render* GameApplication::CreateRenderer() {
+  render::RenderDX9::WarmUpShaderCompiler();
+  return new render::RenderDX9();
+}
 
 CXResultEnum GameApplication::Init() {
   const std::vector<std::u16string>& args = GetArguments();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -117,6 +118,23 @@ TEST(Compiler, ErrorsComeBackAsText) {
   }
 }
 
+// Each test runs in a process of its own, so here the first compile meets the warm-up
+// worker still building the compiler's tables; the code must not depend on that history.
+TEST(Compiler, CodeIsTheSameWithAWarmUpAsAfterOtherCompiles) {
+  d3dx9::WarmUpCompiler();
+  Compiled first, pixel, again;
+  Compile(kVertex, "vertex_shader", "vs_1_1", first);
+  ASSERT_EQ(first.hr, d3d9::D3D_OK) << first.text;
+  Compile(kPixel, "pixel_shader", "ps_2_0", pixel);
+  ASSERT_EQ(pixel.hr, d3d9::D3D_OK) << pixel.text;
+  d3dx9::WarmUpCompiler();  // too late to matter: starts nothing
+  Compile(kVertex, "vertex_shader", "vs_1_1", again);
+  ASSERT_EQ(again.hr, d3d9::D3D_OK) << again.text;
+  ASSERT_EQ(first.code->GetBufferSize(), again.code->GetBufferSize());
+  EXPECT_EQ(std::memcmp(first.code->GetBufferPointer(), again.code->GetBufferPointer(), first.code->GetBufferSize()),
+            0);
+}
+
 TEST(GLDevice, ClearColourReadsBack) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);  // headless unless the caller chose a driver
   d3d9::Direct3D* d3d = d3d9::CreateGLDirect3D();
@@ -142,6 +160,39 @@ TEST(GLDevice, ClearColourReadsBack) {
   EXPECT_EQ(pixels[2], 0xFF336699u);
   EXPECT_EQ(pixels[8], 0xFF336699u);  // row 1
   bb->Release();
+  device->Release();
+  d3d->Release();
+}
+
+// Lock memory is reused from one texture to the next: what a lock hands out must still be
+// all zeros, whatever the previous lock of another texture (smaller or larger) wrote.
+TEST(GLDevice, EveryLockStartsFromZeros) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  d3d9::Direct3D* d3d = d3d9::CreateGLDirect3D();
+  d3d9::PresentParameters pp;
+  pp.BackBufferWidth = 8;
+  pp.BackBufferHeight = 4;
+  pp.Windowed = 1;
+  d3d9::Device* device = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, d3d9::D3DDEVTYPE_HAL, nullptr, 0x44, &pp, &device), d3d9::D3D_OK)
+      << d3d9::GetLastGLMessage();
+  const struct {
+    uint32_t w, h;
+  } sizes[] = {{64, 32}, {16, 16}, {64, 32}, {128, 64}, {1, 1}, {128, 64}};
+  for (const auto& size : sizes) {
+    d3d9::Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(size.w, size.h, 1, 0, d3d9::D3DFMT_A8R8G8B8, d3d9::D3DPOOL_MANAGED, &texture),
+              d3d9::D3D_OK);
+    d3d9::LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), d3d9::D3D_OK);
+    const size_t bytes = static_cast<size_t>(locked.Pitch) * size.h;
+    auto* bits = static_cast<uint8_t*>(locked.pBits);
+    EXPECT_EQ(std::count(bits, bits + bytes, uint8_t{0}), static_cast<std::ptrdiff_t>(bytes))
+        << size.w << "x" << size.h;
+    std::memset(bits, 0xA5, bytes);
+    ASSERT_EQ(texture->UnlockRect(0), d3d9::D3D_OK);
+    texture->Release();
+  }
   device->Release();
   d3d->Release();
 }

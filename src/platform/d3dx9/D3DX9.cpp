@@ -266,6 +266,8 @@ HRESULT ConstantTable::SetFloatArray(d3d9::Device* device, Handle constant, cons
   return SetRegisters(device, k->desc.RegisterIndex, padded.data(), regs);
 }
 
+void WarmUpCompiler() { WarmUpHlslCompiler(); }
+
 HRESULT D3DXCompileShader(const char* source, uint32_t length, const void* defines, void* include,
                           const char* entryPoint, const char* profile, uint32_t, Buffer** code, Buffer** messages,
                           ConstantTable** table) {

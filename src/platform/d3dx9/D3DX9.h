@@ -92,6 +92,11 @@ HRESULT D3DXCompileShader(const char* source, uint32_t length, const void* defin
                           const char* entryPoint, const char* profile, uint32_t flags, Buffer** code, Buffer** messages,
                           ConstantTable** table);
 
+// Starts building the compiler's built-in tables for both stages on a worker thread, so the
+// first D3DXCompileShader does not pay for them (tens of milliseconds). Optional; call it
+// from the thread that compiles, early. Compiled code is the same with or without it.
+void WarmUpCompiler();
+
 // The text step before compiling, exposed for tests: removes "= sampler_state { ... }"
 // initialisers (effect-file syntax a plain shader compile does not take).
 std::string StripSamplerStates(const std::string& source);

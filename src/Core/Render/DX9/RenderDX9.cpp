@@ -12,6 +12,7 @@
 #include "Core/Render/Shaders/BuiltinShaders.h"
 #include "Core/Render/Shaders/DX9/ShaderImplDX9.h"
 #include "foundation/Log.h"
+#include "platform/d3dx9/D3DX9.h"
 #include "platform/win32/Window.h"
 
 namespace render {
@@ -52,6 +53,8 @@ AspectRatio::AspectRatio(uint32_t width, uint32_t height) {
 }
 
 RenderDX9::RenderDX9() { mScissorOnTargetChange = 1; }
+
+void RenderDX9::WarmUpShaderCompiler() { d3dx9::WarmUpCompiler(); }
 
 RenderDX9::~RenderDX9() {
   ReleaseDeviceObjects();

@@ -21,6 +21,10 @@ class RenderDX9 : public Render {
   RenderDX9();
   ~RenderDX9() override;
 
+  // Lets the shader compiler build its tables on a worker while the window and device are
+  // made, ahead of the first shader this renderer compiles. Call on the rendering thread.
+  static void WarmUpShaderCompiler();
+
   CXResultEnum InitRender(app::Window* window, const RenderInitParam& param) override;
   CXResultEnum LostDevice() override;
   CXResultEnum Reset(const RenderInitParam& param) override;

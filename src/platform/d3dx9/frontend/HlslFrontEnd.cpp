@@ -4,19 +4,55 @@
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 
+#include <thread>
+
 namespace d3dx9 {
 namespace {
 
-struct ProcessScope {
-  ProcessScope() { glslang::InitializeProcess(); }
-  ~ProcessScope() { glslang::FinalizeProcess(); }
+bool Compile(const std::string& text, const char* entryPoint, bool vertex, std::vector<uint32_t>& spirv,
+             std::string& log);
+
+// glslang's process state and the warm-up worker; the worker ends before the process state.
+class Compiler {
+ public:
+  static Compiler& Get() {
+    static Compiler compiler;
+    return compiler;
+  }
+  Compiler(const Compiler&) = delete;
+  Compiler& operator=(const Compiler&) = delete;
+
+  void StartWarmUp() {
+    if (mStarted) return;
+    mStarted = true;
+    mWarm = std::thread([] {
+      static const char* const kVertex = "float4 vs(float4 p : POSITION) : POSITION { return p; }";
+      static const char* const kPixel = "float4 ps(float4 c : COLOR0) : COLOR0 { return c; }";
+      std::vector<uint32_t> spirv;
+      std::string log;
+      (void)Compile(kVertex, "vs", true, spirv, log);
+      (void)Compile(kPixel, "ps", false, spirv, log);
+    });
+  }
+  // After this the tables are built or being built here: a later start is not needed.
+  void AwaitWarmUp() {
+    mStarted = true;
+    if (mWarm.joinable()) mWarm.join();
+  }
+
+ private:
+  Compiler() { glslang::InitializeProcess(); }
+  ~Compiler() {
+    AwaitWarmUp();
+    glslang::FinalizeProcess();
+  }
+
+  bool mStarted = false;
+  std::thread mWarm;
 };
 
-}  // namespace
-
-bool CompileHlslToSpirv(const std::string& text, const char* entryPoint, bool vertex, std::vector<uint32_t>& spirv,
-                        std::string& log) {
-  static ProcessScope scope;
+bool Compile(const std::string& text, const char* entryPoint, bool vertex, std::vector<uint32_t>& spirv,
+             std::string& log) {
   const EShLanguage language = vertex ? EShLangVertex : EShLangFragment;
   glslang::TShader shader(language);
   const char* strings[] = {text.c_str()};
@@ -47,6 +83,16 @@ bool CompileHlslToSpirv(const std::string& text, const char* entryPoint, bool ve
   log += spvLog.getAllMessages();
   spirv.assign(words.begin(), words.end());
   return !spirv.empty();
+}
+
+}  // namespace
+
+void WarmUpHlslCompiler() { Compiler::Get().StartWarmUp(); }
+
+bool CompileHlslToSpirv(const std::string& text, const char* entryPoint, bool vertex, std::vector<uint32_t>& spirv,
+                        std::string& log) {
+  Compiler::Get().AwaitWarmUp();
+  return Compile(text, entryPoint, vertex, spirv, log);
 }
 
 }  // namespace d3dx9

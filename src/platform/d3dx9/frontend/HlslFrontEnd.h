@@ -10,6 +10,11 @@
 
 namespace d3dx9 {
 
+// Parses a small shader of each stage on a worker thread: glslang builds its built-in symbol
+// tables on the first parse of a stage and shares them, under its own lock, with every later
+// parse. The next CompileHlslToSpirv waits for the worker. Call both from one thread.
+void WarmUpHlslCompiler();
+
 bool CompileHlslToSpirv(const std::string& text, const char* entryPoint, bool vertex, std::vector<uint32_t>& spirv,
                         std::string& log);
 
