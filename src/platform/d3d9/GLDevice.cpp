@@ -490,7 +490,10 @@ GLTexture::GLTexture(GLDevice* device, uint32_t w, uint32_t h, uint32_t levels, 
                              static_cast<GLsizei>(lw), static_cast<GLsizei>(lh), 0, static_cast<GLsizei>(zero.size()),
                              zero.data());
     } else {
-      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, static_cast<GLsizei>(lw),
+      // Uploads come as BGRA bytes: an unsized format lets the driver store them as they
+      // come (eight bits a channel either way), so an upload is a copy, not a conversion.
+      // A render target keeps its sized format.
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), mRt ? GL_RGBA8 : GL_RGBA, static_cast<GLsizei>(lw),
                    static_cast<GLsizei>(lh), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     }
   }
