@@ -48,6 +48,7 @@ struct EmitterDef {
   uint64_t seed = 0;
   std::vector<TypeDef> types;
   bool turns = false;  // some type has a rotation speed: its particles keep an angle
+  size_t slots_hint = 0;  // about how many slots its runs and particles fill at most
 };
 
 struct Entry {

@@ -1,6 +1,7 @@
 // Reader of the XML particle file. Missing attributes take their defaults; a value that is
 // present but malformed or out of range fails the whole file with a message, so a broken
 // effect is reported instead of half-loaded.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -155,7 +156,13 @@ struct Reader {
       if (!ReadType(c, t)) return false;
       def->types.push_back(t);
       if (t.rot_speed_deg != 0.0f) def->turns = true;
+      // A type's live particles at the update step: those born within a life and a step,
+      // and a run for each step of that.
+      const double steps = t.life_ms / def->update_ms + 2.0;
+      def->slots_hint +=
+          static_cast<size_t>(std::min(t.rate * (t.life_ms + def->update_ms) / 1000.0 + 1.0 + steps, 4096.0));
     }
+    def->slots_hint = std::min<size_t>(def->slots_hint, 4096);
     file.folders[static_cast<size_t>(folder)].entries.push_back(Entry{false, static_cast<int>(file.emitters.size())});
     file.emitters.push_back(std::move(def));
     return true;

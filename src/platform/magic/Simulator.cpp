@@ -141,6 +141,9 @@ void Step(Emitter& e, double dt_ms) {
       size_t room = kMaxParticles - std::min(kMaxParticles, e.particle_count);
       size_t n = static_cast<size_t>(std::min(whole, static_cast<double>(room)));
       if (n == 0) continue;
+      // Room for the emitter's whole life at its first particles, rather than growing step
+      // by step (most emitters are one short flash).
+      if (e.slots.capacity() == 0) e.slots.reserve(def.slots_hint);
       e.slots.emplace_back(Run{0.0, static_cast<int>(i), static_cast<int>(n)});
       for (size_t k = 0; k < n; ++k) e.slots.emplace_back(Spawn(e, t));
       e.particle_count += n;
