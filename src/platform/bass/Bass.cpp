@@ -199,7 +199,7 @@ BOOL SampleFree(HSAMPLE sample) {
   if (!g_mixer) return Fail(ERROR_INIT);
   auto it = g_mixer->samples.find(sample);
   if (it == g_mixer->samples.end()) return Fail(ERROR_HANDLE);
-  for (DWORD ch : it->second.channels) g_mixer->channels.erase(ch);
+  for (DWORD ch : it->second.channels) g_mixer->Erase(ch);
   g_mixer->samples.erase(it);
   return Ok();
 }
@@ -266,7 +266,7 @@ BOOL StreamFree(HSTREAM stream) {
     auto it = g_mixer->channels.find(stream);
     if (it == g_mixer->channels.end() || it->second->sample != 0) return Fail(ERROR_HANDLE);
     ch = std::move(it->second);
-    g_mixer->channels.erase(it);
+    g_mixer->Erase(stream);
   }
   // Out of the mixer's reach: the decoder and the file can go without the lock.
   ch->source.reset();

@@ -94,16 +94,35 @@ class Mixer {
   std::map<DWORD, DWORD> config;
   bool paused = false;
 
+  // The game restarts the same few channels hundreds of times a step: a direct-mapped
+  // cache in front of the map (which the mix walks in handle order) saves the tree walk.
   Channel* Find(DWORD handle) {
+    Cached& cached = mCache[handle % kCached];
+    if (cached.handle == handle && handle != 0) return cached.channel;
     auto it = channels.find(handle);
-    return it == channels.end() ? nullptr : it->second.get();
+    if (it == channels.end()) return nullptr;
+    cached = Cached{handle, it->second.get()};
+    return cached.channel;
+  }
+  // Every channel leaves through here, so that the cache never holds a freed one.
+  void Erase(DWORD handle) {
+    Cached& cached = mCache[handle % kCached];
+    if (cached.handle == handle) cached = Cached{};
+    channels.erase(handle);
   }
   void Fire(Channel& ch, DWORD type);
   static float SlideValue(const Slide& s, uint64_t at);
 
  private:
+  struct Cached {
+    DWORD handle = 0;
+    Channel* channel = nullptr;
+  };
+  static constexpr DWORD kCached = 256;
+
   DWORD mRate;
   DWORD mNextHandle = 1;
+  Cached mCache[kCached];
 };
 
 }  // namespace bass
