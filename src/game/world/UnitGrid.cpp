@@ -75,6 +75,9 @@ void UnitGrid::build(const std::vector<BrimUnit*>& units) {
   // Counted, then placed: each cell's indices stay in list order.
   cellStart_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_) + 1, 0);
   cellOf_.resize(units.size());
+  // What column () and row () give: a bucketed position is not below the minimum, so the
+  // quotient is not negative, and below the last cell truncation is the floor.
+  const float lastColumn = static_cast<float>(columns_ - 1), lastRow = static_cast<float>(rows_ - 1);
   for (size_t i = 0; i < units.size(); ++i) {
     const float x = places_[i].x, y = places_[i].y;
     if (!std::isfinite(x) || !std::isfinite(y)) {
@@ -82,7 +85,9 @@ void UnitGrid::build(const std::vector<BrimUnit*>& units) {
       extra_.push_back(static_cast<uint32_t>(i));
       continue;
     }
-    cellOf_[i] = static_cast<uint32_t>(row(y) * columns_ + column(x));
+    const auto c = static_cast<int32_t>(std::min((x - minX_) / cell_, lastColumn));
+    const auto r = static_cast<int32_t>(std::min((y - minY_) / cell_, lastRow));
+    cellOf_[i] = static_cast<uint32_t>(r * columns_ + c);
     ++cellStart_[cellOf_[i] + 1];
   }
   for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
