@@ -293,9 +293,8 @@ void BrimTower::update(float dt) {
   const UnitProto* tier = getTierProto(-1);
   // The units in range count only for being there: a tower that never shoots (strength -1)
   // counts none. The choice of a whole search is made without one where it cannot differ:
-  // the marked unit in range is chosen, else the target in range (or, with none in range, in
-  // the pre-aim band) is kept. The target and the mark are always units of the list: both
-  // are let go when their unit leaves it.
+  // the marked unit in range is chosen, else the target in range is kept. The target and the
+  // mark are always units of the list: both are let go when their unit leaves it.
   bool anyInRange = false;
   const bool listed = map->waves != nullptr;
   const float range = listed ? getRange() : 0.0f;
@@ -307,27 +306,34 @@ void BrimTower::update(float dt) {
     if (markedInRange) target = map->markedUnit;
     if (state == TowerState::kIdle) state = TowerState::kAiming;
   } else {
-    std::vector<BrimUnit*>& inRange = map->towerCandidates;
+    // A target in the pre-aim band is kept unless a search of the range finds another. Else
+    // one search of the band serves both: those of it nearer than the range are the units in
+    // range, in the same order.
+    std::vector<BrimUnit*>& near = map->towerCandidates;
+    std::vector<BrimUnit*>& inRange = map->towerCandidatesInRange;
+    near.clear();
     inRange.clear();
-    findUnitsInRange(inRange, 0);
+    const bool targetNear = listed && inReach(target, tier, x, y, range + 100.0f);
+    if (targetNear) {
+      findUnitsInRange(inRange, 0);
+      near.push_back(target);
+    } else {
+      findUnitsInRange(near, 100);
+      for (BrimUnit* unit : near)
+        if (pointDistance(unit->x, unit->y, x, y) < range) inRange.push_back(unit);
+    }
     if (!inRange.empty()) {
       anyInRange = true;
       target = chooseTarget(inRange, target, true);
       if (state == TowerState::kIdle) state = TowerState::kAiming;
-    } else if (listed && inReach(target, tier, x, y, range + 100.0f)) {
+    } else if (!near.empty()) {
+      target = chooseTarget(near, target, false);
       state = TowerState::kAiming;
     } else {
-      std::vector<BrimUnit*>& near = map->towerCandidates;
-      findUnitsInRange(near, 100);
-      if (!near.empty()) {
-        target = chooseTarget(near, target, false);
-        state = TowerState::kAiming;
-      } else {
-        if (target != nullptr) clearTarget();
-        if (state == TowerState::kIdle) {
-          state = TowerState::kSeeking;
-          desiredHeading = math::Random01() * 360.0f;
-        }
+      if (target != nullptr) clearTarget();
+      if (state == TowerState::kIdle) {
+        state = TowerState::kSeeking;
+        desiredHeading = math::Random01() * 360.0f;
       }
     }
   }
