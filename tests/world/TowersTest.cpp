@@ -20,6 +20,7 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/ParamSet.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
 
@@ -189,6 +190,33 @@ TEST_F(Towers, AStepTargetsWhatTheSearchAndTheChoiceGive) {
     map->markedUnit = nullptr;
     map->sellTower(tower);
     map->waves->clearUnits();
+  }
+}
+
+// The spot's multipliers are its set's values as they stand, the absent ones 0 (the range
+// then counts 1), also after the set changes under a tower that has asked for them.
+TEST_F(Towers, RangeAndDamageFollowTheSpotsParameters) {
+  struct Case {
+    const char* what;
+    std::string params;
+    float range, damageMult;
+  } cases[] = {
+      {"none", "", 100.0f, 0.0f},
+      {"a zero radius counts 1", "<param name=\"radius_mult\" value=\"0\"/>", 100.0f, 0.0f},
+      {"both", "<param name=\"radius_mult\" value=\"1.5\"/><param name=\"damage_mult\" value=\"2\"/>", 150.0f, 2.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BrimTower* tower = Build(100, 0, 0, c.params);
+    EXPECT_FLOAT_EQ(tower->getRange(), c.range);
+    EXPECT_FLOAT_EQ(tower->spotDamageMult(), c.damageMult);
+    EXPECT_FLOAT_EQ(tower->spotRadiusMult(), tower->spotParam("radius_mult"));
+    ParamSet& set = *static_cast<SpotDef*>(tower->spot->record)->params;
+    set.values["radius_mult"] = 3.0f;
+    set.values["damage_mult"] = 5.0f;
+    EXPECT_FLOAT_EQ(tower->getRange(), 300.0f);
+    EXPECT_FLOAT_EQ(tower->spotDamageMult(), 5.0f);
+    map->sellTower(tower);
   }
 }
 

@@ -80,9 +80,7 @@ float recordSpeed(const BrimUnit& unit) {
 
 // How far a tower's abilities reach: the tier's r, halved, times the spot's "radius_mult"
 // as read (no parameter, no reach).
-float abilityReach(const BrimTower& tower, const UnitProto& tier) {
-  return tier.r * 0.5f * tower.spotParam("radius_mult");
-}
+float abilityReach(const BrimTower& tower, const UnitProto& tier) { return tier.r * 0.5f * tower.spotRadiusMult(); }
 
 }  // namespace
 

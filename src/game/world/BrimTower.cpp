@@ -133,9 +133,20 @@ float BrimTower::spotParam(const char* name) const {
   return def != nullptr && def->params != nullptr ? def->params->getFloat(name) : 0.0f;
 }
 
+float BrimTower::spotValue(SpotValue& slot, const char* name) const {
+  const auto* def = spot != nullptr ? static_cast<SpotDef*>(spot->record) : nullptr;
+  if (def == nullptr || def->params == nullptr) return 0.0f;
+  if (slot.params != def->params) slot = SpotValue{def->params, &def->params->floatEntry(name)};
+  return *slot.value;
+}
+
+float BrimTower::spotRadiusMult() const { return spotValue(radiusMult_, "radius_mult"); }
+
+float BrimTower::spotDamageMult() const { return spotValue(damageMult_, "damage_mult"); }
+
 float BrimTower::getRange() const {
   const UnitProto* tier = getTierProto(-1);
-  float m = spotParam("radius_mult");
+  float m = spotRadiusMult();
   if (m == 0.0f) m = 1.0f;
   return ((boost != nullptr ? boost->r : 0.0f) + (tier != nullptr ? tier->r : 0.0f)) * m * 0.5f;
 }

@@ -69,6 +69,10 @@ class BrimTower {
   void rebuildModifiers();
   // The spot's parameter, 0 without one.
   float spotParam(const char* name) const;
+  // spotParam ("radius_mult") and spotParam ("damage_mult"), asked for every frame: each name
+  // is looked up once in the spot's set.
+  float spotRadiusMult() const;
+  float spotDamageMult() const;
   // Sets the desired heading when a moves it to another sector; then floors it.
   void setDesiredHeading(float a);
   // The frame in the map's ground list; the same drawn at once (under the tower menu); the
@@ -125,6 +129,14 @@ class BrimTower {
   // The current tier as getTierProto (-1) found it, under the base record and the chosen
   // tier: asked for many times a frame (range, firing, drawing), it holds while they stay.
   mutable FoundProto<std::pair<const UnitProto*, int32_t>> tierCache_;
+  // A parameter of the spot's set as found there (the set keeps its entries in place).
+  struct SpotValue {
+    const ParamSet* params = nullptr;
+    const float* value = nullptr;
+  };
+  mutable SpotValue radiusMult_;
+  mutable SpotValue damageMult_;
+  float spotValue(SpotValue& slot, const char* name) const;
   // The frame counts of the groups the update times ("idle", "blast"), by sprite set and
   // group: looked up once, not every frame (a set's groups stay as loaded).
   struct GroupCount {

@@ -414,7 +414,7 @@ void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
   const UnitProto* ammo = map->protoDatabase->findProto(tier->ammoid);
   BrimTower* tower = bullet->tower;
   float damage = (tower != nullptr && tower->boost != nullptr ? tower->boost->strength : 0.0f) + tier->strength +
-                 (tower != nullptr ? tower->spotParam("damage_mult") : 0.0f);
+                 (tower != nullptr ? tower->spotDamageMult() : 0.0f);
   if (!direct) {
     const float r = ammo != nullptr ? ammo->r : 0.0f;
     const float d = pointDistance(drawX, drawY, bullet->x, bullet->y);

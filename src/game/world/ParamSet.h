@@ -20,6 +20,9 @@ class ParamSet {
 
   // An absent name is inserted with 0 (or the empty text) and that is returned.
   float getFloat(const std::string& name);
+  // The value getFloat reads, inserted with 0 when absent. It stays in place, and current,
+  // while the set lives: read again through it, the name is not looked up again.
+  const float& floatEntry(const std::string& name) { return values[name]; }
   std::string getString(const std::string& name);
 
   std::map<std::string, float> values;
