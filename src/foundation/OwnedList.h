@@ -107,6 +107,9 @@ class OwnedList {
     return made;
   }
 
+  // Takes the object over, placed before `at`.
+  void insert(const_iterator at, T* object) { mSlots.emplace(mSlots.begin() + (at.slot() - mSlots.cbegin()), object); }
+
   // Deletes the object at `at` (after taking it out); gives the place after it.
   const_iterator erase(const_iterator at) {
     const std::size_t index = static_cast<std::size_t>(at - begin());
@@ -168,6 +171,8 @@ class OwnedList {
   void clear() {
     while (!mSlots.empty()) take(begin()).reset();
   }
+
+  void reverse() { std::reverse(mSlots.begin(), mSlots.end()); }
 
   template <class Less>
   void stableSort(Less less) {

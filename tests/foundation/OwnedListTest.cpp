@@ -41,14 +41,17 @@ TEST_F(OwnedListTest, ClearDeletesFrontToBackEachOutOfTheListFirst) {
   for (const char* n : {"a", "b", "c"}) add(n);
   list.push_back(new Item("d", log, &list));
   list.push_back(std::make_unique<Item>("e", log, &list));
-  ASSERT_EQ(names(), "abcde");
-  EXPECT_EQ(list[1]->name, "b");
-  EXPECT_EQ(list.front()->name, "a");
-  EXPECT_EQ(list.back()->name, "e");
+  list.insert(list.begin() + 1, new Item("x", log, &list));
+  ASSERT_EQ(names(), "axbcde");
+  list.reverse();
+  ASSERT_EQ(names(), "edcbxa");
+  EXPECT_EQ(list[1]->name, "d");
+  EXPECT_EQ(list.front()->name, "e");
+  EXPECT_EQ(list.back()->name, "a");
   list.clear();
   EXPECT_TRUE(list.empty());
-  EXPECT_EQ(log, (std::vector<std::string>{"delete a [bcde]", "delete b [cde]", "delete c [de]", "delete d [e]",
-                                           "delete e []"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"delete e [dcbxa]", "delete d [cbxa]", "delete c [bxa]", "delete b [xa]",
+                                           "delete x [a]", "delete a []"}));
 }
 
 TEST_F(OwnedListTest, KeepIfDeletesEachDroppedObjectBeforeAskingTheNextAndWalksLateComers) {
