@@ -37,9 +37,7 @@ int32_t saturated(int64_t v) { return static_cast<int32_t>(v < INT32_MIN ? INT32
 
 }  // namespace
 
-BrimWaveProto::~BrimWaveProto() {
-  for (BrimWaveUnitEntry* entry : entries) delete entry;
-}
+BrimWaveProto::~BrimWaveProto() { entries.clear(); }
 
 bool BrimWaveProto::isFinished() const {
   for (const BrimWaveUnitEntry* entry : entries) {
@@ -76,10 +74,7 @@ BrimWaveManager::~BrimWaveManager() { clearWaves(); }
 void BrimWaveManager::clearWaves() {
   // Units hold entries of the waves: they cannot outlive them.
   clearUnits();
-  while (!waves.empty()) {
-    delete waves.front();
-    waves.erase(waves.begin());
-  }
+  waves.clear();
   started.clear();
 }
 
@@ -92,14 +87,11 @@ void BrimWaveManager::loadWaves(const tinyxml2::XMLElement* wavesElement) {
   wavesTimeout = floatAttr(wavesElement, "timeout", 0.0f);
   const int64_t delay = wholeSeconds(wavesTimeout);
   for (const auto* e = wavesElement->FirstChildElement("wave"); e != nullptr; e = e->NextSiblingElement()) {
-    auto* wave = new BrimWaveProto();
+    auto wave = std::make_unique<BrimWaveProto>();
     wave->loadFromXML(e);
     wave->timeout = saturated(static_cast<int64_t>(wave->timeout) + delay);
-    if (wave->entries.empty()) {
-      delete wave;
-      continue;
-    }
-    waves.push_back(wave);
+    if (wave->entries.empty()) continue;
+    waves.push_back(std::move(wave));
   }
 }
 
@@ -118,17 +110,12 @@ void BrimWaveManager::restart() {
     wave->state = 0;
     wave->elapsed = 0.0f;
     wave->spawned = 0;
-    auto& entries = wave->entries;
-    for (size_t i = 0; i < entries.size();) {
-      if (entries[i]->x == -1.0f) {
-        delete entries[i];
-        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-        continue;
-      }
-      entries[i]->released = false;
-      entries[i]->state = -1;
-      ++i;
-    }
+    wave->entries.keepIf([](BrimWaveUnitEntry* entry) {
+      if (entry->x == -1.0f) return false;
+      entry->released = false;
+      entry->state = -1;
+      return true;
+    });
   }
 }
 

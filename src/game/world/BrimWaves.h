@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/OwnedList.h"
 #include "game/world/UnitGrid.h"
 
 namespace tinyxml2 {
@@ -58,7 +59,7 @@ class BrimWaveProto {
   int32_t linked = -1;  // -1 alone, else the index of the wave it starts with
   float scale = 1.0f;
   int32_t spawned = 0;
-  std::vector<BrimWaveUnitEntry*> entries;  // owned
+  base::OwnedList<BrimWaveUnitEntry> entries;
 };
 
 // The level's waves and the live units: starts one group of waves at a time (a wave and the
@@ -105,9 +106,9 @@ class BrimWaveManager {
   // The first unit, in whatever state, whose drawn box holds the point, edges included.
   BrimUnit* findUnitAt(int32_t x, int32_t y) const;
 
-  std::vector<BrimWaveProto*> started;  // not owned
-  std::vector<BrimWaveProto*> waves;    // owned, file order, empty waves left out
-  std::vector<BrimUnit*> units;         // owned, the live units
+  std::vector<BrimWaveProto*> started;   // not owned
+  base::OwnedList<BrimWaveProto> waves;  // file order, empty waves left out
+  std::vector<BrimUnit*> units;          // owned, the live units
   int32_t counter = 0;
   int32_t finishedGroups = 0;
   float wavesTimeout = 0.0f;
