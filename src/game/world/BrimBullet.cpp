@@ -218,13 +218,7 @@ void BrimBullet::update(float dt) {
 
 BrimBulletManager::~BrimBulletManager() { clear(); }
 
-void BrimBulletManager::clear() {
-  while (!bullets.empty()) {
-    BrimBullet* first = bullets.front();
-    bullets.erase(bullets.begin());
-    delete first;
-  }
-}
+void BrimBulletManager::clear() { bullets.clear(); }
 
 void BrimBulletManager::add(BrimBullet* bullet) {
   if (bullet == nullptr) return;
@@ -247,20 +241,14 @@ void BrimBulletManager::add(BrimBullet* bullet) {
 
 void BrimBulletManager::update(float dt) {
   for (size_t i = 0; i < bullets.size(); ++i) bullets[i]->update(dt);
-  size_t kept = 0;
-  for (size_t i = 0; i < bullets.size(); ++i) {
-    BrimBullet* bullet = bullets[i];
-    if (bullet->alive) {
-      bullets[kept++] = bullet;
-      continue;
-    }
+  bullets.keepIf([](BrimBullet* bullet) {
+    if (bullet->alive) return true;
     if (bullet->tower != nullptr && bullet->tower->state == TowerState::kArcReload) {
       bullet->tower->state = TowerState::kIdle;
       bullet->tower->animTime = 0.0f;
     }
-    delete bullet;
-  }
-  bullets.resize(kept);
+    return false;
+  });
 }
 
 void BrimBulletManager::draw(render::Graphics* graphics) {
@@ -283,15 +271,7 @@ void BrimBulletManager::draw(render::Graphics* graphics) {
 }
 
 void BrimBulletManager::removeTowerBullets(const BrimTower* tower) {
-  size_t kept = 0;
-  for (size_t i = 0; i < bullets.size(); ++i) {
-    if (bullets[i]->tower == tower) {
-      delete bullets[i];
-    } else {
-      bullets[kept++] = bullets[i];
-    }
-  }
-  bullets.resize(kept);
+  bullets.keepIf([tower](const BrimBullet* bullet) { return bullet->tower != tower; });
 }
 
 void BrimBulletManager::forgetUnit(const BrimUnit* unit) {

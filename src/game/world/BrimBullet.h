@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/OwnedList.h"
 #include "game/world/OwnedEmitter.h"
 
 namespace render {
@@ -68,7 +69,7 @@ class BrimBulletManager {
   void forgetUnit(const BrimUnit* unit);
   void clear();
 
-  std::vector<BrimBullet*> bullets;
+  base::OwnedList<BrimBullet> bullets;
 };
 
 // Degrees of a heading p, turned so that 0 is straight down: p - 90, or p + 270 below 90.
