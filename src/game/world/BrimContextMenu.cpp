@@ -75,11 +75,7 @@ BrimContextMenu::~BrimContextMenu() { clearItems(); }
 
 void BrimContextMenu::clearItems() {
   hoverItem = nullptr;
-  while (!items.empty()) {
-    BrimContextMenuItem* first = items.front();
-    items.erase(items.begin());
-    delete first;
-  }
+  items.clear();
 }
 
 SpotDef* BrimContextMenu::spotDef() const { return spot != nullptr ? static_cast<SpotDef*>(spot->record) : nullptr; }
@@ -202,7 +198,7 @@ math::Point3 BrimContextMenu::pointAt(float angle, float distance) const {
 void BrimContextMenu::arrange() {
   const bool edge = edgeFactor() == 1.3f;
   if (edge) {
-    if (!edgeArranged && centreY > 150.0f && centreX > 150.0f) std::reverse(items.begin(), items.end());
+    if (!edgeArranged && centreY > 150.0f && centreX > 150.0f) items.reverse();
     edgeArranged = true;
     // Later rules win: a corner takes the side rule.
     if (centreY < 150.0f) {

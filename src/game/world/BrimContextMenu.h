@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/Math.h"
+#include "foundation/OwnedList.h"
 #include "game/world/AttributedString.h"
 
 namespace render {
@@ -80,7 +81,7 @@ class BrimContextMenu {
   // The spot's build parameters; null when the spot has none.
   SpotDef* spotDef() const;
 
-  std::vector<BrimContextMenuItem*> items;  // owned, in display order
+  base::OwnedList<BrimContextMenuItem> items;  // in display order
   int32_t phase = kOpening;
   float timer = 0.0f;
   bool edgeArranged = false;
