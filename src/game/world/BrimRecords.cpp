@@ -141,9 +141,7 @@ void loadSheetAsXml(const std::u16string& path, tinyxml2::XMLElement* section, t
 
 // ---- records ----
 
-UnitProto::~UnitProto() {
-  for (UnitProto* tier : tiers) delete tier;
-}
+UnitProto::~UnitProto() = default;
 
 void UnitProto::loadFromXML(const tinyxml2::XMLElement* e, bool readTiers) {
   if (e == nullptr) return;
@@ -236,7 +234,6 @@ ProtoDatabase::~ProtoDatabase() { clear(); }
 
 void ProtoDatabase::clear() {
   ++gRevision;
-  for (UnitProto* record : records_) delete record;
   records_.clear();
 }
 

@@ -95,7 +95,7 @@ class UnitProto : public UnitProtoFields {
   // Every field of the other record except its tiers and its dropChance.
   void assign(const UnitProto& other);
 
-  std::vector<UnitProto*> tiers;  // owned; empty on tiers themselves
+  base::OwnedList<UnitProto> tiers;  // empty on tiers themselves
 };
 
 // Every record of the three sheets: units, then towers, then ammunition.
@@ -116,10 +116,10 @@ class ProtoDatabase {
   // may be kept while the revision stays.
   static uint64_t revision();
 
-  const std::vector<UnitProto*>& records() const { return records_; }
+  const base::OwnedList<UnitProto>& records() const { return records_; }
 
  private:
-  std::vector<UnitProto*> records_;  // owned
+  base::OwnedList<UnitProto> records_;
 };
 
 // A record as an asker found it in a database under a key of its own (a unit's entry and
