@@ -23,7 +23,7 @@ float PlaceY(const BrimUnit& u, UnitGrid::Place p) { return p == UnitGrid::Place
 
 // What a walk of the whole list gives: the indices of the units nearer than the radius (or
 // not farther than it), in list order.
-std::vector<uint32_t> Walk(const std::vector<BrimUnit*>& units, Mode mode, float cx, float cy, float radius) {
+std::vector<uint32_t> Walk(const base::OwnedList<BrimUnit>& units, Mode mode, float cx, float cy, float radius) {
   std::vector<uint32_t> out;
   for (size_t i = 0; i < units.size(); ++i) {
     const float d = pointDistance(PlaceX(*units[i], mode.place), PlaceY(*units[i], mode.place), cx, cy);
@@ -36,15 +36,13 @@ class UnitGridTest : public ::testing::TestWithParam<Mode> {
  protected:
   // The other position lies elsewhere, so that a search of the wrong one shows.
   BrimUnit* Add(float x, float y) {
-    owned.push_back(std::make_unique<BrimUnit>(nullptr, nullptr));
-    BrimUnit& u = *owned.back();
+    BrimUnit& u = *units.emplace_back(nullptr, nullptr);
     const bool drawn = GetParam().place == UnitGrid::Place::kDrawn;
     (drawn ? u.drawX : u.x) = x;
     (drawn ? u.drawY : u.y) = y;
     (drawn ? u.x : u.drawX) = 1100.0f - x;
     (drawn ? u.y : u.drawY) = 900.0f - y;
-    units.push_back(&u);
-    return units.back();
+    return &u;
   }
   void ExpectSameAsWalk(float cx, float cy, float radius) {
     std::vector<uint32_t> found = {7};  // appended to, not replaced
@@ -58,8 +56,7 @@ class UnitGridTest : public ::testing::TestWithParam<Mode> {
     EXPECT_EQ(found, expected) << "centre " << cx << "," << cy << " radius " << radius;
   }
 
-  std::vector<std::unique_ptr<BrimUnit>> owned;
-  std::vector<BrimUnit*> units;
+  base::OwnedList<BrimUnit> units;
   UnitGrid grid{GetParam().place};
 };
 
@@ -100,7 +97,7 @@ TEST_P(UnitGridTest, OddRadiiAndPositionsAndAChangingList) {
   ExpectSameAsWalk(100.0f, 300.0f, 30.0f);
   ExpectSameAsWalk(9000.0f, 9000.0f, 1.0f);
   // A shorter list is bucketed anew.
-  units.erase(units.begin(), units.begin() + 10);
+  for (int i = 0; i < 10; ++i) units.erase(units.begin());
   ExpectSameAsWalk(100.0f, 300.0f, 130.0f);
   // An empty list finds nothing.
   units.clear();

@@ -231,7 +231,7 @@ TEST_F(WaveRun, SpawnGivesRecordRouteAndPlace) {
   map->mode = 2;  // hard: ten per cent more health
   map->waves->update(0.25f);
   map->waves->update(0.25f);
-  const std::vector<BrimUnit*>& units = map->waves->units;
+  const base::OwnedList<BrimUnit>& units = map->waves->units;
   ASSERT_EQ(units.size(), 3u);
   struct Expect {
     int32_t record;
@@ -265,12 +265,13 @@ TEST_F(WaveRun, TheMarkedUnitIsLetGo) {
   ASSERT_EQ(map->waves->units.size(), 2u);
   map->running = 1;
   // Dying: no longer the player's mark.
+  BrimUnit* marked = map->waves->units[1];  // taken now: the dying one may leave the list
   map->markedUnit = map->waves->units[0];
   map->waves->units[0]->state = UnitState::kDying;
   map->update(0.0f);
   EXPECT_EQ(map->markedUnit, nullptr);
   // Removed: forgotten, and a beam on it keeps its last end.
-  BrimUnit* marked = map->waves->units[1];
+  ASSERT_EQ(map->waves->units.back(), marked);
   marked->drawX = 40.0f;
   auto* beam = new BrimBeamParticle(0.0f, 0.0f, marked, "");
   map->particles.push_back(beam);

@@ -198,7 +198,7 @@ void BrimBullet::update(float dt) {
     } else if (pointDistance(x, y, aimX, aimY) < 10.0f) {
       const float reach = record != nullptr ? record->r : 0.0f;
       if (map->waves != nullptr) {
-        const std::vector<BrimUnit*>& units = map->waves->units;
+        const base::OwnedList<BrimUnit>& units = map->waves->units;
         for (size_t i = 0; i < units.size(); ++i) {
           BrimUnit* unit = units[i];
           if (pointDistance(unit->x, unit->y, x, y) > reach) continue;

@@ -66,7 +66,7 @@ void forUnitsNear(const BrimUnit& unit, F&& act) {
   BrimMap* map = Game::getMap();
   const UnitProto* record = unit.getProto();
   if (map == nullptr || map->waves == nullptr || record == nullptr) return;
-  const std::vector<BrimUnit*>& units = map->waves->units;
+  const base::OwnedList<BrimUnit>& units = map->waves->units;
   for (size_t i = 0; i < units.size(); ++i) {
     BrimUnit* other = units[i];
     if (other != &unit && pointDistance(other->x, other->y, unit.x, unit.y) < record->r) act(*other);
@@ -508,7 +508,7 @@ void ShowInvisible::apply(BrimUnit* /*unit*/, float /*dt*/) {
   const UnitProto* tier = owner != nullptr ? owner->getTierProto(-1) : nullptr;
   if (map == nullptr || map->waves == nullptr || tier == nullptr) return;
   const float reach = abilityReach(*owner, *tier);
-  const std::vector<BrimUnit*>& units = map->waves->units;
+  const base::OwnedList<BrimUnit>& units = map->waves->units;
   for (uint32_t i : map->unitsWithin(owner->x, owner->y, reach)) {
     units[i]->invisibleTime = 0.0f;
     units[i]->alpha = 1.0f;

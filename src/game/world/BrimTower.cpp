@@ -174,7 +174,7 @@ void BrimTower::findUnitsInRange(std::vector<BrimUnit*>& out, int32_t extra) con
   const UnitProto* tier = getTierProto(-1);
   if (map == nullptr || map->waves == nullptr) return;
   const float radius = getRange() + static_cast<float>(extra);
-  const std::vector<BrimUnit*>& units = map->waves->units;
+  const base::OwnedList<BrimUnit>& units = map->waves->units;
   for (uint32_t i : map->unitsWithin(x, y, radius)) {
     BrimUnit* unit = units[i];
     if (mayShoot(*unit, tier)) out.push_back(unit);
@@ -640,7 +640,7 @@ bool abilityNearUnit(const BrimUnit& unit, const BrimTower& tower, bool UnitProt
 
 bool abilityNear(const BrimMap& map, const BrimTower* tower, bool UnitProtoFields::*ability, float share) {
   if (tower == nullptr || tower->boostedBySpell || map.waves == nullptr) return false;
-  const std::vector<BrimUnit*>& all = map.waves->units;
+  const base::OwnedList<BrimUnit>& all = map.waves->units;
   BrimMap::TowerAbilityUnits& gathered = map.towerAbilityUnits;
   if (!gathered.active) {
     for (const BrimUnit* unit : all)
@@ -674,7 +674,7 @@ bool BrimMap::isTowerDebuffed(const BrimTower* tower) const {
 const std::vector<uint32_t>& BrimMap::unitsWithin(float x, float y, float radius) const {
   unitsNear.clear();
   if (waves == nullptr) return unitsNear;
-  const std::vector<BrimUnit*>& units = waves->units;
+  const base::OwnedList<BrimUnit>& units = waves->units;
   if (towerUnitGrid.built()) {
     towerUnitGrid.within(units, x, y, radius, unitsNear);
   } else {

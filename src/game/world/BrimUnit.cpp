@@ -303,7 +303,7 @@ void BrimUnit::die(const UnitProto* record) {
     }
     map->spriteEffects.push_back(blast);
     if (map->waves != nullptr) {
-      const std::vector<BrimUnit*>& units = map->waves->units;
+      const base::OwnedList<BrimUnit>& units = map->waves->units;
       for (size_t i = 0; i < units.size(); ++i) {
         BrimUnit* other = units[i];
         if (!other->alive || other->state == UnitState::kDying) continue;
@@ -456,7 +456,7 @@ void BrimUnit::raiseDead() {
   BrimMap* map = Game::getMap();
   if (map == nullptr || map->waves == nullptr || entry == nullptr || entry->id == 39) return;
   BrimUnit* raiser = nullptr;
-  const std::vector<BrimUnit*>& units = map->waves->units;
+  const base::OwnedList<BrimUnit>& units = map->waves->units;
   for (size_t i = 0; i < units.size() && raiser == nullptr; ++i) {
     BrimUnit* other = units[i];
     if (other == this || other->state == UnitState::kDying) continue;
@@ -559,11 +559,9 @@ void BrimWaveManager::clearUnits() {
   // looks at the unit it aims at before it searches.
   const BrimMap* map = Game::getMap();
   while (!units.empty()) {
-    BrimUnit* first = units.front();
-    units.erase(units.begin());
+    std::unique_ptr<BrimUnit> first = units.take(units.begin());
     if (map != nullptr)
-      for (BrimTower* tower : map->towers) tower->forgetUnit(first);
-    delete first;
+      for (BrimTower* tower : map->towers) tower->forgetUnit(first.get());
   }
 }
 

@@ -87,7 +87,6 @@ void BrimWaveManager::update(float dt) {
     }
     if (map != nullptr) map->mobRemoved(unit);
     units.erase(units.begin() + static_cast<std::ptrdiff_t>(i));
-    delete unit;
   }
 
   if (started.empty()) {

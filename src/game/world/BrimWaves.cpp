@@ -9,6 +9,7 @@
 #include "foundation/Log.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRoutes.h"
+#include "game/world/BrimUnit.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ void BrimWaveProto::loadFromXML(const tinyxml2::XMLElement* element) {
     entries.push_back(entry);
   }
 }
+
+BrimWaveManager::BrimWaveManager() = default;
 
 BrimWaveManager::~BrimWaveManager() { clearWaves(); }
 

@@ -66,7 +66,7 @@ class BrimWaveProto {
 // waves linked to it), removes finished units, pays wipe awards and ends the level.
 class BrimWaveManager {
  public:
-  BrimWaveManager() = default;
+  BrimWaveManager();  // out of line, where a unit is a complete type
   ~BrimWaveManager();
   BrimWaveManager(const BrimWaveManager&) = delete;
   BrimWaveManager& operator=(const BrimWaveManager&) = delete;
@@ -108,7 +108,7 @@ class BrimWaveManager {
 
   std::vector<BrimWaveProto*> started;   // not owned
   base::OwnedList<BrimWaveProto> waves;  // file order, empty waves left out
-  std::vector<BrimUnit*> units;          // owned, the live units
+  base::OwnedList<BrimUnit> units;       // the live units
   int32_t counter = 0;
   int32_t finishedGroups = 0;
   float wavesTimeout = 0.0f;

@@ -37,7 +37,7 @@ int32_t UnitGrid::row(float y) const {
   return static_cast<int32_t>(std::clamp(r, 0.0f, static_cast<float>(rows_ - 1)));
 }
 
-void UnitGrid::build(const std::vector<BrimUnit*>& units) {
+void UnitGrid::build(const base::OwnedList<BrimUnit>& units) {
   clear();
   built_ = true;
   bucketed_ = units.size();
@@ -108,18 +108,18 @@ bool near(float distance, float radius) {
 
 }  // namespace
 
-void UnitGrid::within(const std::vector<BrimUnit*>& units, float cx, float cy, float radius,
+void UnitGrid::within(const base::OwnedList<BrimUnit>& units, float cx, float cy, float radius,
                       std::vector<uint32_t>& out) {
   search<false>(units, cx, cy, radius, out);
 }
 
-void UnitGrid::reaching(const std::vector<BrimUnit*>& units, float cx, float cy, float reach,
+void UnitGrid::reaching(const base::OwnedList<BrimUnit>& units, float cx, float cy, float reach,
                         std::vector<uint32_t>& out) {
   search<true>(units, cx, cy, reach, out);
 }
 
 template <bool kInclusive>
-void UnitGrid::search(const std::vector<BrimUnit*>& units, float cx, float cy, float radius,
+void UnitGrid::search(const base::OwnedList<BrimUnit>& units, float cx, float cy, float radius,
                       std::vector<uint32_t>& out) {
   if (!built_ || units.size() < bucketed_) build(units);
   for (size_t i = bucketed_; i < units.size(); ++i) extra_.push_back(static_cast<uint32_t>(i));

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/OwnedList.h"
+
 class BrimUnit;
 
 // The units of a list bucketed by square cells of their position, so that a search within a
@@ -19,7 +21,7 @@ class UnitGrid {
   explicit UnitGrid(Place place = Place::kWalked) : place_(place) {}
 
   // Buckets every unit of the list (all earlier buckets go).
-  void build(const std::vector<BrimUnit*>& units);
+  void build(const base::OwnedList<BrimUnit>& units);
   void clear();
   bool built() const { return built_; }
 
@@ -27,13 +29,13 @@ class UnitGrid {
   // (x, y) lies strictly nearer than radius to (cx, cy) (`pointDistance`). Units that joined
   // the list after the build are looked at where they stand; a list that shrank is
   // bucketed anew.
-  void within(const std::vector<BrimUnit*>& units, float cx, float cy, float radius, std::vector<uint32_t>& out);
+  void within(const base::OwnedList<BrimUnit>& units, float cx, float cy, float radius, std::vector<uint32_t>& out);
   // The same for the units not farther than reach: distance <= reach.
-  void reaching(const std::vector<BrimUnit*>& units, float cx, float cy, float reach, std::vector<uint32_t>& out);
+  void reaching(const base::OwnedList<BrimUnit>& units, float cx, float cy, float reach, std::vector<uint32_t>& out);
 
  private:
   template <bool kInclusive>
-  void search(const std::vector<BrimUnit*>& units, float cx, float cy, float radius, std::vector<uint32_t>& out);
+  void search(const base::OwnedList<BrimUnit>& units, float cx, float cy, float radius, std::vector<uint32_t>& out);
   float placeX(const BrimUnit& unit) const;
   float placeY(const BrimUnit& unit) const;
 
