@@ -10,6 +10,7 @@ pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET GLOBAL vorbisfile)
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET GLOBAL vorbisenc vorbis ogg)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET GLOBAL cairo cairo-ft freetype2)
 pkg_check_modules(DEVIL REQUIRED IMPORTED_TARGET GLOBAL IL)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET GLOBAL libdeflate)
 pkg_check_modules(SPIRV_CROSS REQUIRED IMPORTED_TARGET GLOBAL spirv-cross-c-shared)
 find_package(glslang CONFIG QUIET)
 

@@ -505,6 +505,23 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
        "a PNG whose data holds more than the rows its header declares"},
       {"png row of filter 5", u".png", PngOf(png, PngChunk("IDAT", Deflated(Patched(pngRows, 5, {5})))),
        "a PNG row of an unknown filter"},
+      // The same over several data chunks: what the whole stream holds is found as it is
+      // in one chunk, and a wrong check sum behind a sound start is still that.
+      {"png whose data breaks in its second chunk", u".png",
+       PngOf(png, PngChunk("IDAT", pngData.substr(0, 2)) + PngChunk("IDAT", std::string("\xFF\xFF", 2))),
+       "a PNG whose compressed data is broken"},
+      {"png with a row fewer, over two chunks", u".png",
+       PngOf(png, PngChunk("IDAT", Deflated(pngRows.substr(0, 5)).substr(0, 3)) +
+                      PngChunk("IDAT", Deflated(pngRows.substr(0, 5)).substr(3))),
+       "a PNG whose data holds fewer rows than its header declares"},
+      {"png row of filter 5, over two chunks", u".png",
+       PngOf(png, PngChunk("IDAT", Deflated(Patched(pngRows, 5, {5})).substr(0, 4)) +
+                      PngChunk("IDAT", Deflated(Patched(pngRows, 5, {5})).substr(4))),
+       "a PNG row of an unknown filter"},
+      {"png whose second data chunk has a wrong check sum", u".png",
+       PngOf(png, PngChunk("IDAT", pngData.substr(0, 4)) +
+                      Patched(PngChunk("IDAT", pngData.substr(4)), 8 + pngData.size() - 4, {0, 0, 0, 0})),
+       "a PNG chunk whose check sum is wrong"},
       {"png whose data is split by another chunk", u".png",
        PngOf(png, PngChunk("IDAT", pngData.substr(0, 4)) + PngChunk("tEXt", std::string("a\0b", 3)) +
                       PngChunk("IDAT", pngData.substr(4))),

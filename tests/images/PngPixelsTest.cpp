@@ -2,6 +2,7 @@
 #include <IL/il.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -147,6 +148,69 @@ TEST(PngPixels, EveryLayoutComesOutAsTheLibraryGivesIt) {
     std::vector<uint32_t> got;
     for (uint32_t y = 0; y < c.height; ++y)
       for (uint32_t x = 0; x < c.width; ++x) got.push_back(pixels.GetPixel(x, y));
+    EXPECT_EQ(got, expected);
+  }
+}
+
+// The file with its picture data cut into IDAT chunks of `piece` bytes, `after` appended to
+// the data (bytes behind the compressed stream).
+std::string Rechunked(const std::string& png, size_t piece, const std::string& after) {
+  const auto be32 = [](const std::string& b, size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 8 | static_cast<uint8_t>(b[at + 3]);
+  };
+  const auto put32 = [](std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(v >> shift);
+  };
+  std::string before, data, rest;
+  for (size_t pos = 8; pos + 12 <= png.size();) {
+    const uint32_t length = be32(png, pos);
+    if (png.compare(pos + 4, 4, "IDAT") == 0) data += png.substr(pos + 8, length);
+    else (data.empty() ? before : rest) += png.substr(pos, 12 + length);
+    pos += 12 + length;
+  }
+  data += after;
+  std::string chunks;
+  for (size_t at = 0; at < data.size(); at += piece) {
+    const std::string body = "IDAT" + data.substr(at, piece);
+    put32(chunks, static_cast<uint32_t>(body.size() - 4));
+    chunks += body;
+    put32(chunks, static_cast<uint32_t>(
+                      crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+  }
+  return png.substr(0, 8) + before + chunks + rest;
+}
+
+// Picture data over many chunks comes out as it does from one; bytes behind the compressed
+// stream leave the file to the library.
+TEST(PngPixels, DataOverManyChunksComesOutAsFromOne) {
+  const struct {
+    Case layout;
+    size_t piece;
+    const char* after;
+    bool decodedHere;
+  } cases[] = {
+      {{"rgba 8 in 5-byte chunks", 6, 8}, 5, "", true},
+      {{"grey 1 interlaced in 1-byte chunks", 0, 1, true}, 1, "", true},
+      {{"rgb 16 keyed in 64-byte chunks", 2, 16, false, 0, true}, 64, "", true},
+      {{"rgba 8 with bytes behind its data", 6, 8}, 7, "\x01\x02\x03", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout.what);
+    const std::string one = imagetest::WritePngRaw(Layout(c.layout));
+    ASSERT_FALSE(one.empty());
+    const std::string file = Rechunked(one, c.piece, c.after);
+    base::MemoryStream stream(file.data(), static_cast<uint32_t>(file.size()));
+    render::ImageDataDevil data;
+    ASSERT_EQ(data.ReadHeader(&stream, u".png"), CX_OK);
+    EXPECT_EQ(data.DecodedHere(), c.decodedHere);
+    resource::TexturePixels pixels;
+    ASSERT_EQ(pixels.Load(&data, 4), CX_OK);
+    const std::vector<uint32_t> expected = LibraryPixels(one);
+    ASSERT_EQ(expected.size(), static_cast<size_t>(c.layout.width) * c.layout.height);
+    std::vector<uint32_t> got;
+    for (uint32_t y = 0; y < c.layout.height; ++y)
+      for (uint32_t x = 0; x < c.layout.width; ++x) got.push_back(pixels.GetPixel(x, y));
     EXPECT_EQ(got, expected);
   }
 }

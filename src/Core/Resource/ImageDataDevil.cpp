@@ -1,4 +1,5 @@
 #include <IL/il.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -107,6 +108,34 @@ class PngDataWalk {
     return nullptr;
   }
 
+  // The whole run of IDAT data at once, before any of it was fed: taken when it is one sound
+  // stream of exactly the declared rows, which a chunk-by-chunk walk would take the same way
+  // (same bytes, no refusal); anything else leaves the walk as it was, to be fed. The
+  // whole-buffer inflater is several times quicker than the streaming one.
+  bool TakeWhole(const uint8_t* data, size_t length) {
+    uint64_t total = 0;
+    for (const Pass& p : passes_) total += p.rows * p.rowBytes;
+    if (!ok_ || pass_ != 0 || total > (uint64_t{64} << 20)) return false;
+    static thread_local const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (inflater == nullptr) return false;
+    std::vector<uint8_t> local;
+    std::vector<uint8_t>& out = keep_ ? *keep_ : local;
+    out.resize(static_cast<size_t>(total));
+    size_t used = 0, made = 0;
+    const libdeflate_result result =
+        libdeflate_zlib_decompress_ex(inflater.get(), data, length, out.data(), out.size(), &used, &made);
+    if (result != LIBDEFLATE_SUCCESS || made != out.size() || Rows(out.data(), out.size()) != nullptr) {
+      pass_ = 0;
+      row_ = offset_ = 0;
+      out.clear();
+      return false;
+    }
+    ended_ = true;
+    trailing_ = used < length;
+    return true;
+  }
+
   // After the last IDAT chunk.
   const char* Finish() const {
     if (!ended_) return "a PNG whose compressed data ends early";
@@ -191,6 +220,29 @@ bool PlainChunk(const uint8_t* type, uint64_t length, const uint8_t* data, uint3
   return false;
 }
 
+// The IDAT chunks from pos on, as far as they run whole within the file, handed to the walk
+// at once; a copy is made only when there are several.
+bool TakeIdatRun(const uint8_t* b, size_t n, size_t pos, PngDataWalk& walk) {
+  std::vector<uint8_t> joined;
+  const uint8_t* first = nullptr;
+  size_t firstLength = 0, chunks = 0;
+  while (n - pos >= 12 && std::memcmp(b + pos + 4, "IDAT", 4) == 0) {
+    const uint64_t length = Be32(b + pos);
+    if (length > n - pos - 12) break;
+    const uint8_t* data = b + pos + 8;
+    if (++chunks == 1) {
+      first = data;
+      firstLength = static_cast<size_t>(length);
+    } else {
+      if (chunks == 2) joined.assign(first, first + firstLength);
+      joined.insert(joined.end(), data, data + length);
+    }
+    pos += 12 + static_cast<size_t>(length);
+  }
+  if (chunks == 0) return false;
+  return chunks == 1 ? walk.TakeWhole(first, firstLength) : walk.TakeWhole(joined.data(), joined.size());
+}
+
 // found, when given, learns what a file that passes holds.
 const char* CheckPng(const uint8_t* b, size_t n, PngFound* found) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -228,7 +280,7 @@ const char* CheckPng(const uint8_t* b, size_t n, PngFound* found) {
   // chunks, the end chunk last: the library loses memory on each damaged or cut file it
   // gets to read.
   PngDataWalk walk(w, h, channels * depth, b[28] == 1, found ? &found->rows : nullptr);
-  bool palette = false, data = false, dataDone = false;
+  bool palette = false, data = false, dataDone = false, whole = false;
   bool plain = found != nullptr, seenBackground = false;
   if (found)
     found->layout = PngLayout{static_cast<uint32_t>(w), static_cast<uint32_t>(h), depth, colour, b[28] == 1, {}, {}};
@@ -253,7 +305,9 @@ const char* CheckPng(const uint8_t* b, size_t n, PngFound* found) {
     if (std::memcmp(type, "IDAT", 4) == 0) {
       if (colour == 3 && !palette) return "a PNG of palette colours without its palette";
       if (dataDone) return "a PNG whose picture data is split by other chunks";
-      if (const char* why = walk.Feed(type + 4, length)) return why;
+      if (!data) whole = TakeIdatRun(b, n, pos, walk);
+      if (!whole)
+        if (const char* why = walk.Feed(type + 4, length)) return why;
       data = true;
     } else if (data) {
       dataDone = true;
