@@ -92,8 +92,7 @@ class AimedDraw : public worldtest::WorldTest {
     map->protoDatabase->findProto(3004)->spriteSet = nullptr;
     map->spriteEffects.clear();  // before their prototypes go
     auto& sets = BrimResources::Instance()->sets;
-    sets.erase(std::remove(sets.begin(), sets.end(), set), sets.end());
-    delete set;
+    sets.erase(std::find(sets.begin(), sets.end(), set));  // deletes it
     particles->ClearPrototypes();
     particles->ReleaseAtlases();
     WorldTest::TearDown();

@@ -67,7 +67,7 @@ TEST_F(SpriteImages, LoadedThroughTheGame) {
   EXPECT_EQ(frames[2]->image, nullptr);  // no picture file: drawn as nothing
 
   BrimButtonFrame button;
-  button.image = getPsdLayerImage(set->container, u"f1");
+  button.image = getPsdLayerImage(set->container.get(), u"f1");
   button.ownsImage = true;
   ASSERT_NE(button.image, nullptr);
   render::Graphics graphics(game->GetRender());

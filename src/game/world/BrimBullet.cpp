@@ -265,7 +265,7 @@ void BrimBulletManager::draw(render::Graphics* graphics) {
       if (bullet->fireAnimation != nullptr) bullet->fireAnimation->draw(graphics, bullet->x, bullet->y, bullet->angle);
     } else if (record->spriteSet->defaultImage != nullptr) {
       at.Translate(bullet->x, bullet->y);
-      graphics->DrawImage(record->spriteSet->defaultImage).Align(2, 2).Transform(at);
+      graphics->DrawImage(record->spriteSet->defaultImage.get()).Align(2, 2).Transform(at);
     }
   }
 }

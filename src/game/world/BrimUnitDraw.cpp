@@ -101,7 +101,7 @@ void BrimUnit::draw(render::Graphics* graphics) {
   if (groupName == nullptr) return;
   auto it = record->spriteSet->groups.find(groupName);
   if (it == record->spriteSet->groups.end() || it->second.empty()) {
-    render::Image* fallback = record->spriteSet->defaultImage;
+    render::Image* fallback = record->spriteSet->defaultImage.get();
     if (fallback != nullptr && graphics != nullptr) {
       math::Transform2D place;
       place.Scale(0.5f, 0.5f);

@@ -29,11 +29,9 @@ std::u16string Attribute(const tinyxml2::XMLElement* e, const char* name) {
 }  // namespace
 
 SpriteSet::~SpriteSet() {
-  for (auto& [name, group] : groups) {
-    for (BrimFrameEntry* sprite : group) delete sprite;
-  }
-  delete defaultImage;
-  delete container;
+  for (auto& [name, group] : groups) group.clear();
+  defaultImage.reset();
+  container.reset();
 }
 
 const std::vector<std::string>& SpriteSet::groupNames() {
@@ -119,11 +117,11 @@ SpriteSet* BrimResources::getSpriteSet(const tinyxml2::XMLElement* record) {
   set->imgPath = imgPath;
   if (!psd.empty()) {
     set->hasPsd = true;
-    set->container = OpenLayers(psdPath);
-    set->loadGroups(set->container, u"");
+    set->container.reset(OpenLayers(psdPath));
+    set->loadGroups(set->container.get(), u"");
   }
   if (!img.empty() && gGame != nullptr) {
-    set->defaultImage = gGame->LoadImage(imgPath);
+    set->defaultImage.reset(gGame->LoadImage(imgPath));
     if (set->defaultImage == nullptr) CX_LOG(u"Sprite image '%s' is missing.\n") << imgPath;
   }
   sets.push_back(set);
@@ -142,8 +140,8 @@ SpriteSet* BrimResources::getSpriteSetByPath(const std::u16string& path) {
   auto* set = new SpriteSet();
   set->psdPath = path;
   set->hasPsd = true;
-  set->container = OpenLayers(path);
-  set->loadGroups(set->container, u"");
+  set->container.reset(OpenLayers(path));
+  set->loadGroups(set->container.get(), u"");
   sets.push_back(set);
   return set;
 }
@@ -169,7 +167,4 @@ BrimFrameEntry* BrimResources::getSprite(const std::u16string& setPath, const st
   return set != nullptr ? set->findSprite(spriteName, groupName) : nullptr;
 }
 
-void BrimResources::clear() {
-  for (SpriteSet* set : sets) delete set;
-  sets.clear();
-}
+void BrimResources::clear() { sets.clear(); }

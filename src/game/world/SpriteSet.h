@@ -1,29 +1,26 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Core/Render/Texture.h"
+#include "files/ImageContainer.h"
+#include "foundation/OwnedList.h"
 #include "foundation/Singleton.h"
+#include "game/world/BrimFrameEntry.h"
 
-namespace file {
-class ImageContainer;
-}
-namespace render {
-class Image;
-}
 namespace tinyxml2 {
 class XMLElement;
 }
-
-class BrimFrameEntry;
 
 // The layers of one layered image grouped by animation name. Units, towers, bullets and map
 // icons draw from these.
 class SpriteSet {
  public:
-  using Group = std::vector<BrimFrameEntry*>;
+  using Group = base::OwnedList<BrimFrameEntry>;
 
   SpriteSet() = default;
   // Deletes the sprites (with their images), the default image and the container.
@@ -43,10 +40,10 @@ class SpriteSet {
 
   std::u16string psdPath;
   int id = 0;
-  render::Image* defaultImage = nullptr;
+  std::unique_ptr<render::Image> defaultImage;
   bool hasPsd = false;
   std::u16string imgPath;
-  file::ImageContainer* container = nullptr;
+  std::unique_ptr<file::ImageContainer> container;
   // A missing group is added empty on first request (operator[]).
   std::map<std::string, Group> groups;
 };
@@ -68,5 +65,5 @@ class BrimResources : public base::Singletone<BrimResources> {
                             const std::string& groupName) const;
   void clear();
 
-  std::vector<SpriteSet*> sets;
+  base::OwnedList<SpriteSet> sets;
 };
