@@ -3,18 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "foundation/OwnedList.h"
 #include "game/screens/BrimTutorial.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::vector<TutorialStep*> steps = loadTutorialSteps(std::string(reinterpret_cast<const char*>(data), size));
+  const base::OwnedList<TutorialStep> steps = loadTutorialSteps(std::string(reinterpret_cast<const char*>(data), size));
   for (TutorialStep* step : steps) {
     if (step->state != 0) __builtin_trap();  // without a store every step starts waiting
     step->conditionHolds();
     for (const TutorialCommand& c : step->onActivate) c.run();
     for (const TutorialCommand& c : step->onComplete) c.run();
   }
-  for (TutorialStep* step : steps) delete step;
   return 0;
 }

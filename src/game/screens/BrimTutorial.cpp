@@ -80,16 +80,14 @@ render::Image* loadLayerPicture(file::ImageContainer* container, const std::u16s
 
 }  // namespace
 
-std::vector<TutorialStep*> loadTutorialSteps(const std::string& text) {
-  std::vector<TutorialStep*> steps;
+base::OwnedList<TutorialStep> loadTutorialSteps(const std::string& text) {
+  base::OwnedList<TutorialStep> steps;
   tinyxml2::XMLDocument doc;
   if (text.empty() || doc.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS) return steps;
   const tinyxml2::XMLElement* root = doc.FirstChildElement("tutorial");
   if (root == nullptr) return steps;
   for (const tinyxml2::XMLElement* e = root->FirstChildElement("step"); e; e = e->NextSiblingElement("step")) {
-    auto* step = new TutorialStep();
-    step->load(e);
-    steps.push_back(step);
+    steps.emplace_back()->load(e);
   }
   return steps;
 }
@@ -239,7 +237,7 @@ BrimTutorial::BrimTutorial() {
   for (int i = 0; i < 2; ++i) {
     BrimFrameEntry* f = i == 0 ? over.get() : normal.get();
     if (f == nullptr) continue;
-    skipImages[i] = f->image;
+    skipImages[i].reset(f->image);
     f->ownsImage = false;
     f->visible = false;
   }
@@ -250,13 +248,9 @@ BrimTutorial::BrimTutorial() {
 
 BrimTutorial::~BrimTutorial() {
   hide();
-  for (TutorialStep* s : steps) delete s;
   steps.clear();
   skipButton.reset();
-  for (render::Image*& image : skipImages) {
-    delete image;
-    image = nullptr;
-  }
+  for (std::unique_ptr<render::Image>& image : skipImages) image.reset();
   textContainer.reset();
   pictureContainer.reset();
   container.reset();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Core/Render/Texture.h"
+#include "foundation/OwnedList.h"
 #include "game/screens/HUDButton.h"
 
 namespace file {
@@ -108,7 +110,7 @@ class BrimTutorial {
   // The picture of a layer, or null for a text place. Tests put their own loader in.
   static std::function<render::Image*(file::ImageContainer*, const std::u16string&)> pictureLoader;
 
-  std::vector<TutorialStep*> steps;  // owned, file order
+  base::OwnedList<TutorialStep> steps;  // file order
   uint8_t savedVisible = 0;
   uint8_t enabled = 0;
   uint8_t visible = 0;                                        // a step is up and the skip button takes presses
@@ -118,7 +120,7 @@ class BrimTutorial {
   std::unique_ptr<layer::Layer> pictureContainer;
   std::unique_ptr<layer::Layer> textContainer;
   std::unique_ptr<TutorialButton> skipButton;
-  render::Image* skipImages[2] = {nullptr, nullptr};  // owned; the button only shows them
+  std::unique_ptr<render::Image> skipImages[2];  // the button only shows them
 
   // What reached the tutorial, for the checks of the event posters: the latest events
   // (bounded), the level-start rewinds, the real time and the last pointer.
@@ -135,6 +137,6 @@ class BrimTutorial {
 
 // The steps of a tutorial script in file order; none when it does not parse or lacks the
 // tutorial root.
-std::vector<TutorialStep*> loadTutorialSteps(const std::string& text);
+base::OwnedList<TutorialStep> loadTutorialSteps(const std::string& text);
 // The progress store of the level map, or null.
 BrimProgress* tutorialProgress();
