@@ -8,9 +8,9 @@ Task::Task(bool autoDelete, bool stopWhenNoBlockingChild, bool keepsParentAlive,
     : mStopWhenNoBlockingChild(stopWhenNoBlockingChild),
       mAutoDelete(autoDelete),
       mKeepsParentAlive(keepsParentAlive),
-      mLock(threadSafe ? new app::CriticalSection() : nullptr) {}
+      mLock(threadSafe ? std::make_unique<app::CriticalSection>() : nullptr) {}
 
-Task::~Task() { delete mLock; }
+Task::~Task() = default;
 
 CXResultEnum Task::Update(float dt) {
   if (mFinished && mChildren.empty()) return CX_OK;
@@ -21,7 +21,7 @@ CXResultEnum Task::Update(float dt) {
   if (CXResultEnum r = UpdateChildren(dt); r != CX_OK) return r;
   if (CXResultEnum r = OnUpdate(dt); r != CX_OK) return r;
 
-  app::ScopedLock lock(mLock);
+  app::ScopedLock lock(mLock.get());
   if (!mStopped && mPending.empty() && mStopWhenNoBlockingChild && !HasBlockingChild()) Stop();
   return CX_OK;
 }
@@ -33,7 +33,7 @@ CXResultEnum Task::UpdateChildren(float dt) {
     if (CXResultEnum r = mChildren[i]->Update(dt); r != CX_OK) return r;
   }
   {
-    app::ScopedLock lock(mLock);
+    app::ScopedLock lock(mLock.get());
     mChildren.insert(mChildren.end(), mPending.begin(), mPending.end());
     mPending.clear();
   }
@@ -50,7 +50,7 @@ CXResultEnum Task::UpdateChildren(float dt) {
 }
 
 bool Task::AddChild(Task* task) {
-  app::ScopedLock lock(mLock);
+  app::ScopedLock lock(mLock.get());
   mPending.push_back(task);
   return true;
 }
@@ -72,7 +72,7 @@ void Task::DeleteChildren() {
   mChildren.clear();  // no dangling entries for a later walk
   // Children added since the last pass were handed over too (a dialog effect started in
   // the frame manager's last update would leak otherwise).
-  app::ScopedLock lock(mLock);
+  app::ScopedLock lock(mLock.get());
   for (Task* child : mPending) delete child;
   mPending.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "foundation/Result.h"
@@ -53,7 +54,7 @@ class Task {
   bool mAutoDelete;
   bool mKeepsParentAlive;
   bool mStarted = false;
-  app::CriticalSection* mLock = nullptr;
+  std::unique_ptr<app::CriticalSection> mLock;
 };
 
 }  // namespace base
