@@ -24,7 +24,7 @@ ParticleSystem::~ParticleSystem() {
 }
 
 void ParticleSystem::ClearPrototypes() {
-  for (auto& [name, emitter] : mPrototypes) delete emitter;
+  for (auto& [name, emitter] : mPrototypes) emitter.reset();  // in name order
   mPrototypes.clear();
 }
 
@@ -92,12 +92,10 @@ void ParticleSystem::WalkFolder(magic::FileHandle file, const char* path, int de
     }
     magic::EmitterHandle handle = magic::LoadEmitter(file, name);
     if (handle <= 0) continue;
-    ParticleEmitter* emitter = new ParticleEmitter(handle);
+    auto* emitter = new ParticleEmitter(handle);
     const char* textureFile = magic::GetFileName(file);
     if (textureFile && magic::HasTextures(file)) emitter->mTextureFile = textureFile;
-    ParticleEmitter*& slot = mPrototypes[name];
-    delete slot;  // a later emitter of the same name replaces the earlier
-    slot = emitter;
+    mPrototypes[name].reset(emitter);  // a later emitter of the same name replaces the earlier
     if (mInterpolationMode != 0) magic::SetInterpolationMode(handle, mInterpolationMode == 1);
     emitter->SetLoopMode(mLoopMode);
     emitter->mHasAtlas = hasAtlas ? 1 : 0;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Core/Render/ParticleEmitter.h"
 #include "foundation/Singleton.h"
 #include "platform/magic/Magic.h"
 
@@ -11,7 +13,6 @@ namespace render {
 
 class Render;
 class Image;
-class ParticleEmitter;
 
 // Loads one particle file, keeps one prototype emitter per name and the file's atlases, and
 // hands out independent emitters duplicated from the prototypes.
@@ -53,7 +54,7 @@ class ParticleSystem : public base::Singletone<ParticleSystem> {
  private:
   void WalkFolder(magic::FileHandle file, const char* path, int depth);
 
-  std::map<std::string, ParticleEmitter*> mPrototypes;
+  std::map<std::string, std::unique_ptr<ParticleEmitter>> mPrototypes;
   std::vector<Image*> mAtlases;
 };
 
