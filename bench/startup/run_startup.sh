@@ -4,7 +4,9 @@
 # 1024 x 768 X server (the first start is full screen). As soon as the program's window is
 # mapped the script presses, again and again, where the main menu has no button, until the
 # main menu's probe colour shows. Each press skips whatever logo is on screen, so what is
-# measured is the program's own start-up and the main menu's, never a logo's fade.
+# measured is the program's own start-up and the main menu's, never a logo's fade. The
+# presses alternate between two points far enough apart that none counts as the second
+# half of a double click, which the logos would not take.
 # With two programs the runs alternate (A B A B ...) so both meet the same machine load.
 # Prints each run and, per program, the medians of launch -> window mapped and
 # launch -> main menu, and with two programs the ratio of the menu medians.
@@ -12,7 +14,9 @@
 # Each program's build tree must hold its data (bin/data.dat) and the probe table
 # (sample-data-probes.txt); the X helper is the first program's tests/e2e/e2e_xprobe
 # unless XPROBE names one. STARTUP_DISPLAY=:N uses that display number for the private
-# server instead of letting the server pick a free one.
+# server instead of letting the server pick a free one. The programs get this script's
+# environment: SDL_AUDIODRIVER=dummy, for one, leaves out the probing for a sound device on
+# a machine that has none (up to 0.1 s, at random, in every start).
 set -uo pipefail
 
 runs=7
@@ -74,6 +78,7 @@ one_run() {
   mkdir -p "$home/.local/share"
   # The pointer rests where the presses go, before the window exists.
   xdotool mousemove 150 650
+  local spot=0 y
   t0=$(now)
   HOME=$home XDG_DATA_HOME=$home/.local/share "$app" > /dev/null 2> "$work/app.err" &
   app_pid=$!
@@ -83,7 +88,9 @@ one_run() {
   done
   if [[ -n $tmap ]]; then
     for i in $(seq 4000); do
-      xdotool click 1 2> /dev/null
+      # Neither point is on a main-menu button.
+      if ((spot ^= 1)); then y=560; else y=650; fi
+      xdotool mousemove 150 "$y" click 1 2> /dev/null
       if [[ $("$xprobe" pixel "$mx" "$my" 2> /dev/null) == "$mc" ]]; then tmenu=$(now); break; fi
       kill -0 "$app_pid" 2> /dev/null || break
     done
