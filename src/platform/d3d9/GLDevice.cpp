@@ -362,20 +362,6 @@ class GLDevice : public Device {
     }
     return mFallback;
   }
-  // Memory for a locked texture level, zero-filled as a fresh lock has always been. The
-  // memory of the last unlock is reused: start-up locks hundreds of textures one after
-  // another, and new memory for each would cost a page fault for every page it fills.
-  std::vector<uint8_t> TakeStaging(size_t size) {
-    std::vector<uint8_t> out;
-    out.swap(mSpareStaging);
-    out.assign(size, 0);
-    return out;
-  }
-  // Keeps the larger of the returned memory and the kept one.
-  void GiveBackStaging(std::vector<uint8_t>& used) {
-    if (used.capacity() > mSpareStaging.capacity()) used.swap(mSpareStaging);
-    std::vector<uint8_t>().swap(used);
-  }
   // Called by objects that go away, so no dangling binding or program survives them.
   void Forget(GLTexture* t) {
     for (auto& slot : mTextures)
@@ -458,7 +444,6 @@ class GLDevice : public Device {
   GLIndexBuffer* mIb = nullptr;
   GLTexture* mTextures[kSamplerCount] = {};
   std::map<std::pair<const void*, const void*>, Program> mPrograms;
-  std::vector<uint8_t> mSpareStaging;
 };
 
 Child::Child(GLDevice* device) : mDevice(device) { mDevice->AddRef(); }
@@ -531,7 +516,7 @@ HRESULT GLTexture::LockRect(uint32_t level, LockedRect* locked, const Rect*, uin
   if (level >= mLevels || locked == nullptr || mLocked[level] || mRt) return D3DERR_INVALIDCALL;
   uint32_t pitch, rows;
   Layout(level, pitch, rows);
-  mStaging[level] = Dev()->TakeStaging(static_cast<size_t>(pitch) * rows);
+  mStaging[level].resize(static_cast<size_t>(pitch) * rows);
   mLocked[level] = true;
   locked->Pitch = static_cast<int32_t>(pitch);
   locked->pBits = mStaging[level].data();
@@ -556,7 +541,7 @@ HRESULT GLTexture::UnlockRect(uint32_t level) {
                     GL_BGRA, GL_UNSIGNED_BYTE, mStaging[level].data());
   }
   // Managed textures keep no system copy: the data lives on in the GL texture.
-  Dev()->GiveBackStaging(mStaging[level]);
+  std::vector<uint8_t>().swap(mStaging[level]);
   return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
