@@ -4,6 +4,7 @@
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 
+#include <malloc.h>
 #include <thread>
 
 namespace d3dx9 {
@@ -32,6 +33,9 @@ class Compiler {
       std::string log;
       (void)Compile(kVertex, "vs", true, spirv, log);
       (void)Compile(kPixel, "ps", false, spirv, log);
+      // This thread's parse left free memory in an allocator arena of its own, which no
+      // other thread reuses: give it back to the system.
+      malloc_trim(0);
     });
   }
   // After this the tables are built or being built here: a later start is not needed.
