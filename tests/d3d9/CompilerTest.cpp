@@ -135,16 +135,24 @@ TEST(Compiler, CodeIsTheSameWithAWarmUpAsAfterOtherCompiles) {
             0);
 }
 
-TEST(GLDevice, ClearColourReadsBack) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);  // headless unless the caller chose a driver
-  d3d9::Direct3D* d3d = d3d9::CreateGLDirect3D();
+// A GL device with an 8 x 4 back buffer, headless unless the caller chose a video driver;
+// null when it cannot be made.
+d3d9::Device* SmallDevice(d3d9::Direct3D** d3d) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  *d3d = d3d9::CreateGLDirect3D();
   d3d9::PresentParameters pp;
   pp.BackBufferWidth = 8;
   pp.BackBufferHeight = 4;
   pp.Windowed = 1;
   d3d9::Device* device = nullptr;
-  ASSERT_EQ(d3d->CreateDevice(0, d3d9::D3DDEVTYPE_HAL, nullptr, 0x44, &pp, &device), d3d9::D3D_OK)
-      << d3d9::GetLastGLMessage();
+  if ((*d3d)->CreateDevice(0, d3d9::D3DDEVTYPE_HAL, nullptr, 0x44, &pp, &device) != d3d9::D3D_OK) return nullptr;
+  return device;
+}
+
+TEST(GLDevice, ClearColourReadsBack) {
+  d3d9::Direct3D* d3d = nullptr;
+  d3d9::Device* device = SmallDevice(&d3d);
+  ASSERT_NE(device, nullptr) << d3d9::GetLastGLMessage();
   d3d9::Surface* bb = nullptr;
   ASSERT_EQ(device->GetRenderTarget(0, &bb), d3d9::D3D_OK);
   ASSERT_EQ(device->Clear(0, nullptr, d3d9::D3DCLEAR_TARGET, 0xFF336699u, 1.0f, 0), d3d9::D3D_OK);
@@ -164,18 +172,12 @@ TEST(GLDevice, ClearColourReadsBack) {
   d3d->Release();
 }
 
-// Lock memory is reused from one texture to the next: what a lock hands out must still be
-// all zeros, whatever the previous lock of another texture (smaller or larger) wrote.
+// What a lock hands out is all zeros, whatever the previous lock of another texture
+// (smaller or larger) wrote: lock memory that is reused must not show old pixels.
 TEST(GLDevice, EveryLockStartsFromZeros) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  d3d9::Direct3D* d3d = d3d9::CreateGLDirect3D();
-  d3d9::PresentParameters pp;
-  pp.BackBufferWidth = 8;
-  pp.BackBufferHeight = 4;
-  pp.Windowed = 1;
-  d3d9::Device* device = nullptr;
-  ASSERT_EQ(d3d->CreateDevice(0, d3d9::D3DDEVTYPE_HAL, nullptr, 0x44, &pp, &device), d3d9::D3D_OK)
-      << d3d9::GetLastGLMessage();
+  d3d9::Direct3D* d3d = nullptr;
+  d3d9::Device* device = SmallDevice(&d3d);
+  ASSERT_NE(device, nullptr) << d3d9::GetLastGLMessage();
   const struct {
     uint32_t w, h;
   } sizes[] = {{64, 32}, {16, 16}, {64, 32}, {128, 64}, {1, 1}, {128, 64}};

@@ -43,6 +43,27 @@ std::vector<uint32_t> LibraryPixels(const std::string& file) {
   return out;
 }
 
+// The wrapper's pixels for the file, as A R G B values, top row first; whether it decoded
+// the file itself is checked against decodedHere.
+std::vector<uint32_t> WrapperPixels(const std::string& file, bool decodedHere, uint32_t width, uint32_t height) {
+  base::MemoryStream stream(file.data(), static_cast<uint32_t>(file.size()));
+  render::ImageDataDevil data;
+  resource::TexturePixels pixels;
+  if (data.ReadHeader(&stream, u".png") != CX_OK) {
+    ADD_FAILURE() << "the header is refused";
+    return {};
+  }
+  EXPECT_EQ(data.DecodedHere(), decodedHere);
+  if (pixels.Load(&data, 4) != CX_OK) {
+    ADD_FAILURE() << "the pixels do not load";
+    return {};
+  }
+  std::vector<uint32_t> got;
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) got.push_back(pixels.GetPixel(x, y));
+  return got;
+}
+
 struct Case {
   const char* what;
   int colour, depth;
@@ -136,18 +157,10 @@ TEST(PngPixels, EveryLayoutComesOutAsTheLibraryGivesIt) {
                  " filter " + std::to_string(c.filter));
     const std::string file = imagetest::WritePngRaw(Layout(c));
     ASSERT_FALSE(file.empty());
-    base::MemoryStream stream(file.data(), static_cast<uint32_t>(file.size()));
-    render::ImageDataDevil data;
-    ASSERT_EQ(data.ReadHeader(&stream, u".png"), CX_OK);
-    EXPECT_EQ(data.DecodedHere(), c.decodedHere);
-    resource::TexturePixels pixels;
-    ASSERT_EQ(pixels.Load(&data, 4), CX_OK);
+    const std::vector<uint32_t> got = WrapperPixels(file, c.decodedHere, c.width, c.height);
     if (c.outOfPalette) continue;  // what the library makes of it is its own affair
     const std::vector<uint32_t> expected = LibraryPixels(file);
     ASSERT_EQ(expected.size(), static_cast<size_t>(c.width) * c.height);
-    std::vector<uint32_t> got;
-    for (uint32_t y = 0; y < c.height; ++y)
-      for (uint32_t x = 0; x < c.width; ++x) got.push_back(pixels.GetPixel(x, y));
     EXPECT_EQ(got, expected);
   }
 }
@@ -199,18 +212,10 @@ TEST(PngPixels, DataOverManyChunksComesOutAsFromOne) {
     SCOPED_TRACE(c.layout.what);
     const std::string one = imagetest::WritePngRaw(Layout(c.layout));
     ASSERT_FALSE(one.empty());
-    const std::string file = Rechunked(one, c.piece, c.after);
-    base::MemoryStream stream(file.data(), static_cast<uint32_t>(file.size()));
-    render::ImageDataDevil data;
-    ASSERT_EQ(data.ReadHeader(&stream, u".png"), CX_OK);
-    EXPECT_EQ(data.DecodedHere(), c.decodedHere);
-    resource::TexturePixels pixels;
-    ASSERT_EQ(pixels.Load(&data, 4), CX_OK);
+    const std::vector<uint32_t> got =
+        WrapperPixels(Rechunked(one, c.piece, c.after), c.decodedHere, c.layout.width, c.layout.height);
     const std::vector<uint32_t> expected = LibraryPixels(one);
     ASSERT_EQ(expected.size(), static_cast<size_t>(c.layout.width) * c.layout.height);
-    std::vector<uint32_t> got;
-    for (uint32_t y = 0; y < c.layout.height; ++y)
-      for (uint32_t x = 0; x < c.layout.width; ++x) got.push_back(pixels.GetPixel(x, y));
     EXPECT_EQ(got, expected);
   }
 }
