@@ -542,7 +542,17 @@ void BrimUnit::removeModifiersOf(const BrimTower* tower) {
 void BrimWaveManager::updateUnitModifiers(float dt) {
   // By index: a summoner's units join the list meanwhile. A unit's own abilities run after
   // its other modifiers, so that they see this frame's holds.
+  // The units and their modifiers are scattered on the heap: those a few places ahead are
+  // fetched early (hints only; nothing is read for the walk before its turn).
+  constexpr size_t kUnitAhead = 8;
+  constexpr size_t kModifierAhead = 4;
   for (size_t i = 0; i < units.size(); ++i) {
+    if (i + kUnitAhead < units.size()) {
+      __builtin_prefetch(&units[i + kUnitAhead]->alive);
+      __builtin_prefetch(&units[i + kUnitAhead]->modifiers);
+    }
+    if (i + kModifierAhead < units.size() && !units[i + kModifierAhead]->modifiers.empty())
+      __builtin_prefetch(units[i + kModifierAhead]->modifiers[0]);
     BrimUnit* unit = units[i];
     if (!unit->alive) continue;  // finished, to be removed this frame
     for (int pass = 0; pass < 2; ++pass) {

@@ -41,8 +41,11 @@ void BrimWaveProto::update(float dt) {
 void BrimWaveProto::spawnDue() {
   if (elapsed < 1.0f) tutorialEvent(u"wave_1_spawned_0");
   BrimMap* map = Game::getMap();
-  // By index: releasing must not be upset by entries joining the list.
+  // By index: releasing must not be upset by entries joining the list. The entries are
+  // scattered on the heap: those a few places ahead are fetched early (a hint only).
+  constexpr size_t kAhead = 8;
   for (size_t i = 0; i < entries.size(); ++i) {
+    if (i + kAhead < entries.size()) __builtin_prefetch(entries[i + kAhead]);
     BrimWaveUnitEntry* entry = entries[i];
     if (entry->released) continue;
     if (elapsed < scale * (entry->x / 45.0f) + static_cast<float>(timeout)) continue;

@@ -45,7 +45,11 @@ void UnitGrid::build(const base::OwnedList<BrimUnit>& units) {
   places_.resize(units.size());
   float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
   bool any = false;
+  // The units are scattered on the heap and, after the rest of a frame, seldom in the cache:
+  // their positions are fetched a few units ahead (a hint only; nothing is read early).
+  constexpr size_t kAhead = 8;
   for (size_t i = 0; i < units.size(); ++i) {
+    if (i + kAhead < units.size()) __builtin_prefetch(&units[i + kAhead]->x);
     const float x = placeX(*units[i]), y = placeY(*units[i]);
     places_[i] = Position{x, y};
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
