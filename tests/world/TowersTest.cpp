@@ -54,17 +54,30 @@ const std::string kTowers =
 
 const std::string kAmmo = "id;parent;r\n2001;-1;0\n2002;-1;50\n2003;-1;50\n2004;-1;50\n";
 
+// A unit of a case: record, place, health, state and invisibility.
+struct Placed {
+  int id;
+  float x, y, health;
+  UnitState state = UnitState::kWalking;
+  float invisible = 0.0f;
+};
+
 class Towers : public worldtest::WorldTest {
  protected:
   void SetUp() override { SetUpWorld(kNetwork, kUnits, kTowers, kAmmo); }
+
+  std::vector<BrimUnit*> Place(const std::vector<Placed>& units) {
+    std::vector<BrimUnit*> made;
+    for (const Placed& u : units) {
+      made.push_back(Unit(u.id, u.x, u.y, u.health));
+      made.back()->state = u.state;
+      made.back()->invisibleTime = u.invisible;
+    }
+    return made;
+  }
 };
 
 TEST_F(Towers, CandidatesAndTargets) {
-  struct Placed {
-    int id;
-    float x, y, health;
-    UnitState state = UnitState::kWalking;
-  };
   struct Case {
     const char* what;
     int tower;
@@ -91,11 +104,7 @@ TEST_F(Towers, CandidatesAndTargets) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BrimTower* tower = Build(c.tower);
-    std::vector<BrimUnit*> made;
-    for (const auto& u : c.units) {
-      made.push_back(Unit(u.id, u.x, u.y, u.health));
-      made.back()->state = u.state;
-    }
+    const std::vector<BrimUnit*> made = Place(c.units);
     map->markedUnit = c.markSecond ? made[1] : nullptr;
     std::vector<BrimUnit*> candidates;
     tower->findUnitsInRange(candidates, c.ready ? 0 : 100);
@@ -123,12 +132,6 @@ TEST_F(Towers, KeptTargetAndMark) {
 // choice give, whatever the tower aimed at before: a kept target is looked at where it
 // stands, and only a search finds another.
 TEST_F(Towers, AStepTargetsWhatTheSearchAndTheChoiceGive) {
-  struct Placed {
-    int id;
-    float x, y, health;
-    UnitState state = UnitState::kWalking;
-    float invisible = 0.0f;
-  };
   struct Case {
     const char* what;
     int tower;
@@ -162,12 +165,7 @@ TEST_F(Towers, AStepTargetsWhatTheSearchAndTheChoiceGive) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BrimTower* tower = Build(c.tower);
-    std::vector<BrimUnit*> made;
-    for (const auto& u : c.units) {
-      made.push_back(Unit(u.id, u.x, u.y, u.health));
-      made.back()->state = u.state;
-      made.back()->invisibleTime = u.invisible;
-    }
+    const std::vector<BrimUnit*> made = Place(c.units);
     const auto at = [&](int i) { return i < 0 ? nullptr : made[static_cast<size_t>(i)]; };
     tower->target = at(c.target);
     map->markedUnit = at(c.marked);
