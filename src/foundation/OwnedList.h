@@ -107,6 +107,12 @@ class OwnedList {
     return made;
   }
 
+  // Takes every object of the other list over, after this list's own, in their order.
+  void append(OwnedList&& other) {
+    for (std::unique_ptr<T>& object : other.mSlots) mSlots.push_back(std::move(object));
+    other.mSlots.clear();
+  }
+
   // Takes the object over, placed before `at`.
   void insert(const_iterator at, T* object) { mSlots.emplace(mSlots.begin() + (at.slot() - mSlots.cbegin()), object); }
 

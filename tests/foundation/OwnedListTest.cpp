@@ -96,6 +96,14 @@ TEST_F(OwnedListTest, EraseDeletesWhileTakeAndTakeUnlessHandOutAndSortKeepsTies)
   EXPECT_EQ(log.size(), 2u);
   for (std::unique_ptr<Item>& item : gone) item.reset();
   EXPECT_EQ(log.back(), "delete a3 [b1]");
+
+  List more;
+  more.push_back(new Item("d1", log, &list));
+  more.push_back(new Item("d2", log, &list));
+  list.append(std::move(more));
+  EXPECT_TRUE(more.empty());
+  EXPECT_EQ(names(), "b1d1d2");
+  EXPECT_EQ(log.size(), 5u);  // taken over, not deleted
 }
 
 }  // namespace

@@ -223,10 +223,7 @@ std::vector<int32_t> DijkstraPathFinder::findRoute(const BrimPoint* from, const 
 
 BrimRoutes::~BrimRoutes() { clear(); }
 
-void BrimRoutes::clear() {
-  for (BrimLinkTrajectories* record : records_) delete record;
-  records_.clear();
-}
+void BrimRoutes::clear() { records_.clear(); }
 
 const std::vector<BrimTrajectorySample>* BrimRoutes::find(const BrimLink* link, int32_t key) const {
   for (const BrimLinkTrajectories* record : records_) {
@@ -296,9 +293,9 @@ CXResultEnum BrimRoutes::loadCache(const BrimMap& map) {
 
 CXResultEnum BrimRoutes::loadCacheFromBytes(const BrimMap& map, const uint8_t* data, size_t size) {
   CacheCursor in(data, size);
-  std::vector<BrimLinkTrajectories*> loaded;
+  base::OwnedList<BrimLinkTrajectories> loaded;
   auto fail = [&](const char16_t* why) {
-    for (BrimLinkTrajectories* record : loaded) delete record;
+    loaded.clear();
     CX_LOG(u"route cache is damaged (%s); routes are computed\n") << why;
     return CX_FAIL;
   };
@@ -339,7 +336,7 @@ CXResultEnum BrimRoutes::loadCacheFromBytes(const BrimMap& map, const uint8_t* d
       record->lanes[key] = std::move(samples);
     }
   }
-  records_.insert(records_.end(), loaded.begin(), loaded.end());
+  records_.append(std::move(loaded));
   return CX_OK;
 }
 

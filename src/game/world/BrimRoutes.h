@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/OwnedList.h"
 #include "foundation/Result.h"
 #include "game/world/BrimPaths.h"
 
@@ -111,12 +112,12 @@ class BrimRoutes {
   // (an incomplete cache), so every pair is worked out at most once.
   const std::vector<BrimTrajectorySample>& laneSamples(const BrimMap& map, const BrimLink* link, int32_t key);
 
-  const std::vector<BrimLinkTrajectories*>& records() const { return records_; }
+  const base::OwnedList<BrimLinkTrajectories>& records() const { return records_; }
 
  private:
   const std::vector<BrimTrajectorySample>* find(const BrimLink* link, int32_t key) const;
 
-  std::vector<BrimLinkTrajectories*> records_;  // owned, in the order added
+  base::OwnedList<BrimLinkTrajectories> records_;  // in the order added
 };
 
 // The trajectory of one link for one lane: count 20 along the link's own curve.
