@@ -60,17 +60,17 @@ CXResultEnum Render::InitRender(app::Window*, const RenderInitParam& param) {
   ShaderImpl* impl = nullptr;
   CXResultEnum r = CreateGeomShader(&impl);
   if (r != CX_OK) return r;
-  mGeomShader = new Shader(impl, this);
+  mGeomShader = std::make_unique<Shader>(impl, this);
   mGeomShader->InitVariables();
   impl = nullptr;
   r = CreateTexturedMultShader(&impl);
   if (r != CX_OK) return r;
-  mTexturedMultShader = new ShaderTextured(impl, this);
+  mTexturedMultShader = std::make_unique<ShaderTextured>(impl, this);
   mTexturedMultShader->InitVariables();
   impl = nullptr;
   r = CreateTexturedTintShader(&impl);
   if (r != CX_OK) return r;
-  mTexturedTintShader = new ShaderTextured(impl, this);
+  mTexturedTintShader = std::make_unique<ShaderTextured>(impl, this);
   mTexturedTintShader->InitVariables();
 
   const auto& formats = GetVertexFormats();
@@ -85,7 +85,7 @@ CXResultEnum Render::InitRender(app::Window*, const RenderInitParam& param) {
     if (cache == nullptr) return CX_FAIL;
     mVertexCaches.push_back(cache);
   }
-  mIndexCache = new BufferDoubleCache<IndexBuffer<unsigned short>>(this);
+  mIndexCache = std::make_unique<BufferDoubleCache<IndexBuffer<unsigned short>>>(this);
   r = mIndexCache->Init(10240, 1024);
   if (r != CX_OK) return r;
 
@@ -577,15 +577,15 @@ CXResultEnum Render::ExecuteCommands() {
 }
 
 CXResultEnum Render::GetGeomShader(resource::ResourceHandle& out) const {
-  out.SetUncounted(mGeomShader);
+  out.SetUncounted(mGeomShader.get());
   return CX_OK;
 }
 CXResultEnum Render::GetTexturedMultShader(resource::ResourceHandle& out) const {
-  out.SetUncounted(mTexturedMultShader);
+  out.SetUncounted(mTexturedMultShader.get());
   return CX_OK;
 }
 CXResultEnum Render::GetTexturedTintShader(resource::ResourceHandle& out) const {
-  out.SetUncounted(mTexturedTintShader);
+  out.SetUncounted(mTexturedTintShader.get());
   return CX_OK;
 }
 
@@ -619,12 +619,10 @@ CXResultEnum Render::CreateRenderTarget(uint32_t width, uint32_t height, RenderT
   CXResultEnum r = CreateTexture(&texture);
   if (r != CX_OK) return r;
   if (texture == nullptr) return CX_FAIL;
-  r = texture->CreateRenderTarget(width, height);
-  if (r != CX_OK) {
-    delete texture;
-    return r;
-  }
-  *out = new RenderTarget(texture, buildProjection);
+  std::unique_ptr<Texture> owned(texture);
+  r = owned->CreateRenderTarget(width, height);
+  if (r != CX_OK) return r;
+  *out = new RenderTarget(owned.release(), buildProjection);
   return CX_OK;
 }
 
@@ -667,16 +665,11 @@ void Render::UnregisterShaderImpl(ShaderImpl* shader) {
 }
 
 void Render::ReleaseDeviceObjects() {
-  for (BufferDoubleCacheBase* c : mVertexCaches) delete c;
   mVertexCaches.clear();
-  delete mIndexCache;
-  mIndexCache = nullptr;
-  delete mGeomShader;
-  delete mTexturedMultShader;
-  delete mTexturedTintShader;
-  mGeomShader = nullptr;
-  mTexturedMultShader = nullptr;
-  mTexturedTintShader = nullptr;
+  mIndexCache.reset();
+  mGeomShader.reset();
+  mTexturedMultShader.reset();
+  mTexturedTintShader.reset();
 }
 
 }  // namespace render

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "Core/Render/RenderState.h"
 #include "Core/Render/VertexFormat.h"
 #include "foundation/Math.h"
+#include "foundation/OwnedList.h"
 #include "foundation/Result.h"
 
 namespace app {
@@ -120,9 +122,9 @@ class Render {
                                     uint32_t vertexCount);
 
   // Built-in shaders, owned by the renderer (null before initialisation).
-  Shader* GetGeomShader() const { return mGeomShader; }
-  ShaderTextured* GetTexturedMultShader() const { return mTexturedMultShader; }
-  ShaderTextured* GetTexturedTintShader() const { return mTexturedTintShader; }
+  Shader* GetGeomShader() const { return mGeomShader.get(); }
+  ShaderTextured* GetTexturedMultShader() const { return mTexturedMultShader.get(); }
+  ShaderTextured* GetTexturedTintShader() const { return mTexturedTintShader.get(); }
   // Make the handle hold a built-in shader without a count (the renderer keeps it).
   CXResultEnum GetGeomShader(resource::ResourceHandle& out) const;
   CXResultEnum GetTexturedMultShader(resource::ResourceHandle& out) const;
@@ -142,7 +144,7 @@ class Render {
   BufferDoubleCache<VertexBuffer<T>>* GetVertexCacheOf() const {
     return static_cast<BufferDoubleCache<VertexBuffer<T>>*>(GetVertexCache(VertexFormatId<T>::value));
   }
-  BufferDoubleCache<IndexBuffer<unsigned short>>* GetIndexCache() const { return mIndexCache; }
+  BufferDoubleCache<IndexBuffer<unsigned short>>* GetIndexCache() const { return mIndexCache.get(); }
 
   // Registries of device objects (for device loss and reset); not owned.
   void RegisterBuffer(Buffer* buffer);
@@ -212,11 +214,11 @@ class Render {
   float mScreenScaleY = 1.0f;
   float mScreenOffsetX = 0.0f;
   float mScreenOffsetY = 0.0f;
-  Shader* mGeomShader = nullptr;
-  ShaderTextured* mTexturedMultShader = nullptr;
-  ShaderTextured* mTexturedTintShader = nullptr;
-  std::vector<BufferDoubleCacheBase*> mVertexCaches;
-  BufferDoubleCache<IndexBuffer<unsigned short>>* mIndexCache = nullptr;
+  std::unique_ptr<Shader> mGeomShader;
+  std::unique_ptr<ShaderTextured> mTexturedMultShader;
+  std::unique_ptr<ShaderTextured> mTexturedTintShader;
+  base::OwnedList<BufferDoubleCacheBase> mVertexCaches;  // null for a format without a cache
+  std::unique_ptr<BufferDoubleCache<IndexBuffer<unsigned short>>> mIndexCache;
   std::vector<Buffer*> mBuffers;
   std::vector<Texture*> mTextures;
   std::vector<ShaderImpl*> mShaderImpls;
