@@ -16,14 +16,15 @@ namespace gui {
 // ---------------------------------------------------------------------------------------
 // GameControlHelper
 
+GameControlHelper::GameControlHelper() = default;
+
 GameControlHelper::~GameControlHelper() {
   for (layer::Layer* l : mAdded) {
     if (l->GetParent() != nullptr) l->GetParent()->RemoveChild(l);
     delete l;
   }
   mAdded.clear();
-  delete mTrap;
-  mTrap = nullptr;
+  mTrap.reset();
   if (mOwnsContainer) delete mContainer;
   mContainer = nullptr;
 }
@@ -126,8 +127,8 @@ CXResultEnum GameControlHelper::AddLabel(const resource::ResourceHandle& font, c
 }
 
 layer::HitTestListener* GameControlHelper::GetTrapListener() {
-  if (mTrap == nullptr) mTrap = new widget::TrapHitTestListener(mOwner);
-  return mTrap;
+  if (mTrap == nullptr) mTrap = std::make_unique<widget::TrapHitTestListener>(mOwner);
+  return mTrap.get();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -135,11 +136,10 @@ layer::HitTestListener* GameControlHelper::GetTrapListener() {
 
 GameControl::~GameControl() {
   for (int32_t i = 0; i < mStateCount; ++i) {
-    layer::Layer* l = mStates[i];
+    layer::Layer* l = mStates[i].get();
     if (l == nullptr) continue;
     if (l->GetParent() != nullptr) l->GetParent()->RemoveChild(l);
-    delete l;
-    mStates[i] = nullptr;
+    mStates[i].reset();
   }
 }
 
@@ -172,8 +172,7 @@ CXResultEnum GameControl::AddStateImage(int32_t index, const std::u16string& nam
   math::Rect rect;
   layer::ImageLayer* image = nullptr;
   if (CXResultEnum r = mHelper.LoadImage(name, &rect, &image); r != CX_OK) return r;
-  delete mStates[index];  // a slot filled twice keeps only the newer image
-  mStates[index] = image;
+  mStates[index].reset(image);  // a slot filled twice keeps only the newer image
   AbsorbRect(rect);
   if (out != nullptr) *out = image;
   return CX_OK;
@@ -184,7 +183,7 @@ void GameControl::CenterOnImages() {
                        math::Floor(static_cast<float>(mRect[1]) + static_cast<float>(mRect[3]) * 0.5f), 0.0f);
   SetPosition(c);
   for (int32_t i = 0; i < mStateCount; ++i) {
-    layer::Layer* l = mStates[i];
+    layer::Layer* l = mStates[i].get();
     if (l == nullptr) continue;
     l->SetPosition(l->GetPosition() - c);
     AddChild(l);

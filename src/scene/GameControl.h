@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ enum InputModeEnum : int32_t {
 // here is owned here, whoever holds it as a child.
 class GameControlHelper {
  public:
-  GameControlHelper() = default;
+  GameControlHelper();
   virtual ~GameControlHelper();
   GameControlHelper(const GameControlHelper&) = delete;
   GameControlHelper& operator=(const GameControlHelper&) = delete;
@@ -80,7 +81,7 @@ class GameControlHelper {
   widget::Widget* mOwner = nullptr;
   layer::Layer* mParentLayer = nullptr;
   layer::HitTestListener* mListener = nullptr;
-  widget::TrapHitTestListener* mTrap = nullptr;
+  std::unique_ptr<widget::TrapHitTestListener> mTrap;
 };
 
 // A layer over a fixed set of state layers loaded through its own helper, whose origin
@@ -102,7 +103,7 @@ class GameControl : public layer::Layer {
 
   GameControlHelper& GetHelper() { return mHelper; }
   layer::Layer* GetStateLayer(int32_t index) const {
-    return index >= 0 && index < mStateCount ? mStates[index] : nullptr;
+    return index >= 0 && index < mStateCount ? mStates[index].get() : nullptr;
   }
   bool IsRectSet() const { return mRectSet; }
   // x, y, width, height.
@@ -112,7 +113,7 @@ class GameControl : public layer::Layer {
   GameControlHelper mHelper;
   int32_t mRect[4] = {0, 0, 0, 0};
   bool mRectSet = false;
-  layer::Layer* mStates[kMaxStates] = {nullptr, nullptr, nullptr};
+  std::unique_ptr<layer::Layer> mStates[kMaxStates];
   int32_t mStateCount;
 };
 

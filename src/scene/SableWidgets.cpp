@@ -217,7 +217,7 @@ CXResultEnum SableSlider::Init(file::ImageContainer* container, const std::u16st
   auto* barLayer = new SliderLayer();
   barLayer->SetSliderImage(barImage, true);
   barLayer->SetPosition(barInfo.x, barInfo.y, 0.0f);
-  mStates[0] = barLayer;
+  mStates[0].reset(barLayer);
   AbsorbRect(math::Rect(barInfo.x, barInfo.y, barInfo.width, barInfo.height));
 
   render::Image* thumbImage = nullptr;
@@ -232,7 +232,7 @@ CXResultEnum SableSlider::Init(file::ImageContainer* container, const std::u16st
   auto* holder = new layer::Layer();
   holder->AddChild(mThumb);
   holder->SetPosition(thumbInfo.x + w / 2.0f - 2.0f, thumbInfo.y + h / 2.0f, 0.0f);
-  mStates[1] = holder;
+  mStates[1].reset(holder);
   AbsorbRect(math::Rect(thumbInfo.x, thumbInfo.y, w, h));
 
   CenterOnImages();
