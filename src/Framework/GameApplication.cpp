@@ -35,12 +35,9 @@ GameApplication::GameApplication() {
 GameApplication::~GameApplication() {
   DeleteDeferred();
   DestroyOffscreen();
-  delete mInput;
-  mInput = nullptr;
-  delete mFrameManager;
-  mFrameManager = nullptr;
-  delete mRender;
-  mRender = nullptr;
+  mInput.reset();
+  mFrameManager.reset();
+  mRender.reset();
   delete mWindow;
   mWindow = nullptr;
   if (GetGameWindowHost() == this) SetGameWindowHost(nullptr);
@@ -102,15 +99,15 @@ CXResultEnum GameApplication::Init() {
   mScreenRect = {(static_cast<float>(mDesignWidth) - static_cast<float>(mMaxWidth)) * 0.5f, 0.0f,
                  static_cast<float>(mMaxWidth), static_cast<float>(mDesignHeight)};
 
-  mInput = new input::InputWin32(this, this);
-  mWindow = new GameWindow(mInput, false, false, true);
+  mInput = std::make_unique<input::InputWin32>(this, this);
+  mWindow = new GameWindow(mInput.get(), false, false, true);
   if (!mMonitors.Enumerate() || mMonitors.empty()) {
     CX_LOG(u"No monitor was reported; the window cannot be placed\n");
     return CX_FAIL;
   }
 
   ScreenLayout layout;
-  mRender = CreateRenderer();
+  mRender.reset(CreateRenderer());
   if (CXResultEnum r = ComputeLayout(mWindowed, &layout); r != CX_OK) return r;
 
   if (CXResultEnum r = mWindow->Create(layout.windowX, layout.windowY, layout.windowWidth, layout.windowHeight,
@@ -129,7 +126,7 @@ CXResultEnum GameApplication::Init() {
   if (CXResultEnum r = CreateRenderTarget(layout); r != CX_OK) return r;
 
   AddChild(mWindow);
-  mFrameManager = new widget::FrameManager();
+  mFrameManager = std::make_unique<widget::FrameManager>();
 
   if (!args.empty() && args[0] == u"--pack") return SetScreen(new gui::PackScreen(args[1]));
 
@@ -140,7 +137,7 @@ CXResultEnum GameApplication::Init() {
     mConfig.Clear();
   }
   widget::DialogEffectsManager* effects = widget::DialogEffectsManager::Instance();
-  effects->SetRender(mRender);
+  effects->SetRender(mRender.get());
   if (const tinyxml2::XMLElement* game = mConfig.FirstChildElement("Game")) {
     if (const tinyxml2::XMLElement* section = game->FirstChildElement("DialogEffects")) {
       if (CXResultEnum r = effects->Load(section); r != CX_OK) {
@@ -171,7 +168,7 @@ CXResultEnum GameApplication::Frame(float dt) {
   DeleteDeferred();
 
   if (CXResultEnum r = mRender->BeginScene(); r != CX_OK) return r;
-  render::Graphics screen(mRender);
+  render::Graphics screen(mRender.get());
   if (CXResultEnum r = screen.Clear(kClearTarget, &kOpaqueBlack, 1.0f, 0); r != CX_OK) return r;
   if (mOffscreen != nullptr) {
     {
@@ -256,7 +253,7 @@ LayoutInput GameApplication::MakeLayoutInput() const {
   in.maxWidth = mMaxWidth;
   in.monitors = &mMonitors;
   in.frameSize = &app::WindowWin32::FrameSize;
-  render::Render* render = mRender;
+  render::Render* render = mRender.get();
   in.projection = [render](float w, float h, math::Matrix4& out) {
     if (render == nullptr) {
       out = math::Matrix4(true);
@@ -410,15 +407,15 @@ widget::WidgetListener* KeyListener(widget::FrameManager* manager) {
 }  // namespace
 
 CXResultEnum GameApplication::OnKeyDown(int key) {
-  widget::WidgetListener* l = KeyListener(mFrameManager);
+  widget::WidgetListener* l = KeyListener(mFrameManager.get());
   return l ? l->OnKeyDown(key) : CX_OK;
 }
 CXResultEnum GameApplication::OnKeyUp(int key) {
-  widget::WidgetListener* l = KeyListener(mFrameManager);
+  widget::WidgetListener* l = KeyListener(mFrameManager.get());
   return l ? l->OnKeyUp(key) : CX_OK;
 }
 CXResultEnum GameApplication::OnChar(char16_t character) {
-  widget::WidgetListener* l = KeyListener(mFrameManager);
+  widget::WidgetListener* l = KeyListener(mFrameManager.get());
   return l ? l->OnChar(character) : CX_OK;
 }
 CXResultEnum GameApplication::OnTouchBegin(const input::TouchRecord& t) { return OnMouseDown(t.point, 1); }

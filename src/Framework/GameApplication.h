@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,9 +113,9 @@ class GameApplication : public app::Application,
   CXResultEnum OnTouchCancel(const input::TouchRecord& touch) override;
 
   GameWindow* GetWindow() const { return mWindow; }
-  render::Render* GetRender() const override { return mRender; }
-  widget::FrameManager* GetFrameManager() const { return mFrameManager; }
-  input::InputWin32* GetInput() const { return mInput; }
+  render::Render* GetRender() const override { return mRender.get(); }
+  widget::FrameManager* GetFrameManager() const { return mFrameManager.get(); }
+  input::InputWin32* GetInput() const { return mInput.get(); }
   widget::BaseBoard* GetScreen() const { return mScreen; }
   render::RenderTarget* GetOffscreenTarget() const { return mOffscreen; }
   const LayoutView& GetLayoutView() const { return mView; }
@@ -137,9 +138,9 @@ class GameApplication : public app::Application,
   void DestroyOffscreen();
 
   GameWindow* mWindow = nullptr;
-  render::Render* mRender = nullptr;
-  widget::FrameManager* mFrameManager = nullptr;
-  input::InputWin32* mInput = nullptr;
+  std::unique_ptr<render::Render> mRender;
+  std::unique_ptr<widget::FrameManager> mFrameManager;
+  std::unique_ptr<input::InputWin32> mInput;
   std::u16string mMakerFolder;
   std::u16string mTitleFolder;
   std::u16string mCaption;
