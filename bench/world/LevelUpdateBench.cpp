@@ -25,6 +25,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Simulation.h"
@@ -114,14 +115,28 @@ class Level {
   }
 
   // Units made up to kUnits again, spread along the routes of every spawn and lane; they
-  // take no lasting harm, so that the count only falls by those through to the goal.
+  // take no lasting harm, so that the count only falls by those through to the goal. The
+  // entry of a unit gone through is used again, as a level's waves hold a fixed set of
+  // entries: a new one for every unit made would grow the waves' walk with the run's length.
   void topUp() {
     BrimMap& map = *Game::getMap();
+    std::unordered_set<const BrimWaveUnitEntry*> inUse;
+    for (const BrimUnit* unit : map.waves->units) inUse.insert(unit->entry);
     int made = 0;
     while (static_cast<int>(map.waves->units.size()) < kUnits) {
       const int n = serial++;
       BrimWaveProto* wave = map.waves->waves[static_cast<size_t>(n % 3)];
-      auto* entry = new BrimWaveUnitEntry();
+      BrimWaveUnitEntry* entry = nullptr;
+      for (BrimWaveUnitEntry* gone : wave->entries) {
+        if (gone->state == 3 && inUse.count(gone) == 0) {
+          entry = gone;
+          break;
+        }
+      }
+      if (entry == nullptr) {
+        entry = new BrimWaveUnitEntry();
+        wave->entries.push_back(entry);
+      }
       entry->id = kKinds[n % 7];
       entry->upgrade = 1;
       entry->x = -1.0f;
@@ -129,7 +144,7 @@ class Level {
       entry->state = 7;
       entry->released = true;
       entry->wave = wave;
-      wave->entries.push_back(entry);
+      inUse.insert(entry);
       BrimUnit* unit = map.spawnUnit(entry, wave->spawnPoint());
       if (unit == nullptr) break;
       unit->health = 1.0e9f;
