@@ -384,12 +384,9 @@ int SetEmitterPosition(EmitterHandle emitter, const Point* pos) {
   if (e->move_particles) {
     float dx = pos->x - e->position.x;
     float dy = pos->y - e->position.y;
-    for (size_t r = 0; r < e->slots.size(); r += 1 + static_cast<size_t>(e->slots[r].run.count)) {
-      for (size_t j = 1; j <= static_cast<size_t>(e->slots[r].run.count); ++j) {
-        detail::Particle& p = e->slots[r + j].particle;
-        p.x += dx;
-        p.y += dy;
-      }
+    for (detail::Particle& p : e->particles) {
+      p.x += dx;
+      p.y += dy;
     }
     ++e->generation;
   }
@@ -485,7 +482,7 @@ bool Update(EmitterHandle emitter, double ms) {
     for (int i = 0; i < static_cast<int>(n); ++i) detail::Step(*e, dt);
     ++e->generation;
   }
-  if (!detail::Emitting(*e) && e->particle_count == 0) {
+  if (!detail::Emitting(*e) && e->particles.empty()) {
     e->started = false;
     ++e->generation;
     return false;
@@ -503,9 +500,10 @@ void Prefetch(EmitterHandle emitter) {
 
 void PrefetchParticles(EmitterHandle emitter) {
   if (const Emitter* e = Lib().emitters.find(emitter)) {
-    const char* bytes = reinterpret_cast<const char*>(e->slots.data());
-    const size_t size = std::min<size_t>(e->slots.size() * sizeof(detail::Slot), 256);
-    for (size_t at = 0; at < size; at += 64) __builtin_prefetch(bytes + at);
+    using detail::kPrefetchedAhead;
+    detail::PrefetchBytes(e->runs.data(), 0, std::min(e->runs.size() * sizeof(detail::Run), kPrefetchedAhead));
+    detail::PrefetchBytes(e->particles.data(), 0,
+                          std::min(e->particles.size() * sizeof(detail::Particle), kPrefetchedAhead));
   }
 }
 
@@ -533,7 +531,7 @@ bool IsInterrupt(EmitterHandle emitter) {
 
 int GetParticleCount(EmitterHandle emitter) {
   Emitter* e = FindEmitter(emitter);
-  return e ? static_cast<int>(e->particle_count) : 0;
+  return e ? static_cast<int>(e->particles.size()) : 0;
 }
 
 double GetPosition(EmitterHandle emitter) {

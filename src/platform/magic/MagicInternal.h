@@ -34,6 +34,9 @@ struct TypeDef {
   float gravity_x = 0.0f, gravity_y = 0.0f;  // pixels per second squared
   uint32_t color0 = 0xFFFFFFFFu, color1 = 0xFFFFFFFFu;
   int intense = -1;  // -1 = the emitter's
+  // The first type of the emitter with the very same gravity (bit for bit): particles of
+  // one group move alike, whatever their type.
+  int gravity_group = 0;
 };
 
 struct EmitterDef {
@@ -48,7 +51,9 @@ struct EmitterDef {
   uint64_t seed = 0;
   std::vector<TypeDef> types;
   bool turns = false;  // some type has a rotation speed: its particles keep an angle
-  size_t slots_hint = 0;  // about how many slots its runs and particles fill at most
+  // About how many particles and runs it holds at most.
+  size_t particles_hint = 0;
+  size_t runs_hint = 0;
 };
 
 struct Entry {
@@ -73,6 +78,17 @@ struct File {
   std::string current_path = "/";
 };
 
+// How much of an emitter's runs and particles the look-ahead hint fetches, and how much the
+// step itself fetches at its start.
+constexpr size_t kPrefetchedAhead = 256;
+constexpr size_t kPrefetchBytes = 2048;
+
+// Hints that the bytes [from, to) of a block are read soon.
+inline void PrefetchBytes(const void* block, size_t from, size_t to) {
+  const char* bytes = static_cast<const char*>(block);
+  for (size_t at = from; at < to; at += 64) __builtin_prefetch(bytes + at);
+}
+
 // Parses a particle file; on failure returns false and sets error.
 bool ParseFile(const char* text, size_t size, File& out, std::string& error);
 
@@ -83,27 +99,17 @@ struct Particle {
 };
 
 // Particles of one type born in one step lie next to each other and age alike (the same
-// sums from 0), so they share their type and age: a run.
+// sums from 0), so they share their type and age: a run. The runs lie in their own array,
+// so that finding the next one does not wait for the count of the one before.
 struct Run {
   double age_ms = 0.0;
   int type = 0;
   int count = 0;
 };
+static_assert(sizeof(Run) == 16);
 
-// A run's record and then its particles' lie in one array, so that a step streams through
-// one block of memory.
-union Slot {
-  Particle particle;
-  Run run;
-  Slot() : particle() {}
-  explicit Slot(const Particle& p) : particle(p) {}
-  explicit Slot(const Run& r) : run(r) {}
-};
-static_assert(sizeof(Slot) == 16);
-
-// A drawn particle: its slot, its run's slot and its place among the particles.
+// A drawn particle: its run and its place among the particles.
 struct Drawn {
-  int slot = 0;
   int run = 0;
   int particle = 0;
 };
@@ -130,29 +136,30 @@ struct ListRange {
   uint8_t intense = 0;
 };
 
+// The fields a step reads come first, so that they share the first cache lines.
 struct Emitter {
   std::shared_ptr<const EmitterDef> def;
-  uint64_t seed = 0;
   uint64_t rng = 0;
-  uint64_t duplicates = 0;
   Point position;
   float direction_deg = 0.0f;
-  bool move_particles = false;
   int loop = kNoLoop;
   bool interpolation = false;
   bool interrupt = false;
   bool started = false;
+  bool move_particles = false;
+  unsigned generation = 1;
   double time_ms = 0.0;
+  std::vector<Run> runs;            // in the order they were born
+  std::vector<Particle> particles;  // the runs' particles, in the same order
   Accumulators accumulators;
-  std::vector<Slot> slots;  // runs and their particles, in the order they were born
-  size_t particle_count = 0;
   // Angles in degrees, one a particle in order, when the definition turns; otherwise every
   // angle is 0 (a sum of zero turns from 0) and none is kept.
   std::vector<float> angles;
+  uint64_t seed = 0;
+  uint64_t duplicates = 0;
   // Rendered lists: rebuilt at CreateFirstRenderedParticlesList, storage reused.
   std::vector<Drawn> order;
   std::vector<ListRange> lists;
-  unsigned generation = 1;
 };
 
 // Simulation steps (Simulator.cpp).

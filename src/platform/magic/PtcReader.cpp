@@ -154,15 +154,24 @@ struct Reader {
         return Fail(Where(el) + ": too many particle types");
       TypeDef t;
       if (!ReadType(c, t)) return false;
+      t.gravity_group = static_cast<int>(def->types.size());
+      for (const TypeDef& before : def->types) {
+        if (std::memcmp(&before.gravity_x, &t.gravity_x, sizeof t.gravity_x) == 0 &&
+            std::memcmp(&before.gravity_y, &t.gravity_y, sizeof t.gravity_y) == 0) {
+          t.gravity_group = before.gravity_group;
+          break;
+        }
+      }
       def->types.push_back(t);
       if (t.rot_speed_deg != 0.0f) def->turns = true;
-      // A type's live particles at the update step: those born within a life and a step,
-      // and a run for each step of that.
-      const double steps = t.life_ms / def->update_ms + 2.0;
-      def->slots_hint +=
-          static_cast<size_t>(std::min(t.rate * (t.life_ms + def->update_ms) / 1000.0 + 1.0 + steps, 4096.0));
+      // A type's live particles: those born within a life and a step; and a run for each
+      // step of a life, for steps down to half the emitter's own (frames of 1/60 s).
+      def->particles_hint +=
+          static_cast<size_t>(std::min(t.rate * (t.life_ms + def->update_ms) / 1000.0 + 1.0, 4096.0));
+      def->runs_hint += static_cast<size_t>(std::min(2.0 * t.life_ms / def->update_ms + 2.0, 4096.0));
     }
-    def->slots_hint = std::min<size_t>(def->slots_hint, 4096);
+    def->particles_hint = std::min<size_t>(def->particles_hint, 4096);
+    def->runs_hint = std::min<size_t>(def->runs_hint, 4096);
     file.folders[static_cast<size_t>(folder)].entries.push_back(Entry{false, static_cast<int>(file.emitters.size())});
     file.emitters.push_back(std::move(def));
     return true;

@@ -37,6 +37,18 @@ Particle Spawn(Emitter& e, const TypeDef& t) {
   return p;
 }
 
+// Steps n particles of one gravity, moving them from `from` down to `to` (to <= from).
+void MoveParticles(Particle* to, const Particle* from, size_t n, float gx, float gy, float dts) {
+  for (size_t j = 0; j < n; ++j) {
+    Particle p = from[j];
+    p.vx += gx;
+    p.vy += gy;
+    p.x += p.vx * dts;
+    p.y += p.vy * dts;
+    to[j] = p;
+  }
+}
+
 }  // namespace
 
 uint64_t SplitMix(uint64_t& state) {
@@ -52,8 +64,8 @@ bool Emitting(const Emitter& e) {
 }
 
 void ClearParticles(Emitter& e) {
-  e.slots.clear();
-  e.particle_count = 0;
+  e.runs.clear();
+  e.particles.clear();
   e.angles.clear();
 }
 
@@ -72,64 +84,73 @@ void Step(Emitter& e, double dt_ms) {
   struct TypeStep {
     double life_ms;
     float gx, gy, turn;
+    int group;
     bool turns;
   };
   TypeStep steps[kMaxTypesPerEmitter];
   const size_t types = std::min(def.types.size(), static_cast<size_t>(kMaxTypesPerEmitter));
   for (size_t i = 0; i < types; ++i) {
     const TypeDef& t = def.types[i];
-    steps[i] =
-        TypeStep{t.life_ms, t.gravity_x * dts, t.gravity_y * dts, t.rot_speed_deg * dts, t.rot_speed_deg != 0.0f};
+    steps[i] = TypeStep{t.life_ms,       t.gravity_x * dts,      t.gravity_y * dts, t.rot_speed_deg * dts,
+                        t.gravity_group, t.rot_speed_deg != 0.0f};
   }
-  // Age the runs and move the particles of the live ones; the dead ones leave in order.
-  Slot* slots = e.slots.data();
-  const size_t total = e.slots.size();
+  Run* runs = e.runs.data();
+  const size_t run_total = e.runs.size();
+  Particle* particles = e.particles.data();
+  // The blocks are too short for the hardware to catch on: the lines beyond what the hint
+  // ahead fetched are asked for at once.
+  PrefetchBytes(runs, kPrefetchedAhead, std::min(run_total * sizeof(Run), kPrefetchBytes));
+  PrefetchBytes(particles, kPrefetchedAhead, std::min(e.particles.size() * sizeof(Particle), kPrefetchBytes));
+  // Age the runs; the dead ones leave in order. The particles of live runs next to each
+  // other that move alike (one gravity) are moved down and stepped as one stretch.
   float* angles = e.angles.data();
   const bool turning = def.turns;
-  size_t read = 0, kept = 0, read_angle = 0, kept_angle = 0;
-  while (read < total) {
-    Run run = slots[read].run;
+  size_t kept_runs = 0, read = 0, kept = 0;
+  size_t stretch_read = 0, stretch_kept = 0;
+  const TypeStep* stretch = nullptr;
+  auto move_stretch = [&] {
+    if (stretch != nullptr)
+      MoveParticles(particles + stretch_kept, particles + stretch_read, read - stretch_read, stretch->gx, stretch->gy,
+                    dts);
+    stretch = nullptr;
+  };
+  for (size_t r = 0; r < run_total; ++r) {
+    Run run = runs[r];
     const size_t n = static_cast<size_t>(run.count);
     run.age_ms += dt_ms;
     const TypeStep& s = steps[static_cast<size_t>(run.type)];
     if (run.age_ms >= s.life_ms) {
-      read += 1 + n;
-      read_angle += n;
+      move_stretch();
+      read += n;
       continue;
     }
-    slots[kept].run = run;
-    const float gx = s.gx, gy = s.gy;
-    for (size_t j = 1; j <= n; ++j) {
-      // A few lines ahead: one emitter's block is too short for the hardware to catch on.
-      __builtin_prefetch(slots + std::min(read + j + 12, total - 1));
-      Particle p = slots[read + j].particle;
-      p.vx += gx;
-      p.vy += gy;
-      p.x += p.vx * dts;
-      p.y += p.vy * dts;
-      slots[kept + j].particle = p;
+    if (stretch == nullptr || stretch->group != s.group) {
+      move_stretch();
+      stretch = &s;
+      stretch_read = read;
+      stretch_kept = kept;
     }
+    runs[kept_runs++] = run;
     if (turning) {
       // An angle of a type that does not turn stays 0: only the others are summed.
       const float turn = s.turn;
       for (size_t j = 0; j < n; ++j) {
-        float angle = angles[read_angle + j];
+        float angle = angles[read + j];
         if (s.turns) {
           // fmod leaves a value inside (-360, 360) as it is: only the others need the call.
           const float turned = angle + turn;
           angle = turned < 360.0f && turned > -360.0f ? turned : std::fmod(turned, 360.0f);
         }
-        angles[kept_angle + j] = angle;
+        angles[kept + j] = angle;
       }
     }
-    read += 1 + n;
-    kept += 1 + n;
-    read_angle += n;
-    kept_angle += n;
+    read += n;
+    kept += n;
   }
-  e.slots.resize(kept);
-  e.particle_count = kept_angle;
-  if (turning) e.angles.resize(kept_angle);
+  move_stretch();
+  e.runs.resize(kept_runs);
+  e.particles.resize(kept);
+  if (turning) e.angles.resize(kept);
 
   if (Emitting(e)) {
     for (size_t i = 0; i < def.types.size(); ++i) {
@@ -138,16 +159,18 @@ void Step(Emitter& e, double dt_ms) {
       acc += t.rate * dt_ms / 1000.0;
       double whole = std::floor(acc);
       acc -= whole;
-      size_t room = kMaxParticles - std::min(kMaxParticles, e.particle_count);
+      size_t room = kMaxParticles - std::min(kMaxParticles, e.particles.size());
       size_t n = static_cast<size_t>(std::min(whole, static_cast<double>(room)));
       if (n == 0) continue;
       // Room for the emitter's whole life at its first particles, rather than growing step
       // by step (most emitters are one short flash).
-      if (e.slots.capacity() == 0) e.slots.reserve(def.slots_hint);
-      e.slots.emplace_back(Run{0.0, static_cast<int>(i), static_cast<int>(n)});
-      for (size_t k = 0; k < n; ++k) e.slots.emplace_back(Spawn(e, t));
-      e.particle_count += n;
-      if (def.turns) e.angles.resize(e.particle_count, 0.0f);
+      if (e.particles.capacity() == 0) {
+        e.particles.reserve(def.particles_hint);
+        e.runs.reserve(def.runs_hint);
+      }
+      e.runs.push_back(Run{0.0, static_cast<int>(i), static_cast<int>(n)});
+      for (size_t k = 0; k < n; ++k) e.particles.push_back(Spawn(e, t));
+      if (def.turns) e.angles.resize(e.particles.size(), 0.0f);
     }
   }
 
@@ -182,13 +205,12 @@ void BuildLists(Emitter& e) {
     range.atlas = t.atlas;
     range.intense = intense;
     int particle = 0;
-    for (size_t r = 0; r < e.slots.size(); r += 1 + static_cast<size_t>(e.slots[r].run.count)) {
-      const Run& run = e.slots[r].run;
+    for (size_t r = 0; r < e.runs.size(); ++r) {
+      const Run& run = e.runs[r];
       const TypeDef& pt = def.types[static_cast<size_t>(run.type)];
       uint8_t pin = static_cast<uint8_t>(pt.intense < 0 ? def.intense : pt.intense);
       if (pt.atlas == t.atlas && pin == intense) {
-        for (int k = 0; k < run.count; ++k)
-          e.order.push_back(Drawn{static_cast<int>(r) + 1 + k, static_cast<int>(r), particle + k});
+        for (int k = 0; k < run.count; ++k) e.order.push_back(Drawn{static_cast<int>(r), particle + k});
       }
       particle += run.count;
     }
@@ -198,8 +220,8 @@ void BuildLists(Emitter& e) {
 }
 
 void ParticleCorners(const Emitter& e, const Drawn& drawn, ParticleVertexes& out) {
-  const Particle& p = e.slots[static_cast<size_t>(drawn.slot)].particle;
-  const Run& run = e.slots[static_cast<size_t>(drawn.run)].run;
+  const Particle& p = e.particles[static_cast<size_t>(drawn.particle)];
+  const Run& run = e.runs[static_cast<size_t>(drawn.run)];
   const float angle_deg = e.angles.empty() ? 0.0f : e.angles[static_cast<size_t>(drawn.particle)];
   const TypeDef& t = e.def->types[static_cast<size_t>(run.type)];
   double k = t.life_ms > 0.0 ? std::clamp(run.age_ms / t.life_ms, 0.0, 1.0) : 1.0;
