@@ -201,10 +201,12 @@ TEST_F(MagicTest, ANewEmitterIsStoppedAndAnUnknownHandleFailsSoftly) {
   magic::EmitterHandle e = Load("top");
   EXPECT_FALSE(magic::InInterval(e));
   EXPECT_FALSE(magic::Update(e, 10.0));
+  EXPECT_FALSE(magic::UpdateFrame(e, 10.0));
   EXPECT_EQ(magic::GetParticleCount(e), 0);
   EXPECT_EQ(magic::UnloadEmitter(e), magic::kOk);
   EXPECT_EQ(magic::UnloadEmitter(e), magic::kFail);
   EXPECT_FALSE(magic::Update(e, 10.0));
+  EXPECT_FALSE(magic::UpdateFrame(e, 10.0));
   magic::RenderedList list;
   EXPECT_EQ(magic::CreateFirstRenderedParticlesList(e, &list), magic::kFail);
   EXPECT_EQ(list.count, 0);

@@ -87,8 +87,7 @@ void ParticleEmitter::SetState(int32_t state) {
 
 void ParticleEmitter::Update(double seconds) {
   if (mState != PARTICLES_PLAYING && mState != PARTICLES_FINISHING) return;
-  const double step = magic::IsInterpolationMode(mHandle) ? seconds * 1000.0 : magic::GetUpdateTime(mHandle);
-  if (!magic::Update(mHandle, step)) {
+  if (!magic::UpdateFrame(mHandle, seconds * 1000.0)) {
     if (mState == PARTICLES_PLAYING) magic::Stop(mHandle);
     mState = PARTICLES_STOPPED;
   }

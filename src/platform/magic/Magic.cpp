@@ -470,8 +470,8 @@ bool InInterval(EmitterHandle emitter) {
   return e && e->started;
 }
 
-bool Update(EmitterHandle emitter, double ms) {
-  Emitter* e = FindEmitter(emitter);
+namespace {
+bool UpdateFound(Emitter* e, double ms) {
   if (!e || !e->started) return false;
   if (std::isfinite(ms) && ms > 0.0) {
     ms = std::min(ms, detail::kMaxTimeMs);
@@ -488,6 +488,14 @@ bool Update(EmitterHandle emitter, double ms) {
     return false;
   }
   return true;
+}
+}  // namespace
+
+bool Update(EmitterHandle emitter, double ms) { return UpdateFound(FindEmitter(emitter), ms); }
+
+bool UpdateFrame(EmitterHandle emitter, double frame_ms) {
+  Emitter* e = FindEmitter(emitter);
+  return UpdateFound(e, e && !e->interpolation ? e->def->update_ms : frame_ms);
 }
 
 void Prefetch(EmitterHandle emitter) {

@@ -125,6 +125,9 @@ int EmitterToInterval1(EmitterHandle emitter, float speed, FileHandle file);
 bool InInterval(EmitterHandle emitter);
 // Advances the emitter by milliseconds; false when it has ended (or is not started).
 bool Update(EmitterHandle emitter, double ms);
+// Advances the emitter by a frame: by frame_ms when it interpolates, else by its own update
+// time; as Update otherwise.
+bool UpdateFrame(EmitterHandle emitter, double frame_ms);
 // Hints, no more: the emitter is about to be updated, so its record (and, once that is at
 // hand, the start of its particles) is fetched into the cache.
 void Prefetch(EmitterHandle emitter);
