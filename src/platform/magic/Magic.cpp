@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -476,10 +477,16 @@ bool UpdateFound(Emitter* e, double ms) {
   if (std::isfinite(ms) && ms > 0.0) {
     ms = std::min(ms, detail::kMaxTimeMs);
     double step = e->def->update_ms;
-    double n = std::ceil(ms / step);
-    if (n > detail::kMaxSubsteps) n = detail::kMaxSubsteps;
-    double dt = ms / n;
-    for (int i = 0; i < static_cast<int>(n); ++i) detail::Step(*e, dt);
+    if (ms <= step && ms >= std::numeric_limits<double>::min()) {
+      // What the division below gives: one step of all of it (a normal ms over a step of at
+      // most 10 s is above 0, and at most 1).
+      detail::Step(*e, ms);
+    } else {
+      double n = std::ceil(ms / step);
+      if (n > detail::kMaxSubsteps) n = detail::kMaxSubsteps;
+      double dt = ms / n;
+      for (int i = 0; i < static_cast<int>(n); ++i) detail::Step(*e, dt);
+    }
     ++e->generation;
   }
   if (!detail::Emitting(*e) && e->particles.empty()) {
