@@ -213,6 +213,10 @@ class BrimMap {
     bool active = false;
     size_t scanned = 0;  // units of the wave list looked at so far
     std::vector<const BrimUnit*> units;
+    // Whether any record of the database (a unit's record is one of them) blocks or
+    // debuffs towers, asked once a pass: when none does, no unit needs looking at.
+    bool recordsAsked = false;
+    bool anyRecord = false;
   };
   mutable TowerAbilityUnits towerAbilityUnits;
   // While the towers update (units stand still meanwhile): the units by cell, for the

@@ -638,6 +638,21 @@ bool abilityNearUnit(const BrimUnit& unit, const BrimTower& tower, bool UnitProt
   return pointDistance(unit.drawX, unit.drawY, tower.x, tower.y) <= record->r * share;
 }
 
+bool actsOnTowers(const UnitProto& record) { return record.blocktower || record.debufftower; }
+
+// Every record a unit's getProto can give is a record of the current map's database or a
+// tier of one.
+bool anyRecordActsOnTowers() {
+  const BrimMap* map = Game::getMap();
+  if (map == nullptr || map->protoDatabase == nullptr) return false;
+  for (const UnitProto* record : map->protoDatabase->records()) {
+    if (actsOnTowers(*record)) return true;
+    for (const UnitProto* tier : record->tiers)
+      if (actsOnTowers(*tier)) return true;
+  }
+  return false;
+}
+
 bool abilityNear(const BrimMap& map, const BrimTower* tower, bool UnitProtoFields::*ability, float share) {
   if (tower == nullptr || tower->boostedBySpell || map.waves == nullptr) return false;
   const base::OwnedList<BrimUnit>& all = map.waves->units;
@@ -651,10 +666,15 @@ bool abilityNear(const BrimMap& map, const BrimTower* tower, bool UnitProtoField
     gathered.units.clear();
     gathered.scanned = 0;
   }
+  if (!gathered.recordsAsked) {
+    gathered.recordsAsked = true;
+    gathered.anyRecord = anyRecordActsOnTowers();
+  }
+  if (!gathered.anyRecord) return false;
   for (; gathered.scanned < all.size(); ++gathered.scanned) {
     const BrimUnit* unit = all[gathered.scanned];
     const UnitProto* record = unit->getProto();
-    if (record != nullptr && (record->blocktower || record->debufftower)) gathered.units.push_back(unit);
+    if (record != nullptr && actsOnTowers(*record)) gathered.units.push_back(unit);
   }
   for (const BrimUnit* unit : gathered.units)
     if (abilityNearUnit(*unit, *tower, ability, share)) return true;
@@ -706,6 +726,7 @@ void BrimMap::updateTowers(float dt) {
   updateModifiers(modifiers, dt);
   towerAbilityUnits.units.clear();
   towerAbilityUnits.scanned = 0;
+  towerAbilityUnits.recordsAsked = false;
   towerAbilityUnits.active = true;
   if (waves != nullptr) towerUnitGrid.build(waves->units);
   for (size_t i = 0; i < towers.size(); ++i) {
