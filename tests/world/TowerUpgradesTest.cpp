@@ -39,11 +39,16 @@ class TowerUpgrades : public worldtest::ServicesTest {
 };
 
 TEST_F(TowerUpgrades, TheBoughtStepJoinsTheBoostEveryFrame) {
+  // A second tower of the record: an upgrade asked once a frame serves every tower.
+  auto* twin = new BrimTower();
+  map.towers.push_back(twin);
+  twin->setRecord(&record);
   map.updateTowers(0.0f);
   EXPECT_EQ(tower->boost->r, 0.0f);  // nothing bought yet
   map.progress->setUpgradeLevel(1, 0);
   map.progress->setUpgradeLevel(2, 0);  // names another record, not allowed here
   for (int frame = 0; frame < 3; ++frame) map.updateTowers(1.0f / 60.0f);
+  EXPECT_FLOAT_EQ(twin->boost->r, 10.0f);
   EXPECT_FLOAT_EQ(tower->boost->r, 10.0f);        // rebuilt each frame, not piled up
   EXPECT_FLOAT_EQ(tower->boost->strength, 3.0f);  // 2.5 rounded up
   EXPECT_FLOAT_EQ(tower->boost->cooldown, 0.4f);  // fires every 1.6 s, as the shop says
@@ -56,6 +61,14 @@ TEST_F(TowerUpgrades, TheBoughtStepJoinsTheBoostEveryFrame) {
   EXPECT_EQ(tower->boost->r, 0.0f);
   EXPECT_EQ(tower->boost->cost, 0.0f);
   EXPECT_EQ(tower->boost->goldIncome, 0);
+  map.mode = 1;
+  map.updateTowers(1.0f / 60.0f);
+  EXPECT_FLOAT_EQ(twin->boost->r, 10.0f);
+  // The level's table no longer opens the record: the next frame asks again.
+  map.unlockTable = std::make_unique<BrimUnlockTable>("0;0;300\n");
+  map.updateTowers(1.0f / 60.0f);
+  EXPECT_EQ(tower->boost->r, 0.0f);
+  EXPECT_EQ(twin->boost->r, 0.0f);
 }
 
 TEST_F(TowerUpgrades, CostAndIncomeShares) {

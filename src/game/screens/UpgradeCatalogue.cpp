@@ -197,14 +197,31 @@ void UpgradeCatalogue::applyMapBonuses() const {
   }
 }
 
+const UpgradeStep* UpgradeCatalogue::stepHere(size_t index) const {
+  const UpgradeDef* def = upgrades[index];
+  if (!inTowerPass_ || index >= passSteps_.size()) return def->appliesHere() ? def->boughtStep() : nullptr;
+  PassStep& known = passSteps_[index];
+  if (!known.asked) known = PassStep{true, def->appliesHere() ? def->boughtStep() : nullptr};
+  return known.step;
+}
+
+void UpgradeCatalogue::beginTowerPass() const {
+  inTowerPass_ = true;
+  passSteps_.assign(upgrades.size(), PassStep{});
+}
+
+void UpgradeCatalogue::endTowerPass() const {
+  inTowerPass_ = false;
+  passSteps_.clear();
+}
+
 template <class Use>
 void UpgradeCatalogue::forEachStepOf(int32_t recordId, Use use) const {
-  for (const UpgradeDef* def : upgrades) {
+  for (size_t i = 0; i < upgrades.size(); ++i) {
     // The name first: it is a plain look through the targets, where the table is asked.
-    bool named = false;
-    for (int32_t target : def->targets) named = named || target == recordId;
-    if (!named || !def->appliesHere()) continue;
-    if (const UpgradeStep* step = def->boughtStep()) use(*step);
+    const std::vector<int32_t>& targets = upgrades[i]->targets;
+    if (std::find(targets.begin(), targets.end(), recordId) == targets.end()) continue;
+    if (const UpgradeStep* step = stepHere(i)) use(*step);
   }
 }
 

@@ -90,6 +90,10 @@ class UpgradeCatalogue {
   void applyToTower(BrimTower& tower) const;
   // The bought steps of the upgrades that apply at this level and name the record.
   std::vector<const UpgradeStep*> stepsForRecord(int32_t recordId) const;
+  // Around the towers' frame: meanwhile neither where an upgrade applies nor which of its
+  // steps was bought changes, so each upgrade is asked once, not once a tower.
+  void beginTowerPass() const;
+  void endTowerPass() const;
 
   std::vector<UpgradeDef*> upgrades;  // owned
 
@@ -97,4 +101,13 @@ class UpgradeCatalogue {
   // stepsForRecord's steps handed one by one, in catalogue order (once a frame per tower).
   template <class Use>
   void forEachStepOf(int32_t recordId, Use use) const;
+  // The bought step of the upgrade at that place where it applies here, else null.
+  const UpgradeStep* stepHere(size_t index) const;
+
+  struct PassStep {
+    bool asked = false;
+    const UpgradeStep* step = nullptr;
+  };
+  mutable bool inTowerPass_ = false;
+  mutable std::vector<PassStep> passSteps_;  // per upgrade, during the towers' frame
 };

@@ -729,10 +729,12 @@ void BrimMap::updateTowers(float dt) {
   towerAbilityUnits.recordsAsked = false;
   towerAbilityUnits.active = true;
   if (waves != nullptr) towerUnitGrid.build(waves->units);
+  if (upgradeCatalogue != nullptr) upgradeCatalogue->beginTowerPass();
   for (size_t i = 0; i < towers.size(); ++i) {
     if (upgradeCatalogue != nullptr) upgradeCatalogue->applyToTower(*towers[i]);
     towers[i]->update(dt);
   }
+  if (upgradeCatalogue != nullptr) upgradeCatalogue->endTowerPass();
   towerUnitGrid.clear();
   towerAbilityUnits.active = false;
   towerAbilityUnits.units.clear();
