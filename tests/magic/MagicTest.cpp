@@ -546,65 +546,77 @@ TEST_F(MagicTest, ShortLivedParticlesLeaveFromAmongLongerLivedOnesWhoKeepTheirAg
 }
 
 TEST_F(MagicTest, EachParticleFallsWithItsOwnTypesGravityWhileOthersDieAmongThem) {
-  // One of each type a step, each type on its own atlas: a short-lived type thrown along x
-  // between two long-lived ones from rest of its gravity, then one of another gravity.
-  // Where a particle is tells its type and age.
+  // One of each type a step, each type on its own atlas; short-lived types (under three
+  // steps) are thrown along x, the others start at rest. Where a particle is tells its type
+  // and age.
   struct Type {
-    const char* life_ms;
+    bool short_lived;
     float speed, gx, gy;
   };
-  const Type types[4] = {{"500", 0.0f, 0.0f, 3000.0f},
-                         {"25", 100.0f, 0.0f, 3000.0f},
-                         {"500", 0.0f, 0.0f, 3000.0f},
-                         {"500", 0.0f, -2000.0f, 0.0f}};
-  std::string text = "<particles><emitter name=\"four\" duration_ms=\"10000\" update_ms=\"10\">";
-  for (int i = 0; i < 4; ++i) {
-    text += "<type atlas=\"" + std::to_string(i) + "\" rate=\"100\" life_ms=\"" + types[i].life_ms + "\" speed=\"" +
-            std::to_string(types[i].speed) + "\" gravity=\"" + std::to_string(types[i].gx) + " " +
-            std::to_string(types[i].gy) + "\"/>";
-  }
-  text += "</emitter></particles>";
-  magic::FileHandle f = magic::OpenFileInMemory(text.data(), text.size());
-  ASSERT_GT(f, 0) << magic::GetLastErrorText();
-  magic::EmitterHandle e = magic::LoadEmitter(f, "four");
-  ASSERT_GT(e, 0);
-  const magic::Point at{100.0f, 200.0f};
-  magic::SetEmitterPosition(e, &at);
-  magic::EmitterToInterval1(e, 1.0f, f);
-  // The particle's centre after `moves` steps of 10 ms, by the same float sums.
-  auto centre = [&](const Type& type, int moves) {
-    const float dts = 0.01f;
-    float x = at.x, y = at.y, vx = type.speed, vy = 0.0f;
-    for (int m = 0; m < moves; ++m) {
-      vx += type.gx * dts;
-      vy += type.gy * dts;
-      x += vx * dts;
-      y += vy * dts;
-    }
-    return std::pair<float, float>(x, y);
+  const std::vector<std::vector<Type>> cases = {
+      // A short-lived type between two long-lived ones of its gravity, then one of another.
+      {{false, 0.0f, 0.0f, 3000.0f},
+       {true, 100.0f, 0.0f, 3000.0f},
+       {false, 0.0f, 0.0f, 3000.0f},
+       {false, 0.0f, -2000.0f, 0.0f}},
+      // One type: the oldest leave each step.
+      {{true, 100.0f, 0.0f, 3000.0f}},
+      // Two types of one life and gravity, one thrown.
+      {{true, 100.0f, -2000.0f, 3000.0f}, {true, 0.0f, -2000.0f, 3000.0f}},
   };
-  for (int steps = 1; steps <= 8; ++steps) {
-    SCOPED_TRACE(steps);
-    ASSERT_TRUE(magic::Update(e, 10.0));
-    const int alive[4] = {steps, std::min(steps, 3), steps, steps};
-    ASSERT_EQ(magic::GetParticleCount(e), alive[0] + alive[1] + alive[2] + alive[3]);
-    magic::RenderedList list;
-    ASSERT_EQ(magic::CreateFirstRenderedParticlesList(e, &list), magic::kOk);
-    for (int type = 0; type < 4; ++type, magic::CreateNextRenderedParticlesList(&list)) {
-      SCOPED_TRACE(type);
-      ASSERT_EQ(list.atlas, type);
-      ASSERT_EQ(list.count, alive[type]);
-      for (int i = 0; i < alive[type]; ++i) {  // oldest first
-        magic::ParticleVertexes v{};
-        ASSERT_EQ(magic::GetNextParticleVertexes(&list, &v), magic::kOk);
-        const auto [x, y] = centre(types[type], alive[type] - 1 - i);
-        EXPECT_NEAR(0.5f * (v.x1 + v.x3), x, 1e-3f) << i;
-        EXPECT_NEAR(0.5f * (v.y1 + v.y3), y, 1e-3f) << i;
+  for (const std::vector<Type>& types : cases) {
+    SCOPED_TRACE(types.size());
+    std::string text = "<particles><emitter name=\"fall\" duration_ms=\"10000\" update_ms=\"10\">";
+    for (size_t i = 0; i < types.size(); ++i) {
+      text += "<type atlas=\"" + std::to_string(i) + "\" rate=\"100\" life_ms=\"" +
+              (types[i].short_lived ? "25" : "500") + "\" speed=\"" + std::to_string(types[i].speed) + "\" gravity=\"" +
+              std::to_string(types[i].gx) + " " + std::to_string(types[i].gy) + "\"/>";
+    }
+    text += "</emitter></particles>";
+    magic::FileHandle f = magic::OpenFileInMemory(text.data(), text.size());
+    ASSERT_GT(f, 0) << magic::GetLastErrorText();
+    magic::EmitterHandle e = magic::LoadEmitter(f, "fall");
+    ASSERT_GT(e, 0);
+    const magic::Point at{100.0f, 200.0f};
+    magic::SetEmitterPosition(e, &at);
+    magic::EmitterToInterval1(e, 1.0f, f);
+    // The particle's centre after `moves` steps of 10 ms, by the same float sums.
+    auto centre = [&](const Type& type, int moves) {
+      const float dts = 0.01f;
+      float x = at.x, y = at.y, vx = type.speed, vy = 0.0f;
+      for (int m = 0; m < moves; ++m) {
+        vx += type.gx * dts;
+        vy += type.gy * dts;
+        x += vx * dts;
+        y += vy * dts;
+      }
+      return std::pair<float, float>(x, y);
+    };
+    for (int steps = 1; steps <= 8; ++steps) {
+      SCOPED_TRACE(steps);
+      ASSERT_TRUE(magic::Update(e, 10.0));
+      int total = 0;
+      for (const Type& type : types) total += type.short_lived ? std::min(steps, 3) : steps;
+      ASSERT_EQ(magic::GetParticleCount(e), total);
+      magic::RenderedList list;
+      ASSERT_EQ(magic::CreateFirstRenderedParticlesList(e, &list), magic::kOk);
+      for (size_t type = 0; type < types.size(); ++type, magic::CreateNextRenderedParticlesList(&list)) {
+        SCOPED_TRACE(type);
+        const int alive = types[type].short_lived ? std::min(steps, 3) : steps;
+        ASSERT_EQ(list.atlas, static_cast<int>(type));
+        ASSERT_EQ(list.count, alive);
+        for (int i = 0; i < alive; ++i) {  // oldest first
+          magic::ParticleVertexes v{};
+          ASSERT_EQ(magic::GetNextParticleVertexes(&list, &v), magic::kOk);
+          const auto [x, y] = centre(types[type], alive - 1 - i);
+          EXPECT_NEAR(0.5f * (v.x1 + v.x3), x, 1e-3f) << i;
+          EXPECT_NEAR(0.5f * (v.y1 + v.y3), y, 1e-3f) << i;
+        }
       }
     }
+    magic::UnloadEmitter(e);
+    magic::CloseFile(f);
   }
-  magic::UnloadEmitter(e);
-  magic::CloseFile(f);
 }
 
 TEST_F(MagicTest, EmittersOutliveTheirFile) {

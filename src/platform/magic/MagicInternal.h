@@ -50,7 +50,8 @@ struct EmitterDef {
   bool has_seed = false;
   uint64_t seed = 0;
   std::vector<TypeDef> types;
-  bool turns = false;  // some type has a rotation speed: its particles keep an angle
+  bool turns = false;    // some type has a rotation speed: its particles keep an angle
+  bool uniform = false;  // it has types, all of one life and one gravity group
   // About how many particles and runs it holds at most.
   size_t particles_hint = 0;
   size_t runs_hint = 0;

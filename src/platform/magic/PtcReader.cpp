@@ -170,6 +170,9 @@ struct Reader {
           static_cast<size_t>(std::min(t.rate * (t.life_ms + def->update_ms) / 1000.0 + 1.0, 4096.0));
       def->runs_hint += static_cast<size_t>(std::min(2.0 * t.life_ms / def->update_ms + 2.0, 4096.0));
     }
+    def->uniform = !def->types.empty() && std::all_of(def->types.begin(), def->types.end(), [&](const TypeDef& t) {
+      return t.life_ms == def->types[0].life_ms && t.gravity_group == 0;
+    });
     def->particles_hint = std::min<size_t>(def->particles_hint, 4096);
     def->runs_hint = std::min<size_t>(def->runs_hint, 4096);
     file.folders[static_cast<size_t>(folder)].entries.push_back(Entry{false, static_cast<int>(file.emitters.size())});

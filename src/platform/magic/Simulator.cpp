@@ -37,6 +37,14 @@ Particle Spawn(Emitter& e, const TypeDef& t) {
   return p;
 }
 
+// What a step adds for each type, worked out once a step rather than once a particle.
+struct TypeStep {
+  double life_ms;
+  float gx, gy, turn;
+  int group;
+  bool turns;
+};
+
 // Steps n particles of one gravity, moving them from `from` down to `to` (to <= from).
 void MoveParticles(Particle* to, const Particle* from, size_t n, float gx, float gy, float dts) {
   for (size_t j = 0; j < n; ++j) {
@@ -49,62 +57,14 @@ void MoveParticles(Particle* to, const Particle* from, size_t n, float gx, float
   }
 }
 
-}  // namespace
-
-uint64_t SplitMix(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
-bool Emitting(const Emitter& e) {
-  if (!e.started || e.interrupt) return false;
-  return e.loop != kNoLoop || e.time_ms < e.def->duration_ms;
-}
-
-void ClearParticles(Emitter& e) {
-  e.runs.clear();
-  e.particles.clear();
-  e.angles.clear();
-}
-
-void Rewind(Emitter& e) {
-  ClearParticles(e);
-  e.accumulators.assign(e.def->types.size());
-  e.time_ms = 0.0;
-  e.started = true;
-  ++e.generation;
-}
-
-void Step(Emitter& e, double dt_ms) {
-  const EmitterDef& def = *e.def;
-  const float dts = static_cast<float>(dt_ms / 1000.0);
-  // What a step adds for each type, worked out once a step rather than once a particle.
-  struct TypeStep {
-    double life_ms;
-    float gx, gy, turn;
-    int group;
-    bool turns;
-  };
-  TypeStep steps[kMaxTypesPerEmitter];
-  const size_t types = std::min(def.types.size(), static_cast<size_t>(kMaxTypesPerEmitter));
-  for (size_t i = 0; i < types; ++i) {
-    const TypeDef& t = def.types[i];
-    steps[i] = TypeStep{t.life_ms,       t.gravity_x * dts,      t.gravity_y * dts, t.rot_speed_deg * dts,
-                        t.gravity_group, t.rot_speed_deg != 0.0f};
-  }
+// Ages the runs of any emitter; the dead ones leave in order. The particles of live runs
+// next to each other that move alike (one gravity) are moved down and stepped as one stretch.
+void StepRuns(Emitter& e, const TypeStep* steps, double dt_ms, float dts) {
   Run* runs = e.runs.data();
   const size_t run_total = e.runs.size();
   Particle* particles = e.particles.data();
-  // The blocks are too short for the hardware to catch on: the lines beyond what the hint
-  // ahead fetched are asked for at once.
-  PrefetchBytes(runs, kPrefetchedAhead, std::min(run_total * sizeof(Run), kPrefetchBytes));
-  PrefetchBytes(particles, kPrefetchedAhead, std::min(e.particles.size() * sizeof(Particle), kPrefetchBytes));
-  // Age the runs; the dead ones leave in order. The particles of live runs next to each
-  // other that move alike (one gravity) are moved down and stepped as one stretch.
   float* angles = e.angles.data();
-  const bool turning = def.turns;
+  const bool turning = e.def->turns;
   size_t kept_runs = 0, read = 0, kept = 0;
   size_t stretch_read = 0, stretch_kept = 0;
   const TypeStep* stretch = nullptr;
@@ -151,6 +111,75 @@ void Step(Emitter& e, double dt_ms) {
   e.runs.resize(kept_runs);
   e.particles.resize(kept);
   if (turning) e.angles.resize(kept);
+}
+
+}  // namespace
+
+uint64_t SplitMix(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+bool Emitting(const Emitter& e) {
+  if (!e.started || e.interrupt) return false;
+  return e.loop != kNoLoop || e.time_ms < e.def->duration_ms;
+}
+
+void ClearParticles(Emitter& e) {
+  e.runs.clear();
+  e.particles.clear();
+  e.angles.clear();
+}
+
+void Rewind(Emitter& e) {
+  ClearParticles(e);
+  e.accumulators.assign(e.def->types.size());
+  e.time_ms = 0.0;
+  e.started = true;
+  ++e.generation;
+}
+
+void Step(Emitter& e, double dt_ms) {
+  const EmitterDef& def = *e.def;
+  const float dts = static_cast<float>(dt_ms / 1000.0);
+  TypeStep steps[kMaxTypesPerEmitter];
+  const size_t types = std::min(def.types.size(), static_cast<size_t>(kMaxTypesPerEmitter));
+  for (size_t i = 0; i < types; ++i) {
+    const TypeDef& t = def.types[i];
+    steps[i] = TypeStep{t.life_ms,       t.gravity_x * dts,      t.gravity_y * dts, t.rot_speed_deg * dts,
+                        t.gravity_group, t.rot_speed_deg != 0.0f};
+  }
+  Run* runs = e.runs.data();
+  const size_t run_total = e.runs.size();
+  Particle* particles = e.particles.data();
+  // The blocks are too short for the hardware to catch on: the lines beyond what the hint
+  // ahead fetched are asked for at once.
+  PrefetchBytes(runs, kPrefetchedAhead, std::min(run_total * sizeof(Run), kPrefetchBytes));
+  PrefetchBytes(particles, kPrefetchedAhead, std::min(e.particles.size() * sizeof(Particle), kPrefetchBytes));
+  const bool turning = def.turns;
+  if (def.uniform && !turning) {
+    // Runs age alike in the order they were born, so with one life the dead ones are the
+    // oldest, at the front; the rest move down, and their particles in one stretch.
+    const double life_ms = steps[0].life_ms;
+    size_t dead = 0, dead_particles = 0;
+    while (dead < run_total && runs[dead].age_ms + dt_ms >= life_ms) {
+      dead_particles += static_cast<size_t>(runs[dead].count);
+      ++dead;
+    }
+    for (size_t r = dead; r < run_total; ++r) {
+      Run run = runs[r];
+      run.age_ms += dt_ms;
+      runs[r - dead] = run;
+    }
+    const size_t total = e.particles.size();
+    MoveParticles(particles, particles + dead_particles, total - dead_particles, steps[0].gx, steps[0].gy, dts);
+    e.runs.resize(run_total - dead);
+    e.particles.resize(total - dead_particles);
+  } else {
+    StepRuns(e, steps, dt_ms, dts);
+  }
 
   if (Emitting(e)) {
     for (size_t i = 0; i < def.types.size(); ++i) {
