@@ -202,8 +202,14 @@ TEST_F(MagicTest, ANewEmitterIsStoppedAndAnUnknownHandleFailsSoftly) {
   EXPECT_FALSE(magic::InInterval(e));
   EXPECT_FALSE(magic::Update(e, 10.0));
   EXPECT_FALSE(magic::UpdateFrame(e, 10.0));
+  EXPECT_FALSE(magic::UpdateFrame(magic::FindRecord(e), 10.0));
   EXPECT_EQ(magic::GetParticleCount(e), 0);
   EXPECT_EQ(magic::UnloadEmitter(e), magic::kOk);
+  EXPECT_EQ(magic::FindRecord(e), nullptr);
+  magic::EmitterRecord* none = nullptr;
+  EXPECT_FALSE(magic::UpdateFrame(none, 10.0));
+  magic::Prefetch(none);
+  magic::PrefetchParticles(none);
   EXPECT_EQ(magic::UnloadEmitter(e), magic::kFail);
   EXPECT_FALSE(magic::Update(e, 10.0));
   EXPECT_FALSE(magic::UpdateFrame(e, 10.0));

@@ -24,7 +24,7 @@ void AddToBox(math::AABox* box, const SVertex2D* v, uint32_t count) {
 
 }  // namespace
 
-ParticleEmitter::ParticleEmitter(magic::EmitterHandle handle) : mHandle(handle) {}
+ParticleEmitter::ParticleEmitter(magic::EmitterHandle handle) : mHandle(handle), mRecord(magic::FindRecord(handle)) {}
 
 ParticleEmitter::~ParticleEmitter() { UnLoad(); }
 
@@ -42,6 +42,7 @@ ParticleEmitter* ParticleEmitter::Duplicate() const {
 void ParticleEmitter::UnLoad() {
   if (mHandle > 0) magic::UnloadEmitter(mHandle);
   mHandle = 0;
+  mRecord = nullptr;
   mTextureFile.clear();
 }
 
@@ -87,7 +88,7 @@ void ParticleEmitter::SetState(int32_t state) {
 
 void ParticleEmitter::Update(double seconds) {
   if (mState != PARTICLES_PLAYING && mState != PARTICLES_FINISHING) return;
-  if (!magic::UpdateFrame(mHandle, seconds * 1000.0)) {
+  if (!magic::UpdateFrame(mRecord, seconds * 1000.0)) {
     if (mState == PARTICLES_PLAYING) magic::Stop(mHandle);
     mState = PARTICLES_STOPPED;
   }

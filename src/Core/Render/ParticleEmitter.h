@@ -58,8 +58,8 @@ class ParticleEmitter : public GraphicsFriend {
   magic::EmitterHandle GetHandle() const { return mHandle; }
   // Hints that Update follows soon: the library starts fetching the emitter's record, then
   // (once that has come) its particles.
-  void PrefetchUpdate() const { magic::Prefetch(mHandle); }
-  void PrefetchParticles() const { magic::PrefetchParticles(mHandle); }
+  void PrefetchUpdate() const { magic::Prefetch(mRecord); }
+  void PrefetchParticles() const { magic::PrefetchParticles(mRecord); }
 
   std::string mTextureFile;
   uint8_t mHasAtlas = 0;
@@ -69,6 +69,9 @@ class ParticleEmitter : public GraphicsFriend {
   CXResultEnum DrawLists(Graphics* graphics, DrawParam* command, ParticleDrawInfo* info, uint32_t& total);
 
   magic::EmitterHandle mHandle = 0;
+  // The library's record of the handle, held while the handle is loaded: what the frame's
+  // update and its hints ask for, without the look-up.
+  magic::EmitterRecord* mRecord = nullptr;
   int32_t mState = PARTICLES_STOPPED;
 };
 

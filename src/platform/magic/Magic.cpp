@@ -496,31 +496,49 @@ bool UpdateFound(Emitter* e, double ms) {
   }
   return true;
 }
+
+// A record is the emitter itself, behind a type of its own.
+Emitter* Of(EmitterRecord* record) { return reinterpret_cast<Emitter*>(record); }
+const Emitter* Of(const EmitterRecord* record) { return reinterpret_cast<const Emitter*>(record); }
+
+void PrefetchRecord(const Emitter* e) {
+  if (e == nullptr) return;
+  const char* bytes = reinterpret_cast<const char*>(e);
+  for (size_t at = 0; at < sizeof(Emitter); at += 64) __builtin_prefetch(bytes + at);
+}
+
+void PrefetchBlocks(const Emitter* e) {
+  if (e == nullptr) return;
+  using detail::kPrefetchedAhead;
+  detail::PrefetchBytes(e->runs.data(), 0, std::min(e->runs.size() * sizeof(detail::Run), kPrefetchedAhead));
+  detail::PrefetchBytes(e->particles.data(), 0,
+                        std::min(e->particles.size() * sizeof(detail::Particle), kPrefetchedAhead));
+}
 }  // namespace
 
 bool Update(EmitterHandle emitter, double ms) { return UpdateFound(FindEmitter(emitter), ms); }
 
 bool UpdateFrame(EmitterHandle emitter, double frame_ms) {
-  Emitter* e = FindEmitter(emitter);
+  return UpdateFrame(reinterpret_cast<EmitterRecord*>(FindEmitter(emitter)), frame_ms);
+}
+
+// Hints do not go through FindEmitter: they keep the emitter found last as it is.
+void Prefetch(EmitterHandle emitter) { PrefetchRecord(Lib().emitters.find(emitter)); }
+
+void PrefetchParticles(EmitterHandle emitter) { PrefetchBlocks(Lib().emitters.find(emitter)); }
+
+EmitterRecord* FindRecord(EmitterHandle emitter) {
+  return reinterpret_cast<EmitterRecord*>(Lib().emitters.find(emitter));
+}
+
+bool UpdateFrame(EmitterRecord* record, double frame_ms) {
+  Emitter* e = Of(record);
   return UpdateFound(e, e && !e->interpolation ? e->def->update_ms : frame_ms);
 }
 
-void Prefetch(EmitterHandle emitter) {
-  // Not through FindEmitter: a hint keeps the emitter found last as it is.
-  if (const Emitter* e = Lib().emitters.find(emitter)) {
-    const char* bytes = reinterpret_cast<const char*>(e);
-    for (size_t at = 0; at < sizeof(Emitter); at += 64) __builtin_prefetch(bytes + at);
-  }
-}
+void Prefetch(const EmitterRecord* record) { PrefetchRecord(Of(record)); }
 
-void PrefetchParticles(EmitterHandle emitter) {
-  if (const Emitter* e = Lib().emitters.find(emitter)) {
-    using detail::kPrefetchedAhead;
-    detail::PrefetchBytes(e->runs.data(), 0, std::min(e->runs.size() * sizeof(detail::Run), kPrefetchedAhead));
-    detail::PrefetchBytes(e->particles.data(), 0,
-                          std::min(e->particles.size() * sizeof(detail::Particle), kPrefetchedAhead));
-  }
-}
+void PrefetchParticles(const EmitterRecord* record) { PrefetchBlocks(Of(record)); }
 
 int Stop(EmitterHandle emitter) {
   Emitter* e = FindEmitter(emitter);

@@ -132,6 +132,16 @@ bool UpdateFrame(EmitterHandle emitter, double frame_ms);
 // hand, the start of its particles) is fetched into the cache.
 void Prefetch(EmitterHandle emitter);
 void PrefetchParticles(EmitterHandle emitter);
+
+// The record behind a handle, for the one owner of an emitter that updates it every frame:
+// the calls on it skip the handle's look-up. Null for an unknown handle. It is valid until
+// the handle is unloaded, and only so long: the owner drops it when it unloads.
+struct EmitterRecord;
+EmitterRecord* FindRecord(EmitterHandle emitter);
+// As the calls of the handle; a null record fails softly.
+bool UpdateFrame(EmitterRecord* record, double frame_ms);
+void Prefetch(const EmitterRecord* record);
+void PrefetchParticles(const EmitterRecord* record);
 // Removes every particle; the emitter is no longer in its interval.
 int Stop(EmitterHandle emitter);
 // An interrupted emitter emits nothing new and ends when its last particle dies.
