@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "game/world/BrimPaths.h"
 #include "game/world/BrimUnit.h"
@@ -19,11 +20,9 @@ float UnitGrid::placeX(const BrimUnit& unit) const { return place_ == Place::kDr
 float UnitGrid::placeY(const BrimUnit& unit) const { return place_ == Place::kDrawn ? unit.drawY : unit.y; }
 
 void UnitGrid::clear() {
+  // The buffers stay for the next build.
   built_ = false;
   bucketed_ = 0;
-  cellStart_.clear();
-  entries_.clear();
-  extra_.clear();
 }
 
 int32_t UnitGrid::column(float x) const {
@@ -38,31 +37,32 @@ int32_t UnitGrid::row(float y) const {
 }
 
 void UnitGrid::build(const base::OwnedList<BrimUnit>& units) {
-  clear();
+  const size_t n = units.size();
   built_ = true;
-  bucketed_ = units.size();
-  // Each unit is read once: its position is kept for the passes below.
-  places_.resize(units.size());
-  float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
-  bool any = false;
+  bucketed_ = n;
+  extra_.clear();
+  // Each unit is read once: its position is kept for the passes below and the searches.
+  places_.resize(n);
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
+  bool allFinite = true;
   // The units are scattered on the heap and, after the rest of a frame, seldom in the cache:
   // their positions are fetched a few units ahead (a hint only; nothing is read early).
   constexpr size_t kAhead = 8;
-  for (size_t i = 0; i < units.size(); ++i) {
-    if (i + kAhead < units.size()) __builtin_prefetch(&units[i + kAhead]->x);
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(&units[i + kAhead]->x);
     const float x = placeX(*units[i]), y = placeY(*units[i]);
     places_[i] = Position{x, y};
-    if (!std::isfinite(x) || !std::isfinite(y)) continue;
-    if (!any) {
-      minX = maxX = x;
-      minY = maxY = y;
-      any = true;
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+      allFinite = false;
+      continue;
     }
     minX = std::min(minX, x);
     maxX = std::max(maxX, x);
     minY = std::min(minY, y);
     maxY = std::max(maxY, y);
   }
+  if (minX > maxX) minX = minY = maxX = maxY = 0.0f;  // no finite position
   minX_ = minX;
   minY_ = minY;
   cell_ = 64.0f;
@@ -76,31 +76,37 @@ void UnitGrid::build(const base::OwnedList<BrimUnit>& units) {
   columns_ = side(maxX - minX);
   rows_ = side(maxY - minY);
 
-  // Counted, then placed: each cell's indices stay in list order.
-  cellStart_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_) + 1, 0);
-  cellOf_.resize(units.size());
   // What column () and row () give: a bucketed position is not below the minimum, so the
   // quotient is not negative, and below the last cell truncation is the floor.
+  cellOf_.resize(n);
   const float lastColumn = static_cast<float>(columns_ - 1), lastRow = static_cast<float>(rows_ - 1);
-  for (size_t i = 0; i < units.size(); ++i) {
-    const float x = places_[i].x, y = places_[i].y;
-    if (!std::isfinite(x) || !std::isfinite(y)) {
-      cellOf_[i] = kNoCell;
-      extra_.push_back(static_cast<uint32_t>(i));
-      continue;
+  const auto cellAt = [&](Position p) {
+    const auto c = static_cast<int32_t>(std::min((p.x - minX_) / cell_, lastColumn));
+    const auto r = static_cast<int32_t>(std::min((p.y - minY_) / cell_, lastRow));
+    return static_cast<uint32_t>(r * columns_ + c);
+  };
+  if (allFinite) {
+    for (size_t i = 0; i < n; ++i) cellOf_[i] = cellAt(places_[i]);
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      const Position p = places_[i];
+      if (std::isfinite(p.x) && std::isfinite(p.y)) {
+        cellOf_[i] = cellAt(p);
+      } else {
+        cellOf_[i] = kNoCell;
+        extra_.push_back(static_cast<uint32_t>(i));
+      }
     }
-    const auto c = static_cast<int32_t>(std::min((x - minX_) / cell_, lastColumn));
-    const auto r = static_cast<int32_t>(std::min((y - minY_) / cell_, lastRow));
-    cellOf_[i] = static_cast<uint32_t>(r * columns_ + c);
-    ++cellStart_[cellOf_[i] + 1];
   }
+  // Counted, then placed.
+  cellStart_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_) + 1, 0);
+  for (size_t i = 0; i < n; ++i)
+    if (cellOf_[i] != kNoCell) ++cellStart_[cellOf_[i] + 1];
   for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
   entries_.resize(cellStart_.back());
   fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
-  for (size_t i = 0; i < units.size(); ++i) {
-    if (cellOf_[i] != kNoCell)
-      entries_[fill_[cellOf_[i]]++] = Entry{places_[i].x, places_[i].y, static_cast<uint32_t>(i)};
-  }
+  for (size_t i = 0; i < n; ++i)
+    if (cellOf_[i] != kNoCell) entries_[fill_[cellOf_[i]]++] = static_cast<uint32_t>(i);
 }
 
 namespace {
@@ -144,11 +150,12 @@ void UnitGrid::search(const base::OwnedList<BrimUnit>& units, float cx, float cy
   found_.resize((units.size() + 63) / 64);
   for (int32_t r = r0; r <= r1; ++r) {
     const size_t base = static_cast<size_t>(r) * static_cast<size_t>(columns_);
-    const Entry* e = entries_.data() + cellStart_[base + static_cast<size_t>(c0)];
-    const Entry* end = entries_.data() + cellStart_[base + static_cast<size_t>(c1) + 1];
-    for (; e != end; ++e)
-      if (near<kInclusive>(pointDistance(e->x, e->y, cx, cy), radius))
-        found_[e->index / 64] |= uint64_t{1} << (e->index % 64);
+    const uint32_t* e = entries_.data() + cellStart_[base + static_cast<size_t>(c0)];
+    const uint32_t* end = entries_.data() + cellStart_[base + static_cast<size_t>(c1) + 1];
+    for (; e != end; ++e) {
+      const Position p = places_[*e];
+      if (near<kInclusive>(pointDistance(p.x, p.y, cx, cy), radius)) found_[*e / 64] |= uint64_t{1} << (*e % 64);
+    }
   }
   for (uint32_t i : extra_)
     if (near<kInclusive>(pointDistance(placeX(*units[i]), placeY(*units[i]), cx, cy), radius))

@@ -51,18 +51,13 @@ class UnitGrid {
   int32_t columns_ = 0;
   int32_t rows_ = 0;
   std::vector<uint32_t> cellStart_;  // per cell, where its entries start in entries_
-  struct Entry {
-    float x;
-    float y;
-    uint32_t index;  // in the list
-  };
-  std::vector<Entry> entries_;    // cell by cell, in list order within a cell
-  std::vector<uint32_t> extra_;   // joined since the build, and units without a position
+  std::vector<uint32_t> entries_;    // list indices, cell by cell, in list order within a cell
+  std::vector<uint32_t> extra_;      // joined since the build, and units without a position
   struct Position {
     float x;
     float y;
   };
-  std::vector<Position> places_;  // per bucketed unit, its position (scratch of the build)
+  std::vector<Position> places_;  // per bucketed unit, its position as built
   std::vector<uint32_t> cellOf_;  // per bucketed unit, its cell (scratch of the build)
   std::vector<uint32_t> fill_;    // per cell, where its next entry goes (scratch of the build)
   std::vector<uint64_t> found_;   // one bit per unit of the list (scratch of a search, kept clear)
