@@ -518,7 +518,13 @@ void ShowInvisible::apply(BrimUnit* /*unit*/, float /*dt*/) {
 // ---- the lists ----
 
 void updateModifiers(base::OwnedList<BrimModifier>& list, float dt) {
-  for (size_t i = 0; i < list.size(); ++i) list[i]->update(nullptr, dt);
+  // The map's list grows to hundreds of modifiers scattered on the heap (a burning ground per
+  // hit): those a few places ahead are fetched early (a hint only; the list may grow meanwhile).
+  constexpr size_t kAhead = 6;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i + kAhead < list.size()) __builtin_prefetch(list[i + kAhead]);
+    list[i]->update(nullptr, dt);
+  }
 }
 
 void removeInactiveModifiers(base::OwnedList<BrimModifier>& list) {
