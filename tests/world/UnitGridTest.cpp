@@ -15,7 +15,8 @@ namespace {
 // Which position a grid buckets and which distance test its search makes.
 struct Mode {
   UnitGrid::Place place;
-  bool inclusive;  // reaching (<=) rather than within (<)
+  bool inclusive;          // reaching (<=) rather than within (<)
+  float cellSide = 64.0f;  // the grid's cells
 };
 
 float PlaceX(const BrimUnit& u, UnitGrid::Place p) { return p == UnitGrid::Place::kDrawn ? u.drawX : u.x; }
@@ -57,7 +58,7 @@ class UnitGridTest : public ::testing::TestWithParam<Mode> {
   }
 
   base::OwnedList<BrimUnit> units;
-  UnitGrid grid{GetParam().place};
+  UnitGrid grid{GetParam().place, GetParam().cellSide};
 };
 
 TEST_P(UnitGridTest, RandomSearchesFindWhatTheWalkFindsInListOrder) {
@@ -66,7 +67,7 @@ TEST_P(UnitGridTest, RandomSearchesFindWhatTheWalkFindsInListOrder) {
   std::uniform_real_distribution<float> radius(0.0f, 400.0f);
   for (int i = 0; i < 700; ++i) Add(map(random), map(random));
   // Units on cell edges and on the same spot, and one far off.
-  for (float v : {0.0f, 64.0f, 128.0f, 63.999f, 64.001f}) Add(v, v);
+  for (float v : {0.0f, 64.0f, 128.0f, 63.999f, 64.001f, 32.0f, 31.999f, 96.0f}) Add(v, v);
   Add(500.0f, 500.0f);
   Add(500.0f, 500.0f);
   Add(1.0e7f, -3.0e6f);
@@ -107,6 +108,8 @@ TEST_P(UnitGridTest, OddRadiiAndPositionsAndAChangingList) {
 
 INSTANTIATE_TEST_SUITE_P(PlacesAndTests, UnitGridTest,
                          ::testing::Values(Mode{UnitGrid::Place::kWalked, false}, Mode{UnitGrid::Place::kWalked, true},
-                                           Mode{UnitGrid::Place::kDrawn, false}, Mode{UnitGrid::Place::kDrawn, true}));
+                                           Mode{UnitGrid::Place::kDrawn, false}, Mode{UnitGrid::Place::kDrawn, true},
+                                           Mode{UnitGrid::Place::kDrawn, true, 32.0f},
+                                           Mode{UnitGrid::Place::kWalked, false, 32.0f}));
 
 }  // namespace

@@ -116,6 +116,6 @@ class BrimWaveManager {
 
  private:
   bool unitsStill_ = false;
-  mutable UnitGrid circleGrid_{UnitGrid::Place::kDrawn};
-  mutable std::vector<uint32_t> circleFound_;  // scratch of a search
+  mutable UnitGrid circleGrid_{UnitGrid::Place::kDrawn, 32.0f};  // mostly burning grounds, 32 across
+  mutable std::vector<uint32_t> circleFound_;                    // scratch of a search
 };

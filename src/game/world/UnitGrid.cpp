@@ -65,10 +65,10 @@ void UnitGrid::build(const base::OwnedList<BrimUnit>& units) {
   if (minX > maxX) minX = minY = maxX = maxY = 0.0f;  // no finite position
   minX_ = minX;
   minY_ = minY;
-  cell_ = 64.0f;
+  cell_ = cellSide_;
   const float span = std::max(maxX - minX, maxY - minY);
   if (span / cell_ >= static_cast<float>(kMaxSide - 1)) cell_ = span / static_cast<float>(kMaxSide - 1) * 1.001f;
-  if (!(cell_ > 0.0f) || !std::isfinite(cell_)) cell_ = 64.0f;
+  if (!(cell_ > 0.0f) || !std::isfinite(cell_)) cell_ = 64.0f;  // also a side given as 0 or NaN
   // In floats until clamped: a span beyond every integer stays defined.
   const auto side = [&](float extent) {
     return static_cast<int32_t>(std::clamp(std::floor(extent / cell_) + 1.0f, 1.0f, static_cast<float>(kMaxSide)));
@@ -146,21 +146,27 @@ void UnitGrid::search(const base::OwnedList<BrimUnit>& units, float cx, float cy
   if (reach < 0.0f) return;  // nothing is nearer than a negative radius
   const int32_t c0 = column(cx - reach), c1 = column(cx + reach);
   const int32_t r0 = row(cy - reach), r1 = row(cy + reach);
-  // The units found are marked by list index, then read off in index order.
+  // The units found are marked by list index, then read off in index order; only the
+  // words between the first and the last marked one are read (a small area marks a few).
   found_.resize((units.size() + 63) / 64);
+  size_t first = found_.size(), last = 0;
+  const auto mark = [&](uint32_t i) {
+    found_[i / 64] |= uint64_t{1} << (i % 64);
+    first = std::min<size_t>(first, i / 64);
+    last = std::max<size_t>(last, i / 64);
+  };
   for (int32_t r = r0; r <= r1; ++r) {
     const size_t base = static_cast<size_t>(r) * static_cast<size_t>(columns_);
     const uint32_t* e = entries_.data() + cellStart_[base + static_cast<size_t>(c0)];
     const uint32_t* end = entries_.data() + cellStart_[base + static_cast<size_t>(c1) + 1];
     for (; e != end; ++e) {
       const Position p = places_[*e];
-      if (near<kInclusive>(pointDistance(p.x, p.y, cx, cy), radius)) found_[*e / 64] |= uint64_t{1} << (*e % 64);
+      if (near<kInclusive>(pointDistance(p.x, p.y, cx, cy), radius)) mark(*e);
     }
   }
   for (uint32_t i : extra_)
-    if (near<kInclusive>(pointDistance(placeX(*units[i]), placeY(*units[i]), cx, cy), radius))
-      found_[i / 64] |= uint64_t{1} << (i % 64);
-  for (size_t w = 0; w < found_.size(); ++w) {
+    if (near<kInclusive>(pointDistance(placeX(*units[i]), placeY(*units[i]), cx, cy), radius)) mark(i);
+  for (size_t w = first; w <= last && w < found_.size(); ++w) {
     for (uint64_t bits = found_[w]; bits != 0; bits &= bits - 1)
       out.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
     found_[w] = 0;

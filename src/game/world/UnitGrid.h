@@ -18,7 +18,8 @@ class UnitGrid {
  public:
   // The position a grid buckets: the walked one (x, y) or the drawn one (drawX, drawY).
   enum class Place { kWalked, kDrawn };
-  explicit UnitGrid(Place place = Place::kWalked) : place_(place) {}
+  // Cells of that side, for searches of radii about its size (larger for a far-flung list).
+  explicit UnitGrid(Place place = Place::kWalked, float cellSide = 64.0f) : place_(place), cellSide_(cellSide) {}
 
   // Buckets every unit of the list (all earlier buckets go).
   void build(const base::OwnedList<BrimUnit>& units);
@@ -43,6 +44,7 @@ class UnitGrid {
   int32_t row(float y) const;
 
   Place place_ = Place::kWalked;
+  float cellSide_ = 64.0f;
   bool built_ = false;
   size_t bucketed_ = 0;  // units of the list bucketed; later ones are in extra_
   float minX_ = 0.0f;
