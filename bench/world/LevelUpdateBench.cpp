@@ -12,8 +12,14 @@
 //       [--benchmark_repetitions=9]
 // (Not interleaved: the floor leaves the map's one-shot flashes of the units through to
 // the goal for the full update to clear, which would time them as its own.)
+//
+// The two cases run seconds apart, and this machine's speed drifts between them, so a second
+// figure follows: --rounds=K (default 120) rounds of a block of 60 full steps next to a block
+// of 60 floor steps, each block's processor time taken by itself; the median of the rounds'
+// ratios. The floor's own goal flashes are dropped after its block, untimed.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -263,12 +269,57 @@ class FigureReporter : public benchmark::ConsoleReporter {
   }
 };
 
-// Takes --units=N and --towers=M out of the arguments.
+int kRounds = 120;
+
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The rounds of full and floor blocks side by side; prints their figure.
+void alternateRounds() {
+  Level& level = Level::get();
+  if (!level.ready || kRounds <= 0) return;
+  BrimMap& map = *Game::getMap();
+  constexpr int kBlock = 60;
+  std::vector<double> ratios, full, floor;
+  for (int round = 0; round < kRounds; ++round) {
+    const double t0 = threadSeconds();
+    for (int i = 0; i < kBlock; ++i) map.update(kDt);
+    const double t1 = threadSeconds();
+    level.topUp();
+    const size_t flashes = map.oneShotEmitters.size();
+    const double t2 = threadSeconds();
+    for (int i = 0; i < kBlock; ++i) {
+      for (BrimUnit* unit : map.waves->units) unit->update(kDt);
+    }
+    const double t3 = threadSeconds();
+    map.waves->update(0.0f);  // those through go
+    map.oneShotEmitters.resize(flashes);
+    level.topUp();
+    if (t3 > t2 && t1 > t0) {
+      ratios.push_back((t1 - t0) / (t3 - t2));
+      full.push_back((t1 - t0) / kBlock);
+      floor.push_back((t3 - t2) / kBlock);
+    }
+  }
+  if (ratios.empty()) return;
+  std::sort(ratios.begin(), ratios.end());
+  std::printf(
+      "side by side, %d rounds of %d steps each: %.2f x (quartiles %.2f-%.2f; update %.3f ms a step, floor %.3f ms)\n",
+      kRounds, kBlock, median(ratios), ratios[ratios.size() / 4], ratios[ratios.size() * 3 / 4], median(full) * 1e3,
+      median(floor) * 1e3);
+}
+
+// Takes --units=N, --towers=M and --rounds=K out of the arguments.
 void readCounts(int& argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg.rfind("--units=", 0) == 0) {
+    if (arg.rfind("--rounds=", 0) == 0) {
+      kRounds = std::max(0, std::atoi(arg.c_str() + 9));
+    } else if (arg.rfind("--units=", 0) == 0) {
       kUnits = std::max(1, std::atoi(arg.c_str() + 8));
     } else if (arg.rfind("--towers=", 0) == 0) {
       kTowers = std::clamp(std::atoi(arg.c_str() + 9), 0, kMaxTowers);
@@ -293,6 +344,7 @@ int main(int argc, char** argv) {
         "level update over its floor at %d units, %d towers: %.2f x (update %.3f ms a step, floor %.3f ms; %lld heap bytes per unit)\n",
         kUnits, kTowers, full / floor, full / 1e6, floor / 1e6, static_cast<long long>(Level::get().bytesPerUnit));
   }
+  alternateRounds();
   benchmark::Shutdown();
   return 0;
 }
