@@ -208,11 +208,13 @@ const UpgradeStep* UpgradeCatalogue::stepHere(size_t index) const {
 void UpgradeCatalogue::beginTowerPass() const {
   inTowerPass_ = true;
   passSteps_.assign(upgrades.size(), PassStep{});
+  passRecords_.clear();
 }
 
 void UpgradeCatalogue::endTowerPass() const {
   inTowerPass_ = false;
   passSteps_.clear();
+  passRecords_.clear();
 }
 
 template <class Use>
@@ -242,13 +244,30 @@ void UpgradeCatalogue::applyToTowerProto(UnitProto& record) const {
   record.speed = v.speed;
 }
 
+const std::vector<const UpgradeStep*>& UpgradeCatalogue::passStepsFor(int32_t recordId) const {
+  for (const PassRecord& known : passRecords_)
+    if (known.id == recordId) return known.steps;
+  // The first tower of the record asks the upgrades as it always did; the others of the
+  // pass would ask none anew.
+  PassRecord& made = passRecords_.emplace_back();
+  made.id = recordId;
+  forEachStepOf(recordId, [&](const UpgradeStep& step) { made.steps.push_back(&step); });
+  return made.steps;
+}
+
 void UpgradeCatalogue::applyToTower(BrimTower& tower) const {
   const UnitProto* tier = tower.getTierProto(-1);
   if (tier == nullptr || tower.boost == nullptr) return;
+  const std::vector<const UpgradeStep*>* passSteps = inTowerPass_ ? &passStepsFor(tier->id) : nullptr;
+  if (passSteps != nullptr && passSteps->empty()) return;  // nothing bought applies: the boost stays
   const UpgradeTowerValues values{tier->r, tier->strength, tier->cost, tier->cooldown, tier->goldIncome, tier->speed};
   UnitProto& b = *tower.boost;
   UpgradeTowerValues boost{b.r, b.strength, b.cost, b.cooldown, b.goldIncome, b.speed};
-  forEachStepOf(tier->id, [&](const UpgradeStep& step) { addStepToBoost(step, values, boost); });
+  if (passSteps != nullptr) {
+    for (const UpgradeStep* step : *passSteps) addStepToBoost(*step, values, boost);
+  } else {
+    forEachStepOf(tier->id, [&](const UpgradeStep& step) { addStepToBoost(step, values, boost); });
+  }
   b.r = boost.r;
   b.strength = boost.strength;
   b.cost = boost.cost;

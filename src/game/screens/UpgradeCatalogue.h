@@ -110,4 +110,11 @@ class UpgradeCatalogue {
   };
   mutable bool inTowerPass_ = false;
   mutable std::vector<PassStep> passSteps_;  // per upgrade, during the towers' frame
+  // Per tower record met during the towers' frame, its steps in catalogue order.
+  struct PassRecord {
+    int32_t id = 0;
+    std::vector<const UpgradeStep*> steps;
+  };
+  mutable std::vector<PassRecord> passRecords_;
+  const std::vector<const UpgradeStep*>& passStepsFor(int32_t recordId) const;
 };
