@@ -14,9 +14,12 @@
 // the goal for the full update to clear, which would time them as its own.)
 //
 // The two cases run seconds apart, and this machine's speed drifts between them, so a second
-// figure follows: --rounds=K (default 120) rounds of a block of 60 full steps next to a block
-// of 60 floor steps, each block's processor time taken by itself; the median of the rounds'
-// ratios. The floor's own goal flashes are dropped after its block, untimed.
+// figure follows: --rounds=K (default 240) rounds of a block of 60 full steps next to a block
+// of 12 floor steps, each block's processor time per step taken by itself; the median of the
+// rounds' ratios. The floor's blocks are short because units walking untouched change the
+// level the towers meet (longer ones left a sixth fewer effects alive than the full update
+// alone keeps); the line gives the effects alive to compare with the case's counter. The
+// floor's own goal flashes are dropped after its block, untimed.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <time.h>
@@ -269,7 +272,7 @@ class FigureReporter : public benchmark::ConsoleReporter {
   }
 };
 
-int kRounds = 120;
+int kRounds = 240;
 
 double threadSeconds() {
   timespec t{};
@@ -282,16 +285,18 @@ void alternateRounds() {
   Level& level = Level::get();
   if (!level.ready || kRounds <= 0) return;
   BrimMap& map = *Game::getMap();
-  constexpr int kBlock = 60;
+  constexpr int kBlock = 60, kFloorBlock = 12;
   std::vector<double> ratios, full, floor;
+  double effects = 0.0;
   for (int round = 0; round < kRounds; ++round) {
     const double t0 = threadSeconds();
     for (int i = 0; i < kBlock; ++i) map.update(kDt);
     const double t1 = threadSeconds();
+    effects += static_cast<double>(map.spriteEffects.size() + map.levelEffects.size());
     level.topUp();
     const size_t flashes = map.oneShotEmitters.size();
     const double t2 = threadSeconds();
-    for (int i = 0; i < kBlock; ++i) {
+    for (int i = 0; i < kFloorBlock; ++i) {
       for (BrimUnit* unit : map.waves->units) unit->update(kDt);
     }
     const double t3 = threadSeconds();
@@ -299,17 +304,18 @@ void alternateRounds() {
     map.oneShotEmitters.resize(flashes);
     level.topUp();
     if (t3 > t2 && t1 > t0) {
-      ratios.push_back((t1 - t0) / (t3 - t2));
       full.push_back((t1 - t0) / kBlock);
-      floor.push_back((t3 - t2) / kBlock);
+      floor.push_back((t3 - t2) / kFloorBlock);
+      ratios.push_back(full.back() / floor.back());
     }
   }
   if (ratios.empty()) return;
   std::sort(ratios.begin(), ratios.end());
   std::printf(
-      "side by side, %d rounds of %d steps each: %.2f x (quartiles %.2f-%.2f; update %.3f ms a step, floor %.3f ms)\n",
-      kRounds, kBlock, median(ratios), ratios[ratios.size() / 4], ratios[ratios.size() * 3 / 4], median(full) * 1e3,
-      median(floor) * 1e3);
+      "side by side, %d rounds of %d full and %d floor steps: %.2f x (quartiles %.2f-%.2f; update %.3f ms a step, "
+      "floor %.3f ms; %.0f effects alive)\n",
+      kRounds, kBlock, kFloorBlock, median(ratios), ratios[ratios.size() / 4], ratios[ratios.size() * 3 / 4],
+      median(full) * 1e3, median(floor) * 1e3, effects / static_cast<double>(kRounds));
 }
 
 // Takes --units=N, --towers=M and --rounds=K out of the arguments.
