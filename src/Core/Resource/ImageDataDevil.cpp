@@ -64,13 +64,12 @@ class PngDataWalk {
       const uint64_t h = height > p[2] ? (height - p[2] + p[3] - 1) / p[3] : 0;
       if (w > 0 && h > 0) passes_.push_back({h, 1 + (w * bitsPerPixel + 7) / 8});
     }
+    for (const Pass& p : passes_) total_ += p.rows * p.rowBytes;
     if (keep_) {
-      uint64_t total = 0;
-      for (const Pass& p : passes_) total += p.rows * p.rowBytes;
       keep_->clear();
       // What the file can give at most was checked before; a hostile size still gets
       // no more than it brings.
-      keep_->reserve(static_cast<size_t>(std::min<uint64_t>(total, uint64_t{64} << 20)));
+      keep_->reserve(static_cast<size_t>(std::min(total_, kMostAtOnce)));
     }
     ok_ = inflateInit(&z_) == Z_OK;
   }
@@ -113,15 +112,13 @@ class PngDataWalk {
   // (same bytes, no refusal); anything else leaves the walk as it was, to be fed. The
   // whole-buffer inflater is several times quicker than the streaming one.
   bool TakeWhole(const uint8_t* data, size_t length) {
-    uint64_t total = 0;
-    for (const Pass& p : passes_) total += p.rows * p.rowBytes;
-    if (!ok_ || pass_ != 0 || total > (uint64_t{64} << 20)) return false;
+    if (!ok_ || pass_ != 0 || total_ > kMostAtOnce) return false;
     static thread_local const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
         libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     if (inflater == nullptr) return false;
     std::vector<uint8_t> local;
     std::vector<uint8_t>& out = keep_ ? *keep_ : local;
-    out.resize(static_cast<size_t>(total));
+    out.resize(static_cast<size_t>(total_));
     size_t used = 0, made = 0;
     const libdeflate_result result =
         libdeflate_zlib_decompress_ex(inflater.get(), data, length, out.data(), out.size(), &used, &made);
@@ -171,7 +168,10 @@ class PngDataWalk {
   struct Pass {
     uint64_t rows, rowBytes;  // row bytes with the filter byte
   };
+  // The bytes of the rows set aside or inflated in one go at most.
+  static constexpr uint64_t kMostAtOnce = uint64_t{64} << 20;
   std::vector<Pass> passes_;
+  uint64_t total_ = 0;  // the declared rows' bytes, filter bytes included
   std::vector<uint8_t>* keep_;
   size_t pass_ = 0;
   uint64_t row_ = 0, offset_ = 0;
