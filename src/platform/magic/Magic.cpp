@@ -502,9 +502,7 @@ Emitter* Of(EmitterRecord* record) { return reinterpret_cast<Emitter*>(record); 
 const Emitter* Of(const EmitterRecord* record) { return reinterpret_cast<const Emitter*>(record); }
 
 void PrefetchRecord(const Emitter* e) {
-  if (e == nullptr) return;
-  const char* bytes = reinterpret_cast<const char*>(e);
-  for (size_t at = 0; at < sizeof(Emitter); at += 64) __builtin_prefetch(bytes + at);
+  if (e != nullptr) detail::PrefetchBytes(e, 0, sizeof(Emitter));
 }
 
 void PrefetchBlocks(const Emitter* e) {
