@@ -38,7 +38,7 @@ int32_t saturated(int64_t v) { return static_cast<int32_t>(v < INT32_MIN ? INT32
 
 }  // namespace
 
-BrimWaveProto::~BrimWaveProto() { entries.clear(); }
+BrimWaveProto::~BrimWaveProto() = default;
 
 bool BrimWaveProto::isFinished() const {
   for (const BrimWaveUnitEntry* entry : entries) {
