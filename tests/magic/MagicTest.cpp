@@ -625,6 +625,61 @@ TEST_F(MagicTest, EachParticleFallsWithItsOwnTypesGravityWhileOthersDieAmongThem
   }
 }
 
+TEST_F(MagicTest, AgesAndDeathsFollowTheSumsOfTheStepsWhateverTheirLengths) {
+  // One type, its blue channel the age in ms. Steps of one length over many lives, then of
+  // others while particles live, then the first again: the count and every particle's colour
+  // follow a model that sums each run's age step by step.
+  const std::string text =
+      "<particles><emitter name=\"age\" duration_ms=\"100000\" update_ms=\"10\">"
+      "<type rate=\"100\" life_ms=\"250\" speed=\"0\" color0=\"FF000000\" color1=\"FF0000FA\"/>"
+      "</emitter></particles>";
+  magic::FileHandle f = magic::OpenFileInMemory(text.data(), text.size());
+  ASSERT_GT(f, 0) << magic::GetLastErrorText();
+  magic::EmitterHandle e = magic::LoadEmitter(f, "age");
+  ASSERT_GT(e, 0);
+  magic::EmitterToInterval1(e, 1.0f, f);
+  struct ModelRun {
+    double age;
+    int count;
+  };
+  std::vector<ModelRun> model;
+  double acc = 0.0;
+  std::vector<double> steps(120, 10.0);
+  for (double ms : {7.0, 3.3, 9.1, 0.7, 10.0, 4.4}) steps.insert(steps.end(), 5, ms);
+  steps.insert(steps.end(), 60, 10.0);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    const double dt = steps[i];
+    ASSERT_TRUE(magic::Update(e, dt));
+    std::vector<ModelRun> kept;
+    for (ModelRun run : model) {
+      run.age += dt;
+      if (run.age < 250.0) kept.push_back(run);
+    }
+    model = kept;
+    acc += 100.0 * dt / 1000.0;
+    const double whole = std::floor(acc);
+    acc -= whole;
+    if (whole > 0.0) model.push_back(ModelRun{0.0, static_cast<int>(whole)});
+    int total = 0;
+    for (const ModelRun& run : model) total += run.count;
+    ASSERT_EQ(magic::GetParticleCount(e), total);
+    magic::RenderedList list;
+    ASSERT_EQ(magic::CreateFirstRenderedParticlesList(e, &list), magic::kOk);
+    ASSERT_EQ(list.count, total);
+    for (const ModelRun& run : model) {
+      const auto blue = static_cast<uint32_t>(std::floor(250.0 * std::clamp(run.age / 250.0, 0.0, 1.0) + 0.5));
+      for (int k = 0; k < run.count; ++k) {
+        magic::ParticleVertexes v{};
+        ASSERT_EQ(magic::GetNextParticleVertexes(&list, &v), magic::kOk);
+        ASSERT_EQ(v.color & 0xFFu, blue) << run.age;
+      }
+    }
+  }
+  magic::UnloadEmitter(e);
+  magic::CloseFile(f);
+}
+
 TEST_F(MagicTest, EmittersOutliveTheirFile) {
   magic::EmitterHandle e = Load("top");
   magic::FileHandle f = file_;

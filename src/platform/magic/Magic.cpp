@@ -508,7 +508,8 @@ void PrefetchRecord(const Emitter* e) {
 void PrefetchBlocks(const Emitter* e) {
   if (e == nullptr) return;
   using detail::kPrefetchedAhead;
-  detail::PrefetchBytes(e->runs.data(), 0, std::min(e->runs.size() * sizeof(detail::Run), kPrefetchedAhead));
+  detail::PrefetchBytes(e->runs.data() + e->run_front, 0,
+                        std::min((e->runs.size() - e->run_front) * sizeof(detail::Run), kPrefetchedAhead));
   detail::PrefetchBytes(e->particles.data(), 0,
                         std::min(e->particles.size() * sizeof(detail::Particle), kPrefetchedAhead));
 }

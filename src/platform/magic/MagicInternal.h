@@ -103,11 +103,14 @@ struct Particle {
 // sums from 0), so they share their type and age: a run. The runs lie in their own array,
 // so that finding the next one does not wait for the count of the one before.
 struct Run {
+  // The age, unless the emitter's ages are steady: then it is its clock's count since born.
   double age_ms = 0.0;
-  int type = 0;
-  int count = 0;
+  uint32_t born = 0;
+  uint16_t type = 0;
+  uint16_t count = 0;
 };
 static_assert(sizeof(Run) == 16);
+static_assert(kMaxParticles <= UINT16_MAX && kMaxTypesPerEmitter <= UINT16_MAX);
 
 // A drawn particle: its run and its place among the particles.
 struct Drawn {
@@ -148,8 +151,17 @@ struct Emitter {
   bool interrupt = false;
   bool started = false;
   bool move_particles = false;
+  // Every live run was born since the steps became steady_dt long, so that a run's age is
+  // the sum of its count of those steps from 0: the steps do not add to each run.
+  bool steady = false;
   unsigned generation = 1;
+  uint32_t clock = 0;  // steady steps, counted on (wrapping) while the ages are steady
   double time_ms = 0.0;
+  double steady_dt = 0.0;
+  // Steady steps of steady_dt after which a particle's age reaches its life (0: too many).
+  uint32_t steady_steps = 0;
+  // The runs before it are dead: the oldest leave by moving the front, not the others.
+  uint32_t run_front = 0;
   std::vector<Run> runs;            // in the order they were born
   std::vector<Particle> particles;  // the runs' particles, in the same order
   Accumulators accumulators;
@@ -161,6 +173,7 @@ struct Emitter {
   // Rendered lists: rebuilt at CreateFirstRenderedParticlesList, storage reused.
   std::vector<Drawn> order;
   std::vector<ListRange> lists;
+  std::vector<double> drawn_ages;  // the runs' ages, by run
 };
 
 // Simulation steps (Simulator.cpp).

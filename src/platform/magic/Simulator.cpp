@@ -61,6 +61,7 @@ void MoveParticles(Particle* to, const Particle* from, size_t n, float gx, float
 // next to each other that move alike (one gravity) are moved down and stepped as one stretch.
 void StepRuns(Emitter& e, const TypeStep* steps, double dt_ms, float dts) {
   Run* runs = e.runs.data();
+  const size_t first = e.run_front;
   const size_t run_total = e.runs.size();
   Particle* particles = e.particles.data();
   float* angles = e.angles.data();
@@ -74,7 +75,7 @@ void StepRuns(Emitter& e, const TypeStep* steps, double dt_ms, float dts) {
                     dts);
     stretch = nullptr;
   };
-  for (size_t r = 0; r < run_total; ++r) {
+  for (size_t r = first; r < run_total; ++r) {
     Run run = runs[r];
     const size_t n = static_cast<size_t>(run.count);
     run.age_ms += dt_ms;
@@ -109,8 +110,68 @@ void StepRuns(Emitter& e, const TypeStep* steps, double dt_ms, float dts) {
   }
   move_stretch();
   e.runs.resize(kept_runs);
+  e.run_front = 0;
   e.particles.resize(kept);
   if (turning) e.angles.resize(kept);
+}
+
+// Steps longer than this many to a life are not counted out: such an emitter sums its ages.
+constexpr uint32_t kMaxSteadySteps = 4096;
+
+// Starts steady ages for steps of dt_ms, when there are no live runs and a life is not too
+// many of them.
+void BeginSteady(Emitter& e, double dt_ms, double life_ms) {
+  if (e.steady_dt != dt_ms) {
+    e.steady_dt = dt_ms;
+    e.steady_steps = 0;
+    double age = 0.0;
+    for (uint32_t k = 1; k <= kMaxSteadySteps; ++k) {
+      age += dt_ms;
+      if (age >= life_ms) {
+        e.steady_steps = k;
+        break;
+      }
+    }
+  }
+  e.steady = e.steady_steps != 0;
+  e.clock = 0;
+}
+
+// Calls f(run index, age) for each live run of steady ages, from the youngest: the sums of
+// their step counts from 0, one sum shared by all.
+template <class F>
+void ForSteadyAges(const Emitter& e, F f) {
+  double age = 0.0;
+  uint32_t summed = 0;
+  for (size_t r = e.runs.size(); r-- > e.run_front;) {
+    const uint32_t since = e.clock - e.runs[r].born;
+    for (; summed < since; ++summed) age += e.steady_dt;
+    f(r, age);
+  }
+}
+
+void LeaveSteady(Emitter& e) {
+  ForSteadyAges(e, [&](size_t r, double age) { e.runs[r].age_ms = age; });
+  e.steady = false;
+}
+
+void PushRun(Emitter& e, const Run& run) {
+  std::vector<Run>& runs = e.runs;
+  if (runs.size() == runs.capacity() && e.run_front > 0) {
+    // The dead runs at the front make room; when the live ones fill half of it, a block
+    // twice as long takes them.
+    const auto live = runs.begin() + e.run_front;
+    if ((runs.size() - e.run_front) * 2 > runs.capacity()) {
+      std::vector<Run> longer;
+      longer.reserve(runs.capacity() * 2);
+      longer.assign(live, runs.end());
+      runs.swap(longer);
+    } else {
+      runs.erase(runs.begin(), live);
+    }
+    e.run_front = 0;
+  }
+  runs.push_back(run);
 }
 
 }  // namespace
@@ -129,6 +190,8 @@ bool Emitting(const Emitter& e) {
 
 void ClearParticles(Emitter& e) {
   e.runs.clear();
+  e.run_front = 0;
+  e.steady = false;
   e.particles.clear();
   e.angles.clear();
 }
@@ -151,31 +214,44 @@ void Step(Emitter& e, double dt_ms) {
     steps[i] = TypeStep{t.life_ms,       t.gravity_x * dts,      t.gravity_y * dts, t.rot_speed_deg * dts,
                         t.gravity_group, t.rot_speed_deg != 0.0f};
   }
+  if (e.run_front == e.runs.size()) {
+    e.runs.clear();
+    e.run_front = 0;
+    e.steady = false;
+  }
   Run* runs = e.runs.data();
+  const size_t first = e.run_front;
   const size_t run_total = e.runs.size();
   Particle* particles = e.particles.data();
   // The blocks are too short for the hardware to catch on: the lines beyond what the hint
   // ahead fetched are asked for at once.
-  PrefetchBytes(runs, kPrefetchedAhead, std::min(run_total * sizeof(Run), kPrefetchBytes));
+  PrefetchBytes(runs + first, kPrefetchedAhead, std::min((run_total - first) * sizeof(Run), kPrefetchBytes));
   PrefetchBytes(particles, kPrefetchedAhead, std::min(e.particles.size() * sizeof(Particle), kPrefetchBytes));
   const bool turning = def.turns;
   if (def.uniform && !turning) {
     // Runs age alike in the order they were born, so with one life the dead ones are the
-    // oldest, at the front; the rest move down, and their particles in one stretch.
+    // oldest, at the front; the front moves past them, and the particles move down in one
+    // stretch.
     const double life_ms = steps[0].life_ms;
-    size_t dead = 0, dead_particles = 0;
-    while (dead < run_total && runs[dead].age_ms + dt_ms >= life_ms) {
-      dead_particles += static_cast<size_t>(runs[dead].count);
-      ++dead;
+    if (e.steady && dt_ms != e.steady_dt) LeaveSteady(e);
+    if (!e.steady && first == run_total) BeginSteady(e, dt_ms, life_ms);
+    size_t dead = first, dead_particles = 0;
+    if (e.steady) {
+      const uint32_t clock = ++e.clock;
+      while (dead < run_total && clock - runs[dead].born >= e.steady_steps) {
+        dead_particles += runs[dead].count;
+        ++dead;
+      }
+    } else {
+      while (dead < run_total && runs[dead].age_ms + dt_ms >= life_ms) {
+        dead_particles += runs[dead].count;
+        ++dead;
+      }
+      for (size_t r = dead; r < run_total; ++r) runs[r].age_ms += dt_ms;
     }
-    for (size_t r = dead; r < run_total; ++r) {
-      Run run = runs[r];
-      run.age_ms += dt_ms;
-      runs[r - dead] = run;
-    }
+    e.run_front = static_cast<uint32_t>(dead);
     const size_t total = e.particles.size();
     MoveParticles(particles, particles + dead_particles, total - dead_particles, steps[0].gx, steps[0].gy, dts);
-    e.runs.resize(run_total - dead);
     e.particles.resize(total - dead_particles);
   } else {
     StepRuns(e, steps, dt_ms, dts);
@@ -197,7 +273,7 @@ void Step(Emitter& e, double dt_ms) {
         e.particles.reserve(def.particles_hint);
         e.runs.reserve(def.runs_hint);
       }
-      e.runs.push_back(Run{0.0, static_cast<int>(i), static_cast<int>(n)});
+      PushRun(e, Run{0.0, e.clock, static_cast<uint16_t>(i), static_cast<uint16_t>(n)});
       for (size_t k = 0; k < n; ++k) e.particles.push_back(Spawn(e, t));
       if (def.turns) e.angles.resize(e.particles.size(), 0.0f);
     }
@@ -218,6 +294,12 @@ void BuildLists(Emitter& e) {
   e.order.clear();
   e.lists.clear();
   ++e.generation;
+  e.drawn_ages.resize(e.runs.size());
+  if (e.steady) {
+    ForSteadyAges(e, [&](size_t r, double age) { e.drawn_ages[r] = age; });
+  } else {
+    for (size_t r = e.run_front; r < e.runs.size(); ++r) e.drawn_ages[r] = e.runs[r].age_ms;
+  }
   // One list per (atlas, blending), in the order of the first type that uses it.
   for (size_t ti = 0; ti < def.types.size(); ++ti) {
     const TypeDef& t = def.types[ti];
@@ -234,7 +316,7 @@ void BuildLists(Emitter& e) {
     range.atlas = t.atlas;
     range.intense = intense;
     int particle = 0;
-    for (size_t r = 0; r < e.runs.size(); ++r) {
+    for (size_t r = e.run_front; r < e.runs.size(); ++r) {
       const Run& run = e.runs[r];
       const TypeDef& pt = def.types[static_cast<size_t>(run.type)];
       uint8_t pin = static_cast<uint8_t>(pt.intense < 0 ? def.intense : pt.intense);
@@ -253,7 +335,8 @@ void ParticleCorners(const Emitter& e, const Drawn& drawn, ParticleVertexes& out
   const Run& run = e.runs[static_cast<size_t>(drawn.run)];
   const float angle_deg = e.angles.empty() ? 0.0f : e.angles[static_cast<size_t>(drawn.particle)];
   const TypeDef& t = e.def->types[static_cast<size_t>(run.type)];
-  double k = t.life_ms > 0.0 ? std::clamp(run.age_ms / t.life_ms, 0.0, 1.0) : 1.0;
+  const double age_ms = e.drawn_ages[static_cast<size_t>(drawn.run)];
+  double k = t.life_ms > 0.0 ? std::clamp(age_ms / t.life_ms, 0.0, 1.0) : 1.0;
   float size = static_cast<float>(t.size0 + (t.size1 - t.size0) * k);
   float h = size * 0.5f;
   double rad = static_cast<double>(angle_deg) * kPi / 180.0;
