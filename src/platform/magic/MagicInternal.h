@@ -179,7 +179,10 @@ struct Emitter {
 // Simulation steps (Simulator.cpp).
 void Rewind(Emitter& e);
 void Step(Emitter& e, double dt_ms);
-bool Emitting(const Emitter& e);
+inline bool Emitting(const Emitter& e) {
+  if (!e.started || e.interrupt) return false;
+  return e.loop != kNoLoop || e.time_ms < e.def->duration_ms;
+}
 void BuildLists(Emitter& e);
 void ParticleCorners(const Emitter& e, const Drawn& drawn, ParticleVertexes& out);
 // Removes every particle.

@@ -183,11 +183,6 @@ uint64_t SplitMix(uint64_t& state) {
   return z ^ (z >> 31);
 }
 
-bool Emitting(const Emitter& e) {
-  if (!e.started || e.interrupt) return false;
-  return e.loop != kNoLoop || e.time_ms < e.def->duration_ms;
-}
-
 void ClearParticles(Emitter& e) {
   e.runs.clear();
   e.run_front = 0;
@@ -207,13 +202,6 @@ void Rewind(Emitter& e) {
 void Step(Emitter& e, double dt_ms) {
   const EmitterDef& def = *e.def;
   const float dts = static_cast<float>(dt_ms / 1000.0);
-  TypeStep steps[kMaxTypesPerEmitter];
-  const size_t types = std::min(def.types.size(), static_cast<size_t>(kMaxTypesPerEmitter));
-  for (size_t i = 0; i < types; ++i) {
-    const TypeDef& t = def.types[i];
-    steps[i] = TypeStep{t.life_ms,       t.gravity_x * dts,      t.gravity_y * dts, t.rot_speed_deg * dts,
-                        t.gravity_group, t.rot_speed_deg != 0.0f};
-  }
   if (e.run_front == e.runs.size()) {
     e.runs.clear();
     e.run_front = 0;
@@ -232,7 +220,8 @@ void Step(Emitter& e, double dt_ms) {
     // Runs age alike in the order they were born, so with one life the dead ones are the
     // oldest, at the front; the front moves past them, and the particles move down in one
     // stretch.
-    const double life_ms = steps[0].life_ms;
+    const TypeDef& t0 = def.types[0];
+    const double life_ms = t0.life_ms;
     if (e.steady && dt_ms != e.steady_dt) LeaveSteady(e);
     if (!e.steady && first == run_total) BeginSteady(e, dt_ms, life_ms);
     size_t dead = first, dead_particles = 0;
@@ -251,9 +240,17 @@ void Step(Emitter& e, double dt_ms) {
     }
     e.run_front = static_cast<uint32_t>(dead);
     const size_t total = e.particles.size();
-    MoveParticles(particles, particles + dead_particles, total - dead_particles, steps[0].gx, steps[0].gy, dts);
+    MoveParticles(particles, particles + dead_particles, total - dead_particles, t0.gravity_x * dts, t0.gravity_y * dts,
+                  dts);
     e.particles.resize(total - dead_particles);
   } else {
+    TypeStep steps[kMaxTypesPerEmitter];
+    const size_t types = std::min(def.types.size(), static_cast<size_t>(kMaxTypesPerEmitter));
+    for (size_t i = 0; i < types; ++i) {
+      const TypeDef& t = def.types[i];
+      steps[i] = TypeStep{t.life_ms,       t.gravity_x * dts,      t.gravity_y * dts, t.rot_speed_deg * dts,
+                          t.gravity_group, t.rot_speed_deg != 0.0f};
+    }
     StepRuns(e, steps, dt_ms, dts);
   }
 
@@ -262,7 +259,8 @@ void Step(Emitter& e, double dt_ms) {
       const TypeDef& t = def.types[i];
       double& acc = e.accumulators[i];
       acc += t.rate * dt_ms / 1000.0;
-      double whole = std::floor(acc);
+      // The sum is never below 0, so below 2^53 dropping its fraction is its floor.
+      double whole = acc < 0x1p53 ? static_cast<double>(static_cast<int64_t>(acc)) : std::floor(acc);
       acc -= whole;
       size_t room = kMaxParticles - std::min(kMaxParticles, e.particles.size());
       size_t n = static_cast<size_t>(std::min(whole, static_cast<double>(room)));
