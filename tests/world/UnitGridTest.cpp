@@ -106,6 +106,28 @@ TEST_P(UnitGridTest, OddRadiiAndPositionsAndAChangingList) {
   ExpectSameAsWalk(0.0f, 0.0f, 100.0f);
 }
 
+TEST_P(UnitGridTest, UnitsWithinAFewRoundingsOfTheEdgeAsTheWalkDecides) {
+  // The search settles most distances by their square: those about the edge must still come
+  // out as the root's own test does.
+  const float cx = 400.0f, cy = 300.0f;
+  const float radii[] = {0.75f, 3.0f, 100.0f, 117.3f, 333.3f, 2.0e4f, 1.0e-20f};
+  for (float r : radii) {
+    for (int k = -60; k <= 60; ++k) {
+      const float d = r * (1.0f + 1.0e-6f * static_cast<float>(k));
+      const float a = 0.37f * static_cast<float>(k);
+      Add(cx + d * std::cos(a), cy + d * std::sin(a));
+    }
+    Add(cx + r, cy);
+    Add(cx, std::nextafter(cy + r, 0.0f));
+  }
+  grid.build(units);
+  for (float r : radii) {
+    ExpectSameAsWalk(cx, cy, r);
+    ExpectSameAsWalk(cx, cy, std::nextafter(r, 0.0f));
+    ExpectSameAsWalk(cx, cy, std::nextafter(r, 1.0e30f));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PlacesAndTests, UnitGridTest,
                          ::testing::Values(Mode{UnitGrid::Place::kWalked, false}, Mode{UnitGrid::Place::kWalked, true},
                                            Mode{UnitGrid::Place::kDrawn, false}, Mode{UnitGrid::Place::kDrawn, true},

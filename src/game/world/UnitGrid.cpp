@@ -26,13 +26,14 @@ void UnitGrid::clear() {
 }
 
 int32_t UnitGrid::column(float x) const {
-  // Clamped before the conversion: monotone, so a covered range still holds its units.
-  const float c = std::floor((x - minX_) / cell_);
+  // Clamped before the conversion: monotone, so a covered range still holds its units. A
+  // product by the inverse side, as the build buckets: monotone as well, and no division.
+  const float c = std::floor((x - minX_) * inverseCell_);
   return static_cast<int32_t>(std::clamp(c, 0.0f, static_cast<float>(columns_ - 1)));
 }
 
 int32_t UnitGrid::row(float y) const {
-  const float r = std::floor((y - minY_) / cell_);
+  const float r = std::floor((y - minY_) * inverseCell_);
   return static_cast<int32_t>(std::clamp(r, 0.0f, static_cast<float>(rows_ - 1)));
 }
 
@@ -44,23 +45,43 @@ void UnitGrid::build(const base::OwnedList<BrimUnit>& units) {
   // Each unit is read once: its position is kept for the passes below and the searches.
   places_.resize(n);
   constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kMax = std::numeric_limits<float>::max();
   float minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
   bool allFinite = true;
+  Position* const places = places_.data();
   // The units are scattered on the heap and, after the rest of a frame, seldom in the cache:
-  // their positions are fetched a few units ahead (a hint only; nothing is read early).
-  constexpr size_t kAhead = 8;
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(&units[i + kAhead]->x);
-    const float x = placeX(*units[i]), y = placeY(*units[i]);
-    places_[i] = Position{x, y};
-    if (!std::isfinite(x) || !std::isfinite(y)) {
-      allFinite = false;
-      continue;
+  // their positions are fetched a few units ahead (a hint only; nothing is read early). The
+  // walk has no branch but the loop's: the bounds take every position, and are taken again
+  // over the finite ones only when a position is not.
+  constexpr size_t kAhead = 16;
+  const auto gather = [&](float BrimUnit::*px, float BrimUnit::*py) {
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(&(units[i + kAhead]->*px));
+      const float x = units[i]->*px, y = units[i]->*py;
+      places[i] = Position{x, y};
+      allFinite = allFinite & (std::fabs(x) <= kMax) & (std::fabs(y) <= kMax);
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
     }
-    minX = std::min(minX, x);
-    maxX = std::max(maxX, x);
-    minY = std::min(minY, y);
-    maxY = std::max(maxY, y);
+  };
+  if (place_ == Place::kDrawn) {
+    gather(&BrimUnit::drawX, &BrimUnit::drawY);
+  } else {
+    gather(&BrimUnit::x, &BrimUnit::y);
+  }
+  if (!allFinite) {
+    minX = minY = kInf;
+    maxX = maxY = -kInf;
+    for (size_t i = 0; i < n; ++i) {
+      const Position p = places[i];
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      minX = std::min(minX, p.x);
+      maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y);
+      maxY = std::max(maxY, p.y);
+    }
   }
   if (minX > maxX) minX = minY = maxX = maxY = 0.0f;  // no finite position
   minX_ = minX;
@@ -68,7 +89,9 @@ void UnitGrid::build(const base::OwnedList<BrimUnit>& units) {
   cell_ = cellSide_;
   const float span = std::max(maxX - minX, maxY - minY);
   if (span / cell_ >= static_cast<float>(kMaxSide - 1)) cell_ = span / static_cast<float>(kMaxSide - 1) * 1.001f;
-  if (!(cell_ > 0.0f) || !std::isfinite(cell_)) cell_ = 64.0f;  // also a side given as 0 or NaN
+  // Also a side given as 0 or NaN, or one too small to invert.
+  if (!(cell_ > 0.0f) || !std::isfinite(cell_) || !std::isfinite(1.0f / cell_)) cell_ = 64.0f;
+  inverseCell_ = 1.0f / cell_;
   // In floats until clamped: a span beyond every integer stays defined.
   const auto side = [&](float extent) {
     return static_cast<int32_t>(std::clamp(std::floor(extent / cell_) + 1.0f, 1.0f, static_cast<float>(kMaxSide)));
@@ -77,36 +100,49 @@ void UnitGrid::build(const base::OwnedList<BrimUnit>& units) {
   rows_ = side(maxY - minY);
 
   // What column () and row () give: a bucketed position is not below the minimum, so the
-  // quotient is not negative, and below the last cell truncation is the floor.
+  // product is not negative, and below the last cell truncation is the floor. Each cell is
+  // counted as it is worked out, then the counts become starts and the units are placed.
+  const size_t cells = static_cast<size_t>(columns_) * static_cast<size_t>(rows_);
+  cellStart_.assign(cells + 1, 0);
   cellOf_.resize(n);
+  uint32_t* const count = cellStart_.data();
+  uint32_t* const cellOf = cellOf_.data();
   const float lastColumn = static_cast<float>(columns_ - 1), lastRow = static_cast<float>(rows_ - 1);
-  const auto cellAt = [&](Position p) {
-    const auto c = static_cast<int32_t>(std::min((p.x - minX_) / cell_, lastColumn));
-    const auto r = static_cast<int32_t>(std::min((p.y - minY_) / cell_, lastRow));
-    return static_cast<uint32_t>(r * columns_ + c);
+  const float inverse = inverseCell_;
+  const int32_t columns = columns_;
+  const auto cellAt = [=](Position p) {
+    const auto c = static_cast<int32_t>(std::min((p.x - minX) * inverse, lastColumn));
+    const auto r = static_cast<int32_t>(std::min((p.y - minY) * inverse, lastRow));
+    return static_cast<uint32_t>(r * columns + c);
   };
   if (allFinite) {
-    for (size_t i = 0; i < n; ++i) cellOf_[i] = cellAt(places_[i]);
+    for (size_t i = 0; i < n; ++i) cellOf[i] = cellAt(places[i]);
+    for (size_t i = 0; i < n; ++i) ++count[cellOf[i]];
   } else {
     for (size_t i = 0; i < n; ++i) {
-      const Position p = places_[i];
+      const Position p = places[i];
       if (std::isfinite(p.x) && std::isfinite(p.y)) {
-        cellOf_[i] = cellAt(p);
+        cellOf[i] = cellAt(p);
+        ++count[cellOf[i]];
       } else {
-        cellOf_[i] = kNoCell;
+        cellOf[i] = kNoCell;
         extra_.push_back(static_cast<uint32_t>(i));
       }
     }
   }
-  // Counted, then placed.
-  cellStart_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_) + 1, 0);
-  for (size_t i = 0; i < n; ++i)
-    if (cellOf_[i] != kNoCell) ++cellStart_[cellOf_[i] + 1];
-  for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
-  entries_.resize(cellStart_.back());
-  fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
-  for (size_t i = 0; i < n; ++i)
-    if (cellOf_[i] != kNoCell) entries_[fill_[cellOf_[i]]++] = static_cast<uint32_t>(i);
+  // Each count becomes its cell's end, then each placed unit moves its cell's end down: walked
+  // backwards, the units of a cell keep list order and the ends become the starts.
+  uint32_t* const start = cellStart_.data();
+  for (size_t c = 1; c < cells; ++c) start[c] += start[c - 1];
+  start[cells] = start[cells - 1];
+  entries_.resize(start[cells]);
+  uint32_t* const entries = entries_.data();
+  if (allFinite) {
+    for (size_t i = n; i-- > 0;) entries[--start[cellOf[i]]] = static_cast<uint32_t>(i);
+  } else {
+    for (size_t i = n; i-- > 0;)
+      if (cellOf[i] != kNoCell) entries[--start[cellOf[i]]] = static_cast<uint32_t>(i);
+  }
 }
 
 namespace {
@@ -149,19 +185,29 @@ void UnitGrid::search(const base::OwnedList<BrimUnit>& units, float cx, float cy
   // The units found are marked by list index, then read off in index order; only the
   // words between the first and the last marked one are read (a small area marks a few).
   found_.resize((units.size() + 63) / 64);
+  uint64_t* const found = found_.data();
   size_t first = found_.size(), last = 0;
   const auto mark = [&](uint32_t i) {
-    found_[i / 64] |= uint64_t{1} << (i % 64);
+    found[i / 64] |= uint64_t{1} << (i % 64);
     first = std::min<size_t>(first, i / 64);
     last = std::max<size_t>(last, i / 64);
   };
+  // The square of a distance well inside or well outside the radius decides without the root;
+  // only those near the edge take it, so that the test stays the walk's own.
+  const float inside = radius > 0.0f ? (radius * 0.99999f) * (radius * 0.99999f) : -1.0f;
+  const float outside = (radius * 1.00001f) * (radius * 1.00001f);
+  const Position* const places = places_.data();
+  const uint32_t* const entries = entries_.data();
+  const uint32_t* const starts = cellStart_.data();
   for (int32_t r = r0; r <= r1; ++r) {
     const size_t base = static_cast<size_t>(r) * static_cast<size_t>(columns_);
-    const uint32_t* e = entries_.data() + cellStart_[base + static_cast<size_t>(c0)];
-    const uint32_t* end = entries_.data() + cellStart_[base + static_cast<size_t>(c1) + 1];
+    const uint32_t* e = entries + starts[base + static_cast<size_t>(c0)];
+    const uint32_t* const end = entries + starts[base + static_cast<size_t>(c1) + 1];
     for (; e != end; ++e) {
-      const Position p = places_[*e];
-      if (near<kInclusive>(pointDistance(p.x, p.y, cx, cy), radius)) mark(*e);
+      const Position p = places[*e];
+      const float dx = cx - p.x, dy = cy - p.y;
+      const float square = dx * dx + dy * dy;
+      if (square < inside || (!(square > outside) && near<kInclusive>(std::sqrt(square), radius))) mark(*e);
     }
   }
   for (uint32_t i : extra_)

@@ -50,6 +50,7 @@ class UnitGrid {
   float minX_ = 0.0f;
   float minY_ = 0.0f;
   float cell_ = 64.0f;
+  float inverseCell_ = 1.0f / 64.0f;
   int32_t columns_ = 0;
   int32_t rows_ = 0;
   std::vector<uint32_t> cellStart_;  // per cell, where its entries start in entries_
@@ -61,6 +62,5 @@ class UnitGrid {
   };
   std::vector<Position> places_;  // per bucketed unit, its position as built
   std::vector<uint32_t> cellOf_;  // per bucketed unit, its cell (scratch of the build)
-  std::vector<uint32_t> fill_;    // per cell, where its next entry goes (scratch of the build)
   std::vector<uint64_t> found_;   // one bit per unit of the list (scratch of a search, kept clear)
 };
