@@ -99,14 +99,20 @@ void applyStepToRecord(const UpgradeStep& step, UpgradeTowerValues& record) {
   record.speed = record.speed + std::floor(Share(record.speed, step.param("speed")));
 }
 
-void addStepToBoost(const UpgradeStep& step, const UpgradeTowerValues& tier, UpgradeTowerValues& boost) {
-  boost.r += Share(tier.r, step.param("radius"));
-  boost.strength += std::ceil(Share(tier.strength, step.param("strength")));
-  boost.cost += Share(tier.cost, step.param("cost"));
+void addSharesToBoost(float radius, float strength, float cost, float cooldown, float goldIncome,
+                      const UpgradeTowerValues& tier, UpgradeTowerValues& boost) {
+  boost.r += Share(tier.r, radius);
+  boost.strength += std::ceil(Share(tier.strength, strength));
+  boost.cost += Share(tier.cost, cost);
   // The tower waits its tier's cooldown less its boost: a faster-firing step adds here.
-  boost.cooldown += Share(tier.cooldown, step.param("cooldown"));
-  const float income = Share(static_cast<float>(tier.goldIncome), step.param("goldIncome"));
+  boost.cooldown += Share(tier.cooldown, cooldown);
+  const float income = Share(static_cast<float>(tier.goldIncome), goldIncome);
   boost.goldIncome = AddClamped(boost.goldIncome, math::TruncateToInt(income));
+}
+
+void addStepToBoost(const UpgradeStep& step, const UpgradeTowerValues& tier, UpgradeTowerValues& boost) {
+  addSharesToBoost(step.param("radius"), step.param("strength"), step.param("cost"), step.param("cooldown"),
+                   step.param("goldIncome"), tier, boost);
 }
 
 // ---- the catalogue ----
@@ -114,6 +120,7 @@ void addStepToBoost(const UpgradeStep& step, const UpgradeTowerValues& tier, Upg
 UpgradeCatalogue::~UpgradeCatalogue() { clear(); }
 
 void UpgradeCatalogue::clear() {
+  passRecords_.clear();  // the steps they keep go
   while (!upgrades.empty()) {
     delete upgrades.front();
     upgrades.erase(upgrades.begin());
@@ -207,14 +214,19 @@ const UpgradeStep* UpgradeCatalogue::stepHere(size_t index) const {
 
 void UpgradeCatalogue::beginTowerPass() const {
   inTowerPass_ = true;
+  ++pass_;
   passSteps_.assign(upgrades.size(), PassStep{});
-  passRecords_.clear();
+  // Which upgrades name a record holds while the list is the one loaded.
+  if (namedFor_ != upgrades.data() || namedCount_ != upgrades.size()) {
+    passRecords_.clear();
+    namedFor_ = upgrades.data();
+    namedCount_ = upgrades.size();
+  }
 }
 
 void UpgradeCatalogue::endTowerPass() const {
   inTowerPass_ = false;
   passSteps_.clear();
-  passRecords_.clear();
 }
 
 template <class Use>
@@ -244,27 +256,53 @@ void UpgradeCatalogue::applyToTowerProto(UnitProto& record) const {
   record.speed = v.speed;
 }
 
-const std::vector<const UpgradeStep*>& UpgradeCatalogue::passStepsFor(int32_t recordId) const {
-  for (const PassRecord& known : passRecords_)
-    if (known.id == recordId) return known.steps;
-  // The first tower of the record asks the upgrades as it always did; the others of the
-  // pass would ask none anew.
-  PassRecord& made = passRecords_.emplace_back();
-  made.id = recordId;
-  forEachStepOf(recordId, [&](const UpgradeStep& step) { made.steps.push_back(&step); });
-  return made.steps;
+const std::vector<UpgradeCatalogue::StepShares>& UpgradeCatalogue::passStepsFor(int32_t recordId) const {
+  PassRecord* known = nullptr;
+  for (PassRecord& record : passRecords_)
+    if (record.id == recordId) known = &record;
+  if (known == nullptr) {
+    known = &passRecords_.emplace_back();
+    known->id = recordId;
+    for (size_t i = 0; i < upgrades.size(); ++i) {
+      const std::vector<int32_t>& targets = upgrades[i]->targets;
+      if (std::find(targets.begin(), targets.end(), recordId) != targets.end())
+        known->naming.push_back(static_cast<uint32_t>(i));
+    }
+    known->shares.resize(known->naming.size());
+  }
+  if (known->pass == pass_) return known->steps;
+  // The first tower of the record in a frame asks its upgrades as it always did; the others
+  // of the frame would ask none anew.
+  known->pass = pass_;
+  known->steps.clear();
+  for (size_t k = 0; k < known->naming.size(); ++k) {
+    const UpgradeStep* step = stepHere(known->naming[k]);
+    if (step == nullptr) continue;
+    // A step's parameters stay as loaded: read once for the step bought.
+    StepShares& shares = known->shares[k];
+    if (shares.step != step)
+      shares = StepShares{step,
+                          step->param("radius"),
+                          step->param("strength"),
+                          step->param("cost"),
+                          step->param("cooldown"),
+                          step->param("goldIncome")};
+    known->steps.push_back(shares);
+  }
+  return known->steps;
 }
 
 void UpgradeCatalogue::applyToTower(BrimTower& tower) const {
   const UnitProto* tier = tower.getTierProto(-1);
   if (tier == nullptr || tower.boost == nullptr) return;
-  const std::vector<const UpgradeStep*>* passSteps = inTowerPass_ ? &passStepsFor(tier->id) : nullptr;
+  const std::vector<StepShares>* passSteps = inTowerPass_ ? &passStepsFor(tier->id) : nullptr;
   if (passSteps != nullptr && passSteps->empty()) return;  // nothing bought applies: the boost stays
   const UpgradeTowerValues values{tier->r, tier->strength, tier->cost, tier->cooldown, tier->goldIncome, tier->speed};
   UnitProto& b = *tower.boost;
   UpgradeTowerValues boost{b.r, b.strength, b.cost, b.cooldown, b.goldIncome, b.speed};
   if (passSteps != nullptr) {
-    for (const UpgradeStep* step : *passSteps) addStepToBoost(*step, values, boost);
+    for (const StepShares& step : *passSteps)
+      addSharesToBoost(step.radius, step.strength, step.cost, step.cooldown, step.goldIncome, values, boost);
   } else {
     forEachStepOf(tier->id, [&](const UpgradeStep& step) { addStepToBoost(step, values, boost); });
   }

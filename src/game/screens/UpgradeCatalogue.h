@@ -109,12 +109,28 @@ class UpgradeCatalogue {
     const UpgradeStep* step = nullptr;
   };
   mutable bool inTowerPass_ = false;
+  mutable uint64_t pass_ = 0;                // towers' frames begun
   mutable std::vector<PassStep> passSteps_;  // per upgrade, during the towers' frame
-  // Per tower record met during the towers' frame, its steps in catalogue order.
+  // A bought step with the shares it names, as addStepToBoost reads them.
+  struct StepShares {
+    const UpgradeStep* step = nullptr;
+    float radius = 0.0f;
+    float strength = 0.0f;
+    float cost = 0.0f;
+    float cooldown = 0.0f;
+    float goldIncome = 0.0f;
+  };
+  // Per tower record met in the towers' frames: the upgrades naming it, in catalogue order,
+  // kept while the catalogue stays as loaded; and the frame's bought steps of those.
   struct PassRecord {
     int32_t id = 0;
-    std::vector<const UpgradeStep*> steps;
+    std::vector<uint32_t> naming;
+    std::vector<StepShares> shares;  // per upgrade naming it, of the step last bought
+    uint64_t pass = 0;               // the frame its steps are of
+    std::vector<StepShares> steps;
   };
   mutable std::vector<PassRecord> passRecords_;
-  const std::vector<const UpgradeStep*>& passStepsFor(int32_t recordId) const;
+  mutable const UpgradeDef* const* namedFor_ = nullptr;  // the list the naming was found in
+  mutable size_t namedCount_ = 0;
+  const std::vector<StepShares>& passStepsFor(int32_t recordId) const;
 };
