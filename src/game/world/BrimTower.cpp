@@ -173,9 +173,13 @@ void BrimTower::findUnitsInRange(std::vector<BrimUnit*>& out, int32_t extra) con
   const BrimMap* map = Game::getMap();
   const UnitProto* tier = getTierProto(-1);
   if (map == nullptr || map->waves == nullptr) return;
-  const float radius = getRange() + static_cast<float>(extra);
-  const base::OwnedList<BrimUnit>& units = map->waves->units;
-  for (uint32_t i : map->unitsWithin(x, y, radius)) {
+  unitsWithin(*map, tier, getRange() + static_cast<float>(extra), out);
+}
+
+void BrimTower::unitsWithin(const BrimMap& map, const UnitProto* tier, float radius,
+                            std::vector<BrimUnit*>& out) const {
+  const base::OwnedList<BrimUnit>& units = map.waves->units;
+  for (uint32_t i : map.unitsWithin(x, y, radius)) {
     BrimUnit* unit = units[i];
     if (mayShoot(*unit, tier)) out.push_back(unit);
   }
@@ -208,16 +212,45 @@ BrimUnit* BrimTower::chooseTarget(const std::vector<BrimUnit*>& candidates, Brim
     return map->markedUnit;
   if (current != nullptr) return current;
   if (!ready) return nearest(candidates, x, y);
-  std::vector<BrimUnit*> pool;
-  for (BrimUnit* u : candidates) {
+  // The flyers, or all when none flies; of those the weakest, and of those the nearest.
+  const auto flies = [](const BrimUnit* u) {
     const UnitProto* r = u->getProto();
-    if (r != nullptr && r->air) pool.push_back(u);
+    return r != nullptr && r->air;
+  };
+  const bool anyFlies = std::any_of(candidates.begin(), candidates.end(), flies);
+  bool unordered = false;  // a health that is not a number
+  float weakest = 0.0f;
+  bool any = false;
+  for (const BrimUnit* u : candidates) {
+    if (anyFlies && !flies(u)) continue;
+    unordered = unordered || std::isnan(u->health);
+    if (!any || u->health < weakest) weakest = u->health;
+    any = true;
   }
-  if (pool.empty()) pool = candidates;
-  std::stable_sort(pool.begin(), pool.end(),
-                   [](const BrimUnit* a, const BrimUnit* b) { return a->health < b->health; });
-  while (pool.size() > 1 && pool.back()->health != pool.front()->health) pool.pop_back();
-  return nearest(pool, x, y);
+  if (unordered) {
+    // No order to sort by: the pool is sorted as it always was.
+    std::vector<BrimUnit*> pool;
+    for (BrimUnit* u : candidates)
+      if (!anyFlies || flies(u)) pool.push_back(u);
+    std::stable_sort(pool.begin(), pool.end(),
+                     [](const BrimUnit* a, const BrimUnit* b) { return a->health < b->health; });
+    while (pool.size() > 1 && pool.back()->health != pool.front()->health) pool.pop_back();
+    return nearest(pool, x, y);
+  }
+  // What a stable sort by health leaves once the stronger go: the weakest, in list order.
+  BrimUnit* best = nullptr;
+  float bestD = 1e9f;
+  for (BrimUnit* u : candidates) {
+    if ((anyFlies && !flies(u)) || u->health != weakest) continue;
+    const float dx = u->drawX - x;
+    const float dy = u->drawY - y;
+    const float d = dx * dx + dy * dy;
+    if (d < bestD) {
+      bestD = d;
+      best = u;
+    }
+  }
+  return best;
 }
 
 void BrimTower::clearTarget() {
@@ -325,11 +358,12 @@ void BrimTower::update(float dt) {
     near.clear();
     inRange.clear();
     const bool targetNear = listed && inReach(target, tier, x, y, range + 100.0f);
+    // The range as findUnitsInRange works it out, worked out once here.
     if (targetNear) {
-      findUnitsInRange(inRange, 0);
+      unitsWithin(*map, tier, range + 0.0f, inRange);
       near.push_back(target);
-    } else {
-      findUnitsInRange(near, 100);
+    } else if (listed) {
+      unitsWithin(*map, tier, range + 100.0f, near);
       for (BrimUnit* unit : near)
         if (pointDistance(unit->x, unit->y, x, y) < range) inRange.push_back(unit);
     }

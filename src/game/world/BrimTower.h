@@ -17,6 +17,7 @@ class Graphics;
 class BrimAnimatedSprite;
 class BrimBeamParticle;
 class BrimFrameEntry;
+class BrimMap;
 class BrimModifier;
 class BrimUnit;
 class SpotDef;
@@ -137,6 +138,8 @@ class BrimTower {
   mutable SpotValue radiusMult_;
   mutable SpotValue damageMult_;
   float spotValue(SpotValue& slot, const char* name) const;
+  // findUnitsInRange's units for that radius, the map's waves given.
+  void unitsWithin(const BrimMap& map, const UnitProto* tier, float radius, std::vector<BrimUnit*>& out) const;
   // The frame counts of the groups the update times ("idle", "blast"), by sprite set and
   // group: looked up once, not every frame (a set's groups stay as loaded).
   struct GroupCount {
