@@ -121,6 +121,7 @@ UpgradeCatalogue::~UpgradeCatalogue() { clear(); }
 
 void UpgradeCatalogue::clear() {
   passRecords_.clear();  // the steps they keep go
+  passIds_.clear();
   while (!upgrades.empty()) {
     delete upgrades.front();
     upgrades.erase(upgrades.begin());
@@ -219,6 +220,7 @@ void UpgradeCatalogue::beginTowerPass() const {
   // Which upgrades name a record holds while the list is the one loaded.
   if (namedFor_ != upgrades.data() || namedCount_ != upgrades.size()) {
     passRecords_.clear();
+    passIds_.clear();
     namedFor_ = upgrades.data();
     namedCount_ = upgrades.size();
   }
@@ -257,10 +259,12 @@ void UpgradeCatalogue::applyToTowerProto(UnitProto& record) const {
 }
 
 const std::vector<UpgradeCatalogue::StepShares>& UpgradeCatalogue::passStepsFor(int32_t recordId) const {
+  // Looked for by id in a list of their own: a few lines, where the records lie far apart.
   PassRecord* known = nullptr;
-  for (PassRecord& record : passRecords_)
-    if (record.id == recordId) known = &record;
+  for (size_t k = 0; k < passIds_.size(); ++k)
+    if (passIds_[k] == recordId) known = &passRecords_[k];
   if (known == nullptr) {
+    passIds_.push_back(recordId);
     known = &passRecords_.emplace_back();
     known->id = recordId;
     for (size_t i = 0; i < upgrades.size(); ++i) {

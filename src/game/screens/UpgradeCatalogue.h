@@ -130,6 +130,7 @@ class UpgradeCatalogue {
     std::vector<StepShares> steps;
   };
   mutable std::vector<PassRecord> passRecords_;
+  mutable std::vector<int32_t> passIds_;                 // the records' ids, in the same order
   mutable const UpgradeDef* const* namedFor_ = nullptr;  // the list the naming was found in
   mutable size_t namedCount_ = 0;
   const std::vector<StepShares>& passStepsFor(int32_t recordId) const;
