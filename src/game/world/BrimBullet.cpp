@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "Core/Render/Graphics.h"
 #include "Core/Render/ParticleEmitter.h"
@@ -101,7 +102,13 @@ void BrimBullet::hitEffect(float px, float py) {
   BrimMap* map = Game::getMap();
   const UnitProto* record = tower != nullptr ? ammo() : nullptr;
   if (record == nullptr || map == nullptr || record->onHit.empty()) return;
-  w9::SoundTags::Instance()->play(u"ammo" + base::ToWideString(std::to_string(record->id)) + u"hit");
+  // Every hit plays its ammunition's tag: spelt once an ammunition, not at every hit.
+  static std::unordered_map<int32_t, w9::SoundTag> tags;
+  auto it = tags.find(record->id);
+  if (it == tags.end())
+    it =
+        tags.emplace(record->id, w9::SoundTag(u"ammo" + base::ToWideString(std::to_string(record->id)) + u"hit")).first;
+  w9::SoundTags::Instance()->play(it->second);
   startEffect(map->spriteEffects, record->onHit, px, py, 0.0f, false);
 }
 
