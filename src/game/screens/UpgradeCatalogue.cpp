@@ -261,8 +261,8 @@ void UpgradeCatalogue::applyToTowerProto(UnitProto& record) const {
 const std::vector<UpgradeCatalogue::StepShares>& UpgradeCatalogue::passStepsFor(int32_t recordId) const {
   // Looked for by id in a list of their own: a few lines, where the records lie far apart.
   PassRecord* known = nullptr;
-  for (size_t k = 0; k < passIds_.size(); ++k)
-    if (passIds_[k] == recordId) known = &passRecords_[k];
+  const auto id = std::find(passIds_.begin(), passIds_.end(), recordId);
+  if (id != passIds_.end()) known = &passRecords_[static_cast<size_t>(id - passIds_.begin())];
   if (known == nullptr) {
     passIds_.push_back(recordId);
     known = &passRecords_.emplace_back();
