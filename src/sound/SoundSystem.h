@@ -45,6 +45,18 @@ class Sound {
   bass::HCHANNEL mChannel = 0;
 };
 
+// Sounds started in one burst (the hits of a splash): the audio library is locked once for
+// them all instead of once a sound. Mixing waits while it lives, so it spans the burst only.
+class SoundBurst {
+ public:
+  SoundBurst() = default;
+  SoundBurst(const SoundBurst&) = delete;
+  SoundBurst& operator=(const SoundBurst&) = delete;
+
+ private:
+  bass::Hold mHold;
+};
+
 // Sound effects and the one music stream. Music is read through the engine's streams, so
 // it plays from loose files and packs alike; switching tracks fades the old one out over a
 // second. The audio library's notifications arrive through ProcessCallbacks on the main

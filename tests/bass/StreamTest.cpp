@@ -273,4 +273,21 @@ TEST_F(SdlDevice, PauseHoldsChannelsUntilStart) {
   EXPECT_TRUE(RunPasses(inPass, [&] { return ChannelIsActive(ch) == ACTIVE_STOPPED; }));
 }
 
+TEST_F(SdlDevice, AHoldKeepsTheMixerWaitingAndCallsWorkWithin) {
+  fixture::WavFormat f;
+  const auto bytes = fixture::WriteWav(f, fixture::Constant(1, 4410, 0.25f));
+  HCHANNEL ch = SampleGetChannel(SampleLoad(1, bytes.data(), 0, static_cast<DWORD>(bytes.size()), 1, 0), 1);
+  {
+    const Hold hold;
+    const Hold nested;
+    EXPECT_TRUE(ChannelPlayAtVolume(ch, 0.5f));
+    SDL_Delay(200);  // longer than the sample: it would have ended if mixing ran
+    EXPECT_EQ(ChannelIsActive(ch), ACTIVE_PLAYING);
+    EXPECT_FALSE(Free());
+    EXPECT_EQ(ErrorGetCode(), ERROR_ALREADY);
+  }
+  std::atomic<bool> inPass{false};
+  EXPECT_TRUE(RunPasses(inPass, [&] { return ChannelIsActive(ch) == ACTIVE_STOPPED; }));
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "game/world/Game.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteAnimator.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -369,7 +370,10 @@ FireSplashModifier::FireSplashModifier(float v, float d, BrimTower* o, float cx,
 FireSplashModifier::~FireSplashModifier() { active = 0; }
 
 void FireSplashModifier::apply(BrimUnit* /*unit*/, float /*dt*/) {
-  for (BrimUnit* unit : unitsInArea()) unit->takeDamage(value);
+  const std::vector<BrimUnit*> burning = unitsInArea();
+  if (burning.empty()) return;
+  const SoundBurst burst;  // a hit sound for each
+  for (BrimUnit* unit : burning) unit->takeDamage(value);
 }
 
 AreaDamageModifier::AreaDamageModifier(float d, BrimTower* o, float cx, float cy, float diameter)

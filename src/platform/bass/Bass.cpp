@@ -14,6 +14,24 @@ namespace bass {
 namespace {
 
 thread_local int t_error = ERROR_OK;
+// Hold scopes open on this thread; while there are any, it has the mixer lock.
+thread_local int t_holds = 0;
+
+// The mixer lock for one call, unless the calling thread already has it in a Hold.
+class CallLock {
+ public:
+  CallLock() : mTaken(t_holds == 0) {
+    if (mTaken) Mixer::Lock().lock();
+  }
+  ~CallLock() {
+    if (mTaken) Mixer::Lock().unlock();
+  }
+  CallLock(const CallLock&) = delete;
+  CallLock& operator=(const CallLock&) = delete;
+
+ private:
+  const bool mTaken;
+};
 
 // Guarded by Mixer::Lock().
 Mixer* g_mixer = nullptr;
@@ -34,7 +52,7 @@ BOOL Ok() {
 }
 
 void SDLCALL MixCallback(void*, Uint8* stream, int len) {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  std::lock_guard<std::mutex> mixing(Mixer::Lock());
   auto* out = reinterpret_cast<float*>(stream);
   const size_t frames = static_cast<size_t>(len) / (2 * sizeof(float));
   if (g_mixer) g_mixer->Render(out, frames);
@@ -83,11 +101,19 @@ float ClampVolume(float v) { return v < 0.0f ? 0.0f : v; }
 
 int ErrorGetCode() { return t_error; }
 
+Hold::Hold() {
+  if (t_holds++ == 0) Mixer::Lock().lock();
+}
+
+Hold::~Hold() {
+  if (--t_holds == 0) Mixer::Lock().unlock();
+}
+
 void UseNullDevice(bool on) { g_forceNull = on; }
 
 BOOL Init(int device, DWORD freq, DWORD, void*, const void*) {
   {
-    std::lock_guard<std::mutex> lock(Mixer::Lock());
+    const CallLock lock;
     if (g_mixer) return Fail(ERROR_ALREADY);
   }
   if (device < -1 || device > 1) return Fail(ERROR_DEVICE);
@@ -96,12 +122,12 @@ BOOL Init(int device, DWORD freq, DWORD, void*, const void*) {
   const bool useNull = g_forceNull || device == 0;
   auto* mixer = new Mixer(rate);
   {
-    std::lock_guard<std::mutex> lock(Mixer::Lock());
+    const CallLock lock;
     g_mixer = mixer;
     g_null = useNull;
   }
   if (!useNull && !OpenSdlDevice(rate)) {
-    std::lock_guard<std::mutex> lock(Mixer::Lock());
+    const CallLock lock;
     delete g_mixer;
     g_mixer = nullptr;
     return Fail(ERROR_DRIVER);
@@ -110,14 +136,16 @@ BOOL Init(int device, DWORD freq, DWORD, void*, const void*) {
 }
 
 BOOL Free() {
+  // Closing the device waits for the mixer, which would wait for this thread's hold.
+  if (t_holds > 0) return Fail(ERROR_ALREADY);
   {
-    std::lock_guard<std::mutex> lock(Mixer::Lock());
+    const CallLock lock;
     if (!g_mixer) return Fail(ERROR_INIT);
   }
   CloseSdlDevice();
   Mixer* mixer;
   {
-    std::lock_guard<std::mutex> lock(Mixer::Lock());
+    const CallLock lock;
     mixer = g_mixer;
     g_mixer = nullptr;
     g_null = false;
@@ -133,14 +161,14 @@ BOOL Free() {
 }
 
 BOOL SetConfig(DWORD option, DWORD value) {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   g_mixer->config[option] = value;
   return Ok();
 }
 
 DWORD GetConfig(DWORD option) {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) {
     Fail(ERROR_INIT);
     return 0xFFFFFFFFu;
@@ -155,14 +183,14 @@ DWORD GetConfig(DWORD option) {
 }
 
 BOOL Pause() {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   g_mixer->paused = true;
   return Ok();
 }
 
 BOOL Start() {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   g_mixer->paused = false;
   return Ok();
@@ -170,7 +198,7 @@ BOOL Start() {
 
 HSAMPLE SampleLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD max, DWORD) {
   {
-    std::lock_guard<std::mutex> lock(Mixer::Lock());
+    const CallLock lock;
     if (!g_mixer) return Fail(ERROR_INIT);
   }
   if (!mem) return Fail(ERROR_NOTAVAIL);
@@ -184,7 +212,7 @@ HSAMPLE SampleLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD
   else if (LooksLikeOgg(bytes, length)) r = DecodeOgg(bytes, length, *pcm);
   if (r != ERROR_OK) return Fail(r);
 
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   const HSAMPLE handle = g_mixer->NewHandle();
   Sample& s = g_mixer->samples[handle];
@@ -195,7 +223,7 @@ HSAMPLE SampleLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD
 }
 
 BOOL SampleFree(HSAMPLE sample) {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   auto it = g_mixer->samples.find(sample);
   if (it == g_mixer->samples.end()) return Fail(ERROR_HANDLE);
@@ -205,7 +233,7 @@ BOOL SampleFree(HSAMPLE sample) {
 }
 
 HCHANNEL SampleGetChannel(HSAMPLE sample, BOOL onlynew) {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   auto it = g_mixer->samples.find(sample);
   if (it == g_mixer->samples.end()) return Fail(ERROR_HANDLE);
@@ -234,7 +262,7 @@ HCHANNEL SampleGetChannel(HSAMPLE sample, BOOL onlynew) {
 
 HSTREAM StreamCreateFileUser(DWORD system, DWORD, const FileProcs* procs, void* user) {
   {
-    std::lock_guard<std::mutex> lock(Mixer::Lock());
+    const CallLock lock;
     if (!g_mixer) return Fail(ERROR_INIT);
   }
   if (system != STREAMFILE_NOBUFFER && system != STREAMFILE_BUFFER) return Fail(ERROR_NOTAVAIL);
@@ -244,7 +272,7 @@ HSTREAM StreamCreateFileUser(DWORD system, DWORD, const FileProcs* procs, void* 
   auto source = OpenFileStream(*procs, user, error);
   if (!source) return Fail(error);
 
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   auto ch = std::make_unique<Channel>();
   ch->handle = g_mixer->NewHandle();
@@ -261,7 +289,7 @@ HSTREAM StreamCreateFileUser(DWORD system, DWORD, const FileProcs* procs, void* 
 BOOL StreamFree(HSTREAM stream) {
   std::unique_ptr<Channel> ch;
   {
-    std::lock_guard<std::mutex> lock(Mixer::Lock());
+    const CallLock lock;
     if (!g_mixer) return Fail(ERROR_INIT);
     auto it = g_mixer->channels.find(stream);
     if (it == g_mixer->channels.end() || it->second->sample != 0) return Fail(ERROR_HANDLE);
@@ -289,7 +317,7 @@ BOOL RestartLocked(Channel& ch) {
 }  // namespace
 
 BOOL ChannelPlay(DWORD handle, BOOL restart) {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   Channel* ch = g_mixer->Find(handle);
   if (!ch) return Fail(ERROR_HANDLE);
@@ -300,7 +328,7 @@ BOOL ChannelPlay(DWORD handle, BOOL restart) {
 }
 
 BOOL ChannelPlayAtVolume(DWORD handle, float volume) {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   Channel* ch = g_mixer->Find(handle);
   if (!ch) return Fail(ERROR_HANDLE);
@@ -312,7 +340,7 @@ BOOL ChannelPlayAtVolume(DWORD handle, float volume) {
 }
 
 BOOL ChannelStop(DWORD handle) {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   Channel* ch = g_mixer->Find(handle);
   if (!ch) return Fail(ERROR_HANDLE);
@@ -321,7 +349,7 @@ BOOL ChannelStop(DWORD handle) {
 }
 
 DWORD ChannelIsActive(DWORD handle) {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   Channel* ch = g_mixer->Find(handle);
   if (!ch) return Fail(ERROR_HANDLE);
@@ -331,7 +359,7 @@ DWORD ChannelIsActive(DWORD handle) {
 }
 
 BOOL ChannelSetAttribute(DWORD handle, DWORD attrib, float value) {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   Channel* ch = g_mixer->Find(handle);
   if (!ch) return Fail(ERROR_HANDLE);
@@ -343,7 +371,7 @@ BOOL ChannelSetAttribute(DWORD handle, DWORD attrib, float value) {
 }
 
 BOOL ChannelGetAttribute(DWORD handle, DWORD attrib, float* value) {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   Channel* ch = g_mixer->Find(handle);
   if (!ch) return Fail(ERROR_HANDLE);
@@ -354,7 +382,7 @@ BOOL ChannelGetAttribute(DWORD handle, DWORD attrib, float* value) {
 }
 
 BOOL ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD time_ms) {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   Channel* ch = g_mixer->Find(handle);
   if (!ch) return Fail(ERROR_HANDLE);
@@ -376,7 +404,7 @@ BOOL ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD time_m
 }
 
 BOOL ChannelIsSliding(DWORD handle, DWORD attrib) {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   Channel* ch = g_mixer->Find(handle);
   if (!ch) return Fail(ERROR_HANDLE);
@@ -385,7 +413,7 @@ BOOL ChannelIsSliding(DWORD handle, DWORD attrib) {
 }
 
 HSYNC ChannelSetSync(DWORD handle, DWORD type, QWORD, SyncProc proc, void* user) {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   Channel* ch = g_mixer->Find(handle);
   if (!ch) return Fail(ERROR_HANDLE);
@@ -404,7 +432,7 @@ HSYNC ChannelSetSync(DWORD handle, DWORD type, QWORD, SyncProc proc, void* user)
 }
 
 BOOL ChannelRemoveSync(DWORD handle, HSYNC sync) {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   Channel* ch = g_mixer->Find(handle);
   if (!ch) return Fail(ERROR_HANDLE);
@@ -417,14 +445,14 @@ BOOL ChannelRemoveSync(DWORD handle, HSYNC sync) {
 DWORD ProcessSyncs() {
   std::deque<QueuedSync> batch;
   {
-    std::lock_guard<std::mutex> lock(Mixer::Lock());
+    const CallLock lock;
     if (!g_mixer) return 0;
     batch.swap(g_mixer->queue);
   }
   DWORD ran = 0;
   for (const QueuedSync& q : batch) {
     {
-      std::lock_guard<std::mutex> lock(Mixer::Lock());
+      const CallLock lock;
       if (!g_mixer) break;
       Channel* ch = g_mixer->Find(q.channel);
       if (!ch) continue;
@@ -439,7 +467,7 @@ DWORD ProcessSyncs() {
 }
 
 BOOL NullRender(DWORD frames, std::vector<float>* out) {
-  std::lock_guard<std::mutex> lock(Mixer::Lock());
+  const CallLock lock;
   if (!g_mixer) return Fail(ERROR_INIT);
   if (!g_null) return Fail(ERROR_NOTAVAIL);
   // Mixed in device-sized blocks, as the real device does.

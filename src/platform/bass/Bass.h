@@ -127,6 +127,18 @@ BOOL ChannelRemoveSync(DWORD handle, HSYNC sync);
 // Returns how many ran. The main loop calls it once per pass.
 DWORD ProcessSyncs();
 
+// Keeps the library's lock on the calling thread while it lives (nested ones included), so
+// that a run of calls (a burst of hit sounds) takes it once instead of once a call; calls
+// within it work as ever. Mixing waits meanwhile, so it is kept short. Free fails within it
+// (ERROR_ALREADY): closing the device waits for the mixer.
+class Hold {
+ public:
+  Hold();
+  ~Hold();
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+};
+
 // Test device: when on, every later Init opens the null device whatever device it names.
 void UseNullDevice(bool on);
 // Null device only: mixes frames of output (stereo float, interleaved), advancing every
