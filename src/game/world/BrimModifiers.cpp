@@ -89,7 +89,7 @@ float abilityReach(const BrimTower& tower, const UnitProto& tier) { return tier.
 
 BrimModifier::BrimModifier(const std::string& modifierName, float modifierValue, float modifierDuration,
                            BrimTower* modifierOwner)
-    : name(modifierName), value(modifierValue), duration(modifierDuration), owner(modifierOwner) {}
+    : duration(modifierDuration), value(modifierValue), owner(modifierOwner), name(modifierName) {}
 
 BrimModifier::~BrimModifier() = default;
 

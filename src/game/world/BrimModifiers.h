@@ -39,20 +39,22 @@ class BrimModifier {
   // Units whose drawn position lies within half the area diameter of the area centre.
   std::vector<BrimUnit*> unitsInArea() const;
 
-  uint8_t ability = 0;  // the units' own abilities, which the acceptance test passes over
-  int32_t kind = 0;     // 101 marks a splash; the teleport keeps its phase here
+  // What every update reads comes first, within 32 bytes of the object's start: the map's
+  // list holds hundreds of modifiers that mostly only count time, each on a line of its own.
   uint8_t active = 1;
-  std::string name;
-  float value = 0.0f;
-  float duration = 0.0f;  // seconds; -1 for ever
+  uint8_t ability = 0;     // the units' own abilities, which the acceptance test passes over
+  bool ownerGone = false;  // the owner was sold
+  int32_t kind = 0;        // 101 marks a splash; the teleport keeps its phase here
   float elapsed = 0.0f;
   float tick = 0.0f;
-  float period = -1.0f;  // seconds; -1 every update
+  float period = -1.0f;   // seconds; -1 every update
+  float duration = 0.0f;  // seconds; -1 for ever
+  float value = 0.0f;
   float areaX = 0.0f;
   float areaY = 0.0f;
   float areaDiameter = 0.0f;
   BrimTower* owner = nullptr;
-  bool ownerGone = false;  // the owner was sold
+  std::string name;
 };
 
 // ---- on units ----
