@@ -136,12 +136,19 @@ void UnitGrid::build(const base::OwnedList<BrimUnit>& units) {
   for (size_t c = 1; c < cells; ++c) start[c] += start[c - 1];
   start[cells] = start[cells - 1];
   entries_.resize(start[cells]);
+  cellPlaces_.resize(start[cells]);
   uint32_t* const entries = entries_.data();
+  Position* const cellPlaces = cellPlaces_.data();
+  const auto place = [&](size_t i) {
+    const uint32_t k = --start[cellOf[i]];
+    entries[k] = static_cast<uint32_t>(i);
+    cellPlaces[k] = places[i];
+  };
   if (allFinite) {
-    for (size_t i = n; i-- > 0;) entries[--start[cellOf[i]]] = static_cast<uint32_t>(i);
+    for (size_t i = n; i-- > 0;) place(i);
   } else {
     for (size_t i = n; i-- > 0;)
-      if (cellOf[i] != kNoCell) entries[--start[cellOf[i]]] = static_cast<uint32_t>(i);
+      if (cellOf[i] != kNoCell) place(i);
   }
 }
 
@@ -196,18 +203,18 @@ void UnitGrid::search(const base::OwnedList<BrimUnit>& units, float cx, float cy
   // only those near the edge take it, so that the test stays the walk's own.
   const float inside = radius > 0.0f ? (radius * 0.99999f) * (radius * 0.99999f) : -1.0f;
   const float outside = (radius * 1.00001f) * (radius * 1.00001f);
-  const Position* const places = places_.data();
+  // The positions lie cell by cell beside the entries: a row's cells are read in one stretch.
+  const Position* const cellPlaces = cellPlaces_.data();
   const uint32_t* const entries = entries_.data();
   const uint32_t* const starts = cellStart_.data();
   for (int32_t r = r0; r <= r1; ++r) {
     const size_t base = static_cast<size_t>(r) * static_cast<size_t>(columns_);
-    const uint32_t* e = entries + starts[base + static_cast<size_t>(c0)];
-    const uint32_t* const end = entries + starts[base + static_cast<size_t>(c1) + 1];
-    for (; e != end; ++e) {
-      const Position p = places[*e];
+    const uint32_t end = starts[base + static_cast<size_t>(c1) + 1];
+    for (uint32_t k = starts[base + static_cast<size_t>(c0)]; k < end; ++k) {
+      const Position p = cellPlaces[k];
       const float dx = cx - p.x, dy = cy - p.y;
       const float square = dx * dx + dy * dy;
-      if (square < inside || (!(square > outside) && near<kInclusive>(std::sqrt(square), radius))) mark(*e);
+      if (square < inside || (!(square > outside) && near<kInclusive>(std::sqrt(square), radius))) mark(entries[k]);
     }
   }
   for (uint32_t i : extra_)

@@ -60,7 +60,8 @@ class UnitGrid {
     float x;
     float y;
   };
-  std::vector<Position> places_;  // per bucketed unit, its position as built
-  std::vector<uint32_t> cellOf_;  // per bucketed unit, its cell (scratch of the build)
-  std::vector<uint64_t> found_;   // one bit per unit of the list (scratch of a search, kept clear)
+  std::vector<Position> places_;      // per bucketed unit, its position (scratch of the build)
+  std::vector<Position> cellPlaces_;  // the same per entry, cell by cell
+  std::vector<uint32_t> cellOf_;      // per bucketed unit, its cell (scratch of the build)
+  std::vector<uint64_t> found_;       // one bit per unit of the list (scratch of a search, kept clear)
 };
