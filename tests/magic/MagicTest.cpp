@@ -430,6 +430,57 @@ TEST_F(MagicTest, SeededRunsRepeatAndDuplicatesAreIndependent) {
   magic::UnloadEmitter(d2);
 }
 
+TEST_F(MagicTest, AnEmitterMadeAfterOthersOfItsDefinitionWereUnloadedRunsAsAFreshOne) {
+  auto run = [&](magic::EmitterHandle e, double step) {
+    magic::SetSeed(e, 99);
+    magic::EmitterToInterval1(e, 1.0f, file_);
+    std::vector<float> all;
+    for (int i = 0; i < 40; ++i) {
+      magic::Update(e, step);
+      std::vector<float> s = Stream(e);
+      all.insert(all.end(), s.begin(), s.end());
+    }
+    return all;
+  };
+  for (const char* path : {"/top", "/ui/blik", "/ui/deep/spark"}) {
+    magic::EmitterHandle a = Load(path);
+    const magic::Point at{5.0f, 7.0f};
+    magic::SetEmitterPosition(a, &at);
+    magic::EmitterHandle fresh = magic::DuplicateEmitter(a);
+    const std::vector<float> expected = run(fresh, 10.0);
+    ASSERT_FALSE(expected.empty()) << path;
+    // Spares of both kinds: one whose blocks are as its first particles reserved them, one
+    // whose blocks grew past that and whose every setting was changed.
+    magic::EmitterHandle changed = magic::DuplicateEmitter(a);
+    magic::SetEmitterPositionMode(changed, true);
+    const magic::Point away{-40.0f, 90.0f};
+    magic::SetEmitterPosition(changed, &away);
+    const float turn = 123.0f;
+    magic::SetEmitterDirection(changed, &turn);
+    magic::SetLoopMode(changed, magic::kForever);
+    magic::SetInterpolationMode(changed, true);
+    run(changed, 1.0);
+    magic::Update(changed, 5000.0);
+    magic::SetInterrupt(changed, true);
+    magic::UnloadEmitter(fresh);
+    magic::UnloadEmitter(changed);
+    for (int i = 0; i < 3; ++i) {
+      magic::EmitterHandle again = magic::DuplicateEmitter(a);
+      EXPECT_FALSE(magic::InInterval(again)) << path;
+      EXPECT_FALSE(magic::IsInterrupt(again)) << path;
+      EXPECT_EQ(magic::GetParticleCount(again), 0) << path;
+      EXPECT_EQ(magic::GetLoopMode(again), magic::GetLoopMode(a)) << path;
+      EXPECT_FALSE(magic::IsInterpolationMode(again)) << path;
+      float direction = -1.0f;
+      magic::GetEmitterDirection(again, &direction);
+      EXPECT_EQ(direction, 0.0f) << path;
+      EXPECT_EQ(run(again, 10.0), expected) << path << " " << i;
+      magic::UnloadEmitter(again);
+    }
+    magic::UnloadEmitter(a);
+  }
+}
+
 TEST_F(MagicTest, ManyEmittersKeepTheirOwnStateThroughLoadsAndUnloads) {
   // Each emitter is told apart by its position; handles of later rounds run past those of
   // earlier ones that still live, and unloads leave gaps between them.

@@ -54,14 +54,15 @@ class EmitterTable {
     ++size_;
   }
 
-  bool erase(int handle) {
-    if (slots_.empty() || handle <= 0) return false;
+  // The emitter taken out of the table; null when the handle is not in it.
+  std::unique_ptr<Emitter> erase(int handle) {
+    if (slots_.empty() || handle <= 0) return nullptr;
     size_t i = Home(handle);
     while (slots_[i].handle != handle) {
-      if (slots_[i].handle == 0) return false;
+      if (slots_[i].handle == 0) return nullptr;
       i = Next(i);
     }
-    delete slots_[i].emitter;
+    std::unique_ptr<Emitter> taken(slots_[i].emitter);
     size_t gap = i;
     for (size_t j = Next(i); slots_[j].handle != 0 && Distance(slots_[j].handle, j) > 0; j = Next(j)) {
       slots_[gap] = slots_[j];
@@ -69,7 +70,7 @@ class EmitterTable {
     }
     slots_[gap] = Slot{};
     --size_;
-    return true;
+    return taken;
   }
 
  private:
@@ -318,8 +319,7 @@ EmitterHandle LoadEmitter(FileHandle file, const char* name) {
     if (entry.folder) continue;
     const auto& def = f->emitters[static_cast<size_t>(entry.index)];
     if (def->name != leaf) continue;
-    auto e = std::make_unique<Emitter>();
-    e->def = def;
+    std::unique_ptr<Emitter> e = detail::NewRecord(def);
     e->loop = def->loop;
     e->interpolation = false;
     Reseed(*e, def->has_seed ? def->seed : HashName(def->path));
@@ -335,8 +335,7 @@ EmitterHandle LoadEmitter(FileHandle file, const char* name) {
 EmitterHandle DuplicateEmitter(EmitterHandle emitter) {
   Emitter* src = FindEmitter(emitter);
   if (!src) return 0;
-  auto e = std::make_unique<Emitter>();
-  e->def = src->def;
+  std::unique_ptr<Emitter> e = detail::NewRecord(src->def);
   e->position = src->position;
   e->direction_deg = src->direction_deg;
   e->move_particles = src->move_particles;
@@ -355,7 +354,10 @@ EmitterHandle DuplicateEmitter(EmitterHandle emitter) {
 int UnloadEmitter(EmitterHandle emitter) {
   Library& lib = Lib();
   if (lib.found_handle == emitter) lib.found = nullptr;
-  return lib.emitters.erase(emitter) ? kOk : kFail;
+  std::unique_ptr<Emitter> e = lib.emitters.erase(emitter);
+  if (!e) return kFail;
+  detail::DropRecord(std::move(e));
+  return kOk;
 }
 
 bool IsEmitter(EmitterHandle emitter) { return FindEmitter(emitter) != nullptr; }
@@ -627,3 +629,63 @@ int GetNextParticleVertexes(RenderedList* list, ParticleVertexes* vertexes) {
 }
 
 }  // namespace magic
+
+namespace magic::detail {
+namespace {
+
+// A block is kept only at the size a fresh emitter's first particles reserve, so that a
+// spare record's steps are those of a fresh one; the drawing blocks only while they stay
+// within twice their hint.
+template <class T>
+void KeepOnlyUpTo(std::vector<T>& block, size_t capacity) {
+  if (block.capacity() > capacity) std::vector<T>().swap(block);
+  block.clear();
+}
+
+}  // namespace
+
+std::unique_ptr<Emitter> NewRecord(const std::shared_ptr<const EmitterDef>& def) {
+  std::unique_ptr<Emitter> e;
+  if (def->spare.empty()) {
+    e = std::make_unique<Emitter>();
+  } else {
+    e = std::move(def->spare.back());
+    def->spare.pop_back();
+  }
+  e->def = def;
+  return e;
+}
+
+void DropRecord(std::unique_ptr<Emitter> e) {
+  // The record goes before its definition may: the definition holds its spares.
+  const std::shared_ptr<const EmitterDef> def = std::move(e->def);
+  const size_t bytes = sizeof(Emitter) + def->particles_hint * sizeof(Particle) + def->runs_hint * sizeof(Run);
+  if (def->spare.size() >= kMaxSpareRecords || (def->spare.size() + 1) * bytes > kMaxSpareBytes) return;
+  const bool reserved = e->particles.capacity() == def->particles_hint && e->runs.capacity() == def->runs_hint;
+  std::vector<Run> runs;
+  std::vector<Particle> particles;
+  if (reserved && def->particles_hint > 0) {
+    runs = std::move(e->runs);
+    particles = std::move(e->particles);
+    runs.clear();
+    particles.clear();
+  }
+  std::vector<float> angles = std::move(e->angles);
+  std::vector<Drawn> order = std::move(e->order);
+  std::vector<ListRange> lists = std::move(e->lists);
+  std::vector<double> drawn_ages = std::move(e->drawn_ages);
+  KeepOnlyUpTo(angles, particles.capacity());
+  KeepOnlyUpTo(order, 2 * def->particles_hint);
+  KeepOnlyUpTo(lists, kMaxAtlases);
+  KeepOnlyUpTo(drawn_ages, 2 * def->runs_hint);
+  *e = Emitter();
+  e->runs = std::move(runs);
+  e->particles = std::move(particles);
+  e->angles = std::move(angles);
+  e->order = std::move(order);
+  e->lists = std::move(lists);
+  e->drawn_ages = std::move(drawn_ages);
+  def->spare.push_back(std::move(e));
+}
+
+}  // namespace magic::detail

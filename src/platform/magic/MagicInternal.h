@@ -21,6 +21,8 @@ constexpr size_t kMaxParticles = 20000;
 constexpr int kMaxSubsteps = 1000;
 constexpr double kMaxTimeMs = 1.0e7;
 
+struct Emitter;
+
 struct TypeDef {
   int atlas = 0;
   float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
@@ -55,7 +57,14 @@ struct EmitterDef {
   // About how many particles and runs it holds at most.
   size_t particles_hint = 0;
   size_t runs_hint = 0;
+  // Records of unloaded emitters of this definition, cleared, their blocks kept: the next
+  // emitters made from it take them rather than the heap (a hit flash costs no allocation).
+  mutable std::vector<std::unique_ptr<Emitter>> spare;
 };
+
+// At most this many spare records a definition, and about this many bytes of their blocks.
+constexpr size_t kMaxSpareRecords = 32;
+constexpr size_t kMaxSpareBytes = 512 * 1024;
 
 struct Entry {
   bool folder = false;
@@ -175,6 +184,11 @@ struct Emitter {
   std::vector<ListRange> lists;
   std::vector<double> drawn_ages;  // the runs' ages, by run
 };
+
+// A record for a new emitter of def: a spare one, or a new one; as fresh either way.
+std::unique_ptr<Emitter> NewRecord(const std::shared_ptr<const EmitterDef>& def);
+// Clears the record and keeps it as a spare of its definition (or frees it).
+void DropRecord(std::unique_ptr<Emitter> e);
 
 // Simulation steps (Simulator.cpp).
 void Rewind(Emitter& e);
