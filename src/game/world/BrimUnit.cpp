@@ -498,6 +498,8 @@ void BrimWaveManager::findUnitsInCircle(float cx, float cy, float diameter, std:
   if (unitsStill_) {
     circleFound_.clear();
     circleGrid_.reaching(units, cx, cy, reach, circleFound_);
+    // A fresh list takes one allocation, not one a doubling (one that is added to grows as ever).
+    if (out.empty()) out.reserve(circleFound_.size());
     for (uint32_t i : circleFound_) out.push_back(units[i]);
     return;
   }
