@@ -633,9 +633,7 @@ int GetNextParticleVertexes(RenderedList* list, ParticleVertexes* vertexes) {
 namespace magic::detail {
 namespace {
 
-// A block is kept only at the size a fresh emitter's first particles reserve, so that a
-// spare record's steps are those of a fresh one; the drawing blocks only while they stay
-// within twice their hint.
+// The drawing blocks are kept while they stay within a bound.
 template <class T>
 void KeepOnlyUpTo(std::vector<T>& block, size_t capacity) {
   if (block.capacity() > capacity) std::vector<T>().swap(block);
@@ -659,12 +657,17 @@ std::unique_ptr<Emitter> NewRecord(const std::shared_ptr<const EmitterDef>& def)
 void DropRecord(std::unique_ptr<Emitter> e) {
   // The record goes before its definition may: the definition holds its spares.
   const std::shared_ptr<const EmitterDef> def = std::move(e->def);
-  const size_t bytes = sizeof(Emitter) + def->particles_hint * sizeof(Particle) + def->runs_hint * sizeof(Run);
+  // About what a spare holds: the blocks of a flash grow to twice their hints.
+  const size_t bytes = sizeof(Emitter) + 2 * (def->particles_hint * sizeof(Particle) + def->runs_hint * sizeof(Run));
   if (def->spare.size() >= kMaxSpareRecords || (def->spare.size() + 1) * bytes > kMaxSpareBytes) return;
-  const bool reserved = e->particles.capacity() == def->particles_hint && e->runs.capacity() == def->runs_hint;
+  // The particles and runs are kept as they are while they have room for what a fresh
+  // emitter reserves, and not much more; both or neither, so that a record without them
+  // reserves both again at its first particles.
+  auto fits = [](size_t capacity, size_t hint) { return capacity >= hint && capacity <= 4 * hint; };
   std::vector<Run> runs;
   std::vector<Particle> particles;
-  if (reserved && def->particles_hint > 0) {
+  if (def->particles_hint > 0 && fits(e->particles.capacity(), def->particles_hint) &&
+      fits(e->runs.capacity(), def->runs_hint)) {
     runs = std::move(e->runs);
     particles = std::move(e->particles);
     runs.clear();

@@ -63,8 +63,8 @@ struct EmitterDef {
 };
 
 // At most this many spare records a definition, and about this many bytes of their blocks.
-constexpr size_t kMaxSpareRecords = 32;
-constexpr size_t kMaxSpareBytes = 512 * 1024;
+constexpr size_t kMaxSpareRecords = 64;
+constexpr size_t kMaxSpareBytes = 256 * 1024;
 
 struct Entry {
   bool folder = false;
