@@ -193,10 +193,13 @@ void BrimTower::unitsWithin(const BrimMap& map, const UnitProto* tier, float rad
 
 namespace {
 
-BrimUnit* nearest(const std::vector<BrimUnit*>& units, float x, float y) {
+// The unit nearest by drawn position among those keep accepts; the first of equals.
+template <class Keep>
+BrimUnit* nearest(const std::vector<BrimUnit*>& units, float x, float y, Keep keep) {
   BrimUnit* best = nullptr;
   float bestD = 1e9f;
   for (BrimUnit* u : units) {
+    if (!keep(u)) continue;
     const float dx = u->drawX - x;
     const float dy = u->drawY - y;
     const float d = dx * dx + dy * dy;
@@ -206,6 +209,10 @@ BrimUnit* nearest(const std::vector<BrimUnit*>& units, float x, float y) {
     }
   }
   return best;
+}
+
+BrimUnit* nearest(const std::vector<BrimUnit*>& units, float x, float y) {
+  return nearest(units, x, y, [](const BrimUnit*) { return true; });
 }
 
 }  // namespace
@@ -244,19 +251,7 @@ BrimUnit* BrimTower::chooseTarget(const std::vector<BrimUnit*>& candidates, Brim
     return nearest(pool, x, y);
   }
   // What a stable sort by health leaves once the stronger go: the weakest, in list order.
-  BrimUnit* best = nullptr;
-  float bestD = 1e9f;
-  for (BrimUnit* u : candidates) {
-    if ((anyFlies && !flies(u)) || u->health != weakest) continue;
-    const float dx = u->drawX - x;
-    const float dy = u->drawY - y;
-    const float d = dx * dx + dy * dy;
-    if (d < bestD) {
-      bestD = d;
-      best = u;
-    }
-  }
-  return best;
+  return nearest(candidates, x, y, [&](const BrimUnit* u) { return (!anyFlies || flies(u)) && u->health == weakest; });
 }
 
 void BrimTower::clearTarget() {
