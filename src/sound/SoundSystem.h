@@ -47,13 +47,8 @@ class Sound {
 
 // Sounds started in one burst (the hits of a splash): the audio library is locked once for
 // them all instead of once a sound. Mixing waits while it lives, so it spans the burst only.
+// Not copied, as its hold is not.
 class SoundBurst {
- public:
-  SoundBurst() = default;
-  SoundBurst(const SoundBurst&) = delete;
-  SoundBurst& operator=(const SoundBurst&) = delete;
-
- private:
   bass::Hold mHold;
 };
 

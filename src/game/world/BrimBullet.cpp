@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_map>
 
 #include "Core/Render/Graphics.h"
 #include "Core/Render/ParticleEmitter.h"
@@ -103,12 +102,8 @@ void BrimBullet::hitEffect(float px, float py) {
   const UnitProto* record = tower != nullptr ? ammo() : nullptr;
   if (record == nullptr || map == nullptr || record->onHit.empty()) return;
   // Every hit plays its ammunition's tag: spelt once an ammunition, not at every hit.
-  static std::unordered_map<int32_t, w9::SoundTag> tags;
-  auto it = tags.find(record->id);
-  if (it == tags.end())
-    it =
-        tags.emplace(record->id, w9::SoundTag(u"ammo" + base::ToWideString(std::to_string(record->id)) + u"hit")).first;
-  w9::SoundTags::Instance()->play(it->second);
+  static w9::RecordSoundTags tags(u"ammo", u"hit");
+  w9::SoundTags::Instance()->play(tags.of(record->id));
   startEffect(map->spriteEffects, record->onHit, px, py, 0.0f, false);
 }
 

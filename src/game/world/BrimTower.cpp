@@ -6,7 +6,6 @@
 #include <iterator>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "Core/Render/ParticleEmitter.h"
@@ -45,11 +44,8 @@ constexpr float kSector = 11.25f;
 void playTowerSound(const UnitProto* tier) {
   if (tier == nullptr) return;
   // Every shot plays its tier's tag: spelt once a tier, not at every shot.
-  static std::unordered_map<int32_t, w9::SoundTag> tags;
-  auto it = tags.find(tier->id);
-  if (it == tags.end())
-    it = tags.emplace(tier->id, w9::SoundTag(u"tower" + base::ToWideString(std::to_string(tier->id)) + u"shot")).first;
-  w9::SoundTags::Instance()->play(it->second);
+  static w9::RecordSoundTags tags(u"tower", u"shot");
+  w9::SoundTags::Instance()->play(tags.of(tier->id));
 }
 
 int32_t sectorOf(float h) { return static_cast<int32_t>(h / kSector + 0.5f); }

@@ -96,6 +96,13 @@ int32_t SoundTags::resolve(const std::u16string& tag) {
   return it->second;
 }
 
+SoundTag& RecordSoundTags::of(int32_t id) {
+  auto it = tags_.find(id);
+  if (it == tags_.end())
+    it = tags_.emplace(id, SoundTag(prefix_ + base::ToWideString(std::to_string(id)) + suffix_)).first;
+  return it->second;
+}
+
 bool SoundTags::play(const std::u16string& tag) {
   if (requested != nullptr) requested->push_back(tag);
   const int32_t index = resolve(tag);

@@ -35,6 +35,19 @@ struct SoundTag {
   uint64_t table = 0;  // 0: not looked up yet
 };
 
+// The tags of one kind spelt from a record's id ("tower" id "shot"): each spelt once, when
+// its record first plays it.
+class RecordSoundTags {
+ public:
+  RecordSoundTags(std::u16string prefix, std::u16string suffix)
+      : prefix_(std::move(prefix)), suffix_(std::move(suffix)) {}
+  SoundTag& of(int32_t id);
+
+ private:
+  std::u16string prefix_, suffix_;
+  std::unordered_map<int32_t, SoundTag> tags_;
+};
+
 // Game code plays short tags ("simple", "buildTower") instead of naming sound files; the
 // sheet "brim/sounds_sheet.csv" maps each tag to a sound.
 class SoundTags : public base::Singletone<SoundTags> {
