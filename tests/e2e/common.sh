@@ -43,7 +43,7 @@ start_display() {
     exit $SKIP
   fi
   # The server picks a free display number itself and writes it to the descriptor.
-  Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   display_ready() { [ -s "$work/display" ] && grep -q '[0-9]' "$work/display"; }
   wait_for 10 display_ready || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }

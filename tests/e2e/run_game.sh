@@ -97,7 +97,7 @@ centre_of() {
 
 # --- the X server and the program -------------------------------------------------------------
 # Alone on a server of its own: nothing else takes the pointer, the focus or the pixels.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_ready() { [ -s "$work/display" ] && grep -q '[0-9]' "$work/display"; }
 wait_for 10 display_ready || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
