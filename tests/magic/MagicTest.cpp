@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/magic/Magic.h"
+#include "platform/magic/MagicInternal.h"
 
 namespace {
 
@@ -729,6 +733,51 @@ TEST_F(MagicTest, AgesAndDeathsFollowTheSumsOfTheStepsWhateverTheirLengths) {
   }
   magic::UnloadEmitter(e);
   magic::CloseFile(f);
+}
+
+// A particle's launch velocity is the same float, bit for bit, that libm's sine and cosine
+// give: at the quadrants' edges, for zeros and odd speeds, and over the angles flashes use.
+TEST(MagicLaunch, VelocitiesAreTheFloatsOfLibmsSineAndCosine) {
+  int checked = 0, wrong = 0;
+  auto expect_libm = [&](double rad, float speed) {
+    float vx = 0.0f, vy = 0.0f;
+    magic::detail::LaunchVelocity(rad, speed, vx, vy);
+    const float want_x = static_cast<float>(std::cos(rad) * static_cast<double>(speed));
+    const float want_y = static_cast<float>(-std::sin(rad) * static_cast<double>(speed));
+    ++checked;
+    if (std::bit_cast<uint32_t>(vx) == std::bit_cast<uint32_t>(want_x) &&
+        std::bit_cast<uint32_t>(vy) == std::bit_cast<uint32_t>(want_y))
+      return;
+    if (++wrong <= 5)
+      ADD_FAILURE() << std::hexfloat << "at " << rad << " and " << speed << ": " << vx << ", " << vy << " instead of "
+                    << want_x << ", " << want_y;
+  };
+  const double pi = 3.14159265358979323846;
+  const float inf = std::numeric_limits<float>::infinity();
+  const float speeds[] = {0.0f, -0.0f, 1e-45f, 1e-38f, 1.0f, -3.5f, 60.0f, 3.4e38f, inf, -inf, std::nanf("")};
+  const double angles[] = {0.0, -0.0, 1e-300, -5e-324, pi / 4, pi / 2, pi, 3 * pi / 2, 99999.9, 1e5, -1e6, 1e300,
+                           std::numeric_limits<double>::infinity(), std::nan("")};
+  for (float speed : speeds) {
+    for (double rad : angles) expect_libm(rad, speed);
+    // Whole degrees, where the quadrants meet and sines and cosines reach 0, and just past.
+    for (int deg = -1440; deg <= 1440; ++deg) {
+      const double rad = deg * pi / 180.0;
+      expect_libm(rad, speed);
+      expect_libm(std::nextafter(rad, 1e9), speed);
+    }
+  }
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<float> direction(-720.0f, 720.0f), speed(0.0f, 2000.0f);
+  for (int i = 0; i < 300000; ++i) {
+    const double spread = static_cast<double>(static_cast<float>(random() >> 40) * (1.0f / 16777216.0f)) - 0.5;
+    expect_libm((static_cast<double>(direction(random)) + spread * 360.0) * pi / 180.0, speed(random));
+    // Small angles and speeds of every size.
+    const double tiny = std::ldexp(static_cast<double>(random() >> 11), -53 - static_cast<int>(random() % 60));
+    expect_libm((random() & 1) != 0 ? tiny : -tiny,
+                std::ldexp(static_cast<float>(random() >> 40), static_cast<int>(random() % 80) - 60));
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(checked, 600000);
 }
 
 TEST_F(MagicTest, EmittersOutliveTheirFile) {

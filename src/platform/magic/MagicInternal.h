@@ -197,6 +197,9 @@ inline bool Emitting(const Emitter& e) {
   if (!e.started || e.interrupt) return false;
   return e.loop != kNoLoop || e.time_ms < e.def->duration_ms;
 }
+// A new particle's velocity at rad (radians, counter-clockwise) and speed: the floats of
+// cos(rad) * speed and -sin(rad) * speed, with libm's sine and cosine.
+void LaunchVelocity(double rad, float speed, float& vx, float& vy);
 void BuildLists(Emitter& e);
 void ParticleCorners(const Emitter& e, const Drawn& drawn, ParticleVertexes& out);
 // Removes every particle.

@@ -1,6 +1,7 @@
 // The particle simulator: fixed arithmetic, one generator per emitter, so the same calls
 // always give the same particles.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/magic/MagicInternal.h"
@@ -32,9 +33,17 @@ Particle Spawn(Emitter& e, const TypeDef& t) {
       static_cast<double>(e.direction_deg) + t.dir_deg + (static_cast<double>(Random01(e)) - 0.5) * t.spread_deg;
   double rad = angle * kPi / 180.0;
   // Counter-clockwise on a y-down screen: 90 degrees points up.
-  p.vx = static_cast<float>(std::cos(rad) * t.speed);
-  p.vy = static_cast<float>(-std::sin(rad) * t.speed);
+  LaunchVelocity(rad, t.speed, p.vx, p.vy);
   return p;
+}
+
+// Whether every value in [lo, hi] rounds to one float (the sign of a zero counts); that
+// float in out.
+bool OneFloat(double lo, double hi, float& out) {
+  const float a = static_cast<float>(lo);
+  if (std::bit_cast<uint32_t>(a) != std::bit_cast<uint32_t>(static_cast<float>(hi))) return false;
+  out = a;
+  return true;
 }
 
 // What a step adds for each type, worked out once a step rather than once a particle.
@@ -175,6 +184,53 @@ void PushRun(Emitter& e, const Run& run) {
 }
 
 }  // namespace
+
+void LaunchVelocity(double rad, float speed, float& vx, float& vy) {
+  const double v = static_cast<double>(speed);
+  // Every birth needs a sine and a cosine, and libm's cost more than the rest of a birth.
+  // Two short series after reducing the angle to [-pi/4, pi/4] come within 2^-44 of the
+  // true values, and libm's within 2^-52, so libm's products with the speed lie within
+  // 2^-44 |v| of ours: where the whole interval around ours rounds to one float, libm's
+  // product rounds to it too. Only near a rounding boundary (a zero among them) is libm asked.
+  if (std::fabs(rad) < 1e5 && std::isfinite(v) && v != 0.0) {
+    constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
+    // pi/2 in two parts; the first has 33 bits, so k times it is exact for |k| < 2^20.
+    constexpr double kHalfPiHigh = 0x1.921fb544p0;
+    constexpr double kHalfPiLow = 0x1.0b4611a626331p-34;
+    constexpr double kRoundToInteger = 0x1.8p52;
+    const double k = (rad * kTwoOverPi + kRoundToInteger) - kRoundToInteger;
+    const double r = (rad - k * kHalfPiHigh) - k * kHalfPiLow;
+    const double r2 = r * r;
+    const double sine =
+        r + r * r2 *
+                (-1.0 / 6.0 +
+                 r2 * (1.0 / 120.0 +
+                       r2 * (-1.0 / 5040.0 +
+                             r2 * (1.0 / 362880.0 + r2 * (-1.0 / 39916800.0 + r2 * (1.0 / 6227020800.0))))));
+    const double cosine =
+        1.0 + r2 * (-0.5 + r2 * (1.0 / 24.0 +
+                                 r2 * (-1.0 / 720.0 +
+                                       r2 * (1.0 / 40320.0 +
+                                             r2 * (-1.0 / 3628800.0 +
+                                                   r2 * (1.0 / 479001600.0 + r2 * (-1.0 / 87178291200.0)))))));
+    // The quadrant k mod 4 swaps the two and flips their signs; the spread of a flash makes
+    // it random, so it is taken without a branch.
+    const uint64_t q = static_cast<uint64_t>(static_cast<int64_t>(k)) & 3u;
+    const double both[2] = {cosine, sine};
+    const double c = std::bit_cast<double>(std::bit_cast<uint64_t>(both[q & 1u]) ^ (((q + 1u) & 2u) << 62));
+    const double s = std::bit_cast<double>(std::bit_cast<uint64_t>(both[(q & 1u) ^ 1u]) ^ ((q & 2u) << 62));
+    const double x = c * v, y = -s * v;
+    const double slack = std::fabs(v) * 0x1p-38;
+    float fx = 0.0f, fy = 0.0f;
+    if (OneFloat(x - slack, x + slack, fx) && OneFloat(y - slack, y + slack, fy)) {
+      vx = fx;
+      vy = fy;
+      return;
+    }
+  }
+  vx = static_cast<float>(std::cos(rad) * v);
+  vy = static_cast<float>(-std::sin(rad) * v);
+}
 
 uint64_t SplitMix(uint64_t& state) {
   uint64_t z = (state += 0x9E3779B97F4A7C15ull);
