@@ -221,12 +221,7 @@ void LaunchVelocity(double rad, float speed, float& vx, float& vy) {
     const double s = std::bit_cast<double>(std::bit_cast<uint64_t>(both[(q & 1u) ^ 1u]) ^ ((q & 2u) << 62));
     const double x = c * v, y = -s * v;
     const double slack = std::fabs(v) * 0x1p-38;
-    float fx = 0.0f, fy = 0.0f;
-    if (OneFloat(x - slack, x + slack, fx) && OneFloat(y - slack, y + slack, fy)) {
-      vx = fx;
-      vy = fy;
-      return;
-    }
+    if (OneFloat(x - slack, x + slack, vx) && OneFloat(y - slack, y + slack, vy)) return;
   }
   vx = static_cast<float>(std::cos(rad) * v);
   vy = static_cast<float>(-std::sin(rad) * v);
