@@ -51,6 +51,15 @@ class MagicTest : public ::testing::Test {
   }
   void TearDown() override { magic::CloseFile(file_); }
 
+  // A file of the test's own from text, and its emitter name loaded; the test unloads and
+  // closes them.
+  static void OpenOwn(const std::string& text, const char* name, magic::FileHandle& f, magic::EmitterHandle& e) {
+    f = magic::OpenFileInMemory(text.data(), text.size());
+    ASSERT_GT(f, 0) << magic::GetLastErrorText();
+    e = magic::LoadEmitter(f, name);
+    ASSERT_GT(e, 0);
+  }
+
   magic::EmitterHandle Load(const char* path) {
     magic::EmitterHandle h = magic::LoadEmitter(file_, path);
     EXPECT_GT(h, 0) << path;
@@ -568,10 +577,9 @@ TEST_F(MagicTest, ShortLivedParticlesLeaveFromAmongLongerLivedOnesWhoKeepTheirAg
       " color0=\"FF000000\" color1=\"FF0000FA\"/>"
       "<type atlas=\"1\" rate=\"100\" life_ms=\"500\" speed=\"0\" size0=\"10\" size1=\"10\" rot_speed_deg=\"9000\""
       " color0=\"FF000000\" color1=\"FF0000FA\"/></emitter></particles>";
-  magic::FileHandle f = magic::OpenFileInMemory(text.data(), text.size());
-  ASSERT_GT(f, 0) << magic::GetLastErrorText();
-  magic::EmitterHandle e = magic::LoadEmitter(f, "pair");
-  ASSERT_GT(e, 0);
+  magic::FileHandle f = 0;
+  magic::EmitterHandle e = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenOwn(text, "pair", f, e));
   magic::EmitterToInterval1(e, 1.0f, f);
   const float corner[4][2] = {{-5.0f, -5.0f}, {-5.0f, 5.0f}, {5.0f, 5.0f}, {5.0f, -5.0f}};
   for (int steps = 1; steps <= 8; ++steps) {
@@ -634,10 +642,9 @@ TEST_F(MagicTest, EachParticleFallsWithItsOwnTypesGravityWhileOthersDieAmongThem
               std::to_string(types[i].gx) + " " + std::to_string(types[i].gy) + "\"/>";
     }
     text += "</emitter></particles>";
-    magic::FileHandle f = magic::OpenFileInMemory(text.data(), text.size());
-    ASSERT_GT(f, 0) << magic::GetLastErrorText();
-    magic::EmitterHandle e = magic::LoadEmitter(f, "fall");
-    ASSERT_GT(e, 0);
+    magic::FileHandle f = 0;
+    magic::EmitterHandle e = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenOwn(text, "fall", f, e));
     const magic::Point at{100.0f, 200.0f};
     magic::SetEmitterPosition(e, &at);
     magic::EmitterToInterval1(e, 1.0f, f);
@@ -688,10 +695,9 @@ TEST_F(MagicTest, AgesAndDeathsFollowTheSumsOfTheStepsWhateverTheirLengths) {
       "<particles><emitter name=\"age\" duration_ms=\"100000\" update_ms=\"10\">"
       "<type rate=\"100\" life_ms=\"250\" speed=\"0\" color0=\"FF000000\" color1=\"FF0000FA\"/>"
       "</emitter></particles>";
-  magic::FileHandle f = magic::OpenFileInMemory(text.data(), text.size());
-  ASSERT_GT(f, 0) << magic::GetLastErrorText();
-  magic::EmitterHandle e = magic::LoadEmitter(f, "age");
-  ASSERT_GT(e, 0);
+  magic::FileHandle f = 0;
+  magic::EmitterHandle e = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenOwn(text, "age", f, e));
   magic::EmitterToInterval1(e, 1.0f, f);
   struct ModelRun {
     double age;
