@@ -99,7 +99,7 @@ int32_t SoundTags::resolve(const std::u16string& tag) {
 SoundTag& RecordSoundTags::of(int32_t id) {
   auto it = tags_.find(id);
   if (it == tags_.end())
-    it = tags_.emplace(id, SoundTag(prefix_ + base::ToWideString(std::to_string(id)) + suffix_)).first;
+    it = tags_.emplace(id, SoundTag(prefix_ + decimalText(id) + suffix_)).first;
   return it->second;
 }
 
