@@ -23,6 +23,14 @@ if(BUILD_FUZZERS)
   # Coverage for libFuzzer in every library a target links, not only in the target itself.
   target_compile_options(corvex_flags INTERFACE -fsanitize=fuzzer-no-link)
 endif()
+# lld links our many test, fuzz and bench programs several times faster than ld.bfd; an
+# edit to one source mostly costs relinks. Without lld the default linker is used.
+if(CORVEX_FAST_LINK)
+  find_program(CORVEX_LLD ld.lld)
+  if(CORVEX_LLD)
+    target_link_options(corvex_flags INTERFACE -fuse-ld=lld)
+  endif()
+endif()
 if(CORVEX_SANITIZE)
   target_compile_options(corvex_flags INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
@@ -40,32 +48,54 @@ set(CORVEX_TEST_ENV
   "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/.local/share")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home)
 
-# corvex_layer(<target> DIRS <dir>... [DEPS <target>...]): records which folders of src/ make
-# <target> and what it links, for the layering check (tools/layering), which reads the map
-# that corvex_write_layers writes.
+# corvex_layer(<target> DIRS <dir>... [DEPS <target>...] [PRIVATE_DEPS <target>...]): records
+# which folders of src/ make <target> and what it links, for the layering check
+# (tools/layering), which reads the map that corvex_write_layers writes.
 function(corvex_layer name)
-  cmake_parse_arguments(L "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
   string(REPLACE ";" " " dirs "${L_DIRS}")
   string(REPLACE ";" " " deps "${L_DEPS}")
-  set_property(GLOBAL APPEND PROPERTY CORVEX_LAYERS "${name}: ${dirs} | ${deps}")
+  string(REPLACE ";" " " private_deps "${L_PRIVATE_DEPS}")
+  set_property(GLOBAL APPEND PROPERTY CORVEX_LAYERS "${name}: ${dirs} | ${deps} | ${private_deps}")
 endfunction()
 
-# Writes the map of every recorded library: one line "target: dir... | dep...".
+# Writes the map of every recorded library: one line "target: dir... | dep... | private dep...".
 function(corvex_write_layers file)
   get_property(layers GLOBAL PROPERTY CORVEX_LAYERS)
   list(JOIN layers "\n" text)
   file(CONFIGURE OUTPUT ${file} CONTENT "${text}\n" @ONLY)
 endfunction()
 
-# corvex_library(<target> [DIRS <dir>...] [DEPS <target>...] [PUBLIC_LIBS <lib>...]
-#                [PRIVATE_LIBS <lib>...])
+# corvex_header_tree(<target> <dir>...): the headers of the folders, linked one by one into
+# build/include/<target>/<dir>/, the only include root the library hands out. A library
+# therefore sees the headers of the libraries it links and nothing else: an include of a
+# header from above does not compile. New headers are picked up at the next build.
+function(corvex_header_tree name out)
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  file(REMOVE_RECURSE ${root})
+  foreach(d IN LISTS ARGN)
+    file(GLOB headers CONFIGURE_DEPENDS ${CORVEX_SRC_ROOT}/${d}/*.h ${CORVEX_SRC_ROOT}/${d}/*.inl)
+    file(MAKE_DIRECTORY ${root}/${d})
+    foreach(h IN LISTS headers)
+      get_filename_component(leaf ${h} NAME)
+      file(CREATE_LINK ${h} ${root}/${d}/${leaf} SYMBOLIC)
+    endforeach()
+  endforeach()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# corvex_library(<target> [DIRS <dir>...] [DEPS <target>...] [PRIVATE_DEPS <target>...]
+#                [PUBLIC_LIBS <lib>...] [PRIVATE_LIBS <lib>...])
 # Sources are every .cpp/.c of the listed folders (relative to src/); headers are
-# included as "folder/Name.h" from src/. A folder without sources yet gives an
-# interface target so the link graph is fixed from the start. A third-party library is
-# PUBLIC only when a header of the folders names it; otherwise it is PRIVATE.
+# included as "folder/Name.h" through the library's header tree. A folder without sources
+# yet gives an interface target so the link graph is fixed from the start. A library of
+# ours (DEPS) or a third-party library (PUBLIC_LIBS) is handed on only when a header of the
+# folders names it; otherwise it is PRIVATE (PRIVATE_DEPS, PRIVATE_LIBS), so the libraries
+# above do not see it.
 function(corvex_library name)
-  cmake_parse_arguments(L "" "" "DIRS;DEPS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
-  corvex_layer(${name} DIRS ${L_DIRS} DEPS ${L_DEPS})
+  cmake_parse_arguments(L "" "" "DIRS;DEPS;PRIVATE_DEPS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  corvex_layer(${name} DIRS ${L_DIRS} DEPS ${L_DEPS} PRIVATE_DEPS ${L_PRIVATE_DEPS})
+  corvex_header_tree(${name} headers ${L_DIRS})
   set(srcs "")
   foreach(d IN LISTS L_DIRS)
     file(GLOB found CONFIGURE_DEPENDS ${CORVEX_SRC_ROOT}/${d}/*.cpp ${CORVEX_SRC_ROOT}/${d}/*.c)
@@ -73,11 +103,12 @@ function(corvex_library name)
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${CORVEX_SRC_ROOT})
-    target_link_libraries(${name} PUBLIC ${L_DEPS} ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS} corvex_flags)
+    target_include_directories(${name} PUBLIC ${headers})
+    target_link_libraries(${name} PUBLIC ${L_DEPS} ${L_PUBLIC_LIBS}
+                          PRIVATE ${L_PRIVATE_DEPS} ${L_PRIVATE_LIBS} corvex_flags)
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CORVEX_SRC_ROOT})
+    target_include_directories(${name} INTERFACE ${headers})
     target_link_libraries(${name} INTERFACE ${L_DEPS} ${L_PUBLIC_LIBS})
   endif()
 endfunction()

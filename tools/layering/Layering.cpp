@@ -1,7 +1,10 @@
-// The layering check: every quoted include of src/ must name a header of the including
-// file's own library or of a library it links (directly or through the libraries it links).
-// The map of libraries, their folders and their links is the one the build writes
-// (corvex_layer in cmake/Corvex.cmake), so the check and the link graph cannot drift apart.
+// The layering check: every include of src/, quoted or in angle brackets, must name a header
+// of the including file's own library, of a library it links, or of one those hand on (their
+// public links, transitively); a library's private links serve it alone. The map of
+// libraries, their folders and their links is the one the build writes (corvex_layer in
+// cmake/Corvex.cmake), so the check and the link graph cannot drift apart. The compiler
+// enforces the same through each library's header tree; this check names file and line, and
+// catches a relative include ("../") that the tree cannot stop.
 //
 // Inside the one game library, game/world sits below game/screens: a world file may include
 // a screens header only where the level map really calls a screen, and those includes are
@@ -27,7 +30,8 @@ namespace {
 
 struct Library {
   std::vector<std::string> dirs;
-  std::vector<std::string> deps;
+  std::vector<std::string> deps;  // handed on to the libraries above
+  std::vector<std::string> privateDeps;
 };
 
 using Libraries = std::map<std::string, Library>;
@@ -42,7 +46,7 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
-// Lines "target: dir... | dep...".
+// Lines "target: dir... | dep... | private dep..."
 bool ReadLibraries(const fs::path& path, Libraries& libraries) {
   std::ifstream in(path);
   if (!in) return false;
@@ -50,17 +54,22 @@ bool ReadLibraries(const fs::path& path, Libraries& libraries) {
     const size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
     const size_t bar = line.find('|', colon);
+    const size_t bar2 = bar == std::string::npos ? std::string::npos : line.find('|', bar + 1);
     Library& lib = libraries[line.substr(0, colon)];
     lib.dirs = Words(line.substr(colon + 1, bar == std::string::npos ? std::string::npos : bar - colon - 1));
-    if (bar != std::string::npos) lib.deps = Words(line.substr(bar + 1));
+    if (bar != std::string::npos)
+      lib.deps = Words(line.substr(bar + 1, bar2 == std::string::npos ? std::string::npos : bar2 - bar - 1));
+    if (bar2 != std::string::npos) lib.privateDeps = Words(line.substr(bar2 + 1));
   }
   return true;
 }
 
-// What a library may include: itself and everything it links, transitively.
+// What a library may include: itself, everything it links, and what those hand on.
 std::set<std::string> Reach(const Libraries& libraries, const std::string& name) {
   std::set<std::string> reach;
   std::vector<std::string> todo{name};
+  if (const auto own = libraries.find(name); own != libraries.end())
+    todo.insert(todo.end(), own->second.privateDeps.begin(), own->second.privateDeps.end());
   while (!todo.empty()) {
     const std::string next = todo.back();
     todo.pop_back();
@@ -77,15 +86,17 @@ std::string FolderOf(const fs::path& relative) {
   return folder.empty() ? "." : folder;
 }
 
-// The name of a quoted include on this line, or empty.
-std::string QuotedInclude(const std::string& line) {
+// The name of the include on this line, or empty; quoted tells which form it has.
+std::string IncludedName(const std::string& line, bool* quoted = nullptr) {
   size_t i = line.find_first_not_of(" \t");
   if (i == std::string::npos || line[i] != '#') return {};
   i = line.find_first_not_of(" \t", i + 1);
   if (i == std::string::npos || line.compare(i, 7, "include") != 0) return {};
   i = line.find_first_not_of(" \t", i + 7);
-  if (i == std::string::npos || line[i] != '"') return {};
-  const size_t end = line.find('"', i + 1);
+  if (i == std::string::npos || (line[i] != '"' && line[i] != '<')) return {};
+  const char close = line[i] == '"' ? '"' : '>';
+  if (quoted) *quoted = close == '"';
+  const size_t end = line.find(close, i + 1);
   return end == std::string::npos ? std::string() : line.substr(i + 1, end - i - 1);
 }
 
@@ -151,11 +162,12 @@ int main(int argc, char** argv) {
     int lineNo = 0;
     for (std::string line; std::getline(in, line);) {
       ++lineNo;
-      const std::string name = QuotedInclude(line);
+      bool quoted = false;
+      const std::string name = IncludedName(line, &quoted);
       if (name.empty()) continue;
-      // As the compiler looks: beside the file first, then from src/.
+      // As the compiler looks: beside the file first (quoted only), then from src/.
       fs::path target;
-      if (fs::exists(file.parent_path() / name))
+      if (quoted && fs::exists(file.parent_path() / name))
         target = fs::relative(fs::weakly_canonical(file.parent_path() / name), fs::weakly_canonical(src));
       else if (fs::exists(src / name)) target = fs::path(name).lexically_normal();
       else continue;  // not one of ours
@@ -164,8 +176,8 @@ int main(int argc, char** argv) {
       const auto other = libraryOfFolder.find(targetFolder);
       const std::string otherName = other == libraryOfFolder.end() ? "(no library)" : other->second;
       if (otherName != own->second && !reach[own->second].count(otherName)) {
-        std::printf("src/%s:%d: #include \"%s\": %s does not link %s\n", relative.generic_string().c_str(), lineNo,
-                    name.c_str(), own->second.c_str(), otherName.c_str());
+        std::printf("src/%s:%d: #include %c%s%c: %s does not link %s\n", relative.generic_string().c_str(), lineNo,
+                    quoted ? '"' : '<', name.c_str(), quoted ? '"' : '>', own->second.c_str(), otherName.c_str());
         ++faults;
       }
       if (folder == kWorld && targetFolder == kScreens) {
@@ -192,7 +204,7 @@ int main(int argc, char** argv) {
       int lineNo = 0;
       for (std::string line; std::getline(in, line);) {
         ++lineNo;
-        const std::string name = QuotedInclude(line);
+        const std::string name = IncludedName(line);
         if (name.rfind("../", 0) != 0) continue;
         std::printf("tests/%s:%d: #include \"%s\": test folders share helpers through tests/support\n",
                     fs::relative(file, tests).generic_string().c_str(), lineNo, name.c_str());
