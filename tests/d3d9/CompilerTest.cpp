@@ -178,9 +178,7 @@ TEST(GLDevice, EveryLockStartsFromZeros) {
   d3d9::Direct3D* d3d = nullptr;
   d3d9::Device* device = SmallDevice(&d3d);
   ASSERT_NE(device, nullptr) << d3d9::GetLastGLMessage();
-  const struct {
-    uint32_t w, h;
-  } sizes[] = {{64, 32}, {16, 16}, {64, 32}, {128, 64}, {1, 1}, {128, 64}};
+  const struct { uint32_t w, h; } sizes[] = {{64, 32}, {16, 16}, {64, 32}, {128, 64}, {1, 1}, {128, 64}};
   for (const auto& size : sizes) {
     d3d9::Texture* texture = nullptr;
     ASSERT_EQ(device->CreateTexture(size.w, size.h, 1, 0, d3d9::D3DFMT_A8R8G8B8, d3d9::D3DPOOL_MANAGED, &texture),

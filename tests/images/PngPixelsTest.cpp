@@ -169,7 +169,8 @@ TEST(PngPixels, EveryLayoutComesOutAsTheLibraryGivesIt) {
 // the data (bytes behind the compressed stream).
 std::string Rechunked(const std::string& png, size_t piece, const std::string& after) {
   const auto be32 = [](const std::string& b, size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 16 |
+    return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 24 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 16 |
            static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 8 | static_cast<uint8_t>(b[at + 3]);
   };
   const auto put32 = [](std::string& out, uint32_t v) {

@@ -761,8 +761,20 @@ TEST(MagicLaunch, VelocitiesAreTheFloatsOfLibmsSineAndCosine) {
   const double pi = 3.14159265358979323846;
   const float inf = std::numeric_limits<float>::infinity();
   const float speeds[] = {0.0f, -0.0f, 1e-45f, 1e-38f, 1.0f, -3.5f, 60.0f, 3.4e38f, inf, -inf, std::nanf("")};
-  const double angles[] = {0.0, -0.0, 1e-300, -5e-324, pi / 4, pi / 2, pi, 3 * pi / 2, 99999.9, 1e5, -1e6, 1e300,
-                           std::numeric_limits<double>::infinity(), std::nan("")};
+  const double angles[] = {0.0,
+                           -0.0,
+                           1e-300,
+                           -5e-324,
+                           pi / 4,
+                           pi / 2,
+                           pi,
+                           3 * pi / 2,
+                           99999.9,
+                           1e5,
+                           -1e6,
+                           1e300,
+                           std::numeric_limits<double>::infinity(),
+                           std::nan("")};
   for (float speed : speeds) {
     for (double rad : angles) expect_libm(rad, speed);
     // Whole degrees, where the quadrants meet and sines and cosines reach 0, and just past.

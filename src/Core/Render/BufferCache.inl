@@ -104,7 +104,7 @@ CXResultEnum BufferDoubleCache<W>::Request(uint32_t count, Element** data, Alloc
 
 template <typename T>
 BufferDoubleCacheBase* BufferDoubleCacheCreatorConcrete<T>::CreateCache(Render* render, uint32_t cacheSize,
-                                                                       uint32_t chunkSize) {
+                                                                        uint32_t chunkSize) {
   auto* cache = new BufferDoubleCache<VertexBuffer<T>>(render);
   if (cache->Init(cacheSize, chunkSize) != CX_OK) {
     delete cache;

@@ -26,7 +26,7 @@ HUDIngameMenu::HUDIngameMenu() {
 
 void HUDIngameMenu::loadLayout(const std::u16string& layout) {
   HUDWindow::loadLayout(layout, false);
-  buttons.clear();  // answers come from the captioned buttons only
+  buttons.clear();    // answers come from the captioned buttons only
   captioned.clear();  // the old ones go before the new ones are made
   captioned = buildCaptionedButtons(container.get());
   for (HUDButtonOver* b : captioned) b->font = screenFont(GameWindow::kMain80);

@@ -89,7 +89,7 @@ class HUDWindow {
   base::OwnedList<BrimButtonFrame> buttons;                             // layout order
   std::map<std::u16string, std::unique_ptr<BrimFrameEntry>> textRects;  // rectangles only
   base::OwnedList<BrimFrameEntry> frames;                               // by layer index
-  std::vector<std::pair<std::u16string, std::u16string>> texts;  // insertion order
+  std::vector<std::pair<std::u16string, std::u16string>> texts;         // insertion order
   resource::ResourceHandle font;
   float time = 0.0f;
   float offsetX = 0.0f;

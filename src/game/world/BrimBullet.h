@@ -36,7 +36,7 @@ class BrimBullet {
   UnitProto* tier = nullptr;
   float aimX = 0.0f;
   float aimY = 0.0f;
-  SpriteAnimator* fireAnimation = nullptr;   // owned
+  SpriteAnimator* fireAnimation = nullptr;  // owned
   OwnedEmitter trail;
   uint8_t alive = 0;
   BrimTower* tower = nullptr;

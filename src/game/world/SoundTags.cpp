@@ -98,8 +98,7 @@ int32_t SoundTags::resolve(const std::u16string& tag) {
 
 SoundTag& RecordSoundTags::of(int32_t id) {
   auto it = tags_.find(id);
-  if (it == tags_.end())
-    it = tags_.emplace(id, SoundTag(prefix_ + decimalText(id) + suffix_)).first;
+  if (it == tags_.end()) it = tags_.emplace(id, SoundTag(prefix_ + decimalText(id) + suffix_)).first;
   return it->second;
 }
 

@@ -204,15 +204,14 @@ void LaunchVelocity(double rad, float speed, float& vx, float& vy) {
     const double sine =
         r + r * r2 *
                 (-1.0 / 6.0 +
-                 r2 * (1.0 / 120.0 +
-                       r2 * (-1.0 / 5040.0 +
-                             r2 * (1.0 / 362880.0 + r2 * (-1.0 / 39916800.0 + r2 * (1.0 / 6227020800.0))))));
+                 r2 * (1.0 / 120.0 + r2 * (-1.0 / 5040.0 + r2 * (1.0 / 362880.0 + r2 * (-1.0 / 39916800.0 +
+                                                                                        r2 * (1.0 / 6227020800.0))))));
     const double cosine =
-        1.0 + r2 * (-0.5 + r2 * (1.0 / 24.0 +
-                                 r2 * (-1.0 / 720.0 +
-                                       r2 * (1.0 / 40320.0 +
-                                             r2 * (-1.0 / 3628800.0 +
-                                                   r2 * (1.0 / 479001600.0 + r2 * (-1.0 / 87178291200.0)))))));
+        1.0 +
+        r2 * (-0.5 + r2 * (1.0 / 24.0 +
+                           r2 * (-1.0 / 720.0 +
+                                 r2 * (1.0 / 40320.0 + r2 * (-1.0 / 3628800.0 + r2 * (1.0 / 479001600.0 +
+                                                                                      r2 * (-1.0 / 87178291200.0)))))));
     // The quadrant k mod 4 swaps the two and flips their signs; the spread of a flash makes
     // it random, so it is taken without a branch.
     const uint64_t q = static_cast<uint64_t>(static_cast<int64_t>(k)) & 3u;
