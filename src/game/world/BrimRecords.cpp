@@ -70,7 +70,7 @@ uint32_t colourFromText(const std::string& text) {
   return v;
 }
 
-std::vector<std::string> addonNames(std::string text) {
+std::vector<std::string> addonNames(const std::string& text) {
   std::vector<std::string> names;
   base::Tokenizer pieces(text, '/', true);
   std::string piece;
