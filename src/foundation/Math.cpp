@@ -9,6 +9,9 @@ namespace math {
 
 namespace {
 
+// Pi as a float, as the transforms' degree conversion always used it.
+constexpr float kPi = 3.1415927f;
+
 bool Near(float a, float b) { return std::fabs(a - b) <= kPointEpsilon; }
 
 }  // namespace
@@ -276,7 +279,7 @@ void Transform2D::Rotate(float radians) {
 }
 
 void Transform2D::RotateDegrees(float degrees) {
-  const float radians = degrees * 3.1415927f / 180.0f;
+  const float radians = degrees * kPi / 180.0f;
   Rotate(radians);
 }
 

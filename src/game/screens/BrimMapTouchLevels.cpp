@@ -2,6 +2,7 @@
 #include "game/screens/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
+#include "game/world/GameMode.h"
 #include "game/world/LocalStrings.h"
 
 bool BrimMap::isHardcoreUnlocked(int32_t /*episode*/) const { return true; }
@@ -34,7 +35,7 @@ bool BrimMap::touchUpLevels(int32_t x, int32_t y) {
   if (!name.empty()) {
     if (name == u"back") {
       hud->popWindow();
-      if (mode == 3) {
+      if (mode == kModeHardcore) {
         // Leaving hardcore goes back to the same episode's levels in the stored mode.
         if (progress != nullptr) mode = progress->getMode();
         hud->showLevelSelect();

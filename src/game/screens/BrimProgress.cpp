@@ -13,10 +13,10 @@
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/GameMode.h"
 
 namespace {
 
-constexpr int32_t kHardcore = 3;
 constexpr int kFormatVersion = 4;
 
 // Results and balances come from the profile file: sums must not overflow.
@@ -39,7 +39,7 @@ tinyxml2::XMLElement* FindChild(tinyxml2::XMLElement* parent, const char* first,
 
 std::string VisitedKey(int32_t episode, int32_t mode) {
   char key[32];
-  std::snprintf(key, sizeof key, "episode%d%c", episode, mode == kHardcore ? 'h' : 'n');
+  std::snprintf(key, sizeof key, "episode%d%c", episode, mode == kModeHardcore ? 'h' : 'n');
   return key;
 }
 
@@ -138,7 +138,7 @@ int32_t BrimProgress::getMode() {
   } else {
     // 0 easy .. 3 hardcore; any other value names no mode and reads as the default.
     cachedMode = Int(e, "v");
-    if (cachedMode < 0 || cachedMode > kHardcore) cachedMode = 0;
+    if (cachedMode < 0 || cachedMode > kModeHardcore) cachedMode = 0;
   }
   return cachedMode;
 }
@@ -288,7 +288,7 @@ int32_t BrimProgress::highestPlayableLevel(int32_t episode, int32_t mode) {
   const BrimMap* map = Game::getMap();
   int32_t count = 0;
   if (map != nullptr)
-    count = mode == kHardcore ? map->getEpisodeHardcoreLevelCount(episode) : map->getEpisodeLevelCount(episode);
+    count = mode == kModeHardcore ? map->getEpisodeHardcoreLevelCount(episode) : map->getEpisodeLevelCount(episode);
   for (int32_t i = 0; i < count; ++i)
     if (Int(findLevelNode(episode, i, mode), "stars") == 0) return i;
   return SaturatedSum(count, -1);
@@ -348,16 +348,16 @@ void BrimProgress::addOwnedSpot(const std::u16string& name, int32_t episode, int
 
 bool BrimProgress::isSpotOwned(const std::u16string& name, int32_t episode, int32_t level) {
   const std::string utf8 = Utf8(name);
-  const bool hardcore = mapMode() == kHardcore;
+  const bool hardcore = mapMode() == kModeHardcore;
   return FindChild(mProfile->FirstChildElement("owned"), "spot", [&](const tinyxml2::XMLElement* e) {
            const char* n = e->Attribute("name");
            if (n == nullptr || utf8 != n || Int(e, "episode") != episode || Int(e, "level") != level) return false;
-           return (Int(e, "mode") == kHardcore) == hardcore;
+           return (Int(e, "mode") == kModeHardcore) == hardcore;
          }) != nullptr;
 }
 
 int32_t BrimProgress::getUpgradeLevel(int32_t id) {
-  if (mapMode() == kHardcore) return -1;  // permanent upgrades never apply in hardcore
+  if (mapMode() == kModeHardcore) return -1;  // permanent upgrades never apply in hardcore
   return getStoredUpgradeLevel(id);
 }
 

@@ -17,6 +17,7 @@
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/GameMode.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/SpellSheet.h"
@@ -364,7 +365,7 @@ void HUD::nextLevel() {
   BrimMap* map = theMap();
   if (map == nullptr) return;
   map->level += 1;
-  if (map->mode == 3) {
+  if (map->mode == kModeHardcore) {
     if (map->level < map->getEpisodeHardcoreLevelCount(map->episode)) {
       map->loadLevel();
       return;

@@ -12,6 +12,7 @@
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/GameMode.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/TextUtils.h"
@@ -20,7 +21,6 @@ HUDWindow* HUDScreenFactory::episodeSelect() { return new HUDEpisodeSelectIOS();
 
 namespace {
 
-constexpr int32_t kHardcore = 3;
 constexpr float kCentreX = 512.0f;
 constexpr float kCentreY = 384.0f;
 
@@ -209,7 +209,7 @@ HUDEpisodeSelectIOS::HUDEpisodeSelectIOS() {
     if (!open) plate->lock = lockMark.get();
     if (open && progress != nullptr &&
         (progress->getEpisodeVisited(e, 0) < levels ||
-         progress->getEpisodeVisited(e, kHardcore) < map->getEpisodeHardcoreLevelCount(e)))
+         progress->getEpisodeVisited(e, kModeHardcore) < map->getEpisodeHardcoreLevelCount(e)))
       plate->newMark = newMark.get();
     carousel.plates.push_back(plate);
   }
@@ -239,7 +239,7 @@ HUDEpisodeSelectIOS::~HUDEpisodeSelectIOS() {
 
 void HUDEpisodeSelectIOS::setEpisodeName(int32_t index) {
   BrimMap* map = Game::getMap();
-  const bool hardcore = map != nullptr && map->mode == kHardcore;
+  const bool hardcore = map != nullptr && map->mode == kModeHardcore;
   setText(u"levelName",
           LocalStrings::Instance()->get((hardcore ? u"episodeHardcore" : u"episode") + decimalText(index)));
 }

@@ -8,6 +8,7 @@
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/GameMode.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/TextUtils.h"
 
@@ -15,7 +16,7 @@ HUDLevelName::HUDLevelName() {
   const BrimMap* map = Game::getMap();
   const int32_t episode = map != nullptr ? map->episode : 0;
   const int32_t level = map != nullptr ? map->level : 0;
-  const bool hardcore = map != nullptr && map->mode == 3;
+  const bool hardcore = map != nullptr && map->mode == kModeHardcore;
   LocalStrings* strings = LocalStrings::Instance();
   levelLine = strings->get(u"level_d") + u" " + decimalText(level + 1);
   // Episode keys count from 0, like the map's episode index.

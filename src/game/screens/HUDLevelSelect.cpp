@@ -13,6 +13,7 @@
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/GameMode.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/SoundTags.h"
@@ -25,13 +26,12 @@ HUDWindow* HUDScreenFactory::levelSelect() { return new HUDLevelSelect(); }
 
 namespace {
 
-constexpr int32_t kHardcore = 3;
 constexpr float kSwitchX = 857.0f;
 constexpr float kSwitchY = 448.0f;
 
 // Levels of the episode in the mode: the hardcore list in hardcore, else the normal one.
 int32_t levelCount(const BrimMap& map, int32_t episode, int32_t mode) {
-  return mode == kHardcore ? map.getEpisodeHardcoreLevelCount(episode) : map.getEpisodeLevelCount(episode);
+  return mode == kModeHardcore ? map.getEpisodeHardcoreLevelCount(episode) : map.getEpisodeLevelCount(episode);
 }
 
 std::unique_ptr<layer::TextLayer> centredText(GameWindow::FontSlot font, const std::u16string& text, float boxWidth) {
@@ -170,9 +170,9 @@ HUDLevelSelect::HUDLevelSelect() {
   if (map != nullptr) map->nameInputReturn = u"levels";
   LocalStrings* strings = LocalStrings::Instance();
 
-  title =
-      centredText(mode == kHardcore ? GameWindow::kMain42_3 : GameWindow::kMain80,
-                  strings->get((mode == kHardcore ? u"episodeHardcore" : u"episode") + decimalText(episode)), 1024.0f);
+  title = centredText(mode == kModeHardcore ? GameWindow::kMain42_3 : GameWindow::kMain80,
+                      strings->get((mode == kModeHardcore ? u"episodeHardcore" : u"episode") + decimalText(episode)),
+                      1024.0f);
   if (auto found = textRects.find(u"episode"); found != textRects.end()) {
     const BrimFrameEntry& r = *found->second;
     title->SetPosition(r.x + r.width / 2.0f, r.y + r.height / 2.0f);
@@ -180,7 +180,7 @@ HUDLevelSelect::HUDLevelSelect() {
 
   BrimButtonFrame* locked = findButton(u"locked_d");
   BrimButtonFrame* open = findButton(u"unlocked_d");
-  if (mode != kHardcore) {
+  if (mode != kModeHardcore) {
     const int32_t hardcoreLevels = map != nullptr ? map->getEpisodeHardcoreLevelCount(episode) : 0;
     const bool offered = hardcoreLevels > 0 && map->isHardcoreUnlocked(episode);
     for (BrimButtonFrame* b : {locked, open}) {
@@ -191,7 +191,7 @@ HUDLevelSelect::HUDLevelSelect() {
         b->y = kSwitchY;
       }
     }
-    if (offered && progress != nullptr && progress->getEpisodeVisited(episode, kHardcore) < hardcoreLevels) {
+    if (offered && progress != nullptr && progress->getEpisodeVisited(episode, kModeHardcore) < hardcoreLevels) {
       hardcoreNewImage = newMarkAt(container.get(), kSwitchX + 50.0f, kSwitchY - 20.0f, hardcoreNewText);
       // Beside the picture, not inside it: both hang on the board.
       const math::Point3& at = hardcoreNewImage->GetPosition();
@@ -208,7 +208,7 @@ HUDLevelSelect::HUDLevelSelect() {
 
   setText(u"gems", decimalText(progress != nullptr ? progress->getGems() : 0));
 
-  if (mode != kHardcore) {
+  if (mode != kModeHardcore) {
     tabs = std::make_unique<TabStrip>(container.get(),
                                       std::vector<std::u16string>{u"level_tab_0", u"level_tab_1", u"level_tab_2"}, 7u);
     tabs->select(mode);
@@ -259,7 +259,7 @@ void HUDLevelSelect::onTouchMove(int32_t x, int32_t y) {
 void HUDLevelSelect::onTouchDown(int32_t x, int32_t y) {
   const int32_t tab = tabs != nullptr ? tabs->click(x, y) : -1;
   BrimMap* map = Game::getMap();
-  if (tab < 0 || map == nullptr || map->mode == kHardcore) return;
+  if (tab < 0 || map == nullptr || map->mode == kModeHardcore) return;
   map->mode = tab;
   if (map->progress != nullptr) map->progress->setMode(tab);
   playSoundTag(u"simple");
@@ -277,7 +277,7 @@ void HUDLevelSelect::update(float dt) {
   for (const std::unique_ptr<LevelPlate>& p : plates) p->update(dt);
   if (tabs != nullptr) tabs->update(dt);
   BrimMap* map = Game::getMap();
-  if (map == nullptr || map->mode != kHardcore || map->progress == nullptr) return;
+  if (map == nullptr || map->mode != kModeHardcore || map->progress == nullptr) return;
   // The hardcore rules are explained once per profile.
   if (map->progress->getEventFlag(0)) return;
   map->progress->setEventFlag(0);

@@ -381,7 +381,7 @@ bool shopBlocked() {
 }  // namespace
 
 void HUDShopWindow::onTouchDown(int32_t x, int32_t y) {
-  if (x >= 865 && x <= 909 && y >= 201 && y <= 619) dragState = 1;
+  if (x >= 865 && x <= 909 && y >= 201 && y <= 619) dragState = kPressedInColumn;
   if (!shopBlocked()) {
     scrollBar->press(x, y);
     const int32_t tab = tabs->click(x, y);
@@ -398,23 +398,23 @@ void HUDShopWindow::onTouchMove(int32_t x, int32_t y) {
   for (const std::unique_ptr<ShopItemPlate>& p : plates) p->onTouchMove(x, y);
   HUDWindow::onTouchMove(x, y);
   if (plates.size() >= 4) {
-    if (dragState == 1) {
-      dragState = 2;
+    if (dragState == kPressedInColumn) {
+      dragState = kDragging;
       dragY = y;
     }
     scrollBar->drag(y);
-    if (scrollBar->dragState == 0) setListOffset(scrollBar->position);
+    if (scrollBar->dragState == ShopScrollBar::kGrabbed) setListOffset(scrollBar->position);
   }
   tabs->hover(x, y);
 }
 
 void HUDShopWindow::onTouchUp(int32_t x, int32_t y) {
-  if (dragState != 2) {
+  if (dragState != kDragging) {
     // By index: a purchase refreshes the plates, never replaces them.
     for (size_t i = 0; i < plates.size(); ++i) plates[i]->onTouchUp(x, y);
   }
   scrollBar->release();
-  dragState = 0;
+  dragState = kNotDragging;
 }
 
 void HUDShopWindow::onWheel(int32_t delta) {

@@ -97,6 +97,9 @@ class HUDShopWindow : public HUDWindow {
   std::unique_ptr<layer::ImageLayer> footer;
   std::unique_ptr<layer::TextLayer> captionText;
   std::unique_ptr<layer::TextLayer> gemsText;
-  int32_t dragState = 0;  // 0 none, 1 pressed in the scroll column, 2 dragging
+  static constexpr int32_t kNotDragging = 0;
+  static constexpr int32_t kPressedInColumn = 1;  // pressed in the scroll column
+  static constexpr int32_t kDragging = 2;
+  int32_t dragState = kNotDragging;
   int32_t dragY = 0;
 };

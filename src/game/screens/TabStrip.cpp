@@ -198,11 +198,11 @@ void ShopScrollBar::press(int32_t x, int32_t y) {
   const math::Point3& p = slider->GetPosition();
   const float fx = static_cast<float>(x);
   const float fy = static_cast<float>(y);
-  if (p.x < fx && fx < p.x + sliderWidth && p.y < fy && fy < p.y + sliderHeight) dragState = 0;
+  if (p.x < fx && fx < p.x + sliderWidth && p.y < fy && fy < p.y + sliderHeight) dragState = kGrabbed;
 }
 
 void ShopScrollBar::drag(int32_t y) {
-  if (dragState != 0) return;
+  if (dragState != kGrabbed) return;
   const float clamped = std::clamp(static_cast<float>(y), 251.0f, 494.0f);
   slider->SetPositionY(clamped - 30.0f);
   position = (clamped - 251.0f) / 243.0f;

@@ -88,13 +88,15 @@ class ShopScrollBar {
   void press(int32_t x, int32_t y);
   // Only while grabbed: follows y within the bar.
   void drag(int32_t y);
-  void release() { dragState = -1; }
+  void release() { dragState = kFree; }
   void reset();
   // Moves the slider to the position the owner set.
   void showPosition();
   float sliderY() const;
 
-  int32_t dragState = -1;
+  static constexpr int32_t kFree = -1;
+  static constexpr int32_t kGrabbed = 0;
+  int32_t dragState = kFree;
   std::unique_ptr<layer::Layer> root;
   std::unique_ptr<layer::ImageLayer> slider;
   std::unique_ptr<layer::ImageLayer> bar;

@@ -9,6 +9,7 @@
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
 #include "foundation/StringUtils.h"
+#include "game/world/Angles.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimModifiers.h"
@@ -26,7 +27,7 @@ float normaliseAngle(float p) { return p >= 90.0f ? p - 90.0f : p + 270.0f; }
 
 namespace {
 
-float degrees(float dx, float dy) { return std::atan2(dx, dy) * 180.0f / 3.1415927f; }
+float degrees(float dx, float dy) { return std::atan2(dx, dy) * 180.0f / kPi; }
 
 void startEffect(base::OwnedList<BrimEffect>& list, const std::string& name, float x, float y, float direction,
                  bool directed) {
@@ -79,7 +80,7 @@ BrimBullet::BrimBullet(BrimTower* firing, BrimUnit* aimed) {
     dirY = dy / d;
   }
   speed = tier != nullptr ? tier->speed : 0.0f;
-  if (tier != nullptr && tier->ammoid == 2003) {
+  if (tier != nullptr && tier->ammoid == UnitProto::kCannonAmmo) {
     y -= 15.0f;
     fireAnimation = new SpriteAnimator(u"brim/tower3_1b", u"fire");
   } else if (const UnitProto* record = ammo();
@@ -116,7 +117,7 @@ void BrimBullet::update(float dt) {
   arcTimer += dt;
   if (fireAnimation != nullptr) fireAnimation->advance(dt);
   const UnitProto* record = ammo();
-  if (tier->ammoid == 2003 && arcPhase != 4) {
+  if (tier->ammoid == UnitProto::kCannonAmmo && arcPhase != 4) {
     if (arcPhase == 0) {
       if (target == nullptr) {
         alive = 0;

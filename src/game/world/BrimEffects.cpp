@@ -13,6 +13,7 @@
 #include "Core/Render/Texture.h"
 #include "foundation/Log.h"
 #include "game/screens/HUDWindow.h"
+#include "game/world/Angles.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/GameWindow.h"
@@ -38,7 +39,7 @@ render::Image* uiImage(const char16_t* name) {
 
 // Heading from (dx, dy) in degrees: 0 down the screen, 90 to the right, in [0, 360).
 float headingDegrees(float dx, float dy) {
-  float a = std::atan2(dx, dy) * 180.0f / 3.1415927f;
+  float a = std::atan2(dx, dy) * 180.0f / kPi;
   if (a < 0.0f) a += 360.0f;
   if (a >= 360.0f) a -= 360.0f;
   return a;
@@ -130,7 +131,7 @@ void BrimBeamParticle::update(float dt) {
 math::Point3 BrimBeamParticle::emitterPosition(size_t i) const {
   const size_t n = emitters.size();
   const float d = i + 1 < n ? segment * static_cast<float>(i) : length - segment;
-  const float radians = angle * 3.1415927f / 180.0f;
+  const float radians = angle * kPi / 180.0f;
   return math::Point3(startX + grow * std::sin(radians) * d, startY + grow * std::cos(radians) * d, 0.0f);
 }
 

@@ -28,6 +28,7 @@
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/GameMode.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/SoundTags.h"
@@ -88,7 +89,8 @@ HUDWindow* openResultWindow(BrimMap& map) {
 
 // The episode and level line both ends show.
 void setResultLevelName(HUDWindow& window, const BrimMap& map) {
-  const std::u16string episodeKey = (map.mode == 3 ? u"episodeHardcore" : u"episode") + decimalText(map.episode);
+  const std::u16string episodeKey =
+      (map.mode == kModeHardcore ? u"episodeHardcore" : u"episode") + decimalText(map.episode);
   window.setText(u"levelName",
                  localText(episodeKey) + u" " + decimalText(map.episode + 1) + u" - " + decimalText(map.level + 1));
 }
@@ -97,7 +99,7 @@ void setResultLevelName(HUDWindow& window, const BrimMap& map) {
 // (its line stays empty rather than asking the text table for an empty key).
 void setResultScoreLines(HUDWindow& window, int32_t mode) {
   static const char16_t* const kDifficulty[3] = {u"diff_easy", u"diff_normal", u"diff_hard"};
-  window.setText(u"gameName", mode >= 0 && mode < 3 ? localText(kDifficulty[mode]) : std::u16string());
+  window.setText(u"gameName", mode >= kModeEasy && mode <= kModeHard ? localText(kDifficulty[mode]) : std::u16string());
   window.setText(u"killScore", localText(u"game_kill_score") + u"0");
   window.setText(u"goldBonus", u"");
   window.setText(u"lifeBonus", localText(u"game_life_bonus") + u"0");
@@ -378,7 +380,7 @@ void BrimMap::announceNewTowers() {
 }
 
 float BrimMap::difficultyFactor() const {
-  if (mode == 0) return -0.1f;
-  if (mode == 2) return 0.1f;
+  if (mode == kModeEasy) return -0.1f;
+  if (mode == kModeHard) return 0.1f;
   return 0.0f;
 }

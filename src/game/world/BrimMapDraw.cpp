@@ -236,7 +236,9 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       // The map's modifiers in red, a splash mark fading over its time; the towers' ranges.
       TransformScope scope(g, &mapTransform);
       for (const BrimModifier* m : modifiers) {
-        const float a = m->kind != 101 ? 0.5f : m->duration > 0.0f ? 1.0f - m->elapsed / m->duration : 0.0f;
+        const float a = m->kind != BrimModifier::kSplash ? 0.5f
+                        : m->duration > 0.0f             ? 1.0f - m->elapsed / m->duration
+                                                         : 0.0f;
         g->SetColor(1.0f, 0.0f, 0.0f, a);
         drawRangeCircle(g, radiusImage, m->areaX, m->areaY, m->areaDiameter);
       }

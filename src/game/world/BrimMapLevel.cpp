@@ -32,6 +32,7 @@
 #include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/GameMode.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/ParamSet.h"
 #include "game/world/SoundTags.h"
@@ -247,7 +248,7 @@ void AmbientEmitter::fire(BrimMap& map) {
 // ---- the level file ----
 
 std::u16string BrimMap::levelFilePath() const {
-  return std::u16string(mode == 3 ? u"brim/levels_hardcore/" : u"brim/levels_normal/") + u"level_" +
+  return std::u16string(mode == kModeHardcore ? u"brim/levels_hardcore/" : u"brim/levels_normal/") + u"level_" +
          twoDigits(episode + 1) + u"_" + twoDigits(level + 1) + u".xml";
 }
 
@@ -284,7 +285,7 @@ bool BrimMap::startLevel() {
     waves->counter = 0;
   }
   if (waveHints != nullptr) waveHints->clear();
-  lives = mode == 3 ? 1.0f : static_cast<float>(25 + maxLivesBonus);
+  lives = mode == kModeHardcore ? 1.0f : static_cast<float>(25 + maxLivesBonus);
   startLives = lives;
   if (mapLayer != nullptr) {
     for (BrimFrameEntry* spot : mapLayer->spots) spot->visible = true;

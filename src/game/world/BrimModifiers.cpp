@@ -162,9 +162,9 @@ HoldAndTeleport::~HoldAndTeleport() {
 void HoldAndTeleport::update(BrimUnit* unit, float dt) {
   BrimModifier::update(unit, dt);
   // The hold is over: the teleport follows on the next update.
-  if (!active && kind == 0) {
+  if (!active && kind == kHolding) {
     active = 1;
-    kind = 1;
+    kind = kTeleportDue;
   }
 }
 
@@ -185,12 +185,12 @@ void HoldAndTeleport::apply(BrimUnit* unit, float /*dt*/) {
   }
   if (left < 2.0f && unitPortal == nullptr)
     unitPortal = loopEffect(map->spriteEffects, "portal_1", unit->x, unit->y - 15.0f);
-  if (kind == 0) {
+  if (kind == kHolding) {
     unit->slow = recordSpeed(*unit);
     return;
   }
-  if (kind != 1) return;
-  kind = 2;
+  if (kind != kTeleportDue) return;
+  kind = kTeleported;
   elapsed = 0.0f;
   duration = 0.5f;
   // A dead unit stays where it fell: walking again it would die, and pay, a second time.
@@ -378,7 +378,7 @@ void FireSplashModifier::apply(BrimUnit* /*unit*/, float /*dt*/) {
 
 AreaDamageModifier::AreaDamageModifier(float d, BrimTower* o, float cx, float cy, float diameter)
     : BrimModifier("", 0.0f, d, o) {
-  kind = 101;
+  kind = kSplash;
   areaX = cx;
   areaY = cy;
   areaDiameter = diameter;

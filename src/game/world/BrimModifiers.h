@@ -19,6 +19,8 @@ class BrimWaveProto;
 // towers hold lists of them.
 class BrimModifier {
  public:
+  // The kind of the map's splash (area damage) modifiers, which the drawing fades out.
+  static constexpr int32_t kSplash = 101;
   // Kind 0, active, not an ability, no time run yet, every update (period -1), no area.
   BrimModifier(const std::string& name, float value, float duration, BrimTower* owner);
   virtual ~BrimModifier();
@@ -44,7 +46,7 @@ class BrimModifier {
   uint8_t active = 1;
   uint8_t ability = 0;     // the units' own abilities, which the acceptance test passes over
   bool ownerGone = false;  // the owner was sold
-  int32_t kind = 0;        // 101 marks a splash; the teleport keeps its phase here
+  int32_t kind = 0;        // kSplash marks a splash; the teleport keeps its phase here
   float elapsed = 0.0f;
   float tick = 0.0f;
   float period = -1.0f;   // seconds; -1 every update
@@ -90,6 +92,11 @@ class HoldAndTeleport : public BrimModifier {
   void apply(BrimUnit* unit, float dt) override;
   void onObjectRemoved(const BrimTower* tower) override;
   void forgetEffect(const BrimEffect* effect) override;
+
+  // The phases, kept in kind: the unit held, the teleport due, the teleport done.
+  static constexpr int32_t kHolding = 0;
+  static constexpr int32_t kTeleportDue = 1;
+  static constexpr int32_t kTeleported = 2;
 
   BrimEffect* startPortal = nullptr;  // in the map's sprite effects
   BrimEffect* unitPortal = nullptr;

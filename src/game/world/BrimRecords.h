@@ -60,6 +60,10 @@ struct UnitProtoFields {
   bool aimed = false;
   bool rotating = false;
   int32_t ammoid = 0;
+  // The ammunition records the code tells apart: flame, frost and the cannon's arcing shell.
+  static constexpr int32_t kFlameAmmo = 2001;
+  static constexpr int32_t kFrostAmmo = 2002;
+  static constexpr int32_t kCannonAmmo = 2003;
   int32_t tierUpdates = 0;
   float tierK = 0.0f;
   float cost = 0.0f;

@@ -12,6 +12,7 @@
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
 #include "game/world/BrimMap.h"
+#include "game/world/GameMode.h"
 
 namespace {
 
@@ -270,8 +271,8 @@ const std::vector<BrimTrajectorySample>& BrimRoutes::laneSamples(const BrimMap& 
 
 std::u16string BrimRoutes::cachePath(const BrimMap& map) const {
   char name[96];
-  std::snprintf(name, sizeof name, "brim/levels_%s/level_%02d_%02d.cache", map.mode == 3 ? "hardcore" : "normal",
-                map.episode + 1, map.level + 1);
+  std::snprintf(name, sizeof name, "brim/levels_%s/level_%02d_%02d.cache",
+                map.mode == kModeHardcore ? "hardcore" : "normal", map.episode + 1, map.level + 1);
   return base::ToWideString(std::string(name));
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/Log.h"
 #include "foundation/Math.h"
 #include "game/screens/BrimTutorial.h"
+#include "game/world/Angles.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimModifiers.h"
@@ -30,7 +31,7 @@ void addCastAnimations(BrimMap& map, const SpriteSet& set, float x, float y) {
     sprite->x = x;
     sprite->y = y;
     if (i > 0) {
-      const float direction = math::Random01() * 2.0f * 3.1415927f;
+      const float direction = math::Random01() * 2.0f * kPi;
       const float distance = math::RandomRange(25.0f, 50.0f);
       sprite->x += std::cos(direction) * distance;
       sprite->y += std::sin(direction) * distance;

@@ -424,7 +424,8 @@ void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
   if (base != nullptr) {
     const bool immune = ((base->ice || base->stone) && (tier->dot || tier->stun)) ||
                         (base->poisonImmun && tier->hold) ||
-                        (base->fire_dmg_only && tier->ammoid != 2001 && tier->ammoid != 2002 && tier->ammoid != 2003);
+                        (base->fire_dmg_only && tier->ammoid != UnitProto::kFlameAmmo &&
+                         tier->ammoid != UnitProto::kFrostAmmo && tier->ammoid != UnitProto::kCannonAmmo);
     if (immune) {
       if (map->floatingIcons != nullptr) map->floatingIcons->add(drawX, drawY - 20.0f, 2);
       // No teleport will let a held unit go: it walks on.

@@ -5,11 +5,10 @@
 #include "game/screens/BrimProgress.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/GameMode.h"
 #include "game/world/TextUtils.h"
 
-namespace {
-constexpr int32_t kHardcore = 3;
-}
+namespace {}
 
 BrimUnlockTable::BrimUnlockTable() { parse(base::ReadTextFile(u"brim/unlocks.csv")); }
 
@@ -51,7 +50,7 @@ bool BrimUnlockTable::holds(int32_t episode, int32_t level, int32_t id) {
 bool BrimUnlockTable::isTowerAllowed(int32_t id) {
   BrimMap* map = Game::getMap();
   if (map == nullptr) return false;
-  if (map->mode == kHardcore) return true;
+  if (map->mode == kModeHardcore) return true;
   return holds(map->episode, map->level, id);
 }
 
@@ -67,7 +66,7 @@ bool BrimUnlockTable::isTowerUnlockedForProgress(int32_t id) {
 std::vector<int32_t> BrimUnlockTable::towersNewAt() {
   BrimMap* map = Game::getMap();
   if (map == nullptr) return {};
-  if (map->mode == kHardcore) {
+  if (map->mode == kModeHardcore) {
     if (map->episode == 0 && map->level == 0) return {36, 37, 38};
     return {};
   }

@@ -35,7 +35,7 @@ BrimPoint* BrimWaveProto::spawnPoint() const {
 
 void BrimWaveProto::update(float dt) {
   elapsed += dt;
-  if (state == 1) spawnDue();
+  if (state == kRunning) spawnDue();
 }
 
 void BrimWaveProto::spawnDue() {
@@ -54,10 +54,10 @@ void BrimWaveProto::spawnDue() {
     if (map == nullptr || point == nullptr || map->spawnUnit(entry, point) == nullptr) {
       // Without a place to appear the entry counts as gone, so the wave can still finish.
       CX_LOG(u"A wave entry of record %d has no spawn point %d; it is skipped\n") << entry->id << spawn;
-      entry->state = 2;
+      entry->state = BrimWaveUnitEntry::kKilled;
       continue;
     }
-    entry->state = 7;
+    entry->state = BrimWaveUnitEntry::kReleased;
     ++spawned;
     if (spawned == 2) tutorialEvent(u"wave_1_spawned_2");
     if (spawned == 9) tutorialEvent(u"wave_1_spawned_10");
@@ -80,11 +80,12 @@ void BrimWaveManager::update(float dt) {
     }
     BrimWaveUnitEntry* entry = unit->entry;
     if (entry != nullptr) {
-      if (entry->state != BrimWaveUnitEntry::kNoRoute) entry->state = unit->reachedGoal ? 3 : 2;
+      if (entry->state != BrimWaveUnitEntry::kNoRoute)
+        entry->state = unit->reachedGoal ? BrimWaveUnitEntry::kReachedGoal : BrimWaveUnitEntry::kKilled;
       BrimWaveProto* wave = entry->wave;
-      if (entry->state == 2 && wave != nullptr) {
+      if (entry->state == BrimWaveUnitEntry::kKilled && wave != nullptr) {
         bool wiped = true;
-        for (const BrimWaveUnitEntry* e : wave->entries) wiped = wiped && e->state == 2;
+        for (const BrimWaveUnitEntry* e : wave->entries) wiped = wiped && e->state == BrimWaveUnitEntry::kKilled;
         if (wiped && map != nullptr && map->score != nullptr) map->score->addGold(wave->wipeAward);
       }
     }
@@ -105,7 +106,7 @@ void BrimWaveManager::update(float dt) {
       if (static_cast<size_t>(counter) >= waves.size()) return;
     }
     BrimWaveProto* leading = waves[static_cast<size_t>(counter)];
-    leading->state = 1;
+    leading->state = BrimWaveProto::kRunning;
     started.push_back(leading);
     startLinkedWaves();
     if (map != nullptr && map->waveHints != nullptr) {
@@ -136,7 +137,7 @@ void BrimWaveManager::update(float dt) {
 void BrimWaveManager::startLinkedWaves() {
   for (BrimWaveProto* wave : waves) {
     if (wave->linked != counter) continue;
-    wave->state = 1;
+    wave->state = BrimWaveProto::kRunning;
     started.push_back(wave);
   }
 }

@@ -42,7 +42,9 @@ BrimWaveProto::~BrimWaveProto() = default;
 
 bool BrimWaveProto::isFinished() const {
   for (const BrimWaveUnitEntry* entry : entries) {
-    if (entry->state != 2 && entry->state != 3 && entry->state != BrimWaveUnitEntry::kNoRoute) return false;
+    const int32_t s = entry->state;
+    if (s != BrimWaveUnitEntry::kKilled && s != BrimWaveUnitEntry::kReachedGoal && s != BrimWaveUnitEntry::kNoRoute)
+      return false;
   }
   return true;
 }
@@ -110,13 +112,13 @@ void BrimWaveManager::restart() {
   started.clear();
   finishedGroups = 0;
   for (BrimWaveProto* wave : waves) {
-    wave->state = 0;
+    wave->state = BrimWaveProto::kWaiting;
     wave->elapsed = 0.0f;
     wave->spawned = 0;
     wave->entries.keepIf([](BrimWaveUnitEntry* entry) {
       if (entry->x == -1.0f) return false;
       entry->released = false;
-      entry->state = -1;
+      entry->state = BrimWaveUnitEntry::kNotReleased;
       return true;
     });
   }

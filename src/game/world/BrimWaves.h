@@ -16,12 +16,16 @@ class BrimWaveProto;
 
 // One unit of a wave, placed on the wave's timeline.
 struct BrimWaveUnitEntry {
-  // -1 not released, 7 released by the timeline, 2 killed, 3 reached the goal, 9 while its
-  // unit is being removed, kNoRoute its unit had no way to the goal.
-  int32_t state = -1;
+  // The entry's state; the numbers are the game's own (tests and logs print them).
+  static constexpr int32_t kNotReleased = -1;
+  static constexpr int32_t kKilled = 2;
+  static constexpr int32_t kReachedGoal = 3;
+  static constexpr int32_t kReleased = 7;  // by the timeline
   // Neither killed nor through to the goal: such a unit pays nothing, costs no lives and
   // keeps its wave from being wiped, and its wave still ends.
   static constexpr int32_t kNoRoute = 8;
+  static constexpr int32_t kRemoving = 9;  // while its unit is being removed
+  int32_t state = kNotReleased;
   int32_t id = 0;
   int32_t upgrade = 0;
   float x = 0.0f;  // 45 per second on the timeline, times the wave's scale; -1 on entries made in play
@@ -52,7 +56,9 @@ class BrimWaveProto {
   BrimPoint* spawnPoint() const;
 
   float elapsed = 0.0f;
-  int32_t state = 0;  // 0 waiting, 1 running
+  static constexpr int32_t kWaiting = 0;
+  static constexpr int32_t kRunning = 1;
+  int32_t state = kWaiting;
   int32_t spawn = 0;  // point id; -1 the first spawn point
   int32_t timeout = 0;
   int32_t wipeAward = 0;
