@@ -34,6 +34,27 @@ bool HasEmptyName(std::initializer_list<const std::u16string*> names) {
   return std::any_of(names.begin(), names.end(), [](const std::u16string* n) { return n->empty(); });
 }
 
+// The visual states of a button (widget::ButtonMediator).
+constexpr int32_t kNormal = 0;
+constexpr int32_t kOver = 1;
+constexpr int32_t kPressed = 2;
+
+bool IsLit(int32_t visual) { return visual == kOver || visual == kPressed; }
+
+// The image that takes input follows the state: the normal one at rest, the over one when
+// the pointer is over or pressing. Nothing without both images.
+CXResultEnum ShowInputImage(layer::ImageLayer* normal, layer::ImageLayer* over, int32_t visual) {
+  if (normal == nullptr || over == nullptr) return CX_OK;
+  if (visual == kNormal) {
+    normal->SetInputEnabled(true);
+    over->SetInputEnabled(false);
+  } else if (IsLit(visual)) {
+    over->SetInputEnabled(true);
+    normal->SetInputEnabled(false);
+  }
+  return CX_OK;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -63,27 +84,17 @@ CXResultEnum SableButton::Init(file::ImageContainer* container, const std::u16st
   if (CXResultEnum r = AddStateImage(1, over, nullptr); r != CX_OK) return r;
   CenterOnImages();
   if (CXResultEnum r = mHelper.AddImage(shadow, gui::INPUT_NONE, nullptr, nullptr); r != CX_OK) return r;
-  return SetVisualState(0);
+  return SetVisualState(kNormal);
 }
 
 CXResultEnum SableButton::SetVisualState(int32_t visual) {
-  layer::ImageLayer* normal = GetNormalImage();
-  layer::ImageLayer* over = GetOverImage();
-  if (normal == nullptr || over == nullptr) return CX_OK;
-  if (visual == 0) {
-    normal->SetInputEnabled(true);
-    over->SetInputEnabled(false);
-  } else if (visual == 1 || visual == 2) {
-    over->SetInputEnabled(true);
-    normal->SetInputEnabled(false);
-  }
-  return CX_OK;
+  return ShowInputImage(GetNormalImage(), GetOverImage(), visual);
 }
 
 CXResultEnum SableButton::OnUpdate(float dt) {
   const int32_t s = GetVisualState();
-  math::Approach(mOverValue, 3.0f * dt, s == 1 || s == 2 ? 1.0f : 0.0f);
-  math::Approach(mPressValue, 5.0f * dt, s == 2 ? 1.0f : 0.0f);
+  math::Approach(mOverValue, 3.0f * dt, IsLit(s) ? 1.0f : 0.0f);
+  math::Approach(mPressValue, 5.0f * dt, s == kPressed ? 1.0f : 0.0f);
   if (layer::ImageLayer* over = GetOverImage()) over->SetAlpha(mOverValue);
   if (layer::ImageLayer* normal = GetNormalImage()) normal->SetAlpha(NormalAlpha(mOverValue));
   SetScalePoint(this, 1.0f - Ease(mPressValue) * 0.05f);
@@ -120,7 +131,7 @@ CXResultEnum SableSwitchButton::Init(file::ImageContainer* container, const std:
   if (CXResultEnum r = AddStateImage(2, over, nullptr); r != CX_OK) return r;
   CenterOnImages();
   if (CXResultEnum r = mHelper.AddImage(shadow, gui::INPUT_NONE, nullptr, nullptr); r != CX_OK) return r;
-  if (CXResultEnum r = SetVisualState(0); r != CX_OK) return r;
+  if (CXResultEnum r = SetVisualState(kNormal); r != CX_OK) return r;
   // The look is right before the first frame.
   return OnUpdate(0.0f);
 }
@@ -133,22 +144,12 @@ void SableSwitchButton::SetSelected(bool selected) {
 }
 
 CXResultEnum SableSwitchButton::SetVisualState(int32_t visual) {
-  layer::ImageLayer* normal = GetNormalImage();
-  layer::ImageLayer* over = GetOverImage();
-  if (normal == nullptr || over == nullptr) return CX_OK;
-  if (visual == 0) {
-    normal->SetInputEnabled(true);
-    over->SetInputEnabled(false);
-  } else if (visual == 1 || visual == 2) {
-    over->SetInputEnabled(true);
-    normal->SetInputEnabled(false);
-  }
-  return CX_OK;
+  return ShowInputImage(GetNormalImage(), GetOverImage(), visual);
 }
 
 CXResultEnum SableSwitchButton::OnUpdate(float dt) {
   const int32_t s = GetVisualState();
-  math::Approach(mOverValue, 3.0f * dt, s == 1 || s == 2 ? 1.0f : 0.0f);
+  math::Approach(mOverValue, 3.0f * dt, IsLit(s) ? 1.0f : 0.0f);
   math::Approach(mSelectedValue, 5.0f * dt, mSelected ? 1.0f : 0.0f);
   const float unselected = 1.0f - mSelectedValue;
   if (layer::ImageLayer* over = GetOverImage()) over->SetAlpha(unselected * mOverValue);
