@@ -226,9 +226,6 @@ class BrimMap {
   // the towers' grid while it is built, else by a walk of the list. Valid until the next ask.
   const std::vector<uint32_t>& unitsWithin(float x, float y, float radius) const;
   mutable std::vector<uint32_t> unitsNear;  // what unitsWithin gives
-  // A tower's units in its pre-aim band and in its range (scratch of its update).
-  std::vector<BrimUnit*> towerCandidates;
-  std::vector<BrimUnit*> towerCandidatesInRange;
   // Every tower and shot of the level.
   void clearTowers();
 

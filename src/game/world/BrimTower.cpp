@@ -17,6 +17,7 @@
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/screens/UpgradeCatalogue.h"
+#include "game/world/Angles.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimEffects.h"
@@ -40,6 +41,8 @@ std::ostream& operator<<(std::ostream& out, TowerState state) { return out << st
 namespace {
 
 constexpr float kSector = 11.25f;
+// Beyond its range a tower already turns to units this much farther out.
+constexpr float kPreAimBand = 100.0f;
 
 void playTowerSound(const UnitProto* tier) {
   if (tier == nullptr) return;
@@ -296,97 +299,124 @@ float BrimTower::framesTime(const UnitProto* record, const char* group) {
 void BrimTower::update(float dt) {
   BrimMap* map = Game::getMap();
   if (map == nullptr) return;
-  if (fadeRate != 0.0f) {
-    alpha += fadeRate * map->frameDt;
-    if (alpha > 1.0f) {
-      alpha = 1.0f;
-      fadeRate = 0.0f;
-    } else if (alpha < 0.0f) {
-      alpha = 0.0f;
-      fadeRate = 0.0f;
-    }
+  updateFade(map->frameDt);
+  if (!updateMarks(*map)) return;
+  restTimer = std::max(0.0f, restTimer - dt);
+  cooldownTimer = std::max(0.0f, cooldownTimer - dt);
+  const UnitProto* tier = getTierProto(-1);
+  const bool anyInRange = seekTarget(*map, tier);
+  aimAtTarget();
+  turn(dt, anyInRange);
+  advanceState(dt, tier);
+  if (heading < 0.0f) heading += 360.0f;
+  if (heading > 360.0f) heading -= 360.0f;
+  removeInactiveModifiers(modifiers);
+  updateModifiers(modifiers, dt);
+  if (beam != nullptr && !beam->isPlaying()) beam = nullptr;
+  if (tier != nullptr && tier->rotating) {
+    directionFrame = directionIndex(heading);
   }
-  if (map->isTowerBlocked(this)) {
+}
+
+void BrimTower::updateFade(float frameDt) {
+  if (fadeRate == 0.0f) return;
+  alpha += fadeRate * frameDt;
+  if (alpha > 1.0f) {
+    alpha = 1.0f;
+    fadeRate = 0.0f;
+  } else if (alpha < 0.0f) {
+    alpha = 0.0f;
+    fadeRate = 0.0f;
+  }
+}
+
+bool BrimTower::updateMarks(BrimMap& map) {
+  if (map.isTowerBlocked(this)) {
     if (disableMark == nullptr) {
       disableMark = markAt(u"brim/disabletower", x, y, 20.0f);
-      map->animations.push_back(disableMark);
+      map.animations.push_back(disableMark);
     }
-    return;
+    return false;
   }
   if (disableMark != nullptr) {
-    removeAnimation(map->animations, disableMark);
+    removeAnimation(map.animations, disableMark);
     disableMark = nullptr;
   }
-  if (map->isTowerDebuffed(this)) {
+  if (map.isTowerDebuffed(this)) {
     if (!debuffed) {
       debuffed = 1;
       debuffMark = markAt(u"brim/tower_debuff", x, y, 10.0f);
-      map->animations.push_back(debuffMark);
+      map.animations.push_back(debuffMark);
     }
   } else if (debuffed || debuffMark != nullptr) {
-    removeAnimation(map->animations, debuffMark);
+    removeAnimation(map.animations, debuffMark);
     debuffMark = nullptr;
     debuffed = 0;
   }
-  restTimer = std::max(0.0f, restTimer - dt);
-  cooldownTimer = std::max(0.0f, cooldownTimer - dt);
+  return true;
+}
 
-  const UnitProto* tier = getTierProto(-1);
+bool BrimTower::seekTarget(BrimMap& map, const UnitProto* tier) {
   // The units in range count only for being there: a tower that never shoots (strength -1)
   // counts none. The choice of a whole search is made without one where it cannot differ:
   // the marked unit in range is chosen, else the target in range is kept. The target and the
   // mark are always units of the list: both are let go when their unit leaves it.
-  bool anyInRange = false;
-  const bool listed = map->waves != nullptr;
+  const bool listed = map.waves != nullptr;
   const float range = listed ? getRange() : 0.0f;
   if (tier != nullptr && tier->strength == -1.0f) {
     target = nullptr;
-  } else if (const bool markedInRange = listed && inReach(map->markedUnit, tier, x, y, range);
-             markedInRange || (listed && inReach(target, tier, x, y, range))) {
-    anyInRange = true;
-    if (markedInRange) target = map->markedUnit;
+    return false;
+  }
+  if (const bool markedInRange = listed && inReach(map.markedUnit, tier, x, y, range);
+      markedInRange || (listed && inReach(target, tier, x, y, range))) {
+    if (markedInRange) target = map.markedUnit;
     if (state == TowerState::kIdle) state = TowerState::kAiming;
+    return true;
+  }
+  // A target in the pre-aim band is kept unless a search of the range finds another. Else
+  // one search of the band serves both: those of it nearer than the range are the units in
+  // range, in the same order.
+  std::vector<BrimUnit*>& near = candidates_;
+  std::vector<BrimUnit*>& inRange = candidatesInRange_;
+  near.clear();
+  inRange.clear();
+  const bool targetNear = listed && inReach(target, tier, x, y, range + kPreAimBand);
+  // The range as findUnitsInRange works it out, worked out once here.
+  if (targetNear) {
+    unitsWithin(map, tier, range + 0.0f, inRange);
+    near.push_back(target);
+  } else if (listed) {
+    unitsWithin(map, tier, range + kPreAimBand, near);
+    for (BrimUnit* unit : near)
+      if (pointDistance(unit->x, unit->y, x, y) < range) inRange.push_back(unit);
+  }
+  if (!inRange.empty()) {
+    target = chooseTarget(inRange, target, true);
+    if (state == TowerState::kIdle) state = TowerState::kAiming;
+    return true;
+  }
+  if (!near.empty()) {
+    target = chooseTarget(near, target, false);
+    state = TowerState::kAiming;
   } else {
-    // A target in the pre-aim band is kept unless a search of the range finds another. Else
-    // one search of the band serves both: those of it nearer than the range are the units in
-    // range, in the same order.
-    std::vector<BrimUnit*>& near = map->towerCandidates;
-    std::vector<BrimUnit*>& inRange = map->towerCandidatesInRange;
-    near.clear();
-    inRange.clear();
-    const bool targetNear = listed && inReach(target, tier, x, y, range + 100.0f);
-    // The range as findUnitsInRange works it out, worked out once here.
-    if (targetNear) {
-      unitsWithin(*map, tier, range + 0.0f, inRange);
-      near.push_back(target);
-    } else if (listed) {
-      unitsWithin(*map, tier, range + 100.0f, near);
-      for (BrimUnit* unit : near)
-        if (pointDistance(unit->x, unit->y, x, y) < range) inRange.push_back(unit);
-    }
-    if (!inRange.empty()) {
-      anyInRange = true;
-      target = chooseTarget(inRange, target, true);
-      if (state == TowerState::kIdle) state = TowerState::kAiming;
-    } else if (!near.empty()) {
-      target = chooseTarget(near, target, false);
-      state = TowerState::kAiming;
-    } else {
-      if (target != nullptr) clearTarget();
-      if (state == TowerState::kIdle) {
-        state = TowerState::kSeeking;
-        desiredHeading = math::Random01() * 360.0f;
-      }
+    if (target != nullptr) clearTarget();
+    if (state == TowerState::kIdle) {
+      state = TowerState::kSeeking;
+      desiredHeading = math::Random01() * 360.0f;
     }
   }
+  return false;
+}
 
-  if (target != nullptr && state != TowerState::kBeamHold && state != TowerState::kArcReload) {
-    const float dx = target->x - x;
-    const float dy = target->y - y;
-    const float p = std::atan2(dx, dy) * 180.0f / 3.1415927f + 90.0f;
-    setDesiredHeading(normaliseAngle(p));
-  }
+void BrimTower::aimAtTarget() {
+  if (target == nullptr || state == TowerState::kBeamHold || state == TowerState::kArcReload) return;
+  const float dx = target->x - x;
+  const float dy = target->y - y;
+  const float p = std::atan2(dx, dy) * 180.0f / kPi + 90.0f;
+  setDesiredHeading(normaliseAngle(p));
+}
 
+void BrimTower::turn(float dt, bool anyInRange) {
   // Turning, sector by sector.
   const auto aligned = [&] {
     if (sectorOf(heading) != sectorOf(desiredHeading) || !anyInRange || state != TowerState::kAiming) return;
@@ -397,21 +427,22 @@ void BrimTower::update(float dt) {
     }
   };
   aligned();
-  if (sectorOf(heading) != sectorOf(desiredHeading)) {
-    const float c = heading;
-    const float d = desiredHeading;
-    float direction;
-    if (c > d) {
-      direction = 360.0f - c + d < 180.0f ? 1.0f : -1.0f;
-    } else {
-      direction = 360.0f - d + c < 180.0f ? -1.0f : 1.0f;
-    }
-    float next = c + direction * 360.0f * dt;
-    if ((direction > 0.0f && d > c && next > d) || (direction < 0.0f && d < c && next < d)) next = d;
-    heading = next;
-    aligned();
+  if (sectorOf(heading) == sectorOf(desiredHeading)) return;
+  const float c = heading;
+  const float d = desiredHeading;
+  float direction;
+  if (c > d) {
+    direction = 360.0f - c + d < 180.0f ? 1.0f : -1.0f;
+  } else {
+    direction = 360.0f - d + c < 180.0f ? -1.0f : 1.0f;
   }
+  float next = c + direction * 360.0f * dt;
+  if ((direction > 0.0f && d > c && next > d) || (direction < 0.0f && d < c && next < d)) next = d;
+  heading = next;
+  aligned();
+}
 
+void BrimTower::advanceState(float dt, const UnitProto* tier) {
   switch (state) {
     case TowerState::kResting:
       restTimer = std::max(0.0f, restTimer - dt);
@@ -444,7 +475,7 @@ void BrimTower::update(float dt) {
       if (rotating) {
         state = TowerState::kIdle;
         animTime = 0.0f;
-      } else if (tier != nullptr && tier->ammoid == 2003) {
+      } else if (tier != nullptr && tier->ammoid == UnitProto::kCannonAmmo) {
         state = TowerState::kArcReload;
         target = nullptr;
         animTime = framesTime(tier, "blast");
@@ -464,14 +495,6 @@ void BrimTower::update(float dt) {
       break;
     default:
       break;
-  }
-  if (heading < 0.0f) heading += 360.0f;
-  if (heading > 360.0f) heading -= 360.0f;
-  removeInactiveModifiers(modifiers);
-  updateModifiers(modifiers, dt);
-  if (beam != nullptr && !beam->isPlaying()) beam = nullptr;
-  if (tier != nullptr && tier->rotating) {
-    directionFrame = directionIndex(heading);
   }
 }
 

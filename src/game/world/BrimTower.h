@@ -152,6 +152,23 @@ class BrimTower {
   size_t frames(const UnitProto* record, const char* group);
   // Those frames' length at the record's frame rate; 0 without one.
   float framesTime(const UnitProto* record, const char* group);
+
+  // The steps of update, in order.
+  // Towards the fade's end, at the unscaled frame time.
+  void updateFade(float frameDt);
+  // The blocked and debuffed marks; false while blocked (the tower does nothing more).
+  bool updateMarks(BrimMap& map);
+  // Keeps, picks or lets go of the target; true when a unit is in range.
+  bool seekTarget(BrimMap& map, const UnitProto* tier);
+  // The desired heading towards the target, unless the beam holds or the shell reloads.
+  void aimAtTarget();
+  // Towards the desired heading, sector by sector; fires once aligned on a unit in range.
+  void turn(float dt, bool anyInRange);
+  // The state machine: rest, seek, the idle and aiming animations, firing, the beam's hold.
+  void advanceState(float dt, const UnitProto* tier);
+  // seekTarget's units in the pre-aim band and in range, kept for their capacity.
+  std::vector<BrimUnit*> candidates_;
+  std::vector<BrimUnit*> candidatesInRange_;
 };
 
 // Boost towers first, the others in their order.
