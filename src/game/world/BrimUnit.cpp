@@ -1,8 +1,6 @@
 // A unit's making: its record, its start values and where it comes from and goes to.
 #include "game/world/BrimUnit.h"
 
-#include <cmath>
-
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
 #include "Core/Render/Texture.h"
