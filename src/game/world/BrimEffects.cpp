@@ -175,12 +175,7 @@ void BrimWaveHints::addHint(float pointX, float pointY) {
   icons.push_back(icon);
 }
 
-void BrimWaveHints::clear() {
-  while (!icons.empty()) {
-    delete icons.front();
-    icons.erase(icons.begin());
-  }
-}
+void BrimWaveHints::clear() { icons.clear(); }
 
 bool BrimWaveHints::hitTest(float x, float y) const {
   for (const BrimFrameEntry* icon : icons) {
@@ -216,14 +211,7 @@ void FloatingIcons::update(float dt) {
     icon->y += icon->velocityY * 15.0f * dt;
     icon->alive = icon->age < icon->life;
   }
-  for (size_t i = 0; i < icons.size();) {
-    if (icons[i]->alive) {
-      ++i;
-      continue;
-    }
-    delete icons[i];
-    icons.erase(icons.begin() + static_cast<std::ptrdiff_t>(i));
-  }
+  icons.keepIf([](const Icon* icon) { return icon->alive; });
 }
 
 float FloatingIcons::alphaOf(const Icon& icon) {
@@ -246,11 +234,6 @@ void FloatingIcons::draw(render::Graphics* graphics) {
   }
 }
 
-void FloatingIcons::clear() {
-  while (!icons.empty()) {
-    delete icons.front();
-    icons.erase(icons.begin());
-  }
-}
+void FloatingIcons::clear() { icons.clear(); }
 
 bool drawDepthLess(const BrimFrameEntry* a, const BrimFrameEntry* b) { return a->sortKey < b->sortKey; }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/Math.h"
+#include "foundation/OwnedList.h"
 #include "game/world/OwnedEmitter.h"
 
 namespace render {
@@ -90,7 +91,7 @@ class BrimWaveHints {
 
   render::Image* image = nullptr;  // "ui/wave_hint", the sprite set's
   float offset = 0.0f;
-  std::vector<BrimFrameEntry*> icons;  // owned
+  base::OwnedList<BrimFrameEntry> icons;
   float deadline = 0.0f;               // the waves' clock when the next waves start by themselves
 };
 
@@ -125,7 +126,7 @@ class FloatingIcons {
   static float alphaOf(const Icon& icon);
 
   render::Image* kindImages[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-  std::vector<Icon*> icons;  // owned
+  base::OwnedList<Icon> icons;
 };
 
 // Order of the map's sorted draw lists: the smaller depth goes first.
