@@ -43,13 +43,23 @@ d3d9::RecordingDirect3D* SampleDevice() {
   return d3d;
 }
 
+namespace {
+
+// A display of its own for each game: on a shared one the next game of the process would
+// find the last one's window and start as a second instance. The displays stay until exit
+// with the games, kept where the leak check finds them.
+std::vector<win32::WindowTestDouble*>& Displays() {
+  static auto* displays = new std::vector<win32::WindowTestDouble*>();
+  return *displays;
+}
+
+}  // namespace
+
+win32::WindowTestDouble* SampleWindows() { return Displays().empty() ? nullptr : Displays().back(); }
+
 Game* StartSampleGame(const std::string& tag) {
   ::setenv("XDG_DATA_HOME", SampleUserFolder(tag).c_str(), 1);
-  // A display of its own for each game: on a shared one the next game of the process would
-  // find the last one's window and start as a second instance. The displays stay until exit
-  // with the games, kept where the leak check finds them.
-  static auto* displays = new std::vector<win32::WindowTestDouble*>();
-  displays->push_back(new win32::WindowTestDouble(1366, 768));
+  Displays().push_back(new win32::WindowTestDouble(1366, 768));
   SampleDevice()->Install();
   // The dialog effects of the configuration are read at each start: the last game's go. So
   // do the sprite sets earlier tests cached, which were made without this game's pictures.

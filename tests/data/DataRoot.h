@@ -17,6 +17,9 @@ class Game;
 namespace d3d9 {
 class RecordingDirect3D;
 }
+namespace win32 {
+class WindowTestDouble;
+}
 
 namespace datacheck {
 
@@ -39,6 +42,8 @@ class SampleGameTest : public ::testing::Test {
 std::string SampleUserFolder(const std::string& tag);
 // The recording device that game draws on.
 d3d9::RecordingDirect3D* SampleDevice();
+// The display the last started game's window lives on: its keys and pointer.
+win32::WindowTestDouble* SampleWindows();
 
 // The whole file through the file manager; false when it is missing.
 bool ReadData(const std::string& path, std::string& out);

@@ -186,6 +186,54 @@ TEST_F(QueueTest, TextBecomesUtf16UnitsOfItsKey) {
   }
 }
 
+// An input method, a composed character or a sent one gives text with no key-down to carry
+// it: each UTF-16 unit comes as a key of its own, whose key-down translates into it.
+TEST_F(QueueTest, TextWithoutItsKeyComesAsAKeyPerUnit) {
+  struct Case {
+    const char* what;
+    const char* utf8;
+    std::u16string units;
+  } cases[] = {
+      {"capital ya", "\xD0\xAF", u"\u042F"},
+      {"two letters at once", "\xD0\x96\xD1\x8F", u"\u0416\u044F"},
+      {"outside the basic plane", "\xF0\x9F\x98\x80", u"\U0001F600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake.Text(c.utf8);
+    std::u16string typed;
+    MSG msg;
+    for (char16_t unit : c.units) {
+      ASSERT_TRUE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+      EXPECT_EQ(msg.message, WM_KEYDOWN);
+      EXPECT_EQ(msg.wParam, static_cast<WPARAM>(VK_PACKET));
+      EXPECT_EQ(msg.lParam & KF_REPEAT_BIT, 0);  // a fresh press each time
+      BYTE keys[256];
+      GetKeyboardState(keys);
+      char16_t buffer[2] = {};
+      ASSERT_EQ(ToUnicode(static_cast<UINT>(msg.wParam), static_cast<UINT>(msg.lParam), keys, buffer, 2, 0), 1);
+      typed += buffer[0];
+      // The character messages of the platform follow it too.
+      EXPECT_TRUE(TranslateMessage(&msg));
+      ASSERT_TRUE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+      EXPECT_EQ(msg.message, WM_CHAR);
+      EXPECT_EQ(msg.wParam, static_cast<WPARAM>(unit));
+      ASSERT_TRUE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+      EXPECT_EQ(msg.message, WM_KEYUP);
+      EXPECT_EQ(msg.wParam, static_cast<WPARAM>(VK_PACKET));
+      EXPECT_EQ(GetKeyState(VK_PACKET) & 0x8000, 0);
+    }
+    EXPECT_EQ(typed, c.units);
+    EXPECT_FALSE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+  }
+  // Text right behind its own key still belongs to that key.
+  fake.KeyDown('Z', "\xD1\x8F");
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, static_cast<WPARAM>('Z'));
+  EXPECT_FALSE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+}
+
 TEST_F(QueueTest, TranslateQueuesCharactersFirst) {
   fake.KeyDown('A', "a");
   fake.KeyUp('A');

@@ -69,6 +69,9 @@ constexpr int VK_OEM_5 = 0xDC;
 constexpr int VK_OEM_6 = 0xDD;
 constexpr int VK_OEM_7 = 0xDE;
 constexpr int VK_OEM_102 = 0xE2;
+// A character that came without a key of its own (an input method, a composed or sent
+// character): a key-down and key-up of this key carry it.
+constexpr int VK_PACKET = 0xE7;
 
 // The key state as of the last key message handed out by PeekMessageW: per virtual key,
 // high bit = down, low bit = toggled. The generic VK_SHIFT, VK_CONTROL and VK_MENU are down

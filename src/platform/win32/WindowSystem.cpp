@@ -239,7 +239,12 @@ void ConvertText(const RawEvent& e) {
       return;
     }
   }
-  for (char16_t c : text) Post(window, WM_CHAR, c, 1);
+  // Characters only reach the game through a key-down, so each one without its key
+  // comes as a key of its own.
+  for (char16_t c : text) {
+    Post(window, WM_KEYDOWN, VK_PACKET, 1, 0, std::u16string(1, c));
+    Post(window, WM_KEYUP, VK_PACKET, 1 | KF_REPEAT_BIT | KF_UP_BIT);
+  }
 }
 
 void ConvertMove(const RawEvent& e) {

@@ -1,0 +1,92 @@
+// Typing as a player does: characters given to the window system pass the window's messages
+// and the input object to the name box, with the sample fonts deciding what it can show.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "DataRoot.h"
+#include "game/screens/HUD.h"
+#include "game/screens/HUDModalInput.h"
+#include "game/world/BrimMap.h"
+#include "game/world/Game.h"
+#include "platform/headless/WindowTestDouble.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Keys.h"
+#include "platform/win32/Message.h"
+#include "scene/FrameManager.h"
+
+namespace datacheck {
+namespace {
+
+class Typing : public SampleGameTest {
+ protected:
+  void TearDown() override {
+    SampleGameTest::TearDown();
+    std::filesystem::remove_all(SampleUserFolder("typing"));
+  }
+
+  // The game window takes one message per pass, as in the frame loop.
+  void Pump() {
+    for (int i = 0; i < 100 && win32::QueuedMessageCount() > 0; ++i) game->GetWindow()->OnUpdate(0.0f);
+  }
+  void Press(int vk, const std::string& text = {}) {
+    keys->KeyDown(vk, text);
+    keys->KeyUp(vk);
+    Pump();
+  }
+  void Erase() {
+    for (int i = 0; i < 20 && !box->text.empty(); ++i) Press(win32::VK_BACK);
+  }
+
+  Game* game = nullptr;
+  win32::WindowTestDouble* keys = nullptr;
+  HUDModalInput* box = nullptr;
+};
+
+TEST_F(Typing, EveryLetterTheNameBoxTakesArrivesThroughTheWindow) {
+  game = StartSampleGame("typing");
+  ASSERT_NE(game, nullptr);
+  ASSERT_EQ(game->GetFrameManager()->OnUpdate(0.0f), CX_OK);  // the root board takes the keys
+  keys = SampleWindows();
+  ASSERT_NE(keys, nullptr);
+  BrimMap* map = Game::getMap();
+  map->hud->clearWindows();
+  map->uiState = UiState::kNewProfileName;
+  map->hud->showInput();
+  map->hud->update(0.0f);  // a pushed window joins the stack at the next update
+  box = dynamic_cast<HUDModalInput*>(map->hud->top());
+  ASSERT_NE(box, nullptr);
+  Erase();
+  ASSERT_EQ(box->text, u"");
+
+  struct Way {
+    const char* what;
+    int key;  // 0: the text comes alone (an input method, a composed or sent character)
+  } ways[] = {{"with the key of its layout", 'Z'}, {"without a key", 0}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    std::u16string range;
+    for (char16_t c = 0x0410; c <= 0x044F; ++c) range += c;
+    range += u"az09AZ";
+    for (char16_t c : range) {
+      const std::string utf8 = win32::Utf16ToUtf8(std::u16string(1, c));
+      if (way.key != 0) {
+        Press(way.key, utf8);
+      } else {
+        keys->Text(utf8);
+        Pump();
+      }
+      EXPECT_EQ(box->text, std::u16string(1, c)) << "U+" << std::hex << static_cast<int>(c);
+      EXPECT_EQ(map->enteredName, box->text);
+      Erase();
+    }
+    // What the rule refuses stays out on this path too.
+    keys->Text("\xD0\x81 _");  // U+0401, a blank, an underscore
+    Pump();
+    EXPECT_EQ(box->text, u"");
+  }
+}
+
+}  // namespace
+}  // namespace datacheck
