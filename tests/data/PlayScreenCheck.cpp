@@ -14,7 +14,11 @@
 #include "Core/Render/Texture.h"
 #include "DataRoot.h"
 #include "foundation/StringUtils.h"
+#include "game/screens/HUD.h"
+#include "game/screens/HUDButton.h"
 #include "game/screens/HUDLevelName.h"
+#include "game/screens/HUDModalMessage.h"
+#include "game/screens/HUDSpellButton.h"
 #include "game/screens/HUDWindow.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimFrameEntry.h"
@@ -221,6 +225,47 @@ TEST_F(PlayScreen, TheFirstCountdownStandsClearOfTheLevelTitle) {
     }
   }
   EXPECT_GE(levels, 8u);
+}
+
+// A recharging spell with too few crystals asks nothing it can do: its dialog stops the level
+// while it is up, and either answer, clicked as a player does, gives back the speed the
+// level had.
+TEST_F(PlayScreen, TheLowCrystalDialogGivesTheLevelItsSpeedBack) {
+  widget::FrameManager* frames = game->GetFrameManager();
+  ASSERT_FALSE(map->hud->spellButtons.empty());
+  HUDSpellButton* spell = map->hud->spellButtons[0].get();
+  auto click = [&](float x, float y) {
+    const input::MousePoint p{x, y};
+    frames->OnMouseDown(p, 1);
+    frames->OnMouseUp(p, 1);
+  };
+  struct Case {
+    float speed;
+    size_t answer;  // 1 "ok", 0 "cancel"
+  } cases[] = {{2.0f, 1}, {1.0f, 0}, {0.0f, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    map->hud->clearWindows();
+    map->uiState = UiState::kPlaying;
+    map->speed = c.speed;
+    map->updateSpeedButtons();
+    map->score->crystals = 0;
+    spell->startRecharge();
+    click(spell->centreX, spell->centreY);
+    ASSERT_EQ(map->uiState, UiState::kSpellGemsDialog);
+    EXPECT_EQ(map->speed, 0.0f);
+    map->hud->update(0.0f);  // the dialog joins the stack
+    auto* dialog = dynamic_cast<HUDCaptionedWindow*>(map->hud->top());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->captioned.size(), 2u);
+    HUDButtonOver* answer = dialog->captioned[c.answer];
+    const BrimFrameEntry* f = answer->frame();
+    click(f->x + answer->xOffset + f->width / 2, f->y + f->height / 2);
+    EXPECT_EQ(map->uiState, UiState::kPlaying);
+    EXPECT_EQ(map->hud->top(), nullptr);
+    EXPECT_EQ(map->speed, c.speed);
+    EXPECT_EQ(spell->state, 1);  // nothing was bought
+  }
 }
 
 TEST(PlayScreenArt, NothingDrawnOverTheMapStandsInTheSpellBar) {

@@ -127,7 +127,14 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
       name = hud->click(x, y);
       if (name == u"ok" || name == u"cancel") {
         hud->popWindow();
-        uiState = uiState == UiState::kSpellGemsDialog ? UiState::kPlaying : UiState::kShop;
+        if (uiState == UiState::kSpellGemsDialog) {
+          // The dialog only stopped the level while it was up; the player never paused it.
+          uiState = UiState::kPlaying;
+          speed = speedBeforeDialog;
+          updateSpeedButtons();
+        } else {
+          uiState = UiState::kShop;
+        }
       }
       break;
     case UiState::kUpgradeReset:

@@ -89,6 +89,7 @@ bool HUDSpellButton::offerRecharge() {
     map->hud->showDialog(strings->get(u"convertCristallToMoneyDialogTitle"), strings->get(u"gemShopDialogText"),
                          UiState::kNone);
     map->uiState = UiState::kSpellGemsDialog;
+    map->speedBeforeDialog = map->speed;
     map->speed = 0.0f;
     map->updateSpeedButtons();
   }

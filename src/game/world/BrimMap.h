@@ -307,6 +307,7 @@ class BrimMap {
   float dropChanceOverride = 0.0f;
   float frameDt = 0.0f;
   float speed = 1.0f;
+  float speedBeforeDialog = 1.0f;  // given back when the low-crystal dialog over play closes
   std::u16string nameInputReturn;
   std::u16string shopReturn;  // where the shop's "back_ac" goes: game, mmenu, levels, episodes
   std::unique_ptr<UpgradeCatalogue> upgradeCatalogue;
