@@ -143,4 +143,28 @@ TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
   map.hud.reset();
 }
 
+// The menu stays up under a confirmation box or the options dialog: the button the player
+// pressed is released with the click, so that it is not left lit when the box closes.
+TEST_F(Pause, AButtonThatOpensABoxOverTheMenuIsReleased) {
+  map.hud = std::make_unique<HUD>();
+  map.uiState = UiState::kPlaying;
+  map.pauseGame();
+  map.hud->update(0.0f);
+  auto* menu = dynamic_cast<HUDIngameMenu*>(map.hud->top());
+  ASSERT_NE(menu, nullptr);
+  struct Case {
+    int x, y;
+    size_t button;
+  } cases[] = {{150, 220, 1}, {150, 320, 2}};  // "restart", "mmenu"
+  for (const Case& c : cases) {
+    map.onTouchDown(c.x, c.y);
+    EXPECT_EQ(menu->captioned[c.button]->state, 1) << c.y;
+    map.onTouchUp(c.x, c.y);
+    EXPECT_EQ(map.hud->top(), menu) << c.y;
+    EXPECT_EQ(map.uiState, UiState::kPauseMenu) << c.y;
+    EXPECT_EQ(menu->captioned[c.button]->state, 0) << c.y;
+  }
+  map.hud.reset();
+}
+
 }  // namespace

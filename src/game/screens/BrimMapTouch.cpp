@@ -79,11 +79,11 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
         uiState = UiState::kPlaying;
         finish = false;
       } else if (name == u"restart" || name == u"mmenu" || name == u"levels") {
+        // The menu stays under the box: its buttons take the release, or the pressed one
+        // would stay lit after the box closes.
         openEngineDialog(new TMessageBox(u"progress_confirm_text", name));
-        finish = name == u"levels";
       } else if (name == u"options") {
         openEngineDialog(new OptionsDialog());
-        finish = false;
       }
       break;
     case UiState::kEpisodeSelect:
