@@ -1,7 +1,11 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/headless/WindowTestDouble.h"
@@ -489,6 +493,77 @@ TEST_F(QueueTest, EndSignalClosesTheWindowOnceAndASecondOneEndsTheProcess) {
     EXPECT_FALSE(EndRequestPending());
   }
   EXPECT_EXIT(raise(SIGTERM), ::testing::KilledBySignal(SIGTERM), "");
+  ResetEndSignals();
+}
+
+// Once the run is being torn down no pump is left to serve a request: any end signal ends
+// the process at once, the first one too.
+TEST_F(QueueTest, EndSignalDuringTeardownEndsTheProcessAtOnce) {
+  for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signo);
+    EXPECT_EXIT(
+        {
+          ResetEndSignals();
+          InstallEndSignals();
+          EndAtOnceOnSignal();
+          raise(signo);
+        },
+        ::testing::KilledBySignal(signo), "");
+  }
+  ResetEndSignals();
+}
+
+WindowTestDouble* gLostFake = nullptr;
+HWND gLostWindow = nullptr;
+int gCursorSetsAtLoss = 0;
+
+void SayLost(const std::string& display) { std::fprintf(stderr, "lost %s; ", display.c_str()); }
+
+// What the exit handlers' teardown does with the window system after the loss.
+void TearDownAfterLoss() {
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  ShowWindow(gLostWindow, SW_MINIMIZE);
+  const BOOL destroyed = DestroyWindow(gLostWindow);
+  const int box = MessageBoxW(nullptr, u"gone", u"Error", MB_OK | MB_ICONERROR);
+  MSG msg;
+  const BOOL message = PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+  std::fprintf(stderr,
+               "destroyed %d, box %d, message %d, native windows %zu, minimised %d, boxes %zu, cursor sets %d\n",
+               destroyed, box, message, gLostFake->WindowCount(), gLostFake->Window(gLostFake->LastWindow())->minimized,
+               gLostFake->Boxes().size(), gLostFake->CursorSets() - gCursorSetsAtLoss);
+}
+
+// A broken connection ends the process with status 1 after the handler heard the display's
+// name; the teardown that exit runs then gets its answers without the window system being
+// reached: the native window stays as it was, no box is shown, no event is read.
+TEST_F(QueueTest, LostWindowSystemEndsWithStatusOneAndIsNotReachedAgain) {
+  EXPECT_EXIT(
+      {
+        gLostFake = &fake;
+        gLostWindow = window;
+        gCursorSetsAtLoss = fake.CursorSets();
+        fake.Close(native);
+        SetWindowSystemLostHandler(&SayLost);
+        std::atexit(&TearDownAfterLoss);
+        ReportWindowSystemLost(":7");
+      },
+      ::testing::ExitedWithCode(1),
+      ::testing::AllOf(::testing::StartsWith("lost :7; "),
+                       ::testing::HasSubstr("destroyed 1, box 0, message 0, native windows 1, minimised 0, boxes 0, "
+                                            "cursor sets 0\n")));
+  EXPECT_FALSE(WindowSystemLost());
+}
+
+// The teardown after a loss is no time to wait for a close: a signal then ends it at once.
+TEST_F(QueueTest, EndSignalAfterALostWindowSystemEndsTheProcessAtOnce) {
+  EXPECT_EXIT(
+      {
+        ResetEndSignals();
+        InstallEndSignals();
+        SetWindowSystemLostHandler([](const std::string&) { raise(SIGTERM); });
+        ReportWindowSystemLost(":7");
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
   ResetEndSignals();
 }
 

@@ -10,11 +10,17 @@
 #include <vector>
 
 #include "platform/d3d9/ShaderCode.h"
+#include "platform/win32/Display.h"
 
 namespace d3d9 {
 namespace {
 
 std::string gMessage;
+
+// Once the window system went away the GL driver is not entered again: it would talk to the
+// dead connection, and the teardown at exit must not wait on it. The objects then keep their
+// GL names until the process ends.
+bool GLGone() { return win32::WindowSystemLost(); }
 
 class GLDevice;
 
@@ -346,7 +352,7 @@ class GLDevice : public Device {
                      uint32_t* argb) override;
 
   void MakeCurrent() {
-    if (SDL_GL_GetCurrentContext() == mContext) return;
+    if (GLGone() || SDL_GL_GetCurrentContext() == mContext) return;
     // The window layer may destroy the presenting window while objects of this device are
     // still alive (a closed window, the renderer released at exit); their releases then
     // run on a hidden stand-in window instead of a freed one.
@@ -381,7 +387,7 @@ class GLDevice : public Device {
     if (mPs == shader) mPs = nullptr;
     for (auto it = mPrograms.begin(); it != mPrograms.end();) {
       if (it->first.first == shader || it->first.second == shader) {
-        glDeleteProgram(it->second.program);
+        if (!GLGone()) glDeleteProgram(it->second.program);
         it = mPrograms.erase(it);
       } else {
         ++it;
@@ -459,6 +465,7 @@ GLTexture::GLTexture(GLDevice* device, uint32_t w, uint32_t h, uint32_t levels, 
   if (mRt) mLevels = 1;
   mStaging.resize(mLevels);
   mLocked.assign(mLevels, false);
+  if (GLGone()) return;
   device->MakeCurrent();
   glGenTextures(1, &mTex);
   glBindTexture(GL_TEXTURE_2D, mTex);
@@ -508,6 +515,7 @@ GLTexture::~GLTexture() {
     Dev()->Forget(mSurface);
     mSurface->Release();
   }
+  if (GLGone()) return;
   if (mFbo) glDeleteFramebuffers(1, &mFbo);
   if (mTex) glDeleteTextures(1, &mTex);
 }
@@ -526,6 +534,7 @@ HRESULT GLTexture::LockRect(uint32_t level, LockedRect* locked, const Rect*, uin
 HRESULT GLTexture::UnlockRect(uint32_t level) {
   if (level >= mLevels || !mLocked[level]) return D3DERR_INVALIDCALL;
   mLocked[level] = false;
+  if (GLGone()) return D3DERR_DEVICELOST;
   Dev()->MakeCurrent();
   uint32_t w, h;
   Dims(level, w, h);
@@ -557,6 +566,7 @@ HRESULT GLTexture::GetSurfaceLevel(uint32_t level, Surface** surface) {
 
 template <typename Base, GLenum Target>
 GLBuffer<Base, Target>::GLBuffer(GLDevice* device, uint32_t length, bool dynamic) : Child(device), mLength(length) {
+  if (GLGone()) return;
   device->MakeCurrent();
   glGenBuffers(1, &mBuf);
   glBindBuffer(GL_COPY_WRITE_BUFFER, mBuf);
@@ -571,7 +581,7 @@ template <typename Base, GLenum Target>
 GLBuffer<Base, Target>::~GLBuffer() {
   Dev()->MakeCurrent();
   Dev()->Forget(this);
-  if (mBuf) glDeleteBuffers(1, &mBuf);
+  if (mBuf && !GLGone()) glDeleteBuffers(1, &mBuf);
 }
 
 template <typename Base, GLenum Target>
@@ -579,6 +589,7 @@ HRESULT GLBuffer<Base, Target>::Lock(uint32_t offset, uint32_t size, void** data
   if (data == nullptr || mMapped || mBuf == 0 || offset > mLength) return D3DERR_INVALIDCALL;
   if (size == 0) size = mLength - offset;
   if (size > mLength - offset || size == 0) return D3DERR_INVALIDCALL;
+  if (GLGone()) return D3DERR_DEVICELOST;
   Dev()->MakeCurrent();
   glBindBuffer(GL_COPY_WRITE_BUFFER, mBuf);
   GLbitfield access = GL_MAP_WRITE_BIT;
@@ -595,6 +606,7 @@ HRESULT GLBuffer<Base, Target>::Lock(uint32_t offset, uint32_t size, void** data
 template <typename Base, GLenum Target>
 HRESULT GLBuffer<Base, Target>::Unlock() {
   if (!mMapped) return D3DERR_INVALIDCALL;
+  if (GLGone()) return D3DERR_DEVICELOST;
   Dev()->MakeCurrent();
   glBindBuffer(GL_COPY_WRITE_BUFFER, mBuf);
   mMapped = false;
@@ -605,7 +617,7 @@ template <typename Base>
 GLShader<Base>::~GLShader() {
   Dev()->MakeCurrent();
   Dev()->ForgetShader(this);
-  glDeleteShader(mShader);
+  if (!GLGone()) glDeleteShader(mShader);
 }
 
 // ---- Direct3D object ----
@@ -780,6 +792,10 @@ void GLDevice::FollowWindow() {
 }
 
 void GLDevice::DestroyBackBuffer() {
+  if (GLGone()) {
+    mBbFbo = mBbColor = mBbDepth = 0;
+    return;
+  }
   if (mBbFbo) glDeleteFramebuffers(1, &mBbFbo);
   if (mBbColor) glDeleteRenderbuffers(1, &mBbColor);
   if (mBbDepth) glDeleteRenderbuffers(1, &mBbDepth);
@@ -787,6 +803,12 @@ void GLDevice::DestroyBackBuffer() {
 }
 
 GLDevice::~GLDevice() {
+  if (GLGone()) {
+    // The context and the windows went with the connection; only our own objects are freed.
+    if (mBackBuffer) mBackBuffer->Release();
+    mD3d->Release();
+    return;
+  }
   if (mContext) {
     MakeCurrent();
     for (auto& p : mPrograms) glDeleteProgram(p.second.program);
@@ -804,6 +826,7 @@ GLDevice::~GLDevice() {
 
 HRESULT GLDevice::Reset(PresentParameters* params) {
   if (params == nullptr || params->BackBufferWidth == 0 || params->BackBufferHeight == 0) return D3DERR_INVALIDCALL;
+  if (GLGone()) return D3DERR_DEVICELOST;
   MakeCurrent();
   mPp = *params;
   if (!MakeBackBuffer()) return D3DERR_DRIVERINTERNALERROR;
@@ -820,6 +843,7 @@ HRESULT GLDevice::Present(const Rect*, const Rect*, WindowHandle, const void*) {
   // Nothing to show once the window is gone.
   SDL_Window* target = LiveWindow();
   if (target == nullptr) return D3D_OK;
+  if (GLGone()) return D3DERR_DEVICELOST;
   MakeCurrent();
   if (!mDirect) {
     int w = 0, h = 0;
@@ -856,6 +880,7 @@ HRESULT GLDevice::SetRenderTarget(uint32_t index, Surface* surface) {
   if (index != 0 || surface == nullptr) return D3DERR_INVALIDCALL;
   MakeCurrent();
   mCurrent = static_cast<GLSurface*>(surface);
+  if (GLGone()) return D3DERR_DEVICELOST;
   glBindFramebuffer(GL_FRAMEBUFFER, mCurrent->Fbo());
   mViewport = Viewport();
   mViewport.Width = mCurrent->GetWidth();
@@ -868,6 +893,7 @@ HRESULT GLDevice::SetRenderTarget(uint32_t index, Surface* surface) {
 
 HRESULT GLDevice::SetViewport(const Viewport* v) {
   if (v == nullptr || v->Width == 0 || v->Height == 0) return D3DERR_INVALIDCALL;
+  if (GLGone()) return D3DERR_DEVICELOST;
   MakeCurrent();
   mViewport = *v;
   ApplyViewport();
@@ -882,6 +908,7 @@ void GLDevice::ApplyViewport() {
 }
 
 HRESULT GLDevice::Clear(uint32_t, const Rect*, uint32_t flags, Color color, float z, uint32_t stencil) {
+  if (GLGone()) return D3DERR_DEVICELOST;
   MakeCurrent();
   // The whole viewport, clipped by the scissor rectangle when the test is on.
   int32_t l = static_cast<int32_t>(mViewport.X), t = static_cast<int32_t>(mViewport.Y);
@@ -990,6 +1017,7 @@ void GLDevice::ApplyStates() {
 }
 
 HRESULT GLDevice::PrepareDraw(uint32_t firstVertexByteOffset) {
+  if (GLGone()) return D3DERR_DEVICELOST;
   MakeCurrent();
   Program* p = GetProgram();
   if (p == nullptr || mVb == nullptr || mVb->Buf() == 0 || mVb->IsMapped() || mStride == 0) return D3DERR_INVALIDCALL;
@@ -1152,6 +1180,7 @@ HRESULT GLDevice::CreateVertexShader(const uint32_t* code, VertexShader** shader
   if (at == std::string::npos) return D3DERR_INVALIDCALL;
   text.replace(at, 11, "void dx_main()");
   text += kVertexEpilogue;
+  if (GLGone()) return D3DERR_DEVICELOST;
   MakeCurrent();
   GLuint s = CompileStage(GL_VERTEX_SHADER, text);
   if (s == 0) return D3DERR_INVALIDCALL;
@@ -1163,6 +1192,7 @@ HRESULT GLDevice::CreatePixelShader(const uint32_t* code, PixelShader** shader) 
   ShaderCode parsed;
   if (shader == nullptr || !ReadShaderCode(code, parsed) || parsed.stage != ShaderStage::Pixel)
     return D3DERR_INVALIDCALL;
+  if (GLGone()) return D3DERR_DEVICELOST;
   MakeCurrent();
   GLuint s = CompileStage(GL_FRAGMENT_SHADER, parsed.glsl);
   if (s == 0) return D3DERR_INVALIDCALL;
@@ -1176,6 +1206,7 @@ HRESULT GLDevice::ReadPixels(Surface* surface, uint32_t x, uint32_t y, uint32_t 
   if (s == nullptr || argb == nullptr || width == 0 || height == 0 || x > s->GetWidth() || width > s->GetWidth() - x ||
       y > s->GetHeight() || height > s->GetHeight() - y)
     return D3DERR_INVALIDCALL;
+  if (GLGone()) return D3DERR_DEVICELOST;
   MakeCurrent();
   const bool bottomUp = s->Fbo() == 0;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, s->Fbo());

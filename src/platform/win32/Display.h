@@ -42,4 +42,17 @@ bool DisplayConfigured();
 // display cannot be opened (it names a server that is not there, say).
 bool OpenDisplay(std::string* reason);
 
+// The connection to the window system broke under the running program (its display server
+// went away, say). From then on the windowing calls act on our own records only and nothing
+// of ours talks to the window system again; the device leaves its objects to the process's end.
+bool WindowSystemLost();
+// Runs once when the connection breaks, on the thread that met it, with the display's name;
+// the process then ends with status 1 through exit(), so the exit handlers still tear down
+// and save what needs no display. Null: none.
+using WindowSystemLostHandler = void (*)(const std::string& display);
+void SetWindowSystemLostHandler(WindowSystemLostHandler handler);
+// What a backend calls on meeting a broken connection: marks it lost, runs the handler and
+// ends the process with status 1. Met again while that exit runs, it ends the process at once.
+[[noreturn]] void ReportWindowSystemLost(const std::string& display);
+
 }  // namespace win32

@@ -14,13 +14,15 @@ constexpr int kCount = static_cast<int>(sizeof(kSignals) / sizeof(kSignals[0]));
 // Lock-free atomics are safe to touch from a handler.
 std::atomic<int> gRequests{0};    // signals received
 std::atomic<bool> gTaken{false};  // the first one was turned into close messages
+std::atomic<bool> gAtOnce{false};  // no pump is left to serve a request
 bool gInstalled = false;
 bool gOwned[kCount] = {};
 struct sigaction gPrevious[kCount];
 
 void OnEndSignal(int signo) {
-  if (gRequests.fetch_add(1) > 0) {
-    // Asked again while closing: end now, with the status the signal itself gives.
+  if (gRequests.fetch_add(1) > 0 || gAtOnce.load()) {
+    // Asked again while closing, or while tearing down: end now, with the status the
+    // signal itself gives.
     signal(signo, SIG_DFL);
     raise(signo);
   }
@@ -48,6 +50,8 @@ bool EndRequestPending() { return gRequests.load() > 0 && !gTaken.load(); }
 
 void TakeEndRequest() { gTaken.store(true); }
 
+void EndAtOnceOnSignal() { gAtOnce.store(true); }
+
 void ResetEndSignals() {
   if (gInstalled) {
     for (int i = 0; i < kCount; ++i) {
@@ -58,6 +62,7 @@ void ResetEndSignals() {
   gInstalled = false;
   gRequests.store(0);
   gTaken.store(false);
+  gAtOnce.store(false);
 }
 
 }  // namespace win32

@@ -3,8 +3,9 @@
 // SIGTERM, SIGHUP and SIGINT end the run the way the window's close button does: the
 // handler only records the request, and the message pump turns it into a WM_CLOSE for
 // every window of ours, so the normal teardown saves and closes everything. A second
-// signal while that request is pending or being served ends the process at once. A signal
-// that was ignored when the handlers were installed (a background job) stays ignored.
+// signal while that request is pending or being served ends the process at once, and so does
+// any signal once the run is being torn down. A signal that was ignored when the handlers
+// were installed (a background job) stays ignored.
 namespace win32 {
 
 // Installs the handlers once; later calls do nothing.
@@ -14,6 +15,9 @@ bool EndRequestPending();
 // Marks the pending request as handed out (the close messages were posted). A later signal
 // still counts as the second one.
 void TakeEndRequest();
+// From now on a signal ends the process at once: nothing is left to serve a request (the
+// run is being torn down, or its window system went away).
+void EndAtOnceOnSignal();
 // Forgets every request and restores the handlers found at installation (tests).
 void ResetEndSignals();
 

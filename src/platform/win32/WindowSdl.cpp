@@ -1,15 +1,43 @@
 #include "platform/win32/WindowSdl.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "platform/win32/Display.h"
 #include "platform/win32/Keys.h"
 
 namespace win32 {
 
 namespace {
+
+// Xlib meets a broken connection inside whatever call was reading or writing it (an event
+// poll, a GL call, a swap) and then ends the process with exit(): the exit handlers would
+// tear down over the dead connection, and a teardown that waits for an answer from it waits
+// for ever. Our handler reports the loss first, so that nothing talks to it again. Xlib is
+// reached through the library SDL already loaded; nothing is loaded for it, and the program
+// needs no X headers or X link of its own.
+using XDisplayHandle = void*;
+using XIOErrorHandlerFn = int (*)(XDisplayHandle);
+using XDisplayStringFn = char* (*)(XDisplayHandle);
+XDisplayStringFn gXDisplayString = nullptr;
+
+int OnXConnectionLost(XDisplayHandle display) {
+  const char* name = gXDisplayString != nullptr && display != nullptr ? gXDisplayString(display) : nullptr;
+  if (name == nullptr || name[0] == '\0') name = std::getenv("DISPLAY");
+  ReportWindowSystemLost(name != nullptr ? name : "");
+}
+
+void WatchXConnection() {
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == nullptr) return;
+  // The handle is kept: the library stays loaded for the whole run anyway.
+  const auto set = reinterpret_cast<XIOErrorHandlerFn (*)(XIOErrorHandlerFn)>(dlsym(xlib, "XSetIOErrorHandler"));
+  gXDisplayString = reinterpret_cast<XDisplayStringFn>(dlsym(xlib, "XDisplayString"));
+  if (set != nullptr) set(&OnXConnectionLost);
+}
 
 class SdlWindowBackend : public WindowBackend {
  public:
@@ -42,6 +70,7 @@ class SdlWindowBackend : public WindowBackend {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
+    if (driver == "x11") WatchXConnection();
     // The GL library is loaded once for the whole run, so re-creating the window (or its last
     // GL window going) never unloads and reloads the driver.
     if (SDL_GL_LoadLibrary(nullptr) != 0) SDL_ClearError();

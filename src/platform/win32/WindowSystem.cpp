@@ -1,5 +1,8 @@
 #include "platform/win32/WindowSystem.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/win32/Display.h"
@@ -14,6 +17,45 @@ namespace win32 {
 
 namespace detail {
 
+namespace {
+
+std::atomic<bool> gLost{false};
+WindowSystemLostHandler gLostHandler = nullptr;
+
+// Stands in for the window system once its connection broke: nothing reaches it any more,
+// and nothing waits for an answer it would never give. The clock goes on.
+class LostWindowBackend : public WindowBackend {
+ public:
+  explicit LostWindowBackend(WindowBackend* before) : mBefore(before) {}
+  bool Init() override { return false; }
+  uint32_t CreateNativeWindow(const NativeWindowDesc&) override { return 0; }
+  void DestroyNativeWindow(uint32_t) override {}
+  void ApplyNativeWindow(uint32_t, const NativeWindowDesc&) override {}
+  void MinimizeNativeWindow(uint32_t) override {}
+  void RestoreNativeWindow(uint32_t) override {}
+  void RaiseNativeWindow(uint32_t) override {}
+  void* NativeObject(uint32_t) override { return nullptr; }
+  FrameExtents Frame() override { return FrameExtents{}; }
+  bool PollEvent(RawEvent*) override { return false; }
+  void CursorPosition(int* x, int* y) override { *x = *y = 0; }
+  void SetCursorPosition(int, int) override {}
+  uint32_t PointerWindow() override { return 0; }
+  void CaptureMouse(bool) override {}
+  void SetArrowCursor() override {}
+  void ShowCursor(bool) override {}
+  std::vector<DisplayDesc> Displays() override { return {}; }
+  uint64_t TicksMs() override { return mBefore != nullptr ? mBefore->TicksMs() : 0; }
+  int ShowMessageBox(uint32_t, MessageBoxKind, const std::string&, const std::string&,
+                     const std::vector<std::string>&) override {
+    return -1;
+  }
+
+ private:
+  WindowBackend* mBefore;
+};
+
+}  // namespace
+
 State& GetState() {
   // Never destroyed: singletons torn down at exit (the application with its window and the
   // renderer on it) still reach the window system, whatever order start-up made things in.
@@ -23,6 +65,11 @@ State& GetState() {
 
 WindowBackend* Backend() {
   State& s = GetState();
+  if (gLost.load()) {
+    // Made once and never destroyed: the exit handlers' teardown still calls through it.
+    static LostWindowBackend* lost = new LostWindowBackend(s.backend);
+    return lost;
+  }
   if (s.backend == nullptr) {
     if (!s.sdl) s.sdl = CreateSdlWindowBackend();
     s.backend = s.sdl.get();
@@ -42,7 +89,7 @@ bool EnsureStarted() {
 
 void ResetState() {
   State& s = GetState();
-  if (s.backend != nullptr && s.initOk) {
+  if (s.backend != nullptr && s.initOk && !gLost.load()) {
     for (auto& [id, record] : s.windows) {
       if (record.native != 0) s.backend->DestroyNativeWindow(record.native);
     }
@@ -479,6 +526,24 @@ bool OpenDisplay(std::string* reason) {
     if (reason->empty()) *reason = "the display cannot be opened";
   }
   return false;
+}
+
+bool WindowSystemLost() { return detail::gLost.load(); }
+
+void SetWindowSystemLostHandler(WindowSystemLostHandler handler) { detail::gLostHandler = handler; }
+
+void ReportWindowSystemLost(const std::string& display) {
+  static std::atomic<bool> reported{false};
+  // Met again from inside the exit below: that exit is already under way and must not be
+  // entered twice.
+  if (reported.exchange(true)) _exit(1);
+  // The backend in use is what the lost one stands in for (its clock goes on).
+  detail::Backend();
+  detail::gLost.store(true);
+  // Nothing will pump messages again: a signal from here on ends the run at once.
+  EndAtOnceOnSignal();
+  if (detail::gLostHandler != nullptr) detail::gLostHandler(display);
+  std::exit(1);
 }
 
 void SetWindowBackend(WindowBackend* backend) {

@@ -23,7 +23,8 @@ const char16_t kDeviceFailureText[] =
 ApplicationWin32::ApplicationWin32() : Thread(false, true, true, true) {}
 
 ApplicationWin32::~ApplicationWin32() {
-  if (mDeviceFailure) win32::MessageBoxW(nullptr, kDeviceFailureText, u"Error", win32::MB_ICONERROR);
+  if (mDeviceFailure && !win32::WindowSystemLost())
+    win32::MessageBoxW(nullptr, kDeviceFailureText, u"Error", win32::MB_ICONERROR);
 }
 
 CXResultEnum GetExecutableFolder(std::u16string* folder) {

@@ -1,7 +1,10 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Core/App/Application.h"
+#include "foundation/Log.h"
+#include "foundation/StringUtils.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/CommandLine.h"
 #include "platform/win32/Display.h"
@@ -9,6 +12,20 @@
 #include "platform/win32/Heap.h"
 
 namespace app {
+
+namespace {
+
+// The display went away under the game: said where the player and the log show it; the exit
+// that follows tears down and saves without the window system.
+void OnDisplayLost(const std::string& display) {
+  CX_LOG(u"The connection to the display %s was lost; the game ends\n") << base::ToWideString(display);
+  std::fprintf(stderr, "harborwatch2: the connection to the display %s was lost; the game ends\n", display.c_str());
+}
+
+// Registered after the singletons' own exit handler, so it runs before their teardown.
+void OnTeardown() { win32::EndAtOnceOnSignal(); }
+
+}  // namespace
 
 int RunEntryPoint(int argc, const char* const* argv) {
   win32::KeepFreedMemoryForReuse();
@@ -27,6 +44,10 @@ int RunEntryPoint(int argc, const char* const* argv) {
     return 1;
   }
   application->SwapArguments(args);
+  // From the end of the run on no pump serves a signal: one then ends the teardown at once.
+  static const bool kTeardownWatched = std::atexit(&OnTeardown) == 0;
+  (void)kTeardownWatched;
+  win32::SetWindowSystemLostHandler(&OnDisplayLost);
 
   if (application->NeedsDisplay() && !win32::DisplayConfigured()) {
     std::fputs(

@@ -54,7 +54,8 @@ WindowWin32::WindowWin32(WindowInputSink* input, bool autoDelete, bool stopWhenN
     : base::Task(autoDelete, stopWhenNoBlockingChild, keepsParentAlive, true), mInput(input) {}
 
 WindowWin32::~WindowWin32() {
-  if (mHandle != nullptr && !mDestroyed && IsWindow(mHandle)) {
+  // A window whose window system went away has nothing left to destroy there.
+  if (mHandle != nullptr && !mDestroyed && !win32::WindowSystemLost() && IsWindow(mHandle)) {
     // Messages sent while the window goes must not reach this half-destroyed object.
     SetWindowLongPtrW(mHandle, GWLP_USERDATA, 0);
     mDestroyed = true;
