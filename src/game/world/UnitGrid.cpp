@@ -59,7 +59,9 @@ void UnitGrid::build(const base::OwnedList<BrimUnit>& units) {
       if (i + kAhead < n) __builtin_prefetch(&(units[i + kAhead]->*px));
       const float x = units[i]->*px, y = units[i]->*py;
       places[i] = Position{x, y};
-      allFinite = allFinite & (std::fabs(x) <= kMax) & (std::fabs(y) <= kMax);
+      // Bitwise on purpose, as ints: no branch in the walk.
+      allFinite =
+          static_cast<int>(allFinite) & static_cast<int>(std::fabs(x) <= kMax) & static_cast<int>(std::fabs(y) <= kMax);
       minX = std::min(minX, x);
       maxX = std::max(maxX, x);
       minY = std::min(minY, y);
