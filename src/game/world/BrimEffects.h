@@ -92,7 +92,7 @@ class BrimWaveHints {
   render::Image* image = nullptr;  // "ui/wave_hint", the sprite set's
   float offset = 0.0f;
   base::OwnedList<BrimFrameEntry> icons;
-  float deadline = 0.0f;               // the waves' clock when the next waves start by themselves
+  float deadline = 0.0f;  // the waves' clock when the next waves start by themselves
 };
 
 // Icons and amounts rising from where something happened, fading over their last quarter
