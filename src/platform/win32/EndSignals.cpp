@@ -12,8 +12,8 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr int kCount = static_cast<int>(sizeof(kSignals) / sizeof(kSignals[0]));
 
 // Lock-free atomics are safe to touch from a handler.
-std::atomic<int> gRequests{0};    // signals received
-std::atomic<bool> gTaken{false};  // the first one was turned into close messages
+std::atomic<int> gRequests{0};     // signals received
+std::atomic<bool> gTaken{false};   // the first one was turned into close messages
 std::atomic<bool> gAtOnce{false};  // no pump is left to serve a request
 bool gInstalled = false;
 bool gOwned[kCount] = {};
