@@ -1,5 +1,5 @@
 // Writes the seed corpus of the audio decoders: WAV files in every format the reader
-// plays, one with extra chunks, and two short Ogg Vorbis files.
+// plays, one with extra chunks, two with no whole frame, and two short Ogg Vorbis files.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +50,16 @@ int main(int argc, char** argv) {
   fixture::WavFormat chunks;
   chunks.extraChunks = {{"LIST", {'I', 'N', 'F', 'O', 'x'}}, {"fact", {64, 0, 0, 0}}};
   ok &= Write(dir, "chunks.wav", fixture::WriteWav(chunks, mono));
+  // No whole frame: a 44-byte stereo file with an empty data chunk, and one whose data is
+  // three bytes of a four-byte frame.
+  fixture::WavFormat stereo16;
+  stereo16.channels = 2;
+  auto empty = fixture::WriteWav(stereo16, {});
+  ok &= Write(dir, "empty_data.wav", empty);
+  empty.insert(empty.end(), {0x11, 0x22, 0x33});
+  empty[4] += 3;
+  empty[40] += 3;
+  ok &= Write(dir, "part_frame.wav", empty);
   ok &= Write(dir, "mono.ogg", fixture::EncodeOgg(8000, 1, fixture::Sine(8000, 1, 2000, 440.0, 0.5f), 0.0f));
   ok &= Write(dir, "stereo.ogg", fixture::EncodeOgg(11025, 2, fixture::Sine(11025, 2, 2000, 300.0, 0.5f), 0.0f));
   return ok ? 0 : 1;

@@ -179,6 +179,50 @@ TEST_F(NullStream, RefusesFilesItCannotPlay) {
   EXPECT_EQ(StreamCreateFileUser(2, 0, &kProcs, &file), 0u);
 }
 
+// A wave file whose data holds no whole frame is a sound of no length, as a sample and as a
+// stream: it plays silence, stops at once and says it ended.
+TEST_F(NullStream, SoundsWithoutAWholeFramePlaySilenceAndEnd) {
+  const struct {
+    const char* what;
+    uint16_t channels, bits;
+    uint8_t dataBytes;
+  } cases[] = {
+      {"stereo 16-bit, empty data", 2, 16, 0},
+      {"stereo 16-bit, three bytes of a frame", 2, 16, 3},
+      {"mono 24-bit, two bytes of a frame", 1, 24, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::WavFormat f;
+    f.channels = c.channels;
+    f.bits = c.bits;
+    MemFile file;
+    file.bytes = fixture::WriteWav(f, {});
+    ASSERT_EQ(file.bytes.size(), 44u);
+    file.bytes.insert(file.bytes.end(), c.dataBytes, 0x55);
+    file.bytes[4] = static_cast<uint8_t>(file.bytes[4] + c.dataBytes);  // RIFF size
+    file.bytes[40] = c.dataBytes;                                       // data size
+
+    const HSAMPLE sample = SampleLoad(1, file.bytes.data(), 0, static_cast<DWORD>(file.bytes.size()), 4, 0);
+    ASSERT_NE(sample, 0u) << ErrorGetCode();
+    const HSTREAM stream = StreamCreateFileUser(STREAMFILE_BUFFER, 0, &kProcs, &file);
+    ASSERT_NE(stream, 0u) << ErrorGetCode();
+    for (const DWORD channel : {SampleGetChannel(sample, 1), static_cast<DWORD>(stream)}) {
+      Counter ended;
+      ASSERT_NE(ChannelSetSync(channel, SYNC_END, 0, Counter::Proc, &ended), 0u);
+      ASSERT_TRUE(ChannelPlay(channel, 1));
+      std::vector<float> out;
+      ASSERT_TRUE(NullRender(64, &out));
+      EXPECT_EQ(out, std::vector<float>(2 * 64, 0.0f));
+      EXPECT_EQ(ChannelIsActive(channel), ACTIVE_STOPPED);
+      ProcessSyncs();
+      EXPECT_EQ(ended.ends, 1);
+    }
+    EXPECT_TRUE(StreamFree(stream));
+    EXPECT_TRUE(SampleFree(sample));
+  }
+}
+
 TEST_F(NullStream, FreeClosesTheStreamsLeft) {
   MemFile file;
   file.bytes = fixture::EncodeOgg(44100, 1, fixture::Sine(44100, 1, 5000, 440.0, 0.5f));

@@ -126,6 +126,8 @@ class PcmSource final : public FrameSource {
   size_t Pull(float* stereo, size_t frames) override {
     const size_t total = mPcm->Frames();
     size_t n = std::min(frames, total - mPos);
+    // A sound of no whole frame has no buffer at all: it is silence that ends at once.
+    if (n == 0) return 0;
     const float* src = mPcm->data.data();
     if (mPcm->channels == 1) {
       for (size_t i = 0; i < n; ++i) stereo[2 * i] = stereo[2 * i + 1] = src[mPos + i];
