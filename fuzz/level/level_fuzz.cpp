@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "../LaneWalk.h"
@@ -30,10 +32,18 @@ namespace {
 constexpr size_t kMaxInput = 16 * 1024;
 constexpr const char* kLevelPath = "brim/levels_normal/level_01_01.xml";
 
-// A private data root holding the sample sheets; the level file is rewritten for each input.
+// A private data root holding the sample sheets; the level file is rewritten for each input,
+// in memory where the system has a memory file system: on a disk, truncating the file and
+// closing it again writes it out every time.
 const std::filesystem::path& DataRoot() {
   static const std::filesystem::path root = [] {
-    std::string folder = (std::filesystem::temp_directory_path() / "cxfuzz-level-XXXXXX").string();
+    std::error_code error;
+    const std::filesystem::path memory = "/dev/shm";
+    const std::filesystem::path under =
+        std::filesystem::is_directory(memory, error) && ::access(memory.c_str(), W_OK) == 0
+            ? memory
+            : std::filesystem::temp_directory_path();
+    std::string folder = (under / "cxfuzz-level-XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr) std::abort();
     std::filesystem::create_directories(std::filesystem::path(folder) / "brim/levels_normal");
     for (const char* sheet : {"towers_sheet.csv", "units_sheet.csv", "ammo_sheet.csv", "setup_sheet.csv"})
@@ -41,6 +51,11 @@ const std::filesystem::path& DataRoot() {
                                  std::filesystem::path(folder) / "brim" / sheet);
     return std::filesystem::path(folder);
   }();
+  static const int removed = std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  });
+  (void)removed;
   return root;
 }
 
@@ -52,6 +67,25 @@ struct InDataRoot {
   std::filesystem::path previous;
 };
 
+// The sample sheets' records and episodes, read once for the whole run: every input meets
+// the same ones, and reading them anew (with the sprite sets they name) costs many times
+// what a level does. Each input's fresh map takes them for its level start and gives them
+// back after.
+struct Sheets {
+  std::unique_ptr<ProtoDatabase> records;
+  std::map<int32_t, SetupRow> setup;
+};
+
+Sheets& SampleSheets() {
+  static Sheets sheets = [] {
+    InDataRoot inRoot;
+    BrimMap map;
+    map.loadSheets();
+    return Sheets{std::move(map.protoDatabase), map.setupSheet};
+  }();
+  return sheets;
+}
+
 void Check(bool condition) {
   if (!condition) std::abort();
 }
@@ -60,6 +94,7 @@ void Check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
+  Sheets& sheets = SampleSheets();
   InDataRoot inRoot;
   std::ofstream(kLevelPath, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -71,7 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     map.routes = std::make_unique<BrimRoutes>();
     map.score = std::make_unique<BrimLevelScore>();
     map.levelPath = u"brim/levels_normal/level_01_01.xml";
-    if (map.startLevel()) {
+    map.protoDatabase = std::move(sheets.records);
+    map.setupSheet = sheets.setup;
+    // The level start of the game (startLevel) but for reading the sheets again.
+    map.beginLevelStart();
+    if (map.finishLevelStart()) {
       Check(map.uiState == UiState::kPlaying && map.mapLayer != nullptr);
       Check(map.waves->waves.empty() || map.findGoal() != nullptr);
       bool reachable = map.waves->waves.empty();
@@ -89,9 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(map.points.empty() && map.links.empty() && map.spots.empty() && map.waves->waves.empty());
       Check(map.routes->records().empty());
     }
+    // What the level made of the records goes before they go back.
+    map.beginLevelStart();
+    sheets.records = std::move(map.protoDatabase);
     Game::setMap(nullptr);
   }
-  BrimResources::Instance()->clear();
   BrimTutorial::Destroy();
   return 0;
 }

@@ -152,6 +152,12 @@ class BrimMap {
   // False when the level file cannot make a playable level: the level select is shown under
   // a message instead, and the level never enters play.
   bool startLevel();
+  // The level start in its steps: beginLevelStart (the view, the score and the old level's
+  // units, towers and modifiers), loadSheets (the records anew), finishLevelStart (the
+  // level file on those records, with startLevel's result). A caller that keeps the records
+  // of an earlier start may run the first and the last alone.
+  void beginLevelStart();
+  bool finishLevelStart();
   // Reads the level file into the map. False (with the reason in why) when the file cannot
   // make a playable level; the level's lists are then left empty.
   bool parseLevelXml(const std::u16string& path, std::string* why = nullptr);

@@ -260,7 +260,7 @@ void BrimMap::loadLevel() {
                                     base::ToWideString(std::to_string(level + 1)) + u"_start");
 }
 
-bool BrimMap::startLevel() {
+void BrimMap::beginLevelStart() {
   zoom = 1.0f;
   panX = panY = 0.0f;
   if (gGame != nullptr) gGame->drawLoadingScreen();
@@ -274,7 +274,15 @@ bool BrimMap::startLevel() {
   clearTowers();
   if (waves != nullptr) waves->clearUnits();
   clearModifiers(modifiers);
+}
+
+bool BrimMap::startLevel() {
+  beginLevelStart();
   loadSheets();
+  return finishLevelStart();
+}
+
+bool BrimMap::finishLevelStart() {
   selectedSpellButton = nullptr;
   uiState = UiState::kLoading;
   speed = 0.0f;
