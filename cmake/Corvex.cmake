@@ -142,9 +142,16 @@ endfunction()
 include(GoogleTest)
 
 # corvex_fuzzer(<name> SOURCES <file>... [LIBS <target>...] [SEEDS <generator target>])
-# With BUILD_FUZZERS (clang) the target links libFuzzer. Otherwise it links a replay
-# driver and CTest runs it over the seed corpus that <generator target> writes (the
-# generator is run with the corpus folder as its only argument).
+# With BUILD_FUZZERS (clang) the target links libFuzzer, and CTest fuzzes it for
+# CORVEX_FUZZ_SECONDS over its seed corpus (fuzz/run_fuzzer; label fuzz): a finding fails
+# the test and shows its input. Otherwise it links a replay driver and CTest runs it once
+# over the seed corpus. The corpus is what <generator target> writes (the generator is run
+# with the corpus folder as its only argument). Target "fuzzers" builds every fuzz target
+# with its seed generator.
+set(CORVEX_FUZZ_SECONDS 25 CACHE STRING "Seconds each fuzz target is fuzzed for by its test (BUILD_FUZZERS)")
+if(NOT TARGET fuzzers)
+  add_custom_target(fuzzers)
+endif()
 function(corvex_fuzzer name)
   cmake_parse_arguments(F "" "SEEDS" "SOURCES;LIBS" ${ARGN})
   set(target fuzz_${name})
@@ -156,14 +163,25 @@ function(corvex_fuzzer name)
     add_executable(${target} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
   endif()
   target_link_libraries(${target} PRIVATE ${F_LIBS} corvex_flags)
+  add_dependencies(fuzzers ${target})
   set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
   if(F_SEEDS)
+    add_dependencies(fuzzers ${F_SEEDS})
     add_test(NAME fuzz_${name}_seeds COMMAND ${F_SEEDS} ${corpus})
     set_tests_properties(fuzz_${name}_seeds PROPERTIES
       FIXTURES_SETUP fuzz_${name}_corpus LABELS fuzz ENVIRONMENT "${CORVEX_TEST_ENV}")
-    add_test(NAME fuzz_${name}_replay COMMAND ${target} ${corpus})
-    set_tests_properties(fuzz_${name}_replay PROPERTIES
-      FIXTURES_REQUIRED fuzz_${name}_corpus LABELS fuzz ENVIRONMENT "${CORVEX_TEST_ENV}" TIMEOUT 600)
+    if(BUILD_FUZZERS)
+      add_test(NAME fuzz_${name}_run
+        COMMAND ${PROJECT_SOURCE_DIR}/fuzz/run_fuzzer $<TARGET_FILE:${target}> ${CORVEX_FUZZ_SECONDS} ${corpus}
+                ${CMAKE_BINARY_DIR}/fuzz-runs/${name})
+      math(EXPR limit "${CORVEX_FUZZ_SECONDS} + 300")
+      set_tests_properties(fuzz_${name}_run PROPERTIES
+        FIXTURES_REQUIRED fuzz_${name}_corpus LABELS fuzz ENVIRONMENT "${CORVEX_TEST_ENV}" TIMEOUT ${limit})
+    else()
+      add_test(NAME fuzz_${name}_replay COMMAND ${target} ${corpus})
+      set_tests_properties(fuzz_${name}_replay PROPERTIES
+        FIXTURES_REQUIRED fuzz_${name}_corpus LABELS fuzz ENVIRONMENT "${CORVEX_TEST_ENV}" TIMEOUT 600)
+    endif()
   endif()
 endfunction()
 
