@@ -20,7 +20,12 @@ TEST(ProgressVolumes, DefaultsCreateTheElementAndSetsSave) {
 
   EXPECT_EQ(volumes.setSoundVolume(0.25f), CX_OK);
   EXPECT_EQ(volumes.getSoundVolume(), 0.25f);
-  EXPECT_NE(dir.Read("profiles.xml").find("<sound v=\"0.25\"/>"), std::string::npos);
+  // Floats are written fixed with six decimals, the new default as much as a set value.
+  EXPECT_NE(dir.Read("profiles.xml").find("<sound v=\"0.250000\"/>"), std::string::npos);
+  EXPECT_NE(dir.Read("profiles.xml").find("<music v=\"1.000000\"/>"), std::string::npos);
+  EXPECT_EQ(volumes.setMusicVolume(0.0f), CX_OK);
+  EXPECT_NE(dir.Read("profiles.xml").find("<music v=\"0.000000\"/>"), std::string::npos);
+  EXPECT_EQ(volumes.setMusicVolume(1.0f), CX_OK);
 
   file::ProfileStore again(&folder);
   again.Load();

@@ -38,7 +38,7 @@ TEST_F(Progress, AnEmptyProfileReadsItsDefaultsAndKeepsThemInMemory) {
   EXPECT_EQ(p->getProfileInt("nothing"), 0);
   EXPECT_EQ(Print(Profile()),
             "<Profile name=\"Ann\" version=\"4\"><levels/><towers/><gems amount=\"0\"/><mode v=\"0\"/>"
-            "<music v=\"1\"/><sound v=\"1\"/></Profile>");
+            "<music v=\"1.000000\"/><sound v=\"1.000000\"/></Profile>");
   EXPECT_EQ(ProfilesFile(), before);  // readers never save
   EXPECT_EQ(file::GetProgressVolumes(), p);
 }
