@@ -242,6 +242,25 @@ TEST_F(Progress, PlantedValuesAreReadWithinTheirRangesAndLeftAsTheyAre) {
   EXPECT_EQ(p->getGems(), 5);
 }
 
+TEST_F(Progress, StoredGemsKeepTheirTextUntilTheBalanceChanges) {
+  const struct {
+    const char* text;
+    int32_t reads;
+  } cases[] = {{"+40", 40}, {"-2147483648", 0}, {"007", 7}, {"12", 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteProfiles(Doc("Ann", std::string("<Profile name=\"Ann\"><gems amount=\"") + c.text + "\"/></Profile>"));
+    BrimProgress* p = StartProgress();
+    map.score->takeStoredCrystals(p->getGems());  // as the start does
+    EXPECT_EQ(map.score->crystals, c.reads);
+    map.score->spendCrystals(1000);  // nothing taken, the same balance stored
+    p->setGems(c.reads);
+    EXPECT_NE(ProfilesFile().find(std::string("amount=\"") + c.text + "\""), std::string::npos);
+    map.score->addCrystals(2);
+    EXPECT_NE(ProfilesFile().find("amount=\"" + std::to_string(c.reads + 2) + "\""), std::string::npos);
+  }
+}
+
 TEST_F(Progress, EpisodeVisitedKeysAndEventFlags) {
   WriteProfiles(Doc("Ann", "<Profile name=\"Ann\"/>"));
   BrimProgress* p = StartProgress();

@@ -72,7 +72,10 @@ struct Started {
   fs::path data;
 };
 
-Started Start(int width, int height) {
+// The per-user folder a started game keeps its profiles in.
+fs::path ProfilesOf(const Started& s) { return s.data / "user/Tallmoor/HarborWatch2/profiles.xml"; }
+
+Started Start(int width, int height, const std::string& profiles = std::string()) {
   Started s;
   std::tie(s.windows, s.d3d) = worldtest::InstallDoubles(width, height);
   s.data = testutil::ProcessFolder("app");
@@ -91,6 +94,7 @@ Started Start(int width, int height) {
   WriteFile(s.data / "brim/strings_en.csv", "game_caption;App test " + std::to_string(::getpid()) + "\n");
   // A per-user folder of its own, so that tests side by side share no profiles.
   ::setenv("XDG_DATA_HOME", (s.data / "user").c_str(), 1);
+  if (!profiles.empty()) WriteFile(ProfilesOf(s), profiles);
   s.game = new Game();
   EXPECT_EQ(s.game->InitPlatform(), CX_OK);
   std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(s.data.string())};
@@ -169,6 +173,24 @@ TEST_F(GameApp, StartInstallsTheBoardAndLoadsItsPictures) {
   EXPECT_EQ(game.GetLabelFont().Get(), game.getRootBoard()->fonts[GameWindow::kMain42_3].Get());
   game.SetDebugKeys(true);
   EXPECT_EQ(Game::getMap()->debugKeysEnabled, 1);
+  fs::remove_all(s.data);
+}
+
+TEST_F(GameApp, AStartWritesNothingThePlayerDidNotChange) {
+  const std::string profiles =
+      "<Profiles currentProfile=\"Ann\"><Profile name=\"Player01234567890123456789\"/>"
+      "<Profile name=\"Ann\" version=\"4\"><levels/><towers/><gems amount=\"+40\"/><mode v=\"1\"/>"
+      "<music v=\"0.5\"/><sound v=\"0.25\"/><fs v=\"1\"/><tutorial avail=\"0\"/></Profile></Profiles>";
+  Started s = Start(1366, 768, profiles);
+  ASSERT_NE(Game::getMap(), nullptr);
+  EXPECT_EQ(Game::getMap()->score->crystals, 40);
+  std::ifstream in(ProfilesOf(s), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), profiles);
+  // The save at exit writes the values as they were read.
+  file::Profiles::Instance()->Save();
+  std::ifstream saved(ProfilesOf(s), std::ios::binary);
+  const std::string text(std::istreambuf_iterator<char>(saved), {});
+  EXPECT_NE(text.find("<gems amount=\"+40\"/>"), std::string::npos) << text;
   fs::remove_all(s.data);
 }
 

@@ -112,7 +112,10 @@ int32_t BrimProgress::getGems() {
 }
 
 void BrimProgress::setGems(int32_t n) {
-  child("gems")->SetAttribute("amount", n);
+  // A balance that reads as n already keeps its text: storing what was read (a planted
+  // value clamped, "+40" for 40) must not rewrite it.
+  tinyxml2::XMLElement* e = mProfile->FirstChildElement("gems");
+  if (e == nullptr || getGems() != n) child("gems")->SetAttribute("amount", n);
   save();
 }
 

@@ -27,6 +27,12 @@ void BrimLevelScore::addCrystals(int32_t n) {
   storeCrystals();
 }
 
+void BrimLevelScore::takeStoredCrystals(int32_t n) {
+  crystals += n;
+  crystalsEarned += n;
+  refreshGems();
+}
+
 void BrimLevelScore::spendCrystals(int32_t n) {
   if (crystals >= n) crystals -= n;
   refreshGems();

@@ -16,6 +16,9 @@ class BrimLevelScore {
   // No balance check: callers check.
   void spendGold(int32_t n);
   void addCrystals(int32_t n);
+  // The balance the profile holds, taken at start-up: counted as addCrystals counts it, but
+  // not stored, since nothing changed.
+  void takeStoredCrystals(int32_t n);
   // Takes nothing beyond the balance; refreshes and stores either way.
   void spendCrystals(int32_t n);
   // A unit died paying gold; kills inside the combo window build a combo.

@@ -63,7 +63,7 @@ CXResultEnum GameWindow::Init(float /*x*/, float /*y*/, float /*width*/, float /
   map = std::make_unique<BrimMap>();
   Game::setMap(map.get());
   map->init();
-  if (map->score != nullptr && map->progress != nullptr) map->score->addCrystals(map->progress->getGems());
+  if (map->score != nullptr && map->progress != nullptr) map->score->takeStoredCrystals(map->progress->getGems());
   if (map->hud != nullptr) map->hud->showSplash();
   setConfirmation(nullptr);
   setBanner(nullptr);
