@@ -161,6 +161,28 @@ TEST_F(Progress, EpisodeUnlockRule) {
   EXPECT_TRUE(map.isEpisodeUnlocked(1));
 }
 
+TEST_F(Progress, PlantedStarCountsCountAsThePlatesShowThem) {
+  // Episode 1 needs 3 stars, episode 2 needs 7.
+  data.Write("brim/setup_sheet.csv", "0;5;0;0;0\n1;3;0;3;0\n2;3;0;7;0\n");
+  map.loadSheets();
+  const struct {
+    const char* planted;
+    int32_t total;
+  } cases[] = {{"999999", 6}, {"-999999", 3}, {"2", 5}, {"x", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.planted);
+    WriteProfiles(Doc("Ann", std::string("<Profile name=\"Ann\"><levels>"
+                                         "<level n=\"0\" episode=\"0\" mode=\"1\" stars=\"3\"/>"
+                                         "<level n=\"1\" episode=\"0\" mode=\"1\" stars=\"") +
+                                 c.planted + "\"/></levels></Profile>"));
+    BrimProgress* p = StartProgress();
+    EXPECT_EQ(p->totalStars(-1), c.total);
+    EXPECT_EQ(p->totalStars(0), c.total);
+    EXPECT_TRUE(map.isEpisodeUnlocked(1));   // the real 3-star level opens it
+    EXPECT_FALSE(map.isEpisodeUnlocked(2));  // no count opens it alone
+  }
+}
+
 TEST_F(Progress, BuildSpotsAreSharedOutsideHardcore) {
   WriteProfiles(Doc("Ann", "<Profile name=\"Ann\"/>"));
   BrimProgress* p = StartProgress();

@@ -283,7 +283,9 @@ int32_t BrimProgress::totalStars(int32_t episode) {
   if (levels == nullptr) return 0;
   int64_t total = 0;
   for (const tinyxml2::XMLElement* e = levels->FirstChildElement(); e; e = e->NextSiblingElement())
-    if (episode == -1 || Int(e, "episode") == episode) total += Int(e, "stars");
+    // A level counts as the plates show it, three stars at most: a planted count must not
+    // open episodes or lock them.
+    if (episode == -1 || Int(e, "episode") == episode) total += std::clamp(Int(e, "stars"), 0, 3);
   return SaturatedSum(total, 0);
 }
 
