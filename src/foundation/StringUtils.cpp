@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win32/CodePage.h"
+#include "platform/win32/File.h"
 
 namespace base {
 
@@ -191,15 +192,18 @@ void TrimT(S& text) {
   text = text.substr(first, last - first);
 }
 
+// Paths reach the OS as every file operation gives them: a name that is not UTF-8 (kept
+// in the wide path as lone surrogates) becomes its very bytes again, so the folder made is
+// the one the files are then opened in.
 bool IsDirectory(const std::u16string& path) {
   struct stat info {};
-  const std::string utf8 = win32::Utf16ToUtf8(path);
-  return ::stat(utf8.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  const std::string os = win32::ToOsPath(path);
+  return ::stat(os.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 CXResultEnum CreateDirectory(const std::u16string& path) {
-  const std::string utf8 = win32::Utf16ToUtf8(path);
-  if (::mkdir(utf8.c_str(), 0755) == 0) return CX_OK;
+  const std::string os = win32::ToOsPath(path);
+  if (::mkdir(os.c_str(), 0755) == 0) return CX_OK;
   // Someone else may have made it meanwhile.
   if (errno == EEXIST && IsDirectory(path)) return CX_OK;
   return CX_FAIL;
