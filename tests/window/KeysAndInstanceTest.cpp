@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +111,26 @@ TEST_F(InstanceTest, OtherCaptionOrOtherUserFolderIsAnotherGame) {
     return 0;
   });
   EXPECT_EQ(child, 0);
+}
+
+TEST_F(InstanceTest, EverySpellingOfTheUserFolderIsTheSameGame) {
+  const std::string link = dataHome + "-link";
+  const std::string sub = dataHome + "/sub";
+  ASSERT_EQ(symlink(dataHome.c_str(), link.c_str()), 0);
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  ASSERT_EQ(SingleInstance::ClaimName(u"ApplicationWindow", u"Harbor"), SingleInstance::Claim::First);
+  const std::string spellings[] = {dataHome + "/", dataHome + "//", link, link + "/", sub + "/..", dataHome + "/./"};
+  for (const std::string& spelt : spellings) {
+    SCOPED_TRACE(spelt);
+    const int child = InChild([&spelt] {
+      SingleInstance::ReleaseAll();
+      setenv("XDG_DATA_HOME", spelt.c_str(), 1);
+      return SingleInstance::ClaimName(u"ApplicationWindow", u"Harbor") == SingleInstance::Claim::Other ? 0 : 1;
+    });
+    EXPECT_EQ(child, 0);
+  }
+  unlink(link.c_str());
+  rmdir(sub.c_str());
 }
 
 TEST_F(InstanceTest, NameDependsOnClassCaptionAndFolder) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -59,6 +60,27 @@ std::string DataHome() {
   return std::string(home != nullptr ? home : "") + "/.local/share";
 }
 
+// The folder itself, however it is spelt (a trailing '/', a link on the way, ".."): its
+// device and inode. A folder not made yet falls back to its resolved path, then to the
+// spelling with trailing separators cut.
+std::string FolderIdentity(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) {
+    char id[48];
+    std::snprintf(id, sizeof id, "%llx:%llx", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    return id;
+  }
+  if (char* real = ::realpath(folder.c_str(), nullptr)) {
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+  }
+  std::string spelt = folder;
+  while (spelt.size() > 1 && spelt.back() == '/') spelt.pop_back();
+  return spelt;
+}
+
 // Abstract names start with a zero byte and need no file; the length says where they end.
 socklen_t FillAddress(const std::string& name, sockaddr_un* address) {
   std::memset(address, 0, sizeof(*address));
@@ -81,7 +103,7 @@ std::string SingleInstance::SocketName(const std::u16string& className, const st
   char hash[17];
   const std::string cls = detail::ToUtf8(className);
   std::snprintf(hash, sizeof(hash), "%016llx",
-                static_cast<unsigned long long>(Fnv1a(DataHome() + '\n' + detail::ToUtf8(caption))));
+                static_cast<unsigned long long>(Fnv1a(FolderIdentity(DataHome()) + '\n' + detail::ToUtf8(caption))));
   std::string name = "corvex/" + cls.substr(0, 40) + "/" + std::to_string(getuid()) + "/" + hash;
   return name;
 }
