@@ -72,7 +72,8 @@ CXResultEnum PackBuilder::BuildPack(const std::u16string& prefix, const std::u16
   if (!folder.empty() && !win32::IsFolder(folder.substr(0, folder.size() - 1)))
     return Fail(u"Pack source folder not found", prefix);
 
-  const std::u16string tempPath = packPath + u".tmp";
+  // The new pack is written under a fresh name beside the old one (see below).
+  const std::u16string tempPrefix = packPath + u".tmp";
   // Listed directly, never through the mount: the old pack must not answer for the folder.
   std::vector<std::u16string> names;
   std::u16string realRoot = win32::GetFinalPath(folder.empty() ? std::u16string(u".") : folder);
@@ -82,7 +83,8 @@ CXResultEnum PackBuilder::BuildPack(const std::u16string& prefix, const std::u16
   PackDirectory directory;
   for (const std::u16string& name : names) {
     const std::u16string path = folder + name;
-    if (path == packPath || path == tempPath) continue;  // a pack inside its own folder
+    // A pack inside its own folder, or a temporary one left by a build that was stopped.
+    if (path == packPath || path.compare(0, tempPrefix.size(), tempPrefix) == 0) continue;
     base::FileStream source;
     if (source.GetHandle().Open(path, 0, 2) != CX_OK) return Fail(u"Cannot read", path);
     PackEntry e;
@@ -102,9 +104,13 @@ CXResultEnum PackBuilder::BuildPack(const std::u16string& prefix, const std::u16
   if (offset > kReadableBytes) return Fail(u"Pack would exceed 2 GiB, the most a pack can be read to", packPath);
 
   CXResultEnum result = CX_OK;
+  std::u16string tempPath;
   {
     base::FileStream out;
-    if (out.GetHandle().Open(tempPath, 1, 0) != CX_OK) return Fail(u"Cannot create", tempPath);
+    // Created exclusively under a fresh name, as the profiles store does: an entry planted at
+    // the temporary name (a link among them) is never opened, so nothing outside is written.
+    if (out.GetHandle().CreateUnique(tempPrefix) != CX_OK) return Fail(u"Cannot create", tempPrefix);
+    tempPath = out.GetHandle().GetPath();
     if (Archiver::WriteDirectory(directory, &out) != CX_OK) {
       result = Fail(u"Cannot write the directory of", tempPath);
     }

@@ -9,7 +9,8 @@ namespace file {
 // Turns loose data folders into pack files. The pack screen runs it for every mount of
 // the file manager; the command-line pack tool runs it for one folder.
 //
-// A pack is written to "<pack>.tmp" and renamed over the old pack only when every body
+// A pack is written to a new file of a fresh name ("<pack>.tmp" and a random suffix, made
+// exclusively) and renamed over the old pack only when every body
 // was copied in full, so a failed build leaves the old pack as it was.
 class PackBuilder {
  public:

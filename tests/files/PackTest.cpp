@@ -45,6 +45,14 @@ const std::string kHead = U32(6) + "cxpack";
 // b.txt = "xyz", a/c.txt = "hi": 72-byte header, 77-byte file.
 const std::string kGolden = kHead + U32(2) + Entry(u"a/c.txt", 2, 72) + Entry(u"b.txt", 3, 74) + "hi" + "xyz";
 
+// Whether a build left a temporary pack ("<pack>.tmp" and any suffix) in the folder.
+bool TemporaryLeft(const TempDir& dir, const std::string& pack) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().filename().string().rfind(pack + ".tmp", 0) == 0) return true;
+  }
+  return false;
+}
+
 std::vector<std::u16string> Names(const PackDirectory& d) {
   std::vector<std::u16string> v;
   for (const auto& [n, e] : d) v.push_back(n);
@@ -63,7 +71,7 @@ TEST(Pack, GoldenBuildByteForByte) {
       << std::string(builder.GetError().begin(), builder.GetError().end());
   ASSERT_EQ(kGolden.size(), 77u);
   EXPECT_EQ(dir.Read("p.dat"), kGolden);
-  EXPECT_FALSE(dir.Exists("p.dat.tmp"));
+  EXPECT_FALSE(TemporaryLeft(dir, "p.dat"));
 
   // A second build of the same folder gives the same bytes.
   ASSERT_EQ(builder.BuildPack(u"src", u"p.dat"), CX_OK);
@@ -225,7 +233,7 @@ TEST(PackBuilder, MissingFolderKeepsTheOldPack) {
   EXPECT_EQ(builder.BuildPack(u"brim/", u"data.dat"), CX_FAIL);
   EXPECT_FALSE(builder.GetError().empty());
   EXPECT_EQ(dir.Read("data.dat"), kGolden);
-  EXPECT_FALSE(dir.Exists("data.dat.tmp"));
+  EXPECT_FALSE(TemporaryLeft(dir, "data.dat"));
 }
 
 // Sizes only are looked at before the refusal, so sparse files stand in for large ones.
@@ -240,7 +248,7 @@ TEST(PackBuilder, PackPastWhatTheReaderAddressesIsRefused) {
   EXPECT_EQ(builder.BuildPack(u"brim/", u"data.dat"), CX_FAIL);
   EXPECT_NE(builder.GetError().find(u"2 GiB"), std::u16string::npos);
   EXPECT_EQ(dir.Read("data.dat"), kGolden);
-  EXPECT_FALSE(dir.Exists("data.dat.tmp"));
+  EXPECT_FALSE(TemporaryLeft(dir, "data.dat"));
 }
 
 TEST(PackBuilder, EmptyFolderGivesTheBareHeader) {
@@ -261,7 +269,7 @@ TEST(PackBuilder, UnreadableFileKeepsTheOldPack) {
   file::PackBuilder builder;
   EXPECT_EQ(builder.BuildPack(u"brim/", u"data.dat"), CX_FAIL);
   EXPECT_EQ(dir.Read("data.dat"), kGolden);
-  EXPECT_FALSE(dir.Exists("data.dat.tmp"));
+  EXPECT_FALSE(TemporaryLeft(dir, "data.dat"));
 }
 
 TEST(PackBuilder, LinksNeverLeadOutOfTheFolderOrRoundInIt) {
@@ -299,17 +307,40 @@ TEST(PackBuilder, ASignalToEndStopsTheBuild) {
   EXPECT_EQ(r, CX_FAIL);
   EXPECT_NE(builder.GetError().find(u"signal"), std::u16string::npos);
   EXPECT_EQ(dir.Read("data.dat"), kGolden);
-  EXPECT_FALSE(dir.Exists("data.dat.tmp"));
+  EXPECT_FALSE(TemporaryLeft(dir, "data.dat"));
 }
 
 TEST(PackBuilder, UnwritablePackLeavesNothingBehind) {
   TempDir dir;
   dir.Enter();
   dir.Write("brim/a", "a");
-  std::filesystem::create_directory("out.dat.tmp");  // the temporary file cannot be made
   file::PackBuilder builder;
-  EXPECT_EQ(builder.BuildPack(u"brim/", u"out.dat"), CX_FAIL);
-  EXPECT_FALSE(dir.Exists("out.dat"));
+  // The temporary file cannot be made in a folder that is not there.
+  EXPECT_EQ(builder.BuildPack(u"brim/", u"gone/out.dat"), CX_FAIL);
+  EXPECT_FALSE(dir.Exists("gone"));
+}
+
+TEST(PackBuilder, AnEntryPlantedAtTheTemporaryNameIsNeverWrittenThrough) {
+  namespace fs = std::filesystem;
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "a link to nowhere" : "a link to a file");
+    TempDir dir;
+    dir.Enter();
+    dir.Write("brim/a.txt", "a");
+    dir.Write("data.dat", kGolden);
+    if (!dangling) dir.Write("outside.txt", "keep");
+    fs::create_symlink(dir.path() / "outside.txt", "data.dat.tmp");
+    file::PackBuilder builder;
+    ASSERT_EQ(builder.BuildPack(u"brim/", u"data.dat"), CX_OK);
+    EXPECT_FALSE(fs::is_symlink("data.dat"));
+    EXPECT_EQ(dir.Read("data.dat").substr(0, kHead.size()), kHead);
+    EXPECT_TRUE(fs::is_symlink("data.dat.tmp"));  // not ours: left as it is
+    if (dangling) {
+      EXPECT_FALSE(fs::exists("outside.txt"));
+    } else {
+      EXPECT_EQ(dir.Read("outside.txt"), "keep");
+    }
+  }
 }
 
 TEST(PackBuilder, BuildAllPacksEveryMountFromTheLooseFolder) {
