@@ -124,12 +124,26 @@ CXResultEnum Archiver::CheckPackFile(const std::u16string& packPath, std::u16str
                                  : u"its directory is damaged or cut short";
     return CX_FAIL;
   }
+  // The format holds no checksum; what it does fix is where every body lies: the builder
+  // writes them in name order from the end of the directory on, without gaps, up to the
+  // end of the file. A size or offset that is off by a bit (or a name out of order, or
+  // repeated) breaks that chain.
   const uint64_t header = GetHeaderSize(directory);
+  uint64_t next = header;
   for (const auto& [name, e] : directory) {
     if (e.offset < header || uint64_t(e.offset) + e.size > size) {
       *problem = u"it is cut short or damaged (" + name + u" lies outside the file)";
       return CX_FAIL;
     }
+    if (e.offset != next) {
+      *problem = u"its directory is damaged (" + name + u" does not lie where the entries before it end)";
+      return CX_FAIL;
+    }
+    next += e.size;
+  }
+  if (next != size) {
+    *problem = next < size ? u"it is damaged (its entries end before the file does)" : u"it is cut short";
+    return CX_FAIL;
   }
   return CX_OK;
 }

@@ -33,8 +33,9 @@ class Archiver : public FileContainer {
   static CXResultEnum WriteDirectory(const PackDirectory& directory, base::Stream* stream);
   static uint32_t GetHeaderSize(const PackDirectory& directory);
   // Whether the file at the path is a whole pack: a plain file (never a folder, pipe or
-  // device, which are not read at all) whose directory reads in full and whose every entry
-  // lies inside the file. Otherwise *problem says what is wrong.
+  // device, which are not read at all) whose directory reads in full and whose bodies lie
+  // as the builder lays them out, one after another in name order from the end of the
+  // directory to the end of the file. Otherwise *problem says what is wrong.
   static CXResultEnum CheckPackFile(const std::u16string& packPath, std::u16string* problem);
 
   base::Stream* OpenStream(const std::u16string& foundPath) override;

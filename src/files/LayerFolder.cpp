@@ -54,6 +54,7 @@ void PsdFolder::ReadLayers(const char* text, size_t size) {
   if (doc.Parse(text, size) != tinyxml2::XML_SUCCESS) return;
   const tinyxml2::XMLElement* root = doc.RootElement();
   if (root == nullptr || std::string(root->Name()) != "Layers") return;
+  mLayersRead = true;
 
   const float layoutScale = FileManager::Instance()->GetLayoutScale();
   const float imageScale = ImageScale();

@@ -32,8 +32,11 @@ class PsdFolder : public ImageContainer {
   // Reads the layers of one "layers.xml" text into the table and the order list (used by
   // the constructor; a parse failure leaves both as they were).
   void ReadLayers(const char* text, size_t size);
+  // Whether "layers.xml" was read as a layer list (it may still list no layer).
+  bool LayersRead() const { return mLayersRead; }
 
  private:
+  bool mLayersRead = false;
   std::map<std::u16string, base::ImageInfo> mLayers;
   std::vector<base::ImageInfo*> mOrder;  // "Layer" element order; a repeated name repeats its first entry
 };

@@ -225,6 +225,43 @@ TEST(Pack, DamagedDirectories) {
   }
 }
 
+// The format has no checksum; the layout of the bodies is what it fixes, and a damaged size,
+// offset or name breaks it.
+TEST(Pack, WholePackCheckFollowsTheBodiesFromTheDirectoryToTheEnd) {
+  const std::string entries = Entry(u"a/c.txt", 2, 72) + Entry(u"b.txt", 3, 74);
+  std::string flagged = kGolden;
+  flagged[4 + 6 + 4 + 4 + 14 + 8] = '\x01';  // a/c.txt's flag, which nothing reads
+  std::string body = kGolden;
+  body[75] = 'Y';  // inside b.txt: no checksum tells
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool whole;
+  } cases[] = {
+      {"as built", kGolden, true},
+      {"a flag set", flagged, true},
+      {"a body byte changed", body, true},
+      {"a size one larger", kHead + U32(2) + Entry(u"a/c.txt", 3, 72) + Entry(u"b.txt", 3, 74) + "hixyz", false},
+      {"a size one smaller", kHead + U32(2) + Entry(u"a/c.txt", 2, 72) + Entry(u"b.txt", 2, 74) + "hixyz", false},
+      {"an offset moved", kHead + U32(2) + Entry(u"a/c.txt", 2, 72) + Entry(u"b.txt", 3, 75) + "hixy", false},
+      {"names out of order", kHead + U32(2) + Entry(u"b.txt", 3, 74) + Entry(u"a/c.txt", 2, 72) + "hixyz", true},
+      {"a name repeated", kHead + U32(2) + Entry(u"b.txt", 2, 72) + Entry(u"b.txt", 3, 74) + "hixyz", false},
+      {"a name changed out of order", kHead + U32(2) + Entry(u"c/c.txt", 2, 72) + Entry(u"b.txt", 3, 74) + "hixyz",
+       false},
+      {"a byte more at the end", kGolden + "!", false},
+      {"the last byte gone", kGolden.substr(0, kGolden.size() - 1), false},
+      {"bodies missing", kHead + U32(2) + entries, false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("p.dat", c.bytes);
+    std::u16string problem;
+    const std::u16string path = testutil::U16(dir.path() / "p.dat");
+    EXPECT_EQ(Archiver::CheckPackFile(path, &problem) == CX_OK, c.whole) << c.what;
+    EXPECT_EQ(problem.empty(), c.whole) << c.what;
+  }
+}
+
 TEST(PackBuilder, MissingFolderKeepsTheOldPack) {
   TempDir dir;
   dir.Enter();

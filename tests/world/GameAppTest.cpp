@@ -194,6 +194,46 @@ TEST_F(GameApp, AStartWritesNothingThePlayerDidNotChange) {
   fs::remove_all(s.data);
 }
 
+// The first screens' layouts in loose data: what is there must read, a layout as a list of
+// layers and each of its pictures, or start-up ends naming it.
+TEST_F(GameApp, ADamagedFirstScreenLayoutEndsStartUp) {
+  Started s = Start(1366, 768);
+  const std::string good =
+      "<Layers><Layer name=\"back\" x=\"0\" y=\"0\" width=\"8\" height=\"8\"/>"
+      "<Layer name=\"text/greet\" x=\"0\" y=\"0\" width=\"8\" height=\"8\"/></Layers>";
+  const std::string picture = Picture(8, 8);
+  const struct {
+    const char* what;
+    const char* folder;
+    std::string layout;
+    std::string back;   // the picture "back.dds", none when empty
+    const char* named;  // in the message; none when start-up goes on
+  } cases[] = {
+      {"as exported", "brim/main_menu", good, picture, nullptr},
+      {"a layer without a picture only", "brim/main_menu", good, "", nullptr},
+      {"an empty layout", "brim/main_menu", "", picture, "main_menu/layers.xml cannot be read"},
+      {"a layout cut short", "brim/main_menu", good.substr(0, 40), picture, "main_menu/layers.xml cannot be read"},
+      {"garbage", "brim/main_menu", "\x89\x01\xfe garbage", picture, "main_menu/layers.xml cannot be read"},
+      {"no layer", "brim/main_menu", "<Layers/>", picture, "main_menu/layers.xml cannot be read"},
+      {"a picture cut short", "brim/main_menu", good, picture.substr(0, 60), "main_menu/layers.xml: its picture back"},
+      {"the name entry's layout", "brim/data/mm", "<Layers>", picture, "data/mm/layers.xml cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* folder : {"brim/main_menu", "brim/data/mm"}) fs::remove_all(s.data / folder);
+    WriteFile(s.data / c.folder / "layers.xml", c.layout);
+    if (!c.back.empty()) WriteFile(s.data / c.folder / "back.dds", c.back);
+    const size_t boxes = s.windows->Boxes().size();
+    EXPECT_EQ(s.game->CheckData(), c.named == nullptr ? CX_OK : CX_FAIL);
+    if (c.named == nullptr) continue;
+    ASSERT_EQ(s.windows->Boxes().size(), boxes + 1);
+    const std::string& text = s.windows->Boxes().back().text;
+    EXPECT_NE(text.find(c.named), std::string::npos) << text;
+    EXPECT_NE(text.find("brim/ is damaged"), std::string::npos) << text;
+  }
+  fs::remove_all(s.data);
+}
+
 TEST_F(GameApp, BarsBySideKindAndState) {
   // Wider than 1366:768: bars left and right.
   Started s = Start(2560, 1080);

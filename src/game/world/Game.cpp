@@ -1,5 +1,6 @@
 #include "game/world/Game.h"
 
+#include <memory>
 #include <new>
 
 #include <tinyxml2.h>
@@ -8,11 +9,15 @@
 #include "Core/Render/ParticleSystem.h"
 #include "Core/Render/Render.h"
 #include "Core/Render/Texture.h"
+#include "Core/Resource/ImageData.h"
 #include "Core/Resource/ResourceManager.h"
+#include "Core/Resource/TextureResource.h"
 #include "files/Archiver.h"
 #include "files/FileManager.h"
 #include "files/ImageContainer.h"
+#include "files/LayerFolder.h"
 #include "files/Profiles.h"
+#include "foundation/StringUtils.h"
 #include "game/screens/BrimProgress.h"
 #include "game/world/BrimMap.h"
 #include "game/world/GameWindow.h"
@@ -27,6 +32,57 @@ Game* gGame = nullptr;
 
 namespace {
 BrimMap* gMap = nullptr;
+
+// The layouts of the splash's successors, the main menu and the name entry over it.
+const char16_t* const kFirstLayouts[] = {u"brim/main_menu", u"brim/data/mm"};
+
+// A picture of a layout decodes as far as its header (for a PNG: its chunks checked and its
+// rows inflated); empty when it does, else what is wrong with it.
+std::u16string PictureProblem(file::ImageContainer& layout, const base::ImageInfo& layer) {
+  const std::u16string* extensions = resource::ResourceTexture::GetExtensions();
+  const int count = resource::ResourceTexture::GetExtensionCount();
+  int index = 0;
+  std::unique_ptr<file::FileInfo> info;
+  std::u16string name = layer.name;
+  if (layer.inAtlas) {
+    name = layer.atlasName;
+    info.reset(file::FileManager::Instance()->GetFileInfo(name, extensions, count, &index));
+    if (!info) return u"its atlas " + name + u" is missing";
+  } else {
+    if (!layout.ImageFileExists(layer.name)) return std::u16string();  // a layer without a picture
+    info.reset(layout.GetImageFileInfo(layer.name, extensions, count, &index));
+    if (!info) return u"its picture " + layer.name + u" is missing";
+  }
+  std::unique_ptr<base::Stream> stream(info->OpenStream());
+  if (!stream || index < 0 || index >= count) return u"its picture " + name + u" cannot be opened";
+  const std::u16string extension = index == 0 ? base::GetExtension(name) : extensions[index];
+  std::unique_ptr<render::ImageData> data(
+      render::ImageLoader::Instance()->Load(stream.get(), extension.c_str(), &layer));
+  if (!data) return u"its picture " + name + extension + u" cannot be read";
+  return std::u16string();
+}
+
+// A first screen's layout must read as a list of layers, and each picture it has must read:
+// a damaged one would leave that screen without buttons, a black screen the player cannot
+// leave. Empty when the layout is usable, or absent from loose data (the presence of what
+// a pack must hold is checked apart).
+std::u16string LayoutProblem(const std::u16string& path) {
+  file::FileManager* files = file::FileManager::Instance();
+  if (!files->FileExists(path + u"/layers.xml")) return std::u16string();
+  const std::u16string shown = path.substr(5) + u"/layers.xml";  // below "brim/"
+  std::unique_ptr<file::ImageContainer> layout(files->OpenImageContainer(path));
+  const auto* folder = dynamic_cast<const file::PsdFolder*>(layout.get());
+  if (folder == nullptr || !folder->LayersRead() || layout->GetImageCount() == 0)
+    return shown + u" cannot be read as a list of layers";
+  for (int i = 0; i < layout->GetImageCount(); ++i) {
+    const base::ImageInfo* layer = layout->GetImageInfo(i);
+    if (layer == nullptr) continue;
+    const std::u16string problem = PictureProblem(*layout, *layer);
+    if (!problem.empty()) return shown + u": " + problem;
+  }
+  return std::u16string();
+}
+
 }  // namespace
 
 BrimMap* Game::getMap() { return gMap; }
@@ -90,9 +146,18 @@ CXResultEnum Game::CheckData() {
   win32::FindData found;
   win32::FindHandle pack = win32::FindFirstFileW(u"data.dat", &found);
   if (pack == win32::INVALID_FIND_HANDLE) {
-    if (win32::IsFolder(u"brim")) return CX_OK;  // loose data
-    ReportStartupFailure(u"The game's data is missing: neither data.dat nor a brim/ folder is in " + root);
-    return CX_FAIL;
+    if (!win32::IsFolder(u"brim")) {
+      ReportStartupFailure(u"The game's data is missing: neither data.dat nor a brim/ folder is in " + root);
+      return CX_FAIL;
+    }
+    // Loose data, however little: what is there of the first screens must read.
+    for (const char16_t* layout : kFirstLayouts) {
+      const std::u16string problem = LayoutProblem(layout);
+      if (problem.empty()) continue;
+      ReportStartupFailure(u"The game's data folder " + root + u"brim/ is damaged: " + problem);
+      return CX_FAIL;
+    }
+    return CX_OK;
   }
   win32::FindClose(pack);
   std::u16string problem;
@@ -106,6 +171,12 @@ CXResultEnum Game::CheckData() {
                            std::u16string(name).substr(5) + u" is missing");
       return CX_FAIL;
     }
+  }
+  for (const char16_t* layout : kFirstLayouts) {
+    const std::u16string damage = LayoutProblem(layout);
+    if (damage.empty()) continue;
+    ReportStartupFailure(u"The game's data file " + root + u"data.dat is damaged: " + damage);
+    return CX_FAIL;
   }
   return CX_OK;
 }
