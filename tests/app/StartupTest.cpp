@@ -223,3 +223,25 @@ TEST(EntryPoint, PlatformFailureEndsWithOneBeforeInit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run killed between the log's temporary file and its rename leaves "log.html." and six
+// letters or digits; the next log sweeps such files and nothing else.
+TEST(LogFile, TemporariesLeftByAKilledRunAreSwept) {
+  testutil::TempDir dir;
+  const std::vector<std::string> strays = {"log.html.Ab3dE9", "log.html.000000"};
+  const std::vector<std::string> kept = {"log.html.bak", "log.html.Ab3dE9x", "log.html.Ab-dE9", "log.html",
+                                         "profiles.xml.Ab3dE9"};
+  for (const std::string& name : strays) dir.Write(name, "old");
+  for (const std::string& name : kept) dir.Write(name, "keep");
+  fs::create_directory(dir.path() / "log.html.folder");
+  auto* application = new app::Application();  // released with the singletons at exit
+  ASSERT_EQ(application->InitLogFile(win32::Utf8ToUtf16(dir.path().string() + "/")), CX_OK);
+  for (const std::string& name : strays) EXPECT_FALSE(dir.Exists(name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(dir.Exists(name)) << name;
+  EXPECT_TRUE(fs::is_directory(dir.path() / "log.html.folder"));
+  EXPECT_NE(dir.Read("log.html").find("<html>"), std::string::npos);
+}
+
+}  // namespace

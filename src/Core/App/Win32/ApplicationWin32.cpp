@@ -8,6 +8,7 @@
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/EndSignals.h"
+#include "platform/win32/Folder.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/MessageBox.h"
@@ -34,6 +35,35 @@ CXResultEnum GetExecutableFolder(std::u16string* folder) {
   *folder = base::GetFolder(path);
   return CX_OK;
 }
+
+namespace {
+
+// The log is made under "log.html." and six letters or digits, then renamed over
+// "log.html": a run killed between the two leaves that file behind.
+bool IsLogTemporary(const std::u16string& name, const std::u16string& logName) {
+  constexpr size_t kSuffix = 6;
+  const std::u16string prefix = logName + u".";
+  if (name.size() != prefix.size() + kSuffix || name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    const char16_t c = name[i];
+    if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))) return false;
+  }
+  return true;
+}
+
+// Only the one running instance opens the log, so no other log is being made meanwhile.
+void SweepLogTemporaries(const std::u16string& folder, const std::u16string& logName) {
+  win32::FindData fd;
+  win32::FindHandle h = win32::FindFirstFileW(folder + logName + u".*", &fd);
+  if (h == win32::INVALID_FIND_HANDLE) return;
+  do {
+    if ((fd.attributes & win32::FILE_ATTRIBUTE_DIRECTORY) == 0 && IsLogTemporary(fd.fileName, logName))
+      win32::DeleteFileW(folder + fd.fileName);
+  } while (win32::FindNextFileW(h, &fd));
+  win32::FindClose(h);
+}
+
+}  // namespace
 
 CXResultEnum ApplicationWin32::InitPlatform() {
   if (CXResultEnum r = app::GetExecutableFolder(&mExecutableFolder); r != CX_OK) return r;
@@ -67,6 +97,7 @@ CXResultEnum ApplicationWin32::InitLogFile(const std::u16string& folder) {
   auto* file = new base::LogUtf8File(path);
   if (file->IsOpen()) {
     mLogPath = path;
+    SweepLogTemporaries(folder, u"log.html");
   } else {
     CX_LOG(u"The log file %s cannot be created\n") << path;
   }
