@@ -13,6 +13,7 @@
 #include "files/ReadTextFile.h"
 #include "files/UserDataFileContainer.h"
 #include "foundation/Log.h"
+#include "platform/win32/File.h"
 #include "scene/DialogEffectsManager.h"
 #include "scene/FrameManager.h"
 #include "scene/ImageLayer.h"
@@ -69,12 +70,18 @@ CXResultEnum GameApplication::Init() {
     return CX_FAIL;
   }
   file::FileManager::Instance();
+  mUserFolder = GetAppDataFolder() + mMakerFolder + u"/" + mTitleFolder + u"/";
   if (file::FileManagerWin32::SetCurrentDirectory(dataRoot) != CX_OK) {
-    CX_LOG(u"Cannot use the data folder %s\n") << dataRoot;
+    const std::u16string reason = u"Cannot use the data folder " + dataRoot + u": " + win32::LastFailureText();
+    // Without data there is no caption, and so no telling whether another instance runs:
+    // the log is started only when no running instance writes it.
+    file::UserDataFileContainer* user = file::UserDataFileContainer::Instance();
+    if (user->SetRootPath(mUserFolder) == CX_OK && !win32::InUseElsewhere(user->GetRootPath() + u"log.html"))
+      (void)InitLogFile(user->GetRootPath());
+    ReportStartupFailure(reason);
     return CX_FAIL;
   }
 
-  mUserFolder = GetAppDataFolder() + mMakerFolder + u"/" + mTitleFolder + u"/";
   if (file::UserDataFileContainer::Instance()->SetRootPath(mUserFolder) != CX_OK) {
     CX_LOG(u"Cannot use the per-user folder %s\n") << mUserFolder;
     return CX_FAIL;

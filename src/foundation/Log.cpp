@@ -48,6 +48,9 @@ LogUtf8File::LogUtf8File(const std::u16string& path) {
   // never followed, so the log cannot overwrite a file elsewhere.
   const win32::FileHandle fd = win32::CreateReplacingFile(path);
   if (fd == win32::INVALID_FILE_HANDLE) return;
+  // Held while this log is written: a start that fails before it can tell whether another
+  // instance runs leaves such a log alone.
+  (void)win32::MarkInUse(fd);
   file_ = ::fdopen(static_cast<int>(fd), "wb");
   if (file_ == nullptr) win32::CloseHandle(fd);
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/headless/RecordingDevice.h"
 #include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/File.h"
 #include "platform/win32/Message.h"
 #include "scene/DialogEffectsManager.h"
 #include "scene/FrameManager.h"
@@ -436,6 +438,45 @@ TEST(GameApplication, FailureAfterTheWindowOpenedTellsThePlayerAndEndsWithOne) {
   EXPECT_NE(text.find("log.html"), std::string::npos) << text;
   EXPECT_EQ(TheDoubles().windows.Boxes().back().kind, win32::MessageBoxKind::Error);
   widget::DialogEffectsManager::Instance()->Clear();
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A data folder that cannot be used is named with the reason, on screen and in the log;
+// a log another instance is writing is left alone (no caption without data, so no telling
+// that instance apart).
+TEST(GameApplication, AnUnusableDataFolderIsToldWithItsReasonAndLogged) {
+  const fs::path missing = TempFolder("no-data") / "missing";
+  for (const bool otherWrites : {false, true}) {
+    SCOPED_TRACE(otherWrites ? "another instance writes the log" : "no other instance");
+    TestGame* game = MakeGame(otherWrites ? "no-data-other" : "no-data");
+    const fs::path log = game->LogPath();
+    win32::FileHandle theirs = win32::INVALID_FILE_HANDLE;
+    if (otherWrites) {
+      fs::create_directories(log.parent_path());
+      std::ofstream(log) << "theirs";
+      theirs = win32::CreateFileW(win32::Utf8ToUtf16(log.string()), win32::GENERIC_READ, 0, win32::OPEN_EXISTING);
+      ASSERT_TRUE(win32::MarkInUse(theirs));
+    }
+    game->SetArguments({u"--data_path", win32::Utf8ToUtf16(missing.string())});
+    const size_t boxes = TheDoubles().windows.Boxes().size();
+    (void)game->Execute();  // the loop's one empty pass
+    EXPECT_EQ(game->GetExitCode(), 1);
+    ASSERT_EQ(TheDoubles().windows.Boxes().size(), boxes + 1);
+    const std::string& text = TheDoubles().windows.Boxes().back().text;
+    EXPECT_NE(text.find("Cannot use the data folder " + missing.string() + ": No such file or directory"),
+              std::string::npos)
+        << text;
+    if (otherWrites) {
+      EXPECT_EQ(ReadAll(log), "theirs");
+      win32::CloseHandle(theirs);
+    } else {
+      EXPECT_NE(ReadAll(log).find("No such file or directory"), std::string::npos);
+    }
+  }
 }
 
 TEST(GameApplication, DialogEffectsSectionAtStartup) {

@@ -1,6 +1,7 @@
 #include "platform/win32/File.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -381,6 +382,23 @@ bool IsReadOnlyFile(const std::u16string& path) {
   struct stat st;
   if (os.empty() || ::lstat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   return (st.st_mode & 0222) == 0 || ::access(os.c_str(), W_OK) != 0;
+}
+
+bool MarkInUse(FileHandle file) { return ::flock(static_cast<int>(file), LOCK_SH | LOCK_NB) == 0; }
+
+bool InUseElsewhere(const std::u16string& path) {
+  const std::string os = ToOsPath(path);
+  if (os.empty()) return false;
+  const int fd = ::open(os.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A shared mark held elsewhere refuses the exclusive one.
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  const bool held = r != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
 }
 
 void RecordFailure(int error) { Fail(error); }

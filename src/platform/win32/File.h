@@ -79,6 +79,12 @@ bool FlushFolder(const std::u16string& folder);
 // An existing regular file that this process may not write (no write permission, or no
 // write bit at all, which even a privileged user is held to here). A link is no such file.
 bool IsReadOnlyFile(const std::u16string& path);
+// Marks an open file as in use by this process (an advisory shared lock, which goes with
+// the process however it ends).
+bool MarkInUse(FileHandle file);
+// Whether another process holds the file at path marked as in use; false when there is no
+// such file.
+bool InUseElsewhere(const std::u16string& path);
 // Notes errno as the last failure (for the layer's other files).
 void RecordFailure(int error);
 // Whether the last failed open or create above was refused for lack of permission.

@@ -169,7 +169,13 @@ std::u16string GetFinalPath(const std::u16string& path) {
 
 bool SetCurrentDirectoryW(const std::u16string& path) {
   const std::string os = ToOsPath(path);
-  return !os.empty() && ::chdir(os.c_str()) == 0;
+  if (os.empty()) {
+    RecordFailure(ENOENT);
+    return false;
+  }
+  if (::chdir(os.c_str()) == 0) return true;
+  RecordFailure(errno);  // the reason, for the message that names the folder
+  return false;
 }
 
 std::u16string GetCurrentDirectoryW() {
