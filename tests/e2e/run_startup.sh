@@ -3,12 +3,15 @@
 #  - no display at all: status 1 and one line on stderr that says so;
 #  - a damaged profiles file: its message (kept as ".bad") is in log.html, written before
 #    the log file opened;
-#  - a failure before the log file opens: status 1, the reason on stderr, and nothing points
-#    at a log file that is not there;
+#  - a data folder that cannot be used: status 1, the folder and the reason on stderr and in
+#    log.html;
+#  - a HOME whose bytes are not UTF-8: the log and the profiles land under that very HOME,
+#    and nothing is made beside it;
 #  - "--pack" with a wrong argument count: status 1 at start-up, the reason on stderr;
 #  - data that is missing or broken (no data.dat, an empty, cut-short or bit-flipped one, a
-#    folder, a pipe or a device in its place, a data folder of something else): status 1
-#    within seconds, the file or folder named on stderr and in log.html;
+#    folder, a pipe or a device in its place, a data folder of something else, a first
+#    screen's layout or picture that cannot be read, in the pack or loose): status 1 within
+#    seconds, the file or folder named on stderr and in log.html;
 #  - a display that cannot be opened: status 1 and the reason.
 # Needs no X server: the damaged-profiles run uses SDL's offscreen video driver.
 #
@@ -80,21 +83,51 @@ else
   fi
 fi
 
-# --- a failure before the log file --------------------------------------------------------
-fresh before-log
-env "${env[@]}" SDL_VIDEODRIVER=offscreen "$app" --data_path "$run/missing-folder" \
-  >"$run/out" 2>"$run/err"
+# --- a data folder that cannot be used ------------------------------------------------------
+fresh no-data-folder
+# No display: the message box must not wait for a click; the offscreen driver stands in.
+env -u DISPLAY -u WAYLAND_DISPLAY "${env[@]}" SDL_VIDEODRIVER=offscreen \
+  timeout 20 "$app" --data_path "$run/missing-folder" >"$run/out" 2>"$run/err"
 status=$?
+reason="Cannot use the data folder $run/missing-folder: No such file or directory"
 if [ "$status" -ne 1 ]; then
-  bad "before the log: status $status, not 1"
-elif ! grep -q "Cannot use the data folder" "$run/err"; then
-  bad "before the log: stderr does not give the reason"
-elif [ -e "$folder/log.html" ]; then
-  bad "before the log: a log file exists"
-elif grep -q "log.html" "$run/err"; then
-  bad "before the log: stderr points at a log file that is not there"
+  bad "no data folder: status $status, not 1"
+elif ! grep -qF "$reason" "$run/err"; then
+  bad "no data folder: stderr does not give the folder and the reason"
+elif ! grep -qF "$reason" "$folder/log.html"; then
+  bad "no data folder: log.html does not give the folder and the reason"
 else
-  say "before the log: status 1, the reason on stderr, no pointer to a missing log file"
+  say "no data folder: status 1, \"$(grep -F "$reason" "$run/err" | head -n 1)\""
+fi
+
+# --- a HOME whose bytes are not UTF-8 -------------------------------------------------------
+run="$work/home-bytes"
+home="$run/st-$(printf '\xff\xfe')"
+folder="$home/.local/share/Tallmoor/HarborWatch2"
+mkdir -p "$home"
+env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME HOME="$home" SDL_VIDEODRIVER=offscreen \
+  "$app" >"$work/home-bytes.out" 2>"$work/home-bytes.err" &
+app_pid=$!
+log_has() { [ -f "$folder/log.html" ] && grep -q "$1" "$folder/log.html"; }
+if ! wait_for 30 log_has "Max texture"; then
+  bad "HOME not UTF-8: no log.html under that HOME within 30 s"
+  kill -KILL "$app_pid" 2>/dev/null
+  wait "$app_pid" 2>/dev/null
+  app_pid=""
+else
+  kill -TERM "$app_pid"
+  wait "$app_pid"
+  status=$?
+  app_pid=""
+  if [ "$status" -ne 0 ]; then
+    bad "HOME not UTF-8: status $status after SIGTERM"
+  elif [ ! -s "$folder/profiles.xml" ]; then
+    bad "HOME not UTF-8: profiles.xml was not saved under that HOME"
+  elif [ "$(find "$run" -mindepth 1 -maxdepth 1 | wc -l)" -ne 1 ]; then
+    bad "HOME not UTF-8: something was made beside that HOME: $(ls "$run" | tr '\n' ' ')"
+  else
+    say "HOME not UTF-8: log.html and profiles.xml under that HOME, nothing beside it"
+  fi
 fi
 
 # --- a wrong argument count for --pack -----------------------------------------------------
@@ -135,6 +168,18 @@ flip_count() {  # the directory's entry count, one bit flipped
   cp "$pack" "$run/data/data.dat"
   printf '\x7f' | dd of="$run/data/data.dat" bs=1 seek=13 conv=notrunc status=none
 }
+flip_layout_size() {  # the low bit of the size of main_menu/layers.xml in the directory
+  cp "$pack" "$run/data/data.dat"
+  local name at byte
+  name=$(printf 'main_menu/layers.xml' | sed 's/./&\\x00/g')
+  at=$(LC_ALL=C grep -obUaP "$name" "$pack" | head -n 1 | cut -d: -f1)
+  at=$((at + 40))  # past the 20 characters of the name
+  byte=$(od -An -tu1 -j "$at" -N1 "$pack" | tr -d ' ')
+  printf "\\x$(printf '%02x' $((byte ^ 1)))" | dd of="$run/data/data.dat" bs=1 seek="$at" conv=notrunc status=none
+}
+loose_with() {  # the loose data, then a shell command run in it
+  cp -r "$loose/brim" "$run/data/" && (cd "$run/data/brim" && eval "$1")
+}
 flip_name() {  # a letter of a name the first screens need
   cp "$pack" "$run/data/data.dat"
   local at
@@ -152,10 +197,25 @@ else
   broken cut-short-pack "data.dat cannot be used: it is cut short" 'head -c "$half" "$pack" >"$run/data/data.dat"'
   broken cut-in-directory "data.dat cannot be used" 'head -c 300 "$pack" >"$run/data/data.dat"'
   broken flipped-count "data.dat cannot be used" flip_count
-  broken flipped-name "data.dat is incomplete: strings_en.csv is missing" flip_name
+  # The renamed entry falls out of the name order its body was laid out in.
+  broken flipped-name "data.dat cannot be used: its directory is damaged (Xtrings_en.csv" flip_name
   broken folder-pack "data.dat cannot be used: it is not a file" 'mkdir -p "$run/data/data.dat"'
   broken pipe-pack "data.dat cannot be used: it is not a file" 'mkfifo "$run/data/data.dat"'
   broken device-pack "data.dat cannot be used: it is not a file" 'ln -s /dev/zero "$run/data/data.dat"'
+  broken flipped-layout-size "data.dat cannot be used: its directory is damaged" flip_layout_size
+fi
+loose="$(dirname "$app")/../sample-data"
+if [ ! -f "$loose/brim/main_menu/layers.xml" ]; then
+  bad "no loose sample data at $loose to damage"
+else
+  broken loose-empty-layout "brim/ is damaged: main_menu/layers.xml cannot be read" \
+    'loose_with ": >main_menu/layers.xml"'
+  broken loose-cut-layout "brim/ is damaged: main_menu/layers.xml cannot be read" \
+    'loose_with "truncate -s 120 main_menu/layers.xml"'
+  broken loose-garbage-layout "brim/ is damaged: main_menu/layers.xml cannot be read" \
+    'loose_with "head -c 300 /dev/urandom >main_menu/layers.xml"'
+  broken loose-damaged-picture "brim/ is damaged: main_menu/layers.xml: its picture back" \
+    'loose_with "printf XXXX | dd of=main_menu/back.png bs=1 seek=200 conv=notrunc status=none"'
 fi
 
 # --- a display that cannot be opened --------------------------------------------------------
