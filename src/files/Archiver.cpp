@@ -28,6 +28,35 @@ void PutU32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
+// A read-only view of a file handle shared with other streams: reads at offsets only, with
+// a position of its own, so no stream moves another's.
+class SharedFileStream : public base::Stream {
+ public:
+  explicit SharedFileStream(std::shared_ptr<base::FileStream> file) : file_(std::move(file)) {}
+  bool IsEnd() override { return false; }
+  uint64_t GetSize() override { return file_->GetSize(); }
+  uint32_t Read(void* buffer, uint32_t count) override {
+    const uint32_t got = file_->ReadAt(position_, buffer, count);
+    position_ += got;
+    return got;
+  }
+  uint32_t ReadAt(uint32_t position, void* buffer, uint32_t count) override {
+    return file_->ReadAt(position, buffer, count);
+  }
+  uint32_t Write(const void*, uint32_t) override { return 0; }
+  int32_t Seek(int32_t offset, int origin) override {
+    int64_t target = offset;
+    if (origin == 1) target += position_;
+    else if (origin != 0) target += static_cast<int64_t>(GetSize());
+    if (target >= 0 && target <= 0x7FFFFFFF) position_ = static_cast<uint32_t>(target);
+    return static_cast<int32_t>(position_);
+  }
+
+ private:
+  std::shared_ptr<base::FileStream> file_;
+  uint32_t position_ = 0;
+};
+
 bool StartsWith(const std::u16string& s, const std::u16string& prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
@@ -176,16 +205,32 @@ uint32_t Archiver::GetHeaderSize(const PackDirectory& directory) {
   return static_cast<uint32_t>(h);
 }
 
+Archiver::PackFile Archiver::OpenPackFile(std::unique_ptr<base::Stream>& opened) {
+  win32::FileIdentity now;
+  if (mFile != nullptr && win32::GetFileIdentity(mOsPackPath, &now) && now.regular && now == mFileIdentity) {
+    opened = std::make_unique<SharedFileStream>(mFile);
+    return PackFile::kOpened;
+  }
+  // The window reads at offsets only, so the handle needs no more than the open itself.
+  auto file = std::make_shared<base::FileStream>();
+  if (file->GetHandle().OpenOsPathForReadAt(mOsPackPath) != CX_OK) return PackFile::kUnknown;
+  if (file->GetHandle().IsFolder()) return PackFile::kMissing;  // a folder is no pack
+  win32::FileIdentity identity;
+  // Only a plain file stays the same between two looks; anything else is opened each time.
+  if (file->GetHandle().GetIdentity(&identity) && identity.regular) {
+    mFile = file;
+    mFileIdentity = identity;
+  }
+  opened = std::make_unique<SharedFileStream>(std::move(file));
+  return PackFile::kOpened;
+}
+
 base::Stream* Archiver::OpenStream(const std::u16string& foundPath) {
   const PackEntry* entry = FindEntry(foundPath);
   if (entry == nullptr) return nullptr;
-  auto* file = new base::FileStream;
-  // The window reads at offsets only, so the handle needs no more than the open itself.
-  if (file->GetHandle().OpenOsPathForReadAt(mOsPackPath) != CX_OK) {
-    delete file;
-    return nullptr;
-  }
-  return new base::FrameStream(file, true, entry->offset, entry->size);
+  std::unique_ptr<base::Stream> file;
+  if (OpenPackFile(file) != PackFile::kOpened) return nullptr;
+  return new base::FrameStream(file.release(), true, entry->offset, entry->size);
 }
 
 const PackEntry* Archiver::FindRoutedEntry(std::u16string_view path, const std::u16string* extensions, int count,
@@ -213,7 +258,7 @@ const PackEntry* Archiver::FindRoutedEntry(std::u16string_view path, const std::
 }
 
 PackEntryInfo::PackEntryInfo(std::u16string_view foundPath, size_t nameAt, size_t nameLength, Archiver* archiver,
-                             const PackEntry& entry, std::unique_ptr<base::FileStream> pack)
+                             const PackEntry& entry, std::unique_ptr<base::Stream> pack)
     : FileInfo(foundPath, nameAt, nameLength, archiver), mEntry(entry), mPack(std::move(pack)) {}
 
 PackEntryInfo::~PackEntryInfo() = default;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/FileContainer.h"
+#include "platform/win32/File.h"
 
 namespace file {
 
@@ -21,7 +22,9 @@ struct PackEntry {
 using PackDirectory = std::map<std::u16string, PackEntry>;
 
 // The container over one pack file: the directory is read once, every lookup is answered
-// from memory, and each stream is a read-only window with its own handle on the pack.
+// from memory, and each stream is a read-only window onto the pack. The windows read at
+// offsets through one handle the archiver keeps, as long as the file at the pack path is
+// still the one that handle was opened on.
 class Archiver : public FileContainer {
  public:
   Archiver(const std::u16string& prefix, const std::u16string& packPath, FileContainer* parent);
@@ -39,6 +42,12 @@ class Archiver : public FileContainer {
   static CXResultEnum CheckPackFile(const std::u16string& packPath, std::u16string* problem);
 
   base::Stream* OpenStream(const std::u16string& foundPath) override;
+  enum class PackFile { kOpened, kMissing, kUnknown };
+  // A stream over the whole pack file for reading at offsets, sharing the kept handle. Costs
+  // one status call while the file at the pack path is the one the handle is on, else an
+  // open (which is kept from then on). kMissing: the path names a folder; kUnknown: the
+  // file could not be opened.
+  PackFile OpenPackFile(std::unique_ptr<base::Stream>& opened);
   // The entry a lookup of path (with the extensions, as GetFileInfo) finds, the index of its
   // extension and its name with it (the directory's own, alive as long as the archiver).
   // None when the entry is missing or the path routes on to a pack inside this one
@@ -85,6 +94,10 @@ class Archiver : public FileContainer {
   };
   std::vector<Slot> mSlots;  // a power of two, at least twice the entries: a free slot ends every probe
   std::u16string mNames;     // every name, one after the other
+  // The handle the windows read through (streams hold it too, so a replaced one stays
+  // open for them) and the state of the file when it was opened.
+  std::shared_ptr<base::FileStream> mFile;
+  win32::FileIdentity mFileIdentity;
 };
 
 // What a lookup found in a pack, holding the pack handle the routing opened: the first
@@ -94,13 +107,13 @@ class PackEntryInfo : public FileInfo {
   // The found path is the entry's name in the archiver's directory; the file name lies at
   // [nameAt, nameAt + nameLength) of it.
   PackEntryInfo(std::u16string_view foundPath, size_t nameAt, size_t nameLength, Archiver* archiver,
-                const PackEntry& entry, std::unique_ptr<base::FileStream> pack);
+                const PackEntry& entry, std::unique_ptr<base::Stream> pack);
   ~PackEntryInfo() override;
   base::Stream* OpenStream() override;
 
  private:
   PackEntry mEntry;
-  std::unique_ptr<base::FileStream> mPack;
+  std::unique_ptr<base::Stream> mPack;
 };
 
 extern const char kPackMagic[];  // "cxpack"

@@ -35,8 +35,7 @@ FileContainer::~FileContainer() {
   mArchivers.clear();
 }
 
-FileContainer::PackOpen FileContainer::DoOpenPack(const Archiver& /*pack*/,
-                                                  std::unique_ptr<base::FileStream>& /*opened*/) {
+FileContainer::PackOpen FileContainer::DoOpenPack(Archiver& /*pack*/, std::unique_ptr<base::Stream>& /*opened*/) {
   return PackOpen::kUnknown;
 }
 

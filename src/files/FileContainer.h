@@ -11,6 +11,7 @@
 
 namespace base {
 class FileStream;
+class Stream;
 }
 
 namespace file {
@@ -69,7 +70,7 @@ class FileContainer : public Container {
   // Opens the file of a pack read before for reading at offsets. The open also answers whether the pack is
   // still there (kMissing: it is not, or it is a folder); kUnknown when the open cannot
   // tell, and the routing asks DoFileExists as usual. This back end cannot tell.
-  virtual PackOpen DoOpenPack(const Archiver& pack, std::unique_ptr<base::FileStream>& opened);
+  virtual PackOpen DoOpenPack(Archiver& pack, std::unique_ptr<base::Stream>& opened);
 
   // What a lookup found in a pack read before: the entry, the index of its extension, the
   // entry's name as the pack's directory keeps it, where the path's file name lies in it,
@@ -80,7 +81,7 @@ class FileContainer : public Container {
     std::u16string_view foundPath;
     size_t nameAt = 0;
     size_t nameLength = 0;
-    std::unique_ptr<base::FileStream> handle;
+    std::unique_ptr<base::Stream> handle;
   };
 
   // The archiver of the first mount that applies to the path, with the path's remainder;

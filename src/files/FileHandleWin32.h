@@ -43,6 +43,7 @@ class FileHandleWin32 {
 
   bool IsOpen() const { return handle_ != win32::INVALID_FILE_HANDLE; }
   bool IsFolder() const { return win32::IsFolderHandle(handle_); }
+  bool GetIdentity(win32::FileIdentity* identity) const { return win32::GetHandleIdentity(handle_, identity); }
   // The path given to Open; empty for a handle opened for ReadAt alone.
   const std::u16string& GetPath() const { return path_; }
 

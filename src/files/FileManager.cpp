@@ -64,14 +64,17 @@ base::Stream* FileManagerWin32::OpenStream(const std::u16string& foundPath) {
   return stream;
 }
 
-FileContainer::PackOpen FileManagerWin32::DoOpenPack(const Archiver& pack, std::unique_ptr<base::FileStream>& opened) {
-  auto file = std::make_unique<base::FileStream>();
+FileContainer::PackOpen FileManagerWin32::DoOpenPack(Archiver& pack, std::unique_ptr<base::Stream>& opened) {
   // A pack that cannot be opened may still be there (no read permission): the check
   // decides, as it always did.
-  if (file->GetHandle().OpenOsPathForReadAt(pack.GetOsPackPath()) != CX_OK) return PackOpen::kUnknown;
-  if (file->GetHandle().IsFolder()) return PackOpen::kMissing;  // a folder is no pack
-  opened = std::move(file);
-  return PackOpen::kOpened;
+  switch (pack.OpenPackFile(opened)) {
+    case Archiver::PackFile::kOpened:
+      return PackOpen::kOpened;
+    case Archiver::PackFile::kMissing:
+      return PackOpen::kMissing;
+    default:
+      return PackOpen::kUnknown;
+  }
 }
 
 base::StreamCreator* FileManagerWin32::CreateStreamCreator(const std::u16string& foundPath) {

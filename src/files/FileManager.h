@@ -27,7 +27,7 @@ class FileManagerWin32 : public FileContainer {
   static CXResultEnum SetCurrentDirectory(const std::u16string& path);
 
  protected:
-  PackOpen DoOpenPack(const Archiver& pack, std::unique_ptr<base::FileStream>& opened) override;
+  PackOpen DoOpenPack(Archiver& pack, std::unique_ptr<base::Stream>& opened) override;
 };
 
 // The data-root container. Mounts map a path prefix to a pack file.

@@ -313,3 +313,81 @@ TEST(ReadTextFile, ThroughAPackWithADamagedSize) {
   EXPECT_EQ(base::ReadTextFile(u"brim/a.txt"), "packed text");
   EXPECT_EQ(base::ReadTextFile(u"brim/b.txt"), "");
 }
+
+namespace {
+size_t OpenFileCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+}  // namespace
+
+// Streams on the entries of a pack read through one handle on it, however many are open.
+TEST(Mount, EntriesShareOneOpenOfThePack) {
+  MountedRoot r;
+  r.BuildPack({{"data/a", "aaa"}, {"data/b", "bb"}, {"data/c", "c"}});
+  std::unique_ptr<file::FileInfo> first(r.root.GetFileInfo(u"brim/data/a"));
+  ASSERT_TRUE(first);
+  std::unique_ptr<base::Stream> held(first->OpenStream());
+  ASSERT_TRUE(held);
+  const size_t before = OpenFileCount();
+  std::vector<std::unique_ptr<base::Stream>> streams;
+  for (const char16_t* name : {u"brim/data/b", u"brim/data/c", u"brim/data/a", u"brim/data/b"}) {
+    std::unique_ptr<file::FileInfo> info(r.root.GetFileInfo(name));
+    ASSERT_TRUE(info);
+    streams.emplace_back(info->OpenStream());
+    ASSERT_TRUE(streams.back());
+  }
+  streams.emplace_back(first->OpenStream());  // a second stream of one find
+  EXPECT_EQ(OpenFileCount(), before);
+  // Each keeps its own place in its own entry.
+  char buf[4] = {};
+  ASSERT_EQ(streams[0]->Read(buf, 1), 1u);
+  EXPECT_EQ(buf[0], 'b');
+  ASSERT_EQ(streams[1]->Read(buf, 4), 1u);
+  EXPECT_EQ(buf[0], 'c');
+  ASSERT_EQ(streams[3]->Read(buf, 4), 2u);
+  EXPECT_EQ(std::string(buf, 2), "bb");
+  ASSERT_EQ(streams[0]->Read(buf, 4), 1u);
+  EXPECT_EQ(buf[0], 'b');
+  ASSERT_EQ(held->Read(buf, 4), 3u);
+  EXPECT_EQ(std::string(buf, 3), "aaa");
+}
+
+// A pack changed on disk is read as it now is: streams opened after the change read the new
+// file, streams opened before it keep reading the file they were opened on.
+TEST(Mount, APackChangedOnDiskIsOpenedAgain) {
+  struct Case {
+    const char* what;
+    bool replaceByRename;
+  };
+  for (const Case& c : {Case{"rewritten in place", false}, Case{"replaced by a rename", true}}) {
+    SCOPED_TRACE(c.what);
+    MountedRoot r;
+    r.BuildPack({{"data/x", "old x"}});
+    std::unique_ptr<file::FileInfo> oldInfo(r.root.GetFileInfo(u"brim/data/x"));
+    ASSERT_TRUE(oldInfo);
+    std::unique_ptr<base::Stream> oldStream(oldInfo->OpenStream());
+    ASSERT_TRUE(oldStream);
+
+    const std::filesystem::path pack = r.dir.path() / "data.dat";
+    std::filesystem::remove_all(r.dir.path() / "packsrc");
+    r.dir.Write("packsrc/data/x", "new x!");
+    file::PackBuilder b;
+    ASSERT_EQ(b.BuildPack(u"packsrc/", u"other.dat"), CX_OK);
+    if (c.replaceByRename) {
+      std::filesystem::rename(r.dir.path() / "other.dat", pack);
+    } else {
+      std::filesystem::copy_file(r.dir.path() / "other.dat", pack, std::filesystem::copy_options::overwrite_existing);
+    }
+    std::unique_ptr<file::FileInfo> newInfo(r.root.GetFileInfo(u"brim/data/x"));
+    ASSERT_TRUE(newInfo);
+    // The directory was read once: the entry keeps its old size and place, over the new file.
+    EXPECT_EQ(Read(newInfo.get()), "new x");
+    if (c.replaceByRename) {
+      std::string old(5, '\0');
+      ASSERT_EQ(oldStream->Read(old.data(), 5), 5u);
+      EXPECT_EQ(old, "old x");
+    }
+  }
+}

@@ -248,6 +248,32 @@ bool IsFolderHandle(FileHandle file) {
   return ::fstat(ToFd(file), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+void FillIdentity(const struct stat& st, FileIdentity* identity) {
+  identity->device = static_cast<uint64_t>(st.st_dev);
+  identity->node = static_cast<uint64_t>(st.st_ino);
+  identity->size = static_cast<uint64_t>(st.st_size);
+  identity->modified = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  identity->changed = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+  identity->regular = S_ISREG(st.st_mode);
+  identity->folder = S_ISDIR(st.st_mode);
+}
+}  // namespace
+
+bool GetFileIdentity(const std::string& osPath, FileIdentity* identity) {
+  struct stat st;
+  if (osPath.empty() || ::stat(osPath.c_str(), &st) != 0) return false;
+  FillIdentity(st, identity);
+  return true;
+}
+
+bool GetHandleIdentity(FileHandle file, FileIdentity* identity) {
+  struct stat st;
+  if (file == INVALID_FILE_HANDLE || ::fstat(ToFd(file), &st) != 0) return false;
+  FillIdentity(st, identity);
+  return true;
+}
+
 bool ReadFileAt(FileHandle file, uint64_t offset, void* buffer, uint32_t count, uint32_t* done) {
   if (done) *done = 0;
   if (file == INVALID_FILE_HANDLE) return false;

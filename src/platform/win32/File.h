@@ -48,6 +48,20 @@ bool IsRegularFileHandle(FileHandle file);
 // Whether an open handle is on a folder (a read-only open of a folder succeeds).
 bool IsFolderHandle(FileHandle file);
 
+// What tells one state of one file from another: the file itself (device and node), its
+// kind, size, and the times of its last change of contents and of its status (a chmod, a
+// rename over it, a rewrite in place each change one of them).
+struct FileIdentity {
+  uint64_t device = 0, node = 0, size = 0;
+  int64_t modified = 0, changed = 0;  // nanoseconds
+  bool regular = false, folder = false;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the entry at a path in the OS's form (links followed); false when there is none.
+bool GetFileIdentity(const std::string& osPath, FileIdentity* identity);
+// The same of an open handle.
+bool GetHandleIdentity(FileHandle file, FileIdentity* identity);
+
 // Reads up to count bytes from the given offset without moving the file position; fewer
 // only at the end of the file. False on a handle that cannot be read at an offset.
 bool ReadFileAt(FileHandle file, uint64_t offset, void* buffer, uint32_t count, uint32_t* done);
