@@ -1,5 +1,6 @@
 #include "files/Archiver.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -57,6 +58,45 @@ class SharedFileStream : public base::Stream {
   uint32_t position_ = 0;
 };
 
+// Sequential reads of a stream in large steps: the directory is read a few bytes at a
+// time, and each of those would otherwise be a call into the OS (two, with the size that
+// every length is checked against).
+class ReadAheadStream : public base::Stream {
+ public:
+  explicit ReadAheadStream(base::Stream* inner) : inner_(inner), size_(inner->GetSize()) {}
+  uint64_t GetSize() override { return size_; }
+  uint32_t Read(void* buffer, uint32_t count) override {
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+      if (at_ == filled_) {
+        if (bufferStart_ + filled_ > 0x7FFFFFFF) break;
+        bufferStart_ += filled_;
+        at_ = 0;
+        filled_ = inner_->ReadAt(static_cast<uint32_t>(bufferStart_), buffer_, sizeof buffer_);
+        if (filled_ == 0) break;
+      }
+      const uint32_t n = std::min(count - done, filled_ - at_);
+      std::memcpy(out + done, buffer_ + at_, n);
+      at_ += n;
+      done += n;
+    }
+    return done;
+  }
+  uint32_t Write(const void*, uint32_t) override { return 0; }
+  // Only where the reads stand is asked for.
+  int32_t Seek(int32_t offset, int origin) override {
+    return origin == 1 && offset == 0 ? static_cast<int32_t>(bufferStart_ + at_) : -1;
+  }
+
+ private:
+  base::Stream* inner_;
+  uint64_t size_;
+  uint64_t bufferStart_ = 0;
+  uint32_t filled_ = 0, at_ = 0;
+  uint8_t buffer_[64 * 1024];
+};
+
 bool StartsWith(const std::u16string& s, const std::u16string& prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
@@ -71,7 +111,8 @@ Archiver::Archiver(const std::u16string& prefix, const std::u16string& packPath,
     return;
   }
   // A damaged directory keeps the entries read before the damage; the rest read as missing.
-  if (ReadDirectory(mDirectory, &pack) != CX_OK) {
+  auto ahead = std::make_unique<ReadAheadStream>(&pack);
+  if (ReadDirectory(mDirectory, ahead.get()) != CX_OK) {
     CX_LOG(u"Pack '%s' is damaged or of another format; %d entries kept\n")
         << packPath << static_cast<int>(mDirectory.size());
   }
@@ -148,7 +189,8 @@ CXResultEnum Archiver::CheckPackFile(const std::u16string& packPath, std::u16str
     return CX_FAIL;
   }
   PackDirectory directory;
-  if (ReadDirectory(directory, &pack) != CX_OK) {
+  auto ahead = std::make_unique<ReadAheadStream>(&pack);
+  if (ReadDirectory(directory, ahead.get()) != CX_OK) {
     *problem = directory.empty() ? u"it is no pack of this game, or its directory is damaged"
                                  : u"its directory is damaged or cut short";
     return CX_FAIL;
