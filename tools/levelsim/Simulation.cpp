@@ -22,6 +22,7 @@
 #include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "platform/bass/Bass.h"
 #include "platform/headless/RecordingDevice.h"
 #include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/CodePage.h"
@@ -192,6 +193,8 @@ Game* startGame(const std::string& dataRoot, const std::string& userFolder) {
   ::setenv("XDG_DATA_HOME", userFolder.c_str(), 1);
   // The doubles stay until exit: the game is a singleton destroyed then.
   static auto* windows = new win32::WindowTestDouble(1366, 768);
+  // Nothing is heard: the silent device, without probing for a sound card.
+  bass::UseNullDevice(true);
   static auto* device = new d3d9::RecordingDirect3D();
   (void)windows;
   device->Install();
