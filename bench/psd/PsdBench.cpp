@@ -1,7 +1,10 @@
 // Decoding a large layered document: 2048 x 2048, 20 RLE layers with alpha, all pixels.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -69,11 +72,32 @@ BENCHMARK(DecodeFromFile)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 // Besides the benchmarks, for compare_convert.sh: --write_document=PATH writes the large
-// document, --decode_document=PATH decodes a file once; each then exits (1 on failure).
+// document, --decode_document=PATH decodes a file once; --decode_twice=PATH decodes it twice
+// in this one process and prints each decode's wall, user and system seconds. Each then
+// exits (1 on failure).
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--write_document=", 0) == 0) return psdwriter::WriteFile(arg.substr(17), LargeDocument()) ? 0 : 1;
+    if (arg.rfind("--decode_twice=", 0) == 0) {
+      for (int round = 1; round <= 2; ++round) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        const auto start = std::chrono::steady_clock::now();
+        psd::Document* doc = nullptr;
+        if (psd::LoadDocument(&doc, arg.substr(15).c_str()) != 0) return 1;
+        psd::FreeDocument(doc);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        getrusage(RUSAGE_SELF, &after);
+        auto seconds = [](const timeval& a, const timeval& b) {
+          return double(b.tv_sec - a.tv_sec) + double(b.tv_usec - a.tv_usec) / 1e6;
+        };
+        std::printf("decode %d: wall %.3f s, user %.3f s, system %.3f s, faults %ld\n", round, wall,
+                    seconds(before.ru_utime, after.ru_utime), seconds(before.ru_stime, after.ru_stime),
+                    after.ru_minflt - before.ru_minflt);
+      }
+      return 0;
+    }
     if (arg.rfind("--decode_document=", 0) == 0) {
       psd::Document* doc = nullptr;
       if (psd::LoadDocument(&doc, arg.substr(18).c_str()) != 0) return 1;

@@ -662,9 +662,11 @@ int AllocList(Document* doc, int64_t n, T** items, Count* count) {
   *count = Count(n);
   return kOk;
 }
+// Gives back a block of Alloc (or of malloc); null is fine.
+void Free(void* block);
 template <class T>
 void Release(T*& p) {
-  std::free(static_cast<void*>(p));
+  Free(static_cast<void*>(p));
   p = nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/win32/Heap.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 namespace win32 {
 
@@ -15,6 +16,20 @@ constexpr int kTrimThreshold = 128 * 1024 * 1024;
 void KeepFreedMemoryForReuse() {
   mallopt(M_MMAP_THRESHOLD, kMapThreshold);
   mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+}
+
+void* AllocatePageBlock(size_t bytes) {
+  if (bytes == 0) return nullptr;
+  // Every page is mapped by this one call (the kernel hands out zeroed pages): no fault
+  // for each 4 KiB as the block is filled. Huge pages would fault less still, but on a
+  // machine whose memory is fragmented the kernel stops to compact it for them, which
+  // costs more than the faults it saves.
+  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return mapped == MAP_FAILED ? nullptr : mapped;
+}
+
+void FreePageBlock(void* block, size_t bytes) {
+  if (block != nullptr) ::munmap(block, bytes);
 }
 
 }  // namespace win32
