@@ -414,6 +414,15 @@ class GLDevice : public Device {
     return BottomUp() ? static_cast<GLint>(mCurrent->GetHeight()) - top - height : top;
   }
   void ApplyViewport();
+  // Whether a draw with the current states leaves alpha one wherever it already is one:
+  // the alpha term adds the destination's alpha unscaled.
+  bool BlendKeepsAlphaOne() const {
+    if (!mRs[D3DRS_ALPHABLENDENABLE]) return false;
+    const bool separate = mRs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
+    const uint32_t op = separate ? mRs[D3DRS_BLENDOPALPHA] : mRs[D3DRS_BLENDOP];
+    const uint32_t dest = separate ? mRs[D3DRS_DESTBLENDALPHA] : mRs[D3DRS_DESTBLEND];
+    return BlendEquation(op) == GL_FUNC_ADD && dest == D3DBLEND_ONE;
+  }
   Program* GetProgram();
   HRESULT PrepareDraw(uint32_t firstVertexByteOffset);
   void ApplyStates();
@@ -438,6 +447,10 @@ class GLDevice : public Device {
   Rect mScissor;
   bool mInScene = false;
   bool mS3tc = false;
+  // The window's framebuffer may hold alpha below one somewhere (drawing straight into it):
+  // present then makes it opaque. A whole clear to opaque clears the flag; a draw whose
+  // blend can lower the alpha, a clear to less than opaque and every present set it.
+  bool mWindowAlphaBelowOne = true;
   uint32_t mRs[kRenderStateCount] = {};
   uint32_t mSs[kSamplerCount][kSamplerStateCount] = {};
   GLVertexShader* mVs = nullptr;
@@ -854,9 +867,11 @@ HRESULT GLDevice::Present(const Rect*, const Rect*, WindowHandle, const void*) {
     // Row 0 of the back buffer is the top of the window.
     glBlitFramebuffer(0, 0, static_cast<GLint>(mPp.BackBufferWidth), static_cast<GLint>(mPp.BackBufferHeight), 0, h, w,
                       0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  } else {
+  } else if (mWindowAlphaBelowOne) {
     // The window's own framebuffer has alpha, and a compositor may blend the window by it:
-    // what is shown is opaque, as it was through the copy to a window without alpha.
+    // what is shown is opaque, as it was through the copy to a window without alpha. A
+    // frame that was cleared opaque and then only blended onto keeps alpha one already,
+    // and is spared this pass over every pixel.
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -864,6 +879,8 @@ HRESULT GLDevice::Present(const Rect*, const Rect*, WindowHandle, const void*) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   }
   SDL_GL_SwapWindow(target);
+  // What the next frame finds in the window's framebuffer is not known.
+  mWindowAlphaBelowOne = true;
   FollowWindow();
   glBindFramebuffer(GL_FRAMEBUFFER, mCurrent ? mCurrent->Fbo() : mBbFbo);
   return D3D_OK;
@@ -924,6 +941,12 @@ HRESULT GLDevice::Clear(uint32_t, const Rect*, uint32_t flags, Color color, floa
   glScissor(l, GLRow(t, b - t), r - l, b - t);
   GLbitfield mask = 0;
   if (flags & D3DCLEAR_TARGET) {
+    if (BottomUp()) {
+      const bool whole = l == 0 && t == 0 && r == static_cast<int32_t>(mCurrent->GetWidth()) &&
+                         b == static_cast<int32_t>(mCurrent->GetHeight());
+      if ((color >> 24) != 0xFF) mWindowAlphaBelowOne = true;
+      else if (whole) mWindowAlphaBelowOne = false;
+    }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
                  ((color >> 24) & 0xFF) / 255.0f);
@@ -1086,6 +1109,7 @@ HRESULT GLDevice::PrepareDraw(uint32_t firstVertexByteOffset) {
     else glVertexAttrib4f(static_cast<GLuint>(loc), 0, 0, 0, 1);
   }
   ApplyStates();
+  if (BottomUp() && !BlendKeepsAlphaOne()) mWindowAlphaBelowOne = true;
   return D3D_OK;
 }
 
