@@ -1,15 +1,19 @@
-// One frame of 10,000 textured sprites from one atlas, recorded and replayed, on the
-// recording device and on OpenGL (headless unless SDL_VIDEODRIVER says otherwise).
-// Reports frames per second and the draw calls each replay made.
+// Frames of textured sprites from one atlas, recorded and replayed, on the recording device
+// and on OpenGL (headless unless SDL_VIDEODRIVER says otherwise). Reports frames per second
+// and the draw calls each replay made.
 //
-// With a display (DISPLAY set; run_frame_bench.sh starts Xvfb when there is none) three more
-// cases present every frame to a window: the renderer fed through its caches as above, the
-// renderer fed as the game feeds it (a drawing context, one image part per sprite), and a
-// minimal hand-written OpenGL loop drawing the same quads from the same atlas with the same
-// blending (one buffer upload, one draw, the simplest shader), the floor of this stack. Their
-// wall times compare the whole frame; their CPU times (this thread only) compare what the
-// main thread spends on recording and submitting.
-//   bench/render/run_frame_bench.sh prints both figures as ratios.
+// The scene is the one the peer programs draw: N 16 x 16 sprites at random whole-pixel
+// positions of a 1024 x 768 window (the same positions every run), each one of the 256
+// tiles of one 256 x 256 atlas, alpha blended. With a display (DISPLAY set;
+// run_frame_bench.sh starts Xvfb when there is none) three cases present every frame to a
+// window, for 1, 10,000 and 40,000 sprites: the renderer fed through its caches, the
+// renderer fed as the game feeds it (a drawing context, one image part per sprite), and the
+// floor, a minimal OpenGL loop drawing the scene as a vertex-array program of a 2D library
+// does: the vertices made once, uploaded whole every frame into one buffer, one draw, the
+// simplest shader, the library's default filtering (nearest) and blend. The renderer filters
+// linearly, as its device's default sampler states say; --floor_filter=linear makes the
+// floor do the same, to tell that cost apart.
+//   bench/render/run_frame_bench.sh prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -35,26 +39,54 @@ namespace {
 using namespace render;
 
 constexpr int kSprites = 10000;
+constexpr int kMostSprites = 40000;
 constexpr uint32_t kWidth = 1024, kHeight = 768;
-constexpr int kAtlas = 256;
+constexpr int kAtlas = 256, kTile = 16;
 
 bool HasDisplay() { return std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0'; }
 
 void ChooseVideoDriver() { setenv("SDL_VIDEODRIVER", HasDisplay() ? "x11" : "offscreen", 0); }
 
-// The atlas: row y holds the colour and alpha y.
+// The atlas: row y holds the colour and alpha y, so the 16 rows of tiles run from clear to opaque.
 void FillAtlas(uint8_t* bits, int32_t pitch) {
   for (int y = 0; y < kAtlas; ++y) std::memset(bits + y * pitch, y, kAtlas * 4);
 }
 
-// Sprite i: a 16x16 quad on a 64x48 grid, its texels from one of 16 columns of the atlas.
+// Sprite i: its top-left pixel and the top-left texel of its tile, drawn from a fixed
+// generator so that every case and every run draws the same picture.
+struct Placement {
+  int x, y, u, v;
+};
+const std::vector<Placement>& Placements() {
+  static const std::vector<Placement> placements = [] {
+    std::vector<Placement> out(kMostSprites);
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t n) {
+      state = state * 1664525u + 1013904223u;
+      return static_cast<int>((state >> 8) % n);
+    };
+    for (Placement& p : out) {
+      p.x = next(kWidth - kTile + 1);
+      p.y = next(kHeight - kTile + 1);
+      p.u = next(kAtlas / kTile) * kTile;
+      p.v = next(kAtlas / kTile) * kTile;
+    }
+    return out;
+  }();
+  return placements;
+}
+
+// The renderer's vertices of sprite i, in the original's pixel convention (pixel centres
+// half a pixel in from the edges, so a quad's edges lie at -0.5).
 void SpriteQuad(int i, SVertex2D v[4]) {
-  const float x = static_cast<float>((i * 16) % kWidth) - 0.5f, y = static_cast<float>((i / 64) % 48 * 16) - 0.5f;
-  const float u = static_cast<float>(i % 16) / 16.0f, w = 1.0f / 16.0f;
-  v[0] = SVertex2D{x, y, 0, 1, 0xFFFFFFFFu, 0xFF, u, 0};
-  v[1] = SVertex2D{x + 16, y, 0, 1, 0xFFFFFFFFu, 0xFF, u + w, 0};
-  v[2] = SVertex2D{x + 16, y + 16, 0, 1, 0xFFFFFFFFu, 0xFF, u + w, w};
-  v[3] = SVertex2D{x, y + 16, 0, 1, 0xFFFFFFFFu, 0xFF, u, w};
+  const Placement& p = Placements()[size_t(i)];
+  const float x = static_cast<float>(p.x) - 0.5f, y = static_cast<float>(p.y) - 0.5f;
+  const float u0 = static_cast<float>(p.u) / kAtlas, v0 = static_cast<float>(p.v) / kAtlas;
+  const float u1 = static_cast<float>(p.u + kTile) / kAtlas, v1 = static_cast<float>(p.v + kTile) / kAtlas;
+  v[0] = SVertex2D{x, y, 0, 1, 0xFFFFFFFFu, 0xFF, u0, v0};
+  v[1] = SVertex2D{x + kTile, y, 0, 1, 0xFFFFFFFFu, 0xFF, u1, v0};
+  v[2] = SVertex2D{x + kTile, y + kTile, 0, 1, 0xFFFFFFFFu, 0xFF, u1, v1};
+  v[3] = SVertex2D{x, y + kTile, 0, 1, 0xFFFFFFFFu, 0xFF, u0, v1};
 }
 
 // A shown top-level window of the window layer, for the renderer to present to.
@@ -117,7 +149,7 @@ struct Scene {
   }
 
   // Returns false when any step fails.
-  bool Frame(int changeEvery) {
+  bool Frame(int sprites, int changeEvery) {
     if (!render->PrepareFrame() || render->BeginScene() != CX_OK) return false;
     GraphicsState screen;
     render->SetTargetState(screen);
@@ -130,7 +162,7 @@ struct Scene {
     state.blendMode = BLEND_ALPHA;
     auto* vcache = render->GetVertexCacheOf<SVertex2D>();
     auto* icache = render->GetIndexCache();
-    for (int i = 0; i < kSprites; ++i) {
+    for (int i = 0; i < sprites; ++i) {
       SVertex2D* v = nullptr;
       unsigned short* idx = nullptr;
       VertexCache<SVertex2D>::Allocation va;
@@ -159,15 +191,16 @@ struct Scene {
 
   // The same sprites as the game draws images: a 16 x 16 part of the atlas image each, moved
   // into place, through the drawing context.
-  bool GameFrame() {
+  bool GameFrame(int sprites) {
     if (!render->PrepareFrame() || render->BeginScene() != CX_OK) return false;
     {
       Graphics g(render.get());
       const math::Point4 black(0, 0, 0, 1);
       if (g.Clear(CLEAR_TARGET, &black, 1.0f, 0) != CX_OK || g.SetBlendMode(BLEND_ALPHA) != CX_OK) return false;
-      for (int i = 0; i < kSprites; ++i) {
-        const float x = static_cast<float>((i * 16) % kWidth), y = static_cast<float>((i / 64) % 48 * 16);
-        g.DrawImagePart(&atlasImage, math::Rect(static_cast<float>(i % 16 * 16), 0, 16, 16)).Translate(x, y);
+      for (int i = 0; i < sprites; ++i) {
+        const Placement& p = Placements()[size_t(i)];
+        g.DrawImagePart(&atlasImage, math::Rect(static_cast<float>(p.u), static_cast<float>(p.v), kTile, kTile))
+            .Translate(static_cast<float>(p.x), static_cast<float>(p.y));
       }
     }
     return render->EndScene() == CX_OK && render->Present() == CX_OK && render->ExecuteCommands() == CX_OK;
@@ -175,6 +208,7 @@ struct Scene {
 };
 
 void Run(benchmark::State& st, bool gl, int changeEvery, bool present = false, bool game = false) {
+  const int sprites = st.range(0);
   if (present && !HasDisplay()) {
     st.SkipWithError("no display (run_frame_bench.sh starts Xvfb)");
     return;
@@ -185,7 +219,7 @@ void Run(benchmark::State& st, bool gl, int changeEvery, bool present = false, b
     return;
   }
   for (auto _ : st) {
-    if (!(game ? scene.GameFrame() : scene.Frame(changeEvery))) {
+    if (!(game ? scene.GameFrame(sprites) : scene.Frame(sprites, changeEvery))) {
       st.SkipWithError("frame failed");
       return;
     }
@@ -193,13 +227,27 @@ void Run(benchmark::State& st, bool gl, int changeEvery, bool present = false, b
   }
   st.counters["fps"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
   st.counters["draws/frame"] = scene.render->GetLastDrawCalls();
-  st.counters["sprites"] = kSprites;
+  st.counters["sprites"] = sprites;
 }
 
-// The floor: the same frame written straight against OpenGL 4.1 core, drawn into the window.
+// How the floor samples the atlas: the 2D library's default (nearest) unless
+// --floor_filter=linear asks for the renderer's.
+bool gFloorLinear = false;
+
+// The floor: the scene as a 2D library's vertex array draws it, written straight against
+// OpenGL 4.1 core and drawn into the window: position, colour and texel coordinates per
+// vertex (texels scaled by the atlas size in the shader), all of them uploaded every frame
+// into one buffer and drawn with one call; the library's alpha blend (colour by source
+// alpha, alpha by one and one minus source alpha).
 class Baseline {
  public:
-  bool Start() {
+  struct Vertex {
+    float x, y;
+    uint32_t color;
+    float u, v;
+  };
+
+  bool Start(int sprites) {
     ChooseVideoDriver();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
@@ -217,6 +265,7 @@ class Baseline {
 
     static const char* const kVertex = R"(#version 410
 uniform vec2 scale;
+uniform vec2 texelScale;
 layout(location = 0) in vec2 pos;
 layout(location = 1) in vec4 color;
 layout(location = 2) in vec2 uv;
@@ -225,7 +274,7 @@ out vec2 vUv;
 void main() {
   gl_Position = vec4(pos * scale + vec2(-1.0, 1.0), 0.0, 1.0);
   vColor = color;
-  vUv = uv;
+  vUv = uv * texelScale;
 })";
     static const char* const kFragment = R"(#version 410
 uniform sampler2D atlas;
@@ -246,53 +295,63 @@ void main() { fragColor = texture(atlas, vUv) * vColor; })";
     glGetProgramiv(program_, GL_LINK_STATUS, &linked);
     if (!linked) return false;
     glUseProgram(program_);
-    // Pixel centres as the renderer has them: x from the left, y from the top.
+    // Window pixels, y from the top.
     glUniform2f(glGetUniformLocation(program_, "scale"), 2.0f / kWidth, -2.0f / kHeight);
+    glUniform2f(glGetUniformLocation(program_, "texelScale"), 1.0f / kAtlas, 1.0f / kAtlas);
     glUniform1i(glGetUniformLocation(program_, "atlas"), 0);
 
     std::vector<uint8_t> texels(size_t(kAtlas) * kAtlas * 4);
     FillAtlas(texels.data(), kAtlas * 4);
+    const GLint filter = gFloorLinear ? GL_LINEAR : GL_NEAREST;
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlas, kAtlas, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlas, kAtlas, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
 
+    for (int i = 0; i < sprites; ++i) {
+      const Placement& p = Placements()[size_t(i)];
+      const float x0 = float(p.x), y0 = float(p.y), x1 = x0 + kTile, y1 = y0 + kTile;
+      const float u0 = float(p.u), v0 = float(p.v), u1 = u0 + kTile, v1 = v0 + kTile;
+      for (const Vertex& v : {Vertex{x0, y0, ~0u, u0, v0}, Vertex{x1, y0, ~0u, u1, v0}, Vertex{x1, y1, ~0u, u1, v1},
+                              Vertex{x0, y1, ~0u, u0, v1}})
+        vertices_.push_back(v);
+    }
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
     glGenBuffers(1, &vbo_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(SVertex2D) * 4 * kSprites, nullptr, GL_STREAM_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SVertex2D), reinterpret_cast<void*>(0));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(0));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SVertex2D), reinterpret_cast<void*>(16));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(8));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SVertex2D), reinterpret_cast<void*>(24));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(12));
     std::vector<uint32_t> indices;
-    indices.reserve(6 * kSprites);
-    for (uint32_t q = 0; q < kSprites; ++q)
+    indices.reserve(size_t(6) * sprites);
+    for (uint32_t q = 0; q < uint32_t(sprites); ++q)
       for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(4 * q + k);
     glGenBuffers(1, &ibo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+    indexCount_ = GLsizei(indices.size());
 
     glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0, 0, 0, 1);
-    vertices_.resize(size_t(4) * kSprites);
     return glGetError() == GL_NO_ERROR;
   }
 
   void Frame() {
-    for (int i = 0; i < kSprites; ++i) SpriteQuad(i, &vertices_[size_t(4) * i]);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices_.size() * sizeof(SVertex2D)), vertices_.data());
-    glDrawElements(GL_TRIANGLES, 6 * kSprites, GL_UNSIGNED_INT, nullptr);
+    // Fresh storage for every upload, as a vertex array from client memory gets: rewriting
+    // the storage the last frame still draws from would wait for that frame.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(), GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, indexCount_, GL_UNSIGNED_INT, nullptr);
     SDL_GL_SwapWindow(window_);
   }
 
@@ -313,7 +372,8 @@ void main() { fragColor = texture(atlas, vUv) * vColor; })";
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   GLuint program_ = 0, texture_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
-  std::vector<SVertex2D> vertices_;
+  GLsizei indexCount_ = 0;
+  std::vector<Vertex> vertices_;
 };
 
 void BM_Recording_OneState(benchmark::State& st) { Run(st, false, 0); }
@@ -329,22 +389,22 @@ void BM_GLBaseline_Present(benchmark::State& st) {
     return;
   }
   Baseline baseline;
-  if (!baseline.Start()) {
+  if (!baseline.Start(int(st.range(0)))) {
     st.SkipWithError("OpenGL 4.1 could not start");
     return;
   }
   for (auto _ : st) baseline.Frame();
   st.counters["fps"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
-  st.counters["sprites"] = kSprites;
+  st.counters["sprites"] = double(st.range(0));
 }
 
-BENCHMARK(BM_Recording_OneState)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Recording_ChangeEvery100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenGL_OneState)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenGL_ChangeEvery100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenGL_Present)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenGL_GamePresent)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GLBaseline_Present)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Recording_OneState)->Arg(kSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Recording_ChangeEvery100)->Arg(kSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenGL_OneState)->Arg(kSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenGL_ChangeEvery100)->Arg(kSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenGL_Present)->Arg(1)->Arg(kSprites)->Arg(kMostSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenGL_GamePresent)->Arg(1)->Arg(kSprites)->Arg(kMostSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GLBaseline_Present)->Arg(1)->Arg(kSprites)->Arg(kMostSprites)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -352,13 +412,17 @@ BENCHMARK(BM_GLBaseline_Present)->Unit(benchmark::kMillisecond);
 // has it, to see what the tuning is worth.
 int main(int argc, char** argv) {
   bool tuneHeap = true;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--default_heap") == 0) {
-      tuneHeap = false;
-      for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
-      --argc;
-      break;
+  for (int i = 1; i < argc;) {
+    const bool heap = std::strcmp(argv[i], "--default_heap") == 0;
+    const bool linear = std::strcmp(argv[i], "--floor_filter=linear") == 0;
+    if (!heap && !linear) {
+      ++i;
+      continue;
     }
+    if (heap) tuneHeap = false;
+    if (linear) gFloorLinear = true;
+    for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
+    --argc;
   }
   if (tuneHeap) win32::KeepFreedMemoryForReuse();
   benchmark::Initialize(&argc, argv);
