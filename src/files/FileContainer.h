@@ -12,7 +12,7 @@
 namespace base {
 class FileStream;
 class Stream;
-}
+}  // namespace base
 
 namespace file {
 
