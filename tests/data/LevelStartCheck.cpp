@@ -82,7 +82,7 @@ TEST_F(LevelStart, EveryLevelStartsOnTheMap) {
       }
     }
   }
-  EXPECT_EQ(started, 8);
+  EXPECT_EQ(started, 12);
   std::filesystem::remove_all(SampleUserFolder("levels"));
 }
 

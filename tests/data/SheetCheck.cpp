@@ -119,7 +119,7 @@ TEST_F(Sheets, SetupUnlocksAndSpellsResolve) {
     EXPECT_EQ(id, episodes++) << "episode ids from 0 without gaps";
     EXPECT_GT(row.levelCount, 0) << id;
   }
-  EXPECT_EQ(episodes, 2);
+  EXPECT_EQ(episodes, 3);
 
   const Records& r = GetRecords();
   Layout message("brim/data/message");
@@ -338,7 +338,7 @@ TEST_F(Sheets, EveryLevelLoadsThroughTheLevelReaderAndItsPathsReachTheGoal) {
   map.waves = std::make_unique<BrimWaveManager>();
   map.routes = std::make_unique<BrimRoutes>();
   map.loadSheets();
-  EXPECT_EQ(map.getEpisodeCount(), 2);
+  EXPECT_EQ(map.getEpisodeCount(), 3);
   int normal = 0, hardcore = 0;
   for (int e = 0; e < map.getEpisodeCount(); ++e) {
     char name[96];
@@ -351,7 +351,7 @@ TEST_F(Sheets, EveryLevelLoadsThroughTheLevelReaderAndItsPathsReachTheGoal) {
       CheckLevel(map, name);
     }
   }
-  EXPECT_EQ(normal, 6);
+  EXPECT_EQ(normal, 10);
   EXPECT_EQ(hardcore, 2);
   Game::setMap(nullptr);
 }

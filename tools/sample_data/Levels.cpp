@@ -22,8 +22,8 @@ struct Point {
 };
 
 // Ground and road colours per episode; the roads differ so that screenshots tell maps apart.
-constexpr uint32_t kGround[] = {0xFF4E7A3Au, 0xFF8A7A50u};
-constexpr uint32_t kRoad[] = {0xFFB89A6Au, 0xFF6A6A72u};
+constexpr uint32_t kGround[] = {0xFF4E7A3Au, 0xFF8A7A50u, 0xFF4A4238u};
+constexpr uint32_t kRoad[] = {0xFFB89A6Au, 0xFF6A6A72u, 0xFF9A8468u};
 
 }  // namespace
 
@@ -44,8 +44,8 @@ void WriteLevelArt(const fs::path& levelFile, const fs::path& root, std::string&
   // Episode from the file name level_EE_LL.
   const std::string stem = levelFile.stem().string();
   const int episode = stem.size() >= 8 ? std::atoi(stem.substr(6, 2).c_str()) - 1 : 0;
-  const uint32_t ground = kGround[episode & 1];
-  const uint32_t road = kRoad[episode & 1];
+  const uint32_t ground = kGround[episode % 3];
+  const uint32_t road = kRoad[episode % 3];
 
   std::map<int, Point> points;
   std::set<int> ends;  // spawns and the goal: their roads run on past the screen edge
