@@ -667,6 +667,117 @@ TEST_F(Resources, TextPlacesHoldTheirLongestTexts) {
   const base::ImageInfo* stars = shop.Find("item_plate/stars/clear_star");
   ASSERT_TRUE(plate && stars);
   EXPECT_GE(stars->x - plate->x, 140.0f + 333.0f);
+  // Each plate is a row that holds its buy button, the price on it, and the gem sign.
+  for (const char* part : {"item_plate/buy_ac", "item_plate/buy_in", "item_plate/grem"}) {
+    const base::ImageInfo* p = shop.Find(part);
+    ASSERT_NE(p, nullptr) << part;
+    EXPECT_TRUE(p->x >= plate->x && p->x + p->width <= plate->x + plate->width && p->y >= plate->y &&
+                p->y + p->height <= plate->y + plate->height)
+        << part << " sticks out of its plate";
+  }
+}
+
+// Both forms of the level result window in every mode, as the window draws them: its texts
+// centred in their places in the form's font, the title in main_80. The two forms write in
+// one size; every text lies on the form's back, clear of the buttons, the star places and
+// every other text with a gap between lines; a frame drawn under a text holds it, and no
+// frame but the back and the stars shows where the mode leaves its text empty.
+TEST_F(Resources, ResultWindowsKeepEveryTextInItsBoxInEveryMode) {
+  const auto title = LoadedFont(u"main_80"), victoryFont = LoadedFont(u"main_42_3"),
+             defeatFont = LoadedFont(u"main_42_2");
+  ASSERT_TRUE(title.second && victoryFont.second && defeatFont.second);
+  EXPECT_EQ(victoryFont.second->GetSize(), defeatFont.second->GetSize()) << "one type scale for both forms";
+  EXPECT_EQ(victoryFont.second->GetLineHeight(), defeatFont.second->GetLineHeight());
+  const Layout layout("brim/ui_levelresult");
+  LocalStrings& strings = *LocalStrings::Instance();
+  auto t = [&](const std::string& key) { return strings.get(base::ToWideString(key)); };
+  struct Box {
+    float left, top, right, bottom;
+    std::string what;
+  };
+  auto rect = [&](const std::string& name) {
+    const base::ImageInfo* l = layout.Find(name);
+    EXPECT_NE(l, nullptr) << name;
+    return l != nullptr ? Box{l->x, l->y, l->x + l->width, l->y + l->height, name} : Box{0, 0, 0, 0, name};
+  };
+  auto opaque = [&](const std::string& name) {
+    const Picture p = DecodeLayerPicture(layout, name);
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+        if ((p.Argb(x, y) >> 24) != 0) return true;
+    return false;
+  };
+  auto overlap = [](const Box& a, const Box& b, float gap) {
+    return a.left < b.right + gap && b.left < a.right + gap && a.top < b.bottom + gap && b.top < a.bottom + gap;
+  };
+  auto inside = [](const Box& a, const Box& in) {
+    return a.left >= in.left && a.right <= in.right && a.top >= in.top && a.bottom <= in.bottom;
+  };
+  const char* const difficulty[] = {"diff_easy", "diff_normal", "diff_hard"};
+  for (const bool victory : {true, false}) {
+    render::BMFont* font = victory ? victoryFont.second : defeatFont.second;
+    const std::string back = victory ? "back_win" : "back_lose";
+    // The frames each form leaves shown; the first star frame stands for the best case.
+    std::vector<std::string> frames;
+    for (const std::string& name : layout.Names()) {
+      if (name.find('/') != std::string::npos || name == back) continue;
+      const bool hidden = name == "victory_label" || name == "defeat_label" || name == (victory ? "back_lose" : "back_win") ||
+                          name == (victory ? "diffictly_lose" : "diffictly") || (!victory && name.rfind("star", 0) == 0 && name.size() == 5);
+      if (!hidden) frames.push_back(name);
+    }
+    for (int mode = 0; mode < 4; ++mode) {
+      const std::string which = std::string(victory ? "victory" : "defeat") + " in mode " + std::to_string(mode);
+      SCOPED_TRACE(which);
+      const std::u16string episode = t(mode == 3 ? "episodeHardcore1" : "episode1");
+      std::vector<std::pair<std::string, std::u16string>> texts = {
+          {"text/levelResult", t(victory ? "game_win" : "game_lose")},
+          {"text/gameName", mode < 3 ? t(difficulty[mode]) : std::u16string()},
+          {"text/killScore", t("game_kill_score") + u"9999"},
+          {"text/lifeBonus", t("game_life_bonus") + u"2500"},
+          {"text/totalScore", t("game_total_score") + u"99999"},
+          {"text/gems", t("gems") + u": 113"},
+          {"text/bestScore", t("game_best_score") + u"99999"},
+      };
+      if (victory) texts.push_back({"text/levelName", episode + u" 2 - 3"});
+      std::vector<Box> drawn;
+      for (const auto& [place, text] : texts) {
+        if (text.empty()) continue;
+        const Box at = rect(place);
+        render::BMFont* f = place == "text/levelResult" ? title.second : font;
+        render::TextStyle style;
+        style.maxWidth = at.right - at.left;
+        style.align = 2;
+        float w = 0.0f, h = 0.0f;
+        f->DrawText(nullptr, nullptr, text, style, &w, &h);
+        // A line's painted height is the font's size; the line height adds the leading below it.
+        if (h <= f->GetLineHeight()) h = std::min(h, f->GetSize());
+        const float cx = (at.left + at.right) / 2, cy = (at.top + at.bottom) / 2;
+        drawn.push_back({cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, place});
+        EXPECT_TRUE(inside(drawn.back(), at)) << place << " runs out of its place";
+        EXPECT_TRUE(inside(drawn.back(), rect(back))) << place << " runs off the window";
+      }
+      for (size_t i = 0; i < drawn.size(); ++i)
+        for (size_t j = i + 1; j < drawn.size(); ++j)
+          EXPECT_FALSE(overlap(drawn[i], drawn[j], 4.0f)) << drawn[i].what << " touches " << drawn[j].what;
+      for (const std::string& name : layout.Names()) {
+        if (name.rfind("button/", 0) != 0) continue;
+        for (const Box& d : drawn) EXPECT_FALSE(overlap(d, rect(name), 0.0f)) << d.what << " on " << name;
+      }
+      for (const std::string& frame : frames) {
+        if (!opaque(frame)) continue;
+        const Box f = rect(frame);
+        const bool star = frame.rfind("star", 0) == 0;
+        bool holdsText = false;
+        for (const Box& d : drawn) {
+          if (!overlap(d, f, 0.0f)) continue;
+          EXPECT_FALSE(star) << d.what << " on " << frame;
+          EXPECT_TRUE(inside(d, f)) << d.what << " overflows " << frame;
+          holdsText = true;
+        }
+        EXPECT_TRUE(star || holdsText) << frame << " shows empty";
+      }
+    }
+  }
 }
 
 // The tab strips of the level select and the shop: the selected tab's caption (42 px,
