@@ -721,8 +721,10 @@ TEST_F(Resources, ResultWindowsKeepEveryTextInItsBoxInEveryMode) {
     std::vector<std::string> frames;
     for (const std::string& name : layout.Names()) {
       if (name.find('/') != std::string::npos || name == back) continue;
-      const bool hidden = name == "victory_label" || name == "defeat_label" || name == (victory ? "back_lose" : "back_win") ||
-                          name == (victory ? "diffictly_lose" : "diffictly") || (!victory && name.rfind("star", 0) == 0 && name.size() == 5);
+      const bool hidden = name == "victory_label" || name == "defeat_label" ||
+                          name == (victory ? "back_lose" : "back_win") ||
+                          name == (victory ? "diffictly_lose" : "diffictly") ||
+                          (!victory && name.rfind("star", 0) == 0 && name.size() == 5);
       if (!hidden) frames.push_back(name);
     }
     for (int mode = 0; mode < 4; ++mode) {
