@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -61,16 +60,10 @@ std::string DataHome() {
 }
 
 // The folder itself, however it is spelt (a trailing '/', a link on the way, ".."): its
-// device and inode. A folder not made yet falls back to its resolved path, then to the
-// spelling with trailing separators cut.
+// resolved path. Not its device and inode: a folder made as another is removed takes the
+// freed inode at once, while the removed one's claim may still be held. A folder not made
+// yet falls back to the spelling with trailing separators cut.
 std::string FolderIdentity(const std::string& folder) {
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0) {
-    char id[48];
-    std::snprintf(id, sizeof id, "%llx:%llx", static_cast<unsigned long long>(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino));
-    return id;
-  }
   if (char* real = ::realpath(folder.c_str(), nullptr)) {
     std::string resolved = real;
     std::free(real);

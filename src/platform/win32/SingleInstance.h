@@ -29,7 +29,7 @@ class SingleInstance {
 
   // The socket name (without the leading zero byte): class, user id, per-user data folder
   // ($XDG_DATA_HOME, else $HOME/.local/share) and caption, the last two as a hash. The folder
-  // counts by what it is (device and inode), so every spelling of it names one instance.
+  // counts by its resolved path, so every spelling of it names one instance.
   static std::string SocketName(const std::u16string& className, const std::u16string& caption);
 };
 
