@@ -13,7 +13,7 @@
 #include "files/Profiles.h"
 #include "files/UserDataFileContainer.h"
 #include "foundation/StringUtils.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"

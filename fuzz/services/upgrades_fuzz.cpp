@@ -11,8 +11,8 @@
 
 #include "files/Profiles.h"
 #include "files/UserDataFileContainer.h"
-#include "game/screens/BrimProgress.h"
-#include "game/screens/UpgradeCatalogue.h"
+#include "game/model/BrimProgress.h"
+#include "game/model/UpgradeCatalogue.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimUnlockTable.h"

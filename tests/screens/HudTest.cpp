@@ -8,7 +8,7 @@
 
 #include "Core/Render/Texture.h"
 #include "ScreensFixture.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDSpellButton.h"
 #include "game/world/BrimFrameEntry.h"

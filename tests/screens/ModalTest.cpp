@@ -6,7 +6,7 @@
 
 #include "ScreensFixture.h"
 #include "files/ImageContainer.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDButton.h"

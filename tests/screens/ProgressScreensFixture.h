@@ -11,7 +11,7 @@
 #include "ScreensFixture.h"
 #include "files/ImageContainer.h"
 #include "foundation/StringUtils.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/world/GameWindow.h"

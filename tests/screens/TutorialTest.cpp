@@ -11,7 +11,7 @@
 #include "Core/Render/Texture.h"
 #include "ScreensFixture.h"
 #include "files/ImageContainer.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDModalMessage.h"

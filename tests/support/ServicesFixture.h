@@ -11,9 +11,9 @@
 
 #include "files/Profiles.h"
 #include "files/UserDataFileContainer.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
+#include "game/model/UpgradeCatalogue.h"
 #include "game/screens/BrimTutorial.h"
-#include "game/screens/UpgradeCatalogue.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimUnlockTable.h"

@@ -25,7 +25,7 @@
 #include "GameProcessFixture.h"
 #include "ddswriter/DdsWriter.h"
 #include "files/Profiles.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/screens/BrimSplashScreens.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"

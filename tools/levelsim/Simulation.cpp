@@ -8,7 +8,7 @@
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Render.h"
 #include "foundation/Math.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDSpellButton.h"

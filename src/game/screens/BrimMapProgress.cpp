@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "game/screens/BrimProgress.h"
-#include "game/screens/UpgradeCatalogue.h"
+#include "game/model/BrimProgress.h"
+#include "game/model/UpgradeCatalogue.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 

@@ -4,7 +4,7 @@
 
 #include "Core/Render/ParticleEmitter.h"
 #include "foundation/StringUtils.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDLevelName.h"

@@ -1,5 +1,5 @@
 // The release over the episode carousel and the level select.
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
 #include "game/world/GameMode.h"

@@ -1,7 +1,7 @@
 // The release handler of the title screen, the profiles screen and the name entry. The
 // screens act on some of their own buttons in their click handlers; here is what the
 // names mean for the screen flow.
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"

@@ -6,7 +6,7 @@
 #include "files/FileManager.h"
 #include "files/ImageContainer.h"
 #include "foundation/StringUtils.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"

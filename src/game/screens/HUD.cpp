@@ -7,7 +7,7 @@
 #include "files/FileManager.h"
 #include "files/ImageContainer.h"
 #include "foundation/StringUtils.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/screens/BrimSplashScreens.h"
 #include "game/screens/HUDModalMessage.h"
 #include "game/screens/HUDSpellButton.h"

@@ -7,7 +7,7 @@
 #include "Core/Render/Graphics.h"
 #include "foundation/Formatter.h"
 #include "foundation/StringUtils.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"

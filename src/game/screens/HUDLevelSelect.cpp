@@ -7,7 +7,7 @@
 #include "files/ImageContainer.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/screens/TabStrip.h"
 #include "game/world/BrimFrameEntry.h"

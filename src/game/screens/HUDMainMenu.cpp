@@ -8,7 +8,7 @@
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
 #include "files/Profiles.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDButton.h"
 #include "game/screens/HUDModalMessage.h"

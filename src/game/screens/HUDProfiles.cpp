@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/StringUtils.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDButton.h"
 #include "game/screens/HUDMainMenu.h"

@@ -9,7 +9,7 @@
 #include "Core/Render/ParticleSystem.h"
 #include "Core/Render/Texture.h"
 #include "foundation/StringUtils.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDWindow.h"
 #include "game/world/BrimLevelScore.h"

@@ -1,6 +1,6 @@
 #include "game/world/BrimLevelScore.h"
 
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"

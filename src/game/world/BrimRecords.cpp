@@ -13,7 +13,7 @@
 #include "files/ReadTextFile.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Tokenizer.h"
-#include "game/screens/UpgradeCatalogue.h"
+#include "game/model/UpgradeCatalogue.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/ParamSet.h"

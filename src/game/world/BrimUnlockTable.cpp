@@ -2,7 +2,7 @@
 
 #include "files/ReadTextFile.h"
 #include "foundation/Tokenizer.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/GameMode.h"

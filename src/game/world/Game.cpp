@@ -18,7 +18,7 @@
 #include "files/LayerFolder.h"
 #include "files/Profiles.h"
 #include "foundation/StringUtils.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/world/BrimMap.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"

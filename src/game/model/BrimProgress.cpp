@@ -1,4 +1,4 @@
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,8 +8,8 @@
 
 #include "files/Profiles.h"
 #include "foundation/StringUtils.h"
+#include "game/model/UpgradeCatalogue.h"
 #include "game/screens/BrimTutorial.h"
-#include "game/screens/UpgradeCatalogue.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"

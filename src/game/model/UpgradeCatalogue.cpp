@@ -1,4 +1,4 @@
-#include "game/screens/UpgradeCatalogue.h"
+#include "game/model/UpgradeCatalogue.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,7 +10,7 @@
 #include "foundation/Log.h"
 #include "foundation/Math.h"
 #include "foundation/StringUtils.h"
-#include "game/screens/BrimProgress.h"
+#include "game/model/BrimProgress.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
