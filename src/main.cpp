@@ -1,7 +1,9 @@
 #include "Core/App/Application.h"
+#include "game/screens/WorldScreens.h"
 #include "game/world/Game.h"
 
 int main(int argc, char** argv) {
+  WorldScreens::Install();
   app::Application::SetFactory(&CreateApplication);
   return app::RunEntryPoint(argc, argv);
 }

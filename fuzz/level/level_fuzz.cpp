@@ -17,6 +17,7 @@
 #include "../LaneWalk.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
+#include "game/screens/WorldScreens.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimMapLayer.h"
@@ -94,6 +95,7 @@ void Check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
+  WorldScreens::Install();  // the map's HUD hears the level start, as in the program
   Sheets& sheets = SampleSheets();
   InDataRoot inRoot;
   std::ofstream(kLevelPath, std::ios::binary | std::ios::trunc)

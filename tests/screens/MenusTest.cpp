@@ -327,7 +327,7 @@ TEST_F(Profiles, DeleteAsksOnlyWithACurrentProfile) {
   Create({u"Ann", u"Bob"});
   screen->refresh();
   EXPECT_EQ(screen->click(700, 555), u"delete");
-  HUDWindow* confirmation = board.getConfirmation();
+  auto* confirmation = static_cast<HUDWindow*>(board.getConfirmation());
   ASSERT_NE(confirmation, nullptr);
   confirmation->onTouchUp(350, 320);  // yes
   EXPECT_EQ(map.progress->profileNames, std::vector<std::u16string>{u"Ann"});

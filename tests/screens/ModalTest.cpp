@@ -162,7 +162,7 @@ TEST_F(ModalTest, Confirmations) {
   EXPECT_EQ(map.hud->pending.size(), 1u);
   EXPECT_EQ(map.uiState, UiState::kMainMenu);
   EXPECT_EQ(map.score->crystals, 0);
-  EXPECT_EQ(board.getConfirmation()->alive, 0);
+  EXPECT_FALSE(board.getConfirmation()->isOpen());
 
   // Tutorial: no lets the skip button react again, yes switches it off.
   BrimTutorial* tutorial = BrimTutorial::Instance();

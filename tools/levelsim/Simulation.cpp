@@ -13,6 +13,7 @@
 #include "game/screens/HUD.h"
 #include "game/screens/HUDSpellButton.h"
 #include "game/screens/HUDWindow.h"
+#include "game/screens/WorldScreens.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
@@ -198,6 +199,7 @@ Game* startGame(const std::string& dataRoot, const std::string& userFolder) {
   static auto* device = new d3d9::RecordingDirect3D();
   (void)windows;
   device->Install();
+  WorldScreens::Install();  // as the program does
   auto* game = new Game();
   if (game->InitPlatform() != CX_OK) return nullptr;
   std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(dataRoot)};

@@ -10,11 +10,6 @@
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/SoundTags.h"
 
-resource::ResourceHandle screenFont(GameWindow::FontSlot slot) {
-  GameWindow* board = GameWindow::current();
-  return board != nullptr ? board->fonts[slot] : resource::ResourceHandle();
-}
-
 void playSoundTag(const std::u16string& tag) { w9::SoundTags::Instance()->play(tag); }
 
 HUDWindow::HUDWindow() { font = screenFont(GameWindow::kMain42_3); }

@@ -18,8 +18,6 @@ namespace render {
 class Graphics;
 }
 
-// One of the root board's fonts; empty while there is no board.
-resource::ResourceHandle screenFont(GameWindow::FontSlot slot);
 // Plays a sound tag of the game (a shared helper of the screens).
 void playSoundTag(const std::u16string& tag);
 
@@ -27,28 +25,29 @@ void playSoundTag(const std::u16string& tag);
 // alone: top-level layers are decoration frames, layers under "button" are buttons, the
 // direct layers of "text" are rectangles for texts. A click answers the pressed button's
 // name; what a name means is decided by whoever reads it.
-class HUDWindow {
+class HUDWindow : public BoardOverlay {
  public:
   // Without a layout: a subclass calls loadLayout itself and may keep the container open.
   HUDWindow();
   // Reads the layout (a path below the data root, "brim/data/mm") and closes it again.
   explicit HUDWindow(const std::u16string& layout);
-  virtual ~HUDWindow();
+  ~HUDWindow() override;
   HUDWindow(const HUDWindow&) = delete;
   HUDWindow& operator=(const HUDWindow&) = delete;
 
   // Frames, then buttons, then texts.
-  virtual void draw(render::Graphics* graphics);
+  void draw(render::Graphics* graphics) override;
   // Advances the time and the buttons' press scale.
-  virtual void update(float dt);
+  void update(float dt) override;
+  bool isOpen() const override { return alive != 0; }
   // Screens that show the game state read it again.
   virtual void refresh() {}
   // Once, just before the owner deletes a window that cleared its alive flag.
   virtual void onClose() {}
   // Remembers the pointer and gives it to every button's hover test.
-  virtual void onTouchMove(int32_t x, int32_t y);
-  virtual void onTouchUp(int32_t /*x*/, int32_t /*y*/) {}
-  virtual void onTouchDown(int32_t /*x*/, int32_t /*y*/) {}
+  void onTouchMove(int32_t x, int32_t y) override;
+  void onTouchUp(int32_t /*x*/, int32_t /*y*/) override {}
+  void onTouchDown(int32_t /*x*/, int32_t /*y*/) override {}
   virtual void onWheel(int32_t /*delta*/) {}
   virtual void onChar(int32_t /*character*/) {}
   virtual void onKeyDown(int32_t /*key*/) {}

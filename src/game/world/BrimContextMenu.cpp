@@ -10,8 +10,6 @@
 #include "Core/Render/Texture.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
-#include "game/screens/BrimTutorial.h"
-#include "game/screens/HUDWindow.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
@@ -19,9 +17,11 @@
 #include "game/world/BrimTower.h"
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/Game.h"
+#include "game/world/GameWindow.h"
 #include "game/world/ParamSet.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteSet.h"
+#include "game/world/WorldListener.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ BrimContextMenuItem::~BrimContextMenuItem() {
 
 BrimContextMenu::BrimContextMenu() {
   w9::SoundTags::Instance()->play(u"context_in");
-  BrimTutorial::Instance()->onEvent(u"tower_select");
+  WorldListener::Current().tutorialEvent(u"tower_select");
 }
 
 BrimContextMenu::~BrimContextMenu() { clearItems(); }

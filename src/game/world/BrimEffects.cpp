@@ -12,7 +12,6 @@
 #include "Core/Render/ParticleSystem.h"
 #include "Core/Render/Texture.h"
 #include "foundation/Log.h"
-#include "game/screens/HUDWindow.h"
 #include "game/world/Angles.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimUnit.h"

@@ -1,9 +1,9 @@
 #include "game/world/BrimLevelScore.h"
 
 #include "game/model/BrimProgress.h"
-#include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/WorldListener.h"
 
 void BrimLevelScore::reset() {
   gold = killGold = comboCount = crystalsEarned = comboGold = leaks = spentGold = shownGold = leakedStrength = 0;
@@ -88,12 +88,12 @@ void BrimLevelScore::getResult(LevelRecord& out) const {
 
 void BrimLevelScore::refreshCoins() {
   BrimMap* map = Game::getMap();
-  if (map != nullptr && map->hud != nullptr && map->score.get() == this) map->hud->updateCoins();
+  if (map != nullptr && map->score.get() == this) WorldListener::Current().updateCoins(*map);
 }
 
 void BrimLevelScore::refreshGems() {
   BrimMap* map = Game::getMap();
-  if (map != nullptr && map->hud != nullptr && map->score.get() == this) map->hud->updateGems();
+  if (map != nullptr && map->score.get() == this) WorldListener::Current().updateGems(*map);
 }
 
 void BrimLevelScore::storeCrystals() {

@@ -11,9 +11,6 @@
 #include "foundation/StringUtils.h"
 #include "game/model/BrimProgress.h"
 #include "game/model/UpgradeCatalogue.h"
-#include "game/screens/BrimTutorial.h"
-#include "game/screens/HUD.h"
-#include "game/screens/HUDLevelName.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimEffect.h"
@@ -36,6 +33,7 @@
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
 #include "game/world/TextUtils.h"
+#include "game/world/WorldListener.h"
 #include "scene/OptionsDialog.h"
 #include "sound/SoundSystem.h"
 
@@ -76,36 +74,6 @@ void updateEffects(BrimMap& map, base::OwnedList<BrimEffect>& list, float s) {
   });
 }
 
-std::u16string localText(const std::u16string& key) { return LocalStrings::Instance()->get(key); }
-
-// The result window of the level's end, made (it rates and stores the level) and pushed;
-// null without a HUD to show it on.
-HUDWindow* openResultWindow(BrimMap& map) {
-  if (map.hud == nullptr) return nullptr;
-  HUDWindow* window = map.hud->screens().levelResult();
-  map.hud->pushWindow(window);
-  return window;
-}
-
-// The episode and level line both ends show.
-void setResultLevelName(HUDWindow& window, const BrimMap& map) {
-  const std::u16string episodeKey =
-      (map.mode == kModeHardcore ? u"episodeHardcore" : u"episode") + decimalText(map.episode);
-  window.setText(u"levelName",
-                 localText(episodeKey) + u" " + decimalText(map.episode + 1) + u" - " + decimalText(map.level + 1));
-}
-
-// The difficulty and the score lines both ends start with; hardcore names no difficulty
-// (its line stays empty rather than asking the text table for an empty key).
-void setResultScoreLines(HUDWindow& window, int32_t mode) {
-  static const char16_t* const kDifficulty[3] = {u"diff_easy", u"diff_normal", u"diff_hard"};
-  window.setText(u"gameName", mode >= kModeEasy && mode <= kModeHard ? localText(kDifficulty[mode]) : std::u16string());
-  window.setText(u"killScore", localText(u"game_kill_score") + u"0");
-  window.setText(u"goldBonus", u"");
-  window.setText(u"lifeBonus", localText(u"game_life_bonus") + u"0");
-  window.setText(u"totalScore", localText(u"game_total_score") + u"0");
-}
-
 }  // namespace
 
 BrimMap::BrimMap() = default;
@@ -119,11 +87,9 @@ void BrimMap::init() {
   enemySpotMarker = std::make_unique<SpriteAnimator>(u"brim/enemy_spot", u"");
   w9::SoundTags::Instance()->load(u"brim/sounds_sheet.csv");
   score = std::make_unique<BrimLevelScore>();
-  hud = std::make_unique<HUD>();
+  WorldListener::Current().makeHud(*this);
   spellSheet = std::make_unique<SpellSheet>();
   spellSheet->load(u"brim/spells_sheet.csv");
-  for (const char16_t* name : {u"speed_btn_ac", u"pause_btn_ac", u"play_btn_ac", u"options_btn_ac"})
-    hud->showFrame(name, false);
   progress = std::make_unique<BrimProgress>();
   mode = progress->getMode();
   debugShowWaveTimes = debugShowRanges = 0;
@@ -220,7 +186,7 @@ BrimMap::~BrimMap() {
   oneShotEmitters.clear();
   routes.reset();
   if (running) BrimResources::Instance()->clear();
-  if (BrimTutorial::Exists()) BrimTutorial::Instance()->hide();
+  WorldListener::Current().hideTutorial();
   // Last: the destruction above may still store the player's progress.
   progress.reset();
   if (Game::getMap() == this) Game::setMap(nullptr);
@@ -246,8 +212,7 @@ void BrimMap::update(float dt) {
     activeButtonEmitter->Update(s);
     if (activeButtonEmitter->GetState() != 1) activeButtonEmitter->SetState(1);
   }
-  if (hud != nullptr) hud->update(dt);
-  BrimTutorial::Instance()->update(dt);
+  WorldListener::Current().update(*this, dt);
   // The level's ambience keeps moving while the game stands, as the HUD does.
   updateEffects(*this, levelEffects, dt);
   // One-shot flashes run at full speed, even while the game stands.
@@ -300,17 +265,19 @@ void BrimMap::update(float dt) {
 
 void BrimMap::updateSpeedButtons() {
   if (hud == nullptr) return;
-  hud->showFrame(u"play_btn_ac", speed == 1.0f);
-  hud->showFrame(u"play_btn", speed != 1.0f);
-  hud->showFrame(u"speed_btn_ac", speed == 2.0f);
-  hud->showFrame(u"speed_btn", speed != 2.0f);
-  hud->showFrame(u"options_btn_ac", false);
-  hud->showFrame(u"pause_btn_ac", speed == 0.0f);
-  hud->showFrame(u"pause_btn", speed != 0.0f);
+  WorldListener& screens = WorldListener::Current();
+  screens.showHudFrame(*this, u"play_btn_ac", speed == 1.0f);
+  screens.showHudFrame(*this, u"play_btn", speed != 1.0f);
+  screens.showHudFrame(*this, u"speed_btn_ac", speed == 2.0f);
+  screens.showHudFrame(*this, u"speed_btn", speed != 2.0f);
+  screens.showHudFrame(*this, u"options_btn_ac", false);
+  screens.showHudFrame(*this, u"pause_btn_ac", speed == 0.0f);
+  screens.showHudFrame(*this, u"pause_btn", speed != 0.0f);
   const char16_t* lit = speed == 0.0f ? u"pause_btn_ac" : speed == 2.0f ? u"speed_btn_ac" : u"play_btn_ac";
   float x = 0.0f;
   float y = 0.0f;
-  if (activeButtonEmitter != nullptr && hud->frameCentre(lit, x, y)) activeButtonEmitter->SetPosition(x, y, 1);
+  if (activeButtonEmitter != nullptr && screens.hudFrameCentre(*this, lit, x, y))
+    activeButtonEmitter->SetPosition(x, y, 1);
 }
 
 void BrimMap::requestPause() {
@@ -328,14 +295,7 @@ void BrimMap::showVictory() {
   uiState = UiState::kVictory;
   SoundSystem::Instance()->PlayMusic("");
   w9::SoundTags::Instance()->play(u"winSound");
-  HUDWindow* window = openResultWindow(*this);
-  if (window == nullptr) return;
-  for (const char16_t* frame : {u"back_lose", u"diffictly_lose", u"defeat_label", u"victory_label"})
-    window->setFrameVisible(frame, false);
-  window->setText(u"levelResult", localText(u"game_win"));
-  window->setFont(screenFont(GameWindow::kMain42_3));
-  setResultLevelName(*window, *this);
-  setResultScoreLines(*window, mode);
+  WorldListener::Current().showLevelResult(*this, true);
 }
 
 void BrimMap::showDefeat() {
@@ -343,40 +303,29 @@ void BrimMap::showDefeat() {
   speed = 0.0f;
   updateSpeedButtons();
   afterShopAction = 1;
-  if (hud != nullptr) hud->updateGems();
+  WorldListener::Current().updateGems(*this);
   if (progress != nullptr && score != nullptr) progress->setGems(score->crystals);
   uiState = UiState::kDefeat;
   SoundSystem::Instance()->PlayMusic("");
   w9::SoundTags::Instance()->play(u"loseSound");
-  HUDWindow* window = openResultWindow(*this);
-  if (window == nullptr) return;
-  window->setFont(screenFont(GameWindow::kMain42_2));
-  for (const char16_t* frame : {u"back_win", u"diffictly", u"victory_label", u"defeat_label"})
-    window->setFrameVisible(frame, false);
-  window->setFrameVisible(u"diffictly_lose", true);
-  window->setText(u"levelResult", localText(u"game_lose"));
-  for (const char16_t* frame : {u"star0", u"star1", u"star2"}) window->setFrameVisible(frame, false);
-  // The defeat form shows the name box as well; left unset it stood there empty.
-  setResultLevelName(*window, *this);
-  setResultScoreLines(*window, mode);
-  window->setText(u"gems", localText(u"gems") + u": " + decimalText(score != nullptr ? score->crystalsEarned : 0));
+  WorldListener::Current().showLevelResult(*this, false);
 }
 
 void BrimMap::endTutorialHint() {
   // A hint speaks of the level in play; it would stay over the result window, the shop and
   // the next level until its completing event, which may never come there. The step stays
   // begun, so a level start rewinds it. A tutorial not made yet has nothing up.
-  if (BrimTutorial::Exists()) BrimTutorial::Instance()->hide();
+  WorldListener::Current().hideTutorial();
 }
 
 void BrimMap::announceNewTowers() {
   if (unlockTable == nullptr) return;
   const std::vector<int32_t> ids = unlockTable->towersNewAt();
   if (ids.empty()) {
-    if (GameWindow* board = GameWindow::current()) board->setBanner(new HUDLevelName());
+    WorldListener::Current().showLevelName();
     return;
   }
-  if (ids.front() != -1 && hud != nullptr) hud->showUnlockMessage(ids);
+  if (ids.front() != -1) WorldListener::Current().showUnlockMessage(*this, ids);
 }
 
 float BrimMap::difficultyFactor() const {

@@ -354,7 +354,9 @@ class BrimMap {
   std::unique_ptr<SpriteAnimator> enemySpotMarker;
   BrimUnit* markedUnit = nullptr;
   std::unique_ptr<BrimContextMenu> contextMenu;
-  std::unique_ptr<HUD> hud;
+  // Made by the screens (WorldListener::makeHud); shared only so that the world, which never
+  // sees the HUD's class, can let it go.
+  std::shared_ptr<HUD> hud;
   base::OwnedList<SpotDef> spots;
   base::OwnedList<BrimPoint> points;
   base::OwnedList<BrimLink> links;

@@ -12,8 +12,6 @@
 #include "Core/Render/Texture.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
-#include "game/screens/HUD.h"
-#include "game/screens/HUDWindow.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimEffect.h"
@@ -32,6 +30,7 @@
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
 #include "game/world/TMobShader.h"
+#include "game/world/WorldListener.h"
 
 namespace {
 
@@ -269,10 +268,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
   }
   for (BrimParticle* particle : particles) particle->draw(g);
   g->SetBlendMode(1);
-  if (hud != nullptr) {
-    hud->draw(g);
-    hud->drawWindows(g, 0);
-  }
+  WorldListener::Current().drawHud(*this, g);
   // The tower menu draws while open or closing, and goes once it has closed.
   if (contextMenu != nullptr) {
     if (contextMenu->active) {
@@ -293,7 +289,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
   }
   if (selectedSpellButton != nullptr && spellTargetEmitter != nullptr) g->DrawParticles(spellTargetEmitter.get());
   if (inLevel && activeButtonEmitter != nullptr) g->DrawParticles(activeButtonEmitter.get());
-  if (hud != nullptr) hud->drawWindows(g, 1);
+  WorldListener::Current().drawWindows(*this, g, 1);
   if (debugShowWaveTimes) drawWaveTimes(g, waves.get());
   return CX_OK;
 }

@@ -5,8 +5,6 @@
 
 #include "foundation/StringUtils.h"
 #include "game/model/BrimProgress.h"
-#include "game/screens/BrimTutorial.h"
-#include "game/screens/HUD.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimFrameEntry.h"
@@ -19,21 +17,19 @@
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/SoundTags.h"
+#include "game/world/WorldListener.h"
 
 void BrimMap::onTouchDown(int32_t x, int32_t y) {
-  if (hud != nullptr) hud->onTouchMove(x, y);
-  BrimTutorial::Instance()->onTouchMove(x, y);
+  WorldListener& screens = WorldListener::Current();
+  screens.onTouchMove(*this, x, y);
   const int32_t mx = static_cast<int32_t>((static_cast<float>(x) - panX) / zoom);
   const int32_t my = static_cast<int32_t>((static_cast<float>(y) - panY) / zoom);
   if (uiState == UiState::kSplash) {
-    if (hud != nullptr && hud->click(x, y) == u"done") {
-      hud->popWindow();
-      hud->showMainMenu();
-    }
+    screens.touchDownOnSplash(*this, x, y);
   } else if (uiState == UiState::kPlaying) {
     if (waveHints != nullptr && waveHints->hitTest(static_cast<float>(mx), static_cast<float>(my))) {
       // While the tutorial holds the screen the call is not the player's to make.
-      if (hud != nullptr && hud->uiBlock != 0 && hud->uiBlock != 3) return;
+      if (screens.tutorialBlocksWaveCall(*this)) return;
       callWavesEarly(x, y);
     }
     // The unit under the press becomes the towers' preferred target; a miss keeps the mark.
@@ -45,11 +41,11 @@ void BrimMap::onTouchDown(int32_t x, int32_t y) {
       return;
     }
   }
-  if (hud != nullptr) hud->onTouchDown(x, y);
+  screens.onTouchDown(*this, x, y);
 }
 
 void BrimMap::callWavesEarly(int32_t x, int32_t y) {
-  BrimTutorial::Instance()->onEvent(u"wave_forced");
+  WorldListener::Current().tutorialEvent(u"wave_forced");
   w9::SoundTags::Instance()->play(u"simple");
   const float clock = waves != nullptr ? waves->elapsed : 0.0f;
   // Two gold for every second the player did not wait.
@@ -74,7 +70,7 @@ void BrimMap::actOnMenu(int32_t mx, int32_t my) {
       }
       // A price above the gold keeps the menu open for another choice.
       if (protoDatabase != nullptr && buildTower(protoDatabase->findProto(v), menu->spot) != nullptr) {
-        BrimTutorial::Instance()->onEvent(u"tower_built");
+        WorldListener::Current().tutorialEvent(u"tower_built");
         menu->close();
       }
       return;
@@ -124,7 +120,7 @@ void BrimMap::buyLockedSpot(BrimFrameEntry* spotFrame) {
   SpotDef* def = spotFrame != nullptr ? static_cast<SpotDef*>(spotFrame->record) : nullptr;
   if (def == nullptr) return;
   if (score->gold < def->cost_gold || score->crystals < def->cost_real) return;
-  BrimTutorial::Instance()->onEvent(u"buildspot_bought");
+  WorldListener::Current().tutorialEvent(u"buildspot_bought");
   score->spendGold(def->cost_gold);
   score->spendCrystals(def->cost_real);
   if (mapLayer != nullptr) spotFrame->image = mapLayer->spotImage(0);
@@ -136,10 +132,7 @@ void BrimMap::buyLockedSpot(BrimFrameEntry* spotFrame) {
 void BrimMap::onTouchMove(int32_t x, int32_t y) {
   if (contextMenu != nullptr)
     contextMenu->hoverValue = contextMenu->hitTest(static_cast<float>(x), static_cast<float>(y));
-  if (hud != nullptr) hud->onTouchMove(x, y);
-  BrimTutorial::Instance()->onTouchMove(x, y);
+  WorldListener::Current().onTouchMove(*this, x, y);
 }
 
-void BrimMap::onWheel(int32_t delta) {
-  if (hud != nullptr) hud->onWheel(delta);
-}
+void BrimMap::onWheel(int32_t delta) { WorldListener::Current().onWheel(*this, delta); }

@@ -17,8 +17,6 @@
 #include "foundation/StringUtils.h"
 #include "game/model/BrimProgress.h"
 #include "game/model/UpgradeCatalogue.h"
-#include "game/screens/BrimTutorial.h"
-#include "game/screens/HUD.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimEffects.h"
@@ -39,6 +37,7 @@
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
 #include "game/world/TextUtils.h"
+#include "game/world/WorldListener.h"
 
 namespace {
 
@@ -256,8 +255,8 @@ void BrimMap::loadLevel() {
   levelPath = levelFilePath();
   if (!startLevel()) return;
   if (progress != nullptr) dropChanceOverride = static_cast<float>(progress->getTutorialParam(u"dropChanceOverride"));
-  BrimTutorial::Instance()->onEvent(u"level_" + base::ToWideString(std::to_string(episode + 1)) + u"_" +
-                                    base::ToWideString(std::to_string(level + 1)) + u"_start");
+  WorldListener::Current().tutorialEvent(u"level_" + base::ToWideString(std::to_string(episode + 1)) + u"_" +
+                                         base::ToWideString(std::to_string(level + 1)) + u"_start");
 }
 
 void BrimMap::beginLevelStart() {
@@ -286,7 +285,7 @@ bool BrimMap::finishLevelStart() {
   selectedSpellButton = nullptr;
   uiState = UiState::kLoading;
   speed = 0.0f;
-  if (hud != nullptr) hud->resetSpellButtons();
+  WorldListener::Current().resetSpellButtons(*this);
   if (waves != nullptr) {
     waves->elapsed = 0.0f;
     waves->restart();
@@ -298,7 +297,7 @@ bool BrimMap::finishLevelStart() {
   if (mapLayer != nullptr) {
     for (BrimFrameEntry* spot : mapLayer->spots) spot->visible = true;
   }
-  if (hud != nullptr) hud->clearWindows();
+  WorldListener::Current().clearWindows(*this);
 
   std::string why;
   if (!parseLevelXml(levelPath, &why)) {
@@ -309,11 +308,7 @@ bool BrimMap::finishLevelStart() {
     links.clear();
     points.clear();
     if (routes != nullptr) routes->clear();
-    if (hud != nullptr) {
-      hud->showLevelSelect();
-      hud->showMessage(LocalStrings::Instance()->get(u"level_load_caption"),
-                       LocalStrings::Instance()->get(u"level_load_failed"), UiState::kLevelSelect);
-    }
+    WorldListener::Current().showLevelLoadFailure(*this);
     return false;
   }
   speed = 1.0f;
@@ -322,14 +317,13 @@ bool BrimMap::finishLevelStart() {
   const int32_t track = episode >= 0 && episode <= 6 ? episode + 1 : 1;
   playMusicTrack(u"brim/data/music/ingame" + base::ToWideString(std::to_string(track)) + u".ogg");
   if (routes != nullptr) routes->build(*this);
-  BrimTutorial::Instance()->rewindSteps();
+  WorldListener& screens = WorldListener::Current();
+  screens.rewindTutorial();
   announceNewTowers();
-  if (hud != nullptr) {
-    hud->updateWaves();
-    hud->updateGems();
-    hud->updateCoins();
-    hud->updateMana();
-  }
+  screens.updateWaves(*this);
+  screens.updateGems(*this);
+  screens.updateCoins(*this);
+  screens.updateMana(*this);
   return true;
 }
 
@@ -352,11 +346,10 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
     return false;
   };
   contextMenu.reset();
-  if (hud != nullptr) hud->deleteSpellButtons();
+  WorldListener& screens = WorldListener::Current();
+  screens.deleteSpellButtons(*this);
   animations.clear();
-  if (hud != nullptr) {
-    for (int32_t id = 0; id < 5; ++id) hud->addSpellButton(id);
-  }
+  for (int32_t id = 0; id < 5; ++id) screens.addSpellButton(*this, id);
   selectedSpellButton = nullptr;
   markedUnit = nullptr;
   levelPath = path;

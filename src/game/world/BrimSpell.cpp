@@ -9,7 +9,6 @@
 #include "Core/Render/ParticleEmitter.h"
 #include "foundation/Log.h"
 #include "foundation/Math.h"
-#include "game/screens/BrimTutorial.h"
 #include "game/world/Angles.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimMap.h"
@@ -20,6 +19,7 @@
 #include "game/world/Game.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
+#include "game/world/WorldListener.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void BrimSpell::cast() {
     map->spriteEffects.push_back(effect);
   }
   if (plain->spriteSet != nullptr && plain->spriteSet->hasPsd) addCastAnimations(*map, *plain->spriteSet, x, y);
-  BrimTutorial::Instance()->onEvent(u"spell_casted");
+  WorldListener::Current().tutorialEvent(u"spell_casted");
 }
 
 void BrimSpell::update(float dt) {

@@ -15,8 +15,6 @@
 #include "foundation/Math.h"
 #include "foundation/StringUtils.h"
 #include "game/model/UpgradeCatalogue.h"
-#include "game/screens/BrimTutorial.h"
-#include "game/screens/HUD.h"
 #include "game/world/Angles.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimEffect.h"
@@ -35,6 +33,7 @@
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
+#include "game/world/WorldListener.h"
 
 std::ostream& operator<<(std::ostream& out, TowerState state) { return out << stateCode(state); }
 
@@ -571,7 +570,7 @@ void BrimTower::upgrade(int32_t levelid, float price) {
     map->oneShotEmitters.push_back(std::move(e));
   }
   w9::SoundTags::Instance()->play(u"upgradeTower");
-  BrimTutorial::Instance()->onEvent(u"tower_upgraded");
+  WorldListener::Current().tutorialEvent(u"tower_upgraded");
 }
 
 void BrimTower::tierStep() {

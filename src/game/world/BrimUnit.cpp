@@ -7,7 +7,6 @@
 #include "foundation/Log.h"
 #include "foundation/Math.h"
 #include "foundation/StringUtils.h"
-#include "game/screens/HUD.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimEffects.h"
@@ -25,6 +24,7 @@
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
+#include "game/world/WorldListener.h"
 
 #include <algorithm>
 #include <cmath>
@@ -639,7 +639,7 @@ void BrimMap::mobReachedGoal(BrimUnit* unit) {
   // Once the lives are gone a leak is only counted: the level is lost once.
   if (lives == 0.0f) return;
   lives -= strength;
-  if (hud != nullptr) hud->updateMana();
+  WorldListener::Current().updateMana(*this);
   if (lives > 0.0f) return;
   lives = 0.0f;
   showDefeat();

@@ -7,7 +7,6 @@
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Texture.h"
 #include "foundation/StringUtils.h"
-#include "game/screens/HUDWindow.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRecords.h"

@@ -6,8 +6,6 @@
 
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
-#include "game/screens/BrimTutorial.h"
-#include "game/screens/HUD.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
@@ -15,14 +13,15 @@
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/WorldListener.h"
 
 namespace {
 
-void tutorialEvent(const std::u16string& name) { BrimTutorial::Instance()->onEvent(name); }
+void tutorialEvent(const std::u16string& name) { WorldListener::Current().tutorialEvent(name); }
 
 void refreshWaveText() {
   BrimMap* map = Game::getMap();
-  if (map != nullptr && map->hud != nullptr) map->hud->updateWaves();
+  if (map != nullptr) WorldListener::Current().updateWaves(*map);
 }
 
 }  // namespace

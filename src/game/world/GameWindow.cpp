@@ -5,10 +5,10 @@
 #include "Core/Render/ParticleSystem.h"
 #include "Core/Resource/ResourceManager.h"
 #include "game/model/BrimProgress.h"
-#include "game/screens/HUD.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/WorldListener.h"
 
 namespace {
 
@@ -22,10 +22,10 @@ GameWindow* gCurrent = nullptr;
 render::Render* renderer() { return gGame != nullptr ? gGame->GetRender() : nullptr; }
 
 // Runs the overlay's update while it lives; once it has closed it is deleted.
-void tickOverlay(std::unique_ptr<HUDWindow>& overlay, float dt) {
+void tickOverlay(std::unique_ptr<BoardOverlay>& overlay, float dt) {
   if (overlay == nullptr) return;
-  if (overlay->alive) overlay->update(dt);
-  if (!overlay->alive) overlay.reset();
+  if (overlay->isOpen()) overlay->update(dt);
+  if (!overlay->isOpen()) overlay.reset();
 }
 
 }  // namespace
@@ -33,6 +33,11 @@ void tickOverlay(std::unique_ptr<HUDWindow>& overlay, float dt) {
 GameWindow::GameWindow() { gCurrent = this; }
 
 GameWindow* GameWindow::current() { return gCurrent; }
+
+resource::ResourceHandle screenFont(GameWindow::FontSlot slot) {
+  GameWindow* board = GameWindow::current();
+  return board != nullptr ? board->fonts[slot] : resource::ResourceHandle();
+}
 
 GameWindow::~GameWindow() {
   if (gCurrent == this) gCurrent = nullptr;
@@ -64,18 +69,18 @@ CXResultEnum GameWindow::Init(float /*x*/, float /*y*/, float /*width*/, float /
   Game::setMap(map.get());
   map->init();
   if (map->score != nullptr && map->progress != nullptr) map->score->takeStoredCrystals(map->progress->getGems());
-  if (map->hud != nullptr) map->hud->showSplash();
+  WorldListener::Current().showSplash(*map);
   setConfirmation(nullptr);
   setBanner(nullptr);
   return CX_OK;
 }
 
-void GameWindow::setConfirmation(HUDWindow* window) {
+void GameWindow::setConfirmation(BoardOverlay* window) {
   if (window == confirmation.get()) return;
   confirmation.reset(window);
 }
 
-void GameWindow::setBanner(HUDWindow* window) {
+void GameWindow::setBanner(BoardOverlay* window) {
   if (window == banner.get()) return;
   banner.reset(window);
 }
@@ -96,8 +101,7 @@ CXResultEnum GameWindow::OnBeforeDraw(render::Graphics* graphics, layer::Layer* 
 
 bool GameWindow::windowOverLevel() const {
   if (confirmation != nullptr) return true;
-  const HUD* hud = map != nullptr ? map->hud.get() : nullptr;
-  return hud != nullptr && (hud->top() != nullptr || !hud->pending.empty());
+  return map != nullptr && WorldListener::Current().windowUp(*map);
 }
 
 CXResultEnum GameWindow::OnAfterDraw(render::Graphics* graphics, layer::Layer* /*layer*/) {
@@ -158,13 +162,13 @@ CXResultEnum GameWindow::OnWheel(const math::Point3& /*point*/, int16_t delta) {
 
 CXResultEnum GameWindow::OnKeyDown(int key) {
   if (map == nullptr) return CX_OK;
-  if (map->hud != nullptr) map->hud->onKeyDown(key);
+  WorldListener::Current().onKeyDown(*map, key);
   runDebugKey(key);
   return CX_OK;
 }
 
 CXResultEnum GameWindow::OnChar(char16_t character) {
-  if (map != nullptr && map->hud != nullptr) map->hud->onChar(character);
+  if (map != nullptr) WorldListener::Current().onChar(*map, character);
   return CX_OK;
 }
 
@@ -197,7 +201,7 @@ void GameWindow::runDebugKey(int key) {
       map->lives = map->startLives = 100.0f;
       break;
     case '4':
-      if (map->hud != nullptr) map->hud->resetSpellButtons();
+      WorldListener::Current().resetSpellButtons(*map);
       break;
     default:
       break;

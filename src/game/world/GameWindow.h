@@ -7,7 +7,23 @@
 #include "scene/Widget.h"
 
 class BrimMap;
-class HUDWindow;
+namespace render {
+class Graphics;
+}
+
+// A window the root board shows above all the map draws: the confirmation dialog and the
+// level-title banner, windows of the screens. It closes itself (isOpen turns false) and the
+// board deletes it then.
+class BoardOverlay {
+ public:
+  virtual ~BoardOverlay() = default;
+  virtual bool isOpen() const = 0;
+  virtual void update(float dt) = 0;
+  virtual void draw(render::Graphics* graphics) = 0;
+  virtual void onTouchMove(int32_t x, int32_t y) = 0;
+  virtual void onTouchUp(int32_t x, int32_t y) = 0;
+  virtual void onTouchDown(int32_t x, int32_t y) = 0;
+};
 
 // The game's one screen: it owns the level map, the six fonts every screen draws with and
 // two overlays above all the map draws (a confirmation dialog and the level-title banner),
@@ -38,10 +54,10 @@ class GameWindow : public widget::BaseBoard {
   CXResultEnum OnWheel(const math::Point3& point, int16_t delta) override;
 
   // The overlays are handed over here; what a slot held before is deleted.
-  void setConfirmation(HUDWindow* window);
-  void setBanner(HUDWindow* window);
-  HUDWindow* getConfirmation() const { return confirmation.get(); }
-  HUDWindow* getBanner() const { return banner.get(); }
+  void setConfirmation(BoardOverlay* window);
+  void setBanner(BoardOverlay* window);
+  BoardOverlay* getConfirmation() const { return confirmation.get(); }
+  BoardOverlay* getBanner() const { return banner.get(); }
 
   // Loads the six fonts (a second load of a loaded font only warns).
   void loadFonts();
@@ -56,6 +72,9 @@ class GameWindow : public widget::BaseBoard {
   // A confirmation or a window of the HUD's stack is up over the level.
   bool windowOverLevel() const;
 
-  std::unique_ptr<HUDWindow> confirmation;
-  std::unique_ptr<HUDWindow> banner;
+  std::unique_ptr<BoardOverlay> confirmation;
+  std::unique_ptr<BoardOverlay> banner;
 };
+
+// One of the root board's fonts; empty while there is no board.
+resource::ResourceHandle screenFont(GameWindow::FontSlot slot);
