@@ -21,12 +21,15 @@
 #include "game/screens/HUDSpellButton.h"
 #include "game/screens/HUDWindow.h"
 #include "game/world/BrimContextMenu.h"
+#include "game/world/BrimEffects.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimMapLayer.h"
+#include "game/world/BrimPaths.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
+#include "game/world/BrimUnlockTable.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
@@ -76,17 +79,27 @@ class PlayScreen : public SampleGameTest {
   // The painted part of a price as the menu draws it about (x, y): the coin, then the digits'
   // glyphs, the whole line centred.
   Box priceBox(BrimContextMenuItem* item, int32_t amount, float x, float y) const {
-    item->priceText.text = u"$" + base::ToWideString(std::to_string(amount));
+    return lineBox(item, u"$" + base::ToWideString(std::to_string(amount)), x, y);
+  }
+  // The painted part of any line of the item's text about (x, y): its icons centred on the
+  // line, its glyphs as the font places them.
+  Box lineBox(BrimContextMenuItem* item, const std::u16string& text, float x, float y) const {
+    item->priceText.text = text;
     item->priceText.build();
     float total = 0.0f;
     for (const AttributedChunk* c : item->priceText.chunks) total += c->width;
-    const render::Image* coin = item->priceText.icons.at(u'$');
-    Box box{x - total / 2, y - coin->GetHeight() / 2.0f, x + total / 2, y + coin->GetHeight() / 2.0f, ""};
+    Box box{x - total / 2, y, x + total / 2, y, ""};
     float lineHeight = 0.0f;
     font->DrawText(nullptr, nullptr, u"0", render::TextStyle(), nullptr, &lineHeight);
     const float lineTop = y - std::floor(lineHeight / 2);
-    for (char16_t c : std::to_string(amount)) {
+    for (char16_t c : text) {
+      if (auto icon = item->priceText.icons.find(c); icon != item->priceText.icons.end()) {
+        box.top = std::min(box.top, y - icon->second->GetHeight() / 2.0f);
+        box.bottom = std::max(box.bottom, y + icon->second->GetHeight() / 2.0f);
+        continue;
+      }
       const render::BMFontGlyph& g = font->GetGlyphs().at(c);
+      if (g.height == 0) continue;
       box.top = std::min(box.top, lineTop + g.yOffset);
       box.bottom = std::max(box.bottom, lineTop + g.yOffset + g.height);
     }
@@ -97,6 +110,10 @@ class PlayScreen : public SampleGameTest {
   std::vector<std::vector<Box>> itemBoxes(BrimContextMenu& menu) const {
     menu.centreX = 512.0f;
     menu.centreY = 400.0f;
+    return itemBoxesInPlace(menu);
+  }
+  // The same where the menu stands, edge layout included.
+  std::vector<std::vector<Box>> itemBoxesInPlace(BrimContextMenu& menu) const {
     menu.phase = BrimContextMenu::kOpen;
     menu.arrange();
     std::vector<std::vector<Box>> out;
@@ -106,7 +123,14 @@ class PlayScreen : public SampleGameTest {
       const UnitProto* record = item->record;
       const std::string name = record != nullptr ? std::to_string(record->id) : "sell";
       if (record == nullptr) {
-        boxes.push_back(around(p.x, p.y, map->sellImage, name + " icon"));
+        const bool buy = menu.kind == BrimContextMenu::kLockedSpot;
+        boxes.push_back(around(p.x, p.y, buy ? map->buyImage : map->sellImage, buy ? "buy icon" : "sell icon"));
+        if (!item->label.empty()) {
+          const math::Point3 t = menu.pointAt(item->angle, menu.radius);
+          Box label = lineBox(item, base::ToWideString(item->label), t.x, t.y - 30.0f);
+          label.what = "spot price";
+          boxes.push_back(label);
+        }
         out.push_back(boxes);
         continue;
       }
@@ -123,7 +147,8 @@ class PlayScreen : public SampleGameTest {
                                name + " addon " + record->addons[j]));
       }
       const math::Point3 t = menu.pointAt(item->angle, menu.radius);
-      Box price = priceBox(item, static_cast<int32_t>(item->price), t.x, t.y - 30.0f);
+      const float amount = menu.kind == BrimContextMenu::kTierStep ? record->tierCost : item->price;
+      Box price = priceBox(item, static_cast<int32_t>(amount), t.x, t.y - 30.0f);
       price.what = name + " price";
       boxes.push_back(price);
       out.push_back(boxes);
@@ -133,7 +158,9 @@ class PlayScreen : public SampleGameTest {
 
   void expectApart(BrimContextMenu& menu, const std::string& which) const {
     SCOPED_TRACE(which);
-    const std::vector<std::vector<Box>> items = itemBoxes(menu);
+    expectApart(itemBoxes(menu));
+  }
+  static void expectApart(const std::vector<std::vector<Box>>& items) {
     EXPECT_FALSE(items.empty());
     for (size_t i = 0; i < items.size(); ++i) {
       // Within an item the price stands clear of the icon it names.
@@ -181,24 +208,25 @@ TEST_F(PlayScreen, TowerMenuItemsReadApart) {
   map->sellTower(tower);
 }
 
+// A centred text block about (x, y), or one starting or ending at x, as they are drawn.
+Box textBlock(render::Font* f, const std::u16string& text, float x, float y, int align, const std::string& what) {
+  float w = 0.0f, h = 0.0f;
+  f->DrawText(nullptr, nullptr, text, render::TextStyle(), &w, &h);
+  const float left = align == 2 ? x - std::floor(w / 2) : align == 1 ? x - w : x;
+  const float top = y - std::floor(h / 2);
+  return Box{left, top, left + w, top + h, what};
+}
+
 // The first wave's countdown shows while the level's title fades in and out over the map
 // centre: on every level of either mode it stands clear of both title lines.
 TEST_F(PlayScreen, TheFirstCountdownStandsClearOfTheLevelTitle) {
   render::Font* title = screenFont(GameWindow::kMain80).Get<render::Font>();
   ASSERT_NE(title, nullptr);
-  // A centred text block about (x, y), or one starting or ending at x, as they are drawn.
-  auto block = [](render::Font* f, const std::u16string& text, float x, float y, int align, const std::string& what) {
-    float w = 0.0f, h = 0.0f;
-    f->DrawText(nullptr, nullptr, text, render::TextStyle(), &w, &h);
-    const float left = align == 2 ? x - std::floor(w / 2) : align == 1 ? x - w : x;
-    const float top = y - std::floor(h / 2);
-    return Box{left, top, left + w, top + h, what};
-  };
+  const auto block = textBlock;
   size_t levels = 0;
   for (int32_t mode : {1, 3}) {
-    for (int32_t episode = 0; episode < 2; ++episode) {
-      const int32_t count =
-          mode == 3 ? map->setupSheet[episode].hardcoreLevelCount : map->getEpisodeLevelCount(episode);
+    for (const auto& [episode, row] : map->setupSheet) {
+      const int32_t count = mode == 3 ? row.hardcoreLevelCount : map->getEpisodeLevelCount(episode);
       for (int32_t level = 0; level < count; ++level) {
         const std::string which =
             "mode " + std::to_string(mode) + " level " + std::to_string(episode + 1) + "-" + std::to_string(level + 1);
@@ -266,6 +294,128 @@ TEST_F(PlayScreen, TheLowCrystalDialogGivesTheLevelItsSpeedBack) {
     EXPECT_EQ(map->speed, c.speed);
     EXPECT_EQ(spell->state, 1);  // nothing was bought
   }
+}
+
+// Every menu a player can open on every spot of every level, laid out where it stands, reads
+// apart, stays on the design screen and leaves the HUD alone: its frames, buttons and counters,
+// the spell buttons, and the wave countdowns and call buttons of every group of waves.
+TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
+  const Layout hud("brim/ui");
+  std::vector<Box> fixed;
+  for (const std::string& name : hud.Names()) {
+    const base::ImageInfo* l = hud.Find(name);
+    if (name.rfind("spell/", 0) == 0) {
+      // The spell buttons are 70 px wide pictures centred on their slots.
+      const float cx = l->x + l->width / 2, cy = l->y + l->height / 2;
+      fixed.push_back({cx - 35.0f, cy - 35.0f, cx + 35.0f, cy + 35.0f, "spell button " + name});
+    } else {
+      fixed.push_back({l->x, l->y, l->x + l->width, l->y + l->height, "HUD " + name});
+    }
+  }
+  ASSERT_GT(fixed.size(), 10u);
+  LocalStrings* strings = LocalStrings::Instance();
+  size_t levels = 0, menus = 0;
+  for (int32_t mode : {1, 3}) {
+    for (const auto& [episode, row] : map->setupSheet) {
+      const int32_t count = mode == 3 ? row.hardcoreLevelCount : map->getEpisodeLevelCount(episode);
+      for (int32_t level = 0; level < count; ++level) {
+        const std::string which =
+            (mode == 3 ? "hardcore level " : "level ") + std::to_string(episode + 1) + "-" + std::to_string(level + 1);
+        SCOPED_TRACE(which);
+        map->mode = mode;
+        map->episode = episode;
+        map->level = level;
+        map->loadLevel();
+        ASSERT_NE(map->waves, nullptr);
+        ASSERT_NE(map->mapLayer, nullptr);
+        map->score->gold = 100000;
+        ++levels;
+        std::vector<Box> keepClear = fixed;
+        // Each group of waves shows a call button and a countdown per spawn point, the longest
+        // countdown being two digits.
+        const auto& waves = map->waves->waves;
+        for (size_t lead = 0; lead < waves.size(); ++lead) {
+          if (waves[lead]->linked != -1) continue;
+          std::vector<const BrimPoint*> points{waves[lead]->spawnPoint()};
+          for (const BrimWaveProto* w : waves)
+            if (w->linked == static_cast<int32_t>(lead)) points.push_back(w->spawnPoint());
+          map->waveHints->clear();
+          std::vector<const BrimPoint*> hinted;
+          for (const BrimPoint* p : points) {
+            if (p == nullptr || std::find(hinted.begin(), hinted.end(), p) != hinted.end()) continue;
+            hinted.push_back(p);
+            map->waveHints->addHint(p->x, p->y);
+          }
+          for (const BrimFrameEntry* icon : map->waveHints->icons)
+            keepClear.push_back({icon->x, icon->y, icon->x + icon->width, icon->y + icon->height, "wave call button"});
+          map->waveHints->deadline = map->waves->elapsed + 99.5f;
+          for (const BrimMap::WaveHintText& hint : map->waveHintTexts())
+            for (const std::u16string& text : {hint.text, strings->get(u"game_incoming")})
+              keepClear.push_back(textBlock(font, text, hint.x, hint.y, hint.align, "wave countdown"));
+        }
+        map->waveHints->clear();
+
+        auto check = [&](BrimContextMenu& menu, const std::string& what) {
+          SCOPED_TRACE(what);
+          ++menus;
+          const std::vector<std::vector<Box>> items = itemBoxesInPlace(menu);
+          expectApart(items);
+          for (const std::vector<Box>& item : items)
+            for (const Box& b : item) {
+              EXPECT_TRUE(b.left >= 0.0f && b.top >= 0.0f && b.right <= 1024.0f && b.bottom <= 768.0f)
+                  << b << " leaves the screen";
+              for (const Box& k : keepClear) EXPECT_FALSE(b.overlaps(k)) << b << " covers " << k;
+            }
+        };
+        for (BrimFrameEntry* spot : map->mapLayer->spots) {
+          const std::string at = "spot " + base::ToNarrowString(spot->name) + " at (" +
+                                 std::to_string(static_cast<int>(spot->x + spot->width / 2)) + ", " +
+                                 std::to_string(static_cast<int>(spot->y + spot->height / 2)) + ")";
+          const auto* def = static_cast<const SpotDef*>(spot->record);
+          ASSERT_NE(def, nullptr) << at;
+          if (def->cost_gold != 0 || def->cost_real != 0) {
+            BrimContextMenu menu;
+            menu.openForLockedSpot(spot);
+            check(menu, at + ", locked");
+          }
+          std::vector<int32_t> kinds;
+          {
+            BrimContextMenu menu;
+            menu.openForSpot(spot);
+            for (const BrimContextMenuItem* item : menu.items) kinds.push_back(item->value);
+            check(menu, at + ", free");
+          }
+          // A tower that stood there from the start, if the level has one of a kind not offered.
+          for (const BrimTower* t : map->towers)
+            if (t->spot == spot && t->baseRecord != nullptr &&
+                std::find(kinds.begin(), kinds.end(), t->baseRecord->id) == kinds.end())
+              kinds.push_back(t->baseRecord->id);
+          for (int32_t kind : kinds) {
+            UnitProto* base = map->protoDatabase->findProto(kind);
+            ASSERT_NE(base, nullptr) << kind;
+            BrimTower* tower = map->buildTower(base, spot);
+            ASSERT_NE(tower, nullptr) << at << " " << kind;
+            std::vector<int32_t> tiers{0};
+            for (const UnitProto* tier : base->tiers)
+              if (map->unlockTable->isTowerAllowed(tier->id)) tiers.push_back(tier->levelid);
+            for (int32_t steps : {0, base->tierUpdates}) {
+              tower->tierSteps = steps;
+              for (int32_t tier : tiers) {
+                tower->chosenTier = tier;
+                BrimContextMenu menu;
+                menu.openForTower(tower);
+                check(menu, at + ", tower " + std::to_string(kind) + " at tier " + std::to_string(tier));
+              }
+              if (base->tierUpdates == 0) break;
+            }
+            map->sellTower(tower);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GE(levels, 8u);
+  EXPECT_GT(menus, levels * 10);
 }
 
 TEST(PlayScreenArt, NothingDrawnOverTheMapStandsInTheSpellBar) {
