@@ -11,6 +11,7 @@
 
 #include "platform/d3d9/ShaderCode.h"
 #include "platform/win32/Display.h"
+#include "platform/win32/Heap.h"
 
 namespace d3d9 {
 namespace {
@@ -64,6 +65,33 @@ GLenum CompressedFormat(Format f) {
   return GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
 }
 
+// A locked level's bytes: pages of their own, zero-filled, that go back to the system as the
+// level is unlocked, so no hole the size of the largest picture stays behind in the heap.
+class StagingBlock {
+ public:
+  StagingBlock() = default;
+  StagingBlock(const StagingBlock&) = delete;
+  StagingBlock& operator=(const StagingBlock&) = delete;
+  ~StagingBlock() { Free(); }
+  bool Allocate(size_t bytes) {
+    Free();
+    mData = static_cast<uint8_t*>(win32::AllocatePageBlock(bytes));
+    mSize = mData != nullptr ? bytes : 0;
+    return mData != nullptr || bytes == 0;
+  }
+  void Free() {
+    win32::FreePageBlock(mData, mSize);
+    mData = nullptr;
+    mSize = 0;
+  }
+  uint8_t* Data() const { return mData; }
+  size_t Size() const { return mSize; }
+
+ private:
+  uint8_t* mData = nullptr;
+  size_t mSize = 0;
+};
+
 class GLTexture : public Texture, public Child {
  public:
   GLTexture(GLDevice* device, uint32_t w, uint32_t h, uint32_t levels, Format format, bool renderTarget);
@@ -92,12 +120,14 @@ class GLTexture : public Texture, public Child {
       rows = h;
     }
   }
+  void UploadPixels(uint32_t w, uint32_t h, uint8_t* bgra);
   GLuint mTex = 0;
   GLuint mFbo = 0;
   uint32_t mW, mH, mLevels;
   Format mFormat;
   bool mRt;
-  std::vector<std::vector<uint8_t>> mStaging;
+  bool mGray = false;  // held as two channels, grey and alpha
+  std::vector<StagingBlock> mStaging;
   std::vector<bool> mLocked;
   GLSurface* mSurface = nullptr;
 };
@@ -476,7 +506,7 @@ GLTexture::GLTexture(GLDevice* device, uint32_t w, uint32_t h, uint32_t levels, 
   for (uint32_t s = std::max(w, h); s > 1; s /= 2) ++full;
   if (mLevels == 0 || mLevels > full) mLevels = full;
   if (mRt) mLevels = 1;
-  mStaging.resize(mLevels);
+  mStaging = std::vector<StagingBlock>(mLevels);
   mLocked.assign(mLevels, false);
   if (GLGone()) return;
   device->MakeCurrent();
@@ -537,10 +567,10 @@ HRESULT GLTexture::LockRect(uint32_t level, LockedRect* locked, const Rect*, uin
   if (level >= mLevels || locked == nullptr || mLocked[level] || mRt) return D3DERR_INVALIDCALL;
   uint32_t pitch, rows;
   Layout(level, pitch, rows);
-  mStaging[level].resize(static_cast<size_t>(pitch) * rows);
+  if (!mStaging[level].Allocate(static_cast<size_t>(pitch) * rows)) return D3DERR_OUTOFVIDEOMEMORY;
   mLocked[level] = true;
   locked->Pitch = static_cast<int32_t>(pitch);
-  locked->pBits = mStaging[level].data();
+  locked->pBits = mStaging[level].Data();
   return D3D_OK;
 }
 
@@ -557,14 +587,49 @@ HRESULT GLTexture::UnlockRect(uint32_t level) {
   if (IsCompressed(mFormat)) {
     glCompressedTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(w),
                               static_cast<GLsizei>(h), CompressedFormat(mFormat),
-                              static_cast<GLsizei>(mStaging[level].size()), mStaging[level].data());
+                              static_cast<GLsizei>(mStaging[level].Size()), mStaging[level].Data());
+  } else if (mFormat == D3DFMT_A8R8G8B8 && mLevels == 1) {
+    UploadPixels(w, h, mStaging[level].Data());
   } else {
     glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
-                    GL_BGRA, GL_UNSIGNED_BYTE, mStaging[level].data());
+                    GL_BGRA, GL_UNSIGNED_BYTE, mStaging[level].Data());
   }
   // Managed textures keep no system copy: the data lives on in the GL texture.
-  std::vector<uint8_t>().swap(mStaging[level]);
+  mStaging[level].Free();
   return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+// Every pixel has equal blue, green and red bytes (a font page, a shadow).
+bool IsGray(const uint8_t* bgra, size_t pixels) {
+  for (size_t i = 0; i < pixels; ++i, bgra += 4) {
+    if (bgra[0] != bgra[1] || bgra[1] != bgra[2]) return false;
+  }
+  return true;
+}
+
+// A picture whose pixels are all grey is held in two channels, grey and alpha, which the
+// sampler spreads back to the four it had: the same values at half the driver's memory.
+// Its storage changes form when a later fill is grey and the last was not, or the reverse.
+void GLTexture::UploadPixels(uint32_t w, uint32_t h, uint8_t* bgra) {
+  const size_t pixels = static_cast<size_t>(w) * h;
+  const bool gray = IsGray(bgra, pixels);
+  if (gray) {
+    // Packed in place: each pixel's two bytes land at or before where its four were read.
+    for (size_t i = 0; i < pixels; ++i) {
+      bgra[2 * i] = bgra[4 * i];
+      bgra[2 * i + 1] = bgra[4 * i + 3];
+    }
+  }
+  if (gray == mGray) {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), gray ? GL_RG : GL_BGRA,
+                    GL_UNSIGNED_BYTE, bgra);
+    return;
+  }
+  mGray = gray;
+  const GLint swizzle[4] = {GL_RED, gray ? GL_RED : GL_GREEN, gray ? GL_RED : GL_BLUE, gray ? GL_GREEN : GL_ALPHA};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  glTexImage2D(GL_TEXTURE_2D, 0, gray ? GL_RG8 : GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
+               gray ? GL_RG : GL_BGRA, GL_UNSIGNED_BYTE, bgra);
 }
 
 HRESULT GLTexture::GetSurfaceLevel(uint32_t level, Surface** surface) {
