@@ -163,6 +163,33 @@ TEST_F(PixelTest, ImageAtIntegerCoordinatesIsTexelExact) {
   delete t;
 }
 
+// A picture all of whose pixels are grey (a font page) may be held in fewer channels; drawn
+// it gives back every channel as it was filled, next to a coloured one in the same frame.
+TEST_F(PixelTest, GreyAndColouredTexturesDrawTheirOwnTexels) {
+  std::vector<uint32_t> grey(16), colour(16);
+  for (uint32_t i = 0; i < 16; ++i) {
+    const uint32_t level = i * 17u;
+    grey[i] = ((255 - i * 13u) << 24) | (level << 16) | (level << 8) | level;
+    colour[i] = grey[i] ^ 0x00000100u;  // one green bit off grey
+  }
+  Texture* g = MakeTexture(4, grey);
+  Texture* c = MakeTexture(4, colour);
+  BeginFrame(0xFF000000u);
+  Quad q{2, 2, 6, 6};
+  q.blend = BLEND_OPAQUE;
+  q.texture = g;
+  Draw(q);
+  q = Quad{10, 2, 14, 6};
+  q.blend = BLEND_OPAQUE;
+  q.texture = c;
+  Draw(q);
+  EndFrame();
+  EXPECT_EQ(Read(2, 2, 4, 4), grey);
+  EXPECT_EQ(Read(10, 2, 4, 4), colour);
+  delete g;
+  delete c;
+}
+
 TEST_F(PixelTest, AlphaAndAdditiveBlending) {
   Texture* white = MakeTexture(1, {0xFFFFFFFFu});
   struct Case {
