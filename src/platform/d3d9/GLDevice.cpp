@@ -102,6 +102,7 @@ class GLTexture : public Texture, public Child {
   HRESULT UnlockRect(uint32_t level) override;
   HRESULT GetSurfaceLevel(uint32_t level, Surface** surface) override;
   GLuint Tex() const { return mTex; }
+  void StoreUnfilled();
   TextureParams params;
 
  private:
@@ -126,7 +127,8 @@ class GLTexture : public Texture, public Child {
   uint32_t mW, mH, mLevels;
   Format mFormat;
   bool mRt;
-  bool mGray = false;  // held as two channels, grey and alpha
+  bool mGray = false;      // held as two channels, grey and alpha
+  bool mUnstored = false;  // no storage until the first fill
   std::vector<StagingBlock> mStaging;
   std::vector<bool> mLocked;
   GLSurface* mSurface = nullptr;
@@ -508,6 +510,9 @@ GLTexture::GLTexture(GLDevice* device, uint32_t w, uint32_t h, uint32_t levels, 
   if (mRt) mLevels = 1;
   mStaging = std::vector<StagingBlock>(mLevels);
   mLocked.assign(mLevels, false);
+  // A picture's storage is made by its first fill, in the form its pixels allow, so that the
+  // driver never holds an empty block of its size beside the staged one.
+  mUnstored = !mRt && mLevels == 1 && mFormat == D3DFMT_A8R8G8B8;
   if (GLGone()) return;
   device->MakeCurrent();
   glGenTextures(1, &mTex);
@@ -528,6 +533,7 @@ GLTexture::GLTexture(GLDevice* device, uint32_t w, uint32_t h, uint32_t levels, 
       // Uploads come as BGRA bytes: an unsized format lets the driver store them as they
       // come (eight bits a channel either way), so an upload is a copy, not a conversion.
       // A render target keeps its sized format.
+      if (mUnstored) continue;
       glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), mRt ? GL_RGBA8 : GL_RGBA, static_cast<GLsizei>(lw),
                    static_cast<GLsizei>(lh), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     }
@@ -620,16 +626,26 @@ void GLTexture::UploadPixels(uint32_t w, uint32_t h, uint8_t* bgra) {
       bgra[2 * i + 1] = bgra[4 * i + 3];
     }
   }
-  if (gray == mGray) {
+  if (gray == mGray && !mUnstored) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), gray ? GL_RG : GL_BGRA,
                     GL_UNSIGNED_BYTE, bgra);
     return;
   }
   mGray = gray;
+  mUnstored = false;
   const GLint swizzle[4] = {GL_RED, gray ? GL_RED : GL_GREEN, gray ? GL_RED : GL_BLUE, gray ? GL_GREEN : GL_ALPHA};
   glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
   glTexImage2D(GL_TEXTURE_2D, 0, gray ? GL_RG8 : GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0,
                gray ? GL_RG : GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+}
+
+// A picture drawn before any fill samples the empty storage it would have had from the start.
+void GLTexture::StoreUnfilled() {
+  if (!mUnstored || mTex == 0) return;
+  mUnstored = false;
+  glBindTexture(GL_TEXTURE_2D, mTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(mW), static_cast<GLsizei>(mH), 0, GL_BGRA,
+               GL_UNSIGNED_BYTE, nullptr);
 }
 
 HRESULT GLTexture::GetSurfaceLevel(uint32_t level, Surface** surface) {
@@ -1123,6 +1139,7 @@ HRESULT GLDevice::PrepareDraw(uint32_t firstVertexByteOffset) {
   for (uint32_t unit : p->units) {
     glActiveTexture(GL_TEXTURE0 + unit);
     GLTexture* t = mTextures[unit];
+    if (t != nullptr) t->StoreUnfilled();
     glBindTexture(GL_TEXTURE_2D, t ? t->Tex() : 0);
     if (t == nullptr) continue;
     const uint32_t* s = mSs[unit];
