@@ -184,8 +184,8 @@ class Level {
     if (!map->startLevel() || map->mapLayer == nullptr) return;
     map->uiState = UiState::kPlaying;
     map->speed = 1.0f;
-    map->lives = 1.0e9f;
-    map->score->gold = 100000000;
+    map->economy().setLives(1.0e9f);
+    map->economy().score()->gold = 100000000;
     for (int i = 0; i < kTowers; ++i) {
       const auto& tier = kTiers[i % 20];
       BrimTower* tower =

@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     map.hud = std::make_unique<HUD>();
     map.waves = std::make_unique<BrimWaveManager>();
     map.routes = std::make_unique<BrimRoutes>();
-    map.score = std::make_unique<BrimLevelScore>();
+    map.economy().createScore();
     map.levelPath = u"brim/levels_normal/level_01_01.xml";
     map.protoDatabase = std::move(sheets.records);
     map.setupSheet = sheets.setup;

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static BrimMap* map = [] {
     auto* m = new BrimMap();
     parseSetupSheet("0;5;2;0;0\n1;3;3;4;0\n2;2;0;99;1\n", m->setupSheet);
-    m->score = std::make_unique<BrimLevelScore>();
+    m->economy().createScore();
     return m;
   }();
   Game::setMap(map);

@@ -65,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (int32_t mode : {1, 3}) {
     map.mode = mode;
-    map.maxLivesBonus = 0;
-    map.enemyCostBonus = map.startBudgetBonus = 0.0f;
+    map.economy().clearBonuses();
     catalogue.applyMapBonuses();
     for (int32_t id : targets) {
       UnitProto record;

@@ -152,7 +152,7 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
        }},
       {"the first tower's item builds it",
        [&] {
-         gold = map->score->gold;
+         gold = map->economy().score()->gold;
          price = map->contextMenu->priceOf(10000);
          ClickItem(10000);
        },
@@ -160,7 +160,7 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
          tower = TowerOn(spot);
          ASSERT_NE(tower, nullptr);
          EXPECT_EQ(map->towers.size(), towersBefore + 1);
-         EXPECT_EQ(map->score->gold, gold - static_cast<int32_t>(price));
+         EXPECT_EQ(map->economy().score()->gold, gold - static_cast<int32_t>(price));
          EXPECT_FALSE(spot->visible);
          EXPECT_EQ(map->contextMenu->phase, BrimContextMenu::kClosing);
        }},
@@ -177,28 +177,28 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
        }},
       {"its next tier upgrades it at the shown price",
        [&] {
-         map->score->gold = 1000;
+         map->economy().score()->gold = 1000;
          price = map->contextMenu->priceOf(1);
          ClickItem(1);
        },
        [&] {
          EXPECT_GT(price, 0.0f);
          EXPECT_EQ(tower->chosenTier, 1);
-         EXPECT_EQ(map->score->gold, 1000 - static_cast<int32_t>(price));
+         EXPECT_EQ(map->economy().score()->gold, 1000 - static_cast<int32_t>(price));
        }},
       {"selling takes it away and shows the spot",
        [&] {
          Frame();
          Click(sx, sy);
          Frame();
-         gold = map->score->gold;
+         gold = map->economy().score()->gold;
          ClickItem(0);
        },
        [&] {
          EXPECT_EQ(TowerOn(spot), nullptr);
          EXPECT_EQ(map->towers.size(), towersBefore);
          EXPECT_TRUE(spot->visible);
-         EXPECT_GT(map->score->gold, gold);
+         EXPECT_GT(map->economy().score()->gold, gold);
        }},
   };
   for (const Step& step : steps) {

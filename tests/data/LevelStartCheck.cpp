@@ -77,7 +77,7 @@ TEST_F(LevelStart, EveryLevelStartsOnTheMap) {
         for (const BrimFrameEntry* spot : map->mapLayer->spots) EXPECT_NE(spot->image, nullptr);
         EXPECT_FALSE(map->waves->waves.empty());
         EXPECT_FALSE(map->routes->records().empty());
-        EXPECT_GT(map->score->gold, 0);
+        EXPECT_GT(map->economy().score()->gold, 0);
         ++started;
       }
     }

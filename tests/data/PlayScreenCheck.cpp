@@ -181,7 +181,7 @@ class PlayScreen : public SampleGameTest {
 TEST_F(PlayScreen, TowerMenuItemsReadApart) {
   // In hardcore every record is allowed: the fullest menus there are.
   map->mode = 3;
-  map->score->gold = 100000;
+  map->economy().score()->gold = 100000;
   BrimFrameEntry* spot = nullptr;
   for (BrimFrameEntry* s : map->mapLayer->spots)
     if (s->name == u"#0") spot = s;
@@ -277,7 +277,7 @@ TEST_F(PlayScreen, TheLowCrystalDialogGivesTheLevelItsSpeedBack) {
     map->uiState = UiState::kPlaying;
     map->speed = c.speed;
     map->updateSpeedButtons();
-    map->score->crystals = 0;
+    map->economy().score()->crystals = 0;
     spell->startRecharge();
     click(spell->centreX, spell->centreY);
     ASSERT_EQ(map->uiState, UiState::kSpellGemsDialog);
@@ -328,7 +328,7 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
         map->loadLevel();
         ASSERT_NE(map->waves, nullptr);
         ASSERT_NE(map->mapLayer, nullptr);
-        map->score->gold = 100000;
+        map->economy().score()->gold = 100000;
         ++levels;
         std::vector<Box> keepClear = fixed;
         // Each group of waves shows a call button and a countdown per spawn point, the longest

@@ -66,7 +66,7 @@ class Dispatch : public screenstest::ScreensTest {
                                Layer("spell/s2", 500, 0, 70, 70));
     map.hud = std::make_unique<HUD>();
     map.hud->setFactory(new Screens(&journal));
-    map.score = std::make_unique<BrimLevelScore>();
+    map.economy().createScore();
     map.spellSheet = std::make_unique<SpellSheet>();
     for (int id : {0, 2, 3}) {  // spells 0, 2 and 3: button 1 holds spell 2
       auto* row = new SpellSheetRow();

@@ -205,19 +205,19 @@ TEST_F(HudStack, OverlayTexts) {
   };
   for (const Case& c : cases) {
     map.waves->finishedGroups = c.finished;
-    map.lives = c.lives;
-    map.startLives = c.start;
+    map.economy().setLives(c.lives);
+    map.economy().setStartLives(c.start);
     hud->updateWaves();
     hud->updateMana();
     EXPECT_EQ(*hud->findText(u"text/waves"), c.waves);
     EXPECT_EQ(*hud->findText(u"text/mana"), c.mana);
   }
-  map.score = std::make_unique<BrimLevelScore>();
+  map.economy().createScore();
   map.hud = std::move(hud);
-  map.score->addCrystals(12);  // the score refreshes the overlay
+  map.economy().score()->addCrystals(12);  // the score refreshes the overlay
   EXPECT_EQ(*map.hud->findText(u"text/crystals"), u"12");
-  map.score->addGold(30);
-  map.score->tick(0.0f);
+  map.economy().score()->addGold(30);
+  map.economy().score()->tick(0.0f);
   EXPECT_EQ(*map.hud->findText(u"text/coins"), u"4");  // the shown gold counts up
   map.hud.reset();
 }
@@ -392,11 +392,11 @@ TEST_F(SpellButtons, BuyingTheRecharge) {
     Switches(true, c.dialogSwitch);
     map.uiState = UiState::kPlaying;
     map.speed = 1.0f;
-    map.score->crystals = c.crystals;
+    map.economy().score()->crystals = c.crystals;
     journal.clear();
     button.startRecharge();
     EXPECT_EQ(button.offerRecharge(), c.bought) << c.crystals;
-    EXPECT_EQ(map.score->crystals, c.crystalsAfter) << c.crystals;
+    EXPECT_EQ(map.economy().score()->crystals, c.crystalsAfter) << c.crystals;
     EXPECT_EQ(journal, c.screens) << c.crystals;
     EXPECT_EQ(map.uiState, c.state) << c.crystals;
     EXPECT_EQ(button.clickTest(100, 100), c.bought) << c.crystals;  // bought: selectable at once
@@ -406,10 +406,10 @@ TEST_F(SpellButtons, BuyingTheRecharge) {
   }
   // Switched off: nothing is offered.
   Switches(false, true);
-  map.score->crystals = 100;
+  map.economy().score()->crystals = 100;
   button.startRecharge();
   EXPECT_FALSE(button.offerRecharge());
-  EXPECT_EQ(map.score->crystals, 100);
+  EXPECT_EQ(map.economy().score()->crystals, 100);
   FeatureConfig::Instance()->loadText("");
 }
 

@@ -452,7 +452,7 @@ TEST_F(NameEntry, TakenNamesAndTheStartingText) {
   WriteProfiles(
       R"(<Profiles currentProfile="Bob"><Profile name="Def"/><Profile name="Ann"/><Profile name="Bob"/></Profiles>)");
   map.progress.reset();
-  map.score.reset();
+  map.economy().destroyScore();
   StartProgress();
   map.uiState = UiState::kNewProfileName;
   HUDModalInput fresh;

@@ -155,13 +155,13 @@ TEST_F(ModalTest, Confirmations) {
   EXPECT_EQ(map.uiState, UiState::kPlaying);  // the state stays
 
   // Reset: pops the top window, shows the main menu, zeroes the crystals.
-  map.score->crystals = 40;
+  map.economy().score()->crystals = 40;
   map.hud->showProfileResetConfirm();
   board.getConfirmation()->onTouchUp(350, 320);
   EXPECT_TRUE(map.hud->stack.empty());
   EXPECT_EQ(map.hud->pending.size(), 1u);
   EXPECT_EQ(map.uiState, UiState::kMainMenu);
-  EXPECT_EQ(map.score->crystals, 0);
+  EXPECT_EQ(map.economy().score()->crystals, 0);
   EXPECT_FALSE(board.getConfirmation()->isOpen());
 
   // Tutorial: no lets the skip button react again, yes switches it off.

@@ -273,12 +273,12 @@ TEST_F(Progress, StoredGemsKeepTheirTextUntilTheBalanceChanges) {
     SCOPED_TRACE(c.text);
     WriteProfiles(Doc("Ann", std::string("<Profile name=\"Ann\"><gems amount=\"") + c.text + "\"/></Profile>"));
     BrimProgress* p = StartProgress();
-    map.score->takeStoredCrystals(p->getGems());  // as the start does
-    EXPECT_EQ(map.score->crystals, c.reads);
-    map.score->spendCrystals(1000);  // nothing taken, the same balance stored
+    map.economy().score()->takeStoredCrystals(p->getGems());  // as the start does
+    EXPECT_EQ(map.economy().score()->crystals, c.reads);
+    map.economy().score()->spendCrystals(1000);  // nothing taken, the same balance stored
     p->setGems(c.reads);
     EXPECT_NE(ProfilesFile().find(std::string("amount=\"") + c.text + "\""), std::string::npos);
-    map.score->addCrystals(2);
+    map.economy().score()->addCrystals(2);
     EXPECT_NE(ProfilesFile().find("amount=\"" + std::to_string(c.reads + 2) + "\""), std::string::npos);
   }
 }
@@ -307,11 +307,11 @@ TEST_F(Progress, SelectCreateAndDelete) {
   p->createProfile(u"Bob");
   EXPECT_EQ(p->profileNames, (std::vector<std::u16string>{u"Ann", u"Bob"}));
   EXPECT_EQ(p->currentProfileName, u"Bob");
-  EXPECT_EQ(map.score->crystals, 0);
+  EXPECT_EQ(map.economy().score()->crystals, 0);
   p->upgradeLevelCache[1] = 3;
   p->selectProfile(u"Ann");
   EXPECT_TRUE(p->upgradeLevelCache.empty());
-  EXPECT_EQ(map.score->crystals, 8);
+  EXPECT_EQ(map.economy().score()->crystals, 8);
   EXPECT_EQ(map.mode, 2);
   // Deleting one of two selects the other.
   p->deleteProfile();

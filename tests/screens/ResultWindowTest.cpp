@@ -48,8 +48,8 @@ class ResultWindow : public worldtest::ServicesTest {
     map.hud = std::make_unique<HUD>();
     map.setupSheet[0].levelCount = 2;
     map.setupSheet[6].levelCount = 1;
-    map.startLives = 25.0f;
-    map.lives = 25.0f;
+    map.economy().setStartLives(25.0f);
+    map.economy().setLives(25.0f);
     map.mode = 1;
     map.uiState = UiState::kVictory;
   }
@@ -90,7 +90,7 @@ TEST_F(ResultWindow, StarsByLivesLeft) {
   for (const Case& c : cases) {
     EXPECT_EQ(HUDLevelResultWindow::starsFor(c.lives, 25.0f), c.stars) << c.lives;
     map.level = static_cast<int32_t>(&c - cases);  // a fresh record each time
-    map.lives = c.lives;
+    map.economy().setLives(c.lives);
     HUDWindow* w = End(true);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Shown(*w, u"star0"), c.stars >= 1) << c.lives;
@@ -110,10 +110,10 @@ TEST_F(ResultWindow, GemsForNewStarsOnly) {
   map.level = 1;
   int balance = 0;
   for (const Case& c : cases) {
-    map.lives = c.lives;
+    map.economy().setLives(c.lives);
     HUDWindow* w = End(true);
     balance += c.gems;
-    EXPECT_EQ(map.score->crystals, balance) << c.lives;
+    EXPECT_EQ(map.economy().score()->crystals, balance) << c.lives;
     EXPECT_EQ(map.progress->getGems(), balance) << c.lives;
     EXPECT_EQ(Text(*w, u"gems"), u"G: " + base::ToWideString(std::to_string(c.gems)));
     EXPECT_EQ(map.progress->getLevelResult(0, 1, 1).stars, c.storedStars);
@@ -126,8 +126,8 @@ TEST_F(ResultWindow, GemsForNewStarsOnly) {
 }
 
 TEST_F(ResultWindow, VictoryTextsAndBestScore) {
-  map.score->killGold = 40;
-  map.lives = 20.0f;
+  map.economy().score()->killGold = 40;
+  map.economy().setLives(20.0f);
   LevelRecord old;
   old.kills = 5000;  // the stored best
   old.stars = 3;
@@ -149,8 +149,8 @@ TEST_F(ResultWindow, VictoryTextsAndBestScore) {
   EXPECT_EQ(map.afterShopAction, 2);
   Close();
   // A better score replaces the best.
-  map.score->killGold = 4000;
-  map.lives = 25.0f;
+  map.economy().score()->killGold = 4000;
+  map.economy().setLives(25.0f);
   w = End(true);
   EXPECT_EQ(Text(*w, u"bestScore"), u"B=6500");
   EXPECT_EQ(map.progress->getLevelResult(0, 2, 1).high, 6500);
@@ -161,10 +161,10 @@ TEST_F(ResultWindow, DefeatRatesNothingAndKeepsTheRecord) {
   old.stars = 2;
   old.kills = 900;  // the stored best
   map.progress->saveLevelResult(0, 0, 1, old);
-  map.score->killGold = 30;
-  map.score->comboGold = 6;
-  map.score->crystalsEarned = 4;
-  map.lives = 0.0f;
+  map.economy().score()->killGold = 30;
+  map.economy().score()->comboGold = 6;
+  map.economy().score()->crystalsEarned = 4;
+  map.economy().setLives(0.0f);
   map.uiState = UiState::kPlaying;
   HUDWindow* w = End(false);
   EXPECT_EQ(map.uiState, UiState::kDefeat);
@@ -185,33 +185,33 @@ TEST_F(ResultWindow, DefeatRatesNothingAndKeepsTheRecord) {
   EXPECT_EQ(w->font.Get<render::Font>(), board.fonts[GameWindow::kMain42_2].Get<render::Font>());
   // Stars won with lives to spare in a lost level count for nothing.
   Close();
-  map.lives = 25.0f;
+  map.economy().setLives(25.0f);
   map.uiState = UiState::kPlaying;
   End(false);
   EXPECT_EQ(map.progress->getLevelResult(0, 0, 1).stars, 2);
 }
 
 TEST_F(ResultWindow, EpisodeBonusPaidOnceAtTheNextEnd) {
-  map.lives = 25.0f;
+  map.economy().setLives(25.0f);
   map.level = 0;
   End(true);  // 13 gems; level 1 still without stars
   Close();
-  EXPECT_EQ(map.score->crystals, 13);
+  EXPECT_EQ(map.economy().score()->crystals, 13);
   map.level = 1;
   End(true);  // the last unstarred level: its old record has no stars yet
   Close();
-  EXPECT_EQ(map.score->crystals, 26);
+  EXPECT_EQ(map.economy().score()->crystals, 26);
   EXPECT_FALSE(map.progress->getEventFlag(1));
   map.mode = 2;  // any mode, won or lost
-  map.lives = 0.0f;
+  map.economy().setLives(0.0f);
   map.uiState = UiState::kPlaying;
   End(false);
   Close();
-  EXPECT_EQ(map.score->crystals, 126);
+  EXPECT_EQ(map.economy().score()->crystals, 126);
   EXPECT_TRUE(map.progress->getEventFlag(1));
   End(false);
   Close();
-  EXPECT_EQ(map.score->crystals, 126);
+  EXPECT_EQ(map.economy().score()->crystals, 126);
   // Episode index 6 keeps its bonus under flag 7.
   map.episode = 6;
   map.mode = 1;
@@ -221,13 +221,13 @@ TEST_F(ResultWindow, EpisodeBonusPaidOnceAtTheNextEnd) {
     r.stars = 1;
     return r;
   }());
-  map.lives = 25.0f;
+  map.economy().setLives(25.0f);
   map.uiState = UiState::kVictory;
   End(true);
   Close();
   EXPECT_TRUE(map.progress->getEventFlag(7));
   EXPECT_FALSE(map.progress->getEventFlag(6));
-  EXPECT_EQ(map.score->crystals, 126 + 10 + 100);
+  EXPECT_EQ(map.economy().score()->crystals, 126 + 10 + 100);
   // An episode without normal levels has nothing to complete.
   map.episode = 3;
   End(true);
@@ -250,9 +250,9 @@ TEST_F(ResultWindow, CountUpsEndOnFullValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.killGold);
-    map.score->killGold = c.killGold;
-    map.score->comboGold = c.comboGold;
-    map.lives = c.lives;
+    map.economy().score()->killGold = c.killGold;
+    map.economy().score()->comboGold = c.comboGold;
+    map.economy().setLives(c.lives);
     map.level = static_cast<int32_t>(&c - cases);
     HUDWindow* w = End(true);
     int frames[6] = {};
@@ -275,7 +275,7 @@ TEST_F(ResultWindow, CountUpsEndOnFullValues) {
 
 TEST_F(ResultWindow, ALevelLostIsNotAlsoWonInTheSameFrame) {
   map.uiState = UiState::kPlaying;
-  map.lives = 0.0f;
+  map.economy().setLives(0.0f);
   map.showDefeat();
   map.showVictory();
   map.hud->update(0.0f);
@@ -287,11 +287,11 @@ TEST_F(ResultWindow, ALevelLostIsNotAlsoWonInTheSameFrame) {
 TEST_F(ResultWindow, HardcoreDefeatBelowNoLivesShowsNoneLeftAndNamesTheLevel) {
   // One life, and the last unit to leak takes three.
   map.mode = 3;
-  map.startLives = 1.0f;
-  map.lives = -2.0f;
+  map.economy().setStartLives(1.0f);
+  map.economy().setLives(-2.0f);
   map.level = 1;
   map.uiState = UiState::kPlaying;
-  map.score->killGold = 55;
+  map.economy().score()->killGold = 55;
   map.hud->updateMana();
   EXPECT_EQ(Text(*map.hud, u"text/mana"), u"0/1");
   HUDWindow* w = End(false);
@@ -304,7 +304,7 @@ TEST_F(ResultWindow, HardcoreDefeatBelowNoLivesShowsNoneLeftAndNamesTheLevel) {
   EXPECT_EQ(Text(*w, u"lifeBonus"), u"L=0");
   EXPECT_EQ(Text(*w, u"totalScore"), u"T=55");
   EXPECT_EQ(map.progress->getLevelResult(0, 1, 3).healthBonus, 0);
-  EXPECT_EQ(map.lives, -2.0f);  // the count itself stays
+  EXPECT_EQ(map.economy().lives(), -2.0f);  // the count itself stays
 }
 
 TEST_F(ResultWindow, HardcoreNamesNoDifficulty) {

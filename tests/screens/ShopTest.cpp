@@ -108,7 +108,7 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
         "\"/></features></config>");
   }
   void Balance(int gems) {
-    map.score->crystals = gems;
+    map.economy().score()->crystals = gems;
     map.progress->setGems(gems);
   }
   // The shop opened as the HUD opens it, on the stack.
@@ -180,7 +180,7 @@ TEST_F(Shop, BuyingTheFirstStepSpendsTheWholeBalance) {
   played.clear();
   Tap(800, BuyY(1));  // upgrade 2, first step for 10
   EXPECT_EQ(played, std::vector<std::u16string>{u"simple"});
-  EXPECT_EQ(map.score->crystals, 0);
+  EXPECT_EQ(map.economy().score()->crystals, 0);
   EXPECT_EQ(map.progress->getGems(), 0);
   EXPECT_EQ(map.progress->getUpgradeLevel(2), 0);
   EXPECT_NE(ProfilesFile().find("<upgrade id=\"2\" level=\"0\"/>"), std::string::npos);
@@ -203,7 +203,7 @@ TEST_F(Shop, TooFewCrystalsOpenTheDialogOnlyWithItsSwitch) {
     shop->plates[0]->buy();
     EXPECT_EQ(journal, on ? Journal{"dialog gemShopDialogTitle"} : Journal{});
     EXPECT_EQ(map.uiState, on ? UiState::kShopGemsDialog : UiState::kShop);
-    EXPECT_EQ(map.score->crystals, 9);
+    EXPECT_EQ(map.economy().score()->crystals, 9);
     EXPECT_EQ(map.progress->getUpgradeLevel(1), -1);
     map.hud->clearWindows();
     map.hud->update(0.0f);
@@ -220,7 +220,7 @@ TEST_F(Shop, HardcoreShowsAndRaisesTheStoredLevel) {
   EXPECT_EQ(Stars(plate), "110");
   EXPECT_EQ(plate.description->GetText(), u"upgrade_2_step2");
   Tap(800, BuyY(1));
-  EXPECT_EQ(map.score->crystals, 70);
+  EXPECT_EQ(map.economy().score()->crystals, 70);
   EXPECT_EQ(map.progress->getStoredUpgradeLevel(2), 2);
   EXPECT_EQ(map.progress->getUpgradeLevel(2), -1);  // the bonuses still ignore it
   EXPECT_EQ(Stars(plate), "111");
@@ -279,13 +279,13 @@ TEST_F(Shop, ADragFromTheScrollColumnNeverBuys) {
   map.onTouchMove(800, BuyY(0));
   EXPECT_EQ(shop->dragState, 2);
   map.onTouchUp(800, BuyY(0));
-  EXPECT_EQ(map.score->crystals, 100);
+  EXPECT_EQ(map.economy().score()->crystals, 100);
   EXPECT_EQ(shop->dragState, 0);
   map.onTouchDown(100, 400);
   map.onTouchMove(800, BuyY(0));
   EXPECT_EQ(shop->plates[0]->hovered, 1);
   map.onTouchUp(800, BuyY(0));
-  EXPECT_EQ(map.score->crystals, 90);
+  EXPECT_EQ(map.economy().score()->crystals, 90);
   EXPECT_EQ(map.progress->getUpgradeLevel(1), 0);
 }
 
@@ -315,7 +315,7 @@ TEST_F(Shop, TheTutorialsBlockSilencesTabsAndButtonsNotPlates) {
   EXPECT_EQ(shop->state, 0);
   EXPECT_EQ(shop->plates.size(), 5u);
   Tap(800, BuyY(0));
-  EXPECT_EQ(map.score->crystals, 90);
+  EXPECT_EQ(map.economy().score()->crystals, 90);
 }
 
 TEST_F(Shop, ResetRefundsAndRefreshesInEveryMode) {
@@ -327,7 +327,7 @@ TEST_F(Shop, ResetRefundsAndRefreshesInEveryMode) {
     HUDShopWindow* shop = Open(0);
     Tap(800, BuyY(1));
     Tap(800, BuyY(1));
-    EXPECT_EQ(map.score->crystals, 70);
+    EXPECT_EQ(map.economy().score()->crystals, 70);
     EXPECT_EQ(Stars(*shop->plates[1]), "110");
     journal.clear();
     Tap(800, 720);  // reset_premium_points
@@ -337,7 +337,7 @@ TEST_F(Shop, ResetRefundsAndRefreshesInEveryMode) {
     Tap(10, 10);  // the dialog answers "ok"
     EXPECT_EQ(map.uiState, UiState::kShop);
     EXPECT_EQ(map.hud->top(), shop);
-    EXPECT_EQ(map.score->crystals, 100);
+    EXPECT_EQ(map.economy().score()->crystals, 100);
     EXPECT_EQ(map.progress->getGems(), 100);
     EXPECT_EQ(map.progress->getStoredUpgradeLevel(2), -1);
     EXPECT_EQ(Stars(*shop->plates[1]), "000");

@@ -123,7 +123,7 @@ TEST_F(Tutorial, AStepMovesOnlyOnItsOwnEvents) {
   EXPECT_EQ(Stored(7), 0);
   t->onEvent(u"go");
   t->onEvent(u"go");  // its own activating event again: nothing more
-  EXPECT_EQ(map.score->gold, 5);
+  EXPECT_EQ(map.economy().score()->gold, 5);
   EXPECT_EQ(Stored(7), 1);
   map.level = 2;
   t->onEvent(u"done");  // bound to level 1
@@ -136,7 +136,7 @@ TEST_F(Tutorial, AStepMovesOnlyOnItsOwnEvents) {
   EXPECT_EQ(t->visible, 0);
   t->onEvent(u"go");  // done for good
   EXPECT_EQ(Stored(7), 2);
-  EXPECT_EQ(map.score->gold, 5);
+  EXPECT_EQ(map.economy().score()->gold, 5);
   // Switched off: no event moves anything.
   map.progress->setTutorialStepState(7, 0);
   t->enabled = 0;
@@ -209,8 +209,8 @@ TEST_F(Tutorial, Commands) {
       {"blockShop", 3, [](BrimMap& m) { EXPECT_EQ(m.hud->shopBlock, 3); }},
       {"blockUI", 2, [](BrimMap& m) { EXPECT_EQ(m.hud->uiBlock, 2); }},
       {"spot", 4, [](BrimMap& m) { EXPECT_EQ(m.forcedSpot, 4); }},
-      {"addGems", 7, [](BrimMap& m) { EXPECT_EQ(m.score->crystals, 7); }},
-      {"addMoney", 9, [](BrimMap& m) { EXPECT_EQ(m.score->gold, 9); }},
+      {"addGems", 7, [](BrimMap& m) { EXPECT_EQ(m.economy().score()->crystals, 7); }},
+      {"addMoney", 9, [](BrimMap& m) { EXPECT_EQ(m.economy().score()->gold, 9); }},
       {"resetSpell", 0, [](BrimMap& m) { EXPECT_EQ(m.hud->spellButtons[0]->state, 0); }},
       {"completeStep", 12, [](BrimMap& m) { EXPECT_EQ(m.progress->getTutorialStepState(12), 2); }},
       {"dropChanceOverride", 40,
@@ -223,7 +223,7 @@ TEST_F(Tutorial, Commands) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.param) + " " + std::to_string(c.value));
     map.speed = 0.5f;
-    map.score->gold = map.score->crystals = 0;
+    map.economy().score()->gold = map.economy().score()->crystals = 0;
     map.hud->spellButtons[0]->state = 3;
     TutorialCommand command;
     command.param = std::u16string(c.param, c.param + std::char_traits<char>::length(c.param));

@@ -158,16 +158,16 @@ TEST_F(Catalogue, TowerRecordsTakeTheirBonusesInPlace) {
 }
 
 TEST_F(Catalogue, MapBonusesAreAssignedAndTheLaterUpgradeWins) {
-  map.maxLivesBonus = 0;
+  map.economy().setMaxLivesBonus(0);
   cat->applyMapBonuses();
-  EXPECT_EQ(map.maxLivesBonus, 0);  // nothing bought
+  EXPECT_EQ(map.economy().maxLivesBonus(), 0);  // nothing bought
   map.progress->setUpgradeLevel(2, 0);
   map.progress->setUpgradeLevel(3, 0);
   map.progress->setUpgradeLevel(5, 0);  // no targets: skipped
   cat->applyMapBonuses();
-  EXPECT_EQ(map.maxLivesBonus, 5);
-  EXPECT_EQ(map.enemyCostBonus, 0.0f);
-  EXPECT_FLOAT_EQ(map.startBudgetBonus, 0.3f);
+  EXPECT_EQ(map.economy().maxLivesBonus(), 5);
+  EXPECT_EQ(map.economy().enemyCostBonus(), 0.0f);
+  EXPECT_FLOAT_EQ(map.economy().startBudgetBonus(), 0.3f);
 }
 
 TEST_F(Catalogue, RefundGivesBackEveryBoughtStepInEveryMode) {
@@ -178,17 +178,17 @@ TEST_F(Catalogue, RefundGivesBackEveryBoughtStepInEveryMode) {
     map.mode = 1;
     map.progress->setUpgradeLevel(1, 2);  // 10 + 20 + 40
     map.progress->setUpgradeLevel(3, 5);  // past the last step: only the one step
-    map.score->crystals = 4;
-    map.score->crystalsEarned = 0;
+    map.economy().score()->crystals = 4;
+    map.economy().score()->crystalsEarned = 0;
     map.mode = mode;
     map.refundUpgrades();
-    EXPECT_EQ(map.score->crystals, 4 + 77);
-    EXPECT_EQ(map.score->crystalsEarned, 77);
+    EXPECT_EQ(map.economy().score()->crystals, 4 + 77);
+    EXPECT_EQ(map.economy().score()->crystalsEarned, 77);
     EXPECT_EQ(map.progress->getGems(), 81);
     EXPECT_EQ(map.progress->getStoredUpgradeLevel(1), -1);
     EXPECT_EQ(map.progress->getStoredUpgradeLevel(3), -1);
     map.refundUpgrades();  // nothing is left to give back
-    EXPECT_EQ(map.score->crystals, 81);
+    EXPECT_EQ(map.economy().score()->crystals, 81);
     file::ProfileStore saved(&folder);
     saved.Load();
     EXPECT_NE(Print(saved.GetCurrentProfile()).find("<upgrade id=\"1\" level=\"-1\"/>"), std::string::npos);

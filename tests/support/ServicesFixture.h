@@ -44,7 +44,7 @@ class ServicesTest : public ::testing::Test {
   BrimProgress* StartProgress() {
     store.Load();
     map.progress = std::make_unique<BrimProgress>(&store);
-    map.score = std::make_unique<BrimLevelScore>();
+    map.economy().createScore();
     return map.progress.get();
   }
 

@@ -46,7 +46,7 @@ class ContextMenu : public ::testing::Test {
     Game::setMap(&map);
     map.mode = 3;  // hardcore: the unlock table allows every tower
     map.protoDatabase = worldtest::databaseOf(kTowers, "towers");
-    map.score = std::make_unique<BrimLevelScore>();
+    map.economy().createScore();
     map.radiusImage = Image("radius", 336);
     for (int32_t id : {10000, 20000, 30000, 40000}) map.towerIcons[id] = Image("tower" + std::to_string(id));
     map.levelImages[0] = Image("lvl2");
@@ -273,7 +273,7 @@ TEST_F(ContextMenu, PriceAndLabelColours) {
     uint32_t colour;
   };
   for (const Case& c : {Case{70, 0xFFFFFFFFu}, Case{69, 0xFFF07070u}}) {
-    map.score->gold = c.gold;
+    map.economy().score()->gold = c.gold;
     float x = 0.0f, y = 0.0f;
     uint32_t diffuse = 0;
     ASSERT_TRUE(CentreOf(Draw(*menu), names, "coin10000", x, y, &diffuse));
@@ -285,13 +285,13 @@ TEST_F(ContextMenu, PriceAndLabelColours) {
   locked.openForLockedSpot(Spot(512.0f, 384.0f, 150, 5));
   locked.phase = BrimContextMenu::kOpen;
   locked.items[0]->priceText.setIcon(u'#', Image("gem"));
-  map.score->gold = 150;
+  map.economy().score()->gold = 150;
   struct Short {
     int32_t crystals;
     uint32_t colour;
   };
   for (const Short& s : {Short{5, 0xFFFFFFFFu}, Short{4, 0xFFFF0000u}}) {
-    map.score->crystals = s.crystals;
+    map.economy().score()->crystals = s.crystals;
     float x = 0.0f, y = 0.0f;
     uint32_t diffuse = 0;
     const std::vector<drawtest::DrawCall> draws = Draw(locked);
@@ -338,7 +338,7 @@ TEST_F(ContextMenu, FreeSpotRangePreview) {
 }
 
 TEST_F(ContextMenu, TowerRangePreview) {
-  map.score->gold = 1000;
+  map.economy().score()->gold = 1000;
   BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), Spot(512.0f, 384.0f));
   ASSERT_NE(tower, nullptr);
   BrimContextMenu menu;
@@ -390,7 +390,7 @@ TEST_F(ContextMenu, TheTowerShowsOverTheRangePreviewWhileItsMenuIsUp) {
   frame->width = frame->height = 40.0f;
   set.groups["idle"].push_back(frame);
   map.protoDatabase->findProto(10000)->spriteSet = &set;
-  map.score->gold = 1000;
+  map.economy().score()->gold = 1000;
   BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), Spot(512.0f, 384.0f));
   ASSERT_NE(tower, nullptr);
   tower->alpha = 1.0f;

@@ -183,7 +183,7 @@ TEST_F(GameApp, AStartWritesNothingThePlayerDidNotChange) {
       "<music v=\"0.5\"/><sound v=\"0.25\"/><fs v=\"1\"/><tutorial avail=\"0\"/></Profile></Profiles>";
   Started s = Start(1366, 768, profiles);
   ASSERT_NE(Game::getMap(), nullptr);
-  EXPECT_EQ(Game::getMap()->score->crystals, 40);
+  EXPECT_EQ(Game::getMap()->economy().score()->crystals, 40);
   std::ifstream in(ProfilesOf(s), std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), profiles);
   // The save at exit writes the values as they were read.
@@ -359,7 +359,7 @@ TEST_F(GameApp, KeysReachTheBoardUnderADialog) {
   map->debugKeysEnabled = 1;
   map->uiState = UiState::kPlaying;
   s.game->OnKeyDown('h');
-  EXPECT_EQ(map->lives, 100.0f);
+  EXPECT_EQ(map->economy().lives(), 100.0f);
   fs::remove_all(s.data);
 }
 
@@ -428,9 +428,9 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
   entry->wave = wave;
   wave->entries.push_back(entry);
   map->waves->waves.push_back(wave);
-  map->score->gold = 200;
-  map->score->crystals = 5;
-  const int32_t gold = map->score->gold;
+  map->economy().score()->gold = 200;
+  map->economy().score()->crystals = 5;
+  const int32_t gold = map->economy().score()->gold;
   BrimContextMenu* menu = nullptr;
 
   struct Step {
@@ -450,7 +450,7 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
          map->uiState = UiState::kPlaying;
        },
        [&] {
-         EXPECT_EQ(map->score->gold, gold);
+         EXPECT_EQ(map->economy().score()->gold, gold);
          EXPECT_EQ(map->waveHints->icons.size(), 1u);
          EXPECT_TRUE(sounds.empty());
        }},
@@ -460,7 +460,7 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
          input->OnMouseUp(onHint, 1);
        },
        [&] {
-         EXPECT_EQ(map->score->gold, gold + 15);
+         EXPECT_EQ(map->economy().score()->gold, gold + 15);
          EXPECT_FLOAT_EQ(map->waves->elapsed, 10.0f);
          EXPECT_TRUE(map->waveHints->icons.empty());
          ASSERT_FALSE(map->floatingIcons->icons.empty());
@@ -483,14 +483,14 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
        [&] { EXPECT_EQ(menu->hoverValue, -1); }},
       {"the locked spot's item with both prices at hand",
        [&] {
-         map->score->gold = 150;
+         map->economy().score()->gold = 150;
          sounds.clear();
          input->OnMouseDown(onItem, 1);
          input->OnMouseUp(onItem, 1);
        },
        [&] {
-         EXPECT_EQ(map->score->gold, 0);
-         EXPECT_EQ(map->score->crystals, 0);
+         EXPECT_EQ(map->economy().score()->gold, 0);
+         EXPECT_EQ(map->economy().score()->crystals, 0);
          EXPECT_EQ(spot->image, &freeImage);
          EXPECT_TRUE(def->free);
          EXPECT_TRUE(map->progress->isSpotOwned(u"#0", map->episode, map->level));

@@ -109,7 +109,7 @@ TEST_F(LevelLoad, FilePathsAndTheTutorialEvent) {
   map.loadLevel();
   EXPECT_EQ(map.uiState, UiState::kPlaying);
   EXPECT_EQ(map.speed, 1.0f);
-  EXPECT_EQ(map.lives, 1.0f);  // hardcore
+  EXPECT_EQ(map.economy().lives(), 1.0f);  // hardcore
   EXPECT_EQ(BrimTutorial::Instance()->events, (std::vector<std::u16string>{u"level_3_2_start"}));
   EXPECT_EQ(BrimTutorial::Instance()->rewinds, 1);
 }
@@ -118,8 +118,8 @@ TEST_F(LevelLoad, LivesAndStartGold) {
   for (int32_t mode : {0, 1, 2, 3}) {
     map.mode = mode;
     Start();
-    EXPECT_EQ(map.lives, mode == 3 ? 1.0f : 25.0f);
-    EXPECT_EQ(map.startLives, map.lives);
+    EXPECT_EQ(map.economy().lives(), mode == 3 ? 1.0f : 25.0f);
+    EXPECT_EQ(map.economy().startLives(), map.economy().lives());
   }
   struct Case {
     float bonus;
@@ -128,13 +128,13 @@ TEST_F(LevelLoad, LivesAndStartGold) {
   const Case cases[] = {{0.0f, 100}, {0.25f, 125}, {0.333f, 133}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bonus);
-    map.score->reset();
-    map.startBudgetBonus = c.bonus;
+    map.economy().score()->reset();
+    map.economy().setStartBudgetBonus(c.bonus);
     ASSERT_TRUE(map.parseLevelXml(map.levelPath));
-    EXPECT_EQ(map.budget, 100);
-    EXPECT_EQ(map.score->gold, c.gold);
-    EXPECT_EQ(map.score->startGold, c.gold);
-    EXPECT_EQ(map.score->shownGold, c.gold);
+    EXPECT_EQ(map.economy().budget(), 100);
+    EXPECT_EQ(map.economy().score()->gold, c.gold);
+    EXPECT_EQ(map.economy().score()->startGold, c.gold);
+    EXPECT_EQ(map.economy().score()->shownGold, c.gold);
   }
   // A bought map-wide upgrade adds lives and start gold, except in hardcore.
   map.upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
@@ -152,8 +152,8 @@ TEST_F(LevelLoad, LivesAndStartGold) {
     SCOPED_TRACE(b.mode);
     map.mode = b.mode;
     Start();
-    EXPECT_EQ(map.lives, b.lives);
-    EXPECT_EQ(map.score->gold, b.gold);
+    EXPECT_EQ(map.economy().lives(), b.lives);
+    EXPECT_EQ(map.economy().score()->gold, b.gold);
   }
 }
 
@@ -310,8 +310,8 @@ TEST_F(LevelLoad, NewTowersOrTheLevelBanner) {
 
 TEST_F(LevelLoad, DefeatStoresTheGemsAndVictoryDoesNot) {
   Start();
-  map.score->crystals = 7;
-  map.lives = 0.0f;  // no stars: the result window pays nothing that it would store
+  map.economy().score()->crystals = 7;
+  map.economy().setLives(0.0f);  // no stars: the result window pays nothing that it would store
   map.showVictory();
   EXPECT_EQ(map.uiState, UiState::kVictory);
   EXPECT_EQ(map.afterShopAction, 2);

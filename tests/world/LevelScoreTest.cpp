@@ -71,7 +71,7 @@ TEST_F(LevelScore, ShownGoldStepsByOneOrFour) {
 
 TEST_F(LevelScore, CrystalsAreStoredAndNeverSpentBeyondTheBalance) {
   BrimProgress* p = StartProgress();
-  BrimLevelScore& s = *map.score;
+  BrimLevelScore& s = *map.economy().score();
   s.crystals = 5;
   s.spendCrystals(8);
   EXPECT_EQ(s.crystals, 5);
@@ -106,7 +106,7 @@ TEST_F(LevelScore, ResultRecordLeavesTheSixthField) {
   BrimLevelScore s;
   s.killGold = 40;
   s.comboGold = 7;
-  map.lives = 12.5f;
+  map.economy().setLives(12.5f);
   map.mode = 2;
   LevelRecord r;
   r.stars = r.gems = 9;

@@ -55,7 +55,7 @@ class MapFrame : public ::testing::Test {
     map.uiState = UiState::kPlaying;
     hud = new ProbeHUD();
     map.hud.reset(hud);
-    map.score = std::make_unique<BrimLevelScore>();
+    map.economy().createScore();
     level = new BrimEffect("long");
     level->emitter->SetState(1);
     map.levelEffects.push_back(level);
@@ -108,7 +108,7 @@ TEST_F(MapFrame, SpeedScalesTheWorldButNotTheScreens) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
     map.speed = c.speed;
-    map.score->sinceKill = 0.0f;
+    map.economy().score()->sinceKill = 0.0f;
     map.update(0.25f);
     hudSeen += 0.25f;
     tutorialTime += 0.25f;
@@ -122,7 +122,7 @@ TEST_F(MapFrame, SpeedScalesTheWorldButNotTheScreens) {
     EXPECT_FLOAT_EQ(BrimTutorial::Instance()->time, tutorialTime);
     EXPECT_FLOAT_EQ(level->elapsed, levelTime);
     EXPECT_NEAR(oneShotMs(), oneShotTime, 1e-3);
-    EXPECT_FLOAT_EQ(map.score->sinceKill, 0.25f);
+    EXPECT_FLOAT_EQ(map.economy().score()->sinceKill, 0.25f);
     EXPECT_FLOAT_EQ(map.frameDt, 0.25f);
     // Game time: the world.
     EXPECT_FLOAT_EQ(map.gameTime, gameTime);
@@ -145,7 +145,7 @@ TEST_F(MapFrame, OutsidePlayOnlyTheScreensRunAndTheTowerMenuGoes) {
   EXPECT_EQ(map.contextMenu, nullptr);
   EXPECT_FLOAT_EQ(hud->seen, 0.2f);
   EXPECT_FLOAT_EQ(ambient->timer, 0.1f);  // the world stood in the second frame
-  EXPECT_FLOAT_EQ(map.score->sinceKill, 0.1f);
+  EXPECT_FLOAT_EQ(map.economy().score()->sinceKill, 0.1f);
 }
 
 TEST_F(MapFrame, NotRunningUpdatesNothing) {

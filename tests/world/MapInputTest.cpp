@@ -138,8 +138,8 @@ TEST_F(MapInput, LockedSpotIsBoughtOnlyWithBothPrices) {
     SCOPED_TRACE(c.what);
     BrimFrameEntry* spot = Spot(512.0f, 384.0f, 150, 5);
     BrimContextMenu* menu = LockedMenu(spot);
-    map.score->gold = c.gold;
-    map.score->crystals = c.crystals;
+    map.economy().score()->gold = c.gold;
+    map.economy().score()->crystals = c.crystals;
     sounds.clear();
     BrimTutorial::Instance()->events.clear();
     const std::string before = ProfilesFile();
@@ -148,8 +148,8 @@ TEST_F(MapInput, LockedSpotIsBoughtOnlyWithBothPrices) {
     const auto* def = static_cast<SpotDef*>(spot->record);
     EXPECT_EQ(def->free, c.bought);
     if (c.bought) {
-      EXPECT_EQ(map.score->gold, 0);
-      EXPECT_EQ(map.score->crystals, 0);
+      EXPECT_EQ(map.economy().score()->gold, 0);
+      EXPECT_EQ(map.economy().score()->crystals, 0);
       EXPECT_EQ(spot->image, &freeImage);
       EXPECT_TRUE(map.progress->isSpotOwned(spot->name, 1, 2));
       EXPECT_NE(ProfilesFile().find("<spot name=\"" + std::string(spot->name.begin(), spot->name.end()) + "\""),
@@ -157,8 +157,8 @@ TEST_F(MapInput, LockedSpotIsBoughtOnlyWithBothPrices) {
       EXPECT_EQ(sounds, (Strings{u"buySpot", u"context_out"}));
       EXPECT_EQ(Events(), Strings{u"buildspot_bought"});
     } else {
-      EXPECT_EQ(map.score->gold, c.gold);
-      EXPECT_EQ(map.score->crystals, c.crystals);
+      EXPECT_EQ(map.economy().score()->gold, c.gold);
+      EXPECT_EQ(map.economy().score()->crystals, c.crystals);
       EXPECT_EQ(spot->image, &lockedImage);
       EXPECT_EQ(ProfilesFile(), before);
       EXPECT_EQ(sounds, Strings{u"context_out"});
@@ -181,10 +181,10 @@ TEST_F(MapInput, APressWhileTheMenuOpensOrBesideItClosesIt) {
     SCOPED_TRACE(c.what);
     BrimContextMenu* menu = LockedMenu(Spot(512.0f, 384.0f, 10, 0));
     menu->phase = c.phase;
-    map.score->gold = 100;
+    map.economy().score()->gold = 100;
     map.onTouchDown(c.x, c.y);
     EXPECT_EQ(menu->phase, BrimContextMenu::kClosing);
-    EXPECT_EQ(map.score->gold, 100);
+    EXPECT_EQ(map.economy().score()->gold, 100);
     map.contextMenu.reset();
   }
 }
@@ -197,7 +197,7 @@ TEST_F(MapInput, CallingTheWavesEarlyPaysTwoGoldASecond) {
   map.waveHints->icons.push_back(hint);
   map.waveHints->deadline = 10.0f;
   map.waves->elapsed = 2.4f;
-  map.score->gold = 5;
+  map.economy().score()->gold = 5;
   struct Case {
     int32_t uiBlock;
     UiState uiState;
@@ -211,12 +211,12 @@ TEST_F(MapInput, CallingTheWavesEarlyPaysTwoGoldASecond) {
     map.uiState = c.uiState;
     map.onTouchDown(120, 220);
     if (!c.called) {
-      EXPECT_EQ(map.score->gold, 5);
+      EXPECT_EQ(map.economy().score()->gold, 5);
       EXPECT_EQ(map.waveHints->icons.size(), 1u);
       EXPECT_TRUE(sounds.empty());
       continue;
     }
-    EXPECT_EQ(map.score->gold, 20);  // 7.6 s early
+    EXPECT_EQ(map.economy().score()->gold, 20);  // 7.6 s early
     EXPECT_FLOAT_EQ(map.waves->elapsed, 10.0f);
     EXPECT_TRUE(map.waveHints->icons.empty());
     ASSERT_EQ(map.floatingIcons->icons.size(), 1u);
@@ -242,7 +242,7 @@ TEST_F(MapInput, MovesSetTheMenusHover) {
 TEST_F(MapInput, TheFreeSpotMenuBuildsWhatThePlayerCanAfford) {
   BrimFrameEntry* spot = Spot(512.0f, 384.0f, 0, 0);
   BrimContextMenu* menu = FreeMenu(spot);
-  map.score->gold = 60;  // 10000 costs 70, 20000 costs 50
+  map.economy().score()->gold = 60;  // 10000 costs 70, 20000 costs 50
   sounds.clear();
   Press(ItemPoint(*menu, 10000));
   EXPECT_EQ(menu->phase, BrimContextMenu::kOpen);  // too dear: still open
@@ -251,7 +251,7 @@ TEST_F(MapInput, TheFreeSpotMenuBuildsWhatThePlayerCanAfford) {
   ASSERT_EQ(map.towers.size(), 1u);
   EXPECT_EQ(map.towers[0]->spot, spot);
   EXPECT_FALSE(spot->visible);
-  EXPECT_EQ(map.score->gold, 10);
+  EXPECT_EQ(map.economy().score()->gold, 10);
   EXPECT_EQ(menu->phase, BrimContextMenu::kClosing);
   EXPECT_EQ(sounds, (Strings{u"buildTower", u"context_out"}));
   EXPECT_EQ(Events(), (Strings{u"tower_select", u"tower_built"}));
@@ -259,17 +259,17 @@ TEST_F(MapInput, TheFreeSpotMenuBuildsWhatThePlayerCanAfford) {
 
 TEST_F(MapInput, TheTowerMenuSellsStepsAndUpgrades) {
   BrimFrameEntry* spot = Spot(512.0f, 384.0f, 0, 0);
-  map.score->gold = 1000;
+  map.economy().score()->gold = 1000;
   BrimTower* stepper = map.buildTower(map.protoDatabase->findProto(20000), spot);
   ASSERT_NE(stepper, nullptr);
   // In-tier steps left: the item buys a step at the kind's step price.
   BrimContextMenu* menu = TowerMenu(stepper);
   EXPECT_EQ(menu->kind, BrimContextMenu::kTierStep);
   EXPECT_EQ(menu->priceOf(1), 30.0f);
-  map.score->gold = 100;
+  map.economy().score()->gold = 100;
   Press(ItemPoint(*menu, 1));
   EXPECT_EQ(stepper->tierSteps, 1);
-  EXPECT_EQ(map.score->gold, 70);
+  EXPECT_EQ(map.economy().score()->gold, 70);
   EXPECT_EQ(menu->phase, BrimContextMenu::kClosing);
   DropMenu();
   // Selling refunds half and shows the spot again.
@@ -277,26 +277,26 @@ TEST_F(MapInput, TheTowerMenuSellsStepsAndUpgrades) {
   Press(ItemPoint(*menu, 0));
   EXPECT_TRUE(map.towers.empty());
   EXPECT_TRUE(spot->visible);
-  EXPECT_EQ(map.score->gold, 95);
+  EXPECT_EQ(map.economy().score()->gold, 95);
   EXPECT_EQ(menu->tower, nullptr);
   DropMenu();
   // Without steps left the item upgrades at the shown chain price and resets the count.
-  map.score->gold = 1000;
+  map.economy().score()->gold = 1000;
   BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), spot);
   ASSERT_NE(tower, nullptr);
   tower->tierSteps = 3;
   menu = TowerMenu(tower);
   EXPECT_EQ(menu->kind, BrimContextMenu::kTower);
   EXPECT_EQ(menu->priceOf(2), 250.0f);
-  map.score->gold = 300;
+  map.economy().score()->gold = 300;
   Press(ItemPoint(*menu, 2));
   EXPECT_EQ(tower->chosenTier, 2);
   EXPECT_EQ(tower->tierSteps, 0);
-  EXPECT_EQ(map.score->gold, 50);
+  EXPECT_EQ(map.economy().score()->gold, 50);
 }
 
 TEST_F(MapInput, ReleasesOnSpotsAndTowersOpenCloseAndSwapTheMenu) {
-  map.score->gold = 1000;
+  map.economy().score()->gold = 1000;
   BrimFrameEntry* free1 = Spot(200.0f, 200.0f, 0, 0);     // "#1"
   BrimFrameEntry* locked2 = Spot(500.0f, 200.0f, 40, 2);  // "#2"
   BrimFrameEntry* free3 = Spot(800.0f, 200.0f, 0, 0);     // "#3"
@@ -361,7 +361,7 @@ TEST_F(MapInput, ReleasesOnSpotsAndTowersOpenCloseAndSwapTheMenu) {
 }
 
 TEST_F(MapInput, TheTowerMenuOpensAndClosesOnItsTower) {
-  map.score->gold = 1000;
+  map.economy().score()->gold = 1000;
   BrimFrameEntry* spot = Spot(400.0f, 400.0f, 0, 0);
   BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), spot);
   ASSERT_NE(tower, nullptr);
@@ -388,7 +388,7 @@ TEST_F(MapInput, TheTowerMenuOpensAndClosesOnItsTower) {
 }
 
 TEST_F(MapInput, TowersAreFoundCloserThanFiftyPixels) {
-  map.score->gold = 1000;
+  map.economy().score()->gold = 1000;
   BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), Spot(300.0f, 300.0f, 0, 0));
   ASSERT_NE(tower, nullptr);
   EXPECT_EQ(map.findTowerAt(349, 300), tower);
@@ -396,15 +396,15 @@ TEST_F(MapInput, TowersAreFoundCloserThanFiftyPixels) {
 }
 
 TEST_F(MapInput, PendingIncomeIsPaidAndOpensNoMenu) {
-  map.score->gold = 1000;
+  map.economy().score()->gold = 1000;
   BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), Spot(300.0f, 300.0f, 0, 0));
   ASSERT_NE(tower, nullptr);
   tower->baseRecord->goldIncome = 5;  // the base record is the current tier
   tower->income = 3;                  // never set in play: the tower pays its income at once
-  map.score->gold = 0;
+  map.economy().score()->gold = 0;
   BrimContextMenu menu;
   menu.openForTower(tower);
-  EXPECT_EQ(map.score->gold, 15);
+  EXPECT_EQ(map.economy().score()->gold, 15);
   EXPECT_EQ(tower->income, 0);
   EXPECT_TRUE(menu.items.empty());
   EXPECT_EQ(menu.phase, BrimContextMenu::kClosing);

@@ -621,9 +621,9 @@ TEST_F(Modifiers, RevealAndIncome) {
   BrimTower* income = Build(170, 300, 300, "<param name=\"income_mult\" value=\"1\"/>");
   ASSERT_EQ(income->modifiers.size(), 1u);
   EXPECT_EQ(income->modifiers.front()->period, 2.0f);
-  const int32_t gold = map->score->gold;
+  const int32_t gold = map->economy().score()->gold;
   Pass(0.5f, 5);  // beyond 2 s once
-  EXPECT_EQ(map->score->gold, gold + 5);
+  EXPECT_EQ(map->economy().score()->gold, gold + 5);
   income->upgrade(0, 0.0f);  // no such tier: abilities stay
   EXPECT_EQ(income->modifiers.size(), 1u);
 }

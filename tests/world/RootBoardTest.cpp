@@ -50,7 +50,7 @@ class RootBoard : public ::testing::Test {
     board.map->hud = std::make_unique<HUD>();
     board.map->hud->pushWindow(new ProbeWindow(&journal, "map"));
     board.map->hud->update(0.0f);  // a pushed window joins the stack at the HUD's next update
-    board.map->score = std::make_unique<BrimLevelScore>();
+    board.map->economy().createScore();
     Game::setMap(board.map.get());
   }
   void TearDown() override {
@@ -179,13 +179,14 @@ TEST_F(RootBoard, DebugKeysOnlyWithTheFlagWhilePlaying) {
     SCOPED_TRACE(c.what);
     map.debugKeysEnabled = c.flag;
     map.uiState = c.state;
-    map.lives = map.startLives = 3.0f;
-    map.score->gold = 0;
+    map.economy().setLives(3.0f);
+    map.economy().setStartLives(3.0f);
+    map.economy().score()->gold = 0;
     map.debugShowWaveTimes = map.debugShowRanges = 0;
     for (int key : {'h', 'm', '1', '3', 'q'}) board.OnKeyDown(key);
-    EXPECT_EQ(map.lives, c.acts ? 100.0f : 3.0f);
-    EXPECT_EQ(map.startLives, c.acts ? 100.0f : 3.0f);
-    EXPECT_EQ(map.score->gold, c.acts ? 1000 : 0);
+    EXPECT_EQ(map.economy().lives(), c.acts ? 100.0f : 3.0f);
+    EXPECT_EQ(map.economy().startLives(), c.acts ? 100.0f : 3.0f);
+    EXPECT_EQ(map.economy().score()->gold, c.acts ? 1000 : 0);
     EXPECT_EQ(map.debugShowWaveTimes, c.acts ? 1 : 0);
     EXPECT_EQ(map.debugShowRanges, c.acts ? 1 : 0);
   }

@@ -47,9 +47,9 @@ TEST_F(Sheets, QueriesAndTotalsOverTheSetupFile) {
              "1;6;3;12;0\n"   // a later row replaces the earlier one
              "2;0;9;0;0\n"    // no normal levels: not counted
              "4;7;7;0;0\n");  // after the gap at 3: not counted
-  map.sellFactor = 0.9f;
+  map.economy().setSellFactor(0.9f);
   map.loadSheets();
-  EXPECT_EQ(map.sellFactor, 0.5f);
+  EXPECT_EQ(map.economy().sellFactor(), 0.5f);
   EXPECT_EQ(map.getEpisodeCount(), 4);
   EXPECT_EQ(map.getEpisodeLevelCount(1), 6);
   EXPECT_EQ(map.getEpisodeHardcoreLevelCount(1), 3);

@@ -347,23 +347,23 @@ TEST_F(Towers, IncomeTowerNeverAimsAndPaysItsShare) {
   Unit(1, 0, 50);
   tower->update(0.1f);
   EXPECT_EQ(tower->target, nullptr);
-  const int gold = map->score->gold;
+  const int gold = map->economy().score()->gold;
   tower->payIncome();  // no "income_mult": nothing, but the text is shown
-  EXPECT_EQ(map->score->gold, gold);
+  EXPECT_EQ(map->economy().score()->gold, gold);
   EXPECT_EQ(map->floatingIcons->icons.back()->text, u"+0");
   EXPECT_EQ(tower->state, TowerState::kFiring);
   BrimTower* paid = Build(600, 0, 0, "<param name=\"income_mult\" value=\"2\"/>");
   paid->payIncome();
-  EXPECT_EQ(map->score->gold, gold + 10);
+  EXPECT_EQ(map->economy().score()->gold, gold + 10);
 }
 
 TEST_F(Towers, KillGoldWithAnIncomeTowerCovering) {
-  map->enemyCostBonus = 0.15f;
+  map->economy().setEnemyCostBonus(0.15f);
   Build(600);  // health 25: a quarter more
   BrimUnit* unit = Unit(1, 100, 0);
   unit->takeDamage(1000.0f);
   map->updateUnits(0.1f);
-  EXPECT_EQ(map->score->killGold, 15);
+  EXPECT_EQ(map->economy().score()->killGold, 15);
 }
 
 TEST_F(Towers, UpgradeTexts) {
@@ -371,7 +371,7 @@ TEST_F(Towers, UpgradeTexts) {
   LocalStrings::Instance()->loadText(
       "towerUpgradeInfoRange;R%+d%%\ntowerUpgradeInfoDamage;D%d\ntowerUpgradeInfoRof;F%+d%%\ntowerUpgradeInfoIncome;I%d\n");
   BrimTower* tower = Build(100);
-  map->score->gold = 200;
+  map->economy().score()->gold = 200;
   tower->upgrade(7, 10.0f);   // no such tier
   tower->upgrade(1, 200.5f);  // too dear
   EXPECT_EQ(tower->chosenTier, 0);
@@ -379,12 +379,12 @@ TEST_F(Towers, UpgradeTexts) {
   tower->upgrade(1, 150.7f);
   EXPECT_EQ(BrimTutorial::Instance()->events, std::vector<std::u16string>{u"tower_upgraded"});
   EXPECT_EQ(tower->chosenTier, 1);
-  EXPECT_EQ(map->score->gold, 50);
+  EXPECT_EQ(map->economy().score()->gold, 50);
   EXPECT_EQ(map->floatingIcons->icons.back()->text, u"R+50%D100F+100%");  // printf-style templates
   EXPECT_EQ(map->floatingIcons->icons.back()->life, 2.5f);
   EXPECT_EQ(tower->getTierProto(-1)->id, 101);
   BrimTower* same = Build(100);
-  map->score->gold = 200;
+  map->economy().score()->gold = 200;
   same->upgrade(2, 0.0f);  // equal range, damage and rate: no line
   EXPECT_EQ(map->floatingIcons->icons.back()->text, u"");
   LocalStrings::Instance()->table = saved;
@@ -392,12 +392,12 @@ TEST_F(Towers, UpgradeTexts) {
 
 TEST_F(Towers, InTierStepsLastAndCostTheKindsPrice) {
   BrimTower* tower = Build(100);
-  map->score->gold = 29;
+  map->economy().score()->gold = 29;
   tower->tierStep();
   EXPECT_EQ(tower->tierSteps, 0);
-  map->score->gold = 100;
+  map->economy().score()->gold = 100;
   tower->tierStep();
-  EXPECT_EQ(map->score->gold, 70);
+  EXPECT_EQ(map->economy().score()->gold, 70);
   EXPECT_EQ(tower->tierSteps, 1);
   for (int frame = 0; frame < 2; ++frame) {
     map->updateTowers(0.1f);
@@ -410,37 +410,37 @@ TEST_F(Towers, InTierStepsLastAndCostTheKindsPrice) {
 TEST_F(Towers, BuildPriceAndRefunds) {
   UnitProto* record = map->protoDatabase->findProto(100);
   record->cost = 79.6f;
-  map->score->gold = 79;
+  map->economy().score()->gold = 79;
   EXPECT_EQ(map->buildTower(record, Spot(0, 0)), nullptr);
-  EXPECT_EQ(map->score->gold, 79);
-  map->score->gold = 80;
+  EXPECT_EQ(map->economy().score()->gold, 79);
+  map->economy().score()->gold = 80;
   BrimFrameEntry* spot = Spot(300, 200);
   BrimTower* tower = map->buildTower(record, spot);
   ASSERT_NE(tower, nullptr);
-  EXPECT_EQ(map->score->gold, 1);
-  EXPECT_EQ(map->score->spentGold, 79);
+  EXPECT_EQ(map->economy().score()->gold, 1);
+  EXPECT_EQ(map->economy().score()->spentGold, 79);
   EXPECT_FALSE(spot->visible);
   EXPECT_EQ(tower->x, 300.0f);
   EXPECT_EQ(tower->y, 200.0f);
   record->cost = 75.0f;
 
-  map->score->gold = 0;
+  map->economy().score()->gold = 0;
   map->sellTower(tower);  // tier 1 kind of cost 75
-  EXPECT_EQ(map->score->gold, 37);
+  EXPECT_EQ(map->economy().score()->gold, 37);
   EXPECT_TRUE(map->towers.empty());
   BrimTower* upgraded = Build(100);
   upgraded->chosenTier = 1;
   map->protoDatabase->findProto(101)->cost = 150.0f;
   map->protoDatabase->findProto(100)->cost = 100.0f;
-  map->score->gold = 0;
+  map->economy().score()->gold = 0;
   map->sellTower(upgraded);
-  EXPECT_EQ(map->score->gold, 125);
+  EXPECT_EQ(map->economy().score()->gold, 125);
   BrimTower* orphan = Build(100);
   orphan->chosenTier = 1;
   map->protoDatabase->findProto(101)->parent = 9999;  // no such record: no parent cost
-  map->score->gold = 0;
+  map->economy().score()->gold = 0;
   map->sellTower(orphan);
-  EXPECT_EQ(map->score->gold, 75);
+  EXPECT_EQ(map->economy().score()->gold, 75);
 }
 
 TEST_F(Towers, HomingShotHitsInsideTenPixels) {

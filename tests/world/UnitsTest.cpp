@@ -53,12 +53,12 @@ class Units : public ::testing::Test {
     map = std::make_unique<BrimMap>();
     Game::setMap(map.get());
     map->waves = std::make_unique<BrimWaveManager>();
-    map->score = std::make_unique<BrimLevelScore>();
+    map->economy().createScore();
     map->routes = std::make_unique<BrimRoutes>();
     map->floatingIcons = std::make_unique<FloatingIcons>();
     map->protoDatabase = databaseOf(kSheet);
     map->uiState = UiState::kPlaying;
-    map->lives = 25.0f;
+    map->economy().setLives(25.0f);
     loadNetwork(*map, kNetwork);
     wave = new BrimWaveProto();
     map->waves->waves.push_back(wave);
@@ -137,13 +137,13 @@ TEST_F(Units, TierSelection) {
 }
 
 TEST_F(Units, KillGoldWithTheEnemyCostBonus) {
-  map->enemyCostBonus = 0.15f;
+  map->economy().setEnemyCostBonus(0.15f);
   BrimUnit* unit = Spawn(1);
   unit->takeDamage(500.0f);
   Step(0.1f);
   EXPECT_EQ(unit->state, UnitState::kDying);
-  EXPECT_EQ(map->score->gold, 12);
-  EXPECT_EQ(map->score->killGold, 12);
+  EXPECT_EQ(map->economy().score()->gold, 12);
+  EXPECT_EQ(map->economy().score()->killGold, 12);
   ASSERT_EQ(map->floatingIcons->icons.size(), 1u);
   EXPECT_EQ(map->floatingIcons->icons[0]->kind, 4);
   EXPECT_EQ(map->floatingIcons->icons[0]->text, u"+ 12");
@@ -331,8 +331,8 @@ TEST_F(Units, WalksTwoLinksToTheGoal) {
   // 800 px at 100 px/s, give or take the trajectory's sampling.
   EXPECT_NEAR(frames, 80, 6);
   EXPECT_EQ(wave->entries[0]->state, 3);
-  EXPECT_EQ(map->lives, 24.0f);
-  EXPECT_EQ(map->score->leaks, 1);
+  EXPECT_EQ(map->economy().lives(), 24.0f);
+  EXPECT_EQ(map->economy().score()->leaks, 1);
 }
 
 TEST_F(Units, HeldUnitNeitherWalksNorAnimates) {
@@ -389,22 +389,22 @@ TEST_F(Units, ShortRoutes) {
   EXPECT_FALSE(none->reachedGoal);
   EXPECT_FALSE(one->alive);
   EXPECT_TRUE(one->reachedGoal);
-  EXPECT_EQ(map->score->leaks, 1);
+  EXPECT_EQ(map->economy().score()->leaks, 1);
 }
 
 TEST_F(Units, LeaksAfterTheLastLife) {
-  map->lives = 1.0f;
+  map->economy().setLives(1.0f);
   BrimUnit* first = Spawn(4);
   BrimUnit* second = Spawn(4);
   map->mobReachedGoal(first);
-  EXPECT_EQ(map->lives, 0.0f);
+  EXPECT_EQ(map->economy().lives(), 0.0f);
   EXPECT_EQ(map->uiState, UiState::kDefeat);
   map->uiState = UiState::kPlaying;
   map->mobReachedGoal(second);
   EXPECT_EQ(map->uiState, UiState::kPlaying);  // lost once
-  EXPECT_EQ(map->lives, 0.0f);
-  EXPECT_EQ(map->score->leaks, 2);
-  EXPECT_EQ(map->score->leakedStrength, 4);
+  EXPECT_EQ(map->economy().lives(), 0.0f);
+  EXPECT_EQ(map->economy().score()->leaks, 2);
+  EXPECT_EQ(map->economy().score()->leakedStrength, 4);
 }
 
 TEST_F(Units, FindUnitsInCircleIsInclusive) {

@@ -49,12 +49,12 @@ class WorldTest : public ::testing::Test {
     Game::setMap(map.get());
     map->waves = std::make_unique<BrimWaveManager>();
     map->bullets = std::make_unique<BrimBulletManager>();
-    map->score = std::make_unique<BrimLevelScore>();
+    map->economy().createScore();
     map->routes = std::make_unique<BrimRoutes>();
     map->floatingIcons = std::make_unique<FloatingIcons>();
     map->protoDatabase = recordsOf(units, towers, ammo);
     map->uiState = UiState::kPlaying;
-    map->lives = 25.0f;
+    map->economy().setLives(25.0f);
     map->running = 1;
     loadNetwork(*map, network);
     wave = new BrimWaveProto();
@@ -83,12 +83,12 @@ class WorldTest : public ::testing::Test {
 
   // A tower of the record, built for free and idle.
   BrimTower* Build(int id, float x = 0.0f, float y = 0.0f, const std::string& params = "") {
-    const int32_t gold = map->score->gold;
-    const int32_t spent = map->score->spentGold;
-    map->score->gold = 100000;
+    const int32_t gold = map->economy().score()->gold;
+    const int32_t spent = map->economy().score()->spentGold;
+    map->economy().score()->gold = 100000;
     BrimTower* tower = map->buildTower(map->protoDatabase->findProto(id), Spot(x, y, params));
-    map->score->gold = gold;
-    map->score->spentGold = spent;
+    map->economy().score()->gold = gold;
+    map->economy().score()->spentGold = spent;
     tower->state = TowerState::kIdle;
     return tower;
   }

@@ -255,12 +255,12 @@ std::string play(Game& game, const Script& script, bool draw) {
   }
   LevelRecord record;
   int32_t kills = 0;
-  if (map->score != nullptr) map->score->getResult(record);
+  if (map->economy().score() != nullptr) map->economy().score()->getResult(record);
   if (map->waves != nullptr) {
     for (const BrimWaveProto* wave : map->waves->waves)
       for (const BrimWaveUnitEntry* entry : wave->entries) kills += entry->state == 2 ? 1 : 0;
   }
-  const BrimLevelScore* score = map->score.get();
+  const BrimLevelScore* score = map->economy().score();
   report << "level: " << script.episode << ' ' << script.level << " mode " << script.mode << " seed " << script.seed
          << '\n'
          << "result: " << result << '\n'
@@ -268,7 +268,7 @@ std::string play(Game& game, const Script& script, bool draw) {
          << "game time: " << fixed(map->gameTime, 3) << '\n'
          << "waves: " << (map->waves != nullptr ? map->waves->finishedGroups : 0) << '/'
          << (map->waves != nullptr ? map->waves->getWaveCount() : 0) << '\n'
-         << "lives: " << fixed(map->lives, 2) << '\n'
+         << "lives: " << fixed(map->economy().lives(), 2) << '\n'
          << "gold: " << (score != nullptr ? score->gold : 0) << '\n'
          << "crystals: " << (score != nullptr ? score->crystals : 0) << '\n'
          << "kills: " << kills << '\n'

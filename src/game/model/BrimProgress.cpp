@@ -423,7 +423,7 @@ void BrimProgress::selectProfile(const std::u16string& name) {
   save();
   if (BrimMap* map = Game::getMap()) {
     const int32_t gems = getGems();
-    if (map->score != nullptr) map->score->crystals = gems;
+    if (map->economy().score() != nullptr) map->economy().score()->crystals = gems;
     map->mode = getMode();
   }
   reloadTutorial();

@@ -199,9 +199,9 @@ void UpgradeCatalogue::applyMapBonuses() const {
     const float enemyCost = step->param("enemyCost");
     const float startBudget = step->param("startBudget");
     // Assigned, not added: the later upgrade in the catalogue wins.
-    if (maxHP > 0.0f) map->maxLivesBonus = math::TruncateToInt(maxHP);
-    if (enemyCost > 0.0f) map->enemyCostBonus = enemyCost / 100.0f;
-    if (startBudget > 0.0f) map->startBudgetBonus = startBudget / 100.0f;
+    if (maxHP > 0.0f) map->economy().setMaxLivesBonus(math::TruncateToInt(maxHP));
+    if (enemyCost > 0.0f) map->economy().setEnemyCostBonus(enemyCost / 100.0f);
+    if (startBudget > 0.0f) map->economy().setStartBudgetBonus(startBudget / 100.0f);
   }
 }
 

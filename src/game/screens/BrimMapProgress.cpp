@@ -28,8 +28,8 @@ void BrimMap::refundUpgrades() {
     progress->setUpgradeLevel(def->id, -1);
   }
   const auto amount = static_cast<int32_t>(std::clamp<int64_t>(refund, INT32_MIN, INT32_MAX));
-  if (score != nullptr) {
-    score->addCrystals(amount);  // refreshes the HUD's gems and stores the balance
+  if (economy_.score() != nullptr) {
+    economy_.score()->addCrystals(amount);  // refreshes the HUD's gems and stores the balance
   } else {
     progress->addGems(amount);
   }

@@ -120,9 +120,9 @@ void TutorialCommand::run() const {
   } else if (param == u"blockUI") {
     if (hud != nullptr) hud->uiBlock = value;
   } else if (param == u"addGems") {
-    if (map != nullptr && map->score != nullptr) map->score->addCrystals(value);
+    if (map != nullptr && map->economy().score() != nullptr) map->economy().score()->addCrystals(value);
   } else if (param == u"addMoney") {
-    if (map != nullptr && map->score != nullptr) map->score->addGold(value);
+    if (map != nullptr && map->economy().score() != nullptr) map->economy().score()->addGold(value);
   } else if (param == u"spot") {
     if (map != nullptr) map->forcedSpot = value;
   } else if (param == u"resetSpell") {

@@ -66,7 +66,7 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(u"brim/ui_levelresult")
   for (BrimEffect* effect : map->levelEffects)
     if (effect->emitter != nullptr) effect->emitter->SetState(2);
 
-  const int32_t stars = starsFor(map->lives, map->startLives);
+  const int32_t stars = starsFor(map->economy().lives(), map->economy().startLives());
   setFrameVisible(u"star0", stars >= 1);
   setFrameVisible(u"star1", stars >= 2);
   setFrameVisible(u"star2", stars >= 3);
@@ -75,15 +75,15 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(u"brim/ui_levelresult")
   LevelRecord old;
   if (progress != nullptr) old = progress->getLevelResult(map->episode, map->level, map->mode);
   LevelRecord result;
-  if (map->score != nullptr) {
-    map->score->getResult(result);
+  if (map->economy().score() != nullptr) {
+    map->economy().score()->getResult(result);
   } else {
     result.mode = map->mode;
   }
 
   int32_t total = stars > old.stars ? starReward(old.stars, stars) : 0;
   if (progress != nullptr) total += episodeBonus(*map);
-  if (total > 0 && map->score != nullptr) map->score->addCrystals(total);
+  if (total > 0 && map->economy().score() != nullptr) map->economy().score()->addCrystals(total);
 
   result.stars = map->uiState == UiState::kVictory ? stars : 0;
   setText(u"gems", text(u"gems") + u": " + decimalText(total));
@@ -95,7 +95,7 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(u"brim/ui_levelresult")
 void HUDLevelResultWindow::update(float dt) {
   HUDWindow::update(dt);
   const BrimMap* map = Game::getMap();
-  const BrimLevelScore* score = map != nullptr ? map->score.get() : nullptr;
+  const BrimLevelScore* score = map != nullptr ? map->economy().score() : nullptr;
   switch (state) {
     case 0:
       if (time > 0.25f) {
@@ -125,8 +125,8 @@ void HUDLevelResultWindow::update(float dt) {
 
 void HUDLevelResultWindow::draw(render::Graphics* graphics) {
   const BrimMap* map = Game::getMap();
-  const int32_t killGold = map != nullptr && map->score != nullptr ? map->score->killGold : 0;
-  const float lives = map != nullptr ? map->livesLeft() : 0.0f;  // as the stored record
+  const int32_t killGold = map != nullptr && map->economy().score() != nullptr ? map->economy().score()->killGold : 0;
+  const float lives = map != nullptr ? map->economy().livesLeft() : 0.0f;  // as the stored record
   const float p = std::min(time, 1.0f);
   auto count = [p](float v) { return static_cast<int64_t>(v * p + 0.5f); };
   auto next = [this](int32_t stage) {

@@ -139,9 +139,9 @@ void HUDConfirmProfileResetDialog::onYes() {
     if (map->hud != nullptr) map->hud->popWindow();
     if (map->progress != nullptr) map->progress->resetProfile();
     if (map->hud != nullptr) map->hud->showMainMenu();
-    if (map->score != nullptr) {
-      map->score->reset();
-      map->score->crystals = 0;
+    if (map->economy().score() != nullptr) {
+      map->economy().score()->reset();
+      map->economy().score()->crystals = 0;
     }
   }
   close();

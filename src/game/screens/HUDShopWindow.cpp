@@ -205,15 +205,15 @@ void ShopItemPlate::buy() {
   const int32_t next = nextIndex(storedLevel(upgradeId));
   const UpgradeDef* upgrade = findUpgrade(upgradeId);
   const UpgradeStep* step = upgrade != nullptr ? upgrade->getStep(next) : nullptr;
-  if (step != nullptr && map->score != nullptr && map->progress != nullptr) {
-    if (map->score->crystals < step->costR) {
+  if (step != nullptr && map->economy().score() != nullptr && map->progress != nullptr) {
+    if (map->economy().score()->crystals < step->costR) {
       if (featureOn("low_premium_points_dialog") && map->hud != nullptr) {
         map->hud->showDialog(text(u"gemShopDialogTitle"), text(u"gemShopDialogText"), UiState::kNone);
         map->uiState = UiState::kShopGemsDialog;
       }
     } else {
       map->progress->setUpgradeLevel(upgradeId, next);
-      map->score->spendCrystals(step->costR);
+      map->economy().score()->spendCrystals(step->costR);
       refresh();
       map->progress->save();
     }
@@ -288,7 +288,7 @@ HUDShopWindow::HUDShopWindow(int32_t mode) : returnMode(mode) {
   footer = layoutImage(container.get(), u"back_footer", origin);
   captionText = textLayer(GameWindow::kMain80, text(u"shop"), 429.0f, 2);
   centreOn(captionText.get(), *this, u"caption");
-  const int32_t crystals = map != nullptr && map->score != nullptr ? map->score->crystals : 0;
+  const int32_t crystals = map != nullptr && map->economy().score() != nullptr ? map->economy().score()->crystals : 0;
   gemsText = textLayer(GameWindow::kMain80, decimalText(crystals), 200.0f, 2);
   centreOn(gemsText.get(), *this, u"gems");
   for (layer::Layer* l : {static_cast<layer::Layer*>(header.get()), static_cast<layer::Layer*>(footer.get()),
@@ -363,7 +363,7 @@ void HUDShopWindow::update(float dt) {
   tabs->update(dt);
   for (const std::unique_ptr<ShopItemPlate>& p : plates) p->update(dt);
   BrimMap* map = theMap();
-  if (map != nullptr && map->score != nullptr) gemsText->SetText(decimalText(map->score->crystals));
+  if (map != nullptr && map->economy().score() != nullptr) gemsText->SetText(decimalText(map->economy().score()->crystals));
 }
 
 void HUDShopWindow::draw(render::Graphics* graphics) {

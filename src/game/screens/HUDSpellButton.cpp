@@ -77,10 +77,10 @@ int32_t HUDSpellButton::price() const {
 bool HUDSpellButton::offerRecharge() {
   if (state != 1 || !featureOn("spell_recharge")) return false;
   BrimMap* map = Game::getMap();
-  if (map == nullptr || map->score == nullptr) return false;
+  if (map == nullptr || map->economy().score() == nullptr) return false;
   const int32_t p = price();
-  if (map->score->crystals >= p) {
-    map->score->spendCrystals(p);
+  if (map->economy().score()->crystals >= p) {
+    map->economy().score()->spendCrystals(p);
     endRecharge();
     return true;
   }

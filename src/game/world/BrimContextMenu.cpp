@@ -38,12 +38,12 @@ render::Image* uiImage(const char16_t* name) {
 
 int32_t currentGold() {
   const BrimMap* map = Game::getMap();
-  return map != nullptr && map->score != nullptr ? map->score->gold : 0;
+  return map != nullptr && map->economy().score() != nullptr ? map->economy().score()->gold : 0;
 }
 
 int32_t currentCrystals() {
   const BrimMap* map = Game::getMap();
-  return map != nullptr && map->score != nullptr ? map->score->crystals : 0;
+  return map != nullptr && map->economy().score() != nullptr ? map->economy().score()->crystals : 0;
 }
 
 }  // namespace
@@ -136,8 +136,8 @@ void BrimContextMenu::openForTower(BrimTower* owner) {
   if (owner->income > 0) {
     // Collected income is paid out; no menu opens.
     phase = kClosing;
-    if (map != nullptr && map->score != nullptr && current != nullptr)
-      map->score->addGold(owner->income * current->goldIncome);
+    if (map != nullptr && map->economy().score() != nullptr && current != nullptr)
+      map->economy().score()->addGold(owner->income * current->goldIncome);
     owner->income = 0;
     return;
   }

@@ -80,7 +80,7 @@ void BrimLevelScore::getResult(LevelRecord& out) const {
   const BrimMap* map = Game::getMap();
   out.kills = killGold;
   out.combo = comboGold;
-  out.healthBonus = map != nullptr ? static_cast<int32_t>(map->livesLeft() * 100.0f) : 0;
+  out.healthBonus = map != nullptr ? static_cast<int32_t>(map->economy().livesLeft() * 100.0f) : 0;
   out.stars = 0;
   out.gems = 0;
   out.mode = map != nullptr ? map->mode : 0;
@@ -88,12 +88,12 @@ void BrimLevelScore::getResult(LevelRecord& out) const {
 
 void BrimLevelScore::refreshCoins() {
   BrimMap* map = Game::getMap();
-  if (map != nullptr && map->score.get() == this) WorldListener::Current().updateCoins(*map);
+  if (map != nullptr && map->economy().score() == this) WorldListener::Current().updateCoins(*map);
 }
 
 void BrimLevelScore::refreshGems() {
   BrimMap* map = Game::getMap();
-  if (map != nullptr && map->score.get() == this) WorldListener::Current().updateGems(*map);
+  if (map != nullptr && map->economy().score() == this) WorldListener::Current().updateGems(*map);
 }
 
 void BrimLevelScore::storeCrystals() {

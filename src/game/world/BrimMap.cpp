@@ -86,7 +86,7 @@ void BrimMap::init() {
   unlockTable = std::make_unique<BrimUnlockTable>();
   enemySpotMarker = std::make_unique<SpriteAnimator>(u"brim/enemy_spot", u"");
   w9::SoundTags::Instance()->load(u"brim/sounds_sheet.csv");
-  score = std::make_unique<BrimLevelScore>();
+  economy_.createScore();
   WorldListener::Current().makeHud(*this);
   spellSheet = std::make_unique<SpellSheet>();
   spellSheet->load(u"brim/spells_sheet.csv");
@@ -167,7 +167,7 @@ BrimMap::~BrimMap() {
   waveHints.reset();
   spots.clear();
   mapLayer.reset();
-  score.reset();
+  economy_.destroyScore();
   hud.reset();  // before the sheet: its spell buttons read their rows
   spellSheet.reset();
   clearTowers();
@@ -236,7 +236,7 @@ void BrimMap::update(float dt) {
   }
   for (size_t i = 0; i < ambientEmitters.size(); ++i) ambientEmitters[i]->tick(s, *this);
   updateAnimations(animations, s);
-  if (score != nullptr) score->tick(dt);  // the gold counter keeps real time
+  if (economy_.score() != nullptr) economy_.score()->tick(dt);  // the gold counter keeps real time
   // Particle objects still playing move on; the others go.
   particles.keepIf([&](BrimParticle* p) {
     if (p->isPlaying()) {
@@ -304,7 +304,7 @@ void BrimMap::showDefeat() {
   updateSpeedButtons();
   afterShopAction = 1;
   WorldListener::Current().updateGems(*this);
-  if (progress != nullptr && score != nullptr) progress->setGems(score->crystals);
+  if (progress != nullptr && economy_.score() != nullptr) progress->setGems(economy_.score()->crystals);
   uiState = UiState::kDefeat;
   SoundSystem::Instance()->PlayMusic("");
   w9::SoundTags::Instance()->play(u"loseSound");

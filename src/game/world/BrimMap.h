@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,6 +9,7 @@
 #include "foundation/OwnedList.h"
 #include "foundation/Result.h"
 #include "game/world/BrimPaths.h"
+#include "game/world/MapEconomy.h"
 #include "game/world/OwnedEmitter.h"
 #include "game/world/ReleasedImage.h"
 #include "game/world/UiState.h"
@@ -28,7 +28,6 @@ class BrimBulletManager;
 class BrimContextMenu;
 class BrimEffect;
 class BrimFrameEntry;
-class BrimLevelScore;
 struct BrimLaneDemand;
 class BrimLink;
 class BrimMapLayer;
@@ -325,11 +324,6 @@ class BrimMap {
   std::unique_ptr<BrimProgress> progress;
   uint8_t debugShowWaveTimes = 0;
   uint8_t debugShowRanges = 0;
-  float enemyCostBonus = 0.0f;
-  float startBudgetBonus = 0.0f;
-  int32_t maxLivesBonus = 0;
-  float sellFactor = 0.5f;
-  int32_t budget = 0;
   base::OwnedList<BrimAnimatedSprite> animations;
   std::vector<BrimFrameEntry*> drawList;
   std::vector<BrimFrameEntry*> groundList;
@@ -371,13 +365,15 @@ class BrimMap {
   base::OwnedList<BrimParticle> particles;
   std::unique_ptr<SpellSheet> spellSheet;
   std::unique_ptr<FloatingIcons> floatingIcons;
-  std::unique_ptr<BrimLevelScore> score;
   std::unique_ptr<ProtoDatabase> protoDatabase;
   std::unique_ptr<BrimMapLayer> mapLayer;
-  float lives = 0.0f;
-  float startLives = 0.0f;
-  // The lives the player is shown and rated by: the last leak can take the count below 0 (a
-  // hardcore level starts with one life), and 0 are left then.
-  float livesLeft() const { return std::max(lives, 0.0f); }
   float coordScale = 1.0f;
+
+  // ---- the map's parts ----
+  // Lives, start budget, sell factor, upgrade bonuses and the score.
+  MapEconomy& economy() { return economy_; }
+  const MapEconomy& economy() const { return economy_; }
+
+ private:
+  MapEconomy economy_;
 };

@@ -50,7 +50,7 @@ void BrimMap::callWavesEarly(int32_t x, int32_t y) {
   const float clock = waves != nullptr ? waves->elapsed : 0.0f;
   // Two gold for every second the player did not wait.
   const int32_t bonus = static_cast<int32_t>(std::trunc((waveHints->deadline - clock) * 2.0f));
-  if (score != nullptr) score->addGold(bonus);
+  if (economy_.score() != nullptr) economy_.score()->addGold(bonus);
   if (waves != nullptr) waves->setElapsed(waveHints->deadline - waveHints->offset);
   if (floatingIcons != nullptr) {
     FloatingIcons::Icon* icon = floatingIcons->add(static_cast<float>(x), static_cast<float>(y), 4);
@@ -75,7 +75,7 @@ void BrimMap::actOnMenu(int32_t mx, int32_t my) {
       }
       return;
     case BrimContextMenu::kLockedSpot:
-      if (v <= 0 || score == nullptr) {
+      if (v <= 0 || economy_.score() == nullptr) {
         menu->close();
         return;
       }
@@ -119,10 +119,10 @@ BrimTower* BrimMap::findTowerAt(int32_t x, int32_t y) const {
 void BrimMap::buyLockedSpot(BrimFrameEntry* spotFrame) {
   SpotDef* def = spotFrame != nullptr ? static_cast<SpotDef*>(spotFrame->record) : nullptr;
   if (def == nullptr) return;
-  if (score->gold < def->cost_gold || score->crystals < def->cost_real) return;
+  if (economy_.score()->gold < def->cost_gold || economy_.score()->crystals < def->cost_real) return;
   WorldListener::Current().tutorialEvent(u"buildspot_bought");
-  score->spendGold(def->cost_gold);
-  score->spendCrystals(def->cost_real);
+  economy_.score()->spendGold(def->cost_gold);
+  economy_.score()->spendCrystals(def->cost_real);
   if (mapLayer != nullptr) spotFrame->image = mapLayer->spotImage(0);
   def->free = true;
   if (progress != nullptr) progress->addOwnedSpot(spotFrame->name, episode, level);

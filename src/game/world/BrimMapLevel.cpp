@@ -263,9 +263,8 @@ void BrimMap::beginLevelStart() {
   zoom = 1.0f;
   panX = panY = 0.0f;
   if (gGame != nullptr) gGame->drawLoadingScreen();
-  if (score != nullptr) score->reset();
-  enemyCostBonus = startBudgetBonus = 0.0f;
-  maxLivesBonus = 0;
+  if (economy_.score() != nullptr) economy_.score()->reset();
+  economy_.clearBonuses();
   if (upgradeCatalogue != nullptr) upgradeCatalogue->applyMapBonuses();
   // The old level's units, towers, modifiers and bullets go here: before the sheets reload
   // the records they hold.
@@ -292,8 +291,7 @@ bool BrimMap::finishLevelStart() {
     waves->counter = 0;
   }
   if (waveHints != nullptr) waveHints->clear();
-  lives = mode == kModeHardcore ? 1.0f : static_cast<float>(25 + maxLivesBonus);
-  startLives = lives;
+  economy_.startLevelLives(mode == kModeHardcore);
   if (mapLayer != nullptr) {
     for (BrimFrameEntry* spot : mapLayer->spots) spot->visible = true;
   }
@@ -366,7 +364,7 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
   const tinyxml2::XMLElement* wavesElement = root->FirstChildElement("waves");
   const tinyxml2::XMLElement* spotsElement = root->FirstChildElement("spots");
   const tinyxml2::XMLElement* budgetElement = root->FirstChildElement("budget");
-  budget = budgetElement != nullptr && budgetElement->GetText() != nullptr ? std::atoi(budgetElement->GetText()) : 0;
+  economy_.setBudget(budgetElement != nullptr && budgetElement->GetText() != nullptr ? std::atoi(budgetElement->GetText()) : 0);
   loadPoints(root->FirstChildElement("points"));
   loadLinks(root->FirstChildElement("links"));
   loadSpots(spotsElement, spots);
@@ -376,11 +374,11 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
     return fail(reason);
   }
 
-  const int32_t gold = budget + static_cast<int32_t>(static_cast<float>(budget) * startBudgetBonus);
-  if (score != nullptr) {
-    score->gold += gold;
-    score->startGold = gold;
-    score->shownGold = score->gold;
+  const int32_t gold = economy_.startGold();
+  if (economy_.score() != nullptr) {
+    economy_.score()->gold += gold;
+    economy_.score()->startGold = gold;
+    economy_.score()->shownGold = economy_.score()->gold;
   }
 
   mapLayer.reset();
@@ -447,9 +445,9 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
       UnitProto* record = towerId != 0 && protoDatabase != nullptr ? protoDatabase->findProto(towerId) : nullptr;
       if (towerId != 0 && record == nullptr)
         CX_LOG(u"Spot %d names the missing tower record %d; it starts empty\n") << static_cast<int32_t>(i) << towerId;
-      if (record != nullptr && score != nullptr) {
+      if (record != nullptr && economy_.score() != nullptr) {
         // It stands there for free: the gold its build takes comes first.
-        score->addGold(static_cast<int32_t>(towerPrice(record)));
+        economy_.score()->addGold(static_cast<int32_t>(towerPrice(record)));
         buildTower(record, marker);
       }
     }

@@ -29,7 +29,7 @@ void parseSetupSheet(const std::string& text, std::map<int32_t, SetupRow>& rows)
 void BrimMap::loadSheets() {
   loadRecordSheets();
   parseSetupSheet(base::ReadTextFile(u"brim/setup_sheet.csv"), setupSheet);
-  sellFactor = 0.5f;
+  economy_.setSellFactor(0.5f);
 }
 
 int32_t BrimMap::getEpisodeCount() const { return static_cast<int32_t>(setupSheet.size()); }

@@ -527,9 +527,9 @@ void BrimTower::fire() {
 void BrimTower::upgrade(int32_t levelid, float price) {
   BrimMap* map = Game::getMap();
   UnitProto* next = getTierProto(levelid);
-  if (next == nullptr || map == nullptr || map->score == nullptr || price > static_cast<float>(map->score->gold))
+  if (next == nullptr || map == nullptr || map->economy().score() == nullptr || price > static_cast<float>(map->economy().score()->gold))
     return;
-  map->score->spendGold(static_cast<int32_t>(std::floor(price)));
+  map->economy().score()->spendGold(static_cast<int32_t>(std::floor(price)));
   const UnitProto* old = getTierProto(-1);
   std::u16string info;
   if (old != nullptr) {
@@ -575,10 +575,10 @@ void BrimTower::upgrade(int32_t levelid, float price) {
 
 void BrimTower::tierStep() {
   BrimMap* map = Game::getMap();
-  if (map == nullptr || map->score == nullptr || baseRecord == nullptr) return;
+  if (map == nullptr || map->economy().score() == nullptr || baseRecord == nullptr) return;
   // The price the menu shows: the kind's own step price.
-  if (static_cast<float>(map->score->gold) < baseRecord->tierCost) return;
-  map->score->spendGold(static_cast<int32_t>(baseRecord->tierCost));
+  if (static_cast<float>(map->economy().score()->gold) < baseRecord->tierCost) return;
+  map->economy().score()->spendGold(static_cast<int32_t>(baseRecord->tierCost));
   tierSteps += 1;
   if (tierSteps > baseRecord->tierUpdates) {
     tierSteps = 0;
@@ -601,7 +601,7 @@ void BrimTower::payIncome() {
     if (FloatingIcons::Icon* icon = map->floatingIcons->add(x, y, 4))
       icon->text = u"+" + base::ToWideString(std::to_string(amount));
   }
-  if (map->score != nullptr) map->score->addGold(amount);
+  if (map->economy().score() != nullptr) map->economy().score()->addGold(amount);
   state = TowerState::kFiring;
 }
 
@@ -627,10 +627,10 @@ float BrimMap::towerPrice(const UnitProto* record) const {
 }
 
 BrimTower* BrimMap::buildTower(UnitProto* record, BrimFrameEntry* spot) {
-  if (record == nullptr || spot == nullptr || score == nullptr) return nullptr;
+  if (record == nullptr || spot == nullptr || economy_.score() == nullptr) return nullptr;
   const float price = towerPrice(record);
-  if (price > static_cast<float>(score->gold)) return nullptr;
-  score->spendGold(static_cast<int32_t>(price));
+  if (price > static_cast<float>(economy_.score()->gold)) return nullptr;
+  economy_.score()->spendGold(static_cast<int32_t>(price));
   spot->visible = false;
   auto* tower = new BrimTower();
   towers.push_back(tower);
@@ -656,7 +656,7 @@ void BrimMap::sellTower(BrimTower* tower) {
   if (tier != nullptr && tier->parent != -1 && tier->parent != 0 && protoDatabase != nullptr) {
     if (const UnitProto* parent = protoDatabase->findProto(tier->parent)) value += static_cast<int32_t>(parent->cost);
   }
-  if (score != nullptr) score->addGold(static_cast<int32_t>(std::floor(static_cast<float>(value) * sellFactor)));
+  if (economy_.score() != nullptr) economy_.score()->addGold(static_cast<int32_t>(std::floor(static_cast<float>(value) * economy_.sellFactor())));
   auto it = std::find(towers.begin(), towers.end(), tower);
   if (it == towers.end()) return;
   const bool holding = tower->beam != nullptr && tower->beam->isPlaying();

@@ -284,10 +284,10 @@ void BrimUnit::die(const UnitProto* record) {
   state = UnitState::kDying;
   playUnitSound(record->id, "die");
   const float cost = record->cost;
-  const float bonus = map != nullptr ? map->enemyCostBonus : 0.0f;
+  const float bonus = map != nullptr ? map->economy().enemyCostBonus() : 0.0f;
   const int32_t gold = static_cast<int32_t>(
       std::ceil(bonus * cost) + (static_cast<float>(static_cast<int32_t>(cost * getIncomeBonus() + 0.5f)) + cost));
-  if (map != nullptr && map->score != nullptr) map->score->addKill(gold, drawX, drawY - 50.0f);
+  if (map != nullptr && map->economy().score() != nullptr) map->economy().score()->addKill(gold, drawX, drawY - 50.0f);
   if (map != nullptr && map->floatingIcons != nullptr) {
     if (FloatingIcons::Icon* icon = map->floatingIcons->add(drawX, drawY, 4))
       icon->text = u"+ " + base::ToWideString(std::to_string(gold));
@@ -632,17 +632,15 @@ void BrimMap::mobReachedGoal(BrimUnit* unit) {
     oneShotEmitters.push_back(std::move(hit));
   }
   const float strength = record != nullptr ? record->strength : 0.0f;
-  if (score != nullptr) {
-    score->leaks += 1;
-    score->leakedStrength += static_cast<int32_t>(strength);
+  if (economy_.score() != nullptr) {
+    economy_.score()->leaks += 1;
+    economy_.score()->leakedStrength += static_cast<int32_t>(strength);
   }
   // Once the lives are gone a leak is only counted: the level is lost once.
-  if (lives == 0.0f) return;
-  lives -= strength;
+  if (economy_.lives() == 0.0f) return;
+  const bool lost = economy_.loseLives(strength);
   WorldListener::Current().updateMana(*this);
-  if (lives > 0.0f) return;
-  lives = 0.0f;
-  showDefeat();
+  if (lost) showDefeat();
 }
 
 void BrimMap::spawnChildren(BrimUnit* unit, int32_t count) {

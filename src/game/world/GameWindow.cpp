@@ -68,7 +68,7 @@ CXResultEnum GameWindow::Init(float /*x*/, float /*y*/, float /*width*/, float /
   map = std::make_unique<BrimMap>();
   Game::setMap(map.get());
   map->init();
-  if (map->score != nullptr && map->progress != nullptr) map->score->takeStoredCrystals(map->progress->getGems());
+  if (map->economy().score() != nullptr && map->progress != nullptr) map->economy().score()->takeStoredCrystals(map->progress->getGems());
   WorldListener::Current().showSplash(*map);
   setConfirmation(nullptr);
   setBanner(nullptr);
@@ -192,13 +192,14 @@ void GameWindow::runDebugKey(int key) {
       map->debugShowRanges = map->debugShowRanges ? 0 : 1;
       break;
     case 'm':
-      if (map->score != nullptr) map->score->addGold(1000);
+      if (map->economy().score() != nullptr) map->economy().score()->addGold(1000);
       break;
     case 'c':
-      if (map->score != nullptr) map->score->addCrystals(100);
+      if (map->economy().score() != nullptr) map->economy().score()->addCrystals(100);
       break;
     case 'h':
-      map->lives = map->startLives = 100.0f;
+      map->economy().setLives(100.0f);
+      map->economy().setStartLives(100.0f);
       break;
     case '4':
       WorldListener::Current().resetSpellButtons(*map);

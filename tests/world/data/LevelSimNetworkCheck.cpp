@@ -106,7 +106,7 @@ TEST_F(LevelSimNetwork, AUnitWithoutARouteIsNeitherKilledNorLeaked) {
   for (const BrimWaveUnitEntry* entry : map->waves->waves[0]->entries)
     EXPECT_EQ(entry->state, BrimWaveUnitEntry::kNoRoute);
   EXPECT_EQ(map->waves->waves[1]->entries[0]->state, 3);
-  EXPECT_LT(map->lives, 25.0f);
+  EXPECT_LT(map->economy().lives(), 25.0f);
 }
 
 }  // namespace
