@@ -51,7 +51,7 @@ TEST_F(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   map->uiState = UiState::kPlaying;
   map->speed = 1.0f;
   ASSERT_NE(map->pathLayer, nullptr);
-  EXPECT_EQ(map->pathLayer->GetWidth(), static_cast<int32_t>(map->viewRect[2]));
+  EXPECT_EQ(map->pathLayer->GetWidth(), static_cast<int32_t>(map->view().viewRect()[2]));
 
   map->update(0.1f);
   ASSERT_FALSE(map->waves->started.empty());

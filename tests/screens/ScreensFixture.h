@@ -49,9 +49,7 @@ class Answering : public HUDWindow {
 class ScreensTest : public ::testing::Test, public ScreenPieces {
  public:
   void SetUp() override {
-    map.viewRect[0] = -171.0f;
-    map.viewRect[2] = 1366.0f;
-    map.viewRect[3] = 768.0f;
+    map.view().setViewRect(-171.0f, map.view().viewRect()[1], 1366.0f, 768.0f);
     Game::setMap(&map);
     StandInFonts(board);
     w9::SoundTags::Instance()->requested = &played;

@@ -235,12 +235,12 @@ TEST_F(Tutorial, Commands) {
 
 TEST_F(Tutorial, ShownStepPutsPicturesAndTextPlacesOnScreen) {
   BrimTutorial* t = Script(Step(1, "go", "done", 0, 0, 0, "a", "<cmds><cmd param=\"blockUI\" value=\"2\"/></cmds>"));
-  map.zoom = 2.0f;
-  map.panX = 30.0f;
+  map.view().setZoom(2.0f);
+  map.view().setPan(30.0f, map.view().panY());
   t->onEvent(u"go");
   EXPECT_EQ(Screen(), "pictures:2 texts:1 button");
-  EXPECT_EQ(map.zoom, 1.0f);
-  EXPECT_EQ(map.panX, 0.0f);
+  EXPECT_EQ(map.view().zoom(), 1.0f);
+  EXPECT_EQ(map.view().panX(), 0.0f);
   EXPECT_EQ(map.hud->uiBlock, 2);
   ASSERT_EQ(t->pictures.size(), 2u);
   EXPECT_EQ(t->pictures[0]->GetPosition().x, 100.0f);

@@ -59,10 +59,7 @@ TEST(BrimButtonFrame, PressGrowsAndReleaseShrinks) {
 TEST(BrimButtonFrame, ScalesAboutTheViewCentre) {
   // A 1366-wide window: the visible design rectangle starts at (1024 - 1366) / 2.
   BrimMap map;
-  map.viewRect[0] = -171.0f;
-  map.viewRect[1] = 0.0f;
-  map.viewRect[2] = 1366.0f;
-  map.viewRect[3] = 768.0f;
+  map.view().setViewRect(-171.0f, 0.0f, 1366.0f, 768.0f);
   Game::setMap(&map);
   const math::Point3 centre = viewCentre();
   EXPECT_FLOAT_EQ(centre.x, 512.0f);

@@ -158,9 +158,9 @@ TEST_F(GameApp, StartInstallsTheBoardAndLoadsItsPictures) {
   EXPECT_EQ(Game::getMap()->uiState, UiState::kSplash);  // the splash logos come first
   EXPECT_EQ(Game::getMap()->running, 1);
   // The HUD windows scale about the view centre before any level.
-  EXPECT_EQ(Game::getMap()->viewRect[0], game.GetLayoutView().view.x);
-  EXPECT_EQ(Game::getMap()->viewRect[2], game.GetLayoutView().view.w);
-  EXPECT_GT(Game::getMap()->viewRect[3], 0.0f);
+  EXPECT_EQ(Game::getMap()->view().viewRect()[0], game.GetLayoutView().view.x);
+  EXPECT_EQ(Game::getMap()->view().viewRect()[2], game.GetLayoutView().view.w);
+  EXPECT_GT(Game::getMap()->view().viewRect()[3], 0.0f);
   EXPECT_NE(game.getLeftSideImage(), nullptr);
   EXPECT_NE(game.getRightSideImage(), nullptr);
   EXPECT_NE(game.getLoadingImage(), nullptr);

@@ -103,8 +103,8 @@ TEST_F(MapDraw, PaintersOrderOfOneFrame) {
   EXPECT_TRUE(map.drawList.empty() && map.groundList.empty() && map.groundShadowList.empty() && map.airList.empty());
   EXPECT_EQ(Frame(), (Names{"#0", "bg", "^canopy", "##", "hint", "money"}));
   // The hint is drawn about the middle of its rectangle under the map's zoom and pan.
-  map.zoom = 2.0f;
-  map.panX = 7.0f;
+  map.view().setZoom(2.0f);
+  map.view().setPan(7.0f, map.view().panY());
   Frame();
   float left = 1e9f;
   float top = 1e9f;
@@ -185,8 +185,8 @@ TEST_F(MapDraw, HintTexts) {
   EXPECT_EQ(texts[1].x, 900.0f - 24.0f - 32.0f);
   EXPECT_EQ(texts[1].y, 299.0f);
   EXPECT_EQ(texts[2].y, 274.0f);
-  map.zoom = 2.0f;
-  map.panY = -10.0f;
+  map.view().setZoom(2.0f);
+  map.view().setPan(map.view().panX(), -10.0f);
   EXPECT_EQ(map.waveHintTexts()[0].y, 324.0f * 2.0f - 10.0f);
   strings->table.erase(u"game_incoming");
   strings->table.erase(u"game_nextwave");
@@ -204,7 +204,7 @@ TEST_F(MapDraw, PathLayerOverTheVisibleArea) {
   for (const Case& c : cases) {
     render.draws.clear();
     map.renderStaticLayer(&render, c.view);
-    EXPECT_EQ(map.viewRect[0], c.view[0]);
+    EXPECT_EQ(map.view().viewRect()[0], c.view[0]);
     ASSERT_EQ(map.pathLayer != nullptr, c.made);
     if (!c.made) continue;
     EXPECT_EQ(map.pathLayer->GetWidth(), 1366);

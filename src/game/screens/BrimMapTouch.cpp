@@ -49,8 +49,8 @@ void openEngineDialog(widget::Dialog* dialog) {
 void BrimMap::onTouchUp(int32_t x, int32_t y) {
   BrimTutorial::Instance()->onTouchUp(x, y);
   if (hud == nullptr) return;
-  const float mx = (static_cast<float>(x) - panX) / zoom;
-  const float my = (static_cast<float>(y) - panY) / zoom;
+  const float mx = view_.toMapX(static_cast<float>(x));
+  const float my = view_.toMapY(static_cast<float>(y));
   bool finish = true;
   std::u16string name;
   switch (uiState) {

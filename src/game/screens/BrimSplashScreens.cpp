@@ -95,8 +95,8 @@ void BrimSplashScreens::draw(render::Graphics* graphics) {
     cx = view.x + view.w / 2.0f;
     cy = view.y + view.h / 2.0f;
   } else if (BrimMap* map = Game::getMap()) {
-    cx = map->viewRect[0] + map->viewRect[2] / 2.0f;
-    cy = map->viewRect[1] + map->viewRect[3] / 2.0f;
+    cx = map->view().viewRect()[0] + map->view().viewRect()[2] / 2.0f;
+    cy = map->view().viewRect()[1] + map->view().viewRect()[3] / 2.0f;
   }
   logos[current]->draw(graphics, cx, cy);
 }

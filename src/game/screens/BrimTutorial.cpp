@@ -361,9 +361,7 @@ void BrimTutorial::show(TutorialStep* step) {
   BrimMap* map = Game::getMap();
   if (map != nullptr) {
     // The pictures are drawn in screen coordinates over an unmoved level.
-    map->zoom = 1.0f;
-    map->panX = 0.0f;
-    map->panY = 0.0f;
+    map->view().resetView();
   }
   GameWindow* board = GameWindow::current();
   if (layer::Layer* root = board != nullptr ? board->GetLayer() : nullptr) {

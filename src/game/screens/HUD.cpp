@@ -132,17 +132,20 @@ HUDScreenFactory& HUD::screens() {
 
 void HUD::updateCoins() {
   BrimMap* map = theMap();
-  if (map != nullptr && map->economy().score() != nullptr) setText(u"text/coins", decimalText(map->economy().score()->shownGold));
+  if (map != nullptr && map->economy().score() != nullptr)
+    setText(u"text/coins", decimalText(map->economy().score()->shownGold));
 }
 
 void HUD::updateGems() {
   BrimMap* map = theMap();
-  if (map != nullptr && map->economy().score() != nullptr) setText(u"text/crystals", decimalText(map->economy().score()->crystals));
+  if (map != nullptr && map->economy().score() != nullptr)
+    setText(u"text/crystals", decimalText(map->economy().score()->crystals));
 }
 
 void HUD::updateMana() {
   BrimMap* map = theMap();
-  if (map != nullptr) setText(u"text/mana", general(map->economy().livesLeft()) + u"/" + general(map->economy().startLives()));
+  if (map != nullptr)
+    setText(u"text/mana", general(map->economy().livesLeft()) + u"/" + general(map->economy().startLives()));
 }
 
 void HUD::updateWaves() {

@@ -363,7 +363,8 @@ void HUDShopWindow::update(float dt) {
   tabs->update(dt);
   for (const std::unique_ptr<ShopItemPlate>& p : plates) p->update(dt);
   BrimMap* map = theMap();
-  if (map != nullptr && map->economy().score() != nullptr) gemsText->SetText(decimalText(map->economy().score()->crystals));
+  if (map != nullptr && map->economy().score() != nullptr)
+    gemsText->SetText(decimalText(map->economy().score()->crystals));
 }
 
 void HUDShopWindow::draw(render::Graphics* graphics) {

@@ -55,7 +55,8 @@ void fillDefeat(HUDWindow& window, const BrimMap& map) {
   setResultLevelName(window, map);
   setResultScoreLines(window, map.mode);
   window.setText(u"gems",
-                 localText(u"gems") + u": " + decimalText(map.economy().score() != nullptr ? map.economy().score()->crystalsEarned : 0));
+                 localText(u"gems") + u": " +
+                     decimalText(map.economy().score() != nullptr ? map.economy().score()->crystalsEarned : 0));
 }
 
 }  // namespace

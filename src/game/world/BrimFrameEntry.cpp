@@ -23,7 +23,7 @@ void BrimFrameEntry::update(float /*dt*/) {}
 math::Point3 viewCentre() {
   const BrimMap* map = Game::getMap();
   if (map == nullptr) return math::Point3(512.0f, 384.0f, 0.0f);
-  const float* v = map->viewRect;
+  const float* v = map->view().viewRect();
   return math::Point3(v[0] + v[2] * 0.5f, v[1] + v[3] * 0.5f, 0.0f);
 }
 

@@ -102,10 +102,7 @@ void BrimMap::init() {
   // The HUD windows scale about the view centre from the first screen on.
   if (gGame != nullptr) {
     const framework::FloatRect& view = gGame->GetLayoutView().view;
-    viewRect[0] = view.x;
-    viewRect[1] = view.y;
-    viewRect[2] = view.w;
-    viewRect[3] = view.h;
+    view_.setViewRect(view.x, view.y, view.w, view.h);
   }
   updateSpeedButtons();
 }

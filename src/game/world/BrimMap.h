@@ -10,6 +10,7 @@
 #include "foundation/Result.h"
 #include "game/world/BrimPaths.h"
 #include "game/world/MapEconomy.h"
+#include "game/world/MapView.h"
 #include "game/world/OwnedEmitter.h"
 #include "game/world/ReleasedImage.h"
 #include "game/world/UiState.h"
@@ -296,12 +297,8 @@ class BrimMap {
   ReleasedImage pathLayer;
   render::Image* pathDotImage = nullptr;
   std::unique_ptr<BrimRoutes> routes;
-  float viewRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   std::map<int32_t, SetupRow> setupSheet;  // by episode id
   std::u16string language = u"en";
-  float zoom = 1.0f;
-  float panX = 0.0f;
-  float panY = 0.0f;
   uint8_t running = 0;
   std::u16string enteredName;
   UiState modalReturnState = UiState::kPlaying;
@@ -367,13 +364,16 @@ class BrimMap {
   std::unique_ptr<FloatingIcons> floatingIcons;
   std::unique_ptr<ProtoDatabase> protoDatabase;
   std::unique_ptr<BrimMapLayer> mapLayer;
-  float coordScale = 1.0f;
 
   // ---- the map's parts ----
   // Lives, start budget, sell factor, upgrade bonuses and the score.
   MapEconomy& economy() { return economy_; }
   const MapEconomy& economy() const { return economy_; }
+  // Zoom, pan, the visible design rectangle and the level file's coordinate scale.
+  MapView& view() { return view_; }
+  const MapView& view() const { return view_; }
 
  private:
   MapEconomy economy_;
+  MapView view_;
 };

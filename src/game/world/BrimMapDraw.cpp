@@ -126,12 +126,12 @@ std::vector<BrimMap::WaveHintText> BrimMap::waveHintTexts() const {
     const BrimFrameEntry* icon = waveHints->icons[i];
     WaveHintText t;
     t.text = text;
-    t.y = (icon->y + icon->height / 2 - 25.0f * static_cast<float>(i)) * zoom + panY;
+    t.y = (icon->y + icon->height / 2 - 25.0f * static_cast<float>(i)) * view_.zoom() + view_.panY();
     if (icon->x < 512.0f) {
-      t.x = (icon->x + icon->width / 2 + 32.0f) * zoom + panX;
+      t.x = (icon->x + icon->width / 2 + 32.0f) * view_.zoom() + view_.panX();
       t.align = 0;
     } else {
-      t.x = (icon->x - icon->width / 2 - 32.0f) * zoom + panX;
+      t.x = (icon->x - icon->width / 2 - 32.0f) * view_.zoom() + view_.panX();
       t.align = 1;
     }
     out.push_back(t);
@@ -142,8 +142,8 @@ std::vector<BrimMap::WaveHintText> BrimMap::waveHintTexts() const {
 CXResultEnum BrimMap::draw(render::Graphics* g) {
   if (!running || g == nullptr) return CX_OK;
   math::Transform3D mapTransform;
-  mapTransform.Scale(zoom, zoom, 1.0f);
-  mapTransform.Translate(panX, panY, 0.0f);
+  mapTransform.Scale(view_.zoom(), view_.zoom(), 1.0f);
+  mapTransform.Translate(view_.panX(), view_.panY(), 0.0f);
   const bool inLevel = isLevelState();
 
   if (inLevel) {
@@ -193,7 +193,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       auto* glow = new BrimFrameEntry();
       glow->image = pathLayer.get();
       glow->additive = true;
-      glow->transform.Translate(512.0f, 384.0f - viewRect[1]);
+      glow->transform.Translate(512.0f, 384.0f - view_.viewRect()[1]);
       glow->colour = math::Point4(0.804f, 0.75f, 0.171f, pathGlowAlpha(gameTime));
       drawList.insert(drawList.begin(), glow);
     }
@@ -296,7 +296,8 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
 
 void BrimMap::renderStaticLayer() {
   render::Render* renderer = gGame != nullptr ? gGame->GetRender() : nullptr;
-  float view[4] = {viewRect[0], viewRect[1], viewRect[2], viewRect[3]};
+  const float* rect = view_.viewRect();
+  float view[4] = {rect[0], rect[1], rect[2], rect[3]};
   if (gGame != nullptr) {
     const framework::FloatRect& v = gGame->GetLayoutView().view;
     view[0] = v.x;
@@ -310,7 +311,7 @@ void BrimMap::renderStaticLayer() {
 void BrimMap::renderStaticLayer(render::Render* renderer, const float view[4]) {
   pathLayer.reset();
   if (renderer == nullptr) return;
-  for (int i = 0; i < 4; ++i) viewRect[i] = view[i];
+  view_.setViewRect(view[0], view[1], view[2], view[3]);
   const float w = view[2];
   const float h = view[3];
   render::RenderTarget* target = nullptr;

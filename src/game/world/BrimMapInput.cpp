@@ -22,8 +22,8 @@
 void BrimMap::onTouchDown(int32_t x, int32_t y) {
   WorldListener& screens = WorldListener::Current();
   screens.onTouchMove(*this, x, y);
-  const int32_t mx = static_cast<int32_t>((static_cast<float>(x) - panX) / zoom);
-  const int32_t my = static_cast<int32_t>((static_cast<float>(y) - panY) / zoom);
+  const int32_t mx = static_cast<int32_t>(view_.toMapX(static_cast<float>(x)));
+  const int32_t my = static_cast<int32_t>(view_.toMapY(static_cast<float>(y)));
   if (uiState == UiState::kSplash) {
     screens.touchDownOnSplash(*this, x, y);
   } else if (uiState == UiState::kPlaying) {

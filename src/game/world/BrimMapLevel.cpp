@@ -260,8 +260,7 @@ void BrimMap::loadLevel() {
 }
 
 void BrimMap::beginLevelStart() {
-  zoom = 1.0f;
-  panX = panY = 0.0f;
+  view_.resetView();
   if (gGame != nullptr) gGame->drawLoadingScreen();
   if (economy_.score() != nullptr) economy_.score()->reset();
   economy_.clearBonuses();
@@ -364,7 +363,8 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
   const tinyxml2::XMLElement* wavesElement = root->FirstChildElement("waves");
   const tinyxml2::XMLElement* spotsElement = root->FirstChildElement("spots");
   const tinyxml2::XMLElement* budgetElement = root->FirstChildElement("budget");
-  economy_.setBudget(budgetElement != nullptr && budgetElement->GetText() != nullptr ? std::atoi(budgetElement->GetText()) : 0);
+  economy_.setBudget(
+      budgetElement != nullptr && budgetElement->GetText() != nullptr ? std::atoi(budgetElement->GetText()) : 0);
   loadPoints(root->FirstChildElement("points"));
   loadLinks(root->FirstChildElement("links"));
   loadSpots(spotsElement, spots);

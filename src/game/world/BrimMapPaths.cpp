@@ -139,7 +139,7 @@ void BrimMap::loadPoints(const tinyxml2::XMLElement* element) {
   points.clear();
   if (element == nullptr) return;
   for (const auto* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
-    points.push_back(new BrimPoint(child, coordScale));
+    points.push_back(new BrimPoint(child, view_.coordScale()));
   }
 }
 
@@ -147,7 +147,7 @@ void BrimMap::loadLinks(const tinyxml2::XMLElement* element) {
   links.clear();
   if (element == nullptr) return;
   for (const auto* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
-    links.push_back(new BrimLink(child, coordScale));
+    links.push_back(new BrimLink(child, view_.coordScale()));
   }
 }
 

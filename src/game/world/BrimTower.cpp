@@ -527,7 +527,8 @@ void BrimTower::fire() {
 void BrimTower::upgrade(int32_t levelid, float price) {
   BrimMap* map = Game::getMap();
   UnitProto* next = getTierProto(levelid);
-  if (next == nullptr || map == nullptr || map->economy().score() == nullptr || price > static_cast<float>(map->economy().score()->gold))
+  if (next == nullptr || map == nullptr || map->economy().score() == nullptr ||
+      price > static_cast<float>(map->economy().score()->gold))
     return;
   map->economy().score()->spendGold(static_cast<int32_t>(std::floor(price)));
   const UnitProto* old = getTierProto(-1);
@@ -656,7 +657,8 @@ void BrimMap::sellTower(BrimTower* tower) {
   if (tier != nullptr && tier->parent != -1 && tier->parent != 0 && protoDatabase != nullptr) {
     if (const UnitProto* parent = protoDatabase->findProto(tier->parent)) value += static_cast<int32_t>(parent->cost);
   }
-  if (economy_.score() != nullptr) economy_.score()->addGold(static_cast<int32_t>(std::floor(static_cast<float>(value) * economy_.sellFactor())));
+  if (economy_.score() != nullptr)
+    economy_.score()->addGold(static_cast<int32_t>(std::floor(static_cast<float>(value) * economy_.sellFactor())));
   auto it = std::find(towers.begin(), towers.end(), tower);
   if (it == towers.end()) return;
   const bool holding = tower->beam != nullptr && tower->beam->isPlaying();

@@ -73,8 +73,8 @@ void BrimTower::drawDirect(render::Graphics* graphics) {
   BrimFrameEntry* frame = currentFrame();
   if (map == nullptr || frame == nullptr || frame->image == nullptr || graphics == nullptr) return;
   math::Transform2D t = placement(*frame);
-  t.Scale(map->zoom, map->zoom);
-  t.Translate(map->panX, map->panY);
+  t.Scale(map->view().zoom(), map->view().zoom());
+  t.Translate(map->view().panX(), map->view().panY());
   graphics->SetColor(1.0f, 1.0f, 1.0f, alpha);
   graphics->DrawImage(frame->image).Align(2, 2).Transform(t);
 }
@@ -86,13 +86,13 @@ void BrimTower::drawOverlay(render::Graphics* graphics) {
   // Counts above 3 have no picture of their own.
   if (tier->stars > 0 && tier->stars <= 3 && map->starImages[tier->stars - 1] != nullptr) {
     math::Transform2D t;
-    t.Translate(map->zoom * (x + 15.0f) + map->panX, map->zoom * y + map->panY);
+    t.Translate(map->view().zoom() * (x + 15.0f) + map->view().panX(), map->view().zoom() * y + map->view().panY());
     for (int32_t i = 0; i < tier->stars && i < 12; ++i)
       graphics->DrawImage(map->starImages[tier->stars - 1]).Transform(t);
   }
   if (boosted && map->powerBuffImage != nullptr) {
     math::Transform2D t;
-    t.Translate(map->zoom * x + map->panX, map->zoom * (y - 50.0f) + map->panY);
+    t.Translate(map->view().zoom() * x + map->view().panX(), map->view().zoom() * (y - 50.0f) + map->view().panY());
     graphics->DrawImage(map->powerBuffImage).Align(2, 2).Transform(t);
   }
 }

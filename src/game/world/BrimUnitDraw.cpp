@@ -165,8 +165,8 @@ void BrimUnit::drawOverlay(render::Graphics* graphics) {
   float red = 0.0f, green = 0.0f, a = 0.0f;
   if (map->barImage == nullptr || !healthBar(red, green, a)) return;
   const float h = 0.75f * (record->spriteSet != nullptr ? record->spriteSet->getExtent().second : 0.0f);
-  const float px = map->zoom * drawX + map->panX - static_cast<float>(map->barImage->GetWidth() / 2);
-  const float py = map->zoom * drawY + map->panY - map->zoom * h;
+  const float px = map->view().zoom() * drawX + map->view().panX() - static_cast<float>(map->barImage->GetWidth() / 2);
+  const float py = map->view().zoom() * drawY + map->view().panY() - map->view().zoom() * h;
   graphics->SetColor(1.0f, 0.0f, 0.0f, a);
   math::Transform2D full;
   full.Translate(px, py);
@@ -185,8 +185,8 @@ std::u16string BrimUnit::debugText() const {
 
 void BrimUnit::drawDebug(render::Graphics* graphics, const BrimMap& map) const {
   // The map's zoom and pan place it over the unit, as the bar is placed.
-  const auto sx = [&map](float v) { return map.zoom * v + map.panX; };
-  const auto sy = [&map](float v) { return map.zoom * v + map.panY; };
+  const auto sx = [&map](float v) { return map.view().zoom() * v + map.view().panX(); };
+  const auto sy = [&map](float v) { return map.view().zoom() * v + map.view().panY(); };
   if (auto* font = screenFont(GameWindow::kMain32_2).Get<render::Font>(); font != nullptr && font->IsLoaded()) {
     render::Font* previous = graphics->mFont;
     graphics->mFont = font;

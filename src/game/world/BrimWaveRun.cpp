@@ -85,7 +85,8 @@ void BrimWaveManager::update(float dt) {
       if (entry->state == BrimWaveUnitEntry::kKilled && wave != nullptr) {
         bool wiped = true;
         for (const BrimWaveUnitEntry* e : wave->entries) wiped = wiped && e->state == BrimWaveUnitEntry::kKilled;
-        if (wiped && map != nullptr && map->economy().score() != nullptr) map->economy().score()->addGold(wave->wipeAward);
+        if (wiped && map != nullptr && map->economy().score() != nullptr)
+          map->economy().score()->addGold(wave->wipeAward);
       }
     }
     if (map != nullptr) map->mobRemoved(unit);
