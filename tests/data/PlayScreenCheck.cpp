@@ -55,6 +55,15 @@ Box around(float cx, float cy, const render::Image* image, const std::string& wh
   return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, what};
 }
 
+// A centred text block about (x, y), or one starting or ending at x, as they are drawn.
+Box textBlock(render::Font* f, const std::u16string& text, float x, float y, int align, const std::string& what) {
+  float w = 0.0f, h = 0.0f;
+  f->DrawText(nullptr, nullptr, text, render::TextStyle(), &w, &h);
+  const float left = align == 2 ? x - std::floor(w / 2) : align == 1 ? x - w : x;
+  const float top = y - std::floor(h / 2);
+  return Box{left, top, left + w, top + h, what};
+}
+
 class PlayScreen : public SampleGameTest {
  protected:
   void SetUp() override {
@@ -156,6 +165,35 @@ class PlayScreen : public SampleGameTest {
     return out;
   }
 
+  // The loaded level's wave call buttons and countdowns: each group of waves shows a call
+  // button and a countdown per spawn point, the longest countdown being two digits.
+  std::vector<Box> waveCallBoxes() const {
+    LocalStrings* strings = LocalStrings::Instance();
+    std::vector<Box> out;
+    const auto& waves = map->waves->waves;
+    for (size_t lead = 0; lead < waves.size(); ++lead) {
+      if (waves[lead]->linked != -1) continue;
+      std::vector<const BrimPoint*> points{waves[lead]->spawnPoint()};
+      for (const BrimWaveProto* w : waves)
+        if (w->linked == static_cast<int32_t>(lead)) points.push_back(w->spawnPoint());
+      map->waveHints->clear();
+      std::vector<const BrimPoint*> hinted;
+      for (const BrimPoint* p : points) {
+        if (p == nullptr || std::find(hinted.begin(), hinted.end(), p) != hinted.end()) continue;
+        hinted.push_back(p);
+        map->waveHints->addHint(p->x, p->y);
+      }
+      for (const BrimFrameEntry* icon : map->waveHints->icons)
+        out.push_back({icon->x, icon->y, icon->x + icon->width, icon->y + icon->height, "wave call button"});
+      map->waveHints->deadline = map->waves->elapsed + 99.5f;
+      for (const BrimMap::WaveHintText& hint : map->waveHintTexts())
+        for (const std::u16string& text : {hint.text, strings->get(u"game_incoming")})
+          out.push_back(textBlock(font, text, hint.x, hint.y, hint.align, "wave countdown"));
+    }
+    map->waveHints->clear();
+    return out;
+  }
+
   void expectApart(BrimContextMenu& menu, const std::string& which) const {
     SCOPED_TRACE(which);
     expectApart(itemBoxes(menu));
@@ -206,15 +244,6 @@ TEST_F(PlayScreen, TowerMenuItemsReadApart) {
     }
   }
   map->sellTower(tower);
-}
-
-// A centred text block about (x, y), or one starting or ending at x, as they are drawn.
-Box textBlock(render::Font* f, const std::u16string& text, float x, float y, int align, const std::string& what) {
-  float w = 0.0f, h = 0.0f;
-  f->DrawText(nullptr, nullptr, text, render::TextStyle(), &w, &h);
-  const float left = align == 2 ? x - std::floor(w / 2) : align == 1 ? x - w : x;
-  const float top = y - std::floor(h / 2);
-  return Box{left, top, left + w, top + h, what};
 }
 
 // The first wave's countdown shows while the level's title fades in and out over the map
@@ -313,7 +342,6 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
     }
   }
   ASSERT_GT(fixed.size(), 10u);
-  LocalStrings* strings = LocalStrings::Instance();
   size_t levels = 0, menus = 0;
   for (int32_t mode : {1, 3}) {
     for (const auto& [episode, row] : map->setupSheet) {
@@ -331,29 +359,7 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
         map->economy().score()->gold = 100000;
         ++levels;
         std::vector<Box> keepClear = fixed;
-        // Each group of waves shows a call button and a countdown per spawn point, the longest
-        // countdown being two digits.
-        const auto& waves = map->waves->waves;
-        for (size_t lead = 0; lead < waves.size(); ++lead) {
-          if (waves[lead]->linked != -1) continue;
-          std::vector<const BrimPoint*> points{waves[lead]->spawnPoint()};
-          for (const BrimWaveProto* w : waves)
-            if (w->linked == static_cast<int32_t>(lead)) points.push_back(w->spawnPoint());
-          map->waveHints->clear();
-          std::vector<const BrimPoint*> hinted;
-          for (const BrimPoint* p : points) {
-            if (p == nullptr || std::find(hinted.begin(), hinted.end(), p) != hinted.end()) continue;
-            hinted.push_back(p);
-            map->waveHints->addHint(p->x, p->y);
-          }
-          for (const BrimFrameEntry* icon : map->waveHints->icons)
-            keepClear.push_back({icon->x, icon->y, icon->x + icon->width, icon->y + icon->height, "wave call button"});
-          map->waveHints->deadline = map->waves->elapsed + 99.5f;
-          for (const BrimMap::WaveHintText& hint : map->waveHintTexts())
-            for (const std::u16string& text : {hint.text, strings->get(u"game_incoming")})
-              keepClear.push_back(textBlock(font, text, hint.x, hint.y, hint.align, "wave countdown"));
-        }
-        map->waveHints->clear();
+        for (const Box& b : waveCallBoxes()) keepClear.push_back(b);
 
         auto check = [&](BrimContextMenu& menu, const std::string& what) {
           SCOPED_TRACE(what);
@@ -416,6 +422,48 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
   }
   EXPECT_GE(levels, 8u);
   EXPECT_GT(menus, levels * 10);
+}
+
+// A tutorial step shows over the level its condition names, in either mode: its pictures and
+// text places leave every wave call button and countdown of that level uncovered.
+TEST_F(PlayScreen, TutorialPanelsLeaveTheWaveCallsClear) {
+  const std::string script = ReadOrFail("brim/tutorial.xml");
+  const Layout pictures("brim/data/tutorial");
+  // An attribute's value in the element that starts at `at`.
+  const auto attribute = [&script](size_t at, const std::string& name) {
+    const size_t end = script.find('>', at);
+    const size_t key = script.find(" " + name + "=\"", at);
+    if (key == std::string::npos || key > end) return std::string();
+    const size_t from = key + name.size() + 3;
+    return script.substr(from, script.find('"', from) - from);
+  };
+  size_t checked = 0;
+  for (size_t at = script.find("<condition "); at != std::string::npos; at = script.find("<condition ", at + 1)) {
+    const int32_t episode = std::stoi(attribute(at, "episode")), level = std::stoi(attribute(at, "level"));
+    const std::string folder = attribute(script.find("<show ", at), "folder");
+    std::vector<Box> shown;
+    for (const std::string& name : pictures.Names())
+      if (name.rfind(folder + "/", 0) == 0) {
+        const base::ImageInfo* l = pictures.Find(name);
+        shown.push_back({l->x, l->y, l->x + l->width, l->y + l->height, name});
+      }
+    ASSERT_FALSE(shown.empty()) << folder;
+    for (int32_t mode : {1, 3}) {
+      const int32_t count =
+          mode == 3 ? map->setupSheet[episode].hardcoreLevelCount : map->getEpisodeLevelCount(episode);
+      if (level >= count) continue;
+      SCOPED_TRACE("mode " + std::to_string(mode) + ", " + folder);
+      map->mode = mode;
+      map->episode = episode;
+      map->level = level;
+      map->loadLevel();
+      ASSERT_NE(map->waves, nullptr);
+      for (const Box& call : waveCallBoxes())
+        for (const Box& b : shown) EXPECT_FALSE(b.overlaps(call)) << b << " covers " << call;
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 6u);
 }
 
 TEST(PlayScreenArt, NothingDrawnOverTheMapStandsInTheSpellBar) {

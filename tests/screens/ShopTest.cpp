@@ -1,6 +1,7 @@
 // The upgrade shop: plates by stored level and balance, buying, the low-balance dialog,
 // hardcore, scrolling, dragging, the tutorial's block, the reset and the shop's releases.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <memory>
 #include <string>
@@ -65,8 +66,8 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
     file::InstallImageContainerOpeners();
     std::string layers = Layer("back_header", 0, 0, 1024, 110) + Layer("back_footer", 0, 660, 1024, 108) +
                          Layer("text/caption", 312, 20, 400, 60) + Layer("text/gems", 760, 30, 220, 50) +
-                         Layer("tabs/up_button_ac", 300, 120, 180, 50) + Layer("tabs/up_button_in", 300, 120, 180, 50) +
-                         Layer("item_plate/Layer_1", 25, 170, 820, 95) +
+                         Layer("gem_icon", 930, 41, 28, 28) + Layer("tabs/up_button_ac", 300, 120, 180, 50) +
+                         Layer("tabs/up_button_in", 300, 120, 180, 50) + Layer("item_plate/Layer_1", 25, 170, 820, 95) +
                          Layer("item_plate/stars/clear_star", 502, 201, 206, 28) +
                          Layer("item_plate/buy_ac", 745, 197, 110, 56) + Layer("item_plate/buy_in", 745, 197, 110, 56) +
                          Layer("item_plate/grem", 712, 212, 26, 26) + Layer("icons/a", 0, 0, 70, 70) +
@@ -171,6 +172,23 @@ TEST_F(Shop, PlateShowsTheStoredLevelAndTheBalance) {
       EXPECT_EQ(plate.affordable, c.red ? 0 : 1);
     }
   }
+}
+
+// The count carries the HUD's gem sign where the layout puts it, on the board after the header
+// that would cover it, and leaves with the shop.
+TEST_F(Shop, TheGemCountCarriesTheGemSignOverTheHeader) {
+  HUDShopWindow* shop = Open(0);
+  ASSERT_NE(shop->gemIcon, nullptr);
+  EXPECT_EQ(shop->gemIcon->GetPosition().x, 930.0f);
+  EXPECT_EQ(shop->gemIcon->GetPosition().y, 41.0f);
+  const layer::Layer::ChildList& drawn = board.GetLayer()->GetChildren();
+  const auto header = std::find(drawn.begin(), drawn.end(), shop->header.get());
+  const auto sign = std::find(drawn.begin(), drawn.end(), shop->gemIcon.get());
+  ASSERT_NE(sign, drawn.end());
+  EXPECT_LT(header, sign);
+  const layer::Layer* icon = shop->gemIcon.get();
+  map.hud->popWindow();
+  EXPECT_EQ(std::find(drawn.begin(), drawn.end(), icon), drawn.end());
 }
 
 TEST_F(Shop, BuyingTheFirstStepSpendsTheWholeBalance) {

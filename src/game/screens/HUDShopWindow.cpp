@@ -291,8 +291,10 @@ HUDShopWindow::HUDShopWindow(int32_t mode) : returnMode(mode) {
   const int32_t crystals = map != nullptr && map->economy().score() != nullptr ? map->economy().score()->crystals : 0;
   gemsText = textLayer(GameWindow::kMain80, decimalText(crystals), 200.0f, 2);
   centreOn(gemsText.get(), *this, u"gems");
+  gemIcon = layoutImage(container.get(), u"gem_icon", origin);
   for (layer::Layer* l : {static_cast<layer::Layer*>(header.get()), static_cast<layer::Layer*>(footer.get()),
-                          static_cast<layer::Layer*>(captionText.get()), static_cast<layer::Layer*>(gemsText.get())})
+                          static_cast<layer::Layer*>(captionText.get()), static_cast<layer::Layer*>(gemsText.get()),
+                          static_cast<layer::Layer*>(gemIcon.get())})
     attachToBoard(l);
   footer->SetAfterDraw(layer::DrawDelegateHandle(
       new base::MemberDelegate2<HUDShopWindow, render::Graphics*, layer::Layer*, CXResultEnum>(
@@ -304,13 +306,15 @@ HUDShopWindow::HUDShopWindow(int32_t mode) : returnMode(mode) {
 
 HUDShopWindow::~HUDShopWindow() {
   for (layer::Layer* l : {static_cast<layer::Layer*>(header.get()), static_cast<layer::Layer*>(footer.get()),
-                          static_cast<layer::Layer*>(captionText.get()), static_cast<layer::Layer*>(gemsText.get())})
+                          static_cast<layer::Layer*>(captionText.get()), static_cast<layer::Layer*>(gemsText.get()),
+                          static_cast<layer::Layer*>(gemIcon.get())})
     detachLayer(l);
   footer->SetAfterDraw(layer::DrawDelegateHandle());
   for (std::unique_ptr<ShopItemPlate>& p : plates) p.reset();
   plates.clear();
   captionText.reset();
   gemsText.reset();
+  gemIcon.reset();
   list.reset();
   container.reset();
   tabs.reset();

@@ -97,6 +97,9 @@ class HUDShopWindow : public HUDWindow {
   std::unique_ptr<layer::ImageLayer> footer;
   std::unique_ptr<layer::TextLayer> captionText;
   std::unique_ptr<layer::TextLayer> gemsText;
+  // The HUD's gem sign beside the count: on the board with the count, so the header does not
+  // cover it.
+  std::unique_ptr<layer::ImageLayer> gemIcon;
   static constexpr int32_t kNotDragging = 0;
   static constexpr int32_t kPressedInColumn = 1;  // pressed in the scroll column
   static constexpr int32_t kDragging = 2;
