@@ -4,16 +4,13 @@
 // libraries, their folders and their links is the one the build writes (corvex_layer in
 // cmake/Corvex.cmake), so the check and the link graph cannot drift apart. The compiler
 // enforces the same through each library's header tree; this check names file and line, and
-// catches a relative include ("../") that the tree cannot stop.
-//
-// Inside the one game library, game/world sits below game/screens: a world file may include
-// a screens header only where the level map really calls a screen, and those includes are
-// listed in world_screens.txt, so that a new one is seen in review.
+// catches a relative include ("../") that the tree cannot stop. There are no exceptions:
+// the game's world and screens are libraries of their own like the engine's layers.
 //
 // The test folders share their helpers through tests/support (included as
 // "support/Name.h"), never by reaching into another test folder with "../".
 //
-//   layering_check <src folder> <layers map> <world_screens list> [<tests folder>]
+//   layering_check <src folder> <layers map> [<tests folder>]
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -35,9 +32,6 @@ struct Library {
 };
 
 using Libraries = std::map<std::string, Library>;
-
-const char* const kWorld = "game/world";
-const char* const kScreens = "game/screens";
 
 std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
@@ -108,8 +102,8 @@ bool IsSource(const fs::path& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 && argc != 5) {
-    std::fputs("usage: layering_check <src folder> <layers map> <world_screens list> [<tests folder>]\n", stderr);
+  if (argc != 3 && argc != 4) {
+    std::fputs("usage: layering_check <src folder> <layers map> [<tests folder>]\n", stderr);
     return 2;
   }
   const fs::path src = argv[1];
@@ -123,21 +117,6 @@ int main(int argc, char** argv) {
     for (const std::string& d : lib.dirs) libraryOfFolder[d] = name;
   std::map<std::string, std::set<std::string>> reach;
   for (const auto& entry : libraries) reach[entry.first] = Reach(libraries, entry.first);
-
-  // Known world -> screens includes: "game/world/File.cpp game/screens/Header.h" per line.
-  std::set<std::pair<std::string, std::string>> known;
-  std::set<std::pair<std::string, std::string>> seen;
-  {
-    std::ifstream in(argv[3]);
-    if (!in) {
-      std::fprintf(stderr, "layering: cannot read %s\n", argv[3]);
-      return 2;
-    }
-    for (std::string line; std::getline(in, line);) {
-      const std::vector<std::string> w = Words(line);
-      if (w.size() == 2 && w[0][0] != '#') known.insert({w[0], w[1]});
-    }
-  }
 
   std::vector<fs::path> files;
   for (const auto& e : fs::recursive_directory_iterator(src))
@@ -180,21 +159,10 @@ int main(int argc, char** argv) {
                     quoted ? '"' : '<', name.c_str(), quoted ? '"' : '>', own->second.c_str(), otherName.c_str());
         ++faults;
       }
-      if (folder == kWorld && targetFolder == kScreens) {
-        const std::pair<std::string, std::string> key{relative.generic_string(), target.generic_string()};
-        seen.insert(key);
-        if (!known.count(key)) {
-          std::printf(
-              "src/%s:%d: #include \"%s\": %s reaches up into %s outside the known set"
-              " (tools/layering/world_screens.txt)\n",
-              relative.generic_string().c_str(), lineNo, name.c_str(), kWorld, kScreens);
-          ++faults;
-        }
-      }
     }
   }
-  if (argc == 5) {
-    const fs::path tests = argv[4];
+  if (argc == 4) {
+    const fs::path tests = argv[3];
     std::vector<fs::path> testFiles;
     for (const auto& e : fs::recursive_directory_iterator(tests))
       if (e.is_regular_file() && IsSource(e.path())) testFiles.push_back(e.path());
@@ -213,11 +181,6 @@ int main(int argc, char** argv) {
     }
     files.insert(files.end(), testFiles.begin(), testFiles.end());
   }
-  // A listed include that is gone only makes the list longer than it needs to be.
-  for (const auto& k : known)
-    if (!seen.count(k))
-      std::printf("layering: note: %s no longer includes %s; its line in world_screens.txt can go\n", k.first.c_str(),
-                  k.second.c_str());
   std::printf("layering: %zu files, %d includes of our own, %d faults\n", files.size(), includes, faults);
   return faults == 0 ? 0 : 1;
 }

@@ -9,11 +9,11 @@
 #include "files/Profiles.h"
 #include "foundation/StringUtils.h"
 #include "game/model/UpgradeCatalogue.h"
-#include "game/screens/BrimTutorial.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/GameMode.h"
+#include "game/world/WorldListener.h"
 
 namespace {
 
@@ -234,7 +234,7 @@ void BrimProgress::setTutorialParam(const std::u16string& name, int32_t value) {
 
 void BrimProgress::reloadTutorial() {
   // Not made here: when it is first used it reads this profile itself.
-  if (BrimTutorial::Exists()) BrimTutorial::Instance()->reload();
+  WorldListener::Current().reloadTutorial();
 }
 
 // ---- level records ----

@@ -37,15 +37,6 @@ void cast(BrimMap& map, HUDSpellButton* button, float x, float y) {
 
 }  // namespace
 
-void openEngineDialog(widget::Dialog* dialog) {
-  widget::FrameManager* manager = gGame != nullptr ? gGame->GetFrameManager() : nullptr;
-  if (manager == nullptr) {
-    delete dialog;
-    return;
-  }
-  gui::OpenModalDialog(manager, dialog);
-}
-
 void BrimMap::onTouchUp(int32_t x, int32_t y) {
   BrimTutorial::Instance()->onTouchUp(x, y);
   if (hud == nullptr) return;

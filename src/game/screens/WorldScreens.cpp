@@ -136,6 +136,8 @@ void WorldScreens::onTouchDown(BrimMap& map, int32_t x, int32_t y) {
   if (map.hud != nullptr) map.hud->onTouchDown(x, y);
 }
 
+void WorldScreens::onTouchUp(BrimMap& map, int32_t x, int32_t y) { map.onTouchUp(x, y); }
+
 void WorldScreens::touchDownOnSplash(BrimMap& map, int32_t x, int32_t y) {
   if (map.hud != nullptr && map.hud->click(x, y) == u"done") {
     map.hud->popWindow();
@@ -158,6 +160,10 @@ void WorldScreens::onChar(BrimMap& map, int32_t character) {
 bool WorldScreens::tutorialBlocksWaveCall(const BrimMap& map) {
   return map.hud != nullptr && map.hud->uiBlock != 0 && map.hud->uiBlock != 3;
 }
+
+void WorldScreens::pauseGame(BrimMap& map) { map.pauseGame(); }
+
+void WorldScreens::onMessageBoxAction(BrimMap& map, const std::u16string& action) { map.onMessageBoxAction(action); }
 
 void WorldScreens::showSplash(BrimMap& map) {
   if (map.hud != nullptr) map.hud->showSplash();
@@ -197,3 +203,8 @@ void WorldScreens::hideTutorial() {
 }
 
 void WorldScreens::rewindTutorial() { BrimTutorial::Instance()->rewindSteps(); }
+
+void WorldScreens::reloadTutorial() {
+  // Not made here: when it is first used it reads this profile itself.
+  if (BrimTutorial::Exists()) BrimTutorial::Instance()->reload();
+}

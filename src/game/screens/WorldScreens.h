@@ -27,12 +27,15 @@ class WorldScreens final : public WorldListener {
 
   void onTouchMove(BrimMap& map, int32_t x, int32_t y) override;
   void onTouchDown(BrimMap& map, int32_t x, int32_t y) override;
+  void onTouchUp(BrimMap& map, int32_t x, int32_t y) override;
   void touchDownOnSplash(BrimMap& map, int32_t x, int32_t y) override;
   void onWheel(BrimMap& map, int32_t delta) override;
   void onKeyDown(BrimMap& map, int32_t key) override;
   void onChar(BrimMap& map, int32_t character) override;
   bool tutorialBlocksWaveCall(const BrimMap& map) override;
 
+  void pauseGame(BrimMap& map) override;
+  void onMessageBoxAction(BrimMap& map, const std::u16string& action) override;
   void showSplash(BrimMap& map) override;
   void showLevelResult(BrimMap& map, bool victory) override;
   void showUnlockMessage(BrimMap& map, const std::vector<int32_t>& ids) override;
@@ -43,4 +46,5 @@ class WorldScreens final : public WorldListener {
   void tutorialEvent(const std::u16string& name) override;
   void hideTutorial() override;
   void rewindTutorial() override;
+  void reloadTutorial() override;
 };

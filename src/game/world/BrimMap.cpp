@@ -76,6 +76,15 @@ void updateEffects(BrimMap& map, base::OwnedList<BrimEffect>& list, float s) {
 
 }  // namespace
 
+void openEngineDialog(widget::Dialog* dialog) {
+  widget::FrameManager* manager = gGame != nullptr ? gGame->GetFrameManager() : nullptr;
+  if (manager == nullptr) {
+    delete dialog;
+    return;
+  }
+  gui::OpenModalDialog(manager, dialog);
+}
+
 BrimMap::BrimMap() = default;
 
 void BrimMap::init() {
@@ -278,7 +287,7 @@ void BrimMap::updateSpeedButtons() {
 }
 
 void BrimMap::requestPause() {
-  if (uiState == UiState::kPlaying) pauseGame();
+  if (uiState == UiState::kPlaying) WorldListener::Current().pauseGame(*this);
 }
 
 void BrimMap::showVictory() {

@@ -61,7 +61,7 @@ class Dialog;
 }
 
 // An engine dialog over everything: built, then shown as a modal frame; with no frame
-// manager (or when it cannot be built) it is freed (BrimMapTouch.cpp).
+// manager (or when it cannot be built) it is freed (BrimMap.cpp).
 void openEngineDialog(widget::Dialog* dialog);
 // The image scaled about its centre, placed at (x, y); nothing without an image (BrimContextMenu.cpp).
 void drawCentred(render::Graphics* g, render::Image* image, float x, float y, float scale);

@@ -24,6 +24,7 @@
 #include "game/world/LocalStrings.h"
 #include "game/world/SoundTags.h"
 #include "game/world/TMobShader.h"
+#include "game/world/WorldListener.h"
 #include "platform/win32/Folder.h"
 #include "scene/FrameManager.h"
 #include "sound/SoundSystem.h"
@@ -321,7 +322,7 @@ resource::ResourceHandle Game::GetLabelFont() {
 }
 
 void Game::OnMessageBoxAction(const std::u16string& action) {
-  if (BrimMap* map = getMap()) map->onMessageBoxAction(action);
+  if (BrimMap* map = getMap()) WorldListener::Current().onMessageBoxAction(*map, action);
 }
 
 std::u16string Game::GetLocalString(const std::u16string& key) { return LocalStrings::Instance()->get(key); }

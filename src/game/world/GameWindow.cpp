@@ -133,7 +133,7 @@ CXResultEnum GameWindow::OnRelease(const math::Point3& at, int32_t /*button*/) {
     confirmation->onTouchUp(x, y);
     return CX_OK;
   }
-  if (map != nullptr) map->onTouchUp(x, y);
+  if (map != nullptr) WorldListener::Current().onTouchUp(*map, x, y);
   return CX_OK;
 }
 

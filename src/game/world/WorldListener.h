@@ -54,6 +54,9 @@ class WorldListener {
   // ---- input ----
   // The HUD, then the tutorial.
   virtual void onTouchMove(BrimMap& /*map*/, int32_t /*x*/, int32_t /*y*/) {}
+  // The release: the tutorial first, then what it means in the UI state (the touch-up
+  // dispatcher, BrimMap::onTouchUp).
+  virtual void onTouchUp(BrimMap& /*map*/, int32_t /*x*/, int32_t /*y*/) {}
   virtual void onTouchDown(BrimMap& /*map*/, int32_t /*x*/, int32_t /*y*/) {}
   // A press over the splash screens: its "done" button leaves them for the main menu.
   virtual void touchDownOnSplash(BrimMap& /*map*/, int32_t /*x*/, int32_t /*y*/) {}
@@ -64,6 +67,10 @@ class WorldListener {
   virtual bool tutorialBlocksWaveCall(const BrimMap& /*map*/) { return false; }
 
   // ---- screens ----
+  // The pause menu over the level (BrimMap::pauseGame).
+  virtual void pauseGame(BrimMap& /*map*/) {}
+  // The confirmed action of the engine's message box (BrimMap::onMessageBoxAction).
+  virtual void onMessageBoxAction(BrimMap& /*map*/, const std::u16string& /*action*/) {}
   virtual void showSplash(BrimMap& /*map*/) {}
   // The level's end: its result window, made (it rates and stores the level) and pushed.
   virtual void showLevelResult(BrimMap& /*map*/, bool /*victory*/) {}
@@ -82,4 +89,6 @@ class WorldListener {
   virtual void hideTutorial() {}
   // The begun step of a level starts again with the level.
   virtual void rewindTutorial() {}
+  // Another profile: a tutorial already made reads its progress again.
+  virtual void reloadTutorial() {}
 };
