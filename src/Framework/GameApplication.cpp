@@ -155,7 +155,11 @@ CXResultEnum GameApplication::Init() {
     }
   }
 
-  return Start();
+  const CXResultEnum started = Start();
+  // The game compiled the shaders it starts with; what it loads from here on does not wait on
+  // the compiler's tables, which a later shader builds again.
+  render::RenderDX9::ReleaseShaderCompiler();
+  return started;
 }
 
 CXResultEnum GameApplication::Frame(float dt) {

@@ -133,6 +133,15 @@ TEST(Compiler, CodeIsTheSameWithAWarmUpAsAfterOtherCompiles) {
   ASSERT_EQ(first.code->GetBufferSize(), again.code->GetBufferSize());
   EXPECT_EQ(std::memcmp(first.code->GetBufferPointer(), again.code->GetBufferPointer(), first.code->GetBufferSize()),
             0);
+  // With its tables released the compiler builds them again for the next shader.
+  d3dx9::ReleaseCompilerTables();
+  d3dx9::ReleaseCompilerTables();  // twice is once
+  Compiled rebuilt;
+  Compile(kVertex, "vertex_shader", "vs_1_1", rebuilt);
+  ASSERT_EQ(rebuilt.hr, d3d9::D3D_OK) << rebuilt.text;
+  ASSERT_EQ(first.code->GetBufferSize(), rebuilt.code->GetBufferSize());
+  EXPECT_EQ(std::memcmp(first.code->GetBufferPointer(), rebuilt.code->GetBufferPointer(), first.code->GetBufferSize()),
+            0);
 }
 
 // A GL device with an 8 x 4 back buffer, headless unless the caller chose a video driver;

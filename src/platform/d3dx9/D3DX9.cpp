@@ -6,6 +6,7 @@
 
 #include "platform/d3d9/ShaderCode.h"
 #include "platform/d3dx9/frontend/HlslFrontEnd.h"
+#include "platform/win32/Heap.h"
 
 namespace d3dx9 {
 namespace {
@@ -267,6 +268,9 @@ HRESULT ConstantTable::SetFloatArray(d3d9::Device* device, Handle constant, cons
 }
 
 void WarmUpCompiler() { WarmUpHlslCompiler(); }
+
+// The tables were built on the warm-up thread, in that thread's allocator arena.
+void ReleaseCompilerTables() { win32::ReturnMemoryFreedBy(&ReleaseHlslCompilerTables); }
 
 HRESULT D3DXCompileShader(const char* source, uint32_t length, const void* defines, void* include,
                           const char* entryPoint, const char* profile, uint32_t, Buffer** code, Buffer** messages,

@@ -11,11 +11,22 @@ namespace {
 constexpr int kMapThreshold = 32 * 1024 * 1024;
 // Free memory at the top of the heap is returned only beyond this much.
 constexpr int kTrimThreshold = 128 * 1024 * 1024;
+// The C library's own limit, for a process that never asked to keep memory.
+constexpr int kDefaultTrimThreshold = 128 * 1024;
+bool gKeeping = false;
 }  // namespace
 
 void KeepFreedMemoryForReuse() {
   mallopt(M_MMAP_THRESHOLD, kMapThreshold);
   mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+  gKeeping = true;
+}
+
+void ReturnMemoryFreedBy(void (*work)()) {
+  mallopt(M_TRIM_THRESHOLD, 0);
+  work();
+  malloc_trim(0);  // the free blocks inside the main heap, which no top trim reaches
+  mallopt(M_TRIM_THRESHOLD, gKeeping ? kTrimThreshold : kDefaultTrimThreshold);
 }
 
 void* AllocatePageBlock(size_t bytes) {

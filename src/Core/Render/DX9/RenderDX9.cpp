@@ -56,6 +56,8 @@ RenderDX9::RenderDX9() { mScissorOnTargetChange = 1; }
 
 void RenderDX9::WarmUpShaderCompiler() { d3dx9::WarmUpCompiler(); }
 
+void RenderDX9::ReleaseShaderCompiler() { d3dx9::ReleaseCompilerTables(); }
+
 RenderDX9::~RenderDX9() {
   ReleaseDeviceObjects();
   // Device objects that others own may outlive the renderer: they must not call back.

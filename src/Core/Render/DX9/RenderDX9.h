@@ -24,6 +24,9 @@ class RenderDX9 : public Render {
   // Lets the shader compiler build its tables on a worker while the window and device are
   // made, ahead of the first shader this renderer compiles. Call on the rendering thread.
   static void WarmUpShaderCompiler();
+  // Lets the shader compiler free its tables once the shaders of start-up are compiled; a
+  // later shader compiles as before, after building them again.
+  static void ReleaseShaderCompiler();
 
   CXResultEnum InitRender(app::Window* window, const RenderInitParam& param) override;
   CXResultEnum LostDevice() override;

@@ -43,15 +43,25 @@ class Compiler {
     mStarted = true;
     if (mWarm.joinable()) mWarm.join();
   }
+  // Before a compile: the tables come back after a release (built again by the parse).
+  void Acquire() {
+    AwaitWarmUp();
+    if (!mInitialised) glslang::InitializeProcess();
+    mInitialised = true;
+  }
+  void Release() {
+    AwaitWarmUp();
+    if (!mInitialised) return;
+    glslang::FinalizeProcess();
+    mInitialised = false;
+  }
 
  private:
   Compiler() { glslang::InitializeProcess(); }
-  ~Compiler() {
-    AwaitWarmUp();
-    glslang::FinalizeProcess();
-  }
+  ~Compiler() { Release(); }
 
   bool mStarted = false;
+  bool mInitialised = true;
   std::thread mWarm;
 };
 
@@ -95,8 +105,10 @@ void WarmUpHlslCompiler() { Compiler::Get().StartWarmUp(); }
 
 bool CompileHlslToSpirv(const std::string& text, const char* entryPoint, bool vertex, std::vector<uint32_t>& spirv,
                         std::string& log) {
-  Compiler::Get().AwaitWarmUp();
+  Compiler::Get().Acquire();
   return Compile(text, entryPoint, vertex, spirv, log);
 }
+
+void ReleaseHlslCompilerTables() { Compiler::Get().Release(); }
 
 }  // namespace d3dx9

@@ -18,4 +18,8 @@ void WarmUpHlslCompiler();
 bool CompileHlslToSpirv(const std::string& text, const char* entryPoint, bool vertex, std::vector<uint32_t>& spirv,
                         std::string& log);
 
+// Frees the built-in symbol tables (some megabytes); the next CompileHlslToSpirv builds them
+// again on its own thread. Call from the thread that compiles.
+void ReleaseHlslCompilerTables();
+
 }  // namespace d3dx9
