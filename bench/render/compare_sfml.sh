@@ -28,17 +28,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-if [[ -z ${DISPLAY:-} ]]; then
-  command -v Xvfb > /dev/null || { echo "compare_sfml: no display and no Xvfb" >&2; exit 1; }
-  for n in $(seq 150 199); do
-    [[ -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 1366x768x24 -nolisten tcp > /dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    break
-  done
-  for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X${DISPLAY#:} ]] && break; sleep 0.1; done
-fi
+. "$(dirname "$0")/../common.sh"
+ensure_display compare_sfml
 
 cat > "$work/peer.cpp" << 'EOF'
 #include <SFML/Graphics.hpp>

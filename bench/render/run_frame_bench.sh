@@ -20,17 +20,8 @@ fi
 xvfb_pid=""
 cleanup() { if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2> /dev/null || true; fi; }
 trap cleanup EXIT
-if [[ -z ${DISPLAY:-} ]]; then
-  command -v Xvfb > /dev/null || { echo "run_frame_bench: no display and no Xvfb" >&2; exit 1; }
-  for n in $(seq 150 199); do
-    [[ -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 1366x768x24 -nolisten tcp > /dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    break
-  done
-  for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X${DISPLAY#:} ]] && break; sleep 0.1; done
-fi
+. "$(dirname "$0")/../common.sh"
+ensure_display run_frame_bench
 
 out=$("$bench" --benchmark_filter='Present' --benchmark_repetitions="$reps" \
   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true "$@")

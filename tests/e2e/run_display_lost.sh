@@ -32,41 +32,13 @@ fail() {
   exit 1
 }
 
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    say "SKIPPED: $tool is not installed (scripts/install-deps installs it)"
-    exit $SKIP
-  fi
-done
-[ -x "$app" ] || fail "no program at $app"
-[ -f "$build_root/bin/data.dat" ] || fail "no data.dat beside the program (the sample_data target makes it)"
-[ -f "$probe_table" ] || fail "no probe table $probe_table"
+need_tools Xvfb xdotool
+check_build_tree
 
-# probe <key>: sets probe_x probe_y probe_colour (RRGGBB) from the generator's table.
-probe() {
-  local line
-  line=$(awk -v k="$1" '$1 == k { print $2, $3, substr($4, 3); exit }' "$probe_table")
-  [ -n "$line" ] || fail "the probe table has no '$1'"
-  read -r probe_x probe_y probe_colour <<<"$line"
-}
 # shows <probe key>: the probe's point shows its colour now.
 shows() {
   probe "$1"
   [ "$(timeout 5 "$probe" pixel "$probe_x" "$probe_y" 2>/dev/null)" = "$probe_colour" ]
-}
-# centre_of <layout folder> <layer name>: sets cx cy to the centre of the layer's rectangle.
-centre_of() {
-  local file="$staging/$1/layers.xml" line x y w h
-  [ -f "$file" ] || fail "no layout $1"
-  line=$(grep -F "name=\"$2\"" "$file" | head -n 1)
-  [ -n "$line" ] || fail "the layout $1 has no layer $2"
-  x=$(sed -E 's/.* x="(-?[0-9]+)".*/\1/' <<<"$line")
-  y=$(sed -E 's/.* y="(-?[0-9]+)".*/\1/' <<<"$line")
-  w=$(sed -E 's/.* width="([0-9]+)".*/\1/' <<<"$line")
-  h=$(sed -E 's/.* height="([0-9]+)".*/\1/' <<<"$line")
-  layer_x=$x layer_y=$y
-  cx=$((x + w / 2))
-  cy=$((y + h / 2))
 }
 click() { timeout 5 xdotool mousemove "$1" "$2" click 1 || fail "xdotool could not click at $1,$2"; }
 click_layer() {
@@ -107,8 +79,6 @@ press_until() {
   say "$label: shown"
 }
 
-app_running() { kill -0 "$app_pid" 2>/dev/null; }
-app_gone() { ! app_running; }
 has_window() {
   app_running || fail "the program ended before its window appeared"
   [ -n "$(xdotool search --pid "$app_pid" 2>/dev/null | head -n 1)" ]
@@ -124,12 +94,8 @@ start() {
   cat >"$folder/profiles.xml" <<'XML'
 <Profiles currentProfile="Tester"><Profile name="Player01234567890123456789" version="4"><levels/><towers/><mode v="0"/><gems amount="0"/></Profile><Profile name="Tester" version="4"><levels/><towers/><mode v="0"/><gems amount="0"/></Profile></Profiles>
 XML
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$run_dir/display" >"$run_dir/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  display_ready() { [ -s "$run_dir/display" ] && grep -q '[0-9]' "$run_dir/display"; }
-  wait_for 10 display_ready || { cat "$run_dir/xvfb.log" >&2; fail "$1: Xvfb did not start"; }
-  display=":$(tr -dc '0-9' <"$run_dir/display")"
-  export DISPLAY=$display
+  private_xvfb "$run_dir" 1024x768
+  display=$DISPLAY
   # A script's background job starts with SIGINT ignored; this one gets it back.
   env --default-signal=INT HOME="$run_dir/home" XDG_DATA_HOME="$run_dir/home/.local/share" "$app" \
     >"$run_dir/app.out" 2>"$run_dir/app.err" &

@@ -38,7 +38,6 @@ fail() {
 }
 
 
-app_running() { kill -0 "$app_pid" 2>/dev/null; }
 
 # --- the X server -------------------------------------------------------------------------
 start_display
@@ -174,7 +173,6 @@ check_windowed "back in the window"
 
 # --- close --------------------------------------------------------------------------------
 "$probe" close "$window" || fail "the close request could not be sent"
-app_gone() { ! app_running; }
 wait_for 30 app_gone || fail "the program did not end within 30 s of the close request"
 wait "$app_pid"
 status=$?

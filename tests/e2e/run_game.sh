@@ -58,54 +58,20 @@ fail() {
 }
 
 
-for tool in Xvfb xdotool import; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    say "SKIPPED: $tool is not installed (scripts/install-deps installs it)"
-    exit $SKIP
-  fi
-done
-[ -x "$app" ] || fail "no program at $app"
-[ -f "$build_root/bin/data.dat" ] || fail "no data.dat beside the program (the sample_data target makes it)"
-[ -f "$probe_table" ] || fail "no probe table $probe_table"
+need_tools Xvfb xdotool import
+check_build_tree
 [ -d "$staging/brim" ] || fail "no staging copy of the data under $staging"
 rm -rf "$shots"
 mkdir -p "$shots" "$home/.local/share"
 
 # --- the sample data: probes, layout rectangles, spots --------------------------------------
-# probe <key>: sets probe_x probe_y probe_colour (RRGGBB) from the generator's table.
-probe() {
-  local line
-  line=$(awk -v k="$1" '$1 == k { print $2, $3, substr($4, 3); exit }' "$probe_table")
-  [ -n "$line" ] || fail "the probe table has no '$1'"
-  read -r probe_x probe_y probe_colour <<<"$line"
-}
 
-# centre_of <layout folder> <layer name>: sets cx cy to the centre of the layer's rectangle.
-centre_of() {
-  local file="$staging/$1/layers.xml" line x y w h
-  [ -f "$file" ] || fail "no layout $1"
-  line=$(grep -F "name=\"$2\"" "$file" | head -n 1)
-  [ -n "$line" ] || fail "the layout $1 has no layer $2"
-  x=$(sed -E 's/.* x="(-?[0-9]+)".*/\1/' <<<"$line")
-  y=$(sed -E 's/.* y="(-?[0-9]+)".*/\1/' <<<"$line")
-  w=$(sed -E 's/.* width="([0-9]+)".*/\1/' <<<"$line")
-  h=$(sed -E 's/.* height="([0-9]+)".*/\1/' <<<"$line")
-  layer_x=$x layer_y=$y layer_w=$w layer_h=$h
-  cx=$((x + w / 2))
-  cy=$((y + h / 2))
-}
 
 # --- the X server and the program -------------------------------------------------------------
 # Alone on a server of its own: nothing else takes the pointer, the focus or the pixels.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_ready() { [ -s "$work/display" ] && grep -q '[0-9]' "$work/display"; }
-wait_for 10 display_ready || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-export DISPLAY=":$(tr -dc '0-9' <"$work/display")"
+private_xvfb "$work" 1024x768
 say "private display $DISPLAY (1024x768)"
 
-app_running() { kill -0 "$app_pid" 2>/dev/null; }
-app_gone() { ! app_running; }
 window=""
 find_window() {
   app_running || fail "the program ended before its window appeared"

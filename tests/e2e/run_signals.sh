@@ -29,12 +29,10 @@ fail() {
 
 start_display
 
-app_running() { kill -0 "$app_pid" 2>/dev/null; }
 has_window() {
   app_running || fail "the program ended before its window appeared"
   [ -n "$(xdotool search --pid "$app_pid" 2>/dev/null | head -n 1)" ]
 }
-app_gone() { ! app_running; }
 
 # start <name> [ignore-int]: starts the program in a fresh per-user folder and waits for its
 # window (found by process, so other programs on the display never match).
