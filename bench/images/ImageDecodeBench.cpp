@@ -1,7 +1,8 @@
 // A picture from a file's bytes to a filled texture in memory, three ways over the same
-// bytes: the wrapper (check, decode and hit mask: what a texture load pays), the image
-// library's own load and conversion to RGBA (what the wrapper paid on top of its check
-// before it decoded plain PNGs itself), and a bare inflate of the picture data (the floor:
+// bytes: the wrapper (its check inflating the data, the image library decoding it from
+// stored blocks, the hit mask: what a texture load pays), the image library's own load and
+// conversion to RGBA of the file as it stands (what the library would pay on top of the
+// check if it inflated the data again), and a bare inflate of the picture data (the floor:
 // one inflate is all a PNG needs).
 // Run: bench_images [--benchmark_repetitions=5]
 #include <IL/il.h>

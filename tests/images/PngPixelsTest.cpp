@@ -1,4 +1,5 @@
-// PNGs the wrapper decodes itself must come out as the image library gives them.
+// Every PNG comes out of the wrapper as the image library gives it for the file as it stands:
+// the wrapper hands the library the picture data its check inflated, in stored blocks.
 #include <IL/il.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -43,9 +44,8 @@ std::vector<uint32_t> LibraryPixels(const std::string& file) {
   return out;
 }
 
-// The wrapper's pixels for the file, as A R G B values, top row first; whether it decoded
-// the file itself is checked against decodedHere.
-std::vector<uint32_t> WrapperPixels(const std::string& file, bool decodedHere, uint32_t width, uint32_t height) {
+// The wrapper's pixels for the file, as A R G B values, top row first.
+std::vector<uint32_t> WrapperPixels(const std::string& file, uint32_t width, uint32_t height) {
   base::MemoryStream stream(file.data(), static_cast<uint32_t>(file.size()));
   render::ImageDataDevil data;
   resource::TexturePixels pixels;
@@ -53,7 +53,6 @@ std::vector<uint32_t> WrapperPixels(const std::string& file, bool decodedHere, u
     ADD_FAILURE() << "the header is refused";
     return {};
   }
-  EXPECT_EQ(data.DecodedHere(), decodedHere);
   if (pixels.Load(&data, 4) != CX_OK) {
     ADD_FAILURE() << "the pixels do not load";
     return {};
@@ -70,7 +69,6 @@ struct Case {
   bool interlaced = false;
   int filter = 0;
   bool keyed = false;  // a tRNS chunk
-  bool decodedHere = true;
   uint32_t width = 13, height = 11;
   double gamma = 0;
   bool outOfPalette = false;
@@ -147,17 +145,17 @@ TEST(PngPixels, EveryLayoutComesOutAsTheLibraryGivesIt) {
     }
   }
   // Smaller than some of the seven passes.
-  cases.push_back({"rgba 1 x 1 interlaced", 6, 8, true, 0, false, true, 1, 1});
-  cases.push_back({"grey 3 x 2 interlaced", 0, 1, true, 0, false, true, 3, 2});
-  // Left to the library: a gamma to apply, a palette index without an entry.
-  cases.push_back({"rgba with gamma", 6, 8, false, 0, false, false, 13, 11, 0.5});
-  cases.push_back({"palette index past the palette", 3, 8, false, 0, false, false, 13, 11, 0, true});
+  cases.push_back({"rgba 1 x 1 interlaced", 6, 8, true, 0, false, 1, 1});
+  cases.push_back({"grey 3 x 2 interlaced", 0, 1, true, 0, false, 3, 2});
+  // A gamma the library applies, a palette index without an entry.
+  cases.push_back({"rgba with gamma", 6, 8, false, 0, false, 13, 11, 0.5});
+  cases.push_back({"palette index past the palette", 3, 8, false, 0, false, 13, 11, 0, true});
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " depth " + std::to_string(c.depth) + (c.interlaced ? " interlaced" : "") +
                  " filter " + std::to_string(c.filter));
     const std::string file = imagetest::WritePngRaw(Layout(c));
     ASSERT_FALSE(file.empty());
-    const std::vector<uint32_t> got = WrapperPixels(file, c.decodedHere, c.width, c.height);
+    const std::vector<uint32_t> got = WrapperPixels(file, c.width, c.height);
     if (c.outOfPalette) continue;  // what the library makes of it is its own affair
     const std::vector<uint32_t> expected = LibraryPixels(file);
     ASSERT_EQ(expected.size(), static_cast<size_t>(c.width) * c.height);
@@ -195,26 +193,24 @@ std::string Rechunked(const std::string& png, size_t piece, const std::string& a
   return png.substr(0, 8) + before + chunks + rest;
 }
 
-// Picture data over many chunks comes out as it does from one; bytes behind the compressed
-// stream leave the file to the library.
+// Picture data over many chunks, or with bytes behind the compressed stream, comes out as it
+// does from one chunk.
 TEST(PngPixels, DataOverManyChunksComesOutAsFromOne) {
   const struct {
     Case layout;
     size_t piece;
     const char* after;
-    bool decodedHere;
   } cases[] = {
-      {{"rgba 8 in 5-byte chunks", 6, 8}, 5, "", true},
-      {{"grey 1 interlaced in 1-byte chunks", 0, 1, true}, 1, "", true},
-      {{"rgb 16 keyed in 64-byte chunks", 2, 16, false, 0, true}, 64, "", true},
-      {{"rgba 8 with bytes behind its data", 6, 8}, 7, "\x01\x02\x03", false},
+      {{"rgba 8 in 5-byte chunks", 6, 8}, 5, ""},
+      {{"grey 1 interlaced in 1-byte chunks", 0, 1, true}, 1, ""},
+      {{"rgb 16 keyed in 64-byte chunks", 2, 16, false, 0, true}, 64, ""},
+      {{"rgba 8 with bytes behind its data", 6, 8}, 7, "\x01\x02\x03"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.layout.what);
     const std::string one = imagetest::WritePngRaw(Layout(c.layout));
     ASSERT_FALSE(one.empty());
-    const std::vector<uint32_t> got =
-        WrapperPixels(Rechunked(one, c.piece, c.after), c.decodedHere, c.layout.width, c.layout.height);
+    const std::vector<uint32_t> got = WrapperPixels(Rechunked(one, c.piece, c.after), c.layout.width, c.layout.height);
     const std::vector<uint32_t> expected = LibraryPixels(one);
     ASSERT_EQ(expected.size(), static_cast<size_t>(c.layout.width) * c.layout.height);
     EXPECT_EQ(got, expected);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "Core/Resource/PngPixels.h"
 #include "files/ImageContainer.h"
 #include "files/Stream.h"
 #include "foundation/Result.h"
@@ -74,14 +73,12 @@ class ImageDataDDS : public ImageData {
   uint8_t mNoAlpha = 0;             // X8R8G8B8: the fourth byte carries nothing
 };
 
-// BMP, GIF, JPEG, PNG and TGA through DevIL; plain PNGs decoded here to DevIL's pixels.
+// BMP, GIF, JPEG, PNG and TGA through DevIL, each checked before DevIL reads it.
 class ImageDataDevil : public ImageData {
  public:
   ~ImageDataDevil() override;
   CXResultEnum ReadHeader(base::Stream* stream, const char16_t* extension) override;
   CXResultEnum ReadPixels(int32_t pitch, void* bits, HitMask* mask) override;
-  // After the header: the pixels were decoded here, not by the library.
-  bool DecodedHere() const { return mRows != nullptr || (mPixels != nullptr && mPixels == mOwnPixels.data()); }
 
  private:
   void Release();
@@ -90,9 +87,7 @@ class ImageDataDevil : public ImageData {
   std::u16string mExtension;
   uint32_t mImageName = 0;
   uint8_t mHasImage = 0;
-  const uint8_t* mPixels = nullptr;     // owned by DevIL's image, or mOwnPixels
-  std::vector<uint8_t> mOwnPixels;      // R, G, B, A of a PNG decoded here
-  std::unique_ptr<PngRowReader> mRows;  // or its rows, decoded as they are read
+  const uint8_t* mPixels = nullptr;  // owned by DevIL's image
   uint8_t mFlipped = 0;
 };
 

@@ -11,7 +11,6 @@
 
 #include "Core/Resource/HitMask.h"
 #include "Core/Resource/ImageData.h"
-#include "Core/Resource/PngPixels.h"
 #include "foundation/Log.h"
 
 namespace render {
@@ -179,46 +178,12 @@ class PngDataWalk {
   bool ok_ = false, ended_ = false, trailing_ = false;
 };
 
-// What the check found out about a PNG it let through. plain: nothing in the file can make
-// the library's pixels differ from the rows as they stand (a colour profile or gamma, a
-// chunk it could warn about or fail on): such a file is decoded from the kept rows.
+// What the check keeps of a PNG it let through: the inflated picture data (the rows with
+// their filter bytes) and where the run of IDAT chunks lies in the file.
 struct PngFound {
-  PngLayout layout;
   std::vector<uint8_t> rows;
-  bool plain = false;
+  size_t dataBegin = 0, dataEnd = 0;
 };
-
-// Whether an ancillary chunk of a plain file is one the decoder knows to leave the
-// pixels alone, at the place and of the size the library takes without a word.
-bool PlainChunk(const uint8_t* type, uint64_t length, const uint8_t* data, uint32_t colour, uint32_t depth, PngFound& f,
-                bool& seenBackground) {
-  const uint32_t max = depth == 16 ? 0xFFFF : (1u << depth) - 1;
-  const auto samplesFit = [&](uint64_t count) {
-    for (uint64_t i = 0; i < count; ++i)
-      if (Be16(data + 2 * i) > max) return false;
-    return true;
-  };
-  const size_t entries = f.layout.palette.size() / 3;
-  if (std::memcmp(type, "PLTE", 4) == 0) {
-    if (colour != 3 || !f.layout.palette.empty() || seenBackground || !f.layout.transparency.empty()) return false;
-    return length >= 3 && length % 3 == 0 && length / 3 <= (uint64_t{1} << depth);
-  }
-  if (std::memcmp(type, "tRNS", 4) == 0) {
-    if (!f.layout.transparency.empty() || seenBackground) return false;
-    if (colour == 3) return entries > 0 && length >= 1 && length <= entries;
-    if (colour == 0) return length == 2 && samplesFit(1);
-    if (colour == 2) return length == 6 && samplesFit(3);
-    return false;
-  }
-  if (std::memcmp(type, "bKGD", 4) == 0) {
-    if (seenBackground) return false;
-    seenBackground = true;
-    if (colour == 3) return entries > 0 && length == 1 && data[0] < entries;
-    if (colour == 0 || colour == 4) return length == 2 && samplesFit(1);
-    return length == 6 && samplesFit(3);
-  }
-  return false;
-}
 
 // The IDAT chunks from pos on, as far as they run whole within the file, handed to the walk
 // at once; a copy is made only when there are several.
@@ -281,9 +246,6 @@ const char* CheckPng(const uint8_t* b, size_t n, PngFound* found) {
   // gets to read.
   PngDataWalk walk(w, h, channels * depth, b[28] == 1, found ? &found->rows : nullptr);
   bool palette = false, data = false, dataDone = false, whole = false;
-  bool plain = found != nullptr, seenBackground = false;
-  if (found)
-    found->layout = PngLayout{static_cast<uint32_t>(w), static_cast<uint32_t>(h), depth, colour, b[28] == 1, {}, {}};
   for (size_t pos = 8;;) {
     if (n - pos < 12) return "a PNG cut before its end chunk";
     const uint64_t length = Be32(b + pos);
@@ -292,34 +254,97 @@ const char* CheckPng(const uint8_t* b, size_t n, PngFound* found) {
     const uLong sum = crc32(crc32(0L, Z_NULL, 0), type, static_cast<uInt>(length + 4));
     if (sum != Be32(type + 4 + length)) return "a PNG chunk whose check sum is wrong";
     if (std::memcmp(type, "PLTE", 4) == 0) palette = true;
-    const bool critical =
-        std::memcmp(type, "IHDR", 4) == 0 || std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0;
-    if (plain && std::memcmp(type, "IHDR", 4) == 0 && pos != 8) plain = false;
-    if (plain && std::memcmp(type, "IEND", 4) == 0 && length != 0) plain = false;
-    if (plain && !critical) {
-      plain = !data && PlainChunk(type, length, type + 4, colour, depth, *found, seenBackground);
-      const std::string_view bytes(reinterpret_cast<const char*>(type + 4), length);
-      if (plain && std::memcmp(type, "PLTE", 4) == 0) found->layout.palette = bytes;
-      if (plain && std::memcmp(type, "tRNS", 4) == 0) found->layout.transparency = bytes;
-    }
     if (std::memcmp(type, "IDAT", 4) == 0) {
       if (colour == 3 && !palette) return "a PNG of palette colours without its palette";
       if (dataDone) return "a PNG whose picture data is split by other chunks";
-      if (!data) whole = TakeIdatRun(b, n, pos, walk);
+      if (!data) {
+        whole = TakeIdatRun(b, n, pos, walk);
+        if (found) found->dataBegin = pos;
+      }
       if (!whole)
         if (const char* why = walk.Feed(type + 4, length)) return why;
       data = true;
+      if (found) found->dataEnd = pos + 12 + static_cast<size_t>(length);
     } else if (data) {
       dataDone = true;
     }
     if (std::memcmp(type, "IEND", 4) == 0) {
       if (!data) return "a PNG without picture data";
-      if (const char* why = walk.Finish()) return why;
-      if (found) found->plain = plain && !walk.Trailing() && (colour != 3 || !found->layout.palette.empty());
-      return nullptr;
+      return walk.Finish();
     }
     pos += 12 + length;
   }
+}
+
+void PutBe32(std::string& out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(v >> (24 - 8 * i));
+}
+
+// Appends bytes to a run of IDAT chunks, starting a new chunk when one is full, and closes
+// each with its length and check sum.
+class IdatWriter {
+ public:
+  explicit IdatWriter(std::string& out) : out_(out) { Open(); }
+  void Put(const char* p, size_t n) {
+    while (n > 0) {
+      if (out_.size() - start_ - 8 == kChunk) {
+        Close();
+        Open();
+      }
+      const size_t k = std::min(n, kChunk - (out_.size() - start_ - 8));
+      out_.append(p, k);
+      p += k;
+      n -= k;
+    }
+  }
+  void Close() {
+    const size_t length = out_.size() - start_ - 8;
+    PutBe32(out_, start_, static_cast<uint32_t>(length));
+    const uint32_t sum = libdeflate_crc32(0, out_.data() + start_ + 4, 4 + length);
+    out_.append(4, '\0');
+    PutBe32(out_, out_.size() - 4, sum);
+  }
+
+ private:
+  static constexpr size_t kChunk = size_t{1} << 30;  // the most data one chunk takes here
+  void Open() {
+    start_ = out_.size();
+    out_.append("\0\0\0\0IDAT", 8);
+  }
+  std::string& out_;
+  size_t start_ = 0;
+};
+
+// The file with its run of IDAT chunks replaced by the inflated data the check kept, as a
+// zlib stream of stored blocks: every other chunk stays where it was, so the library sees
+// the same picture, and its inflater has only to copy the bytes.
+std::string WithStoredData(const std::string& file, PngFound& png) {
+  constexpr size_t kBlock = 65535;  // the most one stored block holds
+  const std::vector<uint8_t>& rows = png.rows;
+  std::string out;
+  out.reserve(file.size() - (png.dataEnd - png.dataBegin) + rows.size() + 5 * (rows.size() / kBlock + 1) + 64);
+  out.append(file, 0, png.dataBegin);
+  IdatWriter idat(out);
+  idat.Put("\x78\x01", 2);  // deflate with a 32 KiB window, no dictionary, and the header's check
+  size_t pos = 0;
+  do {
+    const size_t length = std::min(kBlock, rows.size() - pos);
+    const bool last = pos + length == rows.size();
+    const char header[5] = {static_cast<char>(last ? 1 : 0), static_cast<char>(length & 0xFF),
+                            static_cast<char>(length >> 8), static_cast<char>(~length & 0xFF),
+                            static_cast<char>((~length >> 8) & 0xFF)};
+    idat.Put(header, 5);
+    idat.Put(reinterpret_cast<const char*>(rows.data()) + pos, length);
+    pos += length;
+  } while (pos < rows.size());
+  const uint32_t adler = static_cast<uint32_t>(libdeflate_adler32(1, rows.data(), rows.size()));
+  const char check[4] = {static_cast<char>(adler >> 24), static_cast<char>(adler >> 16), static_cast<char>(adler >> 8),
+                         static_cast<char>(adler)};
+  idat.Put(check, 4);
+  idat.Close();
+  std::vector<uint8_t>().swap(png.rows);
+  out.append(file, png.dataEnd, std::string::npos);
+  return out;
 }
 
 const char* CheckJpeg(const uint8_t* b, size_t n) {
@@ -590,8 +615,6 @@ ImageDataDevil::~ImageDataDevil() { Release(); }
 
 void ImageDataDevil::Release() {
   mPixels = nullptr;
-  std::vector<uint8_t>().swap(mOwnPixels);
-  mRows.reset();
   if (mHasImage) {
     const ILuint name = mImageName;
     ilDeleteImages(1, &name);
@@ -615,26 +638,9 @@ CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* ex
     CX_LOG(u"Picture refused: %s\n") << why;
     return CX_FAIL;
   }
-  // A plain PNG is decoded from the rows the check inflated, to the pixels the library
-  // would give; any other goes to the library.
-  // Rows in one pass without a palette cannot fail to decode: they go straight to the
-  // texture when the pixels are read.
-  if (type == IL_PNG && png.plain) {
-    if (!png.layout.interlaced && png.layout.colour != 3) {
-      mRows = std::make_unique<PngRowReader>(png.layout, std::move(png.rows));
-    } else if (PngToRgba(png.layout, png.rows, mOwnPixels)) {
-      mPixels = mOwnPixels.data();
-    }
-    if (mRows || mPixels) {
-      mWidth = static_cast<int32_t>(png.layout.width);
-      mHeight = static_cast<int32_t>(png.layout.height);
-      mBytesPerPixel = 4;
-      mFlipped = 0;
-      return CX_OK;
-    }
-  }
-  std::vector<uint8_t>().swap(png.rows);
-  std::vector<uint8_t>().swap(mOwnPixels);
+  // The library reads a PNG with its picture data as the check inflated it, in stored
+  // blocks: its inflater then only copies the bytes, so the data is inflated once.
+  if (type == IL_PNG) file = WithStoredData(file, png);
   if (type == IL_GIF) {
     // Only the first picture is shown, so only it goes to the library, then the trailer:
     // the library fails on a later picture with a colour table of its own (and loses
@@ -684,8 +690,7 @@ CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* ex
 }
 
 CXResultEnum ImageDataDevil::ReadPixels(int32_t pitch, void* bits, HitMask* mask) {
-  if ((mPixels == nullptr && mRows == nullptr) || bits == nullptr || pitch < 0 ||
-      static_cast<uint32_t>(pitch) < GetRowBytes()) {
+  if (mPixels == nullptr || bits == nullptr || pitch < 0 || static_cast<uint32_t>(pitch) < GetRowBytes()) {
     Release();
     return CX_FAIL;
   }
@@ -695,11 +700,7 @@ CXResultEnum ImageDataDevil::ReadPixels(int32_t pitch, void* bits, HitMask* mask
   uint8_t* dst = static_cast<uint8_t*>(bits);
   for (uint32_t i = 0; i < h; ++i) {
     const uint32_t source = mFlipped ? h - 1 - i : i;
-    const uint8_t* in = mRows ? mRows->Next() : mPixels + static_cast<size_t>(source) * w * bpp;
-    if (in == nullptr) {
-      Release();
-      return CX_FAIL;
-    }
+    const uint8_t* in = mPixels + static_cast<size_t>(source) * w * bpp;
     uint8_t* out = dst + static_cast<size_t>(i) * static_cast<uint32_t>(pitch);
     for (uint32_t x = 0; x < w; ++x, in += bpp) {
       const uint8_t a = bpp == 4 ? in[3] : 255;
