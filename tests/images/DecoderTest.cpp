@@ -96,6 +96,26 @@ TEST(HitMask, BitsBytesAndResize) {
   EXPECT_TRUE(m.GetBytes().empty());
 }
 
+// A run of flags lands as the same flags set one by one would: heads and tails off a byte
+// boundary, whole bytes between, nothing past the mask's end, bits outside the run kept.
+TEST(HitMask, RunsOfFlagsLandAsSingleBitsWould) {
+  std::vector<uint8_t> flags(48);
+  for (size_t i = 0; i < flags.size(); ++i) flags[i] = (i * 7 + i / 5) % 3 == 0 ? 1 : 0;
+  for (uint64_t first = 0; first < 20; ++first)
+    for (uint64_t count = 0; count <= 40; ++count) {
+      HitMask run, single;
+      run.Resize(50, false);
+      single.Resize(50, false);
+      for (uint64_t i = 0; i < 50; ++i) {  // a pattern under the run that it must overwrite
+        run.Set(static_cast<int>(i % 2), i);
+        single.Set(static_cast<int>(i % 2), i);
+      }
+      run.SetRun(first, flags.data(), count);
+      for (uint64_t i = 0; i < count; ++i) single.Set(flags[i], first + i);
+      ASSERT_EQ(run.GetBytes(), single.GetBytes()) << "first " << first << " count " << count;
+    }
+}
+
 // Each row: the file, the expected result and the expected hit mask.
 struct DdsCase {
   const char* what;

@@ -22,6 +22,9 @@ class HitMask {
     if (value) mBytes[index / 8] |= bit;
     else mBytes[index / 8] &= static_cast<uint8_t>(~bit);
   }
+  // Bit first + i for each of the count flags (each 0 or 1); bits outside the mask are
+  // left alone. Eight flags at a time where they fill a byte: a decoder's row at once.
+  void SetRun(uint64_t first, const uint8_t* flags, uint64_t count);
   // Count 0 frees the buffer. With keep, the first ceil(min(old, new) / 8) bytes survive;
   // every other byte starts cleared.
   void Resize(uint64_t bits, bool keep);

@@ -609,6 +609,31 @@ void DrainErrors() {
   }
 }
 
+// Rows of the library's R, G, B(, A) bytes to texture bytes B, G, R, A, and alpha to hit
+// flags. Plain loops over pointers that do not overlap, which the compiler turns into
+// vector code: a picture's pixels pass through here once.
+void RgbaRow(const uint8_t* __restrict in, uint8_t* __restrict out, size_t n) {
+  for (size_t x = 0; x < n; ++x, in += 4, out += 4) {
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
+    out[3] = in[3];
+  }
+}
+
+void RgbRow(const uint8_t* __restrict in, uint8_t* __restrict out, size_t n) {
+  for (size_t x = 0; x < n; ++x, in += 3, out += 4) {
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
+    out[3] = 255;
+  }
+}
+
+void AlphaHits(const uint8_t* __restrict in, uint8_t* __restrict hits, size_t n) {
+  for (size_t x = 0; x < n; ++x) hits[x] = in[4 * x + 3] >= 50 ? 1 : 0;
+}
+
 }  // namespace
 
 ImageDataDevil::~ImageDataDevil() { Release(); }
@@ -698,17 +723,19 @@ CXResultEnum ImageDataDevil::ReadPixels(int32_t pitch, void* bits, HitMask* mask
   const uint32_t h = static_cast<uint32_t>(mHeight);
   const uint32_t bpp = static_cast<uint32_t>(mBytesPerPixel);
   uint8_t* dst = static_cast<uint8_t*>(bits);
+  // One hit flag a pixel, set into the mask a row at a time.
+  std::vector<uint8_t> hits(mask ? w : 0, 1);
   for (uint32_t i = 0; i < h; ++i) {
     const uint32_t source = mFlipped ? h - 1 - i : i;
     const uint8_t* in = mPixels + static_cast<size_t>(source) * w * bpp;
     uint8_t* out = dst + static_cast<size_t>(i) * static_cast<uint32_t>(pitch);
-    for (uint32_t x = 0; x < w; ++x, in += bpp) {
-      const uint8_t a = bpp == 4 ? in[3] : 255;
-      const uint32_t value = static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(in[0]) << 16 |
-                             static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]);
-      std::memcpy(out + x * 4u, &value, 4);
-      if (mask) mask->Set(a >= 50, static_cast<uint64_t>(i) * w + x);
+    if (bpp == 4) {
+      RgbaRow(in, out, w);
+      if (mask) AlphaHits(in, hits.data(), w);
+    } else {  // opaque: every hit flag stays 1
+      RgbRow(in, out, w);
     }
+    if (mask) mask->SetRun(static_cast<uint64_t>(i) * w, hits.data(), w);
   }
   Release();
   return CX_OK;
