@@ -332,6 +332,40 @@ TEST(Loader, ChoosesByTheDotAndThreeCharacters) {
   EXPECT_EQ(std::unique_ptr<ImageData>(ImageLoader::Instance()->Load(&stream, u".png", nullptr)), nullptr);
 }
 
+// The start-up check's question: what Load would take, without the image library decoding
+// what goes to it.
+TEST(Loader, ReadableTakesWhatLoadTakes) {
+  const std::string png = imagetest::WritePng(2, 2, {0xFFFFFFFF, 0x00000000, 0x80FF0000, 0xFF00FF00});
+  std::string flipped = png;
+  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x40);
+  const std::string dds = Dds(ddswriter::Options(), std::vector<uint8_t>(64, 0xFF));
+  base::ImageInfo raw(u"layer", 0, 0, 1, 1, 255, 0, 1, 1, 1.0f);
+  const struct {
+    const char* what;
+    std::string file;
+    const char16_t* extension;
+    const base::ImageInfo* info;
+    bool readable;
+  } cases[] = {
+      {"png", png, u".png", nullptr, true},
+      {"png cut short", png.substr(0, png.size() - 20), u".png", nullptr, false},
+      {"png with a flipped bit", flipped, u".png", nullptr, false},
+      {"png left to the library to guess", png, u".pngx", nullptr, false},
+      {"dds", dds, u".dds", nullptr, true},
+      {"dds named png", dds, u".png", nullptr, false},
+      {"unknown extension", png, u".xyz", nullptr, false},
+      {"raw layer", std::string(4, '\xFF'), u".xyz", &raw, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    base::MemoryStream stream(c.file.data(), static_cast<uint32_t>(c.file.size()));
+    EXPECT_EQ(ImageLoader::Instance()->Readable(&stream, c.extension, c.info), c.readable);
+    base::MemoryStream again(c.file.data(), static_cast<uint32_t>(c.file.size()));
+    EXPECT_EQ(std::unique_ptr<ImageData>(ImageLoader::Instance()->Load(&again, c.extension, c.info)) != nullptr,
+              c.readable);
+  }
+}
+
 // DevIL pictures: alpha 50 or more hits.
 struct DevilCase {
   const char* what;

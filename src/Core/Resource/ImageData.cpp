@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "Core/Resource/Dds.h"
 #include "Core/Resource/HitMask.h"
@@ -174,25 +175,34 @@ CXResultEnum FillFromImage(void* context, int32_t pitch, void* bits) {
 
 // --- Choosing a decoder ---
 
-ImageData* ImageLoader::Load(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info) {
+ImageData* ImageLoader::Choose(const char16_t* extension, const base::ImageInfo* info) {
   if (extension == nullptr) return nullptr;
-  ImageData* data = nullptr;
-  if (info != nullptr && info->raw) {
-    data = new ImageDataRaw(*info);
-  } else {
-    if (extension[0] != u'.') return nullptr;
-    const char16_t* kind = extension + 1;
-    if (Matches3(kind, "bmp") || Matches3(kind, "jpg") || Matches3(kind, "gif") || Matches3(kind, "png") ||
-        Matches3(kind, "tga"))
-      data = new ImageDataDevil();
-    else if (Matches3(kind, "dds")) data = new ImageDataDDS();
-    else return nullptr;
-  }
+  if (info != nullptr && info->raw) return new ImageDataRaw(*info);
+  if (extension[0] != u'.') return nullptr;
+  const char16_t* kind = extension + 1;
+  if (Matches3(kind, "bmp") || Matches3(kind, "jpg") || Matches3(kind, "gif") || Matches3(kind, "png") ||
+      Matches3(kind, "tga"))
+    return new ImageDataDevil();
+  if (Matches3(kind, "dds")) return new ImageDataDDS();
+  return nullptr;
+}
+
+ImageData* ImageLoader::Load(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info) {
+  ImageData* data = Choose(extension, info);
+  if (data == nullptr) return nullptr;
   if (data->ReadHeader(stream, extension) != CX_OK) {
     delete data;
     return nullptr;
   }
   return data;
+}
+
+bool ImageLoader::Readable(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info) {
+  const std::unique_ptr<ImageData> data(Choose(extension, info));
+  if (data == nullptr) return false;
+  if (dynamic_cast<ImageDataDevil*>(data.get()) != nullptr)
+    return ImageDataDevil::CheckFile(stream, extension) == CX_OK;
+  return data->ReadHeader(stream, extension) == CX_OK;
 }
 
 }  // namespace render

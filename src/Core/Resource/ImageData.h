@@ -78,6 +78,9 @@ class ImageDataDevil : public ImageData {
  public:
   ~ImageDataDevil() override;
   CXResultEnum ReadHeader(base::Stream* stream, const char16_t* extension) override;
+  // Only the check the header runs before the library reads the file: whether the library
+  // would be handed it.
+  static CXResultEnum CheckFile(base::Stream* stream, const char16_t* extension);
   CXResultEnum ReadPixels(int32_t pitch, void* bits, HitMask* mask) override;
 
  private:
@@ -118,6 +121,14 @@ class ImageLoader : public base::Singletone<ImageLoader> {
   // outlive the decoder. A null extension gives none; a raw info takes the raw decoder
   // whatever the extension says.
   ImageData* Load(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info);
+  // Whether Load would give a decoder, without the image library's decoding: a picture
+  // that goes to the library passes its check only. The library's decoding is most of what
+  // a load costs, and a check at start-up would pay it again for every picture it looks at.
+  bool Readable(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info);
+
+ private:
+  // The decoder Load chooses, its header not read; none for an extension of no decoder.
+  static ImageData* Choose(const char16_t* extension, const base::ImageInfo* info);
 };
 
 }  // namespace render

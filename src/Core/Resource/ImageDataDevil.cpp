@@ -647,6 +647,19 @@ void ImageDataDevil::Release() {
   }
 }
 
+CXResultEnum ImageDataDevil::CheckFile(base::Stream* stream, const char16_t* extension) {
+  if (stream == nullptr) return CX_FAIL;
+  std::string file;
+  if (stream->Seek(0, 0) != 0 || base::ReadBytes(stream, stream->GetSize(), file) != CX_OK) return CX_FAIL;
+  size_t keep = 0;
+  const ILenum type = TypeOf(extension ? extension : u"");
+  if (const char* why = CheckHeader(type, reinterpret_cast<const uint8_t*>(file.data()), file.size(), keep, nullptr)) {
+    CX_LOG(u"Picture refused: %s\n") << why;
+    return CX_FAIL;
+  }
+  return CX_OK;
+}
+
 CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* extension) {
   mStream = stream;
   mExtension = extension ? extension : u"";

@@ -37,8 +37,9 @@ BrimMap* gMap = nullptr;
 // The layouts of the splash's successors, the main menu and the name entry over it.
 const char16_t* const kFirstLayouts[] = {u"brim/main_menu", u"brim/data/mm"};
 
-// A picture of a layout decodes as far as its header (for a PNG: its chunks checked and its
-// rows inflated); empty when it does, else what is wrong with it.
+// A picture of a layout reads as far as the image library (for a PNG: its chunks checked and
+// its rows inflated), without the library's decoding, which its load pays once; empty when
+// it does, else what is wrong with it.
 std::u16string PictureProblem(file::ImageContainer& layout, const base::ImageInfo& layer) {
   const std::u16string* extensions = resource::ResourceTexture::GetExtensions();
   const int count = resource::ResourceTexture::GetExtensionCount();
@@ -57,9 +58,8 @@ std::u16string PictureProblem(file::ImageContainer& layout, const base::ImageInf
   std::unique_ptr<base::Stream> stream(info->OpenStream());
   if (!stream || index < 0 || index >= count) return u"its picture " + name + u" cannot be opened";
   const std::u16string extension = index == 0 ? base::GetExtension(name) : extensions[index];
-  std::unique_ptr<render::ImageData> data(
-      render::ImageLoader::Instance()->Load(stream.get(), extension.c_str(), &layer));
-  if (!data) return u"its picture " + name + extension + u" cannot be read";
+  if (!render::ImageLoader::Instance()->Readable(stream.get(), extension.c_str(), &layer))
+    return u"its picture " + name + extension + u" cannot be read";
   return std::u16string();
 }
 
