@@ -47,9 +47,19 @@ bool HasDisplay() { return std::getenv("DISPLAY") != nullptr && *std::getenv("DI
 
 void ChooseVideoDriver() { setenv("SDL_VIDEODRIVER", HasDisplay() ? "x11" : "offscreen", 0); }
 
-// The atlas: row y holds the colour and alpha y, so the 16 rows of tiles run from clear to opaque.
+// The atlas: row y has alpha y, so the 16 rows of tiles run from clear to opaque. Its colours
+// vary, as a sprite sheet's do: a grey picture would be held in two channels by the device
+// and so be cheaper to sample than the peers' four.
 void FillAtlas(uint8_t* bits, int32_t pitch) {
-  for (int y = 0; y < kAtlas; ++y) std::memset(bits + y * pitch, y, kAtlas * 4);
+  for (int y = 0; y < kAtlas; ++y) {
+    uint8_t* row = bits + y * pitch;
+    for (int x = 0; x < kAtlas; ++x) {
+      row[x * 4 + 0] = static_cast<uint8_t>(x);
+      row[x * 4 + 1] = static_cast<uint8_t>(y);
+      row[x * 4 + 2] = static_cast<uint8_t>(255 - x);
+      row[x * 4 + 3] = static_cast<uint8_t>(y);
+    }
+  }
 }
 
 // Sprite i: its top-left pixel and the top-left texel of its tile, drawn from a fixed
