@@ -182,8 +182,8 @@ class Level {
     map->levelPath = std::u16string(file.u16string());
     math::SetRandomSeed(1);
     if (!map->startLevel() || map->mapLayer == nullptr) return;
-    map->uiState = UiState::kPlaying;
-    map->speed = 1.0f;
+    map->flow().setUiState(UiState::kPlaying);
+    map->flow().setSpeed(1.0f);
     map->economy().setLives(1.0e9f);
     map->economy().score()->gold = 100000000;
     for (int i = 0; i < kTowers; ++i) {
@@ -200,7 +200,7 @@ class Level {
       map->update(kDt);
       if (frame % 60 == 0) topUp();
     }
-    ready = map->uiState == UiState::kPlaying;
+    ready = map->flow().uiState() == UiState::kPlaying;
   }
   int serial = 0;
 };

@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The level start of the game (startLevel) but for reading the sheets again.
     map.beginLevelStart();
     if (map.finishLevelStart()) {
-      Check(map.uiState == UiState::kPlaying && map.mapLayer != nullptr);
+      Check(map.flow().uiState() == UiState::kPlaying && map.mapLayer != nullptr);
       Check(map.waves->waves.empty() || map.findGoal() != nullptr);
       bool reachable = map.waves->waves.empty();
       for (const BrimWaveProto* wave : map.waves->waves) {
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const BrimLinkTrajectories* record : map.routes->records()) WalkLanes(map, *record);
       (void)map.pathDotPositions();
     } else {
-      Check(map.uiState != UiState::kPlaying && map.mapLayer == nullptr);
+      Check(map.flow().uiState() != UiState::kPlaying && map.mapLayer == nullptr);
       Check(map.points.empty() && map.links.empty() && map.spots.empty() && map.waves->waves.empty());
       Check(map.routes->records().empty());
     }

@@ -38,22 +38,23 @@ class LevelInput : public SampleGameTest {
     // Past the start-up logos to the main menu, then the first level as the level select
     // starts it.
     map->hud->update(0.0f);
-    for (int press = 0; press < 10 && map->uiState == UiState::kSplash; ++press) Click(512, 384);
-    ASSERT_EQ(map->uiState, UiState::kMainMenu);
+    for (int press = 0; press < 10 && map->flow().uiState() == UiState::kSplash; ++press) Click(512, 384);
+    ASSERT_EQ(map->flow().uiState(), UiState::kMainMenu);
     map->mode = 1;
     map->episode = 0;
     map->level = 0;
     map->loadLevel();
-    ASSERT_TRUE(map->uiState == UiState::kPlaying || map->uiState == UiState::kUnlockMessage) << map->uiState;
+    ASSERT_TRUE(map->flow().uiState() == UiState::kPlaying || map->flow().uiState() == UiState::kUnlockMessage)
+        << map->flow().uiState();
     // Its messages of new towers, each closed by its "ok".
-    for (int message = 0; message < 12 && map->uiState == UiState::kUnlockMessage; ++message) {
+    for (int message = 0; message < 12 && map->flow().uiState() == UiState::kUnlockMessage; ++message) {
       map->hud->update(0.0f);
       const HUDWindow* top = map->hud->top();
       const BrimButtonFrame* ok = top != nullptr ? top->findButton(u"ok") : nullptr;
       ASSERT_NE(ok, nullptr);
       Click(static_cast<int32_t>(ok->x + ok->width / 2), static_cast<int32_t>(ok->y + ok->height / 2));
     }
-    ASSERT_EQ(map->uiState, UiState::kPlaying);
+    ASSERT_EQ(map->flow().uiState(), UiState::kPlaying);
     Frame();
   }
   void TearDown() override {
@@ -213,7 +214,7 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
   ASSERT_NE(play, nullptr);
   if (play->visible)
     Click(static_cast<int32_t>(play->x + play->width / 2), static_cast<int32_t>(play->y + play->height / 2));
-  EXPECT_EQ(map->speed, 1.0f);
+  EXPECT_EQ(map->flow().speed(), 1.0f);
   // Play on until a unit walks on the screen, drawn each frame; a press on it marks it.
   BrimUnit* unit = nullptr;
   for (int frame = 0; frame < 2400 && unit == nullptr; ++frame) {

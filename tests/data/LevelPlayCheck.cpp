@@ -38,18 +38,19 @@ TEST_F(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   // The start-up logos first, skipped by presses as a player would, and the main menu
   // that follows them up before the level is chosen.
   map->hud->update(0.0f);
-  for (int press = 0; press < 10 && map->uiState == UiState::kSplash; ++press) map->onTouchDown(512, 384);
-  ASSERT_EQ(map->uiState, UiState::kMainMenu);
+  for (int press = 0; press < 10 && map->flow().uiState() == UiState::kSplash; ++press) map->onTouchDown(512, 384);
+  ASSERT_EQ(map->flow().uiState(), UiState::kMainMenu);
   map->hud->update(0.0f);
 
   map->mode = 1;
   map->episode = 0;
   map->level = 0;
   map->loadLevel();
-  ASSERT_TRUE(map->uiState == UiState::kPlaying || map->uiState == UiState::kUnlockMessage) << map->uiState;
+  ASSERT_TRUE(map->flow().uiState() == UiState::kPlaying || map->flow().uiState() == UiState::kUnlockMessage)
+      << map->flow().uiState();
   // Closing the message of the new towers goes back to play at normal speed.
-  map->uiState = UiState::kPlaying;
-  map->speed = 1.0f;
+  map->flow().setUiState(UiState::kPlaying);
+  map->flow().setSpeed(1.0f);
   ASSERT_NE(map->pathLayer, nullptr);
   EXPECT_EQ(map->pathLayer->GetWidth(), static_cast<int32_t>(map->view().viewRect()[2]));
 
@@ -57,7 +58,7 @@ TEST_F(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   ASSERT_FALSE(map->waves->started.empty());
   EXPECT_EQ(map->waveHints->icons.size(), map->waves->started.size());
   float played = 0.1f;
-  while (map->waves->units.empty() && played < 300.0f && map->uiState == UiState::kPlaying) {
+  while (map->waves->units.empty() && played < 300.0f && map->flow().uiState() == UiState::kPlaying) {
     map->update(0.1f);
     played += 0.1f;
   }

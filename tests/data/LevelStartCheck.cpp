@@ -41,7 +41,7 @@ TEST_F(LevelStart, EveryLevelStartsOnTheMap) {
   ASSERT_NE(game, nullptr);
   BrimMap* map = Game::getMap();
   ASSERT_NE(map, nullptr);
-  EXPECT_EQ(map->uiState, UiState::kSplash);
+  EXPECT_EQ(map->flow().uiState(), UiState::kSplash);
   // The mob shader with its tint, and the HUD pictures of "brim/ui".
   ASSERT_TRUE(game->getMobShader());
   auto* mob = game->getMobShader().Get<TMobShader>();
@@ -70,7 +70,8 @@ TEST_F(LevelStart, EveryLevelStartsOnTheMap) {
         SCOPED_TRACE(base::ToNarrowString(map->levelFilePath(), base::CODEPAGE_UTF8));
         map->loadLevel();
         // Playing, or paused under the message of the towers new here.
-        EXPECT_TRUE(map->uiState == UiState::kPlaying || map->uiState == UiState::kUnlockMessage) << map->uiState;
+        EXPECT_TRUE(map->flow().uiState() == UiState::kPlaying || map->flow().uiState() == UiState::kUnlockMessage)
+            << map->flow().uiState();
         ASSERT_NE(map->mapLayer, nullptr);
         EXPECT_FALSE(map->mapLayer->sprites.empty());
         EXPECT_FALSE(map->mapLayer->spots.empty());
@@ -118,7 +119,7 @@ TEST_F(LevelStart, ThirtyReplaysOfTheFirstLevelGrowNeitherCachesNorHeap) {
       EXPECT_LT(testutil::LiveHeapBytes() - heapAfterWarmUp, 1024 + testutil::kLiveHeapWander)
           << "bytes kept over 25 replays";
     }
-    map->uiState = UiState::kPlaying;
+    map->flow().setUiState(UiState::kPlaying);
     for (int frame = 0; frame < 60; ++frame) map->update(0.1f);  // waves under way
     if (replay == 2) afterFirst = tables();
     if (replay > 2) {

@@ -303,14 +303,14 @@ TEST_F(PlayScreen, TheLowCrystalDialogGivesTheLevelItsSpeedBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
     map->hud->clearWindows();
-    map->uiState = UiState::kPlaying;
-    map->speed = c.speed;
+    map->flow().setUiState(UiState::kPlaying);
+    map->flow().setSpeed(c.speed);
     map->updateSpeedButtons();
     map->economy().score()->crystals = 0;
     spell->startRecharge();
     click(spell->centreX, spell->centreY);
-    ASSERT_EQ(map->uiState, UiState::kSpellGemsDialog);
-    EXPECT_EQ(map->speed, 0.0f);
+    ASSERT_EQ(map->flow().uiState(), UiState::kSpellGemsDialog);
+    EXPECT_EQ(map->flow().speed(), 0.0f);
     map->hud->update(0.0f);  // the dialog joins the stack
     auto* dialog = dynamic_cast<HUDCaptionedWindow*>(map->hud->top());
     ASSERT_NE(dialog, nullptr);
@@ -318,9 +318,9 @@ TEST_F(PlayScreen, TheLowCrystalDialogGivesTheLevelItsSpeedBack) {
     HUDButtonOver* answer = dialog->captioned[c.answer];
     const BrimFrameEntry* f = answer->frame();
     click(f->x + answer->xOffset + f->width / 2, f->y + f->height / 2);
-    EXPECT_EQ(map->uiState, UiState::kPlaying);
+    EXPECT_EQ(map->flow().uiState(), UiState::kPlaying);
     EXPECT_EQ(map->hud->top(), nullptr);
-    EXPECT_EQ(map->speed, c.speed);
+    EXPECT_EQ(map->flow().speed(), c.speed);
     EXPECT_EQ(spell->state, 1);  // nothing was bought
   }
 }

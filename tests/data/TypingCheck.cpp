@@ -52,7 +52,7 @@ TEST_F(Typing, EveryLetterTheNameBoxTakesArrivesThroughTheWindow) {
   ASSERT_NE(keys, nullptr);
   BrimMap* map = Game::getMap();
   map->hud->clearWindows();
-  map->uiState = UiState::kNewProfileName;
+  map->flow().setUiState(UiState::kNewProfileName);
   map->hud->showInput();
   map->hud->update(0.0f);  // a pushed window joins the stack at the next update
   box = dynamic_cast<HUDModalInput*>(map->hud->top());
@@ -78,7 +78,7 @@ TEST_F(Typing, EveryLetterTheNameBoxTakesArrivesThroughTheWindow) {
         Pump();
       }
       EXPECT_EQ(box->text, std::u16string(1, c)) << "U+" << std::hex << static_cast<int>(c);
-      EXPECT_EQ(map->enteredName, box->text);
+      EXPECT_EQ(map->flow().enteredName(), box->text);
       Erase();
     }
     // What the rule refuses stays out on this path too.

@@ -79,8 +79,8 @@ class Dispatch : public screenstest::ScreensTest {
     map.unlockTable = std::make_unique<BrimUnlockTable>(std::string());
     map.mode = 3;
     for (int id : {0, 2, 3}) map.hud->addSpellButton(id);
-    map.uiState = UiState::kPlaying;
-    map.speed = 0.5f;
+    map.flow().setUiState(UiState::kPlaying);
+    map.flow().setSpeed(0.5f);
   }
   void TearDown() override {
     map.hud.reset();
@@ -110,7 +110,7 @@ TEST_F(Dispatch, Play) {
   } cases[] = {
       {"pause", nullptr, 25, 25, 0.0f, -1, {u"simple", u"simple"}},
       {"pause keeps the spell",
-       [](Dispatch& t) { t.map.selectedSpellButton = t.Spell(0); },
+       [](Dispatch& t) { t.map.flow().selectSpellButton(t.Spell(0)); },
        25,
        25,
        0.0f,
@@ -123,35 +123,41 @@ TEST_F(Dispatch, Play) {
       {"speed at block 1", [](Dispatch& t) { t.map.hud->uiBlock = 1; }, 145, 25, 0.5f, -1, {u"simple", u"simple"}},
       {"select by index", nullptr, 435, 35, 0.5f, 1, {u"simple", u"simple"}},  // as a name, then as a spell
       {"the selected one again deselects",
-       [](Dispatch& t) { t.map.selectedSpellButton = t.Spell(1); },
+       [](Dispatch& t) { t.map.flow().selectSpellButton(t.Spell(1)); },
        435,
        35,
        0.5f,
        -1,
        {u"simple"}},
       {"another one selects it",
-       [](Dispatch& t) { t.map.selectedSpellButton = t.Spell(1); },
+       [](Dispatch& t) { t.map.flow().selectSpellButton(t.Spell(1)); },
        535,
        35,
        0.5f,
        2,
        {u"simple", u"simple"}},
       {"spells locked by the block", [](Dispatch& t) { t.map.hud->uiBlock = 1; }, 435, 35, 0.5f, -1, {u"simple"}},
-      {"cast on the map", [](Dispatch& t) { t.map.selectedSpellButton = t.Spell(1); }, 700, 400, 0.5f, -1, {u"spell2"}},
+      {"cast on the map",
+       [](Dispatch& t) { t.map.flow().selectSpellButton(t.Spell(1)); },
+       700,
+       400,
+       0.5f,
+       -1,
+       {u"spell2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    map.speed = 0.5f;
+    map.flow().setSpeed(0.5f);
     map.updateSpeedButtons();  // every speed button shown again
     map.hud->uiBlock = 0;
-    map.selectedSpellButton = nullptr;
+    map.flow().selectSpellButton(nullptr);
     map.hud->resetSpellButtons();
     if (c.setup) c.setup(*this);
     played.clear();
     map.onTouchUp(c.x, c.y);
-    EXPECT_EQ(map.uiState, UiState::kPlaying);
-    EXPECT_EQ(map.speed, c.speed);
-    EXPECT_EQ(map.selectedSpellButton, c.selected < 0 ? nullptr : Spell(c.selected));
+    EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
+    EXPECT_EQ(map.flow().speed(), c.speed);
+    EXPECT_EQ(map.flow().selectedSpellButton(), c.selected < 0 ? nullptr : Spell(c.selected));
     EXPECT_EQ(played, c.sounds);
   }
   EXPECT_EQ(Spell(1)->state, 1);  // the cast started the recharge
@@ -159,8 +165,8 @@ TEST_F(Dispatch, Play) {
 
 TEST_F(Dispatch, OptionsButtonPauses) {
   map.onTouchUp(205, 25);
-  EXPECT_EQ(map.uiState, UiState::kPauseMenu);
-  EXPECT_EQ(map.speed, 0.0f);
+  EXPECT_EQ(map.flow().uiState(), UiState::kPauseMenu);
+  EXPECT_EQ(map.flow().speed(), 0.0f);
   EXPECT_EQ(journal, Journal{"show pause menu"});
 }
 
@@ -192,15 +198,15 @@ TEST_F(Dispatch, ScreensOnTop) {
     ScriptedWindow* below = Stack("below", u"delete");
     Stack("top", c.name);
     journal.clear();
-    map.uiState = c.state;
-    map.modalReturnState = UiState::kProfiles;
-    map.shopReturn.clear();
+    map.flow().setUiState(c.state);
+    map.flow().setModalReturnState(UiState::kProfiles);
+    map.flow().setShopReturn(u"");
     map.onTouchUp(10, 10);
-    EXPECT_EQ(map.uiState, c.stateAfter);
+    EXPECT_EQ(map.flow().uiState(), c.stateAfter);
     EXPECT_EQ(journal, c.journal);
     EXPECT_EQ(below->asks, 0);  // the window a pop exposes is never asked
     if (c.stateAfter == UiState::kShop && (c.state == UiState::kVictory || c.state == UiState::kDefeat)) {
-      EXPECT_EQ(map.shopReturn, u"game");
+      EXPECT_EQ(map.flow().shopReturn(), u"game");
     }
   }
   EXPECT_EQ(BrimTutorial::Instance()->events.back(), u"unlock_window_close");
@@ -221,9 +227,9 @@ TEST_F(Dispatch, MessageBoxActions) {
     map.hud->clearWindows();
     Stack("top", u"");
     journal.clear();
-    map.uiState = UiState::kPauseMenu;
+    map.flow().setUiState(UiState::kPauseMenu);
     map.onMessageBoxAction(c.action);
-    EXPECT_EQ(map.uiState, c.stateAfter);
+    EXPECT_EQ(map.flow().uiState(), c.stateAfter);
     EXPECT_EQ(journal, c.journal);
   }
 }

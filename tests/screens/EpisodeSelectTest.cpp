@@ -337,17 +337,17 @@ TEST_F(EpisodeSelect, Release) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     map.hud->clearWindows();
-    map.uiState = UiState::kEpisodeSelect;
+    map.flow().setUiState(UiState::kEpisodeSelect);
     map.episode = 9;
     Stack("screen", c.name, c.chosen);
     journal.clear();
     map.onTouchUp(10, 10);
     map.hud->update(0.0f);
     EXPECT_EQ(journal, c.journal);
-    EXPECT_EQ(map.uiState, c.stateAfter);
+    EXPECT_EQ(map.flow().uiState(), c.stateAfter);
     EXPECT_EQ(map.episode, c.episodeAfter);
   }
-  EXPECT_EQ(map.shopReturn, u"episodes");
+  EXPECT_EQ(map.flow().shopReturn(), u"episodes");
 }
 
 }  // namespace

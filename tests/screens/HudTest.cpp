@@ -244,7 +244,7 @@ class FakeScreens : public HUDScreenFactory {
 
  private:
   HUDWindow* Note(const std::string& what) {
-    journal_->push_back(what + " in state " + std::to_string(stateCode(Game::getMap()->uiState)));
+    journal_->push_back(what + " in state " + std::to_string(stateCode(Game::getMap()->flow().uiState())));
     static Journal gone;  // the windows may outlive the factory (the board's slot)
     return new FakeWindow(&gone, what);
   }
@@ -274,21 +274,21 @@ TEST_F(HudStack, ShowOperationsSetTheirStates) {
       {[](HUD& h) { h.showProfileResetConfirm(); }, "reset in state 0", UiState::kPlaying},
   };
   for (const Case& c : cases) {
-    map.uiState = UiState::kPlaying;
-    map.speed = 1.0f;
-    map.nameInputReturn = u"shop";
+    map.flow().setUiState(UiState::kPlaying);
+    map.flow().setSpeed(1.0f);
+    map.flow().setNameInputReturn(u"shop");
     journal.clear();
     c.show(*hud);
     EXPECT_EQ(journal, Journal{c.made});
-    EXPECT_EQ(map.uiState, c.state) << c.made;
+    EXPECT_EQ(map.flow().uiState(), c.state) << c.made;
   }
-  EXPECT_EQ(map.modalReturnState, UiState::kSpellGemsDialog);
+  EXPECT_EQ(map.flow().modalReturnState(), UiState::kSpellGemsDialog);
   EXPECT_EQ(hud->pending.size(), 10u);  // the confirmation went to the board's slot
   ASSERT_NE(board.getConfirmation(), nullptr);
   hud->showUnlockMessage({});
-  EXPECT_EQ(map.speed, 0.0f);
+  EXPECT_EQ(map.flow().speed(), 0.0f);
   hud->showProfiles();
-  EXPECT_EQ(map.nameInputReturn, u"");
+  EXPECT_EQ(map.flow().nameInputReturn(), u"");
 }
 
 // ---- spell buttons ----
@@ -365,7 +365,7 @@ TEST_F(SpellButtons, Recharge) {
   EXPECT_FLOAT_EQ(button.time, 10.0f);
   EXPECT_FALSE(button.clickTest(100, 100));
   for (const Case& c : cases) {
-    map.speed = c.speed;
+    map.flow().setSpeed(c.speed);
     button.update(c.dt);
     EXPECT_FLOAT_EQ(button.time, c.left) << c.speed << " " << c.dt;
   }
@@ -390,18 +390,18 @@ TEST_F(SpellButtons, BuyingTheRecharge) {
   };
   for (const Case& c : cases) {
     Switches(true, c.dialogSwitch);
-    map.uiState = UiState::kPlaying;
-    map.speed = 1.0f;
+    map.flow().setUiState(UiState::kPlaying);
+    map.flow().setSpeed(1.0f);
     map.economy().score()->crystals = c.crystals;
     journal.clear();
     button.startRecharge();
     EXPECT_EQ(button.offerRecharge(), c.bought) << c.crystals;
     EXPECT_EQ(map.economy().score()->crystals, c.crystalsAfter) << c.crystals;
     EXPECT_EQ(journal, c.screens) << c.crystals;
-    EXPECT_EQ(map.uiState, c.state) << c.crystals;
+    EXPECT_EQ(map.flow().uiState(), c.state) << c.crystals;
     EXPECT_EQ(button.clickTest(100, 100), c.bought) << c.crystals;  // bought: selectable at once
     if (c.state == UiState::kSpellGemsDialog) {
-      EXPECT_EQ(map.speed, 0.0f);
+      EXPECT_EQ(map.flow().speed(), 0.0f);
     }
   }
   // Switched off: nothing is offered.

@@ -97,7 +97,7 @@ TEST_F(LevelSelect, PlatesShowTheRecordOfTheirLevel) {
   EXPECT_EQ(screen->title->GetPosition().x, 512.0f);
   EXPECT_EQ(screen->title->GetPosition().y, 60.0f);
   EXPECT_EQ(*screen->findText(u"gems"), u"41");
-  EXPECT_EQ(map.nameInputReturn, u"levels");
+  EXPECT_EQ(map.flow().nameInputReturn(), u"levels");
 
   // Hit test: strictly inside a plate's rectangle, by level.
   EXPECT_EQ(screen->hitTest(81, 346), 7);
@@ -187,7 +187,7 @@ TEST_F(LevelSelect, HardcoreSwitchWhereTheEpisodeHasHardcoreLevels) {
 
 TEST_F(LevelSelect, HardcoreHasNoTabsAndExplainsItselfOncePerProfile) {
   map.mode = 3;
-  map.uiState = UiState::kLevelSelect;
+  map.flow().setUiState(UiState::kLevelSelect);
   JournalShows();
   {
     auto screen = Open();
@@ -203,7 +203,7 @@ TEST_F(LevelSelect, HardcoreHasNoTabsAndExplainsItselfOncePerProfile) {
 
     screen->update(0.1f);
     EXPECT_EQ(journal, (screenstest::Journal{"show message HardcoreTitle/HardcoreDescMessage 6"}));
-    EXPECT_EQ(map.uiState, UiState::kModal);
+    EXPECT_EQ(map.flow().uiState(), UiState::kModal);
     EXPECT_TRUE(map.progress->getEventFlag(0));
     screen->update(0.1f);
     EXPECT_EQ(journal.size(), 1u);
@@ -263,23 +263,23 @@ TEST_F(LevelSelect, Release) {
     SCOPED_TRACE(c.what);
     map.hud->clearWindows();
     map.mode = c.mode;
-    map.uiState = UiState::kLevelSelect;
+    map.flow().setUiState(UiState::kLevelSelect);
     Stack("screen", c.name, c.plate);
     journal.clear();
     map.onTouchUp(10, 10);
     map.hud->update(0.0f);  // the shown screen joins the stack
     EXPECT_EQ(journal, c.journal);
-    EXPECT_EQ(map.uiState, c.stateAfter);
+    EXPECT_EQ(map.flow().uiState(), c.stateAfter);
     EXPECT_EQ(map.mode, c.modeAfter);
   }
-  EXPECT_EQ(map.shopReturn, u"levels");
+  EXPECT_EQ(map.flow().shopReturn(), u"levels");
   EXPECT_EQ(map.progress->getEpisodeVisited(0, 3), 2);  // the locked message counts as seen
 }
 
 TEST_F(LevelSelect, ReleaseOnAPlateLoadsItsLevel) {
   JournalShows();
   map.mode = 0;
-  map.uiState = UiState::kLevelSelect;
+  map.flow().setUiState(UiState::kLevelSelect);
   Stack("screen", u"", 2);
   map.onTouchUp(10, 10);
   EXPECT_EQ(map.level, 2);

@@ -122,7 +122,7 @@ TEST_F(Menus, MainMenuClicksAndTheProfileStrip) {
     EXPECT_EQ(menu.click(c.x, c.y), c.name) << c.y;
     EXPECT_EQ(played.size(), c.sounds) << c.y;
   }
-  EXPECT_EQ(map.nameInputReturn, u"mmenu");
+  EXPECT_EQ(map.flow().nameInputReturn(), u"mmenu");
 }
 
 TEST_F(Menus, MainMenuGreetsThePlayer) {
@@ -190,15 +190,15 @@ TEST_F(Menus, MainMenuPlayAndShopThroughTheReleaseHandler) {
     SCOPED_TRACE(c.what);
     if (c.profile && map.progress->currentProfileName.empty()) map.progress->createProfile(u"Ann");
     map.hud.reset();
-    map.shopReturn.clear();
+    map.flow().setShopReturn(u"");
     ShowMainMenu();
     ASSERT_NE(dynamic_cast<HUDMainMenu*>(map.hud->top()), nullptr);
     map.onTouchUp(c.x, c.y);
-    EXPECT_EQ(map.uiState, c.state);
+    EXPECT_EQ(map.flow().uiState(), c.state);
     EXPECT_EQ(map.hud->stack.size(), c.menuStays ? 1u : 0u);
     EXPECT_EQ(map.hud->pending.size(), c.state == UiState::kMainMenu ? 0u : 1u);
-    EXPECT_EQ(map.nameInputReturn, c.nameReturn);
-    EXPECT_EQ(map.shopReturn, c.shopReturn);
+    EXPECT_EQ(map.flow().nameInputReturn(), c.nameReturn);
+    EXPECT_EQ(map.flow().shopReturn(), c.shopReturn);
   }
 }
 
@@ -366,14 +366,14 @@ TEST_F(Profiles, ReleaseHandler) {
     map.hud->showProfiles();
     map.hud->update(0.0f);
     map.onTouchUp(c.x, c.y);
-    EXPECT_EQ(map.uiState, c.state);
+    EXPECT_EQ(map.flow().uiState(), c.state);
     EXPECT_EQ(map.hud->stack.size(), c.screenStays ? 1u : 0u);
     EXPECT_EQ(map.hud->pending.size(), c.pending);
     if (c.state == UiState::kModal) {
       // Closing the notice comes back to the screen as it was.
       map.hud->update(0.0f);
       map.onTouchUp(470, 320);
-      EXPECT_EQ(map.uiState, UiState::kProfiles);
+      EXPECT_EQ(map.flow().uiState(), UiState::kProfiles);
       EXPECT_NE(dynamic_cast<HUDProfiles*>(map.hud->top()), nullptr);
     }
   }
@@ -401,7 +401,7 @@ class NameEntry : public Profiles {
 };
 
 TEST_F(NameEntry, TheCharacterRule) {
-  map.uiState = UiState::kNewProfileName;
+  map.flow().setUiState(UiState::kNewProfileName);
   HUDModalInput box;
   ASSERT_EQ(box.captioned.size(), 2u);
   EXPECT_EQ(box.captioned[0]->name, u"cancel");
@@ -427,7 +427,7 @@ TEST_F(NameEntry, TheCharacterRule) {
     Clear(box);
     for (int32_t u : c.units) box.onChar(u);
     EXPECT_EQ(box.text, c.taken);
-    EXPECT_EQ(map.enteredName, c.taken);
+    EXPECT_EQ(map.flow().enteredName(), c.taken);
     EXPECT_EQ(OkShown(box), !box.text.empty());
   }
   // Sixteen at most; the seventeenth changes nothing, "ok" included.
@@ -454,10 +454,10 @@ TEST_F(NameEntry, TakenNamesAndTheStartingText) {
   map.progress.reset();
   map.economy().destroyScore();
   StartProgress();
-  map.uiState = UiState::kNewProfileName;
+  map.flow().setUiState(UiState::kNewProfileName);
   HUDModalInput fresh;
   EXPECT_EQ(fresh.text, u"default_player3");
-  EXPECT_EQ(map.enteredName, u"default_player3");
+  EXPECT_EQ(map.flow().enteredName(), u"default_player3");
   EXPECT_EQ(*fresh.findText(u"caption"), u"profile_edit_caption");
   EXPECT_TRUE(OkShown(fresh));
   struct Case {
@@ -469,11 +469,11 @@ TEST_F(NameEntry, TakenNamesAndTheStartingText) {
     for (const char16_t* p = c.name; *p; ++p) fresh.onChar(*p);
     EXPECT_EQ(OkShown(fresh), c.ok) << c.ok;
   }
-  map.uiState = UiState::kRenameProfile;
+  map.flow().setUiState(UiState::kRenameProfile);
   HUDModalInput rename;
   EXPECT_EQ(rename.text, u"Bob");
   EXPECT_FALSE(OkShown(rename));  // its own name is taken
-  map.uiState = UiState::kMainMenu;
+  map.flow().setUiState(UiState::kMainMenu);
   HUDModalInput other;
   EXPECT_EQ(other.text, u"");
 }
@@ -517,11 +517,11 @@ TEST_F(NameEntry, OkAndCancelGoWhereTheEntryCameFrom) {
     ASSERT_NE(box, nullptr);
     if (c.rename) box->onChar(u'a');  // "Anna"
     map.onTouchUp(c.x, 320);
-    EXPECT_EQ(map.uiState, c.state);
+    EXPECT_EQ(map.flow().uiState(), c.state);
     const bool ok = c.x == 350;
     // A new name's "cancel" is the release handler's and leaves the pending name as it was.
     if (ok || c.rename) {
-      EXPECT_EQ(map.enteredName, u"");
+      EXPECT_EQ(map.flow().enteredName(), u"");
     }
     const std::string top = c.top;
     HUDWindow* now = map.hud->top();

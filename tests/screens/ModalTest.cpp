@@ -42,7 +42,7 @@ class ModalTest : public worldtest::ServicesTest, public ScreenPieces {
                    Layer("button/b1_over", 0, 0, 100, 40) + "</Layers>");
     StandInFonts(board);
     w9::SoundTags::Instance()->requested = &played;
-    map.uiState = UiState::kPlaying;
+    map.flow().setUiState(UiState::kPlaying);
   }
   void TearDown() override {
     w9::SoundTags::Instance()->requested = nullptr;
@@ -115,7 +115,7 @@ TEST_F(ModalTest, ReturnStatesAreRestoredHoweverTheWindowGoes) {
                {"pop", UiState::kNone, UiState::kPauseMenu},
                {"close", UiState::kNone, UiState::kPauseMenu}};
   for (const Case& c : cases) {
-    map.uiState = UiState::kPauseMenu;
+    map.flow().setUiState(UiState::kPauseMenu);
     auto hud = std::make_unique<HUD>();
     hud->pushWindow(c.returnState == UiState::kNone ? static_cast<HUDWindow*>(new HUDModalDialog(u"c", u"m"))
                                                     : new HUDModalMessage(u"c", u"m", c.returnState));
@@ -128,7 +128,7 @@ TEST_F(ModalTest, ReturnStatesAreRestoredHoweverTheWindowGoes) {
       EXPECT_TRUE(hud->stack.empty());
     }
     hud.reset();
-    EXPECT_EQ(map.uiState, c.stateAfter) << c.how << " " << c.returnState;
+    EXPECT_EQ(map.flow().uiState(), c.stateAfter) << c.how << " " << c.returnState;
   }
 }
 
@@ -152,7 +152,7 @@ TEST_F(ModalTest, Confirmations) {
   EXPECT_EQ(deletion->alive, 0);
   EXPECT_EQ(map.progress->profileNames.size(), before - 1);
   EXPECT_EQ(screen->refreshes, 1);
-  EXPECT_EQ(map.uiState, UiState::kPlaying);  // the state stays
+  EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);  // the state stays
 
   // Reset: pops the top window, shows the main menu, zeroes the crystals.
   map.economy().score()->crystals = 40;
@@ -160,7 +160,7 @@ TEST_F(ModalTest, Confirmations) {
   board.getConfirmation()->onTouchUp(350, 320);
   EXPECT_TRUE(map.hud->stack.empty());
   EXPECT_EQ(map.hud->pending.size(), 1u);
-  EXPECT_EQ(map.uiState, UiState::kMainMenu);
+  EXPECT_EQ(map.flow().uiState(), UiState::kMainMenu);
   EXPECT_EQ(map.economy().score()->crystals, 0);
   EXPECT_FALSE(board.getConfirmation()->isOpen());
 

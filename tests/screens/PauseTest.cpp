@@ -121,13 +121,13 @@ TEST_F(Pause, ClicksAnswerTheButtonWithASound) {
 
 TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
   map.hud = std::make_unique<HUD>();
-  map.uiState = UiState::kPlaying;
-  map.speed = 2.0f;
+  map.flow().setUiState(UiState::kPlaying);
+  map.flow().setSpeed(2.0f);
   BrimTutorial* tutorial = BrimTutorial::Instance();
   tutorial->visible = 1;  // a step is up
   map.pauseGame();
-  EXPECT_EQ(map.speed, 0.0f);
-  EXPECT_EQ(map.uiState, UiState::kPauseMenu);
+  EXPECT_EQ(map.flow().speed(), 0.0f);
+  EXPECT_EQ(map.flow().uiState(), UiState::kPauseMenu);
   EXPECT_EQ(tutorial->visible, 0);
   EXPECT_FALSE(tutorial->skipButton->IsVisible());
   map.hud->update(0.0f);
@@ -135,8 +135,8 @@ TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
   played.clear();
   map.onTouchUp(150, 120);  // "resume"
   EXPECT_TRUE(map.hud->stack.empty());
-  EXPECT_EQ(map.uiState, UiState::kPlaying);
-  EXPECT_EQ(map.speed, 0.0f);  // the player starts the game again with play
+  EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
+  EXPECT_EQ(map.flow().speed(), 0.0f);  // the player starts the game again with play
   EXPECT_EQ(played, std::vector<std::u16string>{u"simple"});
   EXPECT_EQ(tutorial->visible, 1);  // the step's overlay is back
   EXPECT_TRUE(tutorial->skipButton->IsVisible());
@@ -147,7 +147,7 @@ TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
 // pressed is released with the click, so that it is not left lit when the box closes.
 TEST_F(Pause, AButtonThatOpensABoxOverTheMenuIsReleased) {
   map.hud = std::make_unique<HUD>();
-  map.uiState = UiState::kPlaying;
+  map.flow().setUiState(UiState::kPlaying);
   map.pauseGame();
   map.hud->update(0.0f);
   auto* menu = dynamic_cast<HUDIngameMenu*>(map.hud->top());
@@ -161,7 +161,7 @@ TEST_F(Pause, AButtonThatOpensABoxOverTheMenuIsReleased) {
     EXPECT_EQ(menu->captioned[c.button]->state, 1) << c.y;
     map.onTouchUp(c.x, c.y);
     EXPECT_EQ(map.hud->top(), menu) << c.y;
-    EXPECT_EQ(map.uiState, UiState::kPauseMenu) << c.y;
+    EXPECT_EQ(map.flow().uiState(), UiState::kPauseMenu) << c.y;
     EXPECT_EQ(menu->captioned[c.button]->state, 0) << c.y;
   }
   map.hud.reset();

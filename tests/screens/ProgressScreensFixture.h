@@ -71,7 +71,7 @@ class ProgressScreensTest : public worldtest::ServicesTest, public ScreenPieces 
     LocalStrings::Instance()->table.clear();  // every text reads as its key
     StartProgress();
     map.hud = std::make_unique<HUD>();
-    map.uiState = UiState::kPlaying;
+    map.flow().setUiState(UiState::kPlaying);
   }
   void TearDown() override {
     map.hud.reset();

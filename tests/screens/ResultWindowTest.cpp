@@ -51,7 +51,7 @@ class ResultWindow : public worldtest::ServicesTest {
     map.economy().setStartLives(25.0f);
     map.economy().setLives(25.0f);
     map.mode = 1;
-    map.uiState = UiState::kVictory;
+    map.flow().setUiState(UiState::kVictory);
   }
   void TearDown() override {
     BrimTutorial::Destroy();
@@ -145,8 +145,8 @@ TEST_F(ResultWindow, VictoryTextsAndBestScore) {
     EXPECT_FALSE(Shown(*w, hidden));
   EXPECT_EQ(w->font.Get<render::Font>(), board.fonts[GameWindow::kMain42_3].Get<render::Font>());
   EXPECT_EQ(w->scale, 0.0f);
-  EXPECT_EQ(map.uiState, UiState::kVictory);
-  EXPECT_EQ(map.afterShopAction, 2);
+  EXPECT_EQ(map.flow().uiState(), UiState::kVictory);
+  EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kNextLevel);
   Close();
   // A better score replaces the best.
   map.economy().score()->killGold = 4000;
@@ -165,10 +165,10 @@ TEST_F(ResultWindow, DefeatRatesNothingAndKeepsTheRecord) {
   map.economy().score()->comboGold = 6;
   map.economy().score()->crystalsEarned = 4;
   map.economy().setLives(0.0f);
-  map.uiState = UiState::kPlaying;
+  map.flow().setUiState(UiState::kPlaying);
   HUDWindow* w = End(false);
-  EXPECT_EQ(map.uiState, UiState::kDefeat);
-  EXPECT_EQ(map.afterShopAction, 1);
+  EXPECT_EQ(map.flow().uiState(), UiState::kDefeat);
+  EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kRestartLevel);
   const LevelRecord stored = map.progress->getLevelResult(0, 0, 1);
   EXPECT_EQ(stored.stars, 2);
   EXPECT_EQ(stored.high, 900);
@@ -186,7 +186,7 @@ TEST_F(ResultWindow, DefeatRatesNothingAndKeepsTheRecord) {
   // Stars won with lives to spare in a lost level count for nothing.
   Close();
   map.economy().setLives(25.0f);
-  map.uiState = UiState::kPlaying;
+  map.flow().setUiState(UiState::kPlaying);
   End(false);
   EXPECT_EQ(map.progress->getLevelResult(0, 0, 1).stars, 2);
 }
@@ -204,7 +204,7 @@ TEST_F(ResultWindow, EpisodeBonusPaidOnceAtTheNextEnd) {
   EXPECT_FALSE(map.progress->getEventFlag(1));
   map.mode = 2;  // any mode, won or lost
   map.economy().setLives(0.0f);
-  map.uiState = UiState::kPlaying;
+  map.flow().setUiState(UiState::kPlaying);
   End(false);
   Close();
   EXPECT_EQ(map.economy().score()->crystals, 126);
@@ -222,7 +222,7 @@ TEST_F(ResultWindow, EpisodeBonusPaidOnceAtTheNextEnd) {
     return r;
   }());
   map.economy().setLives(25.0f);
-  map.uiState = UiState::kVictory;
+  map.flow().setUiState(UiState::kVictory);
   End(true);
   Close();
   EXPECT_TRUE(map.progress->getEventFlag(7));
@@ -274,13 +274,13 @@ TEST_F(ResultWindow, CountUpsEndOnFullValues) {
 }
 
 TEST_F(ResultWindow, ALevelLostIsNotAlsoWonInTheSameFrame) {
-  map.uiState = UiState::kPlaying;
+  map.flow().setUiState(UiState::kPlaying);
   map.economy().setLives(0.0f);
   map.showDefeat();
   map.showVictory();
   map.hud->update(0.0f);
-  EXPECT_EQ(map.uiState, UiState::kDefeat);
-  EXPECT_EQ(map.afterShopAction, 1);
+  EXPECT_EQ(map.flow().uiState(), UiState::kDefeat);
+  EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kRestartLevel);
   EXPECT_EQ(map.hud->stack.size(), 1u);
 }
 
@@ -290,7 +290,7 @@ TEST_F(ResultWindow, HardcoreDefeatBelowNoLivesShowsNoneLeftAndNamesTheLevel) {
   map.economy().setStartLives(1.0f);
   map.economy().setLives(-2.0f);
   map.level = 1;
-  map.uiState = UiState::kPlaying;
+  map.flow().setUiState(UiState::kPlaying);
   map.economy().score()->killGold = 55;
   map.hud->updateMana();
   EXPECT_EQ(Text(*map.hud, u"text/mana"), u"0/1");

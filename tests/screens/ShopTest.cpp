@@ -92,7 +92,7 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
     map.hud = std::make_unique<HUD>();
     map.hud->setFactory(new Screens(&journal));
     map.mode = 1;
-    map.uiState = UiState::kMainMenu;
+    map.flow().setUiState(UiState::kMainMenu);
     Balance(0);
   }
   void TearDown() override {
@@ -220,7 +220,7 @@ TEST_F(Shop, TooFewCrystalsOpenTheDialogOnlyWithItsSwitch) {
     journal.clear();
     shop->plates[0]->buy();
     EXPECT_EQ(journal, on ? Journal{"dialog gemShopDialogTitle"} : Journal{});
-    EXPECT_EQ(map.uiState, on ? UiState::kShopGemsDialog : UiState::kShop);
+    EXPECT_EQ(map.flow().uiState(), on ? UiState::kShopGemsDialog : UiState::kShop);
     EXPECT_EQ(map.economy().score()->crystals, 9);
     EXPECT_EQ(map.progress->getUpgradeLevel(1), -1);
     map.hud->clearWindows();
@@ -310,7 +310,7 @@ TEST_F(Shop, ADragFromTheScrollColumnNeverBuys) {
 TEST_F(Shop, ReturnModesShowOneWayOut) {
   for (int32_t mode : {0, 1}) {
     HUDShopWindow* shop = Open(mode);
-    EXPECT_EQ(map.uiState, UiState::kShop);
+    EXPECT_EQ(map.flow().uiState(), UiState::kShop);
     EXPECT_EQ(Visible(*shop, u"back_ac"), mode == 0);
     EXPECT_EQ(Visible(*shop, u"return_ac"), mode == 1);
     EXPECT_TRUE(Visible(*shop, u"reset_premium_points"));
@@ -340,7 +340,7 @@ TEST_F(Shop, ResetRefundsAndRefreshesInEveryMode) {
   for (const int32_t mode : {1, 3}) {
     SCOPED_TRACE(mode);
     map.mode = mode;
-    map.uiState = UiState::kMainMenu;
+    map.flow().setUiState(UiState::kMainMenu);
     Balance(100);
     HUDShopWindow* shop = Open(0);
     Tap(800, BuyY(1));
@@ -350,10 +350,10 @@ TEST_F(Shop, ResetRefundsAndRefreshesInEveryMode) {
     journal.clear();
     Tap(800, 720);  // reset_premium_points
     EXPECT_EQ(journal, Journal{"dialog reset_shop_title"});
-    EXPECT_EQ(map.uiState, UiState::kUpgradeReset);
+    EXPECT_EQ(map.flow().uiState(), UiState::kUpgradeReset);
     map.hud->update(0.0f);
     Tap(10, 10);  // the dialog answers "ok"
-    EXPECT_EQ(map.uiState, UiState::kShop);
+    EXPECT_EQ(map.flow().uiState(), UiState::kShop);
     EXPECT_EQ(map.hud->top(), shop);
     EXPECT_EQ(map.economy().score()->crystals, 100);
     EXPECT_EQ(map.progress->getGems(), 100);
@@ -370,28 +370,28 @@ TEST_F(Shop, LeavingTheShop) {
   struct Case {
     std::u16string name;  // the button released
     std::u16string target;
-    int32_t afterShop;
+    AfterShopAction afterShop;
     Journal shown;
     bool popped;
   } cases[] = {
-      {u"back_ac", u"mmenu", 2, {"main menu"}, true},
-      {u"back_ac", u"levels", 2, {"levels"}, true},
-      {u"back_ac", u"episodes", 2, {"episodes"}, true},
-      {u"back_ac", u"game", 2, {}, false},
-      {u"return_ac", u"game", 2, {"episodes"}, true},  // after the episode's last level
-      {u"return_ac", u"game", -1, {}, true},
+      {u"back_ac", u"mmenu", AfterShopAction::kNextLevel, {"main menu"}, true},
+      {u"back_ac", u"levels", AfterShopAction::kNextLevel, {"levels"}, true},
+      {u"back_ac", u"episodes", AfterShopAction::kNextLevel, {"episodes"}, true},
+      {u"back_ac", u"game", AfterShopAction::kNextLevel, {}, false},
+      {u"return_ac", u"game", AfterShopAction::kNextLevel, {"episodes"}, true},  // after the episode's last level
+      {u"return_ac", u"game", AfterShopAction::kNothing, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(base::ToNarrowString(c.name + u" " + c.target, base::CODEPAGE_UTF8));
     HUDShopWindow* shop = Open(c.name == u"back_ac" ? 0 : 1);
-    map.shopReturn = c.target;
-    map.afterShopAction = c.afterShop;
+    map.flow().setShopReturn(c.target);
+    map.flow().setAfterShopAction(c.afterShop);
     journal.clear();
     Tap(c.name == u"back_ac" ? 100 : 280, 720);
     EXPECT_EQ(journal, c.shown);
     EXPECT_EQ(map.hud->top() == shop, !c.popped);
     if (c.name == u"return_ac") {
-      EXPECT_EQ(map.afterShopAction, -1);
+      EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kNothing);
     }
     map.hud->clearWindows();
     map.hud->update(0.0f);

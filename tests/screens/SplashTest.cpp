@@ -86,7 +86,7 @@ class SplashTest : public ScreensTest {
     ScreensTest::SetUp();
     map.hud = std::make_unique<HUD>();
     map.hud->setFactory(new CountedMainMenu(&mainMenus));
-    map.uiState = UiState::kSplash;
+    map.flow().setUiState(UiState::kSplash);
   }
   // Updates the window like the HUD does: one that cleared its alive flag is closed once.
   int32_t PlayOut(BrimSplashScreens& splash, float dt, int32_t limit) {
@@ -124,7 +124,7 @@ TEST_F(SplashTest, NoListOpensTheMainMenuAtTheFirstUpdate) {
   BrimSplashScreens splash;
   EXPECT_TRUE(splash.logos.empty());
   EXPECT_EQ(PlayOut(splash, 0.016f, 10), 1);
-  EXPECT_EQ(map.uiState, UiState::kMainMenu);
+  EXPECT_EQ(map.flow().uiState(), UiState::kMainMenu);
   EXPECT_EQ(mainMenus, 1);
 }
 
@@ -139,9 +139,9 @@ TEST_F(SplashTest, PlayedOutLogosFollowOneAnother) {
   EXPECT_EQ(splash.current, 1);
   EXPECT_EQ(splash.logos[1]->phase, 0);
   EXPECT_FLOAT_EQ(splash.logos[1]->timer, 0.0f);
-  EXPECT_EQ(map.uiState, UiState::kSplash);
+  EXPECT_EQ(map.flow().uiState(), UiState::kSplash);
   EXPECT_EQ(PlayOut(splash, 0.25f, 100), 26);
-  EXPECT_EQ(map.uiState, UiState::kMainMenu);
+  EXPECT_EQ(map.flow().uiState(), UiState::kMainMenu);
   splash.update(0.25f);  // closed: nothing moves any more
   EXPECT_EQ(splash.current, 3);
 }
@@ -160,7 +160,7 @@ TEST_F(SplashTest, PressesSkip) {
   // The caller pops and opens the main menu; the window itself never asks to be closed,
   // so no second main menu follows.
   EXPECT_EQ(splash.alive, 1);
-  EXPECT_EQ(map.uiState, UiState::kSplash);
+  EXPECT_EQ(map.flow().uiState(), UiState::kSplash);
   EXPECT_TRUE(played.empty());  // skipping is silent
 }
 
@@ -181,10 +181,10 @@ TEST_F(SplashTest, OneMainMenuThroughTheHud) {
     if (c.list != nullptr) root.Write("logo/logo.ini", c.list);
     mainMenus = 0;
     map.hud->clearWindows();
-    map.uiState = UiState::kSplash;
+    map.flow().setUiState(UiState::kSplash);
     BrimSplashScreens* splash = Shown();
     ASSERT_NE(splash, nullptr);
-    EXPECT_EQ(map.uiState, UiState::kSplash);
+    EXPECT_EQ(map.flow().uiState(), UiState::kSplash);
     for (int i = 0; i < c.presses; ++i) map.onTouchDown(500, 400);
     int frames = 0;
     while (SplashUp() && frames < 100) {
@@ -194,7 +194,7 @@ TEST_F(SplashTest, OneMainMenuThroughTheHud) {
     EXPECT_EQ(frames, c.framesToClose);
     for (int i = 0; i < 20; ++i) map.hud->update(0.25f);
     EXPECT_EQ(mainMenus, 1);
-    EXPECT_EQ(map.uiState, UiState::kMainMenu);
+    EXPECT_EQ(map.flow().uiState(), UiState::kMainMenu);
     EXPECT_FALSE(SplashUp());
   }
 }

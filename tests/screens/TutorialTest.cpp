@@ -203,9 +203,9 @@ TEST_F(Tutorial, Commands) {
     int value;
     std::function<void(BrimMap&)> check;
   } cases[] = {
-      {"pause", 0, [](BrimMap& m) { EXPECT_EQ(m.speed, 1.0f); }},
-      {"pause", 1, [](BrimMap& m) { EXPECT_EQ(m.speed, 0.0f); }},
-      {"pause", 2, [](BrimMap& m) { EXPECT_EQ(m.speed, 0.5f); }},
+      {"pause", 0, [](BrimMap& m) { EXPECT_EQ(m.flow().speed(), 1.0f); }},
+      {"pause", 1, [](BrimMap& m) { EXPECT_EQ(m.flow().speed(), 0.0f); }},
+      {"pause", 2, [](BrimMap& m) { EXPECT_EQ(m.flow().speed(), 0.5f); }},
       {"blockShop", 3, [](BrimMap& m) { EXPECT_EQ(m.hud->shopBlock, 3); }},
       {"blockUI", 2, [](BrimMap& m) { EXPECT_EQ(m.hud->uiBlock, 2); }},
       {"spot", 4, [](BrimMap& m) { EXPECT_EQ(m.forcedSpot, 4); }},
@@ -218,11 +218,11 @@ TEST_F(Tutorial, Commands) {
          EXPECT_EQ(m.dropChanceOverride, 40.0f);
          EXPECT_EQ(m.progress->getTutorialParam(u"dropChanceOverride"), 40);
        }},
-      {"Pause", 1, [](BrimMap& m) { EXPECT_EQ(m.speed, 0.5f); }},  // names are exact
+      {"Pause", 1, [](BrimMap& m) { EXPECT_EQ(m.flow().speed(), 0.5f); }},  // names are exact
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.param) + " " + std::to_string(c.value));
-    map.speed = 0.5f;
+    map.flow().setSpeed(0.5f);
     map.economy().score()->gold = map.economy().score()->crystals = 0;
     map.hud->spellButtons[0]->state = 3;
     TutorialCommand command;
@@ -358,7 +358,7 @@ TEST_F(Tutorial, AHintGoesWithItsLevel) {
     SCOPED_TRACE(c.what);
     BrimTutorial* t = Script(Step(2, "go", "done", 0, 0, 0, "a"));
     map.hud->clearWindows();
-    map.uiState = UiState::kPlaying;
+    map.flow().setUiState(UiState::kPlaying);
     t->onEvent(u"go");
     ASSERT_EQ(Screen(), "pictures:2 texts:1 button");
     if (c.paused) {
@@ -377,7 +377,7 @@ TEST_F(Tutorial, AHintGoesWithItsLevel) {
     EXPECT_EQ(Stored(2), 1);  // begun: the next level start rewinds it
     // A pause and its end in the next level bring nothing back.
     map.hud->clearWindows();
-    map.uiState = UiState::kPlaying;
+    map.flow().setUiState(UiState::kPlaying);
     map.pauseGame();
     t->resume();
     EXPECT_FALSE(shown());
@@ -407,8 +407,8 @@ TEST_F(Tutorial, TheDispatcherPostsPlayAndShopEvents) {
       map.hud->pushWindow(new Answering(c.answer));
       map.hud->update(0.0f);
     }
-    map.uiState = c.uiState;
-    map.shopReturn = u"game";
+    map.flow().setUiState(c.uiState);
+    map.flow().setShopReturn(u"game");
     map.onTouchUp(25, 25);
     EXPECT_EQ(t->events.empty() ? std::u16string() : t->events.back(), c.event);
   }

@@ -215,7 +215,7 @@ TEST_F(ContextMenu, OpensAndClosesInAFifthOfASecond) {
 
 TEST_F(ContextMenu, TheMapDeletesAClosedMenuWhenItDraws) {
   map.running = 1;
-  map.uiState = UiState::kPlaying;
+  map.flow().setUiState(UiState::kPlaying);
   map.contextMenu = std::make_unique<BrimContextMenu>();  // no items: it goes inactive at its first draw
   render.Frame([&] {
     render::Graphics g(&render);

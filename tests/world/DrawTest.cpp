@@ -165,7 +165,7 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
   u->animTime = 0.1f;  // walk frame 1: x 10, 20 x 40
   math::Rect box;
   EXPECT_EQ(map->waves->findUnitAt(300, 206), nullptr);  // never drawn: nothing to pick
-  map->uiState = UiState::kPlaying;
+  map->flow().setUiState(UiState::kPlaying);
   for (bool left : {false, true}) {
     SCOPED_TRACE(left);
     u->facingLeft = left;
@@ -186,10 +186,10 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
     EXPECT_EQ(map->waves->findUnitAt(x0, y0 + 41), nullptr);
     // A press on it marks it; a press on nothing keeps the mark; outside play nothing is marked.
     map->markedUnit = nullptr;
-    map->uiState = UiState::kPauseMenu;
+    map->flow().setUiState(UiState::kPauseMenu);
     map->onTouchDown(x0 + 10, y0 + 20);
     EXPECT_EQ(map->markedUnit, nullptr);
-    map->uiState = UiState::kPlaying;
+    map->flow().setUiState(UiState::kPlaying);
     map->onTouchDown(x0 + 10, y0 + 20);
     EXPECT_EQ(map->markedUnit, u);
     map->onTouchDown(x0 + 200, y0);

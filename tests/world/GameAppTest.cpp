@@ -155,7 +155,7 @@ TEST_F(GameApp, StartInstallsTheBoardAndLoadsItsPictures) {
   EXPECT_EQ(game.GetScreen(), game.getRootBoard());
   ASSERT_NE(Game::getMap(), nullptr);
   EXPECT_EQ(Game::getMap(), game.getRootBoard()->map.get());
-  EXPECT_EQ(Game::getMap()->uiState, UiState::kSplash);  // the splash logos come first
+  EXPECT_EQ(Game::getMap()->flow().uiState(), UiState::kSplash);  // the splash logos come first
   EXPECT_EQ(Game::getMap()->running, 1);
   // The HUD windows scale about the view centre before any level.
   EXPECT_EQ(Game::getMap()->view().viewRect()[0], game.GetLayoutView().view.x);
@@ -248,7 +248,7 @@ TEST_F(GameApp, BarsBySideKindAndState) {
                         {UiState::kSplash, 0},        {UiState::kPauseMenu, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(stateCode(c.state));
-    map->uiState = c.state;
+    map->flow().setUiState(c.state);
     EXPECT_EQ(Replay(s, [&](render::Graphics& g) { s.game->DrawBars(g); }).draws, c.draws);
   }
   fs::remove_all(s.data);
@@ -259,12 +259,12 @@ TEST_F(GameApp, TopAndBottomBarsAreTheEnginesBlackOnes) {
   ASSERT_TRUE(s.game->GetLayoutView().barsShown);
   ASSERT_FALSE(s.game->GetLayoutView().sideBars);
   BrimMap* map = Game::getMap();
-  map->uiState = UiState::kEpisodeSelect;
+  map->flow().setUiState(UiState::kEpisodeSelect);
   const size_t black = Replay(s, [&](render::Graphics& g) { s.game->DrawBars(g); }).draws;
   EXPECT_GE(black, 1u);
   // The same bars as the engine's own.
   EXPECT_EQ(Replay(s, [&](render::Graphics& g) { s.game->framework::GameApplication::DrawBars(g); }).draws, black);
-  map->uiState = UiState::kPlaying;
+  map->flow().setUiState(UiState::kPlaying);
   EXPECT_EQ(Replay(s, [&](render::Graphics& g) { s.game->DrawBars(g); }).draws, 0u);
   fs::remove_all(s.data);
 }
@@ -357,7 +357,7 @@ TEST_F(GameApp, KeysReachTheBoardUnderADialog) {
   ASSERT_EQ(s.game->GetFrameManager()->AddModalFrame(dialog, false), CX_OK);
   s.game->GetFrameManager()->Update(0.0f);
   map->debugKeysEnabled = 1;
-  map->uiState = UiState::kPlaying;
+  map->flow().setUiState(UiState::kPlaying);
   s.game->OnKeyDown('h');
   EXPECT_EQ(map->economy().lives(), 100.0f);
   fs::remove_all(s.data);
@@ -377,13 +377,13 @@ TEST_F(GameApp, DeactivationPausesOnlyDuringPlay) {
                         {UiState::kPauseMenu, UiState::kPauseMenu, 1.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(stateCode(c.state));
-    map->uiState = c.state;
-    map->speed = 1.0f;
+    map->flow().setUiState(c.state);
+    map->flow().setSpeed(1.0f);
     s.game->OnDeactivate();
-    EXPECT_EQ(map->uiState, c.after);
-    EXPECT_EQ(map->speed, c.speed);
+    EXPECT_EQ(map->flow().uiState(), c.after);
+    EXPECT_EQ(map->flow().speed(), c.speed);
     s.game->OnActivate();  // the audio only: the level stays paused
-    EXPECT_EQ(map->uiState, c.after);
+    EXPECT_EQ(map->flow().uiState(), c.after);
   }
   fs::remove_all(s.data);
 }
@@ -396,7 +396,7 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
   std::vector<std::u16string> sounds;
   w9::SoundTags::Instance()->requested = &sounds;
   // A level in play: a locked spot, a wave hint, and the waves' clock 7.6 s before the hint's.
-  map->uiState = UiState::kPlaying;
+  map->flow().setUiState(UiState::kPlaying);
   if (map->mapLayer == nullptr) map->mapLayer = std::make_unique<BrimMapLayer>("", map);
   static render::Image freeImage;  // the map outlives the test
   map->mapLayer->spotImages[0] = &freeImage;
@@ -444,10 +444,10 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
   const Step steps[] = {
       {"the wave hint outside play",
        [&] {
-         map->uiState = UiState::kPauseMenu;
+         map->flow().setUiState(UiState::kPauseMenu);
          input->OnMouseDown(onHint, 1);
          input->OnMouseUp(onHint, 1);
-         map->uiState = UiState::kPlaying;
+         map->flow().setUiState(UiState::kPlaying);
        },
        [&] {
          EXPECT_EQ(map->economy().score()->gold, gold);
@@ -502,7 +502,7 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
       {"closed after a frame", [&] { input->OnUpdate(dt); },
        [&] {
          EXPECT_EQ(menu->active, 0);
-         EXPECT_EQ(map->uiState, UiState::kPlaying);
+         EXPECT_EQ(map->flow().uiState(), UiState::kPlaying);
        }},
   };
   for (const Step& step : steps) {
@@ -523,11 +523,11 @@ TEST_F(GameApp, ProgressThatCannotBeSavedIsToldOnceOverAScreenOfTheGame) {
   map->running = true;
   file::gProfilesNotSaved = true;
   for (UiState state : {UiState::kNone, UiState::kLoading, UiState::kSplash}) {  // not yet
-    map->uiState = state;
+    map->flow().setUiState(state);
     map->update(0.0f);
     EXPECT_TRUE(file::gProfilesNotSaved) << state;
   }
-  map->uiState = UiState::kMainMenu;
+  map->flow().setUiState(UiState::kMainMenu);
   map->update(0.0f);
   EXPECT_FALSE(file::gProfilesNotSaved);
   fs::remove_all(s.data);

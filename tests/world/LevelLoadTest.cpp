@@ -107,8 +107,8 @@ TEST_F(LevelLoad, FilePathsAndTheTutorialEvent) {
   }
   WriteLevel("brim/levels_hardcore/level_03_02.xml", LevelParts());
   map.loadLevel();
-  EXPECT_EQ(map.uiState, UiState::kPlaying);
-  EXPECT_EQ(map.speed, 1.0f);
+  EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
+  EXPECT_EQ(map.flow().speed(), 1.0f);
   EXPECT_EQ(map.economy().lives(), 1.0f);  // hardcore
   EXPECT_EQ(BrimTutorial::Instance()->events, (std::vector<std::u16string>{u"level_3_2_start"}));
   EXPECT_EQ(BrimTutorial::Instance()->rewinds, 1);
@@ -252,9 +252,9 @@ TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
     }
     map.loadLevel();
     // The level select under a message that returns to it; never play, never a victory.
-    EXPECT_EQ(map.uiState, UiState::kModal);
-    EXPECT_EQ(map.modalReturnState, UiState::kLevelSelect);
-    EXPECT_EQ(map.speed, 0.0f);
+    EXPECT_EQ(map.flow().uiState(), UiState::kModal);
+    EXPECT_EQ(map.flow().modalReturnState(), UiState::kLevelSelect);
+    EXPECT_EQ(map.flow().speed(), 0.0f);
     EXPECT_EQ(map.mapLayer, nullptr);
     EXPECT_TRUE(map.points.empty());
     EXPECT_TRUE(map.links.empty());
@@ -268,20 +268,20 @@ TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
     map.running = 1;
     map.update(0.5f);
     map.running = 0;
-    EXPECT_EQ(map.uiState, UiState::kModal);
+    EXPECT_EQ(map.flow().uiState(), UiState::kModal);
   }
   // A spot naming a tower record that does not exist starts empty; the level plays.
   LevelParts unknownTower;
   unknownTower.spots += "<spot x=\"5\" y=\"5\"><param name=\"tower_id\" value=\"999\"/></spot>";
   Start(unknownTower);
-  EXPECT_EQ(map.uiState, UiState::kPlaying);
+  EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
   EXPECT_EQ(map.spots.size(), 3u);
   // A spawn that cannot reach the goal is only logged while another can.
   LevelParts apart;
   apart.points += "<p id=\"3\" x=\"9\" y=\"9\"><param name=\"spawn\" value=\"1\"/></p>";
   apart.waves += "<wave spawn=\"3\"><u id=\"2\"/></wave>";
   Start(apart);
-  EXPECT_EQ(map.uiState, UiState::kPlaying);
+  EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
 }
 
 TEST_F(LevelLoad, NewTowersOrTheLevelBanner) {
@@ -301,8 +301,8 @@ TEST_F(LevelLoad, NewTowersOrTheLevelBanner) {
     map.unlockTable = std::make_unique<BrimUnlockTable>(std::string(c.table));
     map.mode = 1;
     Start();
-    EXPECT_EQ(map.uiState, c.state);
-    EXPECT_EQ(map.speed, c.state == UiState::kUnlockMessage ? 0.0f : 1.0f);
+    EXPECT_EQ(map.flow().uiState(), c.state);
+    EXPECT_EQ(map.flow().speed(), c.state == UiState::kUnlockMessage ? 0.0f : 1.0f);
     EXPECT_EQ(board.getBanner() != nullptr, c.banner);
     map.unlockTable.reset();
   }
@@ -313,13 +313,13 @@ TEST_F(LevelLoad, DefeatStoresTheGemsAndVictoryDoesNot) {
   map.economy().score()->crystals = 7;
   map.economy().setLives(0.0f);  // no stars: the result window pays nothing that it would store
   map.showVictory();
-  EXPECT_EQ(map.uiState, UiState::kVictory);
-  EXPECT_EQ(map.afterShopAction, 2);
-  EXPECT_EQ(map.speed, 0.0f);
+  EXPECT_EQ(map.flow().uiState(), UiState::kVictory);
+  EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kNextLevel);
+  EXPECT_EQ(map.flow().speed(), 0.0f);
   EXPECT_EQ(map.progress->getGems(), 0);
   map.showDefeat();
-  EXPECT_EQ(map.uiState, UiState::kDefeat);
-  EXPECT_EQ(map.afterShopAction, 1);
+  EXPECT_EQ(map.flow().uiState(), UiState::kDefeat);
+  EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kRestartLevel);
   EXPECT_EQ(map.progress->getGems(), 7);
 }
 

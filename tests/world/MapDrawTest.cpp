@@ -31,7 +31,7 @@ class MapDraw : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(render.Init(), CX_OK);
     map.running = 1;
-    map.uiState = UiState::kPlaying;
+    map.flow().setUiState(UiState::kPlaying);
     map.mapLayer = std::make_unique<BrimMapLayer>("", nullptr);
     // Art in list order: plain, above everything, a spot marker, a spot's bonus icon.
     for (const char16_t* name : {u"bg", u"^canopy", u"#0", u"##"}) {
@@ -54,7 +54,7 @@ class MapDraw : public ::testing::Test {
     map.waves = std::make_unique<BrimWaveManager>();
   }
   void TearDown() override {
-    map.selectedSpellButton = nullptr;
+    map.flow().selectSpellButton(nullptr);
     BrimTutorial::Destroy();
   }
 
@@ -122,10 +122,10 @@ TEST_F(MapDraw, PaintersOrderOfOneFrame) {
 TEST_F(MapDraw, OtherStatesShowNoLevel) {
   Filed(map.groundList, "unitA", 5.0f);
   for (UiState state : {UiState::kMainMenu, UiState::kLoading, UiState::kSplash, UiState::kModal}) {
-    map.uiState = state;
+    map.flow().setUiState(state);
     EXPECT_EQ(Frame(), Names{"money"}) << "state " << state;
   }
-  map.uiState = UiState::kUnlockMessage;
+  map.flow().setUiState(UiState::kUnlockMessage);
   EXPECT_EQ(Frame().front(), "#0");
   map.running = 0;
   EXPECT_TRUE(Frame().empty());
@@ -138,7 +138,7 @@ TEST_F(MapDraw, PathGlowWhileASpellIsAimed) {
   map.pathLayer.reset(layer);
   EXPECT_EQ(Frame().front(), "#0");                         // no spell chosen: no glow
   const auto chosen = std::make_unique<HUDSpellButton>(0);  // TearDown clears the map's pointer
-  map.selectedSpellButton = chosen.get();
+  map.flow().selectSpellButton(chosen.get());
   struct Case {
     float time;
     float alpha;
@@ -225,7 +225,7 @@ TEST(MapDrawRanges, ModifierAreasAndTowerRangesWithTheRangeDisplay) {
   ASSERT_EQ(render.Init(), CX_OK);
   BrimMap map;
   map.running = 1;
-  map.uiState = UiState::kPlaying;
+  map.flow().setUiState(UiState::kPlaying);
   map.radiusImage = render.MakeImage(336, 336);
   auto* splash = new AreaDamageModifier(1.5f, nullptr, 100.0f, 100.0f, 100.0f);
   splash->elapsed = 0.375f;

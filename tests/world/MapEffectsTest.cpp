@@ -81,8 +81,8 @@ TEST_F(MapEffects, BeamFollowsItsTarget) {
 TEST_F(MapEffects, ParticleObjectsWithoutEmittersGoAtTheNextUpdate) {
   BrimMap map;
   map.running = 1;
-  map.uiState = UiState::kPlaying;
-  map.speed = 2.0f;
+  map.flow().setUiState(UiState::kPlaying);
+  map.flow().setSpeed(2.0f);
   auto* playing = new BrimParticle("beam");
   auto* finished = new BrimParticle("beam");
   finished->finish();

@@ -52,7 +52,7 @@ class MapFrame : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(drawtest::LoadEffects(kEffects));
     Game::setMap(&map);
     map.running = 1;
-    map.uiState = UiState::kPlaying;
+    map.flow().setUiState(UiState::kPlaying);
     hud = new ProbeHUD();
     map.hud.reset(hud);
     map.economy().createScore();
@@ -107,7 +107,7 @@ TEST_F(MapFrame, SpeedScalesTheWorldButNotTheScreens) {
   float tutorialTime = 0.0f;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
-    map.speed = c.speed;
+    map.flow().setSpeed(c.speed);
     map.economy().score()->sinceKill = 0.0f;
     map.update(0.25f);
     hudSeen += 0.25f;
@@ -139,7 +139,7 @@ TEST_F(MapFrame, OutsidePlayOnlyTheScreensRunAndTheTowerMenuGoes) {
   map.update(0.1f);
   EXPECT_FLOAT_EQ(menu->seen, 0.1f);  // advanced with the real frame time while playing
   EXPECT_FALSE(gone);
-  map.uiState = UiState::kPauseMenu;  // the pause menu opened over the level
+  map.flow().setUiState(UiState::kPauseMenu);  // the pause menu opened over the level
   map.update(0.1f);
   EXPECT_TRUE(gone);
   EXPECT_EQ(map.contextMenu, nullptr);

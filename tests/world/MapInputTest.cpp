@@ -29,7 +29,7 @@ class MapInput : public worldtest::ServicesTest {
     WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"Ann\"/></Profiles>");
     StartProgress();
     map.running = 1;
-    map.uiState = UiState::kPlaying;
+    map.flow().setUiState(UiState::kPlaying);
     map.episode = 1;
     map.level = 2;
     map.hud = std::make_unique<HUD>();
@@ -208,7 +208,7 @@ TEST_F(MapInput, CallingTheWavesEarlyPaysTwoGoldASecond) {
                         Case{0, UiState::kPauseMenu, false}, Case{3, UiState::kPlaying, true}}) {
     SCOPED_TRACE(c.uiBlock * 10 + stateCode(c.uiState));
     map.hud->uiBlock = c.uiBlock;
-    map.uiState = c.uiState;
+    map.flow().setUiState(c.uiState);
     map.onTouchDown(120, 220);
     if (!c.called) {
       EXPECT_EQ(map.economy().score()->gold, 5);

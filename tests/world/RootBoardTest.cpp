@@ -178,7 +178,7 @@ TEST_F(RootBoard, DebugKeysOnlyWithTheFlagWhilePlaying) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     map.debugKeysEnabled = c.flag;
-    map.uiState = c.state;
+    map.flow().setUiState(c.state);
     map.economy().setLives(3.0f);
     map.economy().setStartLives(3.0f);
     map.economy().score()->gold = 0;
@@ -191,15 +191,15 @@ TEST_F(RootBoard, DebugKeysOnlyWithTheFlagWhilePlaying) {
     EXPECT_EQ(map.debugShowRanges, c.acts ? 1 : 0);
   }
   // "w" ends the level in victory, "l" in defeat.
-  map.uiState = UiState::kPlaying;
+  map.flow().setUiState(UiState::kPlaying);
   board.OnKeyDown('w');
-  EXPECT_EQ(map.uiState, UiState::kVictory);
-  EXPECT_EQ(map.afterShopAction, 2);
-  map.uiState = UiState::kPlaying;
+  EXPECT_EQ(map.flow().uiState(), UiState::kVictory);
+  EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kNextLevel);
+  map.flow().setUiState(UiState::kPlaying);
   board.OnKeyDown('l');
-  EXPECT_EQ(map.uiState, UiState::kDefeat);
-  EXPECT_EQ(map.afterShopAction, 1);
-  EXPECT_EQ(map.speed, 0.0f);
+  EXPECT_EQ(map.flow().uiState(), UiState::kDefeat);
+  EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kRestartLevel);
+  EXPECT_EQ(map.flow().speed(), 0.0f);
 }
 
 }  // namespace

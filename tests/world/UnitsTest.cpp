@@ -57,7 +57,7 @@ class Units : public ::testing::Test {
     map->routes = std::make_unique<BrimRoutes>();
     map->floatingIcons = std::make_unique<FloatingIcons>();
     map->protoDatabase = databaseOf(kSheet);
-    map->uiState = UiState::kPlaying;
+    map->flow().setUiState(UiState::kPlaying);
     map->economy().setLives(25.0f);
     loadNetwork(*map, kNetwork);
     wave = new BrimWaveProto();
@@ -398,10 +398,10 @@ TEST_F(Units, LeaksAfterTheLastLife) {
   BrimUnit* second = Spawn(4);
   map->mobReachedGoal(first);
   EXPECT_EQ(map->economy().lives(), 0.0f);
-  EXPECT_EQ(map->uiState, UiState::kDefeat);
-  map->uiState = UiState::kPlaying;
+  EXPECT_EQ(map->flow().uiState(), UiState::kDefeat);
+  map->flow().setUiState(UiState::kPlaying);
   map->mobReachedGoal(second);
-  EXPECT_EQ(map->uiState, UiState::kPlaying);  // lost once
+  EXPECT_EQ(map->flow().uiState(), UiState::kPlaying);  // lost once
   EXPECT_EQ(map->economy().lives(), 0.0f);
   EXPECT_EQ(map->economy().score()->leaks, 2);
   EXPECT_EQ(map->economy().score()->leakedStrength, 4);

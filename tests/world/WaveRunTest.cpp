@@ -38,7 +38,7 @@ class WaveRun : public ::testing::Test {
     map->waveHints = std::make_unique<BrimWaveHints>();
     map->economy().createScore();
     map->protoDatabase = databaseOf("id;parent;health;straight;levelid\n1;-1;100;0;0\n2;1;150;0;1\n5;-1;40;1;0\n");
-    map->uiState = UiState::kPlaying;
+    map->flow().setUiState(UiState::kPlaying);
     loadNetwork(*map, kNetwork);
   }
   void TearDown() override {
@@ -198,7 +198,7 @@ TEST_F(WaveRun, ScriptedTable) {
     EXPECT_EQ(w.counter, c.counter);
     EXPECT_EQ(w.finishedGroups, c.groups);
     EXPECT_EQ(map->economy().score()->gold, c.gold);
-    EXPECT_EQ(map->uiState, c.won ? UiState::kVictory : UiState::kPlaying);
+    EXPECT_EQ(map->flow().uiState(), c.won ? UiState::kVictory : UiState::kPlaying);
     EXPECT_EQ(map->waveHints->icons.size(), c.hints);
     if (c.events != "*") {
       EXPECT_EQ(Events(), c.events);

@@ -53,7 +53,7 @@ class WorldTest : public ::testing::Test {
     map->routes = std::make_unique<BrimRoutes>();
     map->floatingIcons = std::make_unique<FloatingIcons>();
     map->protoDatabase = recordsOf(units, towers, ammo);
-    map->uiState = UiState::kPlaying;
+    map->flow().setUiState(UiState::kPlaying);
     map->economy().setLives(25.0f);
     map->running = 1;
     loadNetwork(*map, network);

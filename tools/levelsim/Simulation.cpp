@@ -78,9 +78,9 @@ std::string perform(BrimMap& map, const Action& a) {
       if (button->spellId != arg(0)) continue;
       if (button->state != 0) return "recharging";
       // A chosen spell and a release on the map, as the player casts.
-      map.selectedSpellButton = button;
+      map.flow().selectSpellButton(button);
       map.onTouchUp(arg(1), arg(2));
-      return map.selectedSpellButton == nullptr ? "cast" : "not cast";
+      return map.flow().selectedSpellButton() == nullptr ? "cast" : "not cast";
     }
     return "no such spell";
   }
@@ -214,7 +214,7 @@ std::string play(Game& game, const Script& script, bool draw) {
   if (map == nullptr || map->hud == nullptr) return "result: no level map\n";
   // The start-up logos go by presses, as a player skips them.
   map->hud->update(0.0f);
-  for (int press = 0; press < 20 && map->uiState == UiState::kSplash; ++press) map->onTouchDown(512, 384);
+  for (int press = 0; press < 20 && map->flow().uiState() == UiState::kSplash; ++press) map->onTouchDown(512, 384);
   map->hud->update(0.0f);
 
   // The balance is that of a player who switched the tutorial off: its holds (a stopped
@@ -225,7 +225,7 @@ std::string play(Game& game, const Script& script, bool draw) {
   map->level = script.level;
   math::SetRandomSeed(script.seed);
   map->loadLevel();
-  if (map->uiState != UiState::kPlaying && map->uiState != UiState::kUnlockMessage)
+  if (map->flow().uiState() != UiState::kPlaying && map->flow().uiState() != UiState::kUnlockMessage)
     return "result: the level did not start\n";
 
   float speed = script.speed;
@@ -234,20 +234,20 @@ std::string play(Game& game, const Script& script, bool draw) {
   std::string result = "time limit";
   const int64_t maxFrames = static_cast<int64_t>(script.limit / kDt) * 4 + 600;
   while (frames < maxFrames) {
-    if (map->uiState == UiState::kVictory || map->uiState == UiState::kDefeat) {
-      result = map->uiState == UiState::kVictory ? "victory" : "defeat";
+    if (map->flow().uiState() == UiState::kVictory || map->flow().uiState() == UiState::kDefeat) {
+      result = map->flow().uiState() == UiState::kVictory ? "victory" : "defeat";
       break;
     }
     if (map->gameTime >= script.limit) break;
-    if (map->uiState == UiState::kUnlockMessage) {
+    if (map->flow().uiState() == UiState::kUnlockMessage) {
       dismiss(*map);
-    } else if (map->uiState == UiState::kPlaying) {
+    } else if (map->flow().uiState() == UiState::kPlaying) {
       while (next < script.actions.size() && script.actions[next].at <= map->gameTime) {
         const Action& a = script.actions[next++];
         if (a.verb == "speed") speed = a.args[0];
         report << "action: " << fixed(map->gameTime, 3) << ' ' << a.line << ": " << perform(*map, a) << '\n';
       }
-      if (map->speed != 0.0f) map->speed = speed;
+      if (map->flow().speed() != 0.0f) map->flow().setSpeed(speed);
     }
     map->update(kDt);
     ++frames;

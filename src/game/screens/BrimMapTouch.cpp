@@ -32,7 +32,7 @@ void cast(BrimMap& map, HUDSpellButton* button, float x, float y) {
   play(u"spell" + base::ToWideString(std::to_string(button->spellId)));
   if (row != nullptr) castSpell(row->recordId, x, y);
   button->startRecharge();
-  map.selectedSpellButton = nullptr;
+  map.flow().selectSpellButton(nullptr);
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
   const float my = view_.toMapY(static_cast<float>(y));
   bool finish = true;
   std::u16string name;
-  switch (uiState) {
+  switch (flow_.uiState()) {
     case UiState::kPlaying:
       finish = touchUpInPlay(x, y, mx, my);
       break;
@@ -54,7 +54,7 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
       if (name == u"done" || name == u"close") {
         hud->popWindow();
         hud->showShop(1);
-        shopReturn = u"game";
+        flow_.setShopReturn(u"game");
       } else if (name == u"restart") {
         startLevel();
       } else if (name == u"menu") {
@@ -67,7 +67,7 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
       if (name == u"resume" || name == u"close") {
         BrimTutorial::Instance()->resume();
         hud->popWindow();
-        uiState = UiState::kPlaying;
+        flow_.setUiState(UiState::kPlaying);
         finish = false;
       } else if (name == u"restart" || name == u"mmenu" || name == u"levels") {
         // The menu stays under the box: its buttons take the release, or the pressed one
@@ -99,9 +99,9 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
     case UiState::kUnlockMessage:
       if (hud->click(x, y) == u"ok") {
         hud->popWindow();
-        uiState = UiState::kPlaying;
+        flow_.setUiState(UiState::kPlaying);
         if (GameWindow* board = GameWindow::current()) board->setBanner(new HUDLevelName());
-        speed = 1.0f;
+        flow_.setSpeed(1.0f);
         const bool bought = progress != nullptr && progress->getTutorialStepState(5) == 2;
         BrimTutorial::Instance()->onEvent(bought ? u"buildspot_bought" : u"unlock_window_close");
       }
@@ -110,7 +110,7 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
       // Asked once: a second ask after the pop would reach the window below.
       if (hud->click(x, y) == u"ok") {
         hud->popWindow();
-        uiState = modalReturnState;
+        flow_.setUiState(flow_.modalReturnState());
       }
       break;
     case UiState::kSpellGemsDialog:
@@ -118,13 +118,13 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
       name = hud->click(x, y);
       if (name == u"ok" || name == u"cancel") {
         hud->popWindow();
-        if (uiState == UiState::kSpellGemsDialog) {
+        if (flow_.uiState() == UiState::kSpellGemsDialog) {
           // The dialog only stopped the level while it was up; the player never paused it.
-          uiState = UiState::kPlaying;
-          speed = speedBeforeDialog;
+          flow_.setUiState(UiState::kPlaying);
+          flow_.restoreSpeedAfterDialog();
           updateSpeedButtons();
         } else {
-          uiState = UiState::kShop;
+          flow_.setUiState(UiState::kShop);
         }
       }
       break;
@@ -132,12 +132,12 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
       name = hud->click(x, y);
       if (name == u"ok") {
         hud->popWindow();
-        uiState = UiState::kShop;
+        flow_.setUiState(UiState::kShop);
         refundUpgrades();
         hud->refreshTop();
       } else if (name == u"cancel") {
         hud->popWindow();
-        uiState = UiState::kShop;
+        flow_.setUiState(UiState::kShop);
       }
       break;
     default:
@@ -154,8 +154,8 @@ bool BrimMap::touchUpInPlay(int32_t x, int32_t y, float mx, float my) {
   // release may select it.
   if (HUDSpellButton* recharging = hud->rechargingSpellButtonAt(x, y)) recharging->offerRecharge();
 
-  if (selectedSpellButton != nullptr && hud->hitTest(x, y) == -1) {
-    cast(*this, selectedSpellButton, mx, my);
+  if (flow_.selectedSpellButton() != nullptr && hud->hitTest(x, y) == -1) {
+    cast(*this, flow_.selectedSpellButton(), mx, my);
     return false;
   }
 
@@ -173,13 +173,13 @@ bool BrimMap::touchUpInPlay(int32_t x, int32_t y, float mx, float my) {
     if (name == u"pause_btn_ac" || name == u"play_btn_ac" || name == u"options_btn_ac" || name == u"speed_btn_ac")
       return false;
     if (name == u"pause_btn") {
-      speed = 0.0f;
+      flow_.setSpeed(0.0f);
       updateSpeedButtons();
       return false;
     }
     if (name == u"play_btn") {
       if (hud->uiBlock == 0 || hud->uiBlock == 1) {
-        speed = 1.0f;
+        flow_.setSpeed(1.0f);
         updateSpeedButtons();
         BrimTutorial::Instance()->onEvent(u"game_play");
       }
@@ -187,7 +187,7 @@ bool BrimMap::touchUpInPlay(int32_t x, int32_t y, float mx, float my) {
     }
     if (name == u"speed_btn") {
       if (hud->uiBlock == 0) {
-        speed = 2.0f;
+        flow_.setSpeed(2.0f);
         updateSpeedButtons();
       }
       return false;
@@ -196,14 +196,14 @@ bool BrimMap::touchUpInPlay(int32_t x, int32_t y, float mx, float my) {
 
   // Spell buttons, by their index on the HUD.
   const int32_t i = hud->hitTest(x, y);
-  if (selectedSpellButton != nullptr && selectedSpellButton->index == i) {
-    selectedSpellButton = nullptr;
+  if (flow_.selectedSpellButton() != nullptr && flow_.selectedSpellButton()->index == i) {
+    flow_.selectSpellButton(nullptr);
     return false;
   }
   if (i != -1) {
     if (hud->uiBlock != 0 || i == -2 || i >= static_cast<int32_t>(hud->spellButtons.size())) return false;
     HUDSpellButton* button = hud->spellButtons[static_cast<size_t>(i)].get();
-    selectedSpellButton = button;
+    flow_.selectSpellButton(button);
     play(u"simple");
     if (spellTargetEmitter != nullptr) spellTargetEmitter->SetPosition(button->centreX, button->centreY, 1);
     if (i == 4) cast(*this, button, static_cast<float>(x), static_cast<float>(y));
@@ -265,9 +265,9 @@ bool BrimMap::touchUpOnSpotsAndTowers(float mx, float my) {
 }
 
 void BrimMap::pauseGame() {
-  speed = 0.0f;
+  flow_.setSpeed(0.0f);
   updateSpeedButtons();
-  uiState = UiState::kPauseMenu;
+  flow_.setUiState(UiState::kPauseMenu);
   BrimTutorial::Instance()->suspend();
   if (hud != nullptr) hud->pushWindow(hud->screens().pauseMenu());
 }

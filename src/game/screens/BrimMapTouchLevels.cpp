@@ -17,7 +17,7 @@ bool BrimMap::touchUpEpisodes(int32_t x, int32_t y) {
   if (name == u"shop") {
     hud->popWindow();
     hud->showShop(0);
-    shopReturn = u"episodes";
+    flow_.setShopReturn(u"episodes");
     return false;
   }
   // The carousel's middle plate (or "play"); its arrows act inside the same question.
@@ -47,7 +47,7 @@ bool BrimMap::touchUpLevels(int32_t x, int32_t y) {
     if (name == u"upgrade") {
       hud->popWindow();
       hud->showShop(0);
-      shopReturn = u"levels";
+      flow_.setShopReturn(u"levels");
       return false;
     }
     if (name == u"unlocked_d") {

@@ -19,8 +19,8 @@ bool BrimMap::touchUpMainMenu(int32_t x, int32_t y) {
   if (name == u"play" || name == u"shop") {
     if (noProfile(*this)) {
       // A name first; the menu stays below the entry.
-      nameInputReturn = name == u"play" ? u"mmenu" : u"shop";
-      uiState = UiState::kNewProfileName;
+      flow_.setNameInputReturn(name == u"play" ? u"mmenu" : u"shop");
+      flow_.setUiState(UiState::kNewProfileName);
       hud->showInput();
     } else if (name == u"play") {
       hud->popWindow();
@@ -28,7 +28,7 @@ bool BrimMap::touchUpMainMenu(int32_t x, int32_t y) {
     } else {
       hud->popWindow();
       hud->showShop(0);
-      shopReturn = u"mmenu";
+      flow_.setShopReturn(u"mmenu");
     }
   } else if (name == u"profile") {
     hud->popWindow();
@@ -46,7 +46,7 @@ bool BrimMap::touchUpProfiles(int32_t x, int32_t y) {
   if (name.empty()) return true;
   if (name == u"create") {
     if (progress == nullptr || progress->profileNames.size() < 5) {
-      uiState = UiState::kNewProfileName;
+      flow_.setUiState(UiState::kNewProfileName);
       hud->showInput();
     } else {
       LocalStrings* strings = LocalStrings::Instance();
@@ -58,7 +58,7 @@ bool BrimMap::touchUpProfiles(int32_t x, int32_t y) {
     hud->showMainMenu();
   }
   if (name == u"rename" && !noProfile(*this)) {
-    uiState = UiState::kRenameProfile;
+    flow_.setUiState(UiState::kRenameProfile);
     hud->showInput();
   }
   return true;
@@ -67,11 +67,12 @@ bool BrimMap::touchUpProfiles(int32_t x, int32_t y) {
 bool BrimMap::touchUpNameEntry(int32_t x, int32_t y) {
   // The entry answers "ok" (and the rename's "cancel") itself; only a new name's "cancel"
   // is left to do here.
-  const bool newProfile = uiState == UiState::kNewProfileName;
+  const bool newProfile = flow_.uiState() == UiState::kNewProfileName;
   const std::u16string name = hud->click(x, y);
   if (newProfile && name == u"cancel") {
     hud->popWindow();
-    uiState = nameInputReturn == u"mmenu" || nameInputReturn == u"shop" ? UiState::kMainMenu : UiState::kProfiles;
+    flow_.setUiState(flow_.nameInputReturn() == u"mmenu" || flow_.nameInputReturn() == u"shop" ? UiState::kMainMenu
+                                                                                               : UiState::kProfiles);
   }
   return true;
 }

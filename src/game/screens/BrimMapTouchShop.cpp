@@ -8,13 +8,13 @@ bool BrimMap::touchUpShop(int32_t x, int32_t y) {
   const std::u16string name = hud->click(x, y);
   if (name == u"back_ac") {
     BrimTutorial::Instance()->onEvent(u"shop_state_changed");
-    if (shopReturn == u"mmenu") {
+    if (flow_.shopReturn() == u"mmenu") {
       hud->popWindow();
       hud->showMainMenu();
-    } else if (shopReturn == u"levels") {
+    } else if (flow_.shopReturn() == u"levels") {
       hud->popWindow();
       hud->showLevelSelect();
-    } else if (shopReturn == u"episodes") {
+    } else if (flow_.shopReturn() == u"episodes") {
       hud->popWindow();
       hud->showEpisodeSelect();
     }
@@ -23,12 +23,12 @@ bool BrimMap::touchUpShop(int32_t x, int32_t y) {
   if (name == u"return_ac") {
     BrimTutorial::Instance()->onEvent(u"shop_state_changed");
     hud->popWindow();
-    if (afterShopAction == 1) {
+    if (flow_.afterShopAction() == AfterShopAction::kRestartLevel) {
       startLevel();
-    } else if (afterShopAction == 2) {
+    } else if (flow_.afterShopAction() == AfterShopAction::kNextLevel) {
       hud->nextLevel();
     }
-    afterShopAction = -1;
+    flow_.setAfterShopAction(AfterShopAction::kNothing);
   }
   return true;
 }

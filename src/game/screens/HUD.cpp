@@ -45,12 +45,12 @@ namespace {
 BrimMap* theMap() { return Game::getMap(); }
 
 void setState(UiState state) {
-  if (BrimMap* map = theMap()) map->uiState = state;
+  if (BrimMap* map = theMap()) map->flow().setUiState(state);
 }
 
 UiState uiStateNow() {
   BrimMap* map = theMap();
-  return map != nullptr ? map->uiState : UiState::kNone;
+  return map != nullptr ? map->flow().uiState() : UiState::kNone;
 }
 
 // Floats in the general form with 6 significant digits (25, 12.5).
@@ -222,7 +222,7 @@ void HUD::draw(render::Graphics* graphics) {
   BrimMap* map = theMap();
   if (ui != UiState::kEpisodeSelect && ui != UiState::kLevelSelect && ui != UiState::kMainMenu &&
       ui != UiState::kSplash) {
-    if (map != nullptr && map->selectedSpellButton != nullptr && castCursor != nullptr) {
+    if (map != nullptr && map->flow().selectedSpellButton() != nullptr && castCursor != nullptr) {
       GameWindow* board = GameWindow::current();
       if (board != nullptr)
         castCursor->draw(graphics, static_cast<float>(board->lastPointerX), static_cast<float>(board->lastPointerY),
@@ -341,7 +341,7 @@ void HUD::resetSpellButtons() {
 void HUD::deleteSpellButtons() {
   BrimMap* map = theMap();
   for (std::unique_ptr<HUDSpellButton>& b : spellButtons) {
-    if (map != nullptr && map->selectedSpellButton == b.get()) map->selectedSpellButton = nullptr;
+    if (map != nullptr && map->flow().selectedSpellButton() == b.get()) map->flow().selectSpellButton(nullptr);
     b.reset();
   }
   spellButtons.clear();
@@ -409,7 +409,7 @@ void HUD::showShop(int32_t returnMode) {
 void HUD::showProfiles() {
   pushWindow(screens().profiles());
   setState(UiState::kProfiles);
-  if (BrimMap* map = theMap()) map->nameInputReturn.clear();
+  if (BrimMap* map = theMap()) map->flow().setNameInputReturn(u"");
 }
 
 void HUD::showSplash() {
@@ -420,19 +420,19 @@ void HUD::showSplash() {
 void HUD::showUnlockMessage(const std::vector<int32_t>& ids) {
   pushWindow(screens().unlockMessage(ids));
   setState(UiState::kUnlockMessage);
-  if (BrimMap* map = theMap()) map->speed = 0.0f;
+  if (BrimMap* map = theMap()) map->flow().setSpeed(0.0f);
 }
 
 void HUD::showMessage(const std::u16string& caption, const std::u16string& text, UiState returnState) {
   pushWindow(screens().message(caption, text, returnState));
   setState(UiState::kModal);
-  if (BrimMap* map = theMap()) map->modalReturnState = returnState;
+  if (BrimMap* map = theMap()) map->flow().setModalReturnState(returnState);
 }
 
 void HUD::showDialog(const std::u16string& caption, const std::u16string& text, UiState dialogId) {
   pushWindow(screens().dialog(caption, text));
   setState(UiState::kModal);
-  if (BrimMap* map = theMap()) map->modalReturnState = dialogId;
+  if (BrimMap* map = theMap()) map->flow().setModalReturnState(dialogId);
 }
 
 void HUD::showInput() { pushWindow(screens().input()); }

@@ -167,7 +167,7 @@ HUDLevelSelect::HUDLevelSelect() {
   BrimProgress* progress = map != nullptr ? map->progress.get() : nullptr;
   const int32_t mode = map != nullptr ? map->mode : 0;
   const int32_t episode = map != nullptr ? map->episode : 0;
-  if (map != nullptr) map->nameInputReturn = u"levels";
+  if (map != nullptr) map->flow().setNameInputReturn(u"levels");
   LocalStrings* strings = LocalStrings::Instance();
 
   title = centredText(mode == kModeHardcore ? GameWindow::kMain42_3 : GameWindow::kMain80,
@@ -283,7 +283,7 @@ void HUDLevelSelect::update(float dt) {
   map->progress->setEventFlag(0);
   if (map->hud != nullptr) {
     LocalStrings* strings = LocalStrings::Instance();
-    map->hud->showMessage(strings->get(u"HardcoreTitle"), strings->get(u"HardcoreDescMessage"), map->uiState);
+    map->hud->showMessage(strings->get(u"HardcoreTitle"), strings->get(u"HardcoreDescMessage"), map->flow().uiState());
   }
 }
 

@@ -39,7 +39,7 @@ HUDModalInput::HUDModalInput() {
   drawPass = 1;
   captioned = loadCaptionedLayout(*this, u"brim/data/mm");
   BrimMap* map = Game::getMap();
-  const UiState ui = map != nullptr ? map->uiState : UiState::kNone;
+  const UiState ui = map != nullptr ? map->flow().uiState() : UiState::kNone;
   if (ui == UiState::kNewProfileName) {
     // Every profile of the file counts, the hidden default one too: the first name ends in 1.
     text = LocalStrings::Instance()->get(u"default_player") + base::ToWideString(std::to_string(namesInFile().size()));
@@ -54,7 +54,7 @@ HUDModalInput::HUDModalInput() {
 }
 
 void HUDModalInput::setPendingName() {
-  if (BrimMap* map = Game::getMap()) map->enteredName = text;
+  if (BrimMap* map = Game::getMap()) map->flow().setEnteredName(text);
 }
 
 void HUDModalInput::showOk() {
@@ -114,35 +114,35 @@ std::u16string HUDModalInput::click(int32_t x, int32_t y) {
   BrimMap* map = Game::getMap();
   if (map == nullptr || map->hud == nullptr) return name;
   HUD* hud = map->hud.get();
-  const bool toMenu = map->nameInputReturn == u"mmenu";
-  const bool toShop = map->nameInputReturn == u"shop";
-  if (name == u"cancel" && map->uiState != UiState::kNewProfileName) {
-    map->enteredName.clear();
+  const bool toMenu = map->flow().nameInputReturn() == u"mmenu";
+  const bool toShop = map->flow().nameInputReturn() == u"shop";
+  if (name == u"cancel" && map->flow().uiState() != UiState::kNewProfileName) {
+    map->flow().setEnteredName(u"");
     if (toMenu || toShop) {
-      map->uiState = UiState::kMainMenu;  // the box stays up (a rename never has these targets)
+      map->flow().setUiState(UiState::kMainMenu);  // the box stays up (a rename never has these targets)
     } else {
       hud->popWindow();
-      map->uiState = UiState::kProfiles;
+      map->flow().setUiState(UiState::kProfiles);
     }
   } else if (name == u"ok") {
     // The state is read before the pop: this box may be the one that restores nothing.
-    const UiState ui = map->uiState;
-    const std::u16string entered = map->enteredName;
+    const UiState ui = map->flow().uiState();
+    const std::u16string entered = map->flow().enteredName();
     if (map->progress != nullptr) {
       if (ui == UiState::kNewProfileName) map->progress->createProfile(entered);
       if (ui == UiState::kRenameProfile) map->progress->renameProfile(entered);
     }
     hud->popWindow();  // deletes this box: only locals from here on
-    map->enteredName.clear();
+    map->flow().setEnteredName(u"");
     if (toMenu) {
       hud->popWindow();
       hud->showEpisodeSelect();
     } else if (toShop) {
       hud->popWindow();
       hud->showShop(0);
-      map->shopReturn = u"mmenu";
+      map->flow().setShopReturn(u"mmenu");
     } else {
-      map->uiState = UiState::kProfiles;
+      map->flow().setUiState(UiState::kProfiles);
     }
     hud->refreshTop();
   }

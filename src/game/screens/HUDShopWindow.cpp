@@ -209,7 +209,7 @@ void ShopItemPlate::buy() {
     if (map->economy().score()->crystals < step->costR) {
       if (featureOn("low_premium_points_dialog") && map->hud != nullptr) {
         map->hud->showDialog(text(u"gemShopDialogTitle"), text(u"gemShopDialogText"), UiState::kNone);
-        map->uiState = UiState::kShopGemsDialog;
+        map->flow().setUiState(UiState::kShopGemsDialog);
       }
     } else {
       map->progress->setUpgradeLevel(upgradeId, next);
@@ -265,7 +265,7 @@ HUDShopWindow::HUDShopWindow(int32_t mode) : returnMode(mode) {
   loadLayout(u"brim/shop");
   if (BrimButtonFrame* b = findButton(returnMode == 0 ? u"return_ac" : u"back_ac")) b->visible = false;
   BrimMap* map = theMap();
-  if (map != nullptr) map->uiState = UiState::kShop;
+  if (map != nullptr) map->flow().setUiState(UiState::kShop);
   setFont(screenFont(GameWindow::kMain80));
   setText(u"caption", text(u"shop"));
 
@@ -443,7 +443,7 @@ std::u16string HUDShopWindow::click(int32_t x, int32_t y) {
     BrimMap* map = theMap();
     if (map != nullptr && map->hud != nullptr) {
       map->hud->showDialog(text(u"reset_shop_title"), text(u"reset_shop_message"), UiState::kNone);
-      map->uiState = UiState::kUpgradeReset;
+      map->flow().setUiState(UiState::kUpgradeReset);
     }
   }
   return name;

@@ -88,9 +88,8 @@ bool HUDSpellButton::offerRecharge() {
     LocalStrings* strings = LocalStrings::Instance();
     map->hud->showDialog(strings->get(u"convertCristallToMoneyDialogTitle"), strings->get(u"gemShopDialogText"),
                          UiState::kNone);
-    map->uiState = UiState::kSpellGemsDialog;
-    map->speedBeforeDialog = map->speed;
-    map->speed = 0.0f;
+    map->flow().setUiState(UiState::kSpellGemsDialog);
+    map->flow().holdSpeedForDialog();
     map->updateSpeedButtons();
   }
   return false;
@@ -130,7 +129,7 @@ float HUDSpellButton::storedCooldown() const {
 void HUDSpellButton::update(float dt) {
   if (state == 1) {
     BrimMap* map = Game::getMap();
-    time -= (map != nullptr ? map->speed : 1.0f) * dt;
+    time -= (map != nullptr ? map->flow().speed() : 1.0f) * dt;
     if (time <= 0.0f) endRecharge();
   }
   if (hover == 1) {

@@ -202,18 +202,18 @@ void BrimMap::update(float dt) {
   if (!running) return;
   // Once a run, as soon as a screen of the game is up (not over the splash or a loading
   // screen): progress that cannot be saved is not lost silently.
-  if (file::gProfilesNotSaved && uiState != UiState::kNone && uiState != UiState::kLoading &&
-      uiState != UiState::kSplash) {
+  if (file::gProfilesNotSaved && flow_.uiState() != UiState::kNone && flow_.uiState() != UiState::kLoading &&
+      flow_.uiState() != UiState::kSplash) {
     file::gProfilesNotSaved = false;
     openEngineDialog(new TMessageBox(u"profile_not_saved", u""));
   }
-  const float s = speed * dt;
+  const float s = flow_.speed() * dt;
   frameDt = dt;
   gameTime += s;
   if (enemySpotMarker != nullptr) enemySpotMarker->advance(dt);
   if (markedUnit != nullptr && markedUnit->state == UnitState::kDying) markedUnit = nullptr;  // no longer a target
   if (contextMenu != nullptr) contextMenu->update(dt);
-  if (selectedSpellButton != nullptr && spellTargetEmitter != nullptr) spellTargetEmitter->Update(s);
+  if (flow_.selectedSpellButton() != nullptr && spellTargetEmitter != nullptr) spellTargetEmitter->Update(s);
   if (activeButtonEmitter != nullptr) {
     activeButtonEmitter->Update(s);
     if (activeButtonEmitter->GetState() != 1) activeButtonEmitter->SetState(1);
@@ -236,7 +236,7 @@ void BrimMap::update(float dt) {
   oneShotEmitters.resize(kept);
 
   // The world below runs only while a level is being played.
-  if (uiState != UiState::kPlaying) {
+  if (flow_.uiState() != UiState::kPlaying) {
     contextMenu.reset();
     return;
   }
@@ -272,14 +272,16 @@ void BrimMap::update(float dt) {
 void BrimMap::updateSpeedButtons() {
   if (hud == nullptr) return;
   WorldListener& screens = WorldListener::Current();
-  screens.showHudFrame(*this, u"play_btn_ac", speed == 1.0f);
-  screens.showHudFrame(*this, u"play_btn", speed != 1.0f);
-  screens.showHudFrame(*this, u"speed_btn_ac", speed == 2.0f);
-  screens.showHudFrame(*this, u"speed_btn", speed != 2.0f);
+  screens.showHudFrame(*this, u"play_btn_ac", flow_.speed() == 1.0f);
+  screens.showHudFrame(*this, u"play_btn", flow_.speed() != 1.0f);
+  screens.showHudFrame(*this, u"speed_btn_ac", flow_.speed() == 2.0f);
+  screens.showHudFrame(*this, u"speed_btn", flow_.speed() != 2.0f);
   screens.showHudFrame(*this, u"options_btn_ac", false);
-  screens.showHudFrame(*this, u"pause_btn_ac", speed == 0.0f);
-  screens.showHudFrame(*this, u"pause_btn", speed != 0.0f);
-  const char16_t* lit = speed == 0.0f ? u"pause_btn_ac" : speed == 2.0f ? u"speed_btn_ac" : u"play_btn_ac";
+  screens.showHudFrame(*this, u"pause_btn_ac", flow_.speed() == 0.0f);
+  screens.showHudFrame(*this, u"pause_btn", flow_.speed() != 0.0f);
+  const char16_t* lit = flow_.speed() == 0.0f   ? u"pause_btn_ac"
+                        : flow_.speed() == 2.0f ? u"speed_btn_ac"
+                                                : u"play_btn_ac";
   float x = 0.0f;
   float y = 0.0f;
   if (activeButtonEmitter != nullptr && screens.hudFrameCentre(*this, lit, x, y))
@@ -287,18 +289,18 @@ void BrimMap::updateSpeedButtons() {
 }
 
 void BrimMap::requestPause() {
-  if (uiState == UiState::kPlaying) WorldListener::Current().pauseGame(*this);
+  if (flow_.uiState() == UiState::kPlaying) WorldListener::Current().pauseGame(*this);
 }
 
 void BrimMap::showVictory() {
   // The last lives can go in the frame whose end finds no unit left (a summoned unit of a
   // finished wave leaking): that level is lost, not won as well.
-  if (uiState == UiState::kDefeat) return;
+  if (flow_.uiState() == UiState::kDefeat) return;
   endTutorialHint();
-  speed = 0.0f;
+  flow_.setSpeed(0.0f);
   updateSpeedButtons();
-  afterShopAction = 2;
-  uiState = UiState::kVictory;
+  flow_.setAfterShopAction(AfterShopAction::kNextLevel);
+  flow_.setUiState(UiState::kVictory);
   SoundSystem::Instance()->PlayMusic("");
   w9::SoundTags::Instance()->play(u"winSound");
   WorldListener::Current().showLevelResult(*this, true);
@@ -306,12 +308,12 @@ void BrimMap::showVictory() {
 
 void BrimMap::showDefeat() {
   endTutorialHint();
-  speed = 0.0f;
+  flow_.setSpeed(0.0f);
   updateSpeedButtons();
-  afterShopAction = 1;
+  flow_.setAfterShopAction(AfterShopAction::kRestartLevel);
   WorldListener::Current().updateGems(*this);
   if (progress != nullptr && economy_.score() != nullptr) progress->setGems(economy_.score()->crystals);
-  uiState = UiState::kDefeat;
+  flow_.setUiState(UiState::kDefeat);
   SoundSystem::Instance()->PlayMusic("");
   w9::SoundTags::Instance()->play(u"loseSound");
   WorldListener::Current().showLevelResult(*this, false);

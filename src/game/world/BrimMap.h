@@ -10,6 +10,7 @@
 #include "foundation/Result.h"
 #include "game/world/BrimPaths.h"
 #include "game/world/MapEconomy.h"
+#include "game/world/MapFlow.h"
 #include "game/world/MapView.h"
 #include "game/world/OwnedEmitter.h"
 #include "game/world/ReleasedImage.h"
@@ -300,21 +301,12 @@ class BrimMap {
   std::map<int32_t, SetupRow> setupSheet;  // by episode id
   std::u16string language = u"en";
   uint8_t running = 0;
-  std::u16string enteredName;
-  UiState modalReturnState = UiState::kPlaying;
-  int32_t afterShopAction = -1;
   int32_t forcedSpot = -1;
   uint8_t debugKeysEnabled = 0;
   int32_t mode = 0;
   float dropChanceOverride = 0.0f;
   float frameDt = 0.0f;
-  float speed = 1.0f;
-  float speedBeforeDialog = 1.0f;  // given back when the low-crystal dialog over play closes
-  std::u16string nameInputReturn;
-  std::u16string shopReturn;  // where the shop's "back_ac" goes: game, mmenu, levels, episodes
   std::unique_ptr<UpgradeCatalogue> upgradeCatalogue;
-  HUDSpellButton* selectedSpellButton = nullptr;
-  UiState uiState = UiState::kNone;
   int32_t level = 0;
   int32_t episode = 0;
   std::unique_ptr<BrimUnlockTable> unlockTable;
@@ -372,8 +364,12 @@ class BrimMap {
   // Zoom, pan, the visible design rectangle and the level file's coordinate scale.
   MapView& view() { return view_; }
   const MapView& view() const { return view_; }
+  // The UI state and where screens return to, the game speed, the typed name, the chosen spell.
+  MapFlow& flow() { return flow_; }
+  const MapFlow& flow() const { return flow_; }
 
  private:
   MapEconomy economy_;
   MapView view_;
+  MapFlow flow_;
 };

@@ -98,7 +98,7 @@ void drawRangeCircle(render::Graphics* g, render::Image* circle, float x, float 
 }  // namespace
 
 bool BrimMap::isLevelState() const {
-  switch (uiState) {
+  switch (flow_.uiState()) {
     case UiState::kPlaying:
     case UiState::kVictory:
     case UiState::kDefeat:
@@ -189,7 +189,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       drawList.push_back(entry);
     }
     // The paths glow under everything while a spell is aimed.
-    if (pathLayer != nullptr && selectedSpellButton != nullptr) {
+    if (pathLayer != nullptr && flow_.selectedSpellButton() != nullptr) {
       auto* glow = new BrimFrameEntry();
       glow->image = pathLayer.get();
       glow->additive = true;
@@ -287,7 +287,8 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       if (effect->emitter != nullptr) g->DrawParticles(effect->emitter.get());
     }
   }
-  if (selectedSpellButton != nullptr && spellTargetEmitter != nullptr) g->DrawParticles(spellTargetEmitter.get());
+  if (flow_.selectedSpellButton() != nullptr && spellTargetEmitter != nullptr)
+    g->DrawParticles(spellTargetEmitter.get());
   if (inLevel && activeButtonEmitter != nullptr) g->DrawParticles(activeButtonEmitter.get());
   WorldListener::Current().drawWindows(*this, g, 1);
   if (debugShowWaveTimes) drawWaveTimes(g, waves.get());

@@ -24,9 +24,9 @@ void BrimMap::onTouchDown(int32_t x, int32_t y) {
   screens.onTouchMove(*this, x, y);
   const int32_t mx = static_cast<int32_t>(view_.toMapX(static_cast<float>(x)));
   const int32_t my = static_cast<int32_t>(view_.toMapY(static_cast<float>(y)));
-  if (uiState == UiState::kSplash) {
+  if (flow_.uiState() == UiState::kSplash) {
     screens.touchDownOnSplash(*this, x, y);
-  } else if (uiState == UiState::kPlaying) {
+  } else if (flow_.uiState() == UiState::kPlaying) {
     if (waveHints != nullptr && waveHints->hitTest(static_cast<float>(mx), static_cast<float>(my))) {
       // While the tutorial holds the screen the call is not the player's to make.
       if (screens.tutorialBlocksWaveCall(*this)) return;

@@ -280,9 +280,9 @@ bool BrimMap::startLevel() {
 }
 
 bool BrimMap::finishLevelStart() {
-  selectedSpellButton = nullptr;
-  uiState = UiState::kLoading;
-  speed = 0.0f;
+  flow_.selectSpellButton(nullptr);
+  flow_.setUiState(UiState::kLoading);
+  flow_.setSpeed(0.0f);
   WorldListener::Current().resetSpellButtons(*this);
   if (waves != nullptr) {
     waves->elapsed = 0.0f;
@@ -308,8 +308,8 @@ bool BrimMap::finishLevelStart() {
     WorldListener::Current().showLevelLoadFailure(*this);
     return false;
   }
-  speed = 1.0f;
-  uiState = UiState::kPlaying;
+  flow_.setSpeed(1.0f);
+  flow_.setUiState(UiState::kPlaying);
   updateSpeedButtons();
   const int32_t track = episode >= 0 && episode <= 6 ? episode + 1 : 1;
   playMusicTrack(u"brim/data/music/ingame" + base::ToWideString(std::to_string(track)) + u".ogg");
@@ -347,7 +347,7 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
   screens.deleteSpellButtons(*this);
   animations.clear();
   for (int32_t id = 0; id < 5; ++id) screens.addSpellButton(*this, id);
-  selectedSpellButton = nullptr;
+  flow_.selectSpellButton(nullptr);
   markedUnit = nullptr;
   levelPath = path;
   clearLevelContents();
@@ -453,7 +453,7 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
     }
   }
   mapLayer->sortSprites();
-  uiState = UiState::kPlaying;
+  flow_.setUiState(UiState::kPlaying);
   renderStaticLayer();
   return true;
 }

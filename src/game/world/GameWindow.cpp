@@ -174,7 +174,7 @@ CXResultEnum GameWindow::OnChar(char16_t character) {
 }
 
 void GameWindow::runDebugKey(int key) {
-  if (map == nullptr || !map->debugKeysEnabled || map->uiState != UiState::kPlaying) return;
+  if (map == nullptr || !map->debugKeysEnabled || map->flow().uiState() != UiState::kPlaying) return;
   switch (key) {
     case 'r':
       map->loadSheets();

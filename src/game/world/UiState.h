@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 
-// The screen or dialog the level map shows (`BrimMap::uiState`). The numbers are the game's
+// The screen or dialog the level map shows (`MapFlow::uiState`). The numbers are the game's
 // own: logs and checks print them, so they never change.
 enum class UiState : int32_t {
   kNone = -1,  // before the splash logos

@@ -80,8 +80,8 @@ TEST_F(LevelSimNetwork, AGoalNoSpawnCanReachIsRefusedAtLoad) {
   BrimMap* map = Game::getMap();
   ASSERT_NE(map, nullptr);
   // The level select under the message that returns to it; nothing of the level stays.
-  EXPECT_EQ(map->uiState, UiState::kModal);
-  EXPECT_EQ(map->modalReturnState, UiState::kLevelSelect);
+  EXPECT_EQ(map->flow().uiState(), UiState::kModal);
+  EXPECT_EQ(map->flow().modalReturnState(), UiState::kLevelSelect);
   EXPECT_TRUE(map->points.empty());
   EXPECT_TRUE(map->waves->waves.empty());
 }
