@@ -35,13 +35,13 @@ BrimPoint::BrimPoint(const tinyxml2::XMLElement* element, float scale)
     : id(intAttribute(element, "id")),
       x(floatAttribute(element, "x")),
       y(floatAttribute(element, "y")),
-      params(new ParamSet(element)) {
+      params(std::make_unique<ParamSet>(element)) {
   CX_LOG(u"new brim point (%g, %g)#%d!\n") << x << y << id;
   x *= scale;
   y *= scale;
 }
 
-BrimPoint::~BrimPoint() { delete params; }
+BrimPoint::~BrimPoint() = default;
 
 BrimLink::BrimLink(const tinyxml2::XMLElement* element, float scale)
     : sid(intAttribute(element, "sid")),

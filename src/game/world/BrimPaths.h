@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class ParamSet;
@@ -28,7 +29,7 @@ class BrimPoint {
   int32_t id = 0;
   float x = 0.0f;
   float y = 0.0f;
-  ParamSet* params = nullptr;  // owned
+  std::unique_ptr<ParamSet> params;
 };
 
 // A quadratic Bezier link from point sid to point eid, bent by its anchor.

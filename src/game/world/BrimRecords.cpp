@@ -296,7 +296,7 @@ void BrimMap::loadRecordSheets() {
 
 // ---- spots ----
 
-SpotDef::SpotDef(const tinyxml2::XMLElement* element) : params(new ParamSet(element)) {
+SpotDef::SpotDef(const tinyxml2::XMLElement* element) : params(std::make_unique<ParamSet>(element)) {
   cost_gold = truncated(params->getFloat("cost_gold"));
   cost_real = truncated(params->getFloat("cost_real"));
   type = truncated(params->getFloat("type"));
@@ -307,7 +307,7 @@ SpotDef::SpotDef(const tinyxml2::XMLElement* element) : params(new ParamSet(elem
   free = cost_gold == 0 && cost_real == 0;
 }
 
-SpotDef::~SpotDef() { delete params; }
+SpotDef::~SpotDef() = default;
 
 void loadSpots(const tinyxml2::XMLElement* spotsElement, base::OwnedList<SpotDef>& spots) {
   if (spotsElement == nullptr) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,7 +166,7 @@ class SpotDef {
   int32_t cost_gold = 0;
   int32_t cost_real = 0;
   int32_t type = 0;
-  ParamSet* params = nullptr;  // owned
+  std::unique_ptr<ParamSet> params;
   float x = 0.0f;
   float y = 0.0f;
   bool free = false;

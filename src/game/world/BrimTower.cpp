@@ -140,7 +140,7 @@ float BrimTower::spotParam(const char* name) const {
 float BrimTower::spotValue(SpotValue& slot, const char* name) const {
   const auto* def = spot != nullptr ? static_cast<SpotDef*>(spot->record) : nullptr;
   if (def == nullptr || def->params == nullptr) return 0.0f;
-  if (slot.params != def->params) slot = SpotValue{def->params, &def->params->floatEntry(name)};
+  if (slot.params != def->params.get()) slot = SpotValue{def->params.get(), &def->params->floatEntry(name)};
   return *slot.value;
 }
 
