@@ -53,7 +53,7 @@ class EpisodeSelect : public ProgressScreensTest {
   // Updates in small steps until the row rests (at most the given time).
   static float Settle(HUDEpisodeSelectIOS& s, float most) {
     float t = 0.0f;
-    while (s.carousel.state != 0 && t < most) {
+    while (s.carousel.state != CarouselState::kIdle && t < most) {
       s.update(0.001f);
       t += 0.001f;
     }
@@ -89,15 +89,15 @@ TEST_F(EpisodeSelect, DragsAndGlides) {
     float seconds;
     int index;
     float offset;  // just after the release
-    int state;
+    CarouselState state;
   } cases[] = {
-      {"81 px: the next plate", 0, 81, 1.0f, 1, -239.0f, 3},
-      {"79 px slowly: back", 0, 79, 0.3f, 0, 79.0f, 2},
-      {"79 px quickly: the next plate", 0, 79, 0.29f, 1, -241.0f, 3},
-      {"81 px back", 1, -81, 1.0f, 0, 239.0f, 2},
-      {"no pull before the first", 0, -100, 1.0f, 0, 0.0f, 0},
-      {"no pull past the last", 2, 100, 1.0f, 2, 0.0f, 0},
-      {"no flick past the last", 2, 10, 0.1f, 2, 0.0f, 0},
+      {"81 px: the next plate", 0, 81, 1.0f, 1, -239.0f, CarouselState::kSettlingFromBelow},
+      {"79 px slowly: back", 0, 79, 0.3f, 0, 79.0f, CarouselState::kSettlingFromAbove},
+      {"79 px quickly: the next plate", 0, 79, 0.29f, 1, -241.0f, CarouselState::kSettlingFromBelow},
+      {"81 px back", 1, -81, 1.0f, 0, 239.0f, CarouselState::kSettlingFromAbove},
+      {"no pull before the first", 0, -100, 1.0f, 0, 0.0f, CarouselState::kIdle},
+      {"no pull past the last", 2, 100, 1.0f, 2, 0.0f, CarouselState::kIdle},
+      {"no flick past the last", 2, 10, 0.1f, 2, 0.0f, CarouselState::kIdle},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,7 +113,7 @@ TEST_F(EpisodeSelect, DragsAndGlides) {
     const float t = Settle(*screen, 1.0f);
     EXPECT_NEAR(t, std::abs(c.offset) / 800.0f, 0.002f);
     EXPECT_EQ(screen->carousel.offset, 0.0f);
-    EXPECT_EQ(screen->playState, 3);  // fading in once at rest
+    EXPECT_EQ(screen->playState, PlayFade::kFadingIn);  // fading in once at rest
   }
 }
 
@@ -125,13 +125,13 @@ TEST_F(EpisodeSelect, APressOnAButtonNeverDrags) {
   EXPECT_EQ(played, (std::vector<std::u16string>{u"simple"}));
   screen->onTouchMove(980, 380);
   screen->onTouchMove(600, 380);
-  EXPECT_EQ(screen->carousel.state, 0);
+  EXPECT_EQ(screen->carousel.state, CarouselState::kIdle);
   EXPECT_EQ(screen->carousel.offset, 0.0f);
   // Outside the band a free press arms but does not drag.
   screen->onTouchDown(600, 120);
   EXPECT_TRUE(screen->armed);
   screen->onTouchMove(600, 120);
-  EXPECT_EQ(screen->carousel.state, 0);
+  EXPECT_EQ(screen->carousel.state, CarouselState::kIdle);
 }
 
 TEST_F(EpisodeSelect, ArrowsAndThePlayButtonFade) {
@@ -142,8 +142,8 @@ TEST_F(EpisodeSelect, ArrowsAndThePlayButtonFade) {
   EXPECT_EQ(screen->hitTest(980, 380), -1);  // the right arrow
   EXPECT_EQ(screen->carousel.index, 1);
   EXPECT_EQ(screen->carousel.offset, -320.0f);
-  EXPECT_EQ(screen->carousel.state, 3);
-  EXPECT_EQ(screen->playState, 1);
+  EXPECT_EQ(screen->carousel.state, CarouselState::kSettlingFromBelow);
+  EXPECT_EQ(screen->playState, PlayFade::kFadingOut);
   EXPECT_EQ(screen->hitTest(980, 380), -1);  // not again while moving
   EXPECT_EQ(screen->carousel.index, 1);
   EXPECT_EQ(screen->hitTest(512, 384), -1);  // the middle chooses nothing while gliding
@@ -152,13 +152,13 @@ TEST_F(EpisodeSelect, ArrowsAndThePlayButtonFade) {
   screen->update(0.125f);
   EXPECT_FALSE(play->visible);  // gone within 0.25 s
   screen->update(0.01f);
-  EXPECT_EQ(screen->playState, 2);
+  EXPECT_EQ(screen->playState, PlayFade::kHidden);
   EXPECT_FALSE(play->visible);
   EXPECT_EQ(screen->click(512, 630), u"");  // hidden: no "play"
   Settle(*screen, 1.0f);
-  EXPECT_EQ(screen->playState, 3);
+  EXPECT_EQ(screen->playState, PlayFade::kFadingIn);
   screen->update(0.3f);
-  EXPECT_EQ(screen->playState, 0);
+  EXPECT_EQ(screen->playState, PlayFade::kShown);
   EXPECT_TRUE(play->visible);
   EXPECT_EQ(play->colour.w, 1.0f);
   EXPECT_TRUE(screen->findButton(u"arrow_left")->visible);
@@ -229,12 +229,12 @@ TEST_F(EpisodeSelect, NoneOrOneEpisodeStaysPut) {
       Drag(*screen, dx, 0.1f);
       EXPECT_EQ(screen->carousel.index, 0);
       EXPECT_EQ(screen->carousel.offset, 0.0f);
-      EXPECT_EQ(screen->carousel.state, 0);
+      EXPECT_EQ(screen->carousel.state, CarouselState::kIdle);
     }
     screen->carousel.stepOn();
     screen->carousel.stepBack();
     EXPECT_EQ(screen->carousel.index, 0);
-    EXPECT_EQ(screen->carousel.state, 0);
+    EXPECT_EQ(screen->carousel.state, CarouselState::kIdle);
     EXPECT_EQ(screen->hitTest(512, 384), n == 1 ? 0 : -1);
   }
 }

@@ -60,7 +60,7 @@ void EpisodeCarousel::stopped() {
 }
 
 void EpisodeCarousel::drag(int32_t x, int32_t /*y*/) {
-  if (state != 1) return;
+  if (state != CarouselState::kDragging) return;
   offset += lastX - static_cast<float>(x);
   lastX = static_cast<float>(x);
   const int32_t n = count();
@@ -77,10 +77,10 @@ void EpisodeCarousel::drag(int32_t x, int32_t /*y*/) {
 
 void EpisodeCarousel::release() {
   if (offset == 0.0f) {
-    state = 0;
+    state = CarouselState::kIdle;
     stopped();
   } else {
-    state = offset > 0.0f ? 2 : 3;
+    state = offset > 0.0f ? CarouselState::kSettlingFromAbove : CarouselState::kSettlingFromBelow;
   }
   const int32_t last = count() - 1;
   if (offset > slide * 0.25f) {
@@ -88,14 +88,14 @@ void EpisodeCarousel::release() {
       ++index;
       indexChanged();
       offset -= slide;
-      state = 3;
+      state = CarouselState::kSettlingFromBelow;
     }
   } else if (offset < slide * -0.25f) {
     if (index - 1 >= 0) {
       --index;
       indexChanged();
       offset += slide;
-      state = 2;
+      state = CarouselState::kSettlingFromAbove;
     }
   } else if (dragTime < 0.3f && offset != 0.0f) {
     // A quick flick moves one plate even when short.
@@ -105,52 +105,52 @@ void EpisodeCarousel::release() {
         indexChanged();
       }
       offset -= slide;
-      state = 3;
+      state = CarouselState::kSettlingFromBelow;
     } else {
       if (index - 1 >= 0) {
         --index;
         indexChanged();
       }
       offset += slide;
-      state = 2;
+      state = CarouselState::kSettlingFromAbove;
     }
   }
 }
 
 void EpisodeCarousel::update(float dt) {
   dragTime += dt;
-  if (state == 2) {
+  if (state == CarouselState::kSettlingFromAbove) {
     offset -= 800.0f * dt;
     if (offset < 0.0f) {
       offset = 0.0f;
-      state = 0;
+      state = CarouselState::kIdle;
       stopped();
     }
-  } else if (state == 3) {
+  } else if (state == CarouselState::kSettlingFromBelow) {
     offset += 800.0f * dt;
     if (offset > 0.0f) {
       offset = 0.0f;
-      state = 0;
+      state = CarouselState::kIdle;
       stopped();
     }
   }
 }
 
 void EpisodeCarousel::stepBack() {
-  if (state != 0 || index <= 0) return;
+  if (state != CarouselState::kIdle || index <= 0) return;
   moveStarted();
   offset = slide;
   --index;
-  state = 2;
+  state = CarouselState::kSettlingFromAbove;
   indexChanged();
 }
 
 void EpisodeCarousel::stepOn() {
-  if (state != 0 || index >= count() - 1) return;
+  if (state != CarouselState::kIdle || index >= count() - 1) return;
   moveStarted();
   offset = -slide;
   ++index;
-  state = 3;
+  state = CarouselState::kSettlingFromBelow;
   indexChanged();
 }
 
@@ -228,7 +228,7 @@ HUDEpisodeSelectIOS::HUDEpisodeSelectIOS() {
   const int64_t stars = progress != nullptr ? progress->totalStars(-1) : 0;
   const int64_t levels = map != nullptr ? map->getLevelTotals() : 0;
   setText(u"stars", decimalText(stars) + u"/" + decimalText(9 * levels));
-  playState = 0;
+  playState = PlayFade::kShown;
   armed = false;
 }
 
@@ -247,10 +247,10 @@ void HUDEpisodeSelectIOS::setEpisodeName(int32_t index) {
 void HUDEpisodeSelectIOS::indexChanged(int32_t index) { setEpisodeName(index); }
 
 void HUDEpisodeSelectIOS::moveStarted() {
-  if (playState != 2) playState = 1;
+  if (playState != PlayFade::kHidden) playState = PlayFade::kFadingOut;
 }
 
-void HUDEpisodeSelectIOS::stopped() { playState = 3; }
+void HUDEpisodeSelectIOS::stopped() { playState = PlayFade::kFadingIn; }
 
 void HUDEpisodeSelectIOS::update(float dt) {
   HUDWindow::update(dt);
@@ -260,22 +260,22 @@ void HUDEpisodeSelectIOS::update(float dt) {
   BrimButtonFrame* play = findButton(u"play");
   if (play == nullptr) return;
   float& a = play->colour.w;
-  if (playState == 0) {
+  if (playState == PlayFade::kShown) {
     play->colour = math::Point4(1.0f, 1.0f, 1.0f, 1.0f);
-  } else if (playState == 1) {
+  } else if (playState == PlayFade::kFadingOut) {
     a -= 4.0f * dt;
     if (a < 0.0f) {
       a = 0.0f;
-      playState = 2;
+      playState = PlayFade::kHidden;
     }
-  } else if (playState == 3) {
+  } else if (playState == PlayFade::kFadingIn) {
     a += 4.0f * dt;
     if (a > 1.0f) {
       a = 1.0f;
-      playState = 0;
+      playState = PlayFade::kShown;
     }
   }
-  if (playState != 2) play->colour = math::Point4(1.0f, 1.0f, 1.0f, a);
+  if (playState != PlayFade::kHidden) play->colour = math::Point4(1.0f, 1.0f, 1.0f, a);
   play->visible = a != 0.0f;
 }
 
@@ -284,13 +284,13 @@ void HUDEpisodeSelectIOS::onTouchDown(int32_t x, int32_t y) { armed = click(x, y
 void HUDEpisodeSelectIOS::onTouchMove(int32_t x, int32_t y) {
   HUDWindow::onTouchMove(x, y);
   if (!armed) return;
-  if (carousel.state == 0 && y >= 176 && y <= 574) {
-    carousel.state = 1;
+  if (carousel.state == CarouselState::kIdle && y >= 176 && y <= 574) {
+    carousel.state = CarouselState::kDragging;
     carousel.dragTime = 0.0f;
     carousel.lastX = static_cast<float>(x);
     moveStarted();
   }
-  if (carousel.state != 0) carousel.drag(x, y);
+  if (carousel.state != CarouselState::kIdle) carousel.drag(x, y);
 }
 
 void HUDEpisodeSelectIOS::onTouchUp(int32_t /*x*/, int32_t /*y*/) {
@@ -300,7 +300,7 @@ void HUDEpisodeSelectIOS::onTouchUp(int32_t /*x*/, int32_t /*y*/) {
 
 int32_t HUDEpisodeSelectIOS::hitTest(int32_t x, int32_t y) {
   const std::u16string name = click(x, y);
-  const bool middle = x >= 323 && x <= 701 && y >= 201 && y <= 569 && carousel.state == 0;
+  const bool middle = x >= 323 && x <= 701 && y >= 201 && y <= 569 && carousel.state == CarouselState::kIdle;
   if (name == u"play" || middle) {
     BrimMap* map = Game::getMap();
     const int32_t i = carousel.index;

@@ -24,6 +24,23 @@ struct EpisodePlate {
   std::u16string text;
 };
 
+// How the carousel's row moves: held by the pointer, or sliding back to rest from a positive
+// or a negative offset.
+enum class CarouselState : int32_t {
+  kIdle = 0,
+  kDragging = 1,
+  kSettlingFromAbove = 2,
+  kSettlingFromBelow = 3,
+};
+
+// The "play" button's fade while the row moves.
+enum class PlayFade : int32_t {
+  kShown = 0,
+  kFadingOut = 1,
+  kHidden = 2,
+  kFadingIn = 3,
+};
+
 // The sliding row of episode plates: the plate in the middle is the chosen one. A drag
 // shifts the row; a release glides it to the nearest plate, or on to the next after a long
 // enough or quick enough drag.
@@ -55,7 +72,7 @@ class EpisodeCarousel {
   float dragTime = 0.0f;
   float slide = 320.0f;
   float shrink = 0.45f;
-  int32_t state = 0;  // 0 idle, 1 dragging, 2 settling from above 0, 3 from below 0
+  CarouselState state = CarouselState::kIdle;
   IndexHandle onIndexChanged;
   EventHandle onMoveStart;
   EventHandle onStop;
@@ -87,7 +104,7 @@ class HUDEpisodeSelectIOS : public HUDWindow {
   void stopped();
 
   EpisodeCarousel carousel;
-  int32_t playState = 0;  // 0 shown, 1 fading out, 2 hidden, 3 fading in
+  PlayFade playState = PlayFade::kShown;
   bool armed = false;
   std::unique_ptr<BrimFrameEntry> lockMark;
   std::unique_ptr<BrimFrameEntry> newMark;
