@@ -178,8 +178,8 @@ class Level {
     if (game == nullptr || map == nullptr) return;
     const std::filesystem::path file = user / "bench_level.xml";
     std::ofstream(file) << levelText();
-    map->mode = 1;
-    map->levelPath = std::u16string(file.u16string());
+    map->selection().setMode(1);
+    map->selection().setLevelPath(std::u16string(file.u16string()));
     math::SetRandomSeed(1);
     if (!map->startLevel() || map->mapLayer == nullptr) return;
     map->flow().setUiState(UiState::kPlaying);

@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     map.waves = std::make_unique<BrimWaveManager>();
     map.routes = std::make_unique<BrimRoutes>();
     map.economy().createScore();
-    map.levelPath = u"brim/levels_normal/level_01_01.xml";
+    map.selection().setLevelPath(u"brim/levels_normal/level_01_01.xml");
     map.protoDatabase = std::move(sheets.records);
     map.setupSheet = sheets.setup;
     // The level start of the game (startLevel) but for reading the sheets again.

@@ -39,7 +39,7 @@ struct Folder {
 std::u16string Wide(const char* s) { return s ? base::ToWideString(s, base::CODEPAGE_UTF8) : std::u16string(); }
 
 void ReadEverything(BrimProgress& p, BrimMap& map) {
-  map.mode = p.getMode();
+  map.selection().setMode(p.getMode());
   p.getGems();
   p.getMusicVolume();
   p.getSoundVolume();
@@ -70,7 +70,7 @@ void ReadEverything(BrimProgress& p, BrimMap& map) {
   for (int32_t episode = 0; episode < 3; ++episode) {
     p.highestPlayableLevel(episode, 1);
     p.highestPlayableLevel(episode, 3);
-    p.getEpisodeVisited(episode, map.mode);
+    p.getEpisodeVisited(episode, map.selection().mode());
     p.getEventFlag(episode);
     map.isEpisodeUnlocked(episode);
   }

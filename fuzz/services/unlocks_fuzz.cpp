@@ -19,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& [episode, levels] : table.cumulative)
     for (const auto& [level, ids] : levels) rows.emplace_back(episode, level);
   for (const auto& [episode, level] : rows) {
-    map->episode = episode;
-    map->level = level;
+    map->selection().setEpisode(episode);
+    map->selection().setLevel(level);
     for (int32_t mode : {1, 3}) {
-      map->mode = mode;
+      map->selection().setMode(mode);
       const std::vector<int32_t> fresh = table.towersNewAt();
       for (int32_t id : fresh) {
         if (!table.isTowerAllowed(id)) std::abort();  // announced records are allowed

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     targets.insert(targets.end(), def->targets.begin(), def->targets.end());
   }
   for (int32_t mode : {1, 3}) {
-    map.mode = mode;
+    map.selection().setMode(mode);
     map.economy().clearBonuses();
     catalogue.applyMapBonuses();
     for (int32_t id : targets) {

@@ -40,9 +40,9 @@ class LevelInput : public SampleGameTest {
     map->hud->update(0.0f);
     for (int press = 0; press < 10 && map->flow().uiState() == UiState::kSplash; ++press) Click(512, 384);
     ASSERT_EQ(map->flow().uiState(), UiState::kMainMenu);
-    map->mode = 1;
-    map->episode = 0;
-    map->level = 0;
+    map->selection().setMode(1);
+    map->selection().setEpisode(0);
+    map->selection().setLevel(0);
     map->loadLevel();
     ASSERT_TRUE(map->flow().uiState() == UiState::kPlaying || map->flow().uiState() == UiState::kUnlockMessage)
         << map->flow().uiState();

@@ -42,9 +42,9 @@ TEST_F(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   ASSERT_EQ(map->flow().uiState(), UiState::kMainMenu);
   map->hud->update(0.0f);
 
-  map->mode = 1;
-  map->episode = 0;
-  map->level = 0;
+  map->selection().setMode(1);
+  map->selection().setEpisode(0);
+  map->selection().setLevel(0);
   map->loadLevel();
   ASSERT_TRUE(map->flow().uiState() == UiState::kPlaying || map->flow().uiState() == UiState::kUnlockMessage)
       << map->flow().uiState();

@@ -64,9 +64,9 @@ TEST_F(LevelStart, EveryLevelStartsOnTheMap) {
     for (int mode : {1, 3}) {
       const int count = std::atoi(f[mode == 3 ? 2 : 1].c_str());
       for (int l = 0; l < count; ++l) {
-        map->mode = mode;
-        map->episode = std::atoi(f[0].c_str());
-        map->level = l;
+        map->selection().setMode(mode);
+        map->selection().setEpisode(std::atoi(f[0].c_str()));
+        map->selection().setLevel(l);
         SCOPED_TRACE(base::ToNarrowString(map->levelFilePath(), base::CODEPAGE_UTF8));
         map->loadLevel();
         // Playing, or paused under the message of the towers new here.
@@ -105,9 +105,9 @@ TEST_F(LevelStart, ThirtyReplaysOfTheFirstLevelGrowNeitherCachesNorHeap) {
   std::vector<size_t> afterFirst;
   int64_t heapAfterWarmUp = 0;
   for (int replay = 1; replay <= 30; ++replay) {
-    map->mode = 1;
-    map->episode = 0;
-    map->level = 0;
+    map->selection().setMode(1);
+    map->selection().setEpisode(0);
+    map->selection().setLevel(0);
     map->loadLevel();
     ASSERT_NE(map->mapLayer, nullptr);
     SampleDevice()->Clear();

@@ -72,9 +72,9 @@ class PlayScreen : public SampleGameTest {
     map = Game::getMap();
     widget::FrameManager* frames = game->GetFrameManager();
     ASSERT_EQ(frames->OnUpdate(0.0f), CX_OK);
-    map->mode = 1;
-    map->episode = 0;
-    map->level = 0;
+    map->selection().setMode(1);
+    map->selection().setEpisode(0);
+    map->selection().setLevel(0);
     map->loadLevel();
     ASSERT_NE(map->mapLayer, nullptr);
     font = dynamic_cast<render::BMFont*>(screenFont(GameWindow::kMain42_3).Get<render::Font>());
@@ -218,7 +218,7 @@ class PlayScreen : public SampleGameTest {
 
 TEST_F(PlayScreen, TowerMenuItemsReadApart) {
   // In hardcore every record is allowed: the fullest menus there are.
-  map->mode = 3;
+  map->selection().setMode(3);
   map->economy().score()->gold = 100000;
   BrimFrameEntry* spot = nullptr;
   for (BrimFrameEntry* s : map->mapLayer->spots)
@@ -260,9 +260,9 @@ TEST_F(PlayScreen, TheFirstCountdownStandsClearOfTheLevelTitle) {
         const std::string which =
             "mode " + std::to_string(mode) + " level " + std::to_string(episode + 1) + "-" + std::to_string(level + 1);
         SCOPED_TRACE(which);
-        map->mode = mode;
-        map->episode = episode;
-        map->level = level;
+        map->selection().setMode(mode);
+        map->selection().setEpisode(episode);
+        map->selection().setLevel(level);
         map->loadLevel();
         ASSERT_NE(map->waves, nullptr);
         map->waves->update(0.0f);  // the first group starts: its hints show
@@ -350,9 +350,9 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
         const std::string which =
             (mode == 3 ? "hardcore level " : "level ") + std::to_string(episode + 1) + "-" + std::to_string(level + 1);
         SCOPED_TRACE(which);
-        map->mode = mode;
-        map->episode = episode;
-        map->level = level;
+        map->selection().setMode(mode);
+        map->selection().setEpisode(episode);
+        map->selection().setLevel(level);
         map->loadLevel();
         ASSERT_NE(map->waves, nullptr);
         ASSERT_NE(map->mapLayer, nullptr);
@@ -453,9 +453,9 @@ TEST_F(PlayScreen, TutorialPanelsLeaveTheWaveCallsClear) {
           mode == 3 ? map->setupSheet[episode].hardcoreLevelCount : map->getEpisodeLevelCount(episode);
       if (level >= count) continue;
       SCOPED_TRACE("mode " + std::to_string(mode) + ", " + folder);
-      map->mode = mode;
-      map->episode = episode;
-      map->level = level;
+      map->selection().setMode(mode);
+      map->selection().setEpisode(episode);
+      map->selection().setLevel(level);
       map->loadLevel();
       ASSERT_NE(map->waves, nullptr);
       for (const Box& call : waveCallBoxes())

@@ -17,9 +17,9 @@ TEST_F(Banner, LinesByModeAndEpisode) {
     const char16_t* episodeLine;
   } cases[] = {{0, u"episode2"}, {1, u"episode2"}, {3, u"episodeHardcore2"}};
   for (const Case& c : cases) {
-    map.episode = 2;
-    map.level = 0;
-    map.mode = c.mode;
+    map.selection().setEpisode(2);
+    map.selection().setLevel(0);
+    map.selection().setMode(c.mode);
     HUDLevelName banner;
     EXPECT_EQ(banner.episodeLine, c.episodeLine) << c.mode;  // keys stand in for missing texts
     EXPECT_EQ(banner.levelLine, u"level_d 1") << c.mode;

@@ -77,7 +77,7 @@ class Dispatch : public screenstest::ScreensTest {
       map.spellSheet->rows.emplace_back(row);
     }
     map.unlockTable = std::make_unique<BrimUnlockTable>(std::string());
-    map.mode = 3;
+    map.selection().setMode(3);
     for (int id : {0, 2, 3}) map.hud->addSpellButton(id);
     map.flow().setUiState(UiState::kPlaying);
     map.flow().setSpeed(0.5f);

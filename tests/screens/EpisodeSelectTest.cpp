@@ -76,7 +76,7 @@ TEST_F(EpisodeSelect, OpensOnTheLastEpisodeWithinTheSheet) {
     EXPECT_EQ(screen->carousel.index, c.index);
     EXPECT_EQ(*screen->findText(u"levelName"), u"episode" + std::u16string(1, static_cast<char16_t>(u'0' + c.index)));
   }
-  map.mode = 3;
+  map.selection().setMode(3);
   EXPECT_EQ(*Open()->findText(u"levelName"), u"episodeHardcore0");
   EXPECT_EQ(*Open()->findText(u"caption"), u"episodes_caption");
 }
@@ -338,14 +338,14 @@ TEST_F(EpisodeSelect, Release) {
     SCOPED_TRACE(c.what);
     map.hud->clearWindows();
     map.flow().setUiState(UiState::kEpisodeSelect);
-    map.episode = 9;
+    map.selection().setEpisode(9);
     Stack("screen", c.name, c.chosen);
     journal.clear();
     map.onTouchUp(10, 10);
     map.hud->update(0.0f);
     EXPECT_EQ(journal, c.journal);
     EXPECT_EQ(map.flow().uiState(), c.stateAfter);
-    EXPECT_EQ(map.episode, c.episodeAfter);
+    EXPECT_EQ(map.selection().episode(), c.episodeAfter);
   }
   EXPECT_EQ(map.flow().shopReturn(), u"episodes");
 }

@@ -153,7 +153,7 @@ TEST_F(HudStack, RoutingAndTheTopWindowsAnswer) {
   row->image1->SetTextureRegion(nullptr, 70, 70, render::AtlasRect());
   map.spellSheet->rows.emplace_back(row);
   map.unlockTable = std::make_unique<BrimUnlockTable>(std::string());
-  map.mode = 3;  // hardcore allows every spell
+  map.selection().setMode(3);  // hardcore allows every spell
   hud->addSpellButton(0);
   hud->addSpellButton(0);  // no second slot
   ASSERT_EQ(hud->spellButtons.size(), 1u);

@@ -129,7 +129,7 @@ TEST_F(LevelSelect, NewMarksGoOnceSeen) {
     EXPECT_EQ(map.progress->getEpisodeVisited(0, 0), 8);
     // A tab switch rebuilds the plates; the modes share the count the build raised.
     screen->onTouchDown(500, 150);
-    EXPECT_EQ(map.mode, 1);
+    EXPECT_EQ(map.selection().mode(), 1);
     for (const std::unique_ptr<LevelPlate>& p : screen->plates) EXPECT_EQ(p->newMark, nullptr) << p->level;
   }
   auto again = Open();
@@ -143,14 +143,14 @@ TEST_F(LevelSelect, TabsSwitchTheModeOutsideHardcore) {
   EXPECT_EQ(screen->tabs->selectedIndex(), 0);
   played.clear();
   screen->onTouchDown(700, 150);  // the third tab: hard
-  EXPECT_EQ(map.mode, 2);
+  EXPECT_EQ(map.selection().mode(), 2);
   EXPECT_EQ(map.progress->getMode(), 2);
   EXPECT_EQ(played, (std::vector<std::u16string>{u"simple"}));
   EXPECT_EQ(screen->plates[0]->w, kSuper);  // the hard record
   EXPECT_EQ(screen->title->GetText(), u"episode0");
   played.clear();
   screen->onTouchDown(700, 300);  // no tab
-  EXPECT_EQ(map.mode, 2);
+  EXPECT_EQ(map.selection().mode(), 2);
   EXPECT_TRUE(played.empty());
 }
 
@@ -174,19 +174,19 @@ TEST_F(LevelSelect, HardcoreSwitchWhereTheEpisodeHasHardcoreLevels) {
   map.progress->setEpisodeVisited(0, 3, 2);  // every hardcore level seen
   EXPECT_EQ(Open()->hardcoreNewImage, nullptr);
 
-  map.episode = 1;  // no hardcore levels: no switch at all
+  map.selection().setEpisode(1);  // no hardcore levels: no switch at all
   auto plain = Open();
   EXPECT_FALSE(Visible(*plain, u"unlocked_d"));
   EXPECT_FALSE(Visible(*plain, u"locked_d"));
   EXPECT_EQ(plain->hardcoreNewImage, nullptr);
   EXPECT_EQ(plain->plates.size(), 3u);
 
-  map.episode = 5;  // absent from the sheet: an empty grid
+  map.selection().setEpisode(5);  // absent from the sheet: an empty grid
   EXPECT_TRUE(Open()->plates.empty());
 }
 
 TEST_F(LevelSelect, HardcoreHasNoTabsAndExplainsItselfOncePerProfile) {
-  map.mode = 3;
+  map.selection().setMode(3);
   map.flow().setUiState(UiState::kLevelSelect);
   JournalShows();
   {
@@ -199,7 +199,7 @@ TEST_F(LevelSelect, HardcoreHasNoTabsAndExplainsItselfOncePerProfile) {
     EXPECT_EQ(map.progress->getEpisodeVisited(0, 3), 2);
     EXPECT_EQ(map.progress->getEpisodeVisited(0, 0), 0);
     screen->onTouchDown(300, 150);
-    EXPECT_EQ(map.mode, 3);
+    EXPECT_EQ(map.selection().mode(), 3);
 
     screen->update(0.1f);
     EXPECT_EQ(journal, (screenstest::Journal{"show message HardcoreTitle/HardcoreDescMessage 6"}));
@@ -262,7 +262,7 @@ TEST_F(LevelSelect, Release) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     map.hud->clearWindows();
-    map.mode = c.mode;
+    map.selection().setMode(c.mode);
     map.flow().setUiState(UiState::kLevelSelect);
     Stack("screen", c.name, c.plate);
     journal.clear();
@@ -270,7 +270,7 @@ TEST_F(LevelSelect, Release) {
     map.hud->update(0.0f);  // the shown screen joins the stack
     EXPECT_EQ(journal, c.journal);
     EXPECT_EQ(map.flow().uiState(), c.stateAfter);
-    EXPECT_EQ(map.mode, c.modeAfter);
+    EXPECT_EQ(map.selection().mode(), c.modeAfter);
   }
   EXPECT_EQ(map.flow().shopReturn(), u"levels");
   EXPECT_EQ(map.progress->getEpisodeVisited(0, 3), 2);  // the locked message counts as seen
@@ -278,12 +278,12 @@ TEST_F(LevelSelect, Release) {
 
 TEST_F(LevelSelect, ReleaseOnAPlateLoadsItsLevel) {
   JournalShows();
-  map.mode = 0;
+  map.selection().setMode(0);
   map.flow().setUiState(UiState::kLevelSelect);
   Stack("screen", u"", 2);
   map.onTouchUp(10, 10);
-  EXPECT_EQ(map.level, 2);
-  EXPECT_EQ(map.levelPath, map.levelFilePath());
+  EXPECT_EQ(map.selection().level(), 2);
+  EXPECT_EQ(map.selection().levelPath(), map.levelFilePath());
   // No level file here: back to the level select under the loading message.
   EXPECT_EQ(journal[0], "screen deleted");
   EXPECT_EQ(journal[1], "show levels");

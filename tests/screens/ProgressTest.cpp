@@ -133,7 +133,7 @@ TEST_F(Progress, StarsAndTheFrontierLevel) {
   EXPECT_EQ(p->totalStars(1), 2);
   EXPECT_TRUE(p->isLevelUnlocked(1, 2, 1));
   // Episode 1 needs 40 stars: the last played position stays in episode 0.
-  map.mode = 1;
+  map.selection().setMode(1);
   int32_t e = -1, l = -1;
   p->findLastPlayed(e, l);
   EXPECT_EQ(e, 0);
@@ -186,9 +186,9 @@ TEST_F(Progress, PlantedStarCountsCountAsThePlatesShowThem) {
 TEST_F(Progress, BuildSpotsAreSharedOutsideHardcore) {
   WriteProfiles(Doc("Ann", "<Profile name=\"Ann\"/>"));
   BrimProgress* p = StartProgress();
-  map.mode = 2;
+  map.selection().setMode(2);
   p->addOwnedSpot(u"spot_a", 0, 1);
-  map.mode = 3;
+  map.selection().setMode(3);
   p->addOwnedSpot(u"spot_b", 0, 1);
   const struct {
     const char16_t* name;
@@ -199,7 +199,7 @@ TEST_F(Progress, BuildSpotsAreSharedOutsideHardcore) {
       {u"spot_b", 3, 1, true}, {u"spot_b", 1, 1, false}, {u"spot_a", 2, 2, false}, {u"Spot_a", 2, 1, false},
   };
   for (const auto& c : cases) {
-    map.mode = c.mode;
+    map.selection().setMode(c.mode);
     EXPECT_EQ(p->isSpotOwned(c.name, 0, c.level), c.owned) << c.mode << " " << c.level;
   }
   EXPECT_NE(ProfilesFile().find("<spot name=\"spot_b\" episode=\"0\" level=\"1\" mode=\"3\"/>"), std::string::npos);
@@ -211,7 +211,7 @@ TEST_F(Progress, UpgradeLevelsFromTheCatalogueList) {
       "<upgrades><upgrade id=\"5\"><targets/></upgrade><upgrade id=\"7\"><targets/></upgrade></upgrades>");
   WriteProfiles(Doc("Ann", "<Profile name=\"Ann\"/>"));
   BrimProgress* p = StartProgress();
-  map.mode = 1;
+  map.selection().setMode(1);
   EXPECT_EQ(p->getUpgradeLevel(7), -1);  // the first query writes the whole list at once
   {
     file::ProfileStore saved(&folder);
@@ -224,9 +224,9 @@ TEST_F(Progress, UpgradeLevelsFromTheCatalogueList) {
   p->setUpgradeLevel(5, 2);
   EXPECT_EQ(p->getUpgradeLevel(9), 0);
   EXPECT_EQ(p->getUpgradeLevel(5), 2);
-  map.mode = 3;
+  map.selection().setMode(3);
   EXPECT_EQ(p->getUpgradeLevel(5), -1);  // never in hardcore
-  map.mode = 0;
+  map.selection().setMode(0);
   EXPECT_EQ(p->getUpgradeLevel(5), 2);
   file::ProfileStore again(&folder);
   again.Load();
@@ -248,7 +248,7 @@ TEST_F(Progress, PlantedValuesAreReadWithinTheirRangesAndLeftAsTheyAre) {
   WriteProfiles(Doc("Ann", planted));
   const std::string before = ProfilesFile();
   BrimProgress* p = StartProgress();
-  map.mode = 1;
+  map.selection().setMode(1);
   EXPECT_EQ(p->getUpgradeLevel(5), 2);   // the last step
   EXPECT_EQ(p->getUpgradeLevel(7), -1);  // not bought
   EXPECT_EQ(p->getUpgradeLevel(8), 0);   // in range: as it is
@@ -312,12 +312,12 @@ TEST_F(Progress, SelectCreateAndDelete) {
   p->selectProfile(u"Ann");
   EXPECT_TRUE(p->upgradeLevelCache.empty());
   EXPECT_EQ(map.economy().score()->crystals, 8);
-  EXPECT_EQ(map.mode, 2);
+  EXPECT_EQ(map.selection().mode(), 2);
   // Deleting one of two selects the other.
   p->deleteProfile();
   EXPECT_EQ(p->profileNames, (std::vector<std::u16string>{u"Bob"}));
   EXPECT_EQ(p->currentProfileName, u"Bob");
-  EXPECT_EQ(map.mode, 0);
+  EXPECT_EQ(map.selection().mode(), 0);
   // Deleting the only one leaves the hidden default current and no name.
   p->deleteProfile();
   EXPECT_TRUE(p->profileNames.empty());

@@ -50,7 +50,7 @@ class ResultWindow : public worldtest::ServicesTest {
     map.setupSheet[6].levelCount = 1;
     map.economy().setStartLives(25.0f);
     map.economy().setLives(25.0f);
-    map.mode = 1;
+    map.selection().setMode(1);
     map.flow().setUiState(UiState::kVictory);
   }
   void TearDown() override {
@@ -89,14 +89,14 @@ TEST_F(ResultWindow, StarsByLivesLeft) {
   } cases[] = {{25.0f, 3}, {12.5f, 2}, {24.9f, 2}, {1.0f, 1}, {0.0f, 0}, {26.0f, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(HUDLevelResultWindow::starsFor(c.lives, 25.0f), c.stars) << c.lives;
-    map.level = static_cast<int32_t>(&c - cases);  // a fresh record each time
+    map.selection().setLevel(static_cast<int32_t>(&c - cases));  // a fresh record each time
     map.economy().setLives(c.lives);
     HUDWindow* w = End(true);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Shown(*w, u"star0"), c.stars >= 1) << c.lives;
     EXPECT_EQ(Shown(*w, u"star1"), c.stars >= 2) << c.lives;
     EXPECT_EQ(Shown(*w, u"star2"), c.stars >= 3) << c.lives;
-    EXPECT_EQ(map.progress->getLevelResult(0, map.level, 1).stars, c.stars) << c.lives;
+    EXPECT_EQ(map.progress->getLevelResult(0, map.selection().level(), 1).stars, c.stars) << c.lives;
     Close();
   }
 }
@@ -107,7 +107,7 @@ TEST_F(ResultWindow, GemsForNewStarsOnly) {
     int gems;  // paid by this end
     int storedStars;
   } cases[] = {{1.0f, 3, 1}, {25.0f, 10, 3}, {1.0f, 0, 3}, {25.0f, 0, 3}};
-  map.level = 1;
+  map.selection().setLevel(1);
   int balance = 0;
   for (const Case& c : cases) {
     map.economy().setLives(c.lives);
@@ -132,7 +132,7 @@ TEST_F(ResultWindow, VictoryTextsAndBestScore) {
   old.kills = 5000;  // the stored best
   old.stars = 3;
   map.progress->saveLevelResult(0, 2, 1, old);
-  map.level = 2;
+  map.selection().setLevel(2);
   HUDWindow* w = End(true);
   EXPECT_EQ(Text(*w, u"levelResult"), u"Won");
   EXPECT_EQ(Text(*w, u"levelName"), u"Shore 1 - 3");
@@ -193,16 +193,16 @@ TEST_F(ResultWindow, DefeatRatesNothingAndKeepsTheRecord) {
 
 TEST_F(ResultWindow, EpisodeBonusPaidOnceAtTheNextEnd) {
   map.economy().setLives(25.0f);
-  map.level = 0;
+  map.selection().setLevel(0);
   End(true);  // 13 gems; level 1 still without stars
   Close();
   EXPECT_EQ(map.economy().score()->crystals, 13);
-  map.level = 1;
+  map.selection().setLevel(1);
   End(true);  // the last unstarred level: its old record has no stars yet
   Close();
   EXPECT_EQ(map.economy().score()->crystals, 26);
   EXPECT_FALSE(map.progress->getEventFlag(1));
-  map.mode = 2;  // any mode, won or lost
+  map.selection().setMode(2);  // any mode, won or lost
   map.economy().setLives(0.0f);
   map.flow().setUiState(UiState::kPlaying);
   End(false);
@@ -213,9 +213,9 @@ TEST_F(ResultWindow, EpisodeBonusPaidOnceAtTheNextEnd) {
   Close();
   EXPECT_EQ(map.economy().score()->crystals, 126);
   // Episode index 6 keeps its bonus under flag 7.
-  map.episode = 6;
-  map.mode = 1;
-  map.level = 0;
+  map.selection().setEpisode(6);
+  map.selection().setMode(1);
+  map.selection().setLevel(0);
   map.progress->saveLevelResult(6, 0, 1, [] {
     LevelRecord r;
     r.stars = 1;
@@ -229,7 +229,7 @@ TEST_F(ResultWindow, EpisodeBonusPaidOnceAtTheNextEnd) {
   EXPECT_FALSE(map.progress->getEventFlag(6));
   EXPECT_EQ(map.economy().score()->crystals, 126 + 10 + 100);
   // An episode without normal levels has nothing to complete.
-  map.episode = 3;
+  map.selection().setEpisode(3);
   End(true);
   Close();
   EXPECT_FALSE(map.progress->getEventFlag(4));
@@ -253,7 +253,7 @@ TEST_F(ResultWindow, CountUpsEndOnFullValues) {
     map.economy().score()->killGold = c.killGold;
     map.economy().score()->comboGold = c.comboGold;
     map.economy().setLives(c.lives);
-    map.level = static_cast<int32_t>(&c - cases);
+    map.selection().setLevel(static_cast<int32_t>(&c - cases));
     HUDWindow* w = End(true);
     int frames[6] = {};
     for (int frame = 0; frame < 400 && w->state != 5; ++frame) {
@@ -286,10 +286,10 @@ TEST_F(ResultWindow, ALevelLostIsNotAlsoWonInTheSameFrame) {
 
 TEST_F(ResultWindow, HardcoreDefeatBelowNoLivesShowsNoneLeftAndNamesTheLevel) {
   // One life, and the last unit to leak takes three.
-  map.mode = 3;
+  map.selection().setMode(3);
   map.economy().setStartLives(1.0f);
   map.economy().setLives(-2.0f);
-  map.level = 1;
+  map.selection().setLevel(1);
   map.flow().setUiState(UiState::kPlaying);
   map.economy().score()->killGold = 55;
   map.hud->updateMana();
@@ -308,9 +308,9 @@ TEST_F(ResultWindow, HardcoreDefeatBelowNoLivesShowsNoneLeftAndNamesTheLevel) {
 }
 
 TEST_F(ResultWindow, HardcoreNamesNoDifficulty) {
-  map.mode = 3;
-  map.episode = 0;
-  map.level = 0;
+  map.selection().setMode(3);
+  map.selection().setEpisode(0);
+  map.selection().setLevel(0);
   End(true);
   HUDWindow* w = map.hud->top();
   EXPECT_EQ(Text(*w, u"gameName"), u"");

@@ -91,7 +91,7 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
         Upgrade(12, 1, {1}) + Upgrade(13, 1, {1}) + Upgrade(14, 1, {1}) + Upgrade(21, 2, {1}, 123) + "</upgrades>");
     map.hud = std::make_unique<HUD>();
     map.hud->setFactory(new Screens(&journal));
-    map.mode = 1;
+    map.selection().setMode(1);
     map.flow().setUiState(UiState::kMainMenu);
     Balance(0);
   }
@@ -231,7 +231,7 @@ TEST_F(Shop, TooFewCrystalsOpenTheDialogOnlyWithItsSwitch) {
 
 TEST_F(Shop, HardcoreShowsAndRaisesTheStoredLevel) {
   map.progress->setUpgradeLevel(2, 1);
-  map.mode = 3;
+  map.selection().setMode(3);
   Balance(100);
   HUDShopWindow* shop = Open(0);
   const ShopItemPlate& plate = *shop->plates[1];
@@ -339,7 +339,7 @@ TEST_F(Shop, TheTutorialsBlockSilencesTabsAndButtonsNotPlates) {
 TEST_F(Shop, ResetRefundsAndRefreshesInEveryMode) {
   for (const int32_t mode : {1, 3}) {
     SCOPED_TRACE(mode);
-    map.mode = mode;
+    map.selection().setMode(mode);
     map.flow().setUiState(UiState::kMainMenu);
     Balance(100);
     HUDShopWindow* shop = Open(0);

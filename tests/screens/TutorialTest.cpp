@@ -108,8 +108,8 @@ TEST_F(Tutorial, ConditionsBindAStepToItsLevel) {
     SCOPED_TRACE(std::to_string(c.shop) + " in " + std::to_string(c.mapEpisode) + "/" + std::to_string(c.mapLevel));
     map.progress->setTutorialStepState(7, 0);
     BrimTutorial* t = Script(Step(7, "go", "done", c.shop, c.episode, c.level));
-    map.episode = c.mapEpisode;
-    map.level = c.mapLevel;
+    map.selection().setEpisode(c.mapEpisode);
+    map.selection().setLevel(c.mapLevel);
     t->onEvent(u"go");
     EXPECT_EQ(Stored(7), c.activates ? 1 : 0);
     EXPECT_EQ(t->visible, c.activates ? 1 : 0);
@@ -118,17 +118,17 @@ TEST_F(Tutorial, ConditionsBindAStepToItsLevel) {
 
 TEST_F(Tutorial, AStepMovesOnlyOnItsOwnEvents) {
   BrimTutorial* t = Script(Step(7, "go", "done", -1, 0, 1, "", "<cmds><cmd param=\"addMoney\" value=\"5\"/></cmds>"));
-  map.level = 1;
+  map.selection().setLevel(1);
   t->onEvent(u"done");  // not active yet
   EXPECT_EQ(Stored(7), 0);
   t->onEvent(u"go");
   t->onEvent(u"go");  // its own activating event again: nothing more
   EXPECT_EQ(map.economy().score()->gold, 5);
   EXPECT_EQ(Stored(7), 1);
-  map.level = 2;
+  map.selection().setLevel(2);
   t->onEvent(u"done");  // bound to level 1
   EXPECT_EQ(Stored(7), 1);
-  map.level = 1;
+  map.selection().setLevel(1);
   t->onEvent(u"Done");  // names are exact
   EXPECT_EQ(Stored(7), 1);
   t->onEvent(u"done");

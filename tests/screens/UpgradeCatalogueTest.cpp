@@ -80,7 +80,7 @@ class Catalogue : public worldtest::ServicesTest {
     ServicesTest::SetUp();
     WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"P\"/><Profile name=\"Ann\"/></Profiles>");
     StartProgress();
-    map.mode = 1;
+    map.selection().setMode(1);
     map.unlockTable = std::make_unique<BrimUnlockTable>("0;0;100\n");
     map.upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
     cat = map.upgradeCatalogue.get();
@@ -138,7 +138,7 @@ TEST_F(Catalogue, OnlyTheBoughtStepOfAnAllowedUpgradeCounts) {
   // The first allowed target opens the upgrade for every record it names.
   EXPECT_EQ(cat->stepsForRecord(200).size(), 1u);
   EXPECT_TRUE(cat->stepsForRecord(300).empty());  // upgrade 4's target is not allowed here
-  map.mode = 3;
+  map.selection().setMode(3);
   EXPECT_TRUE(cat->stepsForRecord(100).empty());  // hardcore
 }
 
@@ -175,12 +175,12 @@ TEST_F(Catalogue, RefundGivesBackEveryBoughtStepInEveryMode) {
   // hardcore too, although no upgrade applies there.
   for (const int32_t mode : {1, 3}) {
     SCOPED_TRACE(mode);
-    map.mode = 1;
+    map.selection().setMode(1);
     map.progress->setUpgradeLevel(1, 2);  // 10 + 20 + 40
     map.progress->setUpgradeLevel(3, 5);  // past the last step: only the one step
     map.economy().score()->crystals = 4;
     map.economy().score()->crystalsEarned = 0;
-    map.mode = mode;
+    map.selection().setMode(mode);
     map.refundUpgrades();
     EXPECT_EQ(map.economy().score()->crystals, 4 + 77);
     EXPECT_EQ(map.economy().score()->crystalsEarned, 77);

@@ -53,7 +53,7 @@ class ServicesTest : public ::testing::Test {
   void StartUpgradedLevel() {
     WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"Ann\"/></Profiles>");
     StartProgress();
-    map.mode = 1;
+    map.selection().setMode(1);
     map.waves = std::make_unique<BrimWaveManager>();
     map.upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
   }

@@ -44,7 +44,7 @@ class ContextMenu : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(render.Init(), CX_OK);
     Game::setMap(&map);
-    map.mode = 3;  // hardcore: the unlock table allows every tower
+    map.selection().setMode(3);  // hardcore: the unlock table allows every tower
     map.protoDatabase = worldtest::databaseOf(kTowers, "towers");
     map.economy().createScore();
     map.radiusImage = Image("radius", 336);

@@ -493,7 +493,7 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
          EXPECT_EQ(map->economy().score()->crystals, 0);
          EXPECT_EQ(spot->image, &freeImage);
          EXPECT_TRUE(def->free);
-         EXPECT_TRUE(map->progress->isSpotOwned(u"#0", map->episode, map->level));
+         EXPECT_TRUE(map->progress->isSpotOwned(u"#0", map->selection().episode(), map->selection().level()));
          EXPECT_EQ(sounds, (std::vector<std::u16string>{u"buySpot", u"context_out"}));
          const std::vector<std::u16string>& events = BrimTutorial::Instance()->events;
          EXPECT_NE(std::find(events.begin(), events.end(), u"buildspot_bought"), events.end());

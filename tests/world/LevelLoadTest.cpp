@@ -81,7 +81,7 @@ class LevelLoad : public worldtest::ServicesTest {
   }
   void WriteLevel(const std::string& path, const LevelParts& parts) { data.Write(path, LevelFile(parts)); }
   void Start(const LevelParts& parts = LevelParts()) {
-    map.levelPath = u"brim/levels_normal/level_01_01.xml";
+    map.selection().setLevelPath(u"brim/levels_normal/level_01_01.xml");
     WriteLevel("brim/levels_normal/level_01_01.xml", parts);
     ASSERT_TRUE(map.startLevel());
   }
@@ -100,9 +100,9 @@ TEST_F(LevelLoad, FilePathsAndTheTutorialEvent) {
       {3, 2, 1, u"brim/levels_hardcore/level_03_02.xml"},
   };
   for (const Case& c : cases) {
-    map.mode = c.mode;
-    map.episode = c.episode;
-    map.level = c.level;
+    map.selection().setMode(c.mode);
+    map.selection().setEpisode(c.episode);
+    map.selection().setLevel(c.level);
     EXPECT_EQ(map.levelFilePath(), c.path);
   }
   WriteLevel("brim/levels_hardcore/level_03_02.xml", LevelParts());
@@ -116,7 +116,7 @@ TEST_F(LevelLoad, FilePathsAndTheTutorialEvent) {
 
 TEST_F(LevelLoad, LivesAndStartGold) {
   for (int32_t mode : {0, 1, 2, 3}) {
-    map.mode = mode;
+    map.selection().setMode(mode);
     Start();
     EXPECT_EQ(map.economy().lives(), mode == 3 ? 1.0f : 25.0f);
     EXPECT_EQ(map.economy().startLives(), map.economy().lives());
@@ -130,7 +130,7 @@ TEST_F(LevelLoad, LivesAndStartGold) {
     SCOPED_TRACE(c.bonus);
     map.economy().score()->reset();
     map.economy().setStartBudgetBonus(c.bonus);
-    ASSERT_TRUE(map.parseLevelXml(map.levelPath));
+    ASSERT_TRUE(map.parseLevelXml(map.selection().levelPath()));
     EXPECT_EQ(map.economy().budget(), 100);
     EXPECT_EQ(map.economy().score()->gold, c.gold);
     EXPECT_EQ(map.economy().score()->startGold, c.gold);
@@ -150,7 +150,7 @@ TEST_F(LevelLoad, LivesAndStartGold) {
   };
   for (const Bought& b : {Bought{1, 30.0f, 125}, Bought{3, 1.0f, 100}}) {
     SCOPED_TRACE(b.mode);
-    map.mode = b.mode;
+    map.selection().setMode(b.mode);
     Start();
     EXPECT_EQ(map.economy().lives(), b.lives);
     EXPECT_EQ(map.economy().score()->gold, b.gold);
@@ -195,7 +195,7 @@ TEST_F(LevelLoad, SpotMarkersIconsArtAndBoughtSpots) {
   EXPECT_EQ(map.ambientEmitters[0]->y, 40.0f);
 
   // Bought earlier: image 0 whatever the type, and built on without paying.
-  map.progress->addOwnedSpot(u"#0", map.episode, map.level);
+  map.progress->addOwnedSpot(u"#0", map.selection().episode(), map.selection().level());
   Start();
   EXPECT_EQ(map.mapLayer->spots[0]->image, spotImages[0]);
   EXPECT_TRUE(map.spots[0]->free);
@@ -299,7 +299,7 @@ TEST_F(LevelLoad, NewTowersOrTheLevelBanner) {
     SCOPED_TRACE(c.table);
     GameWindow board;
     map.unlockTable = std::make_unique<BrimUnlockTable>(std::string(c.table));
-    map.mode = 1;
+    map.selection().setMode(1);
     Start();
     EXPECT_EQ(map.flow().uiState(), c.state);
     EXPECT_EQ(map.flow().speed(), c.state == UiState::kUnlockMessage ? 0.0f : 1.0f);

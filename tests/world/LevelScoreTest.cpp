@@ -107,7 +107,7 @@ TEST_F(LevelScore, ResultRecordLeavesTheSixthField) {
   s.killGold = 40;
   s.comboGold = 7;
   map.economy().setLives(12.5f);
-  map.mode = 2;
+  map.selection().setMode(2);
   LevelRecord r;
   r.stars = r.gems = 9;
   r.high = 1234;

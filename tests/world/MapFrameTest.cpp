@@ -171,7 +171,7 @@ TEST_F(MapFrame, StoppedEffectsAndOneShotsGo) {
 
 TEST_F(MapFrame, AmbienceFiresAfterItsDelayThenAgainOnTheNextTick) {
   // Episode 0: "tr1", not looping, 20 to 30 s between firings after the first two.
-  map.episode = 0;
+  map.selection().setEpisode(0);
   AmbientEmitter first(12.0f, 34.0f, 0);
   EXPECT_EQ(first.effectName, "tr1");
   EXPECT_EQ(first.looping, 0);

@@ -30,8 +30,8 @@ class MapInput : public worldtest::ServicesTest {
     StartProgress();
     map.running = 1;
     map.flow().setUiState(UiState::kPlaying);
-    map.episode = 1;
-    map.level = 2;
+    map.selection().setEpisode(1);
+    map.selection().setLevel(2);
     map.hud = std::make_unique<HUD>();
     map.waves = std::make_unique<BrimWaveManager>();
     map.waveHints = std::make_unique<BrimWaveHints>();
@@ -52,7 +52,7 @@ class MapInput : public worldtest::ServicesTest {
         "10002;10000;0;2;1;150;340;0;0\n",
         towers, doc);
     map.protoDatabase = std::make_unique<ProtoDatabase>(sheets);
-    map.mode = 3;  // every tower allowed
+    map.selection().setMode(3);  // every tower allowed
     w9::SoundTags::Instance()->requested = &sounds;
   }
   void TearDown() override {

@@ -77,7 +77,7 @@ class Modifiers : public WorldTest {
  protected:
   void SetUp() override {
     SetUpWorld(kNetwork, kUnits, kTowers, kAmmo);
-    map->mode = 1;  // health as the records say
+    map->selection().setMode(1);  // health as the records say
     // An entry far ahead keeps the level from being won while the world runs.
     auto* pending = new BrimWaveUnitEntry();
     pending->id = 1;

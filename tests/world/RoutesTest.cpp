@@ -126,8 +126,8 @@ class RouteCache : public ::testing::Test {
     // Spawn 1 -> 2 -> goal 3, and a spur 2 -> 4 that no route walks.
     loadNetwork(map_, network(point(1, 0, 0, kSpawn) + point(2, 100, 0) + point(3, 200, 50, kGoal) + point(4, 100, 100),
                               link(1, 2, 50, -20) + link(2, 3, 150, 0) + link(2, 4, 100, 50)));
-    map_.episode = 0;
-    map_.level = 2;
+    map_.selection().setEpisode(0);
+    map_.selection().setLevel(2);
   }
   std::string cacheFile() const {
     BrimRoutes routes;
@@ -177,8 +177,8 @@ class RouteCache : public ::testing::Test {
 
 TEST_F(RouteCache, NameFollowsModeEpisodeAndLevel) {
   EXPECT_EQ(cacheFile(), "brim/levels_normal/level_01_03.cache");
-  map_.mode = 3;
-  map_.episode = 11;
+  map_.selection().setMode(3);
+  map_.selection().setEpisode(11);
   EXPECT_EQ(cacheFile(), "brim/levels_hardcore/level_12_03.cache");
 }
 

@@ -99,26 +99,26 @@ TEST_F(Sheets, UnlockRowsAccumulateInFileOrder) {
       {1, 0, 30000, true}, {0, 3, 777, true},    {0, 2, 10000, false},
   };
   for (const auto& c : allowed) {
-    map.episode = c.episode;
-    map.level = c.level;
+    map.selection().setEpisode(c.episode);
+    map.selection().setLevel(c.level);
     EXPECT_EQ(t.isTowerAllowed(c.id), c.allowed) << c.episode << "," << c.level << ":" << c.id;
   }
-  map.episode = 1;
-  map.level = 0;
+  map.selection().setEpisode(1);
+  map.selection().setLevel(0);
   EXPECT_TRUE(t.towersNewAt().empty());  // this level shows the banner
-  map.episode = 0;
-  map.level = 3;
+  map.selection().setEpisode(0);
+  map.selection().setLevel(3);
   EXPECT_EQ(t.towersNewAt(), Ids{-1});  // every record: neither banner nor message
 }
 
 TEST_F(Sheets, HardcoreAllowsEverythingAndAnnouncesOnlyAtTheFirstLevel) {
   BrimUnlockTable t("0;0;1\n0;1;2\n");
-  map.mode = 3;
+  map.selection().setMode(3);
   EXPECT_TRUE(t.isTowerAllowed(99));
   EXPECT_EQ(t.towersNewAt(), (Ids{36, 37, 38}));
-  map.level = 1;
+  map.selection().setLevel(1);
   EXPECT_TRUE(t.towersNewAt().empty());
-  map.mode = 1;
+  map.selection().setMode(1);
   EXPECT_EQ(t.towersNewAt(), Ids{2});
 }
 
@@ -127,10 +127,10 @@ TEST_F(Sheets, ProgressUnlocksFollowTheLastPlayedLevel) {
   map.loadSheets();
   map.unlockTable = std::make_unique<BrimUnlockTable>("0;0;1\n0;1;2\n0;2;3\n1;0;4\n");
   BrimProgress* p = StartProgress();
-  map.mode = 3;  // no hardcore exception here
+  map.selection().setMode(3);  // no hardcore exception here
   EXPECT_TRUE(map.unlockTable->isTowerUnlockedForProgress(1));
   EXPECT_FALSE(map.unlockTable->isTowerUnlockedForProgress(2));
-  map.mode = 1;
+  map.selection().setMode(1);
   LevelRecord r;
   r.stars = 3;
   p->saveLevelResult(0, 1, 1, r);

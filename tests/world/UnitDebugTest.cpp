@@ -19,7 +19,7 @@ class UnitDebug : public worldtest::WorldTest {
   void SetUp() override {
     ASSERT_EQ(render.Init(), CX_OK);
     SetUpWorld(kNetwork, "id;parent;health;speed\n1;-1;100;100\n", "", "");
-    map->mode = 1;  // normal: health as the record says
+    map->selection().setMode(1);  // normal: health as the record says
     auto* base = new BrimFrameEntry();
     base->x = 10.0f;
     base->y = 40.0f;

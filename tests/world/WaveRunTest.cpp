@@ -228,7 +228,7 @@ TEST_F(WaveRun, StartedGroupAndItsClock) {
 TEST_F(WaveRun, SpawnGivesRecordRouteAndPlace) {
   LoadWaves(
       "<waves><wave spawn=\"3\"><u id=\"1\" upgrade=\"2\"/><u id=\"1\" upgrade=\"1\"/><u id=\"5\"/></wave></waves>");
-  map->mode = 2;  // hard: ten per cent more health
+  map->selection().setMode(2);  // hard: ten per cent more health
   map->waves->update(0.25f);
   map->waves->update(0.25f);
   const base::OwnedList<BrimUnit>& units = map->waves->units;

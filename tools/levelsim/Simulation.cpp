@@ -220,9 +220,9 @@ std::string play(Game& game, const Script& script, bool draw) {
   // The balance is that of a player who switched the tutorial off: its holds (a stopped
   // level until the first build, a forced spot) wait for presses a script does not make.
   BrimTutorial::Instance()->disable();
-  map->mode = script.mode;
-  map->episode = script.episode;
-  map->level = script.level;
+  map->selection().setMode(script.mode);
+  map->selection().setEpisode(script.episode);
+  map->selection().setLevel(script.level);
   math::SetRandomSeed(script.seed);
   map->loadLevel();
   if (map->flow().uiState() != UiState::kPlaying && map->flow().uiState() != UiState::kUnlockMessage)

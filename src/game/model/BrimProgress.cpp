@@ -93,7 +93,7 @@ tinyxml2::XMLElement* BrimProgress::child(const char* name) {
 
 int32_t BrimProgress::mapMode() const {
   const BrimMap* map = Game::getMap();
-  return map != nullptr ? map->mode : cachedMode;
+  return map != nullptr ? map->selection().mode() : cachedMode;
 }
 
 void BrimProgress::save() { mStore->Save(); }
@@ -311,7 +311,7 @@ void BrimProgress::findLastPlayed(int32_t& episode, int32_t& level) {
     episode = e;
     const int32_t count = map->getEpisodeLevelCount(e);
     for (int32_t j = count - 1; j >= 0; --j) {
-      if (Int(findLevelNode(e, j, map->mode), "stars") > 0) {
+      if (Int(findLevelNode(e, j, map->selection().mode()), "stars") > 0) {
         level = j;
         break;
       }
@@ -424,7 +424,7 @@ void BrimProgress::selectProfile(const std::u16string& name) {
   if (BrimMap* map = Game::getMap()) {
     const int32_t gems = getGems();
     if (map->economy().score() != nullptr) map->economy().score()->crystals = gems;
-    map->mode = getMode();
+    map->selection().setMode(getMode());
   }
   reloadTutorial();
   if (gGame != nullptr && isFullscreen() == gGame->IsWindowedMode()) gGame->SwitchScreenMode();

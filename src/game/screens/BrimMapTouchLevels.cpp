@@ -23,7 +23,7 @@ bool BrimMap::touchUpEpisodes(int32_t x, int32_t y) {
   // The carousel's middle plate (or "play"); its arrows act inside the same question.
   const int32_t i = hud->hitTest(x, y);
   if (i != -1 && isEpisodeUnlocked(i)) {
-    episode = i;
+    selection_.setEpisode(i);
     hud->popWindow();
     hud->showLevelSelect();
   }
@@ -35,9 +35,9 @@ bool BrimMap::touchUpLevels(int32_t x, int32_t y) {
   if (!name.empty()) {
     if (name == u"back") {
       hud->popWindow();
-      if (mode == kModeHardcore) {
+      if (selection_.mode() == kModeHardcore) {
         // Leaving hardcore goes back to the same episode's levels in the stored mode.
-        if (progress != nullptr) mode = progress->getMode();
+        if (progress != nullptr) selection_.setMode(progress->getMode());
         hud->showLevelSelect();
       } else {
         hud->showEpisodeSelect();
@@ -52,22 +52,23 @@ bool BrimMap::touchUpLevels(int32_t x, int32_t y) {
     }
     if (name == u"unlocked_d") {
       hud->popWindow();
-      mode = 3;
+      selection_.setMode(kModeHardcore);
       hud->showLevelSelect();
       return false;
     }
     if (name == u"locked_d") {
       LocalStrings* strings = LocalStrings::Instance();
       hud->showMessage(strings->get(u"HardcoreTitle"), strings->get(u"HardcoreUnlockMessage"), UiState::kLevelSelect);
-      if (progress != nullptr) progress->setEpisodeVisited(episode, 3, getEpisodeHardcoreLevelCount(episode));
+      if (progress != nullptr)
+        progress->setEpisodeVisited(selection_.episode(), 3, getEpisodeHardcoreLevelCount(selection_.episode()));
       return false;
     }
     return true;
   }
   const int32_t i = hud->hitTest(x, y);
   if (i == -1) return true;
-  if (progress != nullptr && progress->isLevelUnlocked(episode, i, mode)) {
-    level = i;
+  if (progress != nullptr && progress->isLevelUnlocked(selection_.episode(), i, selection_.mode())) {
+    selection_.setLevel(i);
     hud->popWindow();
     loadLevel();
     return false;

@@ -155,7 +155,7 @@ void TutorialStep::load(const tinyxml2::XMLElement* element) {
 bool TutorialStep::conditionHolds() const {
   if (shop != -1) return true;
   const BrimMap* map = Game::getMap();
-  return map != nullptr && map->episode == episode && map->level == level;
+  return map != nullptr && map->selection().episode() == episode && map->selection().level() == level;
 }
 
 void TutorialStep::onEvent(const std::u16string& name) {

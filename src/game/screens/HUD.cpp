@@ -367,17 +367,17 @@ void HUD::addSpellButton(int32_t id) {
 void HUD::nextLevel() {
   BrimMap* map = theMap();
   if (map == nullptr) return;
-  map->level += 1;
-  if (map->mode == kModeHardcore) {
-    if (map->level < map->getEpisodeHardcoreLevelCount(map->episode)) {
+  map->selection().setLevel(map->selection().level() + 1);
+  if (map->selection().mode() == kModeHardcore) {
+    if (map->selection().level() < map->getEpisodeHardcoreLevelCount(map->selection().episode())) {
       map->loadLevel();
       return;
     }
-    if (map->progress != nullptr) map->mode = map->progress->getMode();
+    if (map->progress != nullptr) map->selection().setMode(map->progress->getMode());
     showEpisodeSelect();
     return;
   }
-  if (map->level < map->getEpisodeLevelCount(map->episode)) {
+  if (map->selection().level() < map->getEpisodeLevelCount(map->selection().episode())) {
     map->loadLevel();
     return;
   }

@@ -239,7 +239,7 @@ HUDEpisodeSelectIOS::~HUDEpisodeSelectIOS() {
 
 void HUDEpisodeSelectIOS::setEpisodeName(int32_t index) {
   BrimMap* map = Game::getMap();
-  const bool hardcore = map != nullptr && map->mode == kModeHardcore;
+  const bool hardcore = map != nullptr && map->selection().mode() == kModeHardcore;
   setText(u"levelName",
           LocalStrings::Instance()->get((hardcore ? u"episodeHardcore" : u"episode") + decimalText(index)));
 }

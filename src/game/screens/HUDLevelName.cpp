@@ -14,9 +14,9 @@
 
 HUDLevelName::HUDLevelName() {
   const BrimMap* map = Game::getMap();
-  const int32_t episode = map != nullptr ? map->episode : 0;
-  const int32_t level = map != nullptr ? map->level : 0;
-  const bool hardcore = map != nullptr && map->mode == kModeHardcore;
+  const int32_t episode = map != nullptr ? map->selection().episode() : 0;
+  const int32_t level = map != nullptr ? map->selection().level() : 0;
+  const bool hardcore = map != nullptr && map->selection().mode() == kModeHardcore;
   LocalStrings* strings = LocalStrings::Instance();
   levelLine = strings->get(u"level_d") + u" " + decimalText(level + 1);
   // Episode keys count from 0, like the map's episode index.

@@ -28,13 +28,13 @@ constexpr int32_t kEpisodeBonus = 100;
 // before this level's record is written.
 int32_t episodeBonus(BrimMap& map) {
   BrimProgress* progress = map.progress.get();
-  const int32_t flag = map.episode + 1;
+  const int32_t flag = map.selection().episode() + 1;
   if (progress->getEventFlag(flag)) return 0;
-  const int32_t count = map.getEpisodeLevelCount(map.episode);
+  const int32_t count = map.getEpisodeLevelCount(map.selection().episode());
   // An episode without normal levels has nothing to complete.
   if (count <= 0) return 0;
   for (int32_t j = 0; j < count; ++j)
-    if (progress->getLevelResult(map.episode, j, 1).stars <= 0) return 0;
+    if (progress->getLevelResult(map.selection().episode(), j, 1).stars <= 0) return 0;
   progress->setEventFlag(flag);
   return kEpisodeBonus;
 }
@@ -73,12 +73,13 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(u"brim/ui_levelresult")
 
   BrimProgress* progress = map->progress.get();
   LevelRecord old;
-  if (progress != nullptr) old = progress->getLevelResult(map->episode, map->level, map->mode);
+  if (progress != nullptr)
+    old = progress->getLevelResult(map->selection().episode(), map->selection().level(), map->selection().mode());
   LevelRecord result;
   if (map->economy().score() != nullptr) {
     map->economy().score()->getResult(result);
   } else {
-    result.mode = map->mode;
+    result.mode = map->selection().mode();
   }
 
   int32_t total = stars > old.stars ? starReward(old.stars, stars) : 0;
@@ -89,7 +90,8 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(u"brim/ui_levelresult")
   setText(u"gems", text(u"gems") + u": " + decimalText(total));
   const int32_t best = std::max(old.high, result.total());
   setText(u"bestScore", text(u"game_best_score") + decimalText(best));
-  if (progress != nullptr) progress->saveLevelResult(map->episode, map->level, map->mode, result);
+  if (progress != nullptr)
+    progress->saveLevelResult(map->selection().episode(), map->selection().level(), map->selection().mode(), result);
 }
 
 void HUDLevelResultWindow::update(float dt) {

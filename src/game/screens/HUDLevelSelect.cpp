@@ -61,7 +61,7 @@ LevelPlate::LevelPlate(int32_t plateEpisode, int32_t plateLevel, file::ImageCont
     : episode(plateEpisode), level(plateLevel) {
   BrimMap* map = Game::getMap();
   BrimProgress* progress = map != nullptr ? map->progress.get() : nullptr;
-  const int32_t mode = map != nullptr ? map->mode : 0;
+  const int32_t mode = map != nullptr ? map->selection().mode() : 0;
   if (progress != nullptr) {
     unlocked = progress->isLevelUnlocked(plateEpisode, plateLevel, mode);
     // A damaged profile may hold any number; a plate shows three stars at most.
@@ -165,8 +165,8 @@ HUDLevelSelect::HUDLevelSelect() {
 
   BrimMap* map = Game::getMap();
   BrimProgress* progress = map != nullptr ? map->progress.get() : nullptr;
-  const int32_t mode = map != nullptr ? map->mode : 0;
-  const int32_t episode = map != nullptr ? map->episode : 0;
+  const int32_t mode = map != nullptr ? map->selection().mode() : 0;
+  const int32_t episode = map != nullptr ? map->selection().episode() : 0;
   if (map != nullptr) map->flow().setNameInputReturn(u"levels");
   LocalStrings* strings = LocalStrings::Instance();
 
@@ -245,8 +245,9 @@ void HUDLevelSelect::buildPlates() {
   deletePlates();
   BrimMap* map = Game::getMap();
   if (map == nullptr) return;
-  const int32_t n = levelCount(*map, map->episode, map->mode);
-  for (int32_t i = 0; i < n; ++i) plates.push_back(std::make_unique<LevelPlate>(map->episode, i, container.get()));
+  const int32_t n = levelCount(*map, map->selection().episode(), map->selection().mode());
+  for (int32_t i = 0; i < n; ++i)
+    plates.push_back(std::make_unique<LevelPlate>(map->selection().episode(), i, container.get()));
 }
 
 void HUDLevelSelect::onTouchMove(int32_t x, int32_t y) {
@@ -259,8 +260,8 @@ void HUDLevelSelect::onTouchMove(int32_t x, int32_t y) {
 void HUDLevelSelect::onTouchDown(int32_t x, int32_t y) {
   const int32_t tab = tabs != nullptr ? tabs->click(x, y) : -1;
   BrimMap* map = Game::getMap();
-  if (tab < 0 || map == nullptr || map->mode == kModeHardcore) return;
-  map->mode = tab;
+  if (tab < 0 || map == nullptr || map->selection().mode() == kModeHardcore) return;
+  map->selection().setMode(tab);
   if (map->progress != nullptr) map->progress->setMode(tab);
   playSoundTag(u"simple");
   buildPlates();
@@ -277,7 +278,7 @@ void HUDLevelSelect::update(float dt) {
   for (const std::unique_ptr<LevelPlate>& p : plates) p->update(dt);
   if (tabs != nullptr) tabs->update(dt);
   BrimMap* map = Game::getMap();
-  if (map == nullptr || map->mode != kModeHardcore || map->progress == nullptr) return;
+  if (map == nullptr || map->selection().mode() != kModeHardcore || map->progress == nullptr) return;
   // The hardcore rules are explained once per profile.
   if (map->progress->getEventFlag(0)) return;
   map->progress->setEventFlag(0);

@@ -18,10 +18,10 @@ std::u16string localText(const std::u16string& key) { return LocalStrings::Insta
 
 // The episode and level line both ends show.
 void setResultLevelName(HUDWindow& window, const BrimMap& map) {
-  const std::u16string episodeKey =
-      (map.mode == kModeHardcore ? u"episodeHardcore" : u"episode") + decimalText(map.episode);
-  window.setText(u"levelName",
-                 localText(episodeKey) + u" " + decimalText(map.episode + 1) + u" - " + decimalText(map.level + 1));
+  const std::u16string episodeKey = (map.selection().mode() == kModeHardcore ? u"episodeHardcore" : u"episode") +
+                                    decimalText(map.selection().episode());
+  window.setText(u"levelName", localText(episodeKey) + u" " + decimalText(map.selection().episode() + 1) + u" - " +
+                                   decimalText(map.selection().level() + 1));
 }
 
 // The difficulty and the score lines both ends start with; hardcore names no difficulty
@@ -41,7 +41,7 @@ void fillVictory(HUDWindow& window, const BrimMap& map) {
   window.setText(u"levelResult", localText(u"game_win"));
   window.setFont(screenFont(GameWindow::kMain42_3));
   setResultLevelName(window, map);
-  setResultScoreLines(window, map.mode);
+  setResultScoreLines(window, map.selection().mode());
 }
 
 void fillDefeat(HUDWindow& window, const BrimMap& map) {
@@ -53,7 +53,7 @@ void fillDefeat(HUDWindow& window, const BrimMap& map) {
   for (const char16_t* frame : {u"star0", u"star1", u"star2"}) window.setFrameVisible(frame, false);
   // The defeat form shows the name box as well; left unset it stood there empty.
   setResultLevelName(window, map);
-  setResultScoreLines(window, map.mode);
+  setResultScoreLines(window, map.selection().mode());
   window.setText(u"gems",
                  localText(u"gems") + u": " +
                      decimalText(map.economy().score() != nullptr ? map.economy().score()->crystalsEarned : 0));

@@ -83,7 +83,7 @@ void BrimLevelScore::getResult(LevelRecord& out) const {
   out.healthBonus = map != nullptr ? static_cast<int32_t>(map->economy().livesLeft() * 100.0f) : 0;
   out.stars = 0;
   out.gems = 0;
-  out.mode = map != nullptr ? map->mode : 0;
+  out.mode = map != nullptr ? map->selection().mode() : 0;
 }
 
 void BrimLevelScore::refreshCoins() {

@@ -100,7 +100,7 @@ void BrimMap::init() {
   spellSheet = std::make_unique<SpellSheet>();
   spellSheet->load(u"brim/spells_sheet.csv");
   progress = std::make_unique<BrimProgress>();
-  mode = progress->getMode();
+  selection_.setMode(progress->getMode());
   debugShowWaveTimes = debugShowRanges = 0;
   debugKeysEnabled = 0;
   waves = std::make_unique<BrimWaveManager>();
@@ -337,7 +337,7 @@ void BrimMap::announceNewTowers() {
 }
 
 float BrimMap::difficultyFactor() const {
-  if (mode == kModeEasy) return -0.1f;
-  if (mode == kModeHard) return 0.1f;
+  if (selection_.mode() == kModeEasy) return -0.1f;
+  if (selection_.mode() == kModeHard) return 0.1f;
   return 0.0f;
 }

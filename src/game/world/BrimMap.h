@@ -11,6 +11,7 @@
 #include "game/world/BrimPaths.h"
 #include "game/world/MapEconomy.h"
 #include "game/world/MapFlow.h"
+#include "game/world/MapSelection.h"
 #include "game/world/MapView.h"
 #include "game/world/OwnedEmitter.h"
 #include "game/world/ReleasedImage.h"
@@ -303,12 +304,9 @@ class BrimMap {
   uint8_t running = 0;
   int32_t forcedSpot = -1;
   uint8_t debugKeysEnabled = 0;
-  int32_t mode = 0;
   float dropChanceOverride = 0.0f;
   float frameDt = 0.0f;
   std::unique_ptr<UpgradeCatalogue> upgradeCatalogue;
-  int32_t level = 0;
-  int32_t episode = 0;
   std::unique_ptr<BrimUnlockTable> unlockTable;
   std::unique_ptr<BrimProgress> progress;
   uint8_t debugShowWaveTimes = 0;
@@ -320,7 +318,6 @@ class BrimMap {
   std::vector<BrimFrameEntry*> airList;
   std::vector<BrimFrameEntry*> airShadowList;
   base::OwnedList<AmbientEmitter> ambientEmitters;
-  std::u16string levelPath;
   OwnedEmitter spellTargetEmitter;
   OwnedEmitter activeButtonEmitter;
   // Images of the "brim/ui" set.
@@ -367,9 +364,13 @@ class BrimMap {
   // The UI state and where screens return to, the game speed, the typed name, the chosen spell.
   MapFlow& flow() { return flow_; }
   const MapFlow& flow() const { return flow_; }
+  // The mode, episode and level chosen, and the path of the level file.
+  MapSelection& selection() { return selection_; }
+  const MapSelection& selection() const { return selection_; }
 
  private:
   MapEconomy economy_;
   MapView view_;
   MapFlow flow_;
+  MapSelection selection_;
 };

@@ -125,7 +125,7 @@ void BrimMap::buyLockedSpot(BrimFrameEntry* spotFrame) {
   economy_.score()->spendCrystals(def->cost_real);
   if (mapLayer != nullptr) spotFrame->image = mapLayer->spotImage(0);
   def->free = true;
-  if (progress != nullptr) progress->addOwnedSpot(spotFrame->name, episode, level);
+  if (progress != nullptr) progress->addOwnedSpot(spotFrame->name, selection_.episode(), selection_.level());
   w9::SoundTags::Instance()->play(u"buySpot");
 }
 

@@ -196,7 +196,7 @@ void BrimMapLayer::loadArt(const std::string& artPath) {
     art->EnumerateImages(u"fx", false, fx, false);
     for (const std::u16string& name : fx) {
       if (const base::ImageInfo* info = art->FindImageInfo(name))
-        map_->ambientEmitters.push_back(new AmbientEmitter(info->x, info->y, map_->episode));
+        map_->ambientEmitters.push_back(new AmbientEmitter(info->x, info->y, map_->selection().episode()));
     }
   }
   delete art;
@@ -247,16 +247,16 @@ void AmbientEmitter::fire(BrimMap& map) {
 // ---- the level file ----
 
 std::u16string BrimMap::levelFilePath() const {
-  return std::u16string(mode == kModeHardcore ? u"brim/levels_hardcore/" : u"brim/levels_normal/") + u"level_" +
-         twoDigits(episode + 1) + u"_" + twoDigits(level + 1) + u".xml";
+  return std::u16string(selection_.mode() == kModeHardcore ? u"brim/levels_hardcore/" : u"brim/levels_normal/") +
+         u"level_" + twoDigits(selection_.episode() + 1) + u"_" + twoDigits(selection_.level() + 1) + u".xml";
 }
 
 void BrimMap::loadLevel() {
-  levelPath = levelFilePath();
+  selection_.setLevelPath(levelFilePath());
   if (!startLevel()) return;
   if (progress != nullptr) dropChanceOverride = static_cast<float>(progress->getTutorialParam(u"dropChanceOverride"));
-  WorldListener::Current().tutorialEvent(u"level_" + base::ToWideString(std::to_string(episode + 1)) + u"_" +
-                                         base::ToWideString(std::to_string(level + 1)) + u"_start");
+  WorldListener::Current().tutorialEvent(u"level_" + base::ToWideString(std::to_string(selection_.episode() + 1)) +
+                                         u"_" + base::ToWideString(std::to_string(selection_.level() + 1)) + u"_start");
 }
 
 void BrimMap::beginLevelStart() {
@@ -290,16 +290,16 @@ bool BrimMap::finishLevelStart() {
     waves->counter = 0;
   }
   if (waveHints != nullptr) waveHints->clear();
-  economy_.startLevelLives(mode == kModeHardcore);
+  economy_.startLevelLives(selection_.mode() == kModeHardcore);
   if (mapLayer != nullptr) {
     for (BrimFrameEntry* spot : mapLayer->spots) spot->visible = true;
   }
   WorldListener::Current().clearWindows(*this);
 
   std::string why;
-  if (!parseLevelXml(levelPath, &why)) {
+  if (!parseLevelXml(selection_.levelPath(), &why)) {
     // A level that cannot be played never starts: back to the level select, told why.
-    CX_LOG(u"The level %s cannot be played: %s\n") << levelPath << why;
+    CX_LOG(u"The level %s cannot be played: %s\n") << selection_.levelPath() << why;
     mapLayer.reset();
     clearLevelContents();
     links.clear();
@@ -311,7 +311,7 @@ bool BrimMap::finishLevelStart() {
   flow_.setSpeed(1.0f);
   flow_.setUiState(UiState::kPlaying);
   updateSpeedButtons();
-  const int32_t track = episode >= 0 && episode <= 6 ? episode + 1 : 1;
+  const int32_t track = selection_.episode() >= 0 && selection_.episode() <= 6 ? selection_.episode() + 1 : 1;
   playMusicTrack(u"brim/data/music/ingame" + base::ToWideString(std::to_string(track)) + u".ogg");
   if (routes != nullptr) routes->build(*this);
   WorldListener& screens = WorldListener::Current();
@@ -349,7 +349,7 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
   for (int32_t id = 0; id < 5; ++id) screens.addSpellButton(*this, id);
   flow_.selectSpellButton(nullptr);
   markedUnit = nullptr;
-  levelPath = path;
+  selection_.setLevelPath(path);
   clearLevelContents();
 
   const std::string text = readFileToString(path);
@@ -395,7 +395,7 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
     marker->name = u"#" + base::ToWideString(std::to_string(i));
     marker->layerIndex = -1;
     marker->record = spot;
-    if (progress != nullptr && progress->isSpotOwned(marker->name, episode, level)) {
+    if (progress != nullptr && progress->isSpotOwned(marker->name, selection_.episode(), selection_.level())) {
       marker->image = mapLayer->spotImage(0);
       spot->free = true;
     } else {

@@ -272,7 +272,8 @@ const std::vector<BrimTrajectorySample>& BrimRoutes::laneSamples(const BrimMap& 
 std::u16string BrimRoutes::cachePath(const BrimMap& map) const {
   char name[96];
   std::snprintf(name, sizeof name, "brim/levels_%s/level_%02d_%02d.cache",
-                map.mode == kModeHardcore ? "hardcore" : "normal", map.episode + 1, map.level + 1);
+                map.selection().mode() == kModeHardcore ? "hardcore" : "normal", map.selection().episode() + 1,
+                map.selection().level() + 1);
   return base::ToWideString(std::string(name));
 }
 

@@ -50,8 +50,8 @@ bool BrimUnlockTable::holds(int32_t episode, int32_t level, int32_t id) {
 bool BrimUnlockTable::isTowerAllowed(int32_t id) {
   BrimMap* map = Game::getMap();
   if (map == nullptr) return false;
-  if (map->mode == kModeHardcore) return true;
-  return holds(map->episode, map->level, id);
+  if (map->selection().mode() == kModeHardcore) return true;
+  return holds(map->selection().episode(), map->selection().level(), id);
 }
 
 bool BrimUnlockTable::isTowerUnlockedForProgress(int32_t id) {
@@ -66,9 +66,9 @@ bool BrimUnlockTable::isTowerUnlockedForProgress(int32_t id) {
 std::vector<int32_t> BrimUnlockTable::towersNewAt() {
   BrimMap* map = Game::getMap();
   if (map == nullptr) return {};
-  if (map->mode == kModeHardcore) {
-    if (map->episode == 0 && map->level == 0) return {36, 37, 38};
+  if (map->selection().mode() == kModeHardcore) {
+    if (map->selection().episode() == 0 && map->selection().level() == 0) return {36, 37, 38};
     return {};
   }
-  return newAtLevel(map->episode, map->level);
+  return newAtLevel(map->selection().episode(), map->selection().level());
 }
