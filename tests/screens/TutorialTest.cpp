@@ -176,13 +176,13 @@ TEST_F(Tutorial, RewindStartsBegunGroupsOver) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& [id, state] : c.stored) map.progress->setTutorialStepState(id, state);
-    map.forcedSpot = 4;
-    map.dropChanceOverride = 3.0f;
+    map.tutorialRules().setForcedSpot(4);
+    map.tutorialRules().setDropChanceOverride(3.0f);
     map.hud->shopBlock = map.hud->uiBlock = 1;
     t->rewindSteps();
     for (const auto& [id, state] : c.after) EXPECT_EQ(Stored(id), state) << id;
-    EXPECT_EQ(map.forcedSpot, -1);
-    EXPECT_EQ(map.dropChanceOverride, 0.0f);
+    EXPECT_EQ(map.tutorialRules().forcedSpot(), -1);
+    EXPECT_EQ(map.tutorialRules().dropChanceOverride(), 0.0f);
     EXPECT_EQ(map.hud->shopBlock + map.hud->uiBlock, 0);
     for (const auto& [id, state] : c.stored) map.progress->setTutorialStepState(id, 0);
   }
@@ -208,14 +208,14 @@ TEST_F(Tutorial, Commands) {
       {"pause", 2, [](BrimMap& m) { EXPECT_EQ(m.flow().speed(), 0.5f); }},
       {"blockShop", 3, [](BrimMap& m) { EXPECT_EQ(m.hud->shopBlock, 3); }},
       {"blockUI", 2, [](BrimMap& m) { EXPECT_EQ(m.hud->uiBlock, 2); }},
-      {"spot", 4, [](BrimMap& m) { EXPECT_EQ(m.forcedSpot, 4); }},
+      {"spot", 4, [](BrimMap& m) { EXPECT_EQ(m.tutorialRules().forcedSpot(), 4); }},
       {"addGems", 7, [](BrimMap& m) { EXPECT_EQ(m.economy().score()->crystals, 7); }},
       {"addMoney", 9, [](BrimMap& m) { EXPECT_EQ(m.economy().score()->gold, 9); }},
       {"resetSpell", 0, [](BrimMap& m) { EXPECT_EQ(m.hud->spellButtons[0]->state, 0); }},
       {"completeStep", 12, [](BrimMap& m) { EXPECT_EQ(m.progress->getTutorialStepState(12), 2); }},
       {"dropChanceOverride", 40,
        [](BrimMap& m) {
-         EXPECT_EQ(m.dropChanceOverride, 40.0f);
+         EXPECT_EQ(m.tutorialRules().dropChanceOverride(), 40.0f);
          EXPECT_EQ(m.progress->getTutorialParam(u"dropChanceOverride"), 40);
        }},
       {"Pause", 1, [](BrimMap& m) { EXPECT_EQ(m.flow().speed(), 0.5f); }},  // names are exact
@@ -317,7 +317,7 @@ TEST_F(Tutorial, SkipRefusedAndAccepted) {
   EXPECT_EQ(t->enabled, 0);
   EXPECT_FALSE(map.progress->isTutorialEnabled());
   EXPECT_EQ(map.hud->shopBlock, 0);
-  EXPECT_EQ(map.forcedSpot, -1);
+  EXPECT_EQ(map.tutorialRules().forcedSpot(), -1);
   t->onEvent(u"later");
   EXPECT_EQ(Stored(2), 0);
   // The switch stays off for this profile.

@@ -172,7 +172,7 @@ TEST_F(GameApp, StartInstallsTheBoardAndLoadsItsPictures) {
   EXPECT_EQ(game.GetCaptionFont().Get(), game.getRootBoard()->fonts[GameWindow::kMain42_2].Get());
   EXPECT_EQ(game.GetLabelFont().Get(), game.getRootBoard()->fonts[GameWindow::kMain42_3].Get());
   game.SetDebugKeys(true);
-  EXPECT_EQ(Game::getMap()->debugKeysEnabled, 1);
+  EXPECT_EQ(Game::getMap()->debug().debugKeysEnabled(), 1);
   fs::remove_all(s.data);
 }
 
@@ -356,7 +356,7 @@ TEST_F(GameApp, KeysReachTheBoardUnderADialog) {
   auto* dialog = new widget::Frame();
   ASSERT_EQ(s.game->GetFrameManager()->AddModalFrame(dialog, false), CX_OK);
   s.game->GetFrameManager()->Update(0.0f);
-  map->debugKeysEnabled = 1;
+  map->debug().setDebugKeysEnabled(1);
   map->flow().setUiState(UiState::kPlaying);
   s.game->OnKeyDown('h');
   EXPECT_EQ(map->economy().lives(), 100.0f);

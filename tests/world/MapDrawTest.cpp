@@ -266,7 +266,7 @@ TEST(MapDrawRanges, ModifierAreasAndTowerRangesWithTheRangeDisplay) {
     return out;
   };
   EXPECT_TRUE(circles().empty());  // only with the display on
-  map.debugShowRanges = 1;
+  map.debug().setDebugShowRanges(1);
   const std::vector<Circle> drawn = circles();
   ASSERT_EQ(drawn.size(), 3u);
   const Circle expected[] = {{50.0f, 100.0f, 191, 255}, {268.0f, 64.0f, 127, 255}, {416.0f, 168.0f, 255, 255}};

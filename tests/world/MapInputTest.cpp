@@ -331,7 +331,7 @@ TEST_F(MapInput, ReleasesOnSpotsAndTowersOpenCloseAndSwapTheMenu) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DropMenu();
-    map.forcedSpot = c.forced;
+    map.tutorialRules().setForcedSpot(c.forced);
     if (c.menuBefore) FreeMenu(free1);
     sounds.clear();
     map.onTouchUp(c.x, c.y);

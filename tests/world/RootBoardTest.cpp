@@ -177,18 +177,19 @@ TEST_F(RootBoard, DebugKeysOnlyWithTheFlagWhilePlaying) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    map.debugKeysEnabled = c.flag;
+    map.debug().setDebugKeysEnabled(c.flag);
     map.flow().setUiState(c.state);
     map.economy().setLives(3.0f);
     map.economy().setStartLives(3.0f);
     map.economy().score()->gold = 0;
-    map.debugShowWaveTimes = map.debugShowRanges = 0;
+    map.debug().setDebugShowWaveTimes(0);
+    map.debug().setDebugShowRanges(0);
     for (int key : {'h', 'm', '1', '3', 'q'}) board.OnKeyDown(key);
     EXPECT_EQ(map.economy().lives(), c.acts ? 100.0f : 3.0f);
     EXPECT_EQ(map.economy().startLives(), c.acts ? 100.0f : 3.0f);
     EXPECT_EQ(map.economy().score()->gold, c.acts ? 1000 : 0);
-    EXPECT_EQ(map.debugShowWaveTimes, c.acts ? 1 : 0);
-    EXPECT_EQ(map.debugShowRanges, c.acts ? 1 : 0);
+    EXPECT_EQ(map.debug().debugShowWaveTimes(), c.acts ? 1 : 0);
+    EXPECT_EQ(map.debug().debugShowRanges(), c.acts ? 1 : 0);
   }
   // "w" ends the level in victory, "l" in defeat.
   map.flow().setUiState(UiState::kPlaying);

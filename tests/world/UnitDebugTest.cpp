@@ -88,7 +88,7 @@ TEST_F(UnitDebug, FiguresAndEdgesOnlyWithTheRangeDisplay) {
     return out;
   };
   EXPECT_TRUE(lines().empty());
-  map->debugShowRanges = 1;
+  map->debug().setDebugShowRanges(1);
   const auto drawn = lines();
   ASSERT_EQ(drawn.size(), 2u);
   // Bounds centred on (209, 305), 30 x 50: the top edge, then the left edge.

@@ -240,7 +240,9 @@ bool BrimMap::touchUpOnSpotsAndTowers(float mx, float my) {
       mapLayer != nullptr ? mapLayer->findSpriteNear(static_cast<float>(x), static_cast<float>(y)) : nullptr;
   if (spotFrame != nullptr) {
     if (closeOrDropMenu(spotFrame, nullptr)) return false;
-    if (forcedSpot != -1 && spotFrame->name != u"#" + base::ToWideString(std::to_string(forcedSpot))) return false;
+    if (tutorialRules_.forcedSpot() != -1 &&
+        spotFrame->name != u"#" + base::ToWideString(std::to_string(tutorialRules_.forcedSpot())))
+      return false;
     const auto* def = static_cast<const SpotDef*>(spotFrame->record);
     contextMenu = std::make_unique<BrimContextMenu>();
     if (def == nullptr || def->free) {

@@ -63,8 +63,8 @@ void storeState(int32_t id, int32_t state) {
 // The blocks, the forced spot and the drop chance the tutorial holds the game with.
 void releaseGame() {
   if (BrimMap* map = Game::getMap()) {
-    map->dropChanceOverride = 0.0f;
-    map->forcedSpot = -1;
+    map->tutorialRules().setDropChanceOverride(0.0f);
+    map->tutorialRules().setForcedSpot(-1);
   }
   if (HUD* hud = theHud()) {
     hud->shopBlock = 0;
@@ -114,7 +114,7 @@ void TutorialCommand::run() const {
     map->updateSpeedButtons();
   } else if (param == u"dropChanceOverride") {
     if (BrimProgress* progress = tutorialProgress()) progress->setTutorialParam(u"dropChanceOverride", value);
-    if (map != nullptr) map->dropChanceOverride = static_cast<float>(value);
+    if (map != nullptr) map->tutorialRules().setDropChanceOverride(static_cast<float>(value));
   } else if (param == u"blockShop") {
     if (hud != nullptr) hud->shopBlock = value;
   } else if (param == u"blockUI") {
@@ -124,7 +124,7 @@ void TutorialCommand::run() const {
   } else if (param == u"addMoney") {
     if (map != nullptr && map->economy().score() != nullptr) map->economy().score()->addGold(value);
   } else if (param == u"spot") {
-    if (map != nullptr) map->forcedSpot = value;
+    if (map != nullptr) map->tutorialRules().setForcedSpot(value);
   } else if (param == u"resetSpell") {
     if (hud != nullptr) hud->resetSpellButtons();
   } else if (param == u"completeStep") {

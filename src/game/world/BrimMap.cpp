@@ -101,8 +101,7 @@ void BrimMap::init() {
   spellSheet->load(u"brim/spells_sheet.csv");
   progress = std::make_unique<BrimProgress>();
   selection_.setMode(progress->getMode());
-  debugShowWaveTimes = debugShowRanges = 0;
-  debugKeysEnabled = 0;
+  debug_.clear();
   waves = std::make_unique<BrimWaveManager>();
   bullets = std::make_unique<BrimBulletManager>();
   loadSheets();

@@ -9,6 +9,7 @@
 #include "foundation/OwnedList.h"
 #include "foundation/Result.h"
 #include "game/world/BrimPaths.h"
+#include "game/world/MapDebug.h"
 #include "game/world/MapEconomy.h"
 #include "game/world/MapFlow.h"
 #include "game/world/MapSelection.h"
@@ -302,15 +303,10 @@ class BrimMap {
   std::map<int32_t, SetupRow> setupSheet;  // by episode id
   std::u16string language = u"en";
   uint8_t running = 0;
-  int32_t forcedSpot = -1;
-  uint8_t debugKeysEnabled = 0;
-  float dropChanceOverride = 0.0f;
   float frameDt = 0.0f;
   std::unique_ptr<UpgradeCatalogue> upgradeCatalogue;
   std::unique_ptr<BrimUnlockTable> unlockTable;
   std::unique_ptr<BrimProgress> progress;
-  uint8_t debugShowWaveTimes = 0;
-  uint8_t debugShowRanges = 0;
   base::OwnedList<BrimAnimatedSprite> animations;
   std::vector<BrimFrameEntry*> drawList;
   std::vector<BrimFrameEntry*> groundList;
@@ -367,10 +363,18 @@ class BrimMap {
   // The mode, episode and level chosen, and the path of the level file.
   MapSelection& selection() { return selection_; }
   const MapSelection& selection() const { return selection_; }
+  // The debug keys and displays.
+  MapDebug& debug() { return debug_; }
+  const MapDebug& debug() const { return debug_; }
+  // The tutorial's forced build spot and drop chance.
+  MapTutorialRules& tutorialRules() { return tutorialRules_; }
+  const MapTutorialRules& tutorialRules() const { return tutorialRules_; }
 
  private:
   MapEconomy economy_;
   MapView view_;
   MapFlow flow_;
   MapSelection selection_;
+  MapDebug debug_;
+  MapTutorialRules tutorialRules_;
 };

@@ -231,7 +231,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       for (const WaveHintText& t : waveHintTexts()) g->DrawText(t.text).Align(t.align, 2).Translate(t.x, t.y);
       g->mFont = previous;
     }
-    if (debugShowRanges && radiusImage != nullptr) {
+    if (debug_.debugShowRanges() && radiusImage != nullptr) {
       // The map's modifiers in red, a splash mark fading over its time; the towers' ranges.
       TransformScope scope(g, &mapTransform);
       for (const BrimModifier* m : modifiers) {
@@ -291,7 +291,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
     g->DrawParticles(spellTargetEmitter.get());
   if (inLevel && activeButtonEmitter != nullptr) g->DrawParticles(activeButtonEmitter.get());
   WorldListener::Current().drawWindows(*this, g, 1);
-  if (debugShowWaveTimes) drawWaveTimes(g, waves.get());
+  if (debug_.debugShowWaveTimes()) drawWaveTimes(g, waves.get());
   return CX_OK;
 }
 

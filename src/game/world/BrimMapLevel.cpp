@@ -254,7 +254,8 @@ std::u16string BrimMap::levelFilePath() const {
 void BrimMap::loadLevel() {
   selection_.setLevelPath(levelFilePath());
   if (!startLevel()) return;
-  if (progress != nullptr) dropChanceOverride = static_cast<float>(progress->getTutorialParam(u"dropChanceOverride"));
+  if (progress != nullptr)
+    tutorialRules_.setDropChanceOverride(static_cast<float>(progress->getTutorialParam(u"dropChanceOverride")));
   WorldListener::Current().tutorialEvent(u"level_" + base::ToWideString(std::to_string(selection_.episode() + 1)) +
                                          u"_" + base::ToWideString(std::to_string(selection_.level() + 1)) + u"_start");
 }

@@ -64,7 +64,7 @@ void BrimTower::draw(render::Graphics* graphics) {
   entry->colour = math::Point4(1.0f, 1.0f, 1.0f, alpha);
   entry->sortKey = anchorY;
   map->groundList.push_back(entry);
-  if (map->debugShowWaveTimes && target != nullptr && graphics != nullptr)
+  if (map->debug().debugShowWaveTimes() && target != nullptr && graphics != nullptr)
     graphics->DrawLine(math::Point3(x, y, 0.0f), math::Point3(target->x, target->y, 0.0f));
 }
 

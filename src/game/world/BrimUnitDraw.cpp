@@ -161,7 +161,7 @@ void BrimUnit::drawOverlay(render::Graphics* graphics) {
   BrimMap* map = Game::getMap();
   const UnitProto* record = getProto();
   if (graphics == nullptr || map == nullptr || record == nullptr) return;
-  if (map->debugShowRanges) drawDebug(graphics, *map);
+  if (map->debug().debugShowRanges()) drawDebug(graphics, *map);
   float red = 0.0f, green = 0.0f, a = 0.0f;
   if (map->barImage == nullptr || !healthBar(red, green, a)) return;
   const float h = 0.75f * (record->spriteSet != nullptr ? record->spriteSet->getExtent().second : 0.0f);

@@ -309,7 +309,7 @@ CXResultEnum Game::OnKeyUp(int key) { return mRootBoard != nullptr ? mRootBoard-
 CXResultEnum Game::OnChar(char16_t character) { return mRootBoard != nullptr ? mRootBoard->OnChar(character) : CX_OK; }
 
 void Game::SetDebugKeys(bool enabled) {
-  if (BrimMap* map = getMap()) map->debugKeysEnabled = enabled ? 1 : 0;
+  if (BrimMap* map = getMap()) map->debug().setDebugKeysEnabled(enabled ? 1 : 0);
 }
 resource::ResourceHandle Game::GetCaptionFont() {
   return mRootBoard != nullptr ? mRootBoard->fonts[GameWindow::kMain42_2] : resource::ResourceHandle();

@@ -174,7 +174,7 @@ CXResultEnum GameWindow::OnChar(char16_t character) {
 }
 
 void GameWindow::runDebugKey(int key) {
-  if (map == nullptr || !map->debugKeysEnabled || map->flow().uiState() != UiState::kPlaying) return;
+  if (map == nullptr || !map->debug().debugKeysEnabled() || map->flow().uiState() != UiState::kPlaying) return;
   switch (key) {
     case 'r':
       map->loadSheets();
@@ -187,10 +187,10 @@ void GameWindow::runDebugKey(int key) {
       map->showDefeat();
       break;
     case '1':
-      map->debugShowWaveTimes = map->debugShowWaveTimes ? 0 : 1;
+      map->debug().setDebugShowWaveTimes(map->debug().debugShowWaveTimes() ? 0 : 1);
       break;
     case '3':
-      map->debugShowRanges = map->debugShowRanges ? 0 : 1;
+      map->debug().setDebugShowRanges(map->debug().debugShowRanges() ? 0 : 1);
       break;
     case 'm':
       if (map->economy().score() != nullptr) map->economy().score()->addGold(1000);
