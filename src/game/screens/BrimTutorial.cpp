@@ -136,7 +136,7 @@ void TutorialCommand::run() const {
 
 void TutorialStep::load(const tinyxml2::XMLElement* element) {
   id = intAttribute(element, "id");
-  state = storedState(id, 0);
+  state = storedState(id, kWaiting);
   const tinyxml2::XMLElement* condition = element->FirstChildElement("condition");
   shop = intAttribute(condition, "shop");
   level = intAttribute(condition, "level");
@@ -160,12 +160,12 @@ bool TutorialStep::conditionHolds() const {
 
 void TutorialStep::onEvent(const std::u16string& name) {
   state = storedState(id, state);
-  if (state == 0) {
+  if (state == kWaiting) {
     if (name == activateEvent && conditionHolds()) {
       activate();
       BrimTutorial::Instance()->show(this);
     }
-  } else if (state == 1) {
+  } else if (state == kActive) {
     if (name == completeEvent && conditionHolds()) {
       complete();
       BrimTutorial::Instance()->hide();
@@ -174,14 +174,14 @@ void TutorialStep::onEvent(const std::u16string& name) {
 }
 
 void TutorialStep::activate() {
-  state = 1;
-  storeState(id, 1);
+  state = kActive;
+  storeState(id, kActive);
   runAll(onActivate);
 }
 
 void TutorialStep::complete() {
-  state = 2;
-  storeState(id, 2);
+  state = kDone;
+  storeState(id, kDone);
   runAll(onComplete);
 }
 
@@ -303,8 +303,8 @@ void BrimTutorial::rewindSteps() {
 
 void BrimTutorial::rewindStoredSteps() {
   if (BrimProgress* progress = tutorialProgress()) {
-    auto begun = [progress](int32_t id) { return progress->getTutorialStepState(id) != 2; };
-    auto restart = [progress](int32_t id) { progress->setTutorialStepState(id, 0); };
+    auto begun = [progress](int32_t id) { return progress->getTutorialStepState(id) != TutorialStep::kDone; };
+    auto restart = [progress](int32_t id) { progress->setTutorialStepState(id, TutorialStep::kWaiting); };
     if (begun(1)) {
       restart(0);
       restart(1);

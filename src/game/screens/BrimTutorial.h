@@ -53,7 +53,11 @@ class TutorialStep {
   void complete();
 
   int32_t id = 0;
-  int32_t state = 0;
+  // Stored in the profile as these numbers.
+  static constexpr int32_t kWaiting = 0;
+  static constexpr int32_t kActive = 1;
+  static constexpr int32_t kDone = 2;
+  int32_t state = kWaiting;
   std::u16string activateEvent;
   std::u16string completeEvent;
   int32_t level = 0;

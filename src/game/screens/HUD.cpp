@@ -303,7 +303,7 @@ std::u16string HUD::click(int32_t x, int32_t y) {
 HUDSpellButton* HUD::rechargingSpellButtonAt(int32_t x, int32_t y) const {
   if (!stack.empty()) return nullptr;
   for (const std::unique_ptr<HUDSpellButton>& b : spellButtons)
-    if (b->state == 1 && b->hitTest(x, y)) return b.get();
+    if (b->state == HUDSpellButton::kRecharging && b->hitTest(x, y)) return b.get();
   return nullptr;
 }
 

@@ -57,7 +57,9 @@ class HUDButton {
   float xOffset = 0.0f;
   int32_t hover = 0;
   float scale = 1.0f;
-  int32_t state = 0;
+  static constexpr int32_t kNormal = 0;
+  static constexpr int32_t kPressed = 1;
+  int32_t state = kNormal;  // subclasses may keep their own states here
   int32_t index = 0;
   std::u16string name;
   float centreX = 0.0f;
@@ -79,11 +81,11 @@ class HUDButtonOver : public HUDButton {
   void update(float dt) override;
   // Shown and inside the current frame's rectangle (edges in), moved by the x offset.
   bool hitTest(int32_t x, int32_t y) override;
-  void press(int32_t x, int32_t y) override { state = hitTest(x, y) ? 1 : 0; }
-  void release(int32_t /*x*/, int32_t /*y*/) override { state = 0; }
+  void press(int32_t x, int32_t y) override { state = hitTest(x, y) ? kPressed : kNormal; }
+  void release(int32_t /*x*/, int32_t /*y*/) override { state = kNormal; }
   void move(int32_t x, int32_t y) override { hover = hitTest(x, y) ? 1 : 0; }
 
-  BrimFrameEntry* frame() const { return state == 1 ? pressedFrame.get() : normalFrame.get(); }
+  BrimFrameEntry* frame() const { return state == kPressed ? pressedFrame.get() : normalFrame.get(); }
 
   std::unique_ptr<BrimFrameEntry> normalFrame;
   std::unique_ptr<BrimFrameEntry> pressedFrame;

@@ -32,7 +32,7 @@ render::Image* usable(render::Image* image) {
 
 HUDSpellButton::HUDSpellButton(int32_t id) : spellId(id) {
   time = 0.0f;
-  state = 0;
+  state = kReady;
   hover = 0;
   scale = 1.0f;
 }
@@ -58,7 +58,7 @@ bool HUDSpellButton::hitTest(int32_t x, int32_t y) {
 }
 
 bool HUDSpellButton::clickTest(int32_t x, int32_t y) {
-  if (!hitTest(x, y) || state != 0) return false;
+  if (!hitTest(x, y) || state != kReady) return false;
   if (spellId == 4) {
     BrimMap* map = Game::getMap();
     return map != nullptr && !map->towers.empty();
@@ -75,7 +75,7 @@ int32_t HUDSpellButton::price() const {
 }
 
 bool HUDSpellButton::offerRecharge() {
-  if (state != 1 || !featureOn("spell_recharge")) return false;
+  if (state != kRecharging || !featureOn("spell_recharge")) return false;
   BrimMap* map = Game::getMap();
   if (map == nullptr || map->economy().score() == nullptr) return false;
   const int32_t p = price();
@@ -96,7 +96,7 @@ bool HUDSpellButton::offerRecharge() {
 }
 
 void HUDSpellButton::startRecharge() {
-  state = 1;
+  state = kRecharging;
   SpellSheetRow* r = row();
   UnitProto* proto = r != nullptr ? createUpgradedProto(r->recordId) : nullptr;
   time = proto != nullptr ? proto->cooldown : 0.0f;
@@ -104,7 +104,7 @@ void HUDSpellButton::startRecharge() {
 }
 
 void HUDSpellButton::endRecharge() {
-  state = 0;
+  state = kReady;
   time = 0.0f;
   if (flash != nullptr) return;
   flash.reset(render::ParticleSystem::Instance()->CreateEmitter("blik_6"));
@@ -115,7 +115,7 @@ void HUDSpellButton::endRecharge() {
 
 void HUDSpellButton::reset() {
   time = 0.0f;
-  state = 0;
+  state = kReady;
 }
 
 float HUDSpellButton::storedCooldown() const {
@@ -127,7 +127,7 @@ float HUDSpellButton::storedCooldown() const {
 }
 
 void HUDSpellButton::update(float dt) {
-  if (state == 1) {
+  if (state == kRecharging) {
     BrimMap* map = Game::getMap();
     time -= (map != nullptr ? map->flow().speed() : 1.0f) * dt;
     if (time <= 0.0f) endRecharge();

@@ -39,6 +39,10 @@ class HUDSpellButton : public HUDButton {
   // The stored cooldown of the spell, without upgrades; 0 when unknown.
   float storedCooldown() const;
 
+  // Its values of the base's state.
+  static constexpr int32_t kReady = 0;
+  static constexpr int32_t kRecharging = 1;
+
   int32_t spellId = 0;
   OwnedEmitter flash;
 };

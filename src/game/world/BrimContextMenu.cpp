@@ -96,7 +96,7 @@ void BrimContextMenu::openForSpot(BrimFrameEntry* spotFrame) {
   BrimMap* map = Game::getMap();
   if (map == nullptr || map->protoDatabase == nullptr) return;
   for (const UnitProto* record : map->protoDatabase->records()) {
-    if (record->type != 1) continue;
+    if (record->type != UnitProtoFields::kBuildableTower) continue;
     if (map->unlockTable != nullptr && !map->unlockTable->isTowerAllowed(record->id)) continue;
     UnitProto* copy = createUpgradedProto(record->id);
     if (copy == nullptr) continue;

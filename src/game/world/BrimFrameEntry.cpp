@@ -30,12 +30,12 @@ math::Point3 viewCentre() {
 bool BrimButtonFrame::hitTest(int px, int py) {
   const float fx = static_cast<float>(px);
   const float fy = static_cast<float>(py);
-  state = (fx > x && fx < x + width && fy > y && fy < y + height) ? 1 : 0;
-  return state == 1;
+  state = (fx > x && fx < x + width && fy > y && fy < y + height) ? kPressed : kReleased;
+  return state == kPressed;
 }
 
 void BrimButtonFrame::update(float dt) {
-  if (state == 1) {
+  if (state == kPressed) {
     scale = std::min(scale + dt * 0.5f, 1.1f);
   } else {
     scale = std::max(scale - dt, 1.0f);

@@ -70,7 +70,9 @@ class BrimButtonFrame : public BrimFrameEntry {
   math::Transform2D placement(float s) const;
 
   float scale = 1.0f;
-  int state = 0;
+  static constexpr int kReleased = 0;
+  static constexpr int kPressed = 1;
+  int state = kReleased;
 };
 
 // The screen centre of the HUD screens: the middle of the level map's view rectangle (the

@@ -21,6 +21,7 @@ class XMLElement;
 // Each consumer reads what it needs.
 struct UnitProtoFields {
   int32_t parent = 0;
+  static constexpr int32_t kBuildableTower = 1;  // a tower that a free build spot offers
   int32_t type = 0;
   int32_t id = 0;
   float strength = 0.0f;
