@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   sf::Image img;
   img.create(256, 256);
   for (unsigned y = 0; y < 256; ++y)
-    for (unsigned x = 0; x < 256; ++x) img.setPixel(x, y, sf::Color(y, y, y, y));
+    for (unsigned x = 0; x < 256; ++x) img.setPixel(x, y, sf::Color(x, y, 255 - x, y));
   sf::Texture tex;
   tex.loadFromImage(img);
   unsigned state = 12345;
