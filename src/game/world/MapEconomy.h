@@ -18,8 +18,8 @@ class MapEconomy {
   // ---- lives ----
   float lives() const { return lives_; }
   float startLives() const { return startLives_; }
-  // The lives the player is shown and rated by: the last leak can take the count below 0 (a
-  // hardcore level starts with one life), and 0 are left then.
+  // The lives the player is shown and rated by, never below 0: a leak stops the count at 0, but
+  // a count set directly (a test, a debug key) may lie below it.
   float livesLeft() const { return std::max(lives_, 0.0f); }
   // The level's start: one life in hardcore, else 25 and the upgrade's extra lives.
   void startLevelLives(bool hardcore);
