@@ -20,6 +20,12 @@ int main(int argc, char** argv) {
   save("png-interlaced", 0, imagetest::WritePng(3, 2, argb, true));
   save("jpg", 1, imagetest::WriteJpeg(3, 2, argb));
   save("gif", 2, imagetest::WriteGif(3, 2, argb));
+  // Without its graphic control block on a screen a row taller: the library fills the rest
+  // with the background colour.
+  std::string background = imagetest::WriteGif(3, 2, argb);
+  background.erase(25, 8);
+  background[8] = 3;
+  save("gif-background", 2, background);
   save("tga", 3, imagetest::WriteTga(3, 2, argb, false));
   save("tga-bottom-up", 3, imagetest::WriteTga(3, 2, argb, true));
   save("bmp24", 4, imagetest::WriteBmp(3, 2, argb, 24, true));

@@ -532,6 +532,8 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
   const std::string pngData = Deflated(pngRows);
   const std::string gifEnd = gif.substr(gif.size() - 2);  // the data's terminator, the trailer
   ASSERT_EQ(gifEnd, std::string("\0;", 2));
+  // Without its graphic control block (bytes 25-32), on a screen a row taller.
+  const std::string gifOpaqueTaller = Patched(gif.substr(0, 25) + gif.substr(33), 8, {3});
   const struct {
     const char* what;
     const char16_t* extension;
@@ -619,6 +621,10 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
       {"gif whose last pixel comes right after a clear code", u".gif",
        gif.substr(0, descriptor + 11) + GifData({4, 1, 4, 1, 5}) + gifEnd,
        "a GIF picture whose last pixel comes right after a clear code"},
+      // The screen is a row taller than the picture and nothing is transparent: the library
+      // fills that row with the background colour, here an entry past the four of the palette.
+      {"gif whose background is past its palette", u".gif", Patched(gifOpaqueTaller, 11, {0xFF}),
+       "a picture whose pixels name colours its palette does not have"},
       {"bmp 1000 rows in two rows' bytes", u".bmp", Patched(bmp, 22, {0xE8, 0x03, 0, 0}),
        "a BMP size the file's bytes cannot hold"},
       {"bmp 7 bits", u".bmp", Patched(bmp, 28, {7}), "a BMP depth and compression that do not go together"},
@@ -668,6 +674,7 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
                                         {gif, u".gif"},
                                         {gifClearInside, u".gif"},
                                         {gifSecondTable, u".gif"},
+                                        {gifOpaqueTaller, u".gif"},  // a background the palette has
                                         {bmp, u".bmp"},
                                         {tga, u".tga"}}) {
     EXPECT_TRUE(Decode(file, extension)->data) << file.size();

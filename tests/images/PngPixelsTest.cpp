@@ -155,8 +155,14 @@ TEST(PngPixels, EveryLayoutComesOutAsTheLibraryGivesIt) {
                  " filter " + std::to_string(c.filter));
     const std::string file = imagetest::WritePngRaw(Layout(c));
     ASSERT_FALSE(file.empty());
+    if (c.outOfPalette) {
+      // The library would look the colour up past its palette: the picture is refused.
+      base::MemoryStream stream(file.data(), static_cast<uint32_t>(file.size()));
+      render::ImageDataDevil data;
+      EXPECT_EQ(data.ReadHeader(&stream, u".png"), CX_FAIL);
+      continue;
+    }
     const std::vector<uint32_t> got = WrapperPixels(file, c.width, c.height);
-    if (c.outOfPalette) continue;  // what the library makes of it is its own affair
     const std::vector<uint32_t> expected = LibraryPixels(file);
     ASSERT_EQ(expected.size(), static_cast<size_t>(c.width) * c.height);
     EXPECT_EQ(got, expected);

@@ -634,6 +634,25 @@ void AlphaHits(const uint8_t* __restrict in, uint8_t* __restrict hits, size_t n)
   for (size_t x = 0; x < n; ++x) hits[x] = in[4 * x + 3] >= 50 ? 1 : 0;
 }
 
+// The library looks a palette picture's colours up without a bound: a pixel naming an
+// entry past the palette (a GIF's background filling the screen around a smaller picture,
+// an index past a short colour table) would make it read beyond the palette. Returns why
+// the bound picture is refused, or null.
+const char* PaletteMissesColours() {
+  if (ilGetInteger(IL_IMAGE_FORMAT) != IL_COLOUR_INDEX) return nullptr;
+  const ILint colours = ilGetInteger(IL_PALETTE_NUM_COLS);
+  const ILint bpp = ilGetInteger(IL_IMAGE_BYTES_PER_PIXEL);
+  const ILint size = ilGetInteger(IL_IMAGE_SIZE_OF_DATA);
+  const ILubyte* indices = ilGetData();
+  if (colours < 1 || ilGetPalette() == nullptr) return "a palette picture without a palette";
+  if (bpp != 1 || size < 0 || indices == nullptr) return "a palette picture of an unknown layout";
+  if (colours >= 256) return nullptr;
+  const ILubyte* end = indices + size;
+  if (std::find_if(indices, end, [colours](ILubyte i) { return i >= colours; }) != end)
+    return "a picture whose pixels name colours its palette does not have";
+  return nullptr;
+}
+
 }  // namespace
 
 ImageDataDevil::~ImageDataDevil() { Release(); }
@@ -698,6 +717,11 @@ CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* ex
       ilLoadL(type, file.data(), static_cast<ILuint>(file.size())) == IL_TRUE && ilGetError() == IL_NO_ERROR;
   std::string().swap(file);  // the copy of the file goes on every path
   if (!loaded) {
+    Release();
+    return CX_FAIL;
+  }
+  if (const char* why = PaletteMissesColours()) {
+    CX_LOG(u"Picture refused: %s\n") << why;
     Release();
     return CX_FAIL;
   }
