@@ -146,7 +146,7 @@ TEST_F(MapDraw, PathGlowWhileASpellIsAimed) {
   const float quarter = 3.1415927f / 10.0f;  // sin(5 t) = 1
   const Case cases[] = {{0.0f, 0.3f}, {quarter, 0.4f}, {3.0f * quarter, 0.2f}};
   for (const Case& c : cases) {
-    map.gameTime = c.time;
+    map.clock().setGameTime(c.time);
     EXPECT_NEAR(BrimMap::pathGlowAlpha(c.time), c.alpha, 1e-5f);
     const Names drawn = Frame();
     ASSERT_EQ(drawn.front(), "paths");

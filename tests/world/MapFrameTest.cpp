@@ -123,9 +123,9 @@ TEST_F(MapFrame, SpeedScalesTheWorldButNotTheScreens) {
     EXPECT_FLOAT_EQ(level->elapsed, levelTime);
     EXPECT_NEAR(oneShotMs(), oneShotTime, 1e-3);
     EXPECT_FLOAT_EQ(map.economy().score()->sinceKill, 0.25f);
-    EXPECT_FLOAT_EQ(map.frameDt, 0.25f);
+    EXPECT_FLOAT_EQ(map.clock().frameDt(), 0.25f);
     // Game time: the world.
-    EXPECT_FLOAT_EQ(map.gameTime, gameTime);
+    EXPECT_FLOAT_EQ(map.clock().gameTime(), gameTime);
     EXPECT_FLOAT_EQ(ambient->timer, ambientTimer);
     EXPECT_FLOAT_EQ(sprite->elapsed, spriteTime);
     EXPECT_FLOAT_EQ(map.waves->elapsed, gameTime);
@@ -152,9 +152,9 @@ TEST_F(MapFrame, NotRunningUpdatesNothing) {
   map.running = 0;
   map.update(0.5f);
   EXPECT_EQ(hud->seen, 0.0f);
-  EXPECT_EQ(map.gameTime, 0.0f);
+  EXPECT_EQ(map.clock().gameTime(), 0.0f);
   EXPECT_EQ(level->elapsed, 0.0f);
-  EXPECT_EQ(map.frameDt, 0.0f);
+  EXPECT_EQ(map.clock().frameDt(), 0.0f);
   EXPECT_FALSE(BrimTutorial::Exists());
 }
 

@@ -591,7 +591,7 @@ TEST_F(Towers, RemovedUnitsAndSoldTowersAreForgottenInOneFrame) {
 
 TEST_F(Towers, FadesInRealTime) {
   BrimTower* tower = Build(100);
-  map->frameDt = 0.5f;
+  map->clock().setFrameDt(0.5f);
   tower->update(0.0f);
   EXPECT_FLOAT_EQ(tower->alpha, 0.75f);
   tower->update(0.0f);

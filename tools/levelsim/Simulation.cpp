@@ -238,14 +238,14 @@ std::string play(Game& game, const Script& script, bool draw) {
       result = map->flow().uiState() == UiState::kVictory ? "victory" : "defeat";
       break;
     }
-    if (map->gameTime >= script.limit) break;
+    if (map->clock().gameTime() >= script.limit) break;
     if (map->flow().uiState() == UiState::kUnlockMessage) {
       dismiss(*map);
     } else if (map->flow().uiState() == UiState::kPlaying) {
-      while (next < script.actions.size() && script.actions[next].at <= map->gameTime) {
+      while (next < script.actions.size() && script.actions[next].at <= map->clock().gameTime()) {
         const Action& a = script.actions[next++];
         if (a.verb == "speed") speed = a.args[0];
-        report << "action: " << fixed(map->gameTime, 3) << ' ' << a.line << ": " << perform(*map, a) << '\n';
+        report << "action: " << fixed(map->clock().gameTime(), 3) << ' ' << a.line << ": " << perform(*map, a) << '\n';
       }
       if (map->flow().speed() != 0.0f) map->flow().setSpeed(speed);
     }
@@ -265,7 +265,7 @@ std::string play(Game& game, const Script& script, bool draw) {
          << '\n'
          << "result: " << result << '\n'
          << "frames: " << frames << '\n'
-         << "game time: " << fixed(map->gameTime, 3) << '\n'
+         << "game time: " << fixed(map->clock().gameTime(), 3) << '\n'
          << "waves: " << (map->waves != nullptr ? map->waves->finishedGroups : 0) << '/'
          << (map->waves != nullptr ? map->waves->getWaveCount() : 0) << '\n'
          << "lives: " << fixed(map->economy().lives(), 2) << '\n'

@@ -207,8 +207,7 @@ void BrimMap::update(float dt) {
     openEngineDialog(new TMessageBox(u"profile_not_saved", u""));
   }
   const float s = flow_.speed() * dt;
-  frameDt = dt;
-  gameTime += s;
+  clock_.tick(dt, s);
   if (enemySpotMarker != nullptr) enemySpotMarker->advance(dt);
   if (markedUnit != nullptr && markedUnit->state == UnitState::kDying) markedUnit = nullptr;  // no longer a target
   if (contextMenu != nullptr) contextMenu->update(dt);

@@ -9,6 +9,7 @@
 #include "foundation/OwnedList.h"
 #include "foundation/Result.h"
 #include "game/world/BrimPaths.h"
+#include "game/world/MapClock.h"
 #include "game/world/MapDebug.h"
 #include "game/world/MapEconomy.h"
 #include "game/world/MapFlow.h"
@@ -296,14 +297,12 @@ class BrimMap {
   void refundUpgrades();
 
   // ---- members ----
-  float gameTime = 0.0f;
   ReleasedImage pathLayer;
   render::Image* pathDotImage = nullptr;
   std::unique_ptr<BrimRoutes> routes;
   std::map<int32_t, SetupRow> setupSheet;  // by episode id
   std::u16string language = u"en";
   uint8_t running = 0;
-  float frameDt = 0.0f;
   std::unique_ptr<UpgradeCatalogue> upgradeCatalogue;
   std::unique_ptr<BrimUnlockTable> unlockTable;
   std::unique_ptr<BrimProgress> progress;
@@ -369,6 +368,9 @@ class BrimMap {
   // The tutorial's forced build spot and drop chance.
   MapTutorialRules& tutorialRules() { return tutorialRules_; }
   const MapTutorialRules& tutorialRules() const { return tutorialRules_; }
+  // The game time and the last frame's unscaled time.
+  MapClock& clock() { return clock_; }
+  const MapClock& clock() const { return clock_; }
 
  private:
   MapEconomy economy_;
@@ -377,4 +379,5 @@ class BrimMap {
   MapSelection selection_;
   MapDebug debug_;
   MapTutorialRules tutorialRules_;
+  MapClock clock_;
 };

@@ -194,7 +194,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       glow->image = pathLayer.get();
       glow->additive = true;
       glow->transform.Translate(512.0f, 384.0f - view_.viewRect()[1]);
-      glow->colour = math::Point4(0.804f, 0.75f, 0.171f, pathGlowAlpha(gameTime));
+      glow->colour = math::Point4(0.804f, 0.75f, 0.171f, pathGlowAlpha(clock_.gameTime()));
       drawList.insert(drawList.begin(), glow);
     }
     if (waveHints != nullptr) {

@@ -298,7 +298,7 @@ float BrimTower::framesTime(const UnitProto* record, const char* group) {
 void BrimTower::update(float dt) {
   BrimMap* map = Game::getMap();
   if (map == nullptr) return;
-  updateFade(map->frameDt);
+  updateFade(map->clock().frameDt());
   if (!updateMarks(*map)) return;
   restTimer = std::max(0.0f, restTimer - dt);
   cooldownTimer = std::max(0.0f, cooldownTimer - dt);
