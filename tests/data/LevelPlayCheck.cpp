@@ -51,8 +51,8 @@ TEST_F(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   // Closing the message of the new towers goes back to play at normal speed.
   map->flow().setUiState(UiState::kPlaying);
   map->flow().setSpeed(1.0f);
-  ASSERT_NE(map->pathLayer, nullptr);
-  EXPECT_EQ(map->pathLayer->GetWidth(), static_cast<int32_t>(map->view().viewRect()[2]));
+  ASSERT_NE(map->drawLists().pathLayer(), nullptr);
+  EXPECT_EQ(map->drawLists().pathLayer()->GetWidth(), static_cast<int32_t>(map->view().viewRect()[2]));
 
   map->update(0.1f);
   ASSERT_FALSE(map->waves->started.empty());
@@ -85,7 +85,7 @@ TEST_F(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   render->EndScene();
   render->ExecuteCommands();
   EXPECT_GT(SampleDevice()->Count("DrawIndexedPrimitive") + SampleDevice()->Count("DrawPrimitive"), 0u);
-  EXPECT_TRUE(map->drawList.empty());
+  EXPECT_TRUE(map->drawLists().drawList().empty());
   std::filesystem::remove_all(SampleUserFolder("play"));
 }
 

@@ -48,14 +48,16 @@ TEST_F(LevelStart, EveryLevelStartsOnTheMap) {
   EXPECT_NE(mob->GetColor2(), nullptr);
   EXPECT_NE(mob->GetTextureVariable(), nullptr);
   EXPECT_EQ(resource::ResourceManager::Instance()->Get<TMobShader>(u"brim/Shaders/MobShader/DX/").Get(), mob);
-  for (render::Image* image : {map->pathDotImage, map->powerBuffImage, map->barImage, map->radiusImage,
-                               map->starImages[0], map->starImages[1], map->starImages[2], map->sellImage,
-                               map->buyImage, map->contextGemImage, map->levelImages[0], map->levelImages[1]})
+  for (render::Image* image :
+       {map->images().pathDotImage(), map->images().powerBuffImage(), map->images().barImage(),
+        map->images().radiusImage(), map->images().starImage(0), map->images().starImage(1), map->images().starImage(2),
+        map->images().sellImage(), map->images().buyImage(), map->images().contextGemImage(),
+        map->images().levelImage(0), map->images().levelImage(1)})
     EXPECT_NE(image, nullptr);
-  for (const auto& [id, image] : map->towerIcons) EXPECT_NE(image, nullptr) << id;
-  for (const auto& [name, image] : map->abilityIcons) EXPECT_NE(image, nullptr) << name;
-  EXPECT_EQ(map->towerIcons.size(), 20u);
-  EXPECT_EQ(map->abilityIcons.size(), 11u);
+  for (const auto& [id, image] : map->images().towerIcons()) EXPECT_NE(image, nullptr) << id;
+  for (const auto& [name, image] : map->images().abilityIcons()) EXPECT_NE(image, nullptr) << name;
+  EXPECT_EQ(map->images().towerIcons().size(), 20u);
+  EXPECT_EQ(map->images().abilityIcons().size(), 11u);
 
   int started = 0;
   for (const std::string& line : Lines(ReadOrFail("brim/setup_sheet.csv"))) {

@@ -133,7 +133,8 @@ class PlayScreen : public SampleGameTest {
       const std::string name = record != nullptr ? std::to_string(record->id) : "sell";
       if (record == nullptr) {
         const bool buy = menu.kind == BrimContextMenu::kLockedSpot;
-        boxes.push_back(around(p.x, p.y, buy ? map->buyImage : map->sellImage, buy ? "buy icon" : "sell icon"));
+        boxes.push_back(around(p.x, p.y, buy ? map->images().buyImage() : map->images().sellImage(),
+                               buy ? "buy icon" : "sell icon"));
         if (!item->label.empty()) {
           const math::Point3 t = menu.pointAt(item->angle, menu.radius);
           Box label = lineBox(item, base::ToWideString(item->label), t.x, t.y - 30.0f);
@@ -143,14 +144,14 @@ class PlayScreen : public SampleGameTest {
         out.push_back(boxes);
         continue;
       }
-      const render::Image* icon = record->stars == 1   ? map->levelImages[0]
-                                  : record->stars == 2 ? map->levelImages[1]
-                                                       : map->towerIcons.at(record->id);
+      const render::Image* icon = record->stars == 1   ? map->images().levelImage(0)
+                                  : record->stars == 2 ? map->images().levelImage(1)
+                                                       : map->images().towerIcons().at(record->id);
       boxes.push_back(around(p.x, p.y, icon, name + " icon"));
       const float spacing = 180.0f / static_cast<float>(record->addons.size() + 1);
       for (size_t j = 0; j < record->addons.size(); ++j) {
-        auto it = map->abilityIcons.find(record->addons[j]);
-        if (it == map->abilityIcons.end()) continue;
+        auto it = map->images().abilityIcons().find(record->addons[j]);
+        if (it == map->images().abilityIcons().end()) continue;
         const float a = (270.0f + spacing + static_cast<float>(j) * spacing) * 3.14f / 180.0f;
         boxes.push_back(around(p.x + std::sin(a) * 35.0f, p.y + std::cos(a) * 35.0f, it->second,
                                name + " addon " + record->addons[j]));

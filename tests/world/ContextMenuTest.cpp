@@ -47,13 +47,13 @@ class ContextMenu : public ::testing::Test {
     map.selection().setMode(3);  // hardcore: the unlock table allows every tower
     map.protoDatabase = worldtest::databaseOf(kTowers, "towers");
     map.economy().createScore();
-    map.radiusImage = Image("radius", 336);
-    for (int32_t id : {10000, 20000, 30000, 40000}) map.towerIcons[id] = Image("tower" + std::to_string(id));
-    map.levelImages[0] = Image("lvl2");
-    map.abilityIcons["aim"] = Image("aim");
-    map.abilityIcons["gold"] = Image("gold");
-    map.buyImage = Image("buy");
-    map.sellImage = Image("sell");
+    map.images().setRadiusImage(Image("radius", 336));
+    for (int32_t id : {10000, 20000, 30000, 40000}) map.images().setTowerIcon(id, Image("tower" + std::to_string(id)));
+    map.images().setLevelImage(0, Image("lvl2"));
+    map.images().setAbilityIcon("aim", Image("aim"));
+    map.images().setAbilityIcon("gold", Image("gold"));
+    map.images().setBuyImage(Image("buy"));
+    map.images().setSellImage(Image("sell"));
     w9::SoundTags::Instance()->requested = &sounds;
   }
   void TearDown() override {

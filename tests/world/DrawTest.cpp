@@ -38,12 +38,7 @@ class Drawing : public ::testing::Test {
     for (int id : {1, 2, 3}) Dress(id);
   }
   void TearDown() override {
-    for (BrimFrameEntry* e : map->groundList) delete e;
-    for (BrimFrameEntry* e : map->airList) delete e;
-    for (BrimFrameEntry* e : map->airShadowList) delete e;
-    map->groundList.clear();
-    map->airList.clear();
-    map->airShadowList.clear();
+    map->drawLists().discardFiled();
     map.reset();
     Game::setMap(nullptr);
     BrimTutorial::Destroy();
@@ -120,14 +115,14 @@ TEST_F(Drawing, ListsAndFlip) {
   BrimUnit* flyer = Unit(2);
   ASSERT_EQ(flyer->shadow, nullptr);  // no shadow picture for this kind
   for (BrimUnit* u : {ground, raised, flyer}) u->draw(nullptr);
-  EXPECT_EQ(map->groundList.size(), 1u);
-  EXPECT_EQ(map->airList.size(), 2u);
-  EXPECT_TRUE(map->airShadowList.empty());
+  EXPECT_EQ(map->drawLists().groundList().size(), 1u);
+  EXPECT_EQ(map->drawLists().airList().size(), 2u);
+  EXPECT_TRUE(map->drawLists().airShadowList().empty());
   ground->facingLeft = true;
   ground->alpha = 0.5f;
   ground->drawY = 77.0f;
   ground->draw(nullptr);
-  const BrimFrameEntry* e = map->groundList.back();
+  const BrimFrameEntry* e = map->drawLists().groundList().back();
   EXPECT_TRUE(e->flipped);
   EXPECT_FLOAT_EQ(e->colour.w, 0.5f);
   EXPECT_EQ(e->sortKey, 77.0f);
@@ -144,7 +139,7 @@ TEST_F(Drawing, FlipSignOfThePlacement) {
   for (bool left : {false, true}) {
     u->facingLeft = left;
     u->draw(nullptr);
-    math::Transform2D t = map->groundList.back()->transform;
+    math::Transform2D t = map->drawLists().groundList().back()->transform;
     float ox = 0.0f, oy = 0.0f;
     t.GetMatrix().TransformPoint(0.0f, 0.0f, ox, oy);
     const float s = left ? 1.0f : -1.0f;
@@ -170,7 +165,7 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
     SCOPED_TRACE(left);
     u->facingLeft = left;
     u->draw(nullptr);
-    math::Transform2D t = map->groundList.back()->transform;
+    math::Transform2D t = map->drawLists().groundList().back()->transform;
     float cx = 0.0f, cy = 0.0f;
     t.GetMatrix().TransformPoint(0.0f, 0.0f, cx, cy);  // the frame's drawn centre
     box = u->getBounds();

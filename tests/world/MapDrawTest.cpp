@@ -64,11 +64,11 @@ class MapDraw : public ::testing::Test {
     return image;
   }
   // What the producers of a frame file: the level map takes the entries and deletes them.
-  BrimFrameEntry* Filed(std::vector<BrimFrameEntry*>& list, const std::string& name, float depth) {
+  BrimFrameEntry* Filed(void (MapDrawLists::*file)(BrimFrameEntry*), const std::string& name, float depth) {
     auto* e = new BrimFrameEntry();
     e->image = Image(name);
     e->sortKey = depth;
-    list.push_back(e);
+    (map.drawLists().*file)(e);
     return e;
   }
   // The names of the pictures of one frame's draws, in order.
@@ -91,16 +91,17 @@ class MapDraw : public ::testing::Test {
 using Names = std::vector<std::string>;
 
 TEST_F(MapDraw, PaintersOrderOfOneFrame) {
-  Filed(map.drawList, "sprite", 3.0f);
-  Filed(map.groundList, "unitA", 5.0f);
-  Filed(map.groundList, "unitB", 5.0f);  // equal depth: stays after A
-  Filed(map.groundList, "tower", 1.0f);
-  Filed(map.groundShadowList, "shadow", 9.0f);
-  Filed(map.airList, "flyer", 0.0f);
+  Filed(&MapDrawLists::fileSprite, "sprite", 3.0f);
+  Filed(&MapDrawLists::fileGround, "unitA", 5.0f);
+  Filed(&MapDrawLists::fileGround, "unitB", 5.0f);  // equal depth: stays after A
+  Filed(&MapDrawLists::fileGround, "tower", 1.0f);
+  Filed(&MapDrawLists::fileGroundShadow, "shadow", 9.0f);
+  Filed(&MapDrawLists::fileAir, "flyer", 0.0f);
   EXPECT_EQ(Frame(), (Names{"#0", "bg", "sprite", "shadow", "tower", "unitA", "unitB", "^canopy", "##", "flyer", "hint",
                             "money"}));
   // Every list is empty after the frame; a second frame draws the art alone.
-  EXPECT_TRUE(map.drawList.empty() && map.groundList.empty() && map.groundShadowList.empty() && map.airList.empty());
+  EXPECT_TRUE(map.drawLists().drawList().empty() && map.drawLists().groundList().empty() &&
+              map.drawLists().groundShadowList().empty() && map.drawLists().airList().empty());
   EXPECT_EQ(Frame(), (Names{"#0", "bg", "^canopy", "##", "hint", "money"}));
   // The hint is drawn about the middle of its rectangle under the map's zoom and pan.
   map.view().setZoom(2.0f);
@@ -120,7 +121,7 @@ TEST_F(MapDraw, PaintersOrderOfOneFrame) {
 }
 
 TEST_F(MapDraw, OtherStatesShowNoLevel) {
-  Filed(map.groundList, "unitA", 5.0f);
+  Filed(&MapDrawLists::fileGround, "unitA", 5.0f);
   for (UiState state : {UiState::kMainMenu, UiState::kLoading, UiState::kSplash, UiState::kModal}) {
     map.flow().setUiState(state);
     EXPECT_EQ(Frame(), Names{"money"}) << "state " << state;
@@ -135,7 +136,7 @@ TEST_F(MapDraw, PathGlowWhileASpellIsAimed) {
   auto* layer = new render::Image();  // the map owns its path layer
   layer->SetTextureRegion(render.MakeTexture(1024, 768), 1024, 768, render::AtlasRect());
   names[layer->GetTexture()] = "paths";
-  map.pathLayer.reset(layer);
+  map.drawLists().setPathLayer(layer);
   EXPECT_EQ(Frame().front(), "#0");                         // no spell chosen: no glow
   const auto chosen = std::make_unique<HUDSpellButton>(0);  // TearDown clears the map's pointer
   map.flow().selectSpellButton(chosen.get());
@@ -194,7 +195,7 @@ TEST_F(MapDraw, HintTexts) {
 
 TEST_F(MapDraw, PathLayerOverTheVisibleArea) {
   loadNetwork(map, network(point(1, 100, 200) + point(2, 300, 200), link(1, 2, 200, 200)));
-  map.pathDotImage = Image("dot", 4);
+  map.images().setPathDotImage(Image("dot", 4));
   struct Case {
     float view[4];
     bool made;
@@ -205,14 +206,14 @@ TEST_F(MapDraw, PathLayerOverTheVisibleArea) {
     render.draws.clear();
     map.renderStaticLayer(&render, c.view);
     EXPECT_EQ(map.view().viewRect()[0], c.view[0]);
-    ASSERT_EQ(map.pathLayer != nullptr, c.made);
+    ASSERT_EQ(map.drawLists().pathLayer() != nullptr, c.made);
     if (!c.made) continue;
-    EXPECT_EQ(map.pathLayer->GetWidth(), 1366);
-    EXPECT_EQ(map.pathLayer->GetHeight(), 768);
+    EXPECT_EQ(map.drawLists().pathLayer()->GetWidth(), 1366);
+    EXPECT_EQ(map.drawLists().pathLayer()->GetHeight(), 768);
     ASSERT_FALSE(render.draws.empty());
     const drawtest::DrawCall& dots = render.draws.front();
-    EXPECT_EQ(dots.target, map.pathLayer->GetTexture());
-    EXPECT_EQ(dots.texture, map.pathDotImage->GetTexture());
+    EXPECT_EQ(dots.target, map.drawLists().pathLayer()->GetTexture());
+    EXPECT_EQ(dots.texture, map.images().pathDotImage()->GetTexture());
     // The first dot, centred on the link's start.
     EXPECT_NEAR(dots.vertices[0].x, 100.0f + 171.0f - 2.0f, 1.0f);
     EXPECT_NEAR(dots.vertices[0].y, 200.0f - 2.0f, 1.0f);
@@ -226,7 +227,7 @@ TEST(MapDrawRanges, ModifierAreasAndTowerRangesWithTheRangeDisplay) {
   BrimMap map;
   map.running = 1;
   map.flow().setUiState(UiState::kPlaying);
-  map.radiusImage = render.MakeImage(336, 336);
+  map.images().setRadiusImage(render.MakeImage(336, 336));
   auto* splash = new AreaDamageModifier(1.5f, nullptr, 100.0f, 100.0f, 100.0f);
   splash->elapsed = 0.375f;
   map.modifiers.push_back(splash);
@@ -251,7 +252,7 @@ TEST(MapDrawRanges, ModifierAreasAndTowerRangesWithTheRangeDisplay) {
     });
     std::vector<Circle> out;
     for (const drawtest::DrawCall& d : render.draws) {
-      if (d.texture != map.radiusImage->GetTexture() || d.primitives < 2) continue;
+      if (d.texture != map.images().radiusImage()->GetTexture() || d.primitives < 2) continue;
       // Quads of one picture may share a draw: two triangles each.
       const size_t each = d.vertices.size() / (d.primitives / 2);
       for (size_t q = 0; q + each <= d.vertices.size(); q += each) {

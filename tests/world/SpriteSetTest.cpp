@@ -233,13 +233,12 @@ TEST(BrimAnimatedSprite, OneShotLifeAndFade) {
   Game::setMap(&map);
   ring->x = 40.0f;
   ring->addToDrawList();
-  ASSERT_EQ(map.drawList.size(), 1u);
+  ASSERT_EQ(map.drawLists().drawList().size(), 1u);
   BrimFrameEntry* sprite = ring->animator->currentFrame(40.0f, 0.0f, 0.0f);
-  EXPECT_NE(map.drawList[0], sprite);
-  EXPECT_EQ(map.drawList[0]->name, sprite->name);
-  EXPECT_FALSE(map.drawList[0]->ownsImage);
-  delete map.drawList[0];
-  map.drawList.clear();
+  EXPECT_NE(map.drawLists().drawList()[0], sprite);
+  EXPECT_EQ(map.drawLists().drawList()[0]->name, sprite->name);
+  EXPECT_FALSE(map.drawLists().drawList()[0]->ownsImage);
+  map.drawLists().discardFiled();
   Game::setMap(nullptr);
   EXPECT_EQ(ring->animator->currentFrame(0, 0, 0), sprite);
   removeAnimation(list, ring);

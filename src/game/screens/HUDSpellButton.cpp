@@ -169,7 +169,7 @@ void HUDSpellButton::draw(render::Graphics* graphics) {
       const std::u16string seconds = base::ToWideString(std::to_string(static_cast<int32_t>(time) + 1));
       graphics->DrawText(seconds).Align(2, 2).Translate(midX, top + static_cast<float>(static_cast<int32_t>(h2) / 2));
     }
-    render::Image* gem = map != nullptr ? usable(map->contextGemImage) : nullptr;
+    render::Image* gem = map != nullptr ? usable(map->images().contextGemImage()) : nullptr;
     if (featureOn("spell_recharge") && gem != nullptr) {
       const int32_t gw = gem->GetWidth();
       const int32_t gh = gem->GetHeight();

@@ -314,10 +314,10 @@ void BrimContextMenu::drawItem(render::Graphics* g, BrimContextMenuItem* item, f
     render::Image* icon = nullptr;
     if (map != nullptr) {
       if (record->stars == 1) {
-        icon = map->levelImages[0];
+        icon = map->images().levelImage(0);
       } else if (record->stars == 2) {
-        icon = map->levelImages[1];
-      } else if (auto it = map->towerIcons.find(record->id); it != map->towerIcons.end()) {
+        icon = map->images().levelImage(1);
+      } else if (auto it = map->images().towerIcons().find(record->id); it != map->images().towerIcons().end()) {
         icon = it->second;
       }
     }
@@ -325,13 +325,13 @@ void BrimContextMenu::drawItem(render::Graphics* g, BrimContextMenuItem* item, f
     const size_t k = record->addons.size();
     const float spacing = 180.0f / static_cast<float>(k + 1);
     for (size_t j = 0; j < k && map != nullptr; ++j) {
-      auto it = map->abilityIcons.find(record->addons[j]);
-      if (it == map->abilityIcons.end()) continue;
+      auto it = map->images().abilityIcons().find(record->addons[j]);
+      if (it == map->images().abilityIcons().end()) continue;
       const float a = (270.0f + spacing + static_cast<float>(j) * spacing) * kMenuPi / 180.0f;
       drawCentred(g, it->second, p.x + std::sin(a) * 35.0f, p.y + std::cos(a) * 35.0f, 1.0f);
     }
   } else if (map != nullptr) {
-    drawCentred(g, kind == kLockedSpot ? map->buyImage : map->sellImage, p.x, p.y, 1.0f);
+    drawCentred(g, kind == kLockedSpot ? map->images().buyImage() : map->images().sellImage(), p.x, p.y, 1.0f);
   }
   // Texts sit above the item, without the edge factor.
   const math::Point3 t = pointAt(item->angle, radius * fraction);
@@ -372,7 +372,7 @@ void BrimContextMenu::drawRangePreview(render::Graphics* g) {
     if (copy == nullptr) return;
     const float r = copy->r;
     delete copy;
-    drawCentred(g, map->radiusImage, cx, cy, r / 336.0f * m);
+    drawCentred(g, map->images().radiusImage(), cx, cy, r / 336.0f * m);
     const float circle = r * 0.5f * m;
     g->SetColor(0.71f, 0.63f, 0.31f, 1.0f);
     drawMenuCircle(g, cx, cy, circle);
@@ -392,7 +392,7 @@ void BrimContextMenu::drawRangePreview(render::Graphics* g) {
       delete copy;
     }
   }
-  drawCentred(g, map->radiusImage, cx, cy, scale);
+  drawCentred(g, map->images().radiusImage(), cx, cy, scale);
   if (p == nullptr) return;
   const float boostRange = tower->boost != nullptr ? tower->boost->r : 0.0f;
   g->SetColor(0.71f, 0.63f, 0.31f, 1.0f);

@@ -45,11 +45,6 @@ OwnedEmitter playingEmitter(const char* name) {
   return e;
 }
 
-render::Image* uiImage(const char16_t* name) {
-  BrimFrameEntry* sprite = BrimResources::Instance()->getSprite(u"brim/ui", name, "");
-  return sprite != nullptr ? sprite->image : nullptr;
-}
-
 // Effects go once their emitter has stopped (or when they have none); modifiers that
 // started them forget them.
 void updateEffects(BrimMap& map, base::OwnedList<BrimEffect>& list, float s) {
@@ -123,39 +118,7 @@ void BrimMap::preloadResources() {
     resources->loadFolder(folder);
   waveHints = std::make_unique<BrimWaveHints>();
   floatingIcons = std::make_unique<FloatingIcons>();
-  powerBuffImage = uiImage(u"ui/power_buff");
-  barImage = uiImage(u"ui/bar");
-  radiusImage = uiImage(u"ui/radius");
-  starImages[0] = uiImage(u"ui/l1");
-  starImages[1] = uiImage(u"ui/l2");
-  starImages[2] = uiImage(u"ui/l3");
-  const struct {
-    int32_t id;
-    const char16_t* image;
-  } towerIconTable[] = {
-      {10000, u"ui/tower_01"}, {10001, u"ui/tower_01"}, {10002, u"ui/tower_01"}, {10100, u"ui/tower_03"},
-      {10200, u"ui/tower_02"}, {20000, u"ui/tower_05"}, {20001, u"ui/tower_05"}, {20002, u"ui/tower_05"},
-      {20100, u"ui/tower_04"}, {20200, u"ui/tower_06"}, {30000, u"ui/tower_09"}, {30001, u"ui/tower_09"},
-      {30002, u"ui/tower_09"}, {30100, u"ui/tower_11"}, {30200, u"ui/tower_10"}, {40000, u"ui/tower_08"},
-      {40001, u"ui/tower_08"}, {40002, u"ui/tower_08"}, {40100, u"ui/tower_12"}, {40200, u"ui/tower_07"},
-  };
-  for (const auto& row : towerIconTable) towerIcons[row.id] = uiImage(row.image);
-  sellImage = uiImage(u"ui/sell");
-  buyImage = uiImage(u"ui/buy");
-  contextGemImage = uiImage(u"ui/context_gem");
-  // Keyed by the records' addon names.
-  const struct {
-    const char* name;
-    const char16_t* image;
-  } abilityTable[] = {
-      {"dot", u"ui/acid_01"},   {"aim", u"ui/beam_01"},     {"splash", u"ui/aoe_01"},  {"fsplash", u"ui/burn_01"},
-      {"stun", u"ui/dazed_01"}, {"boost", u"ui/hammer_01"}, {"gold", u"ui/money_01"},  {"tele", u"ui/portal_01"},
-      {"air", u"ui/wing_01"},   {"star1", u"ui/might_01"},  {"star2", u"ui/might_02"},
-  };
-  for (const auto& row : abilityTable) abilityIcons[row.name] = uiImage(row.image);
-  levelImages[0] = uiImage(u"ui/lvl2");
-  levelImages[1] = uiImage(u"ui/lvl3");
-  pathDotImage = uiImage(u"ui/brush");
+  images_.load();
   running = 1;
 }
 
@@ -166,7 +129,7 @@ BrimMap::~BrimMap() {
   unlockTable.reset();
   spellTargetEmitter.reset();
   activeButtonEmitter.reset();
-  pathLayer.reset();
+  drawLists_.setPathLayer(nullptr);
   ambientEmitters.clear();
   animations.clear();
   waveHints.reset();

@@ -11,8 +11,10 @@
 #include "game/world/BrimPaths.h"
 #include "game/world/MapClock.h"
 #include "game/world/MapDebug.h"
+#include "game/world/MapDrawLists.h"
 #include "game/world/MapEconomy.h"
 #include "game/world/MapFlow.h"
+#include "game/world/MapImages.h"
 #include "game/world/MapSelection.h"
 #include "game/world/MapView.h"
 #include "game/world/OwnedEmitter.h"
@@ -175,7 +177,7 @@ class BrimMap {
   // States that show the level: playing, won, lost, paused, the unlock message and a spell
   // button's not-enough-gems dialog.
   bool isLevelState() const;
-  // Pre-draws the path dots of the level into pathLayer, over the visible design area.
+  // Pre-draws the path dots of the level into the path layer, over the visible design area.
   void renderStaticLayer();
   // The same on the given renderer over the given visible rectangle (x, y, width, height).
   void renderStaticLayer(render::Render* renderer, const float view[4]);
@@ -297,8 +299,6 @@ class BrimMap {
   void refundUpgrades();
 
   // ---- members ----
-  ReleasedImage pathLayer;
-  render::Image* pathDotImage = nullptr;
   std::unique_ptr<BrimRoutes> routes;
   std::map<int32_t, SetupRow> setupSheet;  // by episode id
   std::u16string language = u"en";
@@ -307,25 +307,9 @@ class BrimMap {
   std::unique_ptr<BrimUnlockTable> unlockTable;
   std::unique_ptr<BrimProgress> progress;
   base::OwnedList<BrimAnimatedSprite> animations;
-  std::vector<BrimFrameEntry*> drawList;
-  std::vector<BrimFrameEntry*> groundList;
-  std::vector<BrimFrameEntry*> groundShadowList;
-  std::vector<BrimFrameEntry*> airList;
-  std::vector<BrimFrameEntry*> airShadowList;
   base::OwnedList<AmbientEmitter> ambientEmitters;
   OwnedEmitter spellTargetEmitter;
   OwnedEmitter activeButtonEmitter;
-  // Images of the "brim/ui" set.
-  render::Image* powerBuffImage = nullptr;
-  render::Image* barImage = nullptr;
-  render::Image* radiusImage = nullptr;
-  render::Image* starImages[3] = {nullptr, nullptr, nullptr};  // "ui/l1".."ui/l3"
-  std::map<int32_t, render::Image*> towerIcons;
-  render::Image* sellImage = nullptr;
-  render::Image* buyImage = nullptr;
-  render::Image* contextGemImage = nullptr;
-  std::map<std::string, render::Image*> abilityIcons;
-  render::Image* levelImages[2] = {nullptr, nullptr};  // "ui/lvl2", "ui/lvl3"
   std::unique_ptr<SpriteAnimator> enemySpotMarker;
   BrimUnit* markedUnit = nullptr;
   std::unique_ptr<BrimContextMenu> contextMenu;
@@ -371,6 +355,12 @@ class BrimMap {
   // The game time and the last frame's unscaled time.
   MapClock& clock() { return clock_; }
   const MapClock& clock() const { return clock_; }
+  // The five per-frame draw lists and the pre-drawn path layer.
+  MapDrawLists& drawLists() { return drawLists_; }
+  const MapDrawLists& drawLists() const { return drawLists_; }
+  // The images of the "brim/ui" set.
+  MapImages& images() { return images_; }
+  const MapImages& images() const { return images_; }
 
  private:
   MapEconomy economy_;
@@ -380,4 +370,6 @@ class BrimMap {
   MapDebug debug_;
   MapTutorialRules tutorialRules_;
   MapClock clock_;
+  MapDrawLists drawLists_;
+  MapImages images_;
 };

@@ -153,11 +153,8 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
     if (waves != nullptr) {
       for (BrimUnit* unit : waves->units) unit->draw(g);
     }
-    std::stable_sort(drawList.begin(), drawList.end(), drawDepthLess);
-    std::stable_sort(groundList.begin(), groundList.end(), drawDepthLess);
-    std::stable_sort(airList.begin(), airList.end(), drawDepthLess);
-    drawList.insert(drawList.end(), groundShadowList.begin(), groundShadowList.end());
-    drawList.insert(drawList.end(), groundList.begin(), groundList.end());
+    drawLists_.sortByDepth();
+    drawLists_.appendGround();
 
     // Level art: "^" and "$" sprites and spot bonus icons above the towers and ground units,
     // the plain art under everything, in reverse order of the sprite list.
@@ -168,15 +165,14 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
         BrimFrameEntry* copy = centredCopy(*sprite);
         const std::u16string& name = sprite->name;
         if ((!name.empty() && (name[0] == u'^' || name[0] == u'$')) || name == u"##") {
-          drawList.push_back(copy);
+          drawLists_.fileSprite(copy);
         } else {
           under.push_back(copy);
         }
       }
-      drawList.insert(drawList.begin(), under.rbegin(), under.rend());
+      drawLists_.putFirst(under.rbegin(), under.rend());
     }
-    drawList.insert(drawList.end(), airShadowList.begin(), airShadowList.end());
-    drawList.insert(drawList.end(), airList.begin(), airList.end());
+    drawLists_.appendAir();
 
     for (const BrimEffect* effect : spriteEffects) {
       if (effect->emitter == nullptr) continue;
@@ -186,24 +182,24 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       // position would draw the effect at twice the point.
       entry->emitter = effect->emitter.get();
       entry->sortKey = at.y;
-      drawList.push_back(entry);
+      drawLists_.fileSprite(entry);
     }
     // The paths glow under everything while a spell is aimed.
-    if (pathLayer != nullptr && flow_.selectedSpellButton() != nullptr) {
+    if (drawLists_.pathLayer() != nullptr && flow_.selectedSpellButton() != nullptr) {
       auto* glow = new BrimFrameEntry();
-      glow->image = pathLayer.get();
+      glow->image = drawLists_.pathLayer();
       glow->additive = true;
       glow->transform.Translate(512.0f, 384.0f - view_.viewRect()[1]);
       glow->colour = math::Point4(0.804f, 0.75f, 0.171f, pathGlowAlpha(clock_.gameTime()));
-      drawList.insert(drawList.begin(), glow);
+      drawLists_.putFirst(glow);
     }
     if (waveHints != nullptr) {
-      for (const BrimFrameEntry* icon : waveHints->icons) drawList.push_back(centredCopy(*icon));
+      for (const BrimFrameEntry* icon : waveHints->icons) drawLists_.fileSprite(centredCopy(*icon));
     }
 
     {
       TransformScope scope(g, &mapTransform);
-      for (const BrimFrameEntry* entry : drawList) drawEntry(g, entry);
+      for (const BrimFrameEntry* entry : drawLists_.drawList()) drawEntry(g, entry);
       g->SetShaderMode(1);
     }
 
@@ -231,7 +227,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       for (const WaveHintText& t : waveHintTexts()) g->DrawText(t.text).Align(t.align, 2).Translate(t.x, t.y);
       g->mFont = previous;
     }
-    if (debug_.debugShowRanges() && radiusImage != nullptr) {
+    if (debug_.debugShowRanges() && images_.radiusImage() != nullptr) {
       // The map's modifiers in red, a splash mark fading over its time; the towers' ranges.
       TransformScope scope(g, &mapTransform);
       for (const BrimModifier* m : modifiers) {
@@ -239,21 +235,16 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
                         : m->duration > 0.0f             ? 1.0f - m->elapsed / m->duration
                                                          : 0.0f;
         g->SetColor(1.0f, 0.0f, 0.0f, a);
-        drawRangeCircle(g, radiusImage, m->areaX, m->areaY, m->areaDiameter);
+        drawRangeCircle(g, images_.radiusImage(), m->areaX, m->areaY, m->areaDiameter);
       }
       g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
       for (const BrimTower* tower : towers) {
         const UnitProto* tier = tower->getTierProto(-1);
-        drawRangeCircle(g, radiusImage, tower->x, tower->y, tier != nullptr ? tier->r : 0.0f);
+        drawRangeCircle(g, images_.radiusImage(), tower->x, tower->y, tier != nullptr ? tier->r : 0.0f);
       }
     }
 
-    for (BrimFrameEntry* entry : drawList) delete entry;
-    drawList.clear();
-    groundList.clear();
-    groundShadowList.clear();
-    airList.clear();
-    airShadowList.clear();
+    drawLists_.endFrame();
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     {
       TransformScope scope(g, &mapTransform);
@@ -310,7 +301,7 @@ void BrimMap::renderStaticLayer() {
 }
 
 void BrimMap::renderStaticLayer(render::Render* renderer, const float view[4]) {
-  pathLayer.reset();
+  drawLists_.setPathLayer(nullptr);
   if (renderer == nullptr) return;
   view_.setViewRect(view[0], view[1], view[2], view[3]);
   const float w = view[2];
@@ -323,7 +314,7 @@ void BrimMap::renderStaticLayer(render::Render* renderer, const float view[4]) {
     CX_LOG(u"The path layer of %s x %s could not be created\n") << std::to_string(w) << std::to_string(h);
     return;
   }
-  pathLayer.reset(target);
+  drawLists_.setPathLayer(target);
   render::Graphics g(target);
   const math::Point4 transparent(0.0f, 0.0f, 0.0f, 0.0f);
   g.Clear(render::CLEAR_TARGET, &transparent, 1.0f, 0);
@@ -331,7 +322,7 @@ void BrimMap::renderStaticLayer(render::Render* renderer, const float view[4]) {
   math::Transform3D shift;
   shift.Translate(-view[0], 0.0f, 0.0f);
   TransformScope scope(&g, &shift);
-  drawPathDots(&g, pathDotImage);
+  drawPathDots(&g, images_.pathDotImage());
 }
 
 void BrimMap::drawWaveTimes(render::Graphics* g, BrimWaveManager* manager) {

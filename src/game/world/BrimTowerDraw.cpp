@@ -63,7 +63,7 @@ void BrimTower::draw(render::Graphics* graphics) {
   entry->transform = placement(*frame);
   entry->colour = math::Point4(1.0f, 1.0f, 1.0f, alpha);
   entry->sortKey = anchorY;
-  map->groundList.push_back(entry);
+  map->drawLists().fileGround(entry);
   if (map->debug().debugShowWaveTimes() && target != nullptr && graphics != nullptr)
     graphics->DrawLine(math::Point3(x, y, 0.0f), math::Point3(target->x, target->y, 0.0f));
 }
@@ -84,15 +84,15 @@ void BrimTower::drawOverlay(render::Graphics* graphics) {
   const UnitProto* tier = getTierProto(-1);
   if (map == nullptr || tier == nullptr || graphics == nullptr) return;
   // Counts above 3 have no picture of their own.
-  if (tier->stars > 0 && tier->stars <= 3 && map->starImages[tier->stars - 1] != nullptr) {
+  if (tier->stars > 0 && tier->stars <= 3 && map->images().starImage(tier->stars - 1) != nullptr) {
     math::Transform2D t;
     t.Translate(map->view().zoom() * (x + 15.0f) + map->view().panX(), map->view().zoom() * y + map->view().panY());
     for (int32_t i = 0; i < tier->stars && i < 12; ++i)
-      graphics->DrawImage(map->starImages[tier->stars - 1]).Transform(t);
+      graphics->DrawImage(map->images().starImage(tier->stars - 1)).Transform(t);
   }
-  if (boosted && map->powerBuffImage != nullptr) {
+  if (boosted && map->images().powerBuffImage() != nullptr) {
     math::Transform2D t;
     t.Translate(map->view().zoom() * x + map->view().panX(), map->view().zoom() * (y - 50.0f) + map->view().panY());
-    graphics->DrawImage(map->powerBuffImage).Align(2, 2).Transform(t);
+    graphics->DrawImage(map->images().powerBuffImage()).Align(2, 2).Transform(t);
   }
 }

@@ -126,12 +126,12 @@ void BrimUnit::draw(render::Graphics* graphics) {
     under->colour = colour;
     under->transform.Translate(drawX + 5.0f, drawY + 15.0f);
     under->sortKey = drawY;
-    map->airShadowList.push_back(under);
+    map->drawLists().fileAirShadow(under);
   }
   if (!record->air && layer == 0.0f) {
-    map->groundList.push_back(frame);
+    map->drawLists().fileGround(frame);
   } else {
-    map->airList.push_back(frame);
+    map->drawLists().fileAir(frame);
   }
 }
 
@@ -163,19 +163,20 @@ void BrimUnit::drawOverlay(render::Graphics* graphics) {
   if (graphics == nullptr || map == nullptr || record == nullptr) return;
   if (map->debug().debugShowRanges()) drawDebug(graphics, *map);
   float red = 0.0f, green = 0.0f, a = 0.0f;
-  if (map->barImage == nullptr || !healthBar(red, green, a)) return;
+  if (map->images().barImage() == nullptr || !healthBar(red, green, a)) return;
   const float h = 0.75f * (record->spriteSet != nullptr ? record->spriteSet->getExtent().second : 0.0f);
-  const float px = map->view().zoom() * drawX + map->view().panX() - static_cast<float>(map->barImage->GetWidth() / 2);
+  const float px =
+      map->view().zoom() * drawX + map->view().panX() - static_cast<float>(map->images().barImage()->GetWidth() / 2);
   const float py = map->view().zoom() * drawY + map->view().panY() - map->view().zoom() * h;
   graphics->SetColor(1.0f, 0.0f, 0.0f, a);
   math::Transform2D full;
   full.Translate(px, py);
-  graphics->DrawImage(map->barImage).Transform(full);
+  graphics->DrawImage(map->images().barImage()).Transform(full);
   graphics->SetColor(0.0f, 1.0f, 0.0f, a);
   math::Transform2D part;
   part.Scale(green, 1.0f);  // about the left edge
   part.Translate(px, py);
-  graphics->DrawImage(map->barImage).Transform(part);
+  graphics->DrawImage(map->images().barImage()).Transform(part);
 }
 
 std::u16string BrimUnit::debugText() const {

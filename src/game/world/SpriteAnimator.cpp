@@ -112,5 +112,5 @@ void BrimAnimatedSprite::addToDrawList() {
   BrimMap* map = Game::getMap();
   BrimFrameEntry* frame = animator->currentFrame(x, y, 0.0f);
   // The map deletes its draw items after drawing: it gets a copy, the set keeps its sprite.
-  if (map != nullptr && frame != nullptr) map->drawList.push_back(copyFrameEntry(*frame));
+  if (map != nullptr && frame != nullptr) map->drawLists().fileSprite(copyFrameEntry(*frame));
 }
