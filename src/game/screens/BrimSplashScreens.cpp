@@ -17,27 +17,27 @@ SplashLogo::~SplashLogo() { delete image; }
 void SplashLogo::update(float dt) {
   timer += dt;
   // The excess is dropped at each change: a logo lasts 2.5 s plus up to three frames.
-  if (phase == 0 && timer > 0.5f) {
-    phase = 1;
+  if (phase == kFadingIn && timer > 0.5f) {
+    phase = kStanding;
     timer = 0.0f;
-  } else if (phase == 1 && timer > 1.5f) {
-    phase = 2;
+  } else if (phase == kStanding && timer > 1.5f) {
+    phase = kFadingOut;
     timer = 0.0f;
-  } else if (phase == 2 && timer > 0.5f) {
-    phase = 3;
+  } else if (phase == kFadingOut && timer > 0.5f) {
+    phase = kDone;
     timer = 0.0f;
   }
 }
 
 float SplashLogo::veilAlpha() const {
-  if (phase == 0) return 1.0f - 2.0f * timer;
-  if (phase == 2) return 2.0f * timer;
+  if (phase == kFadingIn) return 1.0f - 2.0f * timer;
+  if (phase == kFadingOut) return 2.0f * timer;
   return 0.0f;
 }
 
 void SplashLogo::draw(render::Graphics* graphics, float centreX, float centreY) {
   if (image != nullptr) graphics->DrawImage(image).Align(2, 2).Translate(centreX, centreY);
-  if (phase == 0 || phase == 2) {
+  if (phase == kFadingIn || phase == kFadingOut) {
     graphics->SetColor(0.0f, 0.0f, 0.0f, veilAlpha());
     // Far larger than any screen, so wide windows are covered too.
     graphics->FillRect(-512.0f, -512.0f, 2048.0f, 2048.0f);
@@ -106,7 +106,7 @@ void BrimSplashScreens::update(float dt) {
   const int32_t count = static_cast<int32_t>(logos.size());
   if (current < count) {
     logos[current]->update(dt);
-    if (logos[current]->phase != 3) return;
+    if (logos[current]->phase != SplashLogo::kDone) return;
     ++current;
     // The next logo starts in the following frame.
     if (current < count) return;

@@ -24,8 +24,12 @@ class SplashLogo {
   float veilAlpha() const;
 
   render::Image* image = nullptr;  // owned; null when the picture did not load
-  int32_t phase = 0;               // 0 fading in, 1 standing, 2 fading out, 3 done
-  float timer = 0.0f;              // seconds in the current phase
+  static constexpr int32_t kFadingIn = 0;
+  static constexpr int32_t kStanding = 1;
+  static constexpr int32_t kFadingOut = 2;
+  static constexpr int32_t kDone = 3;
+  int32_t phase = kFadingIn;
+  float timer = 0.0f;  // seconds in the current phase
 };
 
 // The image paths that a logo list names, in file order ("label;name,name" per line).

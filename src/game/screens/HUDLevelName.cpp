@@ -27,13 +27,13 @@ void HUDLevelName::update(float dt) {
   timer -= dt;
   if (timer >= 0.0f) return;
   // The excess of a long frame is not carried into the next phase.
-  if (phase == 0) {
-    phase = 1;
+  if (phase == kFadingIn) {
+    phase = kHolding;
     timer = 2.0f;
-  } else if (phase == 1) {
-    phase = 2;
+  } else if (phase == kHolding) {
+    phase = kFadingOut;
     timer = 0.5f;
-  } else if (phase == 2) {
+  } else if (phase == kFadingOut) {
     alive = 0;
   }
 }
@@ -41,11 +41,11 @@ void HUDLevelName::update(float dt) {
 float HUDLevelName::alpha() const {
   if (timer < 0.0f) return 0.0f;
   switch (phase) {
-    case 0:
+    case kFadingIn:
       return 1.0f - 2.0f * timer;
-    case 1:
+    case kHolding:
       return 1.0f;
-    case 2:
+    case kFadingOut:
       return 2.0f * timer;
     default:
       return 0.0f;

@@ -22,5 +22,8 @@ class HUDLevelName : public HUDWindow {
   std::u16string episodeLine;
   std::u16string levelLine;
   float timer = 0.5f;
-  int32_t phase = 0;  // 0 fading in, 1 holding, 2 fading out
+  static constexpr int32_t kFadingIn = 0;
+  static constexpr int32_t kHolding = 1;
+  static constexpr int32_t kFadingOut = 2;
+  int32_t phase = kFadingIn;
 };

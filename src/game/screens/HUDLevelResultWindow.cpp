@@ -99,24 +99,24 @@ void HUDLevelResultWindow::update(float dt) {
   const BrimMap* map = Game::getMap();
   const BrimLevelScore* score = map != nullptr ? map->economy().score() : nullptr;
   switch (state) {
-    case 0:
+    case kPopIn:
       if (time > 0.25f) {
-        state = 1;
+        state = kKillScore;
         time = 0.0f;
       }
       scale += 4.0f * dt;
       break;
-    case 1:
+    case kKillScore:
       if (score == nullptr || score->killGold == 0) {
-        state = 2;
+        state = kGoldBonus;
         time = 0.0f;
       }
       offsetY = 0.0f;
       scale = 1.0f;
       break;
-    case 2:
+    case kGoldBonus:
       if (score == nullptr || score->comboGold == 0) {
-        state = 3;
+        state = kLifeBonus;
         time = 0.0f;
       }
       break;
@@ -139,28 +139,28 @@ void HUDLevelResultWindow::draw(render::Graphics* graphics) {
   };
   const float lifeBonus = std::floor(lives * 100.0f);
   switch (state) {
-    case 0:
+    case kPopIn:
       if (graphics != nullptr) graphics->SetColor(1.0f, 1.0f, 1.0f, 2.0f * time);
       break;
-    case 1:
+    case kKillScore:
       setText(u"killScore", text(u"game_kill_score") + decimalText(count(static_cast<float>(killGold))));
       if (graphics != nullptr) graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-      next(3);
+      next(kLifeBonus);
       break;
-    case 2:
+    case kGoldBonus:
       setText(u"goldBonus", u"");
       if (graphics != nullptr) graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-      next(3);
+      next(kLifeBonus);
       break;
-    case 3:
+    case kLifeBonus:
       setText(u"lifeBonus", text(u"game_life_bonus") + decimalText(count(lifeBonus)));
       if (graphics != nullptr) graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-      next(4);
+      next(kTotalScore);
       break;
-    case 4:
+    case kTotalScore:
       setText(u"totalScore", text(u"game_total_score") + decimalText(count(static_cast<float>(killGold) + lifeBonus)));
       if (graphics != nullptr) graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-      next(5);
+      next(kFinished);
       break;
     default:
       break;

@@ -11,7 +11,16 @@ class HUDLevelResultWindow : public HUDWindow {
  public:
   HUDLevelResultWindow();
 
-  // The count-ups by stage; state is the stage (0 pop-in .. 5 finished).
+  // The stages of the window, held in state: it pops in, then counts each score line up in
+  // turn, a second each.
+  static constexpr int32_t kPopIn = 0;
+  static constexpr int32_t kKillScore = 1;
+  static constexpr int32_t kGoldBonus = 2;
+  static constexpr int32_t kLifeBonus = 3;
+  static constexpr int32_t kTotalScore = 4;
+  static constexpr int32_t kFinished = 5;
+
+  // The count-ups by stage.
   void draw(render::Graphics* graphics) override;
   void update(float dt) override;
 

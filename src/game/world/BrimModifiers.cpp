@@ -336,7 +336,7 @@ void ShamanPortal::apply(BrimUnit* /*unit*/, float /*dt*/) {
     return;
   }
   auto* entry = new BrimWaveUnitEntry();
-  entry->state = 1;
+  entry->state = BrimWaveUnitEntry::kSummoned;
   entry->id = 0;
   entry->upgrade = 1;
   entry->x = -1.0f;

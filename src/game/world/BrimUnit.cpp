@@ -72,10 +72,10 @@ BrimWaveUnitEntry* playEntry(BrimMap& map, BrimWaveProto* wave, int32_t id, int3
   wave->entries.push_back(made);
   if (map.protoDatabase == nullptr || map.protoDatabase->findProto(id) == nullptr) {
     CX_LOG(u"No unit record %d: the unit is not made\n") << id;
-    made->state = 2;
+    made->state = BrimWaveUnitEntry::kKilled;  // counts as gone, so its wave can end
     return nullptr;
   }
-  made->state = 7;
+  made->state = BrimWaveUnitEntry::kReleased;
   return made;
 }
 
@@ -624,7 +624,7 @@ void BrimMap::mobReachedGoal(BrimUnit* unit) {
       protoDatabase != nullptr && unit->entry != nullptr ? protoDatabase->findProto(unit->entry->id) : nullptr;
   unit->alive = 0;
   unit->reachedGoal = true;
-  if (unit->entry != nullptr) unit->entry->state = 3;
+  if (unit->entry != nullptr) unit->entry->state = BrimWaveUnitEntry::kReachedGoal;
   if (OwnedEmitter hit{render::ParticleSystem::Instance()->CreateEmitter("damage_h")}) {
     hit->SetLoopMode(0);
     hit->SetPosition(unit->drawX, unit->drawY, 0);

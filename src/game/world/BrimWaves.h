@@ -18,6 +18,7 @@ class BrimWaveProto;
 struct BrimWaveUnitEntry {
   // The entry's state; the numbers are the game's own (tests and logs print them).
   static constexpr int32_t kNotReleased = -1;
+  static constexpr int32_t kSummoned = 1;  // made by a portal in play
   static constexpr int32_t kKilled = 2;
   static constexpr int32_t kReachedGoal = 3;
   static constexpr int32_t kReleased = 7;  // by the timeline
