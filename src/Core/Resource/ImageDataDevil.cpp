@@ -3,19 +3,27 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Core/Resource/HitMask.h"
 #include "Core/Resource/ImageData.h"
 #include "foundation/Log.h"
+#include "platform/win32/Heap.h"
 
 namespace render {
 
 namespace {
+
+// The bytes of a picture being decoded, inflated or rewritten: a large buffer goes back to
+// the system when the picture is done with it.
+using JobBytes = std::vector<uint8_t, win32::JobBlockAllocator<uint8_t>>;
 
 ILenum TypeOf(const std::u16string& extension) {
   if (extension == u".bmp") return IL_BMP;
@@ -50,8 +58,7 @@ constexpr uint64_t kLzwRatio = 4096 * 8 / 12;
 // there, so the picture need not be inflated again to be decoded.
 class PngDataWalk {
  public:
-  PngDataWalk(uint64_t width, uint64_t height, uint64_t bitsPerPixel, bool interlaced, std::vector<uint8_t>* keep)
-      : keep_(keep) {
+  PngDataWalk(uint64_t width, uint64_t height, uint64_t bitsPerPixel, bool interlaced, JobBytes* keep) : keep_(keep) {
     // Interlaced pictures come in seven passes, each a smaller picture of its own: first
     // column and row, then the steps between them.
     static const uint64_t kSevenPasses[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
@@ -115,8 +122,8 @@ class PngDataWalk {
     static thread_local const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
         libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     if (inflater == nullptr) return false;
-    std::vector<uint8_t> local;
-    std::vector<uint8_t>& out = keep_ ? *keep_ : local;
+    JobBytes local;
+    JobBytes& out = keep_ ? *keep_ : local;
     out.resize(static_cast<size_t>(total_));
     size_t used = 0, made = 0;
     const libdeflate_result result =
@@ -171,7 +178,7 @@ class PngDataWalk {
   static constexpr uint64_t kMostAtOnce = uint64_t{64} << 20;
   std::vector<Pass> passes_;
   uint64_t total_ = 0;  // the declared rows' bytes, filter bytes included
-  std::vector<uint8_t>* keep_;
+  JobBytes* keep_;
   size_t pass_ = 0;
   uint64_t row_ = 0, offset_ = 0;
   z_stream z_{};
@@ -181,7 +188,7 @@ class PngDataWalk {
 // What the check keeps of a PNG it let through: the inflated picture data (the rows with
 // their filter bytes) and where the run of IDAT chunks lies in the file.
 struct PngFound {
-  std::vector<uint8_t> rows;
+  JobBytes rows;
   size_t dataBegin = 0, dataEnd = 0;
 };
 
@@ -276,15 +283,15 @@ const char* CheckPng(const uint8_t* b, size_t n, PngFound* found) {
   }
 }
 
-void PutBe32(std::string& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(v >> (24 - 8 * i));
+void PutBe32(JobBytes& out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
 // Appends bytes to a run of IDAT chunks, starting a new chunk when one is full, and closes
 // each with its length and check sum.
 class IdatWriter {
  public:
-  explicit IdatWriter(std::string& out) : out_(out) { Open(); }
+  explicit IdatWriter(JobBytes& out) : out_(out) { Open(); }
   void Put(const char* p, size_t n) {
     while (n > 0) {
       if (out_.size() - start_ - 8 == kChunk) {
@@ -292,7 +299,7 @@ class IdatWriter {
         Open();
       }
       const size_t k = std::min(n, kChunk - (out_.size() - start_ - 8));
-      out_.append(p, k);
+      out_.insert(out_.end(), p, p + k);
       p += k;
       n -= k;
     }
@@ -301,7 +308,7 @@ class IdatWriter {
     const size_t length = out_.size() - start_ - 8;
     PutBe32(out_, start_, static_cast<uint32_t>(length));
     const uint32_t sum = libdeflate_crc32(0, out_.data() + start_ + 4, 4 + length);
-    out_.append(4, '\0');
+    out_.insert(out_.end(), 4, 0);
     PutBe32(out_, out_.size() - 4, sum);
   }
 
@@ -309,21 +316,22 @@ class IdatWriter {
   static constexpr size_t kChunk = size_t{1} << 30;  // the most data one chunk takes here
   void Open() {
     start_ = out_.size();
-    out_.append("\0\0\0\0IDAT", 8);
+    static const char kOpen[8] = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};
+    out_.insert(out_.end(), kOpen, kOpen + 8);
   }
-  std::string& out_;
+  JobBytes& out_;
   size_t start_ = 0;
 };
 
 // The file with its run of IDAT chunks replaced by the inflated data the check kept, as a
 // zlib stream of stored blocks: every other chunk stays where it was, so the library sees
 // the same picture, and its inflater has only to copy the bytes.
-std::string WithStoredData(const std::string& file, PngFound& png) {
+JobBytes WithStoredData(const std::string& file, PngFound& png) {
   constexpr size_t kBlock = 65535;  // the most one stored block holds
-  const std::vector<uint8_t>& rows = png.rows;
-  std::string out;
+  const JobBytes& rows = png.rows;
+  JobBytes out;
   out.reserve(file.size() - (png.dataEnd - png.dataBegin) + rows.size() + 5 * (rows.size() / kBlock + 1) + 64);
-  out.append(file, 0, png.dataBegin);
+  out.insert(out.end(), file.begin(), file.begin() + static_cast<std::ptrdiff_t>(png.dataBegin));
   IdatWriter idat(out);
   idat.Put("\x78\x01", 2);  // deflate with a 32 KiB window, no dictionary, and the header's check
   size_t pos = 0;
@@ -342,8 +350,8 @@ std::string WithStoredData(const std::string& file, PngFound& png) {
                          static_cast<char>(adler)};
   idat.Put(check, 4);
   idat.Close();
-  std::vector<uint8_t>().swap(png.rows);
-  out.append(file, png.dataEnd, std::string::npos);
+  JobBytes().swap(png.rows);
+  out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(png.dataEnd), file.end());
   return out;
 }
 
@@ -595,8 +603,50 @@ const char* CheckHeader(ILenum type, const uint8_t* b, size_t n, size_t& keep, P
 // The library is started once and stays up for the process: every start after a shut-down
 // registers its exit handler again, one entry more in the C library's exit list for each
 // picture decoded over the whole run. Each picture's own image is still deleted after use.
+// The library's own large buffers (a decoded picture, its converted copy) are page blocks
+// like the job's, known by their addresses; every other block is the C library's, as the
+// library's own allocator makes them, so a block it got before these took over is freed
+// the same way.
+class LibraryBlocks {
+ public:
+  static void* ILAPIENTRY Allocate(const ILsizei size) {
+    if (size < win32::kOwnPagesFrom) return std::malloc(size);
+    void* block = win32::AllocatePageBlock(size);
+    if (block == nullptr) return nullptr;
+    const std::lock_guard<std::mutex> lock(Mutex());
+    Sizes()[block] = size;
+    return block;
+  }
+  static void ILAPIENTRY Free(const void* block) {
+    if (block == nullptr) return;
+    void* mutableBlock = const_cast<void*>(block);
+    {
+      const std::lock_guard<std::mutex> lock(Mutex());
+      auto it = Sizes().find(block);
+      if (it != Sizes().end()) {
+        const size_t size = it->second;
+        Sizes().erase(it);
+        win32::FreePageBlock(mutableBlock, size);
+        return;
+      }
+    }
+    std::free(mutableBlock);
+  }
+
+ private:
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::unordered_map<const void*, size_t>& Sizes() {
+    static auto* sizes = new std::unordered_map<const void*, size_t>();  // used until the process ends
+    return *sizes;
+  }
+};
+
 void InitialiseOnce() {
   static const bool started = [] {
+    ilSetMemory(&LibraryBlocks::Allocate, &LibraryBlocks::Free);
     ilInit();
     return true;
   }();
@@ -697,7 +747,11 @@ CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* ex
   }
   // The library reads a PNG with its picture data as the check inflated it, in stored
   // blocks: its inflater then only copies the bytes, so the data is inflated once.
-  if (type == IL_PNG) file = WithStoredData(file, png);
+  JobBytes stored;
+  if (type == IL_PNG) {
+    stored = WithStoredData(file, png);
+    std::string().swap(file);
+  }
   if (type == IL_GIF) {
     // Only the first picture is shown, so only it goes to the library, then the trailer:
     // the library fails on a later picture with a colour table of its own (and loses
@@ -713,9 +767,12 @@ CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* ex
   mImageName = name;
   mHasImage = 1;
   ilBindImage(name);
-  const bool loaded =
-      ilLoadL(type, file.data(), static_cast<ILuint>(file.size())) == IL_TRUE && ilGetError() == IL_NO_ERROR;
-  std::string().swap(file);  // the copy of the file goes on every path
+  const void* bytes = type == IL_PNG ? static_cast<const void*>(stored.data()) : file.data();
+  const size_t length = type == IL_PNG ? stored.size() : file.size();
+  const bool loaded = ilLoadL(type, bytes, static_cast<ILuint>(length)) == IL_TRUE && ilGetError() == IL_NO_ERROR;
+  // The copies of the file go on every path.
+  std::string().swap(file);
+  JobBytes().swap(stored);
   if (!loaded) {
     Release();
     return CX_FAIL;

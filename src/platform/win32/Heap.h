@@ -2,6 +2,9 @@
 // The C library's heap, tuned for a program that draws frames.
 
 #include <cstddef>
+#include <limits>
+#include <memory>
+#include <new>
 
 namespace win32 {
 
@@ -24,5 +27,34 @@ void ReturnMemoryFreedBy(void (*work)());
 // it was asked with.
 void* AllocatePageBlock(size_t bytes);
 void FreePageBlock(void* block, size_t bytes);
+
+// An allocator for buffers of one job (a picture being decoded) that may run to megabytes:
+// a block of kOwnPagesFrom bytes or more is a page block of its own, so it goes back to the
+// system as it is freed instead of staying behind in the kept heap as a hole beside the
+// pictures' storage. Smaller blocks come from the heap as usual.
+inline constexpr size_t kOwnPagesFrom = size_t{2} << 20;
+
+template <typename T>
+struct JobBlockAllocator {
+  using value_type = T;
+  JobBlockAllocator() = default;
+  template <typename U>
+  JobBlockAllocator(const JobBlockAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (n > std::numeric_limits<size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    if (n * sizeof(T) < kOwnPagesFrom) return std::allocator<T>().allocate(n);
+    void* block = AllocatePageBlock(n * sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* p, size_t n) {
+    if (n * sizeof(T) < kOwnPagesFrom) std::allocator<T>().deallocate(p, n);
+    else FreePageBlock(p, n * sizeof(T));
+  }
+  template <typename U>
+  bool operator==(const JobBlockAllocator<U>&) const {
+    return true;
+  }
+};
 
 }  // namespace win32
