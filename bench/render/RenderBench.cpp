@@ -9,10 +9,11 @@
 // window, for 1, 10,000 and 40,000 sprites: the renderer fed through its caches, the
 // renderer fed as the game feeds it (a drawing context, one image part per sprite), and the
 // floor, a minimal OpenGL loop drawing the scene as a vertex-array program of a 2D library
-// does: the vertices made once, uploaded whole every frame into one buffer, one draw, the
-// simplest shader, the library's default filtering (nearest) and blend. The renderer filters
-// linearly, as its device's default sampler states say; --floor_filter=linear makes the
-// floor do the same, to tell that cost apart.
+// does: the vertices made once, uploaded whole every frame into one buffer, one draw of
+// quads, the simplest shader, the library's default filtering (nearest) and blend, into a
+// window framebuffer of colour only. The renderer filters linearly, as its device's default
+// sampler states say; --floor_filter=linear makes the floor do the same, to tell that cost
+// apart. --floor_triangles draws the floor as indexed triangles in a core context instead.
 //   bench/render/run_frame_bench.sh prints the ratios.
 #include <benchmark/benchmark.h>
 
@@ -243,12 +244,19 @@ void Run(benchmark::State& st, bool gl, int changeEvery, bool present = false, b
 // How the floor samples the atlas: the 2D library's default (nearest) unless
 // --floor_filter=linear asks for the renderer's.
 bool gFloorLinear = false;
+// Whether the floor draws indexed triangles in a core context (--floor_triangles) rather
+// than quads in a compatibility one.
+bool gFloorTriangles = false;
 
 // The floor: the scene as a 2D library's vertex array draws it, written straight against
-// OpenGL 4.1 core and drawn into the window: position, colour and texel coordinates per
-// vertex (texels scaled by the atlas size in the shader), all of them uploaded every frame
-// into one buffer and drawn with one call; the library's alpha blend (colour by source
-// alpha, alpha by one and one minus source alpha).
+// OpenGL 4.1 and drawn into the window: position, colour and texel coordinates per vertex
+// (texels scaled by the atlas size in the shader), all of them uploaded every frame into one
+// buffer and drawn with one call of quads; the library's alpha blend (colour by source
+// alpha, alpha by one and one minus source alpha). Quads, which only a compatibility context
+// has, are what the library draws, and llvmpipe rasterises a quad that covers whole pixels
+// of a framebuffer without depth or stencil as one rectangle; it never joins two triangles
+// into one, and a depth or stencil buffer turns the rectangles off. Two triangles a sprite
+// cost it more than half as much again.
 class Baseline {
  public:
   struct Vertex {
@@ -262,8 +270,10 @@ class Baseline {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        gFloorTriangles ? SDL_GL_CONTEXT_PROFILE_CORE : SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     window_ = SDL_CreateWindow("baseline", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
@@ -340,14 +350,16 @@ void main() { fragColor = texture(atlas, vUv) * vColor; })";
     glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(8));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(12));
-    std::vector<uint32_t> indices;
-    indices.reserve(size_t(6) * sprites);
-    for (uint32_t q = 0; q < uint32_t(sprites); ++q)
-      for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(4 * q + k);
-    glGenBuffers(1, &ibo_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
-    indexCount_ = GLsizei(indices.size());
+    if (gFloorTriangles) {
+      std::vector<uint32_t> indices;
+      indices.reserve(size_t(6) * sprites);
+      for (uint32_t q = 0; q < uint32_t(sprites); ++q)
+        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(4 * q + k);
+      glGenBuffers(1, &ibo_);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+      indexCount_ = GLsizei(indices.size());
+    }
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -361,7 +373,8 @@ void main() { fragColor = texture(atlas, vUv) * vColor; })";
     // Fresh storage for every upload, as a vertex array from client memory gets: rewriting
     // the storage the last frame still draws from would wait for that frame.
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(), GL_STREAM_DRAW);
-    glDrawElements(GL_TRIANGLES, indexCount_, GL_UNSIGNED_INT, nullptr);
+    if (gFloorTriangles) glDrawElements(GL_TRIANGLES, indexCount_, GL_UNSIGNED_INT, nullptr);
+    else glDrawArrays(GL_QUADS, 0, GLsizei(vertices_.size()));
     SDL_GL_SwapWindow(window_);
   }
 
@@ -425,12 +438,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc;) {
     const bool heap = std::strcmp(argv[i], "--default_heap") == 0;
     const bool linear = std::strcmp(argv[i], "--floor_filter=linear") == 0;
-    if (!heap && !linear) {
+    const bool triangles = std::strcmp(argv[i], "--floor_triangles") == 0;
+    if (!heap && !linear && !triangles) {
       ++i;
       continue;
     }
     if (heap) tuneHeap = false;
     if (linear) gFloorLinear = true;
+    if (triangles) gFloorTriangles = true;
     for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
     --argc;
   }
