@@ -188,8 +188,8 @@ class Level {
     map->economy().score()->gold = 100000000;
     for (int i = 0; i < kTowers; ++i) {
       const auto& tier = kTiers[i % 20];
-      BrimTower* tower =
-          map->buildTower(map->protoDatabase->findProto(tier[0]), map->mapLayer->spots[static_cast<size_t>(i)]);
+      BrimTower* tower = map->buildTower(map->services().protoDatabase()->findProto(tier[0]),
+                                         map->mapLayer->spots[static_cast<size_t>(i)]);
       if (tower != nullptr && tier[1] != 0) tower->upgrade(tier[1], 0.0f);
     }
     const int64_t before = liveHeapBytes();

@@ -82,7 +82,7 @@ Sheets& SampleSheets() {
     InDataRoot inRoot;
     BrimMap map;
     map.loadSheets();
-    return Sheets{std::move(map.protoDatabase), map.setupSheet};
+    return Sheets{map.services().takeProtoDatabase(), map.services().setupSheet()};
   }();
   return sheets;
 }
@@ -103,13 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     BrimMap map;
     Game::setMap(&map);
-    map.hud = std::make_unique<HUD>();
+    map.services().setHud(std::make_unique<HUD>());
     map.waves = std::make_unique<BrimWaveManager>();
     map.routes = std::make_unique<BrimRoutes>();
     map.economy().createScore();
     map.selection().setLevelPath(u"brim/levels_normal/level_01_01.xml");
-    map.protoDatabase = std::move(sheets.records);
-    map.setupSheet = sheets.setup;
+    map.services().setProtoDatabase(std::move(sheets.records));
+    map.services().setSetupSheet(sheets.setup);
     // The level start of the game (startLevel) but for reading the sheets again.
     map.beginLevelStart();
     if (map.finishLevelStart()) {
@@ -120,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const BrimPoint* spawn = map.waveSpawn(wave->spawn);
         Check(spawn != nullptr);
         reachable = reachable || !map.findPath(spawn, map.findGoal()).empty();
-        for (const BrimWaveUnitEntry* entry : wave->entries) Check(map.protoDatabase->findProto(entry->id) != nullptr);
+        for (const BrimWaveUnitEntry* entry : wave->entries)
+          Check(map.services().protoDatabase()->findProto(entry->id) != nullptr);
       }
       Check(reachable);
       for (const BrimLinkTrajectories* record : map.routes->records()) WalkLanes(map, *record);
@@ -132,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // What the level made of the records goes before they go back.
     map.beginLevelStart();
-    sheets.records = std::move(map.protoDatabase);
+    sheets.records = map.services().takeProtoDatabase();
     Game::setMap(nullptr);
   }
   BrimTutorial::Destroy();

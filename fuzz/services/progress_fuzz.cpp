@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Folder folder;
   static BrimMap* map = [] {
     auto* m = new BrimMap();
-    parseSetupSheet("0;5;2;0;0\n1;3;3;4;0\n2;2;0;99;1\n", m->setupSheet);
+    m->services().readSetupSheet("0;5;2;0;0\n1;3;3;4;0\n2;2;0;99;1\n");
     m->economy().createScore();
     return m;
   }();
@@ -100,15 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file::ProfileStore store(&folder.folder);
   store.LoadFromMemory(reinterpret_cast<const char*>(data), size);
   {
-    map->progress = std::make_unique<BrimProgress>(&store);
-    BrimProgress& progress = *map->progress;
+    map->services().setProgress(std::make_unique<BrimProgress>(&store));
+    BrimProgress& progress = *map->services().progress();
     ReadEverything(progress, *map);
     progress.resetProfile();
     ReadEverything(progress, *map);
     progress.deleteProfile();
     ReadEverything(progress, *map);
     if (progress.profileElement() == nullptr) std::abort();
-    map->progress.reset();
+    map->services().setProgress(nullptr);
   }
   Game::setMap(nullptr);
   return 0;

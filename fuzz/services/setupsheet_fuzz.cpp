@@ -8,10 +8,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static BrimMap* map = new BrimMap();  // kept: only its sheet is used
-  map->setupSheet.clear();
-  parseSetupSheet(std::string(reinterpret_cast<const char*>(data), size), map->setupSheet);
-  if (map->setupSheet.count(-1) != 0) std::abort();
-  for (const auto& [id, row] : map->setupSheet) {
+  map->services().setSetupSheet({});
+  map->services().readSetupSheet(std::string(reinterpret_cast<const char*>(data), size));
+  if (map->services().setupSheet().count(-1) != 0) std::abort();
+  for (const auto& [id, row] : map->services().setupSheet()) {
     if (map->getEpisodeLevelCount(id) != row.levelCount) std::abort();
     map->getEpisodeHardcoreLevelCount(id);
     map->getEpisodeStarsRequired(id);

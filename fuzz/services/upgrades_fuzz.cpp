@@ -29,9 +29,9 @@ struct World {
     for (char c : folderPath) root += static_cast<char16_t>(static_cast<unsigned char>(c));
     folder.SetRootPath(root);
     store.Select(u"fuzz");
-    map.progress = std::make_unique<BrimProgress>(&store);
-    map.unlockTable = std::make_unique<BrimUnlockTable>("0;0;1,2,3\n");
-    map.upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
+    map.services().setProgress(std::make_unique<BrimProgress>(&store));
+    map.services().setUnlockTable(std::make_unique<BrimUnlockTable>("0;0;1,2,3\n"));
+    map.services().setUpgradeCatalogue(std::make_unique<UpgradeCatalogue>());
   }
   ~World() {
     std::error_code error;
@@ -49,13 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   BrimMap& map = world.map;
   Game::setMap(&map);
-  UpgradeCatalogue& catalogue = *map.upgradeCatalogue;
+  UpgradeCatalogue& catalogue = *map.services().upgradeCatalogue();
   catalogue.loadFromText(std::string(reinterpret_cast<const char*>(data), size));
   // Bought through the cache only: no save per input.
-  map.progress->upgradeLevelCache.clear();
+  map.services().progress()->upgradeLevelCache.clear();
   std::vector<int32_t> targets;
   for (const UpgradeDef* def : catalogue.upgrades) {
-    map.progress->upgradeLevelCache[def->id] = static_cast<int32_t>(def->steps.size()) - 1;
+    map.services().progress()->upgradeLevelCache[def->id] = static_cast<int32_t>(def->steps.size()) - 1;
     if (catalogue.findById(def->id) == nullptr) std::abort();
     std::vector<UpgradeDef*> section;
     catalogue.findBySection(def->section, section);

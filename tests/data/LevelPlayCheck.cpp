@@ -37,10 +37,10 @@ TEST_F(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   ASSERT_NE(map, nullptr);
   // The start-up logos first, skipped by presses as a player would, and the main menu
   // that follows them up before the level is chosen.
-  map->hud->update(0.0f);
+  map->services().hud()->update(0.0f);
   for (int press = 0; press < 10 && map->flow().uiState() == UiState::kSplash; ++press) map->onTouchDown(512, 384);
   ASSERT_EQ(map->flow().uiState(), UiState::kMainMenu);
-  map->hud->update(0.0f);
+  map->services().hud()->update(0.0f);
 
   map->selection().setMode(1);
   map->selection().setEpisode(0);

@@ -231,10 +231,10 @@ TEST_F(PlayScreen, TowerMenuItemsReadApart) {
     EXPECT_EQ(menu.items.size(), 4u);
     expectApart(menu, "free spot");
   }
-  BrimTower* tower = map->buildTower(map->protoDatabase->findProto(10000), spot);
+  BrimTower* tower = map->buildTower(map->services().protoDatabase()->findProto(10000), spot);
   ASSERT_NE(tower, nullptr);
   for (int32_t kind : {10000, 20000, 30000, 40000}) {
-    UnitProto* base = map->protoDatabase->findProto(kind);
+    UnitProto* base = map->services().protoDatabase()->findProto(kind);
     ASSERT_NE(base, nullptr);
     tower->setRecord(base);
     for (int32_t tier : {0, 1, 2}) {
@@ -255,7 +255,7 @@ TEST_F(PlayScreen, TheFirstCountdownStandsClearOfTheLevelTitle) {
   const auto block = textBlock;
   size_t levels = 0;
   for (int32_t mode : {1, 3}) {
-    for (const auto& [episode, row] : map->setupSheet) {
+    for (const auto& [episode, row] : map->services().setupSheet()) {
       const int32_t count = mode == 3 ? row.hardcoreLevelCount : map->getEpisodeLevelCount(episode);
       for (int32_t level = 0; level < count; ++level) {
         const std::string which =
@@ -290,8 +290,8 @@ TEST_F(PlayScreen, TheFirstCountdownStandsClearOfTheLevelTitle) {
 // level had.
 TEST_F(PlayScreen, TheLowCrystalDialogGivesTheLevelItsSpeedBack) {
   widget::FrameManager* frames = game->GetFrameManager();
-  ASSERT_FALSE(map->hud->spellButtons.empty());
-  HUDSpellButton* spell = map->hud->spellButtons[0].get();
+  ASSERT_FALSE(map->services().hud()->spellButtons.empty());
+  HUDSpellButton* spell = map->services().hud()->spellButtons[0].get();
   auto click = [&](float x, float y) {
     const input::MousePoint p{x, y};
     frames->OnMouseDown(p, 1);
@@ -303,7 +303,7 @@ TEST_F(PlayScreen, TheLowCrystalDialogGivesTheLevelItsSpeedBack) {
   } cases[] = {{2.0f, 1}, {1.0f, 0}, {0.0f, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
-    map->hud->clearWindows();
+    map->services().hud()->clearWindows();
     map->flow().setUiState(UiState::kPlaying);
     map->flow().setSpeed(c.speed);
     map->updateSpeedButtons();
@@ -312,15 +312,15 @@ TEST_F(PlayScreen, TheLowCrystalDialogGivesTheLevelItsSpeedBack) {
     click(spell->centreX, spell->centreY);
     ASSERT_EQ(map->flow().uiState(), UiState::kSpellGemsDialog);
     EXPECT_EQ(map->flow().speed(), 0.0f);
-    map->hud->update(0.0f);  // the dialog joins the stack
-    auto* dialog = dynamic_cast<HUDCaptionedWindow*>(map->hud->top());
+    map->services().hud()->update(0.0f);  // the dialog joins the stack
+    auto* dialog = dynamic_cast<HUDCaptionedWindow*>(map->services().hud()->top());
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->captioned.size(), 2u);
     HUDButtonOver* answer = dialog->captioned[c.answer];
     const BrimFrameEntry* f = answer->frame();
     click(f->x + answer->xOffset + f->width / 2, f->y + f->height / 2);
     EXPECT_EQ(map->flow().uiState(), UiState::kPlaying);
-    EXPECT_EQ(map->hud->top(), nullptr);
+    EXPECT_EQ(map->services().hud()->top(), nullptr);
     EXPECT_EQ(map->flow().speed(), c.speed);
     EXPECT_EQ(spell->state, 1);  // nothing was bought
   }
@@ -345,7 +345,7 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
   ASSERT_GT(fixed.size(), 10u);
   size_t levels = 0, menus = 0;
   for (int32_t mode : {1, 3}) {
-    for (const auto& [episode, row] : map->setupSheet) {
+    for (const auto& [episode, row] : map->services().setupSheet()) {
       const int32_t count = mode == 3 ? row.hardcoreLevelCount : map->getEpisodeLevelCount(episode);
       for (int32_t level = 0; level < count; ++level) {
         const std::string which =
@@ -398,13 +398,13 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
                 std::find(kinds.begin(), kinds.end(), t->baseRecord->id) == kinds.end())
               kinds.push_back(t->baseRecord->id);
           for (int32_t kind : kinds) {
-            UnitProto* base = map->protoDatabase->findProto(kind);
+            UnitProto* base = map->services().protoDatabase()->findProto(kind);
             ASSERT_NE(base, nullptr) << kind;
             BrimTower* tower = map->buildTower(base, spot);
             ASSERT_NE(tower, nullptr) << at << " " << kind;
             std::vector<int32_t> tiers{0};
             for (const UnitProto* tier : base->tiers)
-              if (map->unlockTable->isTowerAllowed(tier->id)) tiers.push_back(tier->levelid);
+              if (map->services().unlockTable()->isTowerAllowed(tier->id)) tiers.push_back(tier->levelid);
             for (int32_t steps : {0, base->tierUpdates}) {
               tower->tierSteps = steps;
               for (int32_t tier : tiers) {
@@ -450,8 +450,7 @@ TEST_F(PlayScreen, TutorialPanelsLeaveTheWaveCallsClear) {
       }
     ASSERT_FALSE(shown.empty()) << folder;
     for (int32_t mode : {1, 3}) {
-      const int32_t count =
-          mode == 3 ? map->setupSheet[episode].hardcoreLevelCount : map->getEpisodeLevelCount(episode);
+      const int32_t count = mode == 3 ? map->getEpisodeHardcoreLevelCount(episode) : map->getEpisodeLevelCount(episode);
       if (level >= count) continue;
       SCOPED_TRACE("mode " + std::to_string(mode) + ", " + folder);
       map->selection().setMode(mode);

@@ -289,7 +289,8 @@ void CheckLevel(BrimMap& map, const std::string& path) {
   EXPECT_GE(map.spots.size(), 4u);
   for (const SpotDef* spot : map.spots) {
     if (spot->params->values.count("tower_id") && spot->params->values.at("tower_id") != 0) {
-      EXPECT_NE(map.protoDatabase->findProto(static_cast<int32_t>(spot->params->values.at("tower_id"))), nullptr);
+      EXPECT_NE(map.services().protoDatabase()->findProto(static_cast<int32_t>(spot->params->values.at("tower_id"))),
+                nullptr);
     }
   }
 

@@ -51,11 +51,11 @@ TEST_F(Typing, EveryLetterTheNameBoxTakesArrivesThroughTheWindow) {
   keys = SampleWindows();
   ASSERT_NE(keys, nullptr);
   BrimMap* map = Game::getMap();
-  map->hud->clearWindows();
+  map->services().hud()->clearWindows();
   map->flow().setUiState(UiState::kNewProfileName);
-  map->hud->showInput();
-  map->hud->update(0.0f);  // a pushed window joins the stack at the next update
-  box = dynamic_cast<HUDModalInput*>(map->hud->top());
+  map->services().hud()->showInput();
+  map->services().hud()->update(0.0f);  // a pushed window joins the stack at the next update
+  box = dynamic_cast<HUDModalInput*>(map->services().hud()->top());
   ASSERT_NE(box, nullptr);
   Erase();
   ASSERT_EQ(box->text, u"");

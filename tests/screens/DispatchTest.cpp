@@ -64,37 +64,37 @@ class Dispatch : public screenstest::ScreensTest {
                                Layer("button/speed_btn", 120, 0, 50, 50) + Layer("button/options_btn", 180, 0, 50, 50) +
                                Layer("spell/s0", 300, 0, 70, 70) + Layer("spell/s1", 400, 0, 70, 70) +
                                Layer("spell/s2", 500, 0, 70, 70));
-    map.hud = std::make_unique<HUD>();
-    map.hud->setFactory(new Screens(&journal));
+    map.services().setHud(std::make_unique<HUD>());
+    map.services().hud()->setFactory(new Screens(&journal));
     map.economy().createScore();
-    map.spellSheet = std::make_unique<SpellSheet>();
+    map.services().setSpellSheet(std::make_unique<SpellSheet>());
     for (int id : {0, 2, 3}) {  // spells 0, 2 and 3: button 1 holds spell 2
       auto* row = new SpellSheetRow();
       row->spellId = id;
       row->recordId = 600 + id;
       row->image1 = std::make_unique<render::Image>();
       row->image1->SetTextureRegion(nullptr, 70, 70, render::AtlasRect());
-      map.spellSheet->rows.emplace_back(row);
+      map.services().spellSheet()->rows.emplace_back(row);
     }
-    map.unlockTable = std::make_unique<BrimUnlockTable>(std::string());
+    map.services().setUnlockTable(std::make_unique<BrimUnlockTable>(std::string()));
     map.selection().setMode(3);
-    for (int id : {0, 2, 3}) map.hud->addSpellButton(id);
+    for (int id : {0, 2, 3}) map.services().hud()->addSpellButton(id);
     map.flow().setUiState(UiState::kPlaying);
     map.flow().setSpeed(0.5f);
   }
   void TearDown() override {
-    map.hud.reset();
-    map.spellSheet.reset();
+    map.services().setHud(nullptr);
+    map.services().setSpellSheet(nullptr);
     BrimTutorial::Destroy();
     ScreensTest::TearDown();
   }
   ScriptedWindow* Stack(const std::string& name, const std::u16string& answer) {
     auto* w = new ScriptedWindow(&journal, name, answer);
-    map.hud->pushWindow(w);
-    map.hud->update(0.0f);
+    map.services().hud()->pushWindow(w);
+    map.services().hud()->update(0.0f);
     return w;
   }
-  HUDSpellButton* Spell(int i) { return map.hud->spellButtons[static_cast<size_t>(i)].get(); }
+  HUDSpellButton* Spell(int i) { return map.services().hud()->spellButtons[static_cast<size_t>(i)].get(); }
 
   Journal journal;
 };
@@ -117,10 +117,28 @@ TEST_F(Dispatch, Play) {
        0,
        {u"simple", u"simple"}},
       {"play", nullptr, 85, 25, 1.0f, -1, {u"simple", u"simple"}},
-      {"play at block 1", [](Dispatch& t) { t.map.hud->uiBlock = 1; }, 85, 25, 1.0f, -1, {u"simple", u"simple"}},
-      {"play at block 2", [](Dispatch& t) { t.map.hud->uiBlock = 2; }, 85, 25, 0.5f, -1, {u"simple", u"simple"}},
+      {"play at block 1",
+       [](Dispatch& t) { t.map.services().hud()->uiBlock = 1; },
+       85,
+       25,
+       1.0f,
+       -1,
+       {u"simple", u"simple"}},
+      {"play at block 2",
+       [](Dispatch& t) { t.map.services().hud()->uiBlock = 2; },
+       85,
+       25,
+       0.5f,
+       -1,
+       {u"simple", u"simple"}},
       {"speed", nullptr, 145, 25, 2.0f, -1, {u"simple", u"simple"}},
-      {"speed at block 1", [](Dispatch& t) { t.map.hud->uiBlock = 1; }, 145, 25, 0.5f, -1, {u"simple", u"simple"}},
+      {"speed at block 1",
+       [](Dispatch& t) { t.map.services().hud()->uiBlock = 1; },
+       145,
+       25,
+       0.5f,
+       -1,
+       {u"simple", u"simple"}},
       {"select by index", nullptr, 435, 35, 0.5f, 1, {u"simple", u"simple"}},  // as a name, then as a spell
       {"the selected one again deselects",
        [](Dispatch& t) { t.map.flow().selectSpellButton(t.Spell(1)); },
@@ -136,7 +154,13 @@ TEST_F(Dispatch, Play) {
        0.5f,
        2,
        {u"simple", u"simple"}},
-      {"spells locked by the block", [](Dispatch& t) { t.map.hud->uiBlock = 1; }, 435, 35, 0.5f, -1, {u"simple"}},
+      {"spells locked by the block",
+       [](Dispatch& t) { t.map.services().hud()->uiBlock = 1; },
+       435,
+       35,
+       0.5f,
+       -1,
+       {u"simple"}},
       {"cast on the map",
        [](Dispatch& t) { t.map.flow().selectSpellButton(t.Spell(1)); },
        700,
@@ -149,9 +173,9 @@ TEST_F(Dispatch, Play) {
     SCOPED_TRACE(c.what);
     map.flow().setSpeed(0.5f);
     map.updateSpeedButtons();  // every speed button shown again
-    map.hud->uiBlock = 0;
+    map.services().hud()->uiBlock = 0;
     map.flow().selectSpellButton(nullptr);
-    map.hud->resetSpellButtons();
+    map.services().hud()->resetSpellButtons();
     if (c.setup) c.setup(*this);
     played.clear();
     map.onTouchUp(c.x, c.y);
@@ -194,7 +218,7 @@ TEST_F(Dispatch, ScreensOnTop) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(stateCode(c.state));
-    map.hud->clearWindows();
+    map.services().hud()->clearWindows();
     ScriptedWindow* below = Stack("below", u"delete");
     Stack("top", c.name);
     journal.clear();
@@ -224,7 +248,7 @@ TEST_F(Dispatch, MessageBoxActions) {
       {u"other", UiState::kPauseMenu, {}},
   };
   for (const Case& c : cases) {
-    map.hud->clearWindows();
+    map.services().hud()->clearWindows();
     Stack("top", u"");
     journal.clear();
     map.flow().setUiState(UiState::kPauseMenu);

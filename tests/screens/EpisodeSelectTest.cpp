@@ -33,10 +33,10 @@ class EpisodeSelect : public ProgressScreensTest {
     Episodes(3);
   }
   void Episodes(int n) {
-    map.setupSheet.clear();
+    map.services().setSetupSheet({});
     for (int e = 0; e < n; ++e) Episode(e, 3, 1);
   }
-  void LastEpisode(int e) { map.progress->profileElement()->SetAttribute("lastEpisode", e); }
+  void LastEpisode(int e) { map.services().progress()->profileElement()->SetAttribute("lastEpisode", e); }
   std::unique_ptr<HUDEpisodeSelectIOS> Open() {
     auto screen = std::make_unique<HUDEpisodeSelectIOS>();
     screen->update(0.0f);
@@ -169,16 +169,16 @@ TEST_F(EpisodeSelect, ArrowsAndThePlayButtonFade) {
 }
 
 TEST_F(EpisodeSelect, PlatesAndWhatAPressChooses) {
-  map.setupSheet.clear();
+  map.services().setSetupSheet({});
   Episode(0, 3, 2);
   Episode(1, 3, 0, 5);         // needs 5 stars
   Episode(2, 3, 0, 99, true);  // flagged: open whatever the stars
   Episode(3, 0, 0);            // no levels
   Episode(5, 3, 0);            // episode 4 has no row
   LocalStrings::Instance()->table[u"unlockEpisodeText"] = u"Needs %d stars";
-  map.progress->setEpisodeVisited(0, 0, 3);
-  map.progress->setEpisodeVisited(0, 3, 1);  // one hardcore level unseen
-  map.progress->setEpisodeVisited(2, 0, 3);
+  map.services().progress()->setEpisodeVisited(0, 0, 3);
+  map.services().progress()->setEpisodeVisited(0, 3, 1);  // one hardcore level unseen
+  map.services().progress()->setEpisodeVisited(2, 0, 3);
   auto screen = Open();
   ASSERT_EQ(screen->carousel.count(), 5);  // one plate per row
   struct Case {
@@ -208,7 +208,7 @@ TEST_F(EpisodeSelect, PlatesAndWhatAPressChooses) {
 }
 
 TEST_F(EpisodeSelect, StarsOutOfNineTimesTheLevels) {
-  map.setupSheet.clear();
+  map.services().setSetupSheet({});
   Episode(0, 10, 10);
   Episode(1, 10, 10);
   Episode(3, 10, 10);  // after the first missing row: not counted
@@ -317,7 +317,7 @@ TEST_F(EpisodeSelect, PlatesDrawClippedAndScaledByTheirDistanceFromTheMiddle) {
 // The release over the carousel, through stand-in screens.
 TEST_F(EpisodeSelect, Release) {
   JournalShows();
-  map.setupSheet.clear();
+  map.services().setSetupSheet({});
   Episode(0, 3, 0);
   Episode(1, 3, 0, 5);
   struct Case {
@@ -336,13 +336,13 @@ TEST_F(EpisodeSelect, Release) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    map.hud->clearWindows();
+    map.services().hud()->clearWindows();
     map.flow().setUiState(UiState::kEpisodeSelect);
     map.selection().setEpisode(9);
     Stack("screen", c.name, c.chosen);
     journal.clear();
     map.onTouchUp(10, 10);
-    map.hud->update(0.0f);
+    map.services().hud()->update(0.0f);
     EXPECT_EQ(journal, c.journal);
     EXPECT_EQ(map.flow().uiState(), c.stateAfter);
     EXPECT_EQ(map.selection().episode(), c.episodeAfter);

@@ -147,12 +147,12 @@ TEST_F(HudStack, RoutingAndTheTopWindowsAnswer) {
   EXPECT_EQ(hud->spellSlots[0]->name, u"s0");
   ASSERT_EQ(hud->textRects.count(u"text/waves"), 1u);  // the overlay keeps the full name
   // One spell button in the slot, with a 70-pixel ready picture.
-  map.spellSheet = std::make_unique<SpellSheet>();
+  map.services().setSpellSheet(std::make_unique<SpellSheet>());
   auto* row = new SpellSheetRow();
   row->image1 = std::make_unique<render::Image>();
   row->image1->SetTextureRegion(nullptr, 70, 70, render::AtlasRect());
-  map.spellSheet->rows.emplace_back(row);
-  map.unlockTable = std::make_unique<BrimUnlockTable>(std::string());
+  map.services().spellSheet()->rows.emplace_back(row);
+  map.services().setUnlockTable(std::make_unique<BrimUnlockTable>(std::string()));
   map.selection().setMode(3);  // hardcore allows every spell
   hud->addSpellButton(0);
   hud->addSpellButton(0);  // no second slot
@@ -182,8 +182,8 @@ TEST_F(HudStack, RoutingAndTheTopWindowsAnswer) {
   topWindow->answer = u"ok";
   EXPECT_EQ(hud->click(135, 35), u"ok");
   hud.reset();
-  map.spellSheet.reset();
-  map.unlockTable.reset();
+  map.services().setSpellSheet(nullptr);
+  map.services().setUnlockTable(nullptr);
 }
 
 TEST_F(HudStack, OverlayTexts) {
@@ -213,13 +213,13 @@ TEST_F(HudStack, OverlayTexts) {
     EXPECT_EQ(*hud->findText(u"text/mana"), c.mana);
   }
   map.economy().createScore();
-  map.hud = std::move(hud);
+  map.services().setHud(std::move(hud));
   map.economy().score()->addCrystals(12);  // the score refreshes the overlay
-  EXPECT_EQ(*map.hud->findText(u"text/crystals"), u"12");
+  EXPECT_EQ(*map.services().hud()->findText(u"text/crystals"), u"12");
   map.economy().score()->addGold(30);
   map.economy().score()->tick(0.0f);
-  EXPECT_EQ(*map.hud->findText(u"text/coins"), u"4");  // the shown gold counts up
-  map.hud.reset();
+  EXPECT_EQ(*map.services().hud()->findText(u"text/coins"), u"4");  // the shown gold counts up
+  map.services().setHud(nullptr);
 }
 
 // Records the screens asked for.
@@ -303,8 +303,8 @@ class SpellButtons : public worldtest::ServicesTest {
     w9::SoundTags::Instance()->requested = &played;
     tinyxml2::XMLDocument doc;
     doc.Parse("<data><units><unit id=\"500\" cooldown=\"10\"/><unit id=\"504\" cooldown=\"4\"/></units></data>");
-    map.protoDatabase = std::make_unique<ProtoDatabase>(doc.RootElement());
-    map.spellSheet = std::make_unique<SpellSheet>();
+    map.services().setProtoDatabase(std::make_unique<ProtoDatabase>(doc.RootElement()));
+    map.services().setSpellSheet(std::make_unique<SpellSheet>());
     for (int id : {0, 4}) {
       auto* row = new SpellSheetRow();
       row->spellId = id;
@@ -312,10 +312,10 @@ class SpellButtons : public worldtest::ServicesTest {
       row->gemPrice = 15;
       row->image1 = std::make_unique<render::Image>();
       row->image1->SetTextureRegion(nullptr, 140, 70, render::AtlasRect());  // drawn 70 wide
-      map.spellSheet->rows.emplace_back(row);
+      map.services().spellSheet()->rows.emplace_back(row);
     }
-    map.hud = std::make_unique<HUD>();
-    map.hud->setFactory(new FakeScreens(&journal));
+    map.services().setHud(std::make_unique<HUD>());
+    map.services().hud()->setFactory(new FakeScreens(&journal));
     button.centreX = 100.0f;
     button.centreY = 100.0f;
   }
@@ -348,7 +348,7 @@ TEST_F(SpellButtons, HitArea) {
   boost.centreX = boost.centreY = 100.0f;
   EXPECT_FALSE(boost.clickTest(100, 100));  // no tower stands
   // Without a usable ready picture: never hit.
-  map.spellSheet->rows[0]->image1->SetTextureRegion(nullptr, 0, 70, render::AtlasRect());
+  map.services().spellSheet()->rows[0]->image1->SetTextureRegion(nullptr, 0, 70, render::AtlasRect());
   EXPECT_FALSE(button.hitTest(100, 100));
   HUDSpellButton unknown(3);
   EXPECT_FALSE(unknown.hitTest(0, 0));
@@ -374,7 +374,7 @@ TEST_F(SpellButtons, Recharge) {
 }
 
 TEST_F(SpellButtons, BuyingTheRecharge) {
-  map.progress->setUpgradeLevel(28, 0);
+  map.services().progress()->setUpgradeLevel(28, 0);
   EXPECT_EQ(button.price(), 7);
   struct Case {
     int crystals;

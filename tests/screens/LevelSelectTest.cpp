@@ -53,7 +53,7 @@ TEST_F(LevelSelect, PlatesShowTheRecordOfTheirLevel) {
   Stars(0, 2, 0, 1);
   Stars(0, 4, 0, 9);  // damaged: read as three
   Stars(0, 3, 1, 3);  // another mode's record does not count
-  map.progress->addGems(41);
+  map.services().progress()->addGems(41);
   auto screen = Open();
   ASSERT_EQ(screen->plates.size(), 8u);
 
@@ -117,7 +117,7 @@ TEST_F(LevelSelect, NoPlateIsNextWhenEveryLevelHasStars) {
 }
 
 TEST_F(LevelSelect, NewMarksGoOnceSeen) {
-  map.progress->setEpisodeVisited(0, 0, 5);  // levels 1 to 5 were offered before
+  map.services().progress()->setEpisodeVisited(0, 0, 5);  // levels 1 to 5 were offered before
   {
     auto screen = Open();
     for (const std::unique_ptr<LevelPlate>& p : screen->plates)
@@ -126,7 +126,7 @@ TEST_F(LevelSelect, NewMarksGoOnceSeen) {
     EXPECT_EQ(screen->plates[7]->newMark->GetPosition().x, 50.0f);
     EXPECT_EQ(screen->plates[7]->newText->GetPosition().x, 35.0f);
     EXPECT_EQ(screen->plates[7]->newText->GetText(), u"episodeSelectNew");
-    EXPECT_EQ(map.progress->getEpisodeVisited(0, 0), 8);
+    EXPECT_EQ(map.services().progress()->getEpisodeVisited(0, 0), 8);
     // A tab switch rebuilds the plates; the modes share the count the build raised.
     screen->onTouchDown(500, 150);
     EXPECT_EQ(map.selection().mode(), 1);
@@ -144,7 +144,7 @@ TEST_F(LevelSelect, TabsSwitchTheModeOutsideHardcore) {
   played.clear();
   screen->onTouchDown(700, 150);  // the third tab: hard
   EXPECT_EQ(map.selection().mode(), 2);
-  EXPECT_EQ(map.progress->getMode(), 2);
+  EXPECT_EQ(map.services().progress()->getMode(), 2);
   EXPECT_EQ(played, (std::vector<std::u16string>{u"simple"}));
   EXPECT_EQ(screen->plates[0]->w, kSuper);  // the hard record
   EXPECT_EQ(screen->title->GetText(), u"episode0");
@@ -171,7 +171,7 @@ TEST_F(LevelSelect, HardcoreSwitchWhereTheEpisodeHasHardcoreLevels) {
     EXPECT_EQ(screen->hardcoreNewText->GetPosition().x, 907.0f + 35.0f);
     EXPECT_EQ(screen->hardcoreNewText->GetPosition().y, 428.0f + 15.0f);
   }
-  map.progress->setEpisodeVisited(0, 3, 2);  // every hardcore level seen
+  map.services().progress()->setEpisodeVisited(0, 3, 2);  // every hardcore level seen
   EXPECT_EQ(Open()->hardcoreNewImage, nullptr);
 
   map.selection().setEpisode(1);  // no hardcore levels: no switch at all
@@ -196,15 +196,15 @@ TEST_F(LevelSelect, HardcoreHasNoTabsAndExplainsItselfOncePerProfile) {
     EXPECT_EQ(screen->title->GetText(), u"episodeHardcore0");
     for (const char16_t* name : {u"unlocked_d", u"locked_d", u"upgrade"}) EXPECT_FALSE(Visible(*screen, name));
     EXPECT_TRUE(SkullsShown(*screen));
-    EXPECT_EQ(map.progress->getEpisodeVisited(0, 3), 2);
-    EXPECT_EQ(map.progress->getEpisodeVisited(0, 0), 0);
+    EXPECT_EQ(map.services().progress()->getEpisodeVisited(0, 3), 2);
+    EXPECT_EQ(map.services().progress()->getEpisodeVisited(0, 0), 0);
     screen->onTouchDown(300, 150);
     EXPECT_EQ(map.selection().mode(), 3);
 
     screen->update(0.1f);
     EXPECT_EQ(journal, (screenstest::Journal{"show message HardcoreTitle/HardcoreDescMessage 6"}));
     EXPECT_EQ(map.flow().uiState(), UiState::kModal);
-    EXPECT_TRUE(map.progress->getEventFlag(0));
+    EXPECT_TRUE(map.services().progress()->getEventFlag(0));
     screen->update(0.1f);
     EXPECT_EQ(journal.size(), 1u);
   }
@@ -257,23 +257,23 @@ TEST_F(LevelSelect, Release) {
       {"unknown name", 1, u"skulls", 3, UiState::kLevelSelect, 1, {"screen up"}},
       {"between the plates", 1, u"", -1, UiState::kLevelSelect, 1, {"screen up"}},
   };
-  map.progress->setMode(2);
-  map.progress->setEpisodeVisited(0, 3, 0);
+  map.services().progress()->setMode(2);
+  map.services().progress()->setEpisodeVisited(0, 3, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    map.hud->clearWindows();
+    map.services().hud()->clearWindows();
     map.selection().setMode(c.mode);
     map.flow().setUiState(UiState::kLevelSelect);
     Stack("screen", c.name, c.plate);
     journal.clear();
     map.onTouchUp(10, 10);
-    map.hud->update(0.0f);  // the shown screen joins the stack
+    map.services().hud()->update(0.0f);  // the shown screen joins the stack
     EXPECT_EQ(journal, c.journal);
     EXPECT_EQ(map.flow().uiState(), c.stateAfter);
     EXPECT_EQ(map.selection().mode(), c.modeAfter);
   }
   EXPECT_EQ(map.flow().shopReturn(), u"levels");
-  EXPECT_EQ(map.progress->getEpisodeVisited(0, 3), 2);  // the locked message counts as seen
+  EXPECT_EQ(map.services().progress()->getEpisodeVisited(0, 3), 2);  // the locked message counts as seen
 }
 
 TEST_F(LevelSelect, ReleaseOnAPlateLoadsItsLevel) {

@@ -70,7 +70,7 @@ class Menus : public worldtest::ServicesTest {
     StartProgress();
   }
   void TearDown() override {
-    map.hud.reset();
+    map.services().setHud(nullptr);
     w9::SoundTags::Instance()->requested = nullptr;
     render::ParticleSystem::Instance()->ClearPrototypes();
     BrimTutorial::Destroy();
@@ -79,9 +79,9 @@ class Menus : public worldtest::ServicesTest {
   }
   // The real HUD with the program's own screens; the named one shown and on the stack.
   void ShowMainMenu() {
-    map.hud = std::make_unique<HUD>();
-    map.hud->showMainMenu();
-    map.hud->update(0.0f);
+    map.services().setHud(std::make_unique<HUD>());
+    map.services().hud()->showMainMenu();
+    map.services().hud()->update(0.0f);
   }
   // The message box layout: "cancel" at x 100-200, "ok" at 300-400 (moved 120 right in a
   // notice), y 300-340.
@@ -130,10 +130,10 @@ TEST_F(Menus, MainMenuGreetsThePlayer) {
     HUDMainMenu menu;
     EXPECT_EQ(*menu.findText(u"greet"), u"greet_1unnamed_playergreet_2");
   }
-  map.progress->createProfile(u"Ann");
+  map.services().progress()->createProfile(u"Ann");
   HUDMainMenu menu;
   EXPECT_EQ(*menu.findText(u"greet"), u"greet_1Anngreet_2");
-  map.progress->createProfile(u"Bob");
+  map.services().progress()->createProfile(u"Bob");
   menu.refresh();
   EXPECT_EQ(*menu.findText(u"greet"), u"greet_1Bobgreet_2");
 }
@@ -144,7 +144,7 @@ TEST_F(Menus, MainMenuLanguageArt) {
     bool ru;
   } cases[] = {{u"ru", true}, {u"en", false}, {u"de", false}};
   for (const Case& c : cases) {
-    map.language = c.language;
+    map.services().setLanguage(c.language);
     HUDMainMenu menu;
     EXPECT_EQ(Visible(menu, u"ru"), c.ru) << c.ru;
     EXPECT_EQ(Visible(menu, u"en"), !c.ru) << c.ru;
@@ -188,15 +188,16 @@ TEST_F(Menus, MainMenuPlayAndShopThroughTheReleaseHandler) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.profile && map.progress->currentProfileName.empty()) map.progress->createProfile(u"Ann");
-    map.hud.reset();
+    if (c.profile && map.services().progress()->currentProfileName.empty())
+      map.services().progress()->createProfile(u"Ann");
+    map.services().setHud(nullptr);
     map.flow().setShopReturn(u"");
     ShowMainMenu();
-    ASSERT_NE(dynamic_cast<HUDMainMenu*>(map.hud->top()), nullptr);
+    ASSERT_NE(dynamic_cast<HUDMainMenu*>(map.services().hud()->top()), nullptr);
     map.onTouchUp(c.x, c.y);
     EXPECT_EQ(map.flow().uiState(), c.state);
-    EXPECT_EQ(map.hud->stack.size(), c.menuStays ? 1u : 0u);
-    EXPECT_EQ(map.hud->pending.size(), c.state == UiState::kMainMenu ? 0u : 1u);
+    EXPECT_EQ(map.services().hud()->stack.size(), c.menuStays ? 1u : 0u);
+    EXPECT_EQ(map.services().hud()->pending.size(), c.state == UiState::kMainMenu ? 0u : 1u);
     EXPECT_EQ(map.flow().nameInputReturn(), c.nameReturn);
     EXPECT_EQ(map.flow().shopReturn(), c.shopReturn);
   }
@@ -225,7 +226,7 @@ class Profiles : public Menus {
     WriteMessageBox();
   }
   void Create(std::initializer_list<const char16_t*> names) {
-    for (const char16_t* n : names) map.progress->createProfile(n);
+    for (const char16_t* n : names) map.services().progress()->createProfile(n);
   }
   static std::u16string Slot(const HUDProfiles& p, int i) {
     return *p.findText(u"profile" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
@@ -243,9 +244,9 @@ TEST_F(Profiles, SlotsFollowTheListedNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.names.size());
     for (const std::u16string& n : c.names)
-      if (std::find(map.progress->profileNames.begin(), map.progress->profileNames.end(), n) ==
-          map.progress->profileNames.end())
-        map.progress->createProfile(n);
+      if (std::find(map.services().progress()->profileNames.begin(), map.services().progress()->profileNames.end(),
+                    n) == map.services().progress()->profileNames.end())
+        map.services().progress()->createProfile(n);
     HUDProfiles screen;
     EXPECT_EQ(*screen.findText(u"caption"), u"profiles_caption");
     EXPECT_EQ(*screen.findText(u"select"), u"profiles_select");
@@ -261,14 +262,14 @@ TEST_F(Profiles, SlotsFollowTheListedNames) {
 TEST_F(Profiles, APlantedLongNameIsShownCutAndSelectedWhole) {
   const std::u16string longName(5000, u'W');
   Create({u"Ann", longName.c_str()});
-  map.progress->selectProfile(longName);
+  map.services().progress()->selectProfile(longName);
   HUDProfiles screen;
   EXPECT_EQ(Slot(screen, 2), std::u16string(16, u'W'));
   EXPECT_TRUE(Lit(screen, 2));
   EXPECT_FALSE(Lit(screen, 1));
-  map.progress->selectProfile(u"Ann");
+  map.services().progress()->selectProfile(u"Ann");
   screen.onTouchDown(500, 295);
-  EXPECT_EQ(map.progress->currentProfileName, longName);  // the whole name, as stored
+  EXPECT_EQ(map.services().progress()->currentProfileName, longName);  // the whole name, as stored
 }
 
 TEST_F(Profiles, APressInsideASlotSelectsItsName) {
@@ -294,11 +295,11 @@ TEST_F(Profiles, APressInsideASlotSelectsItsName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
-    map.progress->selectProfile(u"Bob");
+    map.services().progress()->selectProfile(u"Bob");
     screen.refresh();
     played.clear();
     screen.onTouchDown(c.x, c.y);
-    EXPECT_EQ(map.progress->currentProfileName, c.current);
+    EXPECT_EQ(map.services().progress()->currentProfileName, c.current);
     EXPECT_TRUE(played.empty());
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(Lit(screen, i), Slot(screen, i) == c.current) << i;
   }
@@ -309,16 +310,16 @@ TEST_F(Profiles, PressingTheCurrentSlotSavesAgain) {
   HUDProfiles screen;
   std::remove((user.path() / "profiles.xml").c_str());
   screen.onTouchDown(500, 295);
-  EXPECT_EQ(map.progress->currentProfileName, u"Bob");
+  EXPECT_EQ(map.services().progress()->currentProfileName, u"Bob");
   EXPECT_NE(ProfilesFile().find("Bob"), std::string::npos);
   EXPECT_TRUE(Lit(screen, 2));
 }
 
 TEST_F(Profiles, DeleteAsksOnlyWithACurrentProfile) {
-  map.hud = std::make_unique<HUD>();
-  map.hud->showProfiles();
-  map.hud->update(0.0f);
-  auto* screen = dynamic_cast<HUDProfiles*>(map.hud->top());
+  map.services().setHud(std::make_unique<HUD>());
+  map.services().hud()->showProfiles();
+  map.services().hud()->update(0.0f);
+  auto* screen = dynamic_cast<HUDProfiles*>(map.services().hud()->top());
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->click(700, 555), u"delete");
   EXPECT_EQ(played, std::vector<std::u16string>{u"simple"});
@@ -330,7 +331,7 @@ TEST_F(Profiles, DeleteAsksOnlyWithACurrentProfile) {
   auto* confirmation = static_cast<HUDWindow*>(board.getConfirmation());
   ASSERT_NE(confirmation, nullptr);
   confirmation->onTouchUp(350, 320);  // yes
-  EXPECT_EQ(map.progress->profileNames, std::vector<std::u16string>{u"Ann"});
+  EXPECT_EQ(map.services().progress()->profileNames, std::vector<std::u16string>{u"Ann"});
   EXPECT_EQ(Slot(*screen, 1), u"Ann");
   EXPECT_EQ(Slot(*screen, 2), u"empty_profile");
   EXPECT_TRUE(Lit(*screen, 1));
@@ -358,23 +359,24 @@ TEST_F(Profiles, ReleaseHandler) {
   const char16_t* names[] = {u"Ann", u"Bob", u"Cid", u"Dan", u"Eve"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    while (map.progress->profileNames.size() > static_cast<size_t>(c.names)) map.progress->deleteProfile();
-    for (int i = static_cast<int>(map.progress->profileNames.size()); i < c.names; ++i)
-      map.progress->createProfile(names[i]);
-    map.hud.reset();
-    map.hud = std::make_unique<HUD>();
-    map.hud->showProfiles();
-    map.hud->update(0.0f);
+    while (map.services().progress()->profileNames.size() > static_cast<size_t>(c.names))
+      map.services().progress()->deleteProfile();
+    for (int i = static_cast<int>(map.services().progress()->profileNames.size()); i < c.names; ++i)
+      map.services().progress()->createProfile(names[i]);
+    map.services().setHud(nullptr);
+    map.services().setHud(std::make_unique<HUD>());
+    map.services().hud()->showProfiles();
+    map.services().hud()->update(0.0f);
     map.onTouchUp(c.x, c.y);
     EXPECT_EQ(map.flow().uiState(), c.state);
-    EXPECT_EQ(map.hud->stack.size(), c.screenStays ? 1u : 0u);
-    EXPECT_EQ(map.hud->pending.size(), c.pending);
+    EXPECT_EQ(map.services().hud()->stack.size(), c.screenStays ? 1u : 0u);
+    EXPECT_EQ(map.services().hud()->pending.size(), c.pending);
     if (c.state == UiState::kModal) {
       // Closing the notice comes back to the screen as it was.
-      map.hud->update(0.0f);
+      map.services().hud()->update(0.0f);
       map.onTouchUp(470, 320);
       EXPECT_EQ(map.flow().uiState(), UiState::kProfiles);
-      EXPECT_NE(dynamic_cast<HUDProfiles*>(map.hud->top()), nullptr);
+      EXPECT_NE(dynamic_cast<HUDProfiles*>(map.services().hud()->top()), nullptr);
     }
   }
 }
@@ -451,7 +453,7 @@ TEST_F(NameEntry, TakenNamesAndTheStartingText) {
   // Three profiles in the file, the first the hidden default one named "Def".
   WriteProfiles(
       R"(<Profiles currentProfile="Bob"><Profile name="Def"/><Profile name="Ann"/><Profile name="Bob"/></Profiles>)");
-  map.progress.reset();
+  map.services().setProgress(nullptr);
   map.economy().destroyScore();
   StartProgress();
   map.flow().setUiState(UiState::kNewProfileName);
@@ -499,21 +501,21 @@ TEST_F(NameEntry, OkAndCancelGoWhereTheEntryCameFrom) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    while (!map.progress->profileNames.empty()) map.progress->deleteProfile();
-    if (c.rename) map.progress->createProfile(u"Ann");
-    map.hud.reset();
-    map.hud = std::make_unique<HUD>();
+    while (!map.services().progress()->profileNames.empty()) map.services().progress()->deleteProfile();
+    if (c.rename) map.services().progress()->createProfile(u"Ann");
+    map.services().setHud(nullptr);
+    map.services().setHud(std::make_unique<HUD>());
     if (c.fromMenu) {
-      map.hud->showMainMenu();
-      map.hud->update(0.0f);
+      map.services().hud()->showMainMenu();
+      map.services().hud()->update(0.0f);
       map.onTouchUp(500, 280);
     } else {
-      map.hud->showProfiles();
-      map.hud->update(0.0f);
+      map.services().hud()->showProfiles();
+      map.services().hud()->update(0.0f);
       map.onTouchUp(c.rename ? 510 : 320, 555);
     }
-    map.hud->update(0.0f);
-    auto* box = dynamic_cast<HUDModalInput*>(map.hud->top());
+    map.services().hud()->update(0.0f);
+    auto* box = dynamic_cast<HUDModalInput*>(map.services().hud()->top());
     ASSERT_NE(box, nullptr);
     if (c.rename) box->onChar(u'a');  // "Anna"
     map.onTouchUp(c.x, 320);
@@ -524,17 +526,17 @@ TEST_F(NameEntry, OkAndCancelGoWhereTheEntryCameFrom) {
       EXPECT_EQ(map.flow().enteredName(), u"");
     }
     const std::string top = c.top;
-    HUDWindow* now = map.hud->top();
+    HUDWindow* now = map.services().hud()->top();
     if (top == "menu") {
       EXPECT_NE(dynamic_cast<HUDMainMenu*>(now), nullptr);
     }
     if (top == "profiles") {
       EXPECT_NE(dynamic_cast<HUDProfiles*>(now), nullptr);
     }
-    EXPECT_EQ(map.hud->stack.size(), top.empty() ? 0u : 1u);
-    EXPECT_EQ(map.hud->pending.size(), c.pending);
+    EXPECT_EQ(map.services().hud()->stack.size(), top.empty() ? 0u : 1u);
+    EXPECT_EQ(map.services().hud()->pending.size(), c.pending);
     const std::u16string expected = !ok ? (c.rename ? u"Ann" : u"") : c.rename ? u"Anna" : u"default_player1";
-    EXPECT_EQ(map.progress->currentProfileName, expected);
+    EXPECT_EQ(map.services().progress()->currentProfileName, expected);
     if (top == "profiles") {
       EXPECT_EQ(Slot(*static_cast<HUDProfiles*>(now), 1), expected.empty() ? u"empty_profile" : expected);
     }

@@ -134,32 +134,32 @@ TEST_F(ModalTest, ReturnStatesAreRestoredHoweverTheWindowGoes) {
 
 TEST_F(ModalTest, Confirmations) {
   StartProgress();
-  map.progress->createProfile(u"Ann");
-  map.progress->createProfile(u"Bob");
-  map.hud = std::make_unique<HUD>();
+  map.services().progress()->createProfile(u"Ann");
+  map.services().progress()->createProfile(u"Bob");
+  map.services().setHud(std::make_unique<HUD>());
   auto* screen = new CountingScreen();
-  map.hud->pushWindow(screen);
-  map.hud->update(0.0f);
+  map.services().hud()->pushWindow(screen);
+  map.services().hud()->update(0.0f);
 
   // A replaced confirmation is freed (the leak checker watches).
-  map.hud->showProfileDeleteConfirm();
-  map.hud->showProfileDeleteConfirm();
+  map.services().hud()->showProfileDeleteConfirm();
+  map.services().hud()->showProfileDeleteConfirm();
   auto* deletion = static_cast<HUDModalDialog*>(board.getConfirmation());
   ASSERT_NE(deletion, nullptr);
   EXPECT_EQ(*deletion->findText(u"caption"), u"profile_delete_caption");
-  const size_t before = map.progress->profileNames.size();
+  const size_t before = map.services().progress()->profileNames.size();
   deletion->onTouchUp(350, 320);
   EXPECT_EQ(deletion->alive, 0);
-  EXPECT_EQ(map.progress->profileNames.size(), before - 1);
+  EXPECT_EQ(map.services().progress()->profileNames.size(), before - 1);
   EXPECT_EQ(screen->refreshes, 1);
   EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);  // the state stays
 
   // Reset: pops the top window, shows the main menu, zeroes the crystals.
   map.economy().score()->crystals = 40;
-  map.hud->showProfileResetConfirm();
+  map.services().hud()->showProfileResetConfirm();
   board.getConfirmation()->onTouchUp(350, 320);
-  EXPECT_TRUE(map.hud->stack.empty());
-  EXPECT_EQ(map.hud->pending.size(), 1u);
+  EXPECT_TRUE(map.services().hud()->stack.empty());
+  EXPECT_EQ(map.services().hud()->pending.size(), 1u);
   EXPECT_EQ(map.flow().uiState(), UiState::kMainMenu);
   EXPECT_EQ(map.economy().score()->crystals, 0);
   EXPECT_FALSE(board.getConfirmation()->isOpen());
@@ -167,17 +167,17 @@ TEST_F(ModalTest, Confirmations) {
   // Tutorial: no lets the skip button react again, yes switches it off.
   BrimTutorial* tutorial = BrimTutorial::Instance();
   tutorial->visible = 0;
-  map.hud->showTutorialCancelConfirm();
+  map.services().hud()->showTutorialCancelConfirm();
   board.getConfirmation()->onTouchUp(150, 320);
   EXPECT_EQ(tutorial->visible, 1);
   EXPECT_EQ(tutorial->enabled, 1);
-  map.hud->showTutorialCancelConfirm();
+  map.services().hud()->showTutorialCancelConfirm();
   board.getConfirmation()->onTouchUp(350, 320);
   EXPECT_EQ(tutorial->enabled, 0);
   EXPECT_EQ(tutorial->visible, 0);
-  EXPECT_FALSE(map.progress->isTutorialEnabled());
+  EXPECT_FALSE(map.services().progress()->isTutorialEnabled());
   board.setConfirmation(nullptr);
-  map.hud.reset();
+  map.services().setHud(nullptr);
 }
 
 TEST_F(ModalTest, PlayCaptionTakesTheLargeFont) {

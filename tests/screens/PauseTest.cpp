@@ -120,7 +120,7 @@ TEST_F(Pause, ClicksAnswerTheButtonWithASound) {
 }
 
 TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
-  map.hud = std::make_unique<HUD>();
+  map.services().setHud(std::make_unique<HUD>());
   map.flow().setUiState(UiState::kPlaying);
   map.flow().setSpeed(2.0f);
   BrimTutorial* tutorial = BrimTutorial::Instance();
@@ -130,27 +130,27 @@ TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
   EXPECT_EQ(map.flow().uiState(), UiState::kPauseMenu);
   EXPECT_EQ(tutorial->visible, 0);
   EXPECT_FALSE(tutorial->skipButton->IsVisible());
-  map.hud->update(0.0f);
-  ASSERT_NE(dynamic_cast<HUDIngameMenu*>(map.hud->top()), nullptr);
+  map.services().hud()->update(0.0f);
+  ASSERT_NE(dynamic_cast<HUDIngameMenu*>(map.services().hud()->top()), nullptr);
   played.clear();
   map.onTouchUp(150, 120);  // "resume"
-  EXPECT_TRUE(map.hud->stack.empty());
+  EXPECT_TRUE(map.services().hud()->stack.empty());
   EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
   EXPECT_EQ(map.flow().speed(), 0.0f);  // the player starts the game again with play
   EXPECT_EQ(played, std::vector<std::u16string>{u"simple"});
   EXPECT_EQ(tutorial->visible, 1);  // the step's overlay is back
   EXPECT_TRUE(tutorial->skipButton->IsVisible());
-  map.hud.reset();
+  map.services().setHud(nullptr);
 }
 
 // The menu stays up under a confirmation box or the options dialog: the button the player
 // pressed is released with the click, so that it is not left lit when the box closes.
 TEST_F(Pause, AButtonThatOpensABoxOverTheMenuIsReleased) {
-  map.hud = std::make_unique<HUD>();
+  map.services().setHud(std::make_unique<HUD>());
   map.flow().setUiState(UiState::kPlaying);
   map.pauseGame();
-  map.hud->update(0.0f);
-  auto* menu = dynamic_cast<HUDIngameMenu*>(map.hud->top());
+  map.services().hud()->update(0.0f);
+  auto* menu = dynamic_cast<HUDIngameMenu*>(map.services().hud()->top());
   ASSERT_NE(menu, nullptr);
   struct Case {
     int x, y;
@@ -160,11 +160,11 @@ TEST_F(Pause, AButtonThatOpensABoxOverTheMenuIsReleased) {
     map.onTouchDown(c.x, c.y);
     EXPECT_EQ(menu->captioned[c.button]->state, 1) << c.y;
     map.onTouchUp(c.x, c.y);
-    EXPECT_EQ(map.hud->top(), menu) << c.y;
+    EXPECT_EQ(map.services().hud()->top(), menu) << c.y;
     EXPECT_EQ(map.flow().uiState(), UiState::kPauseMenu) << c.y;
     EXPECT_EQ(menu->captioned[c.button]->state, 0) << c.y;
   }
-  map.hud.reset();
+  map.services().setHud(nullptr);
 }
 
 }  // namespace

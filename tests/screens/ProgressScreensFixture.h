@@ -70,11 +70,11 @@ class ProgressScreensTest : public worldtest::ServicesTest, public ScreenPieces 
     w9::SoundTags::Instance()->requested = &played;
     LocalStrings::Instance()->table.clear();  // every text reads as its key
     StartProgress();
-    map.hud = std::make_unique<HUD>();
+    map.services().setHud(std::make_unique<HUD>());
     map.flow().setUiState(UiState::kPlaying);
   }
   void TearDown() override {
-    map.hud.reset();
+    map.services().setHud(nullptr);
     w9::SoundTags::Instance()->requested = nullptr;
     BrimTutorial::Destroy();
     ServicesTest::TearDown();
@@ -84,22 +84,22 @@ class ProgressScreensTest : public worldtest::ServicesTest, public ScreenPieces 
     data.Write(layoutFolder + "/layers.xml", "<Layers>" + layers + "</Layers>");
   }
   void Episode(int32_t id, int32_t levels, int32_t hardcore, int32_t starsRequired = 0, bool flag = false) {
-    map.setupSheet[id] = SetupRow{levels, hardcore, starsRequired, flag};
+    map.services().setSetupRow(id, SetupRow{levels, hardcore, starsRequired, flag});
   }
   void Stars(int32_t episode, int32_t level, int32_t mode, int32_t stars) {
     LevelRecord r;
     r.stars = stars;
-    map.progress->saveLevelResult(episode, level, mode, r);
+    map.services().progress()->saveLevelResult(episode, level, mode, r);
   }
   // The show operations journal from here on.
-  void JournalShows() { map.hud->setFactory(new JournalScreens(&journal)); }
+  void JournalShows() { map.services().hud()->setFactory(new JournalScreens(&journal)); }
   // A stand-in screen on top of the stack.
   ScriptedScreen* Stack(const std::string& name, const std::u16string& answer, int32_t index = -1) {
     auto* w = new ScriptedScreen(&journal, name);
     w->answer = answer;
     w->index = index;
-    map.hud->pushWindow(w);
-    map.hud->update(0.0f);
+    map.services().hud()->pushWindow(w);
+    map.services().hud()->update(0.0f);
     return w;
   }
 

@@ -17,7 +17,7 @@ std::string Doc(const std::string& current, const std::string& profiles) {
 
 class Progress : public worldtest::ServicesTest {
  protected:
-  tinyxml2::XMLElement* Profile() { return map.progress->profileElement(); }
+  tinyxml2::XMLElement* Profile() { return map.services().progress()->profileElement(); }
   // Five normal levels in episode 0, none in hardcore.
   void FiveLevels() {
     data.Write("brim/setup_sheet.csv", "0;5;0;0;0\n1;3;2;40;0\n");
@@ -206,8 +206,8 @@ TEST_F(Progress, BuildSpotsAreSharedOutsideHardcore) {
 }
 
 TEST_F(Progress, UpgradeLevelsFromTheCatalogueList) {
-  map.upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
-  map.upgradeCatalogue->loadFromText(
+  map.services().setUpgradeCatalogue(std::make_unique<UpgradeCatalogue>());
+  map.services().upgradeCatalogue()->loadFromText(
       "<upgrades><upgrade id=\"5\"><targets/></upgrade><upgrade id=\"7\"><targets/></upgrade></upgrades>");
   WriteProfiles(Doc("Ann", "<Profile name=\"Ann\"/>"));
   BrimProgress* p = StartProgress();
@@ -236,8 +236,8 @@ TEST_F(Progress, UpgradeLevelsFromTheCatalogueList) {
 }
 
 TEST_F(Progress, PlantedValuesAreReadWithinTheirRangesAndLeftAsTheyAre) {
-  map.upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
-  map.upgradeCatalogue->loadFromText(
+  map.services().setUpgradeCatalogue(std::make_unique<UpgradeCatalogue>());
+  map.services().upgradeCatalogue()->loadFromText(
       "<upgrades><upgrade id=\"5\"><targets/><steps><step cost_r=\"1\"/><step cost_r=\"2\"/>"
       "<step cost_r=\"3\"/></steps></upgrade><upgrade id=\"7\"><targets/><steps><step cost_r=\"1\"/>"
       "</steps></upgrade><upgrade id=\"8\"><targets/><steps><step cost_r=\"1\"/></steps></upgrade></upgrades>");

@@ -45,9 +45,13 @@ class ResultWindow : public worldtest::ServicesTest {
     for (int i = 0; i < GameWindow::kFontCount; ++i)
       board.fonts[i] = resource::ResourceManager::Instance()->Get<render::BMFont>(u"r" + std::u16string(1, u'0' + i));
     StartProgress();
-    map.hud = std::make_unique<HUD>();
-    map.setupSheet[0].levelCount = 2;
-    map.setupSheet[6].levelCount = 1;
+    map.services().setHud(std::make_unique<HUD>());
+    for (const auto& [episode, levels] : {std::pair{0, 2}, std::pair{6, 1}}) {
+      const auto& rows = map.services().setupSheet();
+      SetupRow row = rows.contains(episode) ? rows.at(episode) : SetupRow{};
+      row.levelCount = levels;
+      map.services().setSetupRow(episode, row);
+    }
     map.economy().setStartLives(25.0f);
     map.economy().setLives(25.0f);
     map.selection().setMode(1);
@@ -65,8 +69,8 @@ class ResultWindow : public worldtest::ServicesTest {
     } else {
       map.showDefeat();
     }
-    map.hud->update(0.0f);
-    return map.hud->top();
+    map.services().hud()->update(0.0f);
+    return map.services().hud()->top();
   }
   static bool Shown(const HUDWindow& w, const std::u16string& frame) {
     for (const BrimFrameEntry* f : w.frames)
@@ -77,7 +81,7 @@ class ResultWindow : public worldtest::ServicesTest {
     const std::u16string* t = w.findText(key);
     return t != nullptr ? *t : u"<unset>";
   }
-  void Close() { map.hud->popWindow(); }
+  void Close() { map.services().hud()->popWindow(); }
 
   GameWindow board;
 };
@@ -96,7 +100,7 @@ TEST_F(ResultWindow, StarsByLivesLeft) {
     EXPECT_EQ(Shown(*w, u"star0"), c.stars >= 1) << c.lives;
     EXPECT_EQ(Shown(*w, u"star1"), c.stars >= 2) << c.lives;
     EXPECT_EQ(Shown(*w, u"star2"), c.stars >= 3) << c.lives;
-    EXPECT_EQ(map.progress->getLevelResult(0, map.selection().level(), 1).stars, c.stars) << c.lives;
+    EXPECT_EQ(map.services().progress()->getLevelResult(0, map.selection().level(), 1).stars, c.stars) << c.lives;
     Close();
   }
 }
@@ -114,9 +118,9 @@ TEST_F(ResultWindow, GemsForNewStarsOnly) {
     HUDWindow* w = End(true);
     balance += c.gems;
     EXPECT_EQ(map.economy().score()->crystals, balance) << c.lives;
-    EXPECT_EQ(map.progress->getGems(), balance) << c.lives;
+    EXPECT_EQ(map.services().progress()->getGems(), balance) << c.lives;
     EXPECT_EQ(Text(*w, u"gems"), u"G: " + base::ToWideString(std::to_string(c.gems)));
-    EXPECT_EQ(map.progress->getLevelResult(0, 1, 1).stars, c.storedStars);
+    EXPECT_EQ(map.services().progress()->getLevelResult(0, 1, 1).stars, c.storedStars);
     Close();
   }
   EXPECT_EQ(HUDLevelResultWindow::starReward(0, 3), 13);
@@ -131,7 +135,7 @@ TEST_F(ResultWindow, VictoryTextsAndBestScore) {
   LevelRecord old;
   old.kills = 5000;  // the stored best
   old.stars = 3;
-  map.progress->saveLevelResult(0, 2, 1, old);
+  map.services().progress()->saveLevelResult(0, 2, 1, old);
   map.selection().setLevel(2);
   HUDWindow* w = End(true);
   EXPECT_EQ(Text(*w, u"levelResult"), u"Won");
@@ -153,14 +157,14 @@ TEST_F(ResultWindow, VictoryTextsAndBestScore) {
   map.economy().setLives(25.0f);
   w = End(true);
   EXPECT_EQ(Text(*w, u"bestScore"), u"B=6500");
-  EXPECT_EQ(map.progress->getLevelResult(0, 2, 1).high, 6500);
+  EXPECT_EQ(map.services().progress()->getLevelResult(0, 2, 1).high, 6500);
 }
 
 TEST_F(ResultWindow, DefeatRatesNothingAndKeepsTheRecord) {
   LevelRecord old;
   old.stars = 2;
   old.kills = 900;  // the stored best
-  map.progress->saveLevelResult(0, 0, 1, old);
+  map.services().progress()->saveLevelResult(0, 0, 1, old);
   map.economy().score()->killGold = 30;
   map.economy().score()->comboGold = 6;
   map.economy().score()->crystalsEarned = 4;
@@ -169,7 +173,7 @@ TEST_F(ResultWindow, DefeatRatesNothingAndKeepsTheRecord) {
   HUDWindow* w = End(false);
   EXPECT_EQ(map.flow().uiState(), UiState::kDefeat);
   EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kRestartLevel);
-  const LevelRecord stored = map.progress->getLevelResult(0, 0, 1);
+  const LevelRecord stored = map.services().progress()->getLevelResult(0, 0, 1);
   EXPECT_EQ(stored.stars, 2);
   EXPECT_EQ(stored.high, 900);
   EXPECT_EQ(stored.kills, 30);
@@ -188,7 +192,7 @@ TEST_F(ResultWindow, DefeatRatesNothingAndKeepsTheRecord) {
   map.economy().setLives(25.0f);
   map.flow().setUiState(UiState::kPlaying);
   End(false);
-  EXPECT_EQ(map.progress->getLevelResult(0, 0, 1).stars, 2);
+  EXPECT_EQ(map.services().progress()->getLevelResult(0, 0, 1).stars, 2);
 }
 
 TEST_F(ResultWindow, EpisodeBonusPaidOnceAtTheNextEnd) {
@@ -201,14 +205,14 @@ TEST_F(ResultWindow, EpisodeBonusPaidOnceAtTheNextEnd) {
   End(true);  // the last unstarred level: its old record has no stars yet
   Close();
   EXPECT_EQ(map.economy().score()->crystals, 26);
-  EXPECT_FALSE(map.progress->getEventFlag(1));
+  EXPECT_FALSE(map.services().progress()->getEventFlag(1));
   map.selection().setMode(2);  // any mode, won or lost
   map.economy().setLives(0.0f);
   map.flow().setUiState(UiState::kPlaying);
   End(false);
   Close();
   EXPECT_EQ(map.economy().score()->crystals, 126);
-  EXPECT_TRUE(map.progress->getEventFlag(1));
+  EXPECT_TRUE(map.services().progress()->getEventFlag(1));
   End(false);
   Close();
   EXPECT_EQ(map.economy().score()->crystals, 126);
@@ -216,7 +220,7 @@ TEST_F(ResultWindow, EpisodeBonusPaidOnceAtTheNextEnd) {
   map.selection().setEpisode(6);
   map.selection().setMode(1);
   map.selection().setLevel(0);
-  map.progress->saveLevelResult(6, 0, 1, [] {
+  map.services().progress()->saveLevelResult(6, 0, 1, [] {
     LevelRecord r;
     r.stars = 1;
     return r;
@@ -225,14 +229,14 @@ TEST_F(ResultWindow, EpisodeBonusPaidOnceAtTheNextEnd) {
   map.flow().setUiState(UiState::kVictory);
   End(true);
   Close();
-  EXPECT_TRUE(map.progress->getEventFlag(7));
-  EXPECT_FALSE(map.progress->getEventFlag(6));
+  EXPECT_TRUE(map.services().progress()->getEventFlag(7));
+  EXPECT_FALSE(map.services().progress()->getEventFlag(6));
   EXPECT_EQ(map.economy().score()->crystals, 126 + 10 + 100);
   // An episode without normal levels has nothing to complete.
   map.selection().setEpisode(3);
   End(true);
   Close();
-  EXPECT_FALSE(map.progress->getEventFlag(4));
+  EXPECT_FALSE(map.services().progress()->getEventFlag(4));
 }
 
 TEST_F(ResultWindow, CountUpsEndOnFullValues) {
@@ -257,7 +261,7 @@ TEST_F(ResultWindow, CountUpsEndOnFullValues) {
     HUDWindow* w = End(true);
     int frames[6] = {};
     for (int frame = 0; frame < 400 && w->state != 5; ++frame) {
-      map.hud->update(1.0f / 30.0f);
+      map.services().hud()->update(1.0f / 30.0f);
       w->draw(nullptr);
       ++frames[w->state];
     }
@@ -278,10 +282,10 @@ TEST_F(ResultWindow, ALevelLostIsNotAlsoWonInTheSameFrame) {
   map.economy().setLives(0.0f);
   map.showDefeat();
   map.showVictory();
-  map.hud->update(0.0f);
+  map.services().hud()->update(0.0f);
   EXPECT_EQ(map.flow().uiState(), UiState::kDefeat);
   EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kRestartLevel);
-  EXPECT_EQ(map.hud->stack.size(), 1u);
+  EXPECT_EQ(map.services().hud()->stack.size(), 1u);
 }
 
 TEST_F(ResultWindow, HardcoreDefeatBelowNoLivesShowsNoneLeftAndNamesTheLevel) {
@@ -292,18 +296,18 @@ TEST_F(ResultWindow, HardcoreDefeatBelowNoLivesShowsNoneLeftAndNamesTheLevel) {
   map.selection().setLevel(1);
   map.flow().setUiState(UiState::kPlaying);
   map.economy().score()->killGold = 55;
-  map.hud->updateMana();
-  EXPECT_EQ(Text(*map.hud, u"text/mana"), u"0/1");
+  map.services().hud()->updateMana();
+  EXPECT_EQ(Text(*map.services().hud(), u"text/mana"), u"0/1");
   HUDWindow* w = End(false);
   EXPECT_EQ(Text(*w, u"levelName"), u"Hard shore 1 - 2");
   EXPECT_EQ(Text(*w, u"gameName"), u"");
   for (int frame = 0; frame < 400 && w->state != 5; ++frame) {
-    map.hud->update(1.0f / 30.0f);
+    map.services().hud()->update(1.0f / 30.0f);
     w->draw(nullptr);
   }
   EXPECT_EQ(Text(*w, u"lifeBonus"), u"L=0");
   EXPECT_EQ(Text(*w, u"totalScore"), u"T=55");
-  EXPECT_EQ(map.progress->getLevelResult(0, 1, 3).healthBonus, 0);
+  EXPECT_EQ(map.services().progress()->getLevelResult(0, 1, 3).healthBonus, 0);
   EXPECT_EQ(map.economy().lives(), -2.0f);  // the count itself stays
 }
 
@@ -312,7 +316,7 @@ TEST_F(ResultWindow, HardcoreNamesNoDifficulty) {
   map.selection().setEpisode(0);
   map.selection().setLevel(0);
   End(true);
-  HUDWindow* w = map.hud->top();
+  HUDWindow* w = map.services().hud()->top();
   EXPECT_EQ(Text(*w, u"gameName"), u"");
   EXPECT_EQ(Text(*w, u"levelName"), u"Hard shore 1 - 1");
   EXPECT_EQ(data.Read("brim/strings_en.csv"), kStrings);  // no key was looked up in vain

@@ -83,20 +83,20 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
     w9::SoundTags::Instance()->requested = &played;
     Switches(true, true);
     StartProgress();
-    map.upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
+    map.services().setUpgradeCatalogue(std::make_unique<UpgradeCatalogue>());
     // Section 0: five plates; section 1: four; section 2: none available.
-    map.upgradeCatalogue->loadFromText(
+    map.services().upgradeCatalogue()->loadFromText(
         "<upgrades>" + Upgrade(1, 0, {10}) + Upgrade(2, 0, {10, 20, 30}) + Upgrade(3, 0, {5, 50}) +
         Upgrade(4, 0, {40}) + Upgrade(5, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}) + Upgrade(11, 1, {1}) +
         Upgrade(12, 1, {1}) + Upgrade(13, 1, {1}) + Upgrade(14, 1, {1}) + Upgrade(21, 2, {1}, 123) + "</upgrades>");
-    map.hud = std::make_unique<HUD>();
-    map.hud->setFactory(new Screens(&journal));
+    map.services().setHud(std::make_unique<HUD>());
+    map.services().hud()->setFactory(new Screens(&journal));
     map.selection().setMode(1);
     map.flow().setUiState(UiState::kMainMenu);
     Balance(0);
   }
   void TearDown() override {
-    map.hud.reset();
+    map.services().setHud(nullptr);
     w9::SoundTags::Instance()->requested = nullptr;
     FeatureConfig::Instance()->loadText("");
     BrimTutorial::Destroy();
@@ -110,13 +110,13 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
   }
   void Balance(int gems) {
     map.economy().score()->crystals = gems;
-    map.progress->setGems(gems);
+    map.services().progress()->setGems(gems);
   }
   // The shop opened as the HUD opens it, on the stack.
   HUDShopWindow* Open(int32_t returnMode) {
-    map.hud->showShop(returnMode);
-    map.hud->update(0.0f);
-    return static_cast<HUDShopWindow*>(map.hud->top());
+    map.services().hud()->showShop(returnMode);
+    map.services().hud()->update(0.0f);
+    return static_cast<HUDShopWindow*>(map.services().hud()->top());
   }
   // Press, move and release at one point, as the board passes them on.
   void Tap(int x, int y) {
@@ -159,9 +159,9 @@ TEST_F(Shop, PlateShowsTheStoredLevelAndTheBalance) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id * 100 + c.level);
-    map.progress->setUpgradeLevel(c.id, c.level);
-    map.progress->setGems(c.gems);
-    ShopItemPlate plate(layout.get(), *map.upgradeCatalogue->findById(c.id));
+    map.services().progress()->setUpgradeLevel(c.id, c.level);
+    map.services().progress()->setGems(c.gems);
+    ShopItemPlate plate(layout.get(), *map.services().upgradeCatalogue()->findById(c.id));
     EXPECT_EQ(Stars(plate), c.stars);
     EXPECT_EQ(plate.description->GetText(), c.description);
     EXPECT_EQ(plate.complete, c.complete ? 1 : 0);
@@ -187,7 +187,7 @@ TEST_F(Shop, TheGemCountCarriesTheGemSignOverTheHeader) {
   ASSERT_NE(sign, drawn.end());
   EXPECT_LT(header, sign);
   const layer::Layer* icon = shop->gemIcon.get();
-  map.hud->popWindow();
+  map.services().hud()->popWindow();
   EXPECT_EQ(std::find(drawn.begin(), drawn.end(), icon), drawn.end());
 }
 
@@ -199,15 +199,15 @@ TEST_F(Shop, BuyingTheFirstStepSpendsTheWholeBalance) {
   Tap(800, BuyY(1));  // upgrade 2, first step for 10
   EXPECT_EQ(played, std::vector<std::u16string>{u"simple"});
   EXPECT_EQ(map.economy().score()->crystals, 0);
-  EXPECT_EQ(map.progress->getGems(), 0);
-  EXPECT_EQ(map.progress->getUpgradeLevel(2), 0);
+  EXPECT_EQ(map.services().progress()->getGems(), 0);
+  EXPECT_EQ(map.services().progress()->getUpgradeLevel(2), 0);
   EXPECT_NE(ProfilesFile().find("<upgrade id=\"2\" level=\"0\"/>"), std::string::npos);
   const ShopItemPlate& bought = *shop->plates[1];
   EXPECT_EQ(Stars(bought), "100");
   EXPECT_EQ(bought.description->GetText(), u"upgrade_2_step1");
   for (const std::unique_ptr<ShopItemPlate>& p : shop->plates) EXPECT_TRUE(Red(*p)) << p->upgradeId;
   // The crystal count follows at the next update.
-  map.hud->update(0.1f);
+  map.services().hud()->update(0.1f);
   EXPECT_EQ(shop->gemsText->GetText(), u"0");
 }
 
@@ -222,15 +222,15 @@ TEST_F(Shop, TooFewCrystalsOpenTheDialogOnlyWithItsSwitch) {
     EXPECT_EQ(journal, on ? Journal{"dialog gemShopDialogTitle"} : Journal{});
     EXPECT_EQ(map.flow().uiState(), on ? UiState::kShopGemsDialog : UiState::kShop);
     EXPECT_EQ(map.economy().score()->crystals, 9);
-    EXPECT_EQ(map.progress->getUpgradeLevel(1), -1);
-    map.hud->clearWindows();
-    map.hud->update(0.0f);
-    map.hud->clearWindows();
+    EXPECT_EQ(map.services().progress()->getUpgradeLevel(1), -1);
+    map.services().hud()->clearWindows();
+    map.services().hud()->update(0.0f);
+    map.services().hud()->clearWindows();
   }
 }
 
 TEST_F(Shop, HardcoreShowsAndRaisesTheStoredLevel) {
-  map.progress->setUpgradeLevel(2, 1);
+  map.services().progress()->setUpgradeLevel(2, 1);
   map.selection().setMode(3);
   Balance(100);
   HUDShopWindow* shop = Open(0);
@@ -239,8 +239,8 @@ TEST_F(Shop, HardcoreShowsAndRaisesTheStoredLevel) {
   EXPECT_EQ(plate.description->GetText(), u"upgrade_2_step2");
   Tap(800, BuyY(1));
   EXPECT_EQ(map.economy().score()->crystals, 70);
-  EXPECT_EQ(map.progress->getStoredUpgradeLevel(2), 2);
-  EXPECT_EQ(map.progress->getUpgradeLevel(2), -1);  // the bonuses still ignore it
+  EXPECT_EQ(map.services().progress()->getStoredUpgradeLevel(2), 2);
+  EXPECT_EQ(map.services().progress()->getUpgradeLevel(2), -1);  // the bonuses still ignore it
   EXPECT_EQ(Stars(plate), "111");
   EXPECT_EQ(plate.complete, 1);
 }
@@ -266,7 +266,7 @@ TEST_F(Shop, ScrollingWithFiveAndFourPlates) {
     if (s.x == 0) {
       map.onWheel(s.y);
     } else {
-      EXPECT_EQ(map.hud->click(s.x, s.y), u"");
+      EXPECT_EQ(map.services().hud()->click(s.x, s.y), u"");
     }
     EXPECT_FLOAT_EQ(shop->scrollBar->position, s.position) << s.x << "," << s.y;
     EXPECT_FLOAT_EQ(shop->list->GetPosition().y, -2.0f * s.position * 105.0f);
@@ -282,7 +282,7 @@ TEST_F(Shop, ScrollingWithFiveAndFourPlates) {
   map.onWheel(-120);
   EXPECT_FLOAT_EQ(shop->scrollBar->position, 0.0f);
   EXPECT_FLOAT_EQ(shop->list->GetPosition().y, 0.0f);
-  EXPECT_EQ(map.hud->click(887, 640), u"");
+  EXPECT_EQ(map.services().hud()->click(887, 640), u"");
   EXPECT_FLOAT_EQ(shop->list->GetPosition().y, 0.0f);
   // The third tab is disabled (nothing in it is available) and stands on the second's spot.
   EXPECT_EQ(shop->tabs->items[2]->enabled, 0);
@@ -304,7 +304,7 @@ TEST_F(Shop, ADragFromTheScrollColumnNeverBuys) {
   EXPECT_EQ(shop->plates[0]->hovered, 1);
   map.onTouchUp(800, BuyY(0));
   EXPECT_EQ(map.economy().score()->crystals, 90);
-  EXPECT_EQ(map.progress->getUpgradeLevel(1), 0);
+  EXPECT_EQ(map.services().progress()->getUpgradeLevel(1), 0);
 }
 
 TEST_F(Shop, ReturnModesShowOneWayOut) {
@@ -314,7 +314,7 @@ TEST_F(Shop, ReturnModesShowOneWayOut) {
     EXPECT_EQ(Visible(*shop, u"back_ac"), mode == 0);
     EXPECT_EQ(Visible(*shop, u"return_ac"), mode == 1);
     EXPECT_TRUE(Visible(*shop, u"reset_premium_points"));
-    map.hud->popWindow();
+    map.services().hud()->popWindow();
   }
   Switches(false, true);
   EXPECT_FALSE(Visible(*Open(0), u"reset_premium_points"));
@@ -323,7 +323,7 @@ TEST_F(Shop, ReturnModesShowOneWayOut) {
 TEST_F(Shop, TheTutorialsBlockSilencesTabsAndButtonsNotPlates) {
   Balance(100);
   HUDShopWindow* shop = Open(0);
-  map.hud->shopBlock = 1;
+  map.services().hud()->shopBlock = 1;
   played.clear();
   EXPECT_EQ(shop->click(100, 720), u"");  // back_ac
   EXPECT_EQ(shop->click(887, 640), u"");
@@ -351,18 +351,18 @@ TEST_F(Shop, ResetRefundsAndRefreshesInEveryMode) {
     Tap(800, 720);  // reset_premium_points
     EXPECT_EQ(journal, Journal{"dialog reset_shop_title"});
     EXPECT_EQ(map.flow().uiState(), UiState::kUpgradeReset);
-    map.hud->update(0.0f);
+    map.services().hud()->update(0.0f);
     Tap(10, 10);  // the dialog answers "ok"
     EXPECT_EQ(map.flow().uiState(), UiState::kShop);
-    EXPECT_EQ(map.hud->top(), shop);
+    EXPECT_EQ(map.services().hud()->top(), shop);
     EXPECT_EQ(map.economy().score()->crystals, 100);
-    EXPECT_EQ(map.progress->getGems(), 100);
-    EXPECT_EQ(map.progress->getStoredUpgradeLevel(2), -1);
+    EXPECT_EQ(map.services().progress()->getGems(), 100);
+    EXPECT_EQ(map.services().progress()->getStoredUpgradeLevel(2), -1);
     EXPECT_EQ(Stars(*shop->plates[1]), "000");
     EXPECT_EQ(shop->plates[1]->description->GetText(), u"upgrade_2_step0");
-    map.hud->clearWindows();
-    map.hud->update(0.0f);
-    map.hud->clearWindows();
+    map.services().hud()->clearWindows();
+    map.services().hud()->update(0.0f);
+    map.services().hud()->clearWindows();
   }
 }
 
@@ -389,13 +389,13 @@ TEST_F(Shop, LeavingTheShop) {
     journal.clear();
     Tap(c.name == u"back_ac" ? 100 : 280, 720);
     EXPECT_EQ(journal, c.shown);
-    EXPECT_EQ(map.hud->top() == shop, !c.popped);
+    EXPECT_EQ(map.services().hud()->top() == shop, !c.popped);
     if (c.name == u"return_ac") {
       EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kNothing);
     }
-    map.hud->clearWindows();
-    map.hud->update(0.0f);
-    map.hud->clearWindows();
+    map.services().hud()->clearWindows();
+    map.services().hud()->update(0.0f);
+    map.services().hud()->clearWindows();
   }
 }
 

@@ -84,8 +84,8 @@ class SplashTest : public ScreensTest {
  protected:
   void SetUp() override {
     ScreensTest::SetUp();
-    map.hud = std::make_unique<HUD>();
-    map.hud->setFactory(new CountedMainMenu(&mainMenus));
+    map.services().setHud(std::make_unique<HUD>());
+    map.services().hud()->setFactory(new CountedMainMenu(&mainMenus));
     map.flow().setUiState(UiState::kSplash);
   }
   // Updates the window like the HUD does: one that cleared its alive flag is closed once.
@@ -100,11 +100,11 @@ class SplashTest : public ScreensTest {
   }
   // The splash shown and joined to the HUD's stack.
   BrimSplashScreens* Shown() {
-    map.hud->showSplash();
-    map.hud->update(0.0f);
-    return dynamic_cast<BrimSplashScreens*>(map.hud->top());
+    map.services().hud()->showSplash();
+    map.services().hud()->update(0.0f);
+    return dynamic_cast<BrimSplashScreens*>(map.services().hud()->top());
   }
-  bool SplashUp() const { return dynamic_cast<BrimSplashScreens*>(map.hud->top()) != nullptr; }
+  bool SplashUp() const { return dynamic_cast<BrimSplashScreens*>(map.services().hud()->top()) != nullptr; }
   int mainMenus = 0;
 };
 
@@ -180,7 +180,7 @@ TEST_F(SplashTest, OneMainMenuThroughTheHud) {
     std::filesystem::remove_all(root.path() / "logo");
     if (c.list != nullptr) root.Write("logo/logo.ini", c.list);
     mainMenus = 0;
-    map.hud->clearWindows();
+    map.services().hud()->clearWindows();
     map.flow().setUiState(UiState::kSplash);
     BrimSplashScreens* splash = Shown();
     ASSERT_NE(splash, nullptr);
@@ -188,11 +188,11 @@ TEST_F(SplashTest, OneMainMenuThroughTheHud) {
     for (int i = 0; i < c.presses; ++i) map.onTouchDown(500, 400);
     int frames = 0;
     while (SplashUp() && frames < 100) {
-      map.hud->update(0.25f);
+      map.services().hud()->update(0.25f);
       ++frames;
     }
     EXPECT_EQ(frames, c.framesToClose);
-    for (int i = 0; i < 20; ++i) map.hud->update(0.25f);
+    for (int i = 0; i < 20; ++i) map.services().hud()->update(0.25f);
     EXPECT_EQ(mainMenus, 1);
     EXPECT_EQ(map.flow().uiState(), UiState::kMainMenu);
     EXPECT_FALSE(SplashUp());

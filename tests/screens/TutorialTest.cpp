@@ -60,7 +60,7 @@ class Tutorial : public worldtest::ServicesTest, public ScreenPieces {
     };
     data.Write("brim/ui/layers.xml", "<Layers>" + Layer("button/play_btn", 0, 0, 50, 50) + "</Layers>");
     StartProgress();
-    map.hud = std::make_unique<HUD>();
+    map.services().setHud(std::make_unique<HUD>());
     w9::SoundTags::Instance()->requested = &played;
   }
   void TearDown() override {
@@ -75,7 +75,7 @@ class Tutorial : public worldtest::ServicesTest, public ScreenPieces {
     BrimTutorial::Destroy();
     return BrimTutorial::Instance();
   }
-  int32_t Stored(int32_t id) { return map.progress->getTutorialStepState(id); }
+  int32_t Stored(int32_t id) { return map.services().progress()->getTutorialStepState(id); }
   // What hangs under the board's layer: "pictures:N texts:N button".
   std::string Screen() const {
     BrimTutorial* t = BrimTutorial::Instance();
@@ -106,7 +106,7 @@ TEST_F(Tutorial, ConditionsBindAStepToItsLevel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.shop) + " in " + std::to_string(c.mapEpisode) + "/" + std::to_string(c.mapLevel));
-    map.progress->setTutorialStepState(7, 0);
+    map.services().progress()->setTutorialStepState(7, 0);
     BrimTutorial* t = Script(Step(7, "go", "done", c.shop, c.episode, c.level));
     map.selection().setEpisode(c.mapEpisode);
     map.selection().setLevel(c.mapLevel);
@@ -138,7 +138,7 @@ TEST_F(Tutorial, AStepMovesOnlyOnItsOwnEvents) {
   EXPECT_EQ(Stored(7), 2);
   EXPECT_EQ(map.economy().score()->gold, 5);
   // Switched off: no event moves anything.
-  map.progress->setTutorialStepState(7, 0);
+  map.services().progress()->setTutorialStepState(7, 0);
   t->enabled = 0;
   t->onEvent(u"go");
   EXPECT_EQ(Stored(7), 0);
@@ -175,16 +175,16 @@ TEST_F(Tutorial, RewindStartsBegunGroupsOver) {
   BrimTutorial* t = Script("");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& [id, state] : c.stored) map.progress->setTutorialStepState(id, state);
+    for (const auto& [id, state] : c.stored) map.services().progress()->setTutorialStepState(id, state);
     map.tutorialRules().setForcedSpot(4);
     map.tutorialRules().setDropChanceOverride(3.0f);
-    map.hud->shopBlock = map.hud->uiBlock = 1;
+    map.services().hud()->shopBlock = map.services().hud()->uiBlock = 1;
     t->rewindSteps();
     for (const auto& [id, state] : c.after) EXPECT_EQ(Stored(id), state) << id;
     EXPECT_EQ(map.tutorialRules().forcedSpot(), -1);
     EXPECT_EQ(map.tutorialRules().dropChanceOverride(), 0.0f);
-    EXPECT_EQ(map.hud->shopBlock + map.hud->uiBlock, 0);
-    for (const auto& [id, state] : c.stored) map.progress->setTutorialStepState(id, 0);
+    EXPECT_EQ(map.services().hud()->shopBlock + map.services().hud()->uiBlock, 0);
+    for (const auto& [id, state] : c.stored) map.services().progress()->setTutorialStepState(id, 0);
   }
 }
 
@@ -197,7 +197,7 @@ TEST_F(Tutorial, RewindCreatesTheMissingRecords) {
 }
 
 TEST_F(Tutorial, Commands) {
-  map.hud->spellButtons.push_back(std::make_unique<HUDSpellButton>(0));  // the HUD owns it
+  map.services().hud()->spellButtons.push_back(std::make_unique<HUDSpellButton>(0));  // the HUD owns it
   struct Case {
     const char* param;
     int value;
@@ -206,17 +206,17 @@ TEST_F(Tutorial, Commands) {
       {"pause", 0, [](BrimMap& m) { EXPECT_EQ(m.flow().speed(), 1.0f); }},
       {"pause", 1, [](BrimMap& m) { EXPECT_EQ(m.flow().speed(), 0.0f); }},
       {"pause", 2, [](BrimMap& m) { EXPECT_EQ(m.flow().speed(), 0.5f); }},
-      {"blockShop", 3, [](BrimMap& m) { EXPECT_EQ(m.hud->shopBlock, 3); }},
-      {"blockUI", 2, [](BrimMap& m) { EXPECT_EQ(m.hud->uiBlock, 2); }},
+      {"blockShop", 3, [](BrimMap& m) { EXPECT_EQ(m.services().hud()->shopBlock, 3); }},
+      {"blockUI", 2, [](BrimMap& m) { EXPECT_EQ(m.services().hud()->uiBlock, 2); }},
       {"spot", 4, [](BrimMap& m) { EXPECT_EQ(m.tutorialRules().forcedSpot(), 4); }},
       {"addGems", 7, [](BrimMap& m) { EXPECT_EQ(m.economy().score()->crystals, 7); }},
       {"addMoney", 9, [](BrimMap& m) { EXPECT_EQ(m.economy().score()->gold, 9); }},
-      {"resetSpell", 0, [](BrimMap& m) { EXPECT_EQ(m.hud->spellButtons[0]->state, 0); }},
-      {"completeStep", 12, [](BrimMap& m) { EXPECT_EQ(m.progress->getTutorialStepState(12), 2); }},
+      {"resetSpell", 0, [](BrimMap& m) { EXPECT_EQ(m.services().hud()->spellButtons[0]->state, 0); }},
+      {"completeStep", 12, [](BrimMap& m) { EXPECT_EQ(m.services().progress()->getTutorialStepState(12), 2); }},
       {"dropChanceOverride", 40,
        [](BrimMap& m) {
          EXPECT_EQ(m.tutorialRules().dropChanceOverride(), 40.0f);
-         EXPECT_EQ(m.progress->getTutorialParam(u"dropChanceOverride"), 40);
+         EXPECT_EQ(m.services().progress()->getTutorialParam(u"dropChanceOverride"), 40);
        }},
       {"Pause", 1, [](BrimMap& m) { EXPECT_EQ(m.flow().speed(), 0.5f); }},  // names are exact
   };
@@ -224,7 +224,7 @@ TEST_F(Tutorial, Commands) {
     SCOPED_TRACE(std::string(c.param) + " " + std::to_string(c.value));
     map.flow().setSpeed(0.5f);
     map.economy().score()->gold = map.economy().score()->crystals = 0;
-    map.hud->spellButtons[0]->state = 3;
+    map.services().hud()->spellButtons[0]->state = 3;
     TutorialCommand command;
     command.param = std::u16string(c.param, c.param + std::char_traits<char>::length(c.param));
     command.value = c.value;
@@ -241,7 +241,7 @@ TEST_F(Tutorial, ShownStepPutsPicturesAndTextPlacesOnScreen) {
   EXPECT_EQ(Screen(), "pictures:2 texts:1 button");
   EXPECT_EQ(map.view().zoom(), 1.0f);
   EXPECT_EQ(map.view().panX(), 0.0f);
-  EXPECT_EQ(map.hud->uiBlock, 2);
+  EXPECT_EQ(map.services().hud()->uiBlock, 2);
   ASSERT_EQ(t->pictures.size(), 2u);
   EXPECT_EQ(t->pictures[0]->GetPosition().x, 100.0f);
   EXPECT_EQ(t->pictures[1]->GetPosition().x, 300.0f);  // from a subgroup of the folder
@@ -264,8 +264,8 @@ TEST_F(Tutorial, TwoStepsOnOneEventLeaveTheLaterShown) {
   // The last one's folder does not exist: only the skip button shows.
   EXPECT_EQ(Screen(), "pictures:0 texts:0 button");
   t = Script(Step(1, "go", "x", 0, 0, 0, "a") + Step(2, "go", "y", 0, 0, 0, "b"));
-  map.progress->setTutorialStepState(1, 0);
-  map.progress->setTutorialStepState(2, 0);
+  map.services().progress()->setTutorialStepState(1, 0);
+  map.services().progress()->setTutorialStepState(2, 0);
   t->reload();
   t->onEvent(u"go");
   EXPECT_EQ(Screen(), "pictures:1 texts:1 button");
@@ -315,8 +315,8 @@ TEST_F(Tutorial, SkipRefusedAndAccepted) {
   static_cast<HUDModalDialog*>(board.getConfirmation())->onYes();
   EXPECT_EQ(Screen(), "");
   EXPECT_EQ(t->enabled, 0);
-  EXPECT_FALSE(map.progress->isTutorialEnabled());
-  EXPECT_EQ(map.hud->shopBlock, 0);
+  EXPECT_FALSE(map.services().progress()->isTutorialEnabled());
+  EXPECT_EQ(map.services().hud()->shopBlock, 0);
   EXPECT_EQ(map.tutorialRules().forcedSpot(), -1);
   t->onEvent(u"later");
   EXPECT_EQ(Stored(2), 0);
@@ -325,14 +325,14 @@ TEST_F(Tutorial, SkipRefusedAndAccepted) {
 }
 
 TEST_F(Tutorial, ProfileSwitchKeepsThePictureAndReadsTheNewStates) {
-  map.progress->createProfile(u"Ann");
-  map.progress->createProfile(u"Bob");
-  map.progress->setTutorialStepState(1, 2);  // Bob has seen the first step
-  map.progress->selectProfile(u"Ann");
+  map.services().progress()->createProfile(u"Ann");
+  map.services().progress()->createProfile(u"Bob");
+  map.services().progress()->setTutorialStepState(1, 2);  // Bob has seen the first step
+  map.services().progress()->selectProfile(u"Ann");
   BrimTutorial* t = Script(Step(1, "go", "done", 0, 0, 0, "a") + Step(2, "more", "x"));
   t->onEvent(u"go");
   EXPECT_EQ(Screen(), "pictures:2 texts:1 button");
-  map.progress->selectProfile(u"Bob");
+  map.services().progress()->selectProfile(u"Bob");
   EXPECT_EQ(t->steps[0]->state, 2);
   EXPECT_EQ(Screen(), "pictures:2 texts:1 button");  // up until the next hide
   t->onEvent(u"done");                               // done in Bob's profile: nothing to complete
@@ -357,13 +357,13 @@ TEST_F(Tutorial, AHintGoesWithItsLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BrimTutorial* t = Script(Step(2, "go", "done", 0, 0, 0, "a"));
-    map.hud->clearWindows();
+    map.services().hud()->clearWindows();
     map.flow().setUiState(UiState::kPlaying);
     t->onEvent(u"go");
     ASSERT_EQ(Screen(), "pictures:2 texts:1 button");
     if (c.paused) {
       map.pauseGame();
-      map.hud->update(0.0f);
+      map.services().hud()->update(0.0f);
     }
     c.leave(map);
     // The screens that follow may hang layers of their own under the board: only the
@@ -376,7 +376,7 @@ TEST_F(Tutorial, AHintGoesWithItsLevel) {
     EXPECT_EQ(t->visible, 0);
     EXPECT_EQ(Stored(2), 1);  // begun: the next level start rewinds it
     // A pause and its end in the next level bring nothing back.
-    map.hud->clearWindows();
+    map.services().hud()->clearWindows();
     map.flow().setUiState(UiState::kPlaying);
     map.pauseGame();
     t->resume();
@@ -402,10 +402,10 @@ TEST_F(Tutorial, TheDispatcherPostsPlayAndShopEvents) {
     SCOPED_TRACE(std::to_string(stateCode(c.uiState)) + " " +
                  std::string(c.answer, c.answer + std::char_traits<char16_t>::length(c.answer)));
     BrimTutorial* t = Script("");
-    map.hud->clearWindows();
+    map.services().hud()->clearWindows();
     if (c.answer[0] != 0) {
-      map.hud->pushWindow(new Answering(c.answer));
-      map.hud->update(0.0f);
+      map.services().hud()->pushWindow(new Answering(c.answer));
+      map.services().hud()->update(0.0f);
     }
     map.flow().setUiState(c.uiState);
     map.flow().setShopReturn(u"game");

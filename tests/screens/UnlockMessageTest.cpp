@@ -75,21 +75,21 @@ TEST_F(UnlockMessage, WithoutAnyIconTheFirstOkCloses) {
 }
 
 TEST_F(UnlockMessage, OnlyTheLastOkResumesTheLevel) {
-  map.hud = std::make_unique<HUD>();
+  map.services().setHud(std::make_unique<HUD>());
   map.flow().setSpeed(1.0f);
-  map.hud->showUnlockMessage({12, 15});
-  map.hud->update(0.0f);
+  map.services().hud()->showUnlockMessage({12, 15});
+  map.services().hud()->update(0.0f);
   EXPECT_EQ(map.flow().uiState(), UiState::kUnlockMessage);
   EXPECT_EQ(map.flow().speed(), 0.0f);
   map.onTouchUp(250, 345);
   EXPECT_EQ(map.flow().uiState(), UiState::kUnlockMessage);
-  ASSERT_NE(map.hud->top(), nullptr);
+  ASSERT_NE(map.services().hud()->top(), nullptr);
   map.onTouchUp(250, 345);
   EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
-  EXPECT_EQ(map.hud->top(), nullptr);
+  EXPECT_EQ(map.services().hud()->top(), nullptr);
   EXPECT_EQ(map.flow().speed(), 1.0f);
   EXPECT_NE(board.getBanner(), nullptr);
-  map.hud.reset();
+  map.services().setHud(nullptr);
 }
 
 }  // namespace

@@ -81,9 +81,9 @@ class Catalogue : public worldtest::ServicesTest {
     WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"P\"/><Profile name=\"Ann\"/></Profiles>");
     StartProgress();
     map.selection().setMode(1);
-    map.unlockTable = std::make_unique<BrimUnlockTable>("0;0;100\n");
-    map.upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
-    cat = map.upgradeCatalogue.get();
+    map.services().setUnlockTable(std::make_unique<BrimUnlockTable>("0;0;100\n"));
+    map.services().setUpgradeCatalogue(std::make_unique<UpgradeCatalogue>());
+    cat = map.services().upgradeCatalogue();
     cat->loadFromText(R"(<upgrades>
       <upgrade id="1" section="0" icon="cheap"><targets><target id="200"/><target id="100"/></targets>
         <steps>
@@ -130,8 +130,8 @@ TEST_F(Catalogue, ReadsUpgradesInFileOrder) {
 
 TEST_F(Catalogue, OnlyTheBoughtStepOfAnAllowedUpgradeCounts) {
   EXPECT_TRUE(cat->stepsForRecord(100).empty());  // nothing bought
-  map.progress->setUpgradeLevel(1, 1);
-  map.progress->setUpgradeLevel(4, 0);
+  map.services().progress()->setUpgradeLevel(1, 1);
+  map.services().progress()->setUpgradeLevel(4, 0);
   const auto steps = cat->stepsForRecord(100);
   ASSERT_EQ(steps.size(), 1u);
   EXPECT_EQ(steps[0], cat->findById(1)->getStep(1));
@@ -143,8 +143,8 @@ TEST_F(Catalogue, OnlyTheBoughtStepOfAnAllowedUpgradeCounts) {
 }
 
 TEST_F(Catalogue, TowerRecordsTakeTheirBonusesInPlace) {
-  map.progress->setUpgradeLevel(1, 1);
-  map.progress->setUpgradeLevel(4, 0);
+  map.services().progress()->setUpgradeLevel(1, 1);
+  map.services().progress()->setUpgradeLevel(4, 0);
   UnitProto tower;
   tower.id = 100;
   tower.cost = 80;
@@ -161,9 +161,9 @@ TEST_F(Catalogue, MapBonusesAreAssignedAndTheLaterUpgradeWins) {
   map.economy().setMaxLivesBonus(0);
   cat->applyMapBonuses();
   EXPECT_EQ(map.economy().maxLivesBonus(), 0);  // nothing bought
-  map.progress->setUpgradeLevel(2, 0);
-  map.progress->setUpgradeLevel(3, 0);
-  map.progress->setUpgradeLevel(5, 0);  // no targets: skipped
+  map.services().progress()->setUpgradeLevel(2, 0);
+  map.services().progress()->setUpgradeLevel(3, 0);
+  map.services().progress()->setUpgradeLevel(5, 0);  // no targets: skipped
   cat->applyMapBonuses();
   EXPECT_EQ(map.economy().maxLivesBonus(), 5);
   EXPECT_EQ(map.economy().enemyCostBonus(), 0.0f);
@@ -176,17 +176,17 @@ TEST_F(Catalogue, RefundGivesBackEveryBoughtStepInEveryMode) {
   for (const int32_t mode : {1, 3}) {
     SCOPED_TRACE(mode);
     map.selection().setMode(1);
-    map.progress->setUpgradeLevel(1, 2);  // 10 + 20 + 40
-    map.progress->setUpgradeLevel(3, 5);  // past the last step: only the one step
+    map.services().progress()->setUpgradeLevel(1, 2);  // 10 + 20 + 40
+    map.services().progress()->setUpgradeLevel(3, 5);  // past the last step: only the one step
     map.economy().score()->crystals = 4;
     map.economy().score()->crystalsEarned = 0;
     map.selection().setMode(mode);
     map.refundUpgrades();
     EXPECT_EQ(map.economy().score()->crystals, 4 + 77);
     EXPECT_EQ(map.economy().score()->crystalsEarned, 77);
-    EXPECT_EQ(map.progress->getGems(), 81);
-    EXPECT_EQ(map.progress->getStoredUpgradeLevel(1), -1);
-    EXPECT_EQ(map.progress->getStoredUpgradeLevel(3), -1);
+    EXPECT_EQ(map.services().progress()->getGems(), 81);
+    EXPECT_EQ(map.services().progress()->getStoredUpgradeLevel(1), -1);
+    EXPECT_EQ(map.services().progress()->getStoredUpgradeLevel(3), -1);
     map.refundUpgrades();  // nothing is left to give back
     EXPECT_EQ(map.economy().score()->crystals, 81);
     file::ProfileStore saved(&folder);

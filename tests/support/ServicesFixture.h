@@ -43,9 +43,9 @@ class ServicesTest : public ::testing::Test {
   // Loads the store and gives the map its progress store and score.
   BrimProgress* StartProgress() {
     store.Load();
-    map.progress = std::make_unique<BrimProgress>(&store);
+    map.services().setProgress(std::make_unique<BrimProgress>(&store));
     map.economy().createScore();
-    return map.progress.get();
+    return map.services().progress();
   }
 
   // A level in mode 1 for the store's one profile "Ann": its progress and score, a wave
@@ -55,7 +55,7 @@ class ServicesTest : public ::testing::Test {
     StartProgress();
     map.selection().setMode(1);
     map.waves = std::make_unique<BrimWaveManager>();
-    map.upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
+    map.services().setUpgradeCatalogue(std::make_unique<UpgradeCatalogue>());
   }
 
   // One element printed compactly, for golden comparisons.

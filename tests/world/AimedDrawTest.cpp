@@ -86,10 +86,10 @@ class AimedDraw : public worldtest::WorldTest {
     anchor->x = anchor->y = 10.0f;
     set->groups["s_point"].push_back(anchor);
     BrimResources::Instance()->sets.push_back(set);
-    map->protoDatabase->findProto(3004)->spriteSet = set;
+    map->services().protoDatabase()->findProto(3004)->spriteSet = set;
   }
   void TearDown() override {
-    map->protoDatabase->findProto(3004)->spriteSet = nullptr;
+    map->services().protoDatabase()->findProto(3004)->spriteSet = nullptr;
     map->spriteEffects.clear();  // before their prototypes go
     auto& sets = BrimResources::Instance()->sets;
     sets.erase(std::find(sets.begin(), sets.end(), set));  // deletes it

@@ -45,7 +45,7 @@ class ContextMenu : public ::testing::Test {
     ASSERT_EQ(render.Init(), CX_OK);
     Game::setMap(&map);
     map.selection().setMode(3);  // hardcore: the unlock table allows every tower
-    map.protoDatabase = worldtest::databaseOf(kTowers, "towers");
+    map.services().setProtoDatabase(worldtest::databaseOf(kTowers, "towers"));
     map.economy().createScore();
     map.images().setRadiusImage(Image("radius", 336));
     for (int32_t id : {10000, 20000, 30000, 40000}) map.images().setTowerIcon(id, Image("tower" + std::to_string(id)));
@@ -214,7 +214,7 @@ TEST_F(ContextMenu, OpensAndClosesInAFifthOfASecond) {
 }
 
 TEST_F(ContextMenu, TheMapDeletesAClosedMenuWhenItDraws) {
-  map.running = 1;
+  map.services().setRunning(1);
   map.flow().setUiState(UiState::kPlaying);
   map.contextMenu = std::make_unique<BrimContextMenu>();  // no items: it goes inactive at its first draw
   render.Frame([&] {
@@ -339,7 +339,7 @@ TEST_F(ContextMenu, FreeSpotRangePreview) {
 
 TEST_F(ContextMenu, TowerRangePreview) {
   map.economy().score()->gold = 1000;
-  BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), Spot(512.0f, 384.0f));
+  BrimTower* tower = map.buildTower(map.services().protoDatabase()->findProto(10000), Spot(512.0f, 384.0f));
   ASSERT_NE(tower, nullptr);
   BrimContextMenu menu;
   menu.openForTower(tower);
@@ -389,9 +389,9 @@ TEST_F(ContextMenu, TheTowerShowsOverTheRangePreviewWhileItsMenuIsUp) {
   frame->image = Image("tower frame", 40);
   frame->width = frame->height = 40.0f;
   set.groups["idle"].push_back(frame);
-  map.protoDatabase->findProto(10000)->spriteSet = &set;
+  map.services().protoDatabase()->findProto(10000)->spriteSet = &set;
   map.economy().score()->gold = 1000;
-  BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), Spot(512.0f, 384.0f));
+  BrimTower* tower = map.buildTower(map.services().protoDatabase()->findProto(10000), Spot(512.0f, 384.0f));
   ASSERT_NE(tower, nullptr);
   tower->alpha = 1.0f;
   const auto drawsFrame = [&](BrimContextMenu& menu) {
@@ -407,7 +407,7 @@ TEST_F(ContextMenu, TheTowerShowsOverTheRangePreviewWhileItsMenuIsUp) {
   auto spotMenu = SpotMenu(300.0f, 300.0f);
   spotMenu->phase = BrimContextMenu::kOpen;
   EXPECT_FALSE(drawsFrame(*spotMenu));
-  map.protoDatabase->findProto(10000)->spriteSet = nullptr;
+  map.services().protoDatabase()->findProto(10000)->spriteSet = nullptr;
 }
 
 TEST_F(ContextMenu, AddonIconsAndStarTiersDrawTheirIcons) {

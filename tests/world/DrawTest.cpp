@@ -34,7 +34,7 @@ class Drawing : public ::testing::Test {
         "id;parent;health;speed;fps;air;ice;rotating\n1;-1;100;10;10;0;0;0\n2;-1;100;10;10;1;0;0\n3;-1;100;10;10;0;1;0\n"
         "100;-1;0;0;10;0;0;0\n200;-1;0;0;10;0;0;1\n",
         units, doc);
-    map->protoDatabase = std::make_unique<ProtoDatabase>(data);
+    map->services().setProtoDatabase(std::make_unique<ProtoDatabase>(data));
     for (int id : {1, 2, 3}) Dress(id);
   }
   void TearDown() override {
@@ -57,7 +57,7 @@ class Drawing : public ::testing::Test {
         set->groups[g].push_back(f);
       }
     }
-    map->protoDatabase->findProto(id)->spriteSet = set.get();
+    map->services().protoDatabase()->findProto(id)->spriteSet = set.get();
     sets.push_back(std::move(set));
     return sets.back().get();
   }
@@ -241,7 +241,7 @@ TEST_F(Drawing, TowerDirectionsAndFrames) {
   SpriteSet* rotating = Dress(200, {""}, 128);
   (void)rotating;
   BrimTower tower;
-  tower.setRecord(map->protoDatabase->findProto(200));
+  tower.setRecord(map->services().protoDatabase()->findProto(200));
   tower.heading = 90.0f;
   tower.state = TowerState::kIdle;
   EXPECT_EQ(tower.currentFrame()->tag, ":92");
@@ -251,7 +251,7 @@ TEST_F(Drawing, TowerDirectionsAndFrames) {
 
   Dress(100, {"idle", "blast"}, 3);
   BrimTower plain;
-  plain.setRecord(map->protoDatabase->findProto(100));
+  plain.setRecord(map->services().protoDatabase()->findProto(100));
   plain.state = TowerState::kIdle;
   plain.animTime = 0.5f;  // past the idle length: frame 0
   EXPECT_EQ(plain.currentFrame()->tag, "idle:0");
@@ -265,7 +265,7 @@ TEST_F(Drawing, TowerDirectionsAndFrames) {
 TEST_F(Drawing, TowerPlacement) {
   SpriteSet* set = Dress(100, {"idle"}, 1);
   BrimTower tower;
-  tower.setRecord(map->protoDatabase->findProto(100));  // a 20 x 40 set
+  tower.setRecord(map->services().protoDatabase()->findProto(100));  // a 20 x 40 set
   tower.anchorX = 300.0f;
   tower.anchorY = 400.0f;
   tower.state = TowerState::kIdle;

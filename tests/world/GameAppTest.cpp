@@ -128,7 +128,7 @@ Drawn Replay(Started& s, F record) {
 
 TEST_F(GameApp, SplashLogosLoadLooseAndDrawWithTheirVeil) {
   Started s = Start(1366, 768);
-  HUD* hud = Game::getMap()->hud.get();
+  HUD* hud = Game::getMap()->services().hud();
   hud->update(0.0f);  // the pushed window joins the stack
   auto* splash = dynamic_cast<BrimSplashScreens*>(hud->top());
   ASSERT_NE(splash, nullptr);
@@ -156,7 +156,7 @@ TEST_F(GameApp, StartInstallsTheBoardAndLoadsItsPictures) {
   ASSERT_NE(Game::getMap(), nullptr);
   EXPECT_EQ(Game::getMap(), game.getRootBoard()->map.get());
   EXPECT_EQ(Game::getMap()->flow().uiState(), UiState::kSplash);  // the splash logos come first
-  EXPECT_EQ(Game::getMap()->running, 1);
+  EXPECT_EQ(Game::getMap()->services().running(), 1);
   // The HUD windows scale about the view centre before any level.
   EXPECT_EQ(Game::getMap()->view().viewRect()[0], game.GetLayoutView().view.x);
   EXPECT_EQ(Game::getMap()->view().viewRect()[2], game.GetLayoutView().view.w);
@@ -463,8 +463,8 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
          EXPECT_EQ(map->economy().score()->gold, gold + 15);
          EXPECT_FLOAT_EQ(map->waves->elapsed, 10.0f);
          EXPECT_TRUE(map->waveHints->icons.empty());
-         ASSERT_FALSE(map->floatingIcons->icons.empty());
-         EXPECT_EQ(map->floatingIcons->icons.back()->text, u"+ 15");
+         ASSERT_FALSE(map->services().floatingIcons()->icons.empty());
+         EXPECT_EQ(map->services().floatingIcons()->icons.back()->text, u"+ 15");
          EXPECT_EQ(sounds, std::vector<std::u16string>{u"simple"});
        }},
       {"the menu opened on the spot as the release handler does, open after a frame",
@@ -493,7 +493,8 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
          EXPECT_EQ(map->economy().score()->crystals, 0);
          EXPECT_EQ(spot->image, &freeImage);
          EXPECT_TRUE(def->free);
-         EXPECT_TRUE(map->progress->isSpotOwned(u"#0", map->selection().episode(), map->selection().level()));
+         EXPECT_TRUE(
+             map->services().progress()->isSpotOwned(u"#0", map->selection().episode(), map->selection().level()));
          EXPECT_EQ(sounds, (std::vector<std::u16string>{u"buySpot", u"context_out"}));
          const std::vector<std::u16string>& events = BrimTutorial::Instance()->events;
          EXPECT_NE(std::find(events.begin(), events.end(), u"buildspot_bought"), events.end());
@@ -520,7 +521,7 @@ TEST_F(GameApp, ProgressThatCannotBeSavedIsToldOnceOverAScreenOfTheGame) {
   Started s = Start(1366, 768);
   BrimMap* map = Game::getMap();
   ASSERT_NE(map, nullptr);
-  map->running = true;
+  map->services().setRunning(true);
   file::gProfilesNotSaved = true;
   for (UiState state : {UiState::kNone, UiState::kLoading, UiState::kSplash}) {  // not yet
     map->flow().setUiState(state);

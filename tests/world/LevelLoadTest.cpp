@@ -51,7 +51,7 @@ class LevelLoad : public worldtest::ServicesTest {
   void SetUp() override {
     ServicesTest::SetUp();
     StartProgress();
-    map.hud = std::make_unique<HUD>();
+    map.services().setHud(std::make_unique<HUD>());
     map.waves = std::make_unique<BrimWaveManager>();
     map.routes = std::make_unique<BrimRoutes>();
     data.Write("brim/units_sheet.csv", "id\n1\n2\n");
@@ -137,12 +137,12 @@ TEST_F(LevelLoad, LivesAndStartGold) {
     EXPECT_EQ(map.economy().score()->shownGold, c.gold);
   }
   // A bought map-wide upgrade adds lives and start gold, except in hardcore.
-  map.upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
-  map.upgradeCatalogue->loadFromText(
+  map.services().setUpgradeCatalogue(std::make_unique<UpgradeCatalogue>());
+  map.services().upgradeCatalogue()->loadFromText(
       "<upgrades><upgrade id=\"2\" section=\"1\"><targets><target id=\"-1\"/></targets><steps>"
       "<step cost_r=\"5\"><attributes><p name=\"maxHP\" value=\"5\"/><p name=\"startBudget\" value=\"25\"/>"
       "</attributes></step></steps></upgrade></upgrades>");
-  map.progress->setUpgradeLevel(2, 0);
+  map.services().progress()->setUpgradeLevel(2, 0);
   struct Bought {
     int32_t mode;
     float lives;
@@ -195,7 +195,7 @@ TEST_F(LevelLoad, SpotMarkersIconsArtAndBoughtSpots) {
   EXPECT_EQ(map.ambientEmitters[0]->y, 40.0f);
 
   // Bought earlier: image 0 whatever the type, and built on without paying.
-  map.progress->addOwnedSpot(u"#0", map.selection().episode(), map.selection().level());
+  map.services().progress()->addOwnedSpot(u"#0", map.selection().episode(), map.selection().level());
   Start();
   EXPECT_EQ(map.mapLayer->spots[0]->image, spotImages[0]);
   EXPECT_TRUE(map.spots[0]->free);
@@ -265,9 +265,9 @@ TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
     EXPECT_TRUE(BrimTutorial::Instance()->events.empty());
     EXPECT_EQ(BrimTutorial::Instance()->rewinds, rewinds);
     // The empty level is never played, so it is never won either.
-    map.running = 1;
+    map.services().setRunning(1);
     map.update(0.5f);
-    map.running = 0;
+    map.services().setRunning(0);
     EXPECT_EQ(map.flow().uiState(), UiState::kModal);
   }
   // A spot naming a tower record that does not exist starts empty; the level plays.
@@ -298,13 +298,13 @@ TEST_F(LevelLoad, NewTowersOrTheLevelBanner) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
     GameWindow board;
-    map.unlockTable = std::make_unique<BrimUnlockTable>(std::string(c.table));
+    map.services().setUnlockTable(std::make_unique<BrimUnlockTable>(std::string(c.table)));
     map.selection().setMode(1);
     Start();
     EXPECT_EQ(map.flow().uiState(), c.state);
     EXPECT_EQ(map.flow().speed(), c.state == UiState::kUnlockMessage ? 0.0f : 1.0f);
     EXPECT_EQ(board.getBanner() != nullptr, c.banner);
-    map.unlockTable.reset();
+    map.services().setUnlockTable(nullptr);
   }
 }
 
@@ -316,11 +316,11 @@ TEST_F(LevelLoad, DefeatStoresTheGemsAndVictoryDoesNot) {
   EXPECT_EQ(map.flow().uiState(), UiState::kVictory);
   EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kNextLevel);
   EXPECT_EQ(map.flow().speed(), 0.0f);
-  EXPECT_EQ(map.progress->getGems(), 0);
+  EXPECT_EQ(map.services().progress()->getGems(), 0);
   map.showDefeat();
   EXPECT_EQ(map.flow().uiState(), UiState::kDefeat);
   EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kRestartLevel);
-  EXPECT_EQ(map.progress->getGems(), 7);
+  EXPECT_EQ(map.services().progress()->getGems(), 7);
 }
 
 TEST_F(LevelLoad, ArtPathFromTheLiText) {

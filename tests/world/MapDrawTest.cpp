@@ -30,7 +30,7 @@ class MapDraw : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(render.Init(), CX_OK);
-    map.running = 1;
+    map.services().setRunning(1);
     map.flow().setUiState(UiState::kPlaying);
     map.mapLayer = std::make_unique<BrimMapLayer>("", nullptr);
     // Art in list order: plain, above everything, a spot marker, a spot's bonus icon.
@@ -48,9 +48,9 @@ class MapDraw : public ::testing::Test {
     map.waveHints = std::make_unique<BrimWaveHints>();
     map.waveHints->image = Image("hint", 48);
     map.waveHints->addHint(100.0f, 300.0f);
-    map.floatingIcons = std::make_unique<FloatingIcons>();
-    map.floatingIcons->kindImages[4] = Image("money");
-    map.floatingIcons->add(50.0f, 50.0f, 4);
+    map.services().setFloatingIcons(std::make_unique<FloatingIcons>());
+    map.services().floatingIcons()->kindImages[4] = Image("money");
+    map.services().floatingIcons()->add(50.0f, 50.0f, 4);
     map.waves = std::make_unique<BrimWaveManager>();
   }
   void TearDown() override {
@@ -128,7 +128,7 @@ TEST_F(MapDraw, OtherStatesShowNoLevel) {
   }
   map.flow().setUiState(UiState::kUnlockMessage);
   EXPECT_EQ(Frame().front(), "#0");
-  map.running = 0;
+  map.services().setRunning(0);
   EXPECT_TRUE(Frame().empty());
 }
 
@@ -225,7 +225,7 @@ TEST(MapDrawRanges, ModifierAreasAndTowerRangesWithTheRangeDisplay) {
   drawtest::TestRender render;
   ASSERT_EQ(render.Init(), CX_OK);
   BrimMap map;
-  map.running = 1;
+  map.services().setRunning(1);
   map.flow().setUiState(UiState::kPlaying);
   map.images().setRadiusImage(render.MakeImage(336, 336));
   auto* splash = new AreaDamageModifier(1.5f, nullptr, 100.0f, 100.0f, 100.0f);

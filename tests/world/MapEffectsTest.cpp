@@ -80,7 +80,7 @@ TEST_F(MapEffects, BeamFollowsItsTarget) {
 
 TEST_F(MapEffects, ParticleObjectsWithoutEmittersGoAtTheNextUpdate) {
   BrimMap map;
-  map.running = 1;
+  map.services().setRunning(1);
   map.flow().setUiState(UiState::kPlaying);
   map.flow().setSpeed(2.0f);
   auto* playing = new BrimParticle("beam");

@@ -51,10 +51,10 @@ class MapFrame : public ::testing::Test {
     system->ClearPrototypes();
     ASSERT_NO_FATAL_FAILURE(drawtest::LoadEffects(kEffects));
     Game::setMap(&map);
-    map.running = 1;
+    map.services().setRunning(1);
     map.flow().setUiState(UiState::kPlaying);
     hud = new ProbeHUD();
-    map.hud.reset(hud);
+    map.services().setHud(std::shared_ptr<HUD>(hud));
     map.economy().createScore();
     level = new BrimEffect("long");
     level->emitter->SetState(1);
@@ -149,7 +149,7 @@ TEST_F(MapFrame, OutsidePlayOnlyTheScreensRunAndTheTowerMenuGoes) {
 }
 
 TEST_F(MapFrame, NotRunningUpdatesNothing) {
-  map.running = 0;
+  map.services().setRunning(0);
   map.update(0.5f);
   EXPECT_EQ(hud->seen, 0.0f);
   EXPECT_EQ(map.clock().gameTime(), 0.0f);

@@ -28,14 +28,14 @@ class MapInput : public worldtest::ServicesTest {
     ServicesTest::SetUp();
     WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"Ann\"/></Profiles>");
     StartProgress();
-    map.running = 1;
+    map.services().setRunning(1);
     map.flow().setUiState(UiState::kPlaying);
     map.selection().setEpisode(1);
     map.selection().setLevel(2);
-    map.hud = std::make_unique<HUD>();
+    map.services().setHud(std::make_unique<HUD>());
     map.waves = std::make_unique<BrimWaveManager>();
     map.waveHints = std::make_unique<BrimWaveHints>();
-    map.floatingIcons = std::make_unique<FloatingIcons>();
+    map.services().setFloatingIcons(std::make_unique<FloatingIcons>());
     map.mapLayer = std::make_unique<BrimMapLayer>("", nullptr);
     map.mapLayer->spotImages[0] = &freeImage;
     tinyxml2::XMLDocument doc;
@@ -51,7 +51,7 @@ class MapInput : public worldtest::ServicesTest {
         "10001;10000;0;1;0;100;320;0;0\n"
         "10002;10000;0;2;1;150;340;0;0\n",
         towers, doc);
-    map.protoDatabase = std::make_unique<ProtoDatabase>(sheets);
+    map.services().setProtoDatabase(std::make_unique<ProtoDatabase>(sheets));
     map.selection().setMode(3);  // every tower allowed
     w9::SoundTags::Instance()->requested = &sounds;
   }
@@ -151,7 +151,7 @@ TEST_F(MapInput, LockedSpotIsBoughtOnlyWithBothPrices) {
       EXPECT_EQ(map.economy().score()->gold, 0);
       EXPECT_EQ(map.economy().score()->crystals, 0);
       EXPECT_EQ(spot->image, &freeImage);
-      EXPECT_TRUE(map.progress->isSpotOwned(spot->name, 1, 2));
+      EXPECT_TRUE(map.services().progress()->isSpotOwned(spot->name, 1, 2));
       EXPECT_NE(ProfilesFile().find("<spot name=\"" + std::string(spot->name.begin(), spot->name.end()) + "\""),
                 std::string::npos);
       EXPECT_EQ(sounds, (Strings{u"buySpot", u"context_out"}));
@@ -207,7 +207,7 @@ TEST_F(MapInput, CallingTheWavesEarlyPaysTwoGoldASecond) {
   for (const Case& c : {Case{1, UiState::kPlaying, false}, Case{2, UiState::kPlaying, false},
                         Case{0, UiState::kPauseMenu, false}, Case{3, UiState::kPlaying, true}}) {
     SCOPED_TRACE(c.uiBlock * 10 + stateCode(c.uiState));
-    map.hud->uiBlock = c.uiBlock;
+    map.services().hud()->uiBlock = c.uiBlock;
     map.flow().setUiState(c.uiState);
     map.onTouchDown(120, 220);
     if (!c.called) {
@@ -219,8 +219,8 @@ TEST_F(MapInput, CallingTheWavesEarlyPaysTwoGoldASecond) {
     EXPECT_EQ(map.economy().score()->gold, 20);  // 7.6 s early
     EXPECT_FLOAT_EQ(map.waves->elapsed, 10.0f);
     EXPECT_TRUE(map.waveHints->icons.empty());
-    ASSERT_EQ(map.floatingIcons->icons.size(), 1u);
-    const FloatingIcons::Icon* icon = map.floatingIcons->icons[0];
+    ASSERT_EQ(map.services().floatingIcons()->icons.size(), 1u);
+    const FloatingIcons::Icon* icon = map.services().floatingIcons()->icons[0];
     EXPECT_EQ(icon->text, u"+ 15");
     EXPECT_EQ(icon->kind, 4);
     EXPECT_EQ(icon->x, 120.0f);
@@ -260,7 +260,7 @@ TEST_F(MapInput, TheFreeSpotMenuBuildsWhatThePlayerCanAfford) {
 TEST_F(MapInput, TheTowerMenuSellsStepsAndUpgrades) {
   BrimFrameEntry* spot = Spot(512.0f, 384.0f, 0, 0);
   map.economy().score()->gold = 1000;
-  BrimTower* stepper = map.buildTower(map.protoDatabase->findProto(20000), spot);
+  BrimTower* stepper = map.buildTower(map.services().protoDatabase()->findProto(20000), spot);
   ASSERT_NE(stepper, nullptr);
   // In-tier steps left: the item buys a step at the kind's step price.
   BrimContextMenu* menu = TowerMenu(stepper);
@@ -282,7 +282,7 @@ TEST_F(MapInput, TheTowerMenuSellsStepsAndUpgrades) {
   DropMenu();
   // Without steps left the item upgrades at the shown chain price and resets the count.
   map.economy().score()->gold = 1000;
-  BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), spot);
+  BrimTower* tower = map.buildTower(map.services().protoDatabase()->findProto(10000), spot);
   ASSERT_NE(tower, nullptr);
   tower->tierSteps = 3;
   menu = TowerMenu(tower);
@@ -301,7 +301,7 @@ TEST_F(MapInput, ReleasesOnSpotsAndTowersOpenCloseAndSwapTheMenu) {
   BrimFrameEntry* locked2 = Spot(500.0f, 200.0f, 40, 2);  // "#2"
   BrimFrameEntry* free3 = Spot(800.0f, 200.0f, 0, 0);     // "#3"
   BrimFrameEntry* under = Spot(300.0f, 500.0f, 0, 0);     // "#4", a tower on it
-  BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), under);
+  BrimTower* tower = map.buildTower(map.services().protoDatabase()->findProto(10000), under);
   ASSERT_NE(tower, nullptr);
   struct Case {
     const char* what;
@@ -363,7 +363,7 @@ TEST_F(MapInput, ReleasesOnSpotsAndTowersOpenCloseAndSwapTheMenu) {
 TEST_F(MapInput, TheTowerMenuOpensAndClosesOnItsTower) {
   map.economy().score()->gold = 1000;
   BrimFrameEntry* spot = Spot(400.0f, 400.0f, 0, 0);
-  BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), spot);
+  BrimTower* tower = map.buildTower(map.services().protoDatabase()->findProto(10000), spot);
   ASSERT_NE(tower, nullptr);
   map.onTouchUp(400, 400);
   ASSERT_NE(map.contextMenu, nullptr);
@@ -389,7 +389,7 @@ TEST_F(MapInput, TheTowerMenuOpensAndClosesOnItsTower) {
 
 TEST_F(MapInput, TowersAreFoundCloserThanFiftyPixels) {
   map.economy().score()->gold = 1000;
-  BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), Spot(300.0f, 300.0f, 0, 0));
+  BrimTower* tower = map.buildTower(map.services().protoDatabase()->findProto(10000), Spot(300.0f, 300.0f, 0, 0));
   ASSERT_NE(tower, nullptr);
   EXPECT_EQ(map.findTowerAt(349, 300), tower);
   EXPECT_EQ(map.findTowerAt(350, 300), nullptr);
@@ -397,7 +397,7 @@ TEST_F(MapInput, TowersAreFoundCloserThanFiftyPixels) {
 
 TEST_F(MapInput, PendingIncomeIsPaidAndOpensNoMenu) {
   map.economy().score()->gold = 1000;
-  BrimTower* tower = map.buildTower(map.protoDatabase->findProto(10000), Spot(300.0f, 300.0f, 0, 0));
+  BrimTower* tower = map.buildTower(map.services().protoDatabase()->findProto(10000), Spot(300.0f, 300.0f, 0, 0));
   ASSERT_NE(tower, nullptr);
   tower->baseRecord->goldIncome = 5;  // the base record is the current tier
   tower->income = 3;                  // never set in play: the tower pays its income at once

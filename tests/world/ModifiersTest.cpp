@@ -480,9 +480,9 @@ TEST_F(Modifiers, SummonerOpensAPortalOfItsAmmoRecord) {
   EXPECT_GT(map->waves->units.back()->linkTime, next->linkTime);
 
   // Without record 0 a portal summons nothing, and no entry is left waiting.
-  map->protoDatabase.reset();
-  map->protoDatabase = worldtest::recordsOf(
-      "id;parent;health;speed;cooldown;ammoid;summon\n5;-1;100;100;2;9;1\n9;-1;1;1;3;0;0\n", "", "");
+  map->services().setProtoDatabase(nullptr);
+  map->services().setProtoDatabase(worldtest::recordsOf(
+      "id;parent;health;speed;cooldown;ammoid;summon\n5;-1;100;100;2;9;1\n9;-1;1;1;3;0;0\n", "", ""));
   const size_t entries = wave->entries.size();
   ShamanPortal empty(*shaman, 9);
   for (int i = 0; i < 8; ++i) empty.update(nullptr, 0.5f);
@@ -575,8 +575,8 @@ TEST_F(Modifiers, HammerTimeScale) {
       {"a duration of 0", "3004;-1;0", 1.0f},
   };
   for (const Case& c : cases) {
-    map->protoDatabase.reset();
-    map->protoDatabase = worldtest::recordsOf("id;parent;speed\n" + c.spell + "\n", "", "");
+    map->services().setProtoDatabase(nullptr);
+    map->services().setProtoDatabase(worldtest::recordsOf("id;parent;speed\n" + c.spell + "\n", "", ""));
     EXPECT_EQ(upgradedTimeScale(3004), c.scale) << c.what;
   }
 }

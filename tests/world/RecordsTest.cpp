@@ -110,19 +110,20 @@ TEST(Records, SheetsLoadUnitsTowersAmmoAndReload) {
   // No ammunition sheet: its section stays empty.
   BrimMap map;
   map.loadRecordSheets();
-  ASSERT_NE(map.protoDatabase, nullptr);
-  EXPECT_EQ(topLevelIds(*map.protoDatabase), (std::vector<int32_t>{2, 1, 100}));
-  ProtoDatabase* first = map.protoDatabase.get();
+  ASSERT_NE(map.services().protoDatabase(), nullptr);
+  EXPECT_EQ(topLevelIds(*map.services().protoDatabase()), (std::vector<int32_t>{2, 1, 100}));
+  ProtoDatabase* first = map.services().protoDatabase();
   dir.Write("brim/ammo_sheet.csv", "id\n900\n");
   map.loadRecordSheets();
-  EXPECT_EQ(map.protoDatabase.get(), first);  // the same database, reloaded
-  EXPECT_EQ(topLevelIds(*map.protoDatabase), (std::vector<int32_t>{2, 1, 100, 900}));
-  EXPECT_NE(map.protoDatabase->findProto(101), nullptr);
+  EXPECT_EQ(map.services().protoDatabase(), first);  // the same database, reloaded
+  EXPECT_EQ(topLevelIds(*map.services().protoDatabase()), (std::vector<int32_t>{2, 1, 100, 900}));
+  EXPECT_NE(map.services().protoDatabase()->findProto(101), nullptr);
 }
 
 TEST(Records, UpgradedCopiesArePrivate) {
   BrimMap map;
-  map.protoDatabase = databaseOf("id;parent;strength;dropChance;addons;psd\n5;-1;3;4;dot/air;units/none\n6;5;2\n");
+  map.services().setProtoDatabase(
+      databaseOf("id;parent;strength;dropChance;addons;psd\n5;-1;3;4;dot/air;units/none\n6;5;2\n"));
   Game::setMap(&map);
   std::unique_ptr<UnitProto> copy(createUpgradedProto(5));
   ASSERT_NE(copy, nullptr);
@@ -132,12 +133,12 @@ TEST(Records, UpgradedCopiesArePrivate) {
   EXPECT_EQ(copy->dropChance, 0);
   // The sprite set is shared from the cache; a record naming none has none.
   EXPECT_NE(copy->spriteSet, nullptr);
-  EXPECT_EQ(copy->spriteSet, map.protoDatabase->findProto(5)->spriteSet);
-  EXPECT_EQ(map.protoDatabase->findProto(6)->spriteSet, nullptr);
+  EXPECT_EQ(copy->spriteSet, map.services().protoDatabase()->findProto(5)->spriteSet);
+  EXPECT_EQ(map.services().protoDatabase()->findProto(6)->spriteSet, nullptr);
   copy->strength = 99.0f;
   copy->addons.clear();
-  EXPECT_EQ(map.protoDatabase->findProto(5)->strength, 3.0f);
-  EXPECT_EQ(map.protoDatabase->findProto(5)->addons.size(), 2u);
+  EXPECT_EQ(map.services().protoDatabase()->findProto(5)->strength, 3.0f);
+  EXPECT_EQ(map.services().protoDatabase()->findProto(5)->addons.size(), 2u);
   EXPECT_EQ(createUpgradedProto(404), nullptr);  // unknown ids give none
   Game::setMap(nullptr);
   EXPECT_EQ(createUpgradedProto(5), nullptr);

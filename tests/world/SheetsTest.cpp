@@ -67,16 +67,16 @@ TEST_F(Sheets, MissingFilesGiveNoRowsAndNoTowers) {
   map.loadSheets();
   EXPECT_EQ(map.getEpisodeCount(), 0);
   EXPECT_EQ(map.getLevelTotals(), 0);
-  map.unlockTable = std::make_unique<BrimUnlockTable>();
-  EXPECT_FALSE(map.unlockTable->isTowerAllowed(10000));
-  EXPECT_TRUE(map.unlockTable->towersNewAt().empty());
+  map.services().setUnlockTable(std::make_unique<BrimUnlockTable>());
+  EXPECT_FALSE(map.services().unlockTable()->isTowerAllowed(10000));
+  EXPECT_TRUE(map.services().unlockTable()->towersNewAt().empty());
 }
 
 TEST_F(Sheets, UnlockRowsAccumulateInFileOrder) {
   // LF and CR LF line ends mixed; an empty CR LF line is no row for episode 0, level 0.
   data.Write("brim/unlocks.csv", "0;0;10000, 20000\n\n0;1;30000\r\n\r\n1;0;\r\n0;3;-1\n");
-  map.unlockTable = std::make_unique<BrimUnlockTable>();
-  BrimUnlockTable& t = *map.unlockTable;
+  map.services().setUnlockTable(std::make_unique<BrimUnlockTable>());
+  BrimUnlockTable& t = *map.services().unlockTable();
   const struct {
     int32_t episode, level;
     Ids cumulative, fresh;
@@ -125,20 +125,20 @@ TEST_F(Sheets, HardcoreAllowsEverythingAndAnnouncesOnlyAtTheFirstLevel) {
 TEST_F(Sheets, ProgressUnlocksFollowTheLastPlayedLevel) {
   data.Write("brim/setup_sheet.csv", "0;3;0;0;0\n1;3;0;5;0\n");
   map.loadSheets();
-  map.unlockTable = std::make_unique<BrimUnlockTable>("0;0;1\n0;1;2\n0;2;3\n1;0;4\n");
+  map.services().setUnlockTable(std::make_unique<BrimUnlockTable>("0;0;1\n0;1;2\n0;2;3\n1;0;4\n"));
   BrimProgress* p = StartProgress();
   map.selection().setMode(3);  // no hardcore exception here
-  EXPECT_TRUE(map.unlockTable->isTowerUnlockedForProgress(1));
-  EXPECT_FALSE(map.unlockTable->isTowerUnlockedForProgress(2));
+  EXPECT_TRUE(map.services().unlockTable()->isTowerUnlockedForProgress(1));
+  EXPECT_FALSE(map.services().unlockTable()->isTowerUnlockedForProgress(2));
   map.selection().setMode(1);
   LevelRecord r;
   r.stars = 3;
   p->saveLevelResult(0, 1, 1, r);
-  EXPECT_TRUE(map.unlockTable->isTowerUnlockedForProgress(2));
-  EXPECT_FALSE(map.unlockTable->isTowerUnlockedForProgress(4));
+  EXPECT_TRUE(map.services().unlockTable()->isTowerUnlockedForProgress(2));
+  EXPECT_FALSE(map.services().unlockTable()->isTowerUnlockedForProgress(4));
   r.stars = 2;
   p->saveLevelResult(0, 2, 1, r);  // 5 stars open episode 1
-  EXPECT_TRUE(map.unlockTable->isTowerUnlockedForProgress(4));
+  EXPECT_TRUE(map.services().unlockTable()->isTowerUnlockedForProgress(4));
 }
 
 }  // namespace

@@ -20,14 +20,15 @@ class SpellUpgrades : public worldtest::ServicesTest {
     ServicesTest::SetUp();
     StartUpgradedLevel();
     map.bullets = std::make_unique<BrimBulletManager>();
-    map.unlockTable = std::make_unique<BrimUnlockTable>("0;0;3000\n");
-    map.protoDatabase =
+    map.services().setUnlockTable(std::make_unique<BrimUnlockTable>("0;0;3000\n"));
+    map.services().setProtoDatabase(
         worldtest::recordsOf("id;parent;health;speed\n1;-1;100;100\n", "",
-                             "id;r;strength;speed;splash;firesplash;onAmmo\n3000;100;20;4;1;1;spell_fx\n");
-    map.upgradeCatalogue->loadFromText(R"(<upgrades><upgrade id="7" section="2"><targets><target id="3000"/></targets>
+                             "id;r;strength;speed;splash;firesplash;onAmmo\n3000;100;20;4;1;1;spell_fx\n"));
+    map.services().upgradeCatalogue()->loadFromText(
+        R"(<upgrades><upgrade id="7" section="2"><targets><target id="3000"/></targets>
       <steps><step cost_r="1"><attributes><p name="strength" value="50"/><p name="speed" value="50"/>
       </attributes></step></steps></upgrade></upgrades>)");
-    map.progress->setUpgradeLevel(7, 0);
+    map.services().progress()->setUpgradeLevel(7, 0);
     wave = new BrimWaveProto();
     map.waves->waves.push_back(wave);
   }
@@ -65,8 +66,8 @@ TEST_F(SpellUpgrades, TheCastIsUpgradedTheLaterStrikesAreNot) {
 }
 
 TEST_F(SpellUpgrades, ADurationOfNothingPlaysTheEffectAsItIs) {
-  map.protoDatabase.reset();
-  map.protoDatabase = worldtest::recordsOf("", "", "id;r;speed;onAmmo\n3000;100;0;spell_fx\n");
+  map.services().setProtoDatabase(nullptr);
+  map.services().setProtoDatabase(worldtest::recordsOf("", "", "id;r;speed;onAmmo\n3000;100;0;spell_fx\n"));
   castSpell(3000, 0.0f, 0.0f);
   ASSERT_EQ(map.spriteEffects.size(), 1u);
   EXPECT_FLOAT_EQ(map.spriteEffects[0]->speed, 1.0f);

@@ -137,7 +137,7 @@ TEST_F(Spells, EffectAndCastAnimations) {
   SpriteSet set;
   set.hasPsd = true;
   set.psdPath = u"brim/spell_cast";
-  map->protoDatabase->findProto(3004)->spriteSet = &set;
+  map->services().protoDatabase()->findProto(3004)->spriteSet = &set;
   Cast(3004, 200, 300);
   ASSERT_EQ(map->spriteEffects.size(), 1u);
   EXPECT_FLOAT_EQ(map->spriteEffects[0]->speed, 1.0f);  // no upgrade: as long as the record says
@@ -155,7 +155,7 @@ TEST_F(Spells, EffectAndCastAnimations) {
     }
   }
   map->animations.clear();
-  map->protoDatabase->findProto(3004)->spriteSet = nullptr;
+  map->services().protoDatabase()->findProto(3004)->spriteSet = nullptr;
 }
 
 TEST_F(Spells, AreasAndTheBoostJoinTheMap) {

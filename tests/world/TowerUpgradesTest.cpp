@@ -13,8 +13,8 @@ class TowerUpgrades : public worldtest::ServicesTest {
   void SetUp() override {
     ServicesTest::SetUp();
     StartUpgradedLevel();
-    map.unlockTable = std::make_unique<BrimUnlockTable>("0;0;100\n");
-    map.upgradeCatalogue->loadFromText(R"(<upgrades>
+    map.services().setUnlockTable(std::make_unique<BrimUnlockTable>("0;0;100\n"));
+    map.services().upgradeCatalogue()->loadFromText(R"(<upgrades>
       <upgrade id="1" section="0"><targets><target id="100"/></targets><steps>
         <step cost_r="1"><attributes><p name="radius" value="10"/><p name="strength" value="25"/>
           <p name="cooldown" value="20"/><p name="cost" value="10"/><p name="goldIncome" value="50"/>
@@ -45,8 +45,8 @@ TEST_F(TowerUpgrades, TheBoughtStepJoinsTheBoostEveryFrame) {
   twin->setRecord(&record);
   map.updateTowers(0.0f);
   EXPECT_EQ(tower->boost->r, 0.0f);  // nothing bought yet
-  map.progress->setUpgradeLevel(1, 0);
-  map.progress->setUpgradeLevel(2, 0);  // names another record, not allowed here
+  map.services().progress()->setUpgradeLevel(1, 0);
+  map.services().progress()->setUpgradeLevel(2, 0);  // names another record, not allowed here
   for (int frame = 0; frame < 3; ++frame) map.updateTowers(1.0f / 60.0f);
   EXPECT_FLOAT_EQ(twin->boost->r, 10.0f);
   EXPECT_FLOAT_EQ(tower->boost->r, 10.0f);        // rebuilt each frame, not piled up
@@ -65,15 +65,15 @@ TEST_F(TowerUpgrades, TheBoughtStepJoinsTheBoostEveryFrame) {
   map.updateTowers(1.0f / 60.0f);
   EXPECT_FLOAT_EQ(twin->boost->r, 10.0f);
   // The level's table no longer opens the record: the next frame asks again.
-  map.unlockTable = std::make_unique<BrimUnlockTable>("0;0;300\n");
+  map.services().setUnlockTable(std::make_unique<BrimUnlockTable>("0;0;300\n"));
   map.updateTowers(1.0f / 60.0f);
   EXPECT_EQ(tower->boost->r, 0.0f);
   EXPECT_EQ(twin->boost->r, 0.0f);
 }
 
 TEST_F(TowerUpgrades, CostAndIncomeShares) {
-  map.progress->setUpgradeLevel(1, 0);
-  map.upgradeCatalogue->applyToTower(*tower);
+  map.services().progress()->setUpgradeLevel(1, 0);
+  map.services().upgradeCatalogue()->applyToTower(*tower);
   EXPECT_FLOAT_EQ(tower->boost->cost, 7.5f);  // not rounded on a built tower
   EXPECT_EQ(tower->boost->goldIncome, 3);     // 3.5 toward zero
 }

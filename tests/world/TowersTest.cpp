@@ -300,7 +300,7 @@ TEST_F(Towers, FiringTimeAndDebuff) {
     tower->boostedBySpell = c.spellGuard;
     SpriteSet set;
     for (int i = 0; i < 3; ++i) set.groups["blast"].push_back(new BrimFrameEntry());
-    UnitProto* record = map->protoDatabase->findProto(100);
+    UnitProto* record = map->services().protoDatabase()->findProto(100);
     record->spriteSet = &set;
     BrimUnit* unit = Unit(1, 0, 50);
     if (c.debuffer) Unit(7, 0, 90);
@@ -350,7 +350,7 @@ TEST_F(Towers, IncomeTowerNeverAimsAndPaysItsShare) {
   const int gold = map->economy().score()->gold;
   tower->payIncome();  // no "income_mult": nothing, but the text is shown
   EXPECT_EQ(map->economy().score()->gold, gold);
-  EXPECT_EQ(map->floatingIcons->icons.back()->text, u"+0");
+  EXPECT_EQ(map->services().floatingIcons()->icons.back()->text, u"+0");
   EXPECT_EQ(tower->state, TowerState::kFiring);
   BrimTower* paid = Build(600, 0, 0, "<param name=\"income_mult\" value=\"2\"/>");
   paid->payIncome();
@@ -380,13 +380,13 @@ TEST_F(Towers, UpgradeTexts) {
   EXPECT_EQ(BrimTutorial::Instance()->events, std::vector<std::u16string>{u"tower_upgraded"});
   EXPECT_EQ(tower->chosenTier, 1);
   EXPECT_EQ(map->economy().score()->gold, 50);
-  EXPECT_EQ(map->floatingIcons->icons.back()->text, u"R+50%D100F+100%");  // printf-style templates
-  EXPECT_EQ(map->floatingIcons->icons.back()->life, 2.5f);
+  EXPECT_EQ(map->services().floatingIcons()->icons.back()->text, u"R+50%D100F+100%");  // printf-style templates
+  EXPECT_EQ(map->services().floatingIcons()->icons.back()->life, 2.5f);
   EXPECT_EQ(tower->getTierProto(-1)->id, 101);
   BrimTower* same = Build(100);
   map->economy().score()->gold = 200;
   same->upgrade(2, 0.0f);  // equal range, damage and rate: no line
-  EXPECT_EQ(map->floatingIcons->icons.back()->text, u"");
+  EXPECT_EQ(map->services().floatingIcons()->icons.back()->text, u"");
   LocalStrings::Instance()->table = saved;
 }
 
@@ -408,7 +408,7 @@ TEST_F(Towers, InTierStepsLastAndCostTheKindsPrice) {
 }
 
 TEST_F(Towers, BuildPriceAndRefunds) {
-  UnitProto* record = map->protoDatabase->findProto(100);
+  UnitProto* record = map->services().protoDatabase()->findProto(100);
   record->cost = 79.6f;
   map->economy().score()->gold = 79;
   EXPECT_EQ(map->buildTower(record, Spot(0, 0)), nullptr);
@@ -430,14 +430,14 @@ TEST_F(Towers, BuildPriceAndRefunds) {
   EXPECT_TRUE(map->towers.empty());
   BrimTower* upgraded = Build(100);
   upgraded->chosenTier = 1;
-  map->protoDatabase->findProto(101)->cost = 150.0f;
-  map->protoDatabase->findProto(100)->cost = 100.0f;
+  map->services().protoDatabase()->findProto(101)->cost = 150.0f;
+  map->services().protoDatabase()->findProto(100)->cost = 100.0f;
   map->economy().score()->gold = 0;
   map->sellTower(upgraded);
   EXPECT_EQ(map->economy().score()->gold, 125);
   BrimTower* orphan = Build(100);
   orphan->chosenTier = 1;
-  map->protoDatabase->findProto(101)->parent = 9999;  // no such record: no parent cost
+  map->services().protoDatabase()->findProto(101)->parent = 9999;  // no such record: no parent cost
   map->economy().score()->gold = 0;
   map->sellTower(orphan);
   EXPECT_EQ(map->economy().score()->gold, 75);
@@ -546,10 +546,10 @@ TEST_F(Towers, HitTable) {
     BrimBullet shot(tower, unit);
     shot.x = c.distance;
     shot.y = 0.0f;
-    map->floatingIcons->clear();
+    map->services().floatingIcons()->clear();
     unit->onHit(&shot, c.direct);
     EXPECT_FLOAT_EQ(unit->health, c.health);
-    EXPECT_EQ(map->floatingIcons->icons.size(), c.icons);
+    EXPECT_EQ(map->services().floatingIcons()->icons.size(), c.icons);
     map->waves->clearUnits();
     map->sellTower(tower);
   }

@@ -28,10 +28,10 @@ class UnitDebug : public worldtest::WorldTest {
     frame.y = 20.0f;
     frame.width = 30.0f;
     frame.height = 50.0f;
-    map->protoDatabase->findProto(1)->spriteSet = &set;
+    map->services().protoDatabase()->findProto(1)->spriteSet = &set;
   }
   void TearDown() override {
-    map->protoDatabase->findProto(1)->spriteSet = nullptr;
+    map->services().protoDatabase()->findProto(1)->spriteSet = nullptr;
     WorldTest::TearDown();
   }
 

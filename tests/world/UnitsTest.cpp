@@ -55,8 +55,8 @@ class Units : public ::testing::Test {
     map->waves = std::make_unique<BrimWaveManager>();
     map->economy().createScore();
     map->routes = std::make_unique<BrimRoutes>();
-    map->floatingIcons = std::make_unique<FloatingIcons>();
-    map->protoDatabase = databaseOf(kSheet);
+    map->services().setFloatingIcons(std::make_unique<FloatingIcons>());
+    map->services().setProtoDatabase(databaseOf(kSheet));
     map->flow().setUiState(UiState::kPlaying);
     map->economy().setLives(25.0f);
     loadNetwork(*map, kNetwork);
@@ -70,8 +70,8 @@ class Units : public ::testing::Test {
   }
 
   void Records(const std::string& sheet) {
-    map->protoDatabase.reset();
-    map->protoDatabase = databaseOf(sheet);
+    map->services().setProtoDatabase(nullptr);
+    map->services().setProtoDatabase(databaseOf(sheet));
   }
 
   // Sprite groups of the record: frames of "walk", "death" and "special".
@@ -81,7 +81,7 @@ class Units : public ::testing::Test {
     for (const auto& [name, count] : groups) {
       for (size_t i = 0; i < count; ++i) set->groups[name].push_back(new BrimFrameEntry());
     }
-    UnitProto* record = map->protoDatabase->findProto(id);
+    UnitProto* record = map->services().protoDatabase()->findProto(id);
     record->spriteSet = set.get();
     sets.push_back(std::move(set));
   }
@@ -144,9 +144,9 @@ TEST_F(Units, KillGoldWithTheEnemyCostBonus) {
   EXPECT_EQ(unit->state, UnitState::kDying);
   EXPECT_EQ(map->economy().score()->gold, 12);
   EXPECT_EQ(map->economy().score()->killGold, 12);
-  ASSERT_EQ(map->floatingIcons->icons.size(), 1u);
-  EXPECT_EQ(map->floatingIcons->icons[0]->kind, 4);
-  EXPECT_EQ(map->floatingIcons->icons[0]->text, u"+ 12");
+  ASSERT_EQ(map->services().floatingIcons()->icons.size(), 1u);
+  EXPECT_EQ(map->services().floatingIcons()->icons[0]->kind, 4);
+  EXPECT_EQ(map->services().floatingIcons()->icons[0]->text, u"+ 12");
 }
 
 TEST_F(Units, DeathTable) {

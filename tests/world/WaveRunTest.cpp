@@ -37,7 +37,8 @@ class WaveRun : public ::testing::Test {
     map->waves = std::make_unique<BrimWaveManager>();
     map->waveHints = std::make_unique<BrimWaveHints>();
     map->economy().createScore();
-    map->protoDatabase = databaseOf("id;parent;health;straight;levelid\n1;-1;100;0;0\n2;1;150;0;1\n5;-1;40;1;0\n");
+    map->services().setProtoDatabase(
+        databaseOf("id;parent;health;straight;levelid\n1;-1;100;0;0\n2;1;150;0;1\n5;-1;40;1;0\n"));
     map->flow().setUiState(UiState::kPlaying);
     loadNetwork(*map, kNetwork);
   }
@@ -263,7 +264,7 @@ TEST_F(WaveRun, TheMarkedUnitIsLetGo) {
   map->waves->update(0.25f);
   map->waves->update(0.25f);
   ASSERT_EQ(map->waves->units.size(), 2u);
-  map->running = 1;
+  map->services().setRunning(1);
   // Dying: no longer the player's mark.
   BrimUnit* marked = map->waves->units[1];  // taken now: the dying one may leave the list
   map->markedUnit = map->waves->units[0];

@@ -51,11 +51,11 @@ class WorldTest : public ::testing::Test {
     map->bullets = std::make_unique<BrimBulletManager>();
     map->economy().createScore();
     map->routes = std::make_unique<BrimRoutes>();
-    map->floatingIcons = std::make_unique<FloatingIcons>();
-    map->protoDatabase = recordsOf(units, towers, ammo);
+    map->services().setFloatingIcons(std::make_unique<FloatingIcons>());
+    map->services().setProtoDatabase(recordsOf(units, towers, ammo));
     map->flow().setUiState(UiState::kPlaying);
     map->economy().setLives(25.0f);
-    map->running = 1;
+    map->services().setRunning(1);
     loadNetwork(*map, network);
     wave = new BrimWaveProto();
     map->waves->waves.push_back(wave);
@@ -86,7 +86,7 @@ class WorldTest : public ::testing::Test {
     const int32_t gold = map->economy().score()->gold;
     const int32_t spent = map->economy().score()->spentGold;
     map->economy().score()->gold = 100000;
-    BrimTower* tower = map->buildTower(map->protoDatabase->findProto(id), Spot(x, y, params));
+    BrimTower* tower = map->buildTower(map->services().protoDatabase()->findProto(id), Spot(x, y, params));
     map->economy().score()->gold = gold;
     map->economy().score()->spentGold = spent;
     tower->state = TowerState::kIdle;

@@ -73,7 +73,7 @@ std::string perform(BrimMap& map, const Action& a) {
   const auto arg = [&a](size_t i) { return static_cast<int32_t>(a.args[i]); };
   if (a.verb == "speed") return "speed " + fixed(a.args[0], 0);
   if (a.verb == "cast") {
-    for (const std::unique_ptr<HUDSpellButton>& b : map.hud->spellButtons) {
+    for (const std::unique_ptr<HUDSpellButton>& b : map.services().hud()->spellButtons) {
       HUDSpellButton* button = b.get();
       if (button->spellId != arg(0)) continue;
       if (button->state != 0) return "recharging";
@@ -96,7 +96,8 @@ std::string perform(BrimMap& map, const Action& a) {
   if (a.verb == "build") {
     if (tower != nullptr) return "taken";
     if (def->type != 0 && !def->free) return "locked";
-    UnitProto* record = map.protoDatabase != nullptr ? map.protoDatabase->findProto(arg(1)) : nullptr;
+    UnitProto* record =
+        map.services().protoDatabase() != nullptr ? map.services().protoDatabase()->findProto(arg(1)) : nullptr;
     if (record == nullptr) return "no such tower";
     return map.buildTower(record, spot) != nullptr ? "built" : "too little gold";
   }
@@ -114,7 +115,9 @@ std::string perform(BrimMap& map, const Action& a) {
 
 // The announcements of a level start, closed by their "ok" as a player closes them.
 void dismiss(BrimMap& map) {
-  HUDWindow* top = map.hud != nullptr && !map.hud->stack.empty() ? map.hud->stack.back().get() : nullptr;
+  HUDWindow* top = map.services().hud() != nullptr && !map.services().hud()->stack.empty()
+                       ? map.services().hud()->stack.back().get()
+                       : nullptr;
   const BrimButtonFrame* ok = top != nullptr ? top->findButton(u"ok") : nullptr;
   if (ok != nullptr) {
     const auto x = static_cast<int32_t>(ok->x + ok->width / 2.0f);
@@ -211,11 +214,11 @@ Game* startGame(const std::string& dataRoot, const std::string& userFolder) {
 std::string play(Game& game, const Script& script, bool draw) {
   std::ostringstream report;
   BrimMap* map = Game::getMap();
-  if (map == nullptr || map->hud == nullptr) return "result: no level map\n";
+  if (map == nullptr || map->services().hud() == nullptr) return "result: no level map\n";
   // The start-up logos go by presses, as a player skips them.
-  map->hud->update(0.0f);
+  map->services().hud()->update(0.0f);
   for (int press = 0; press < 20 && map->flow().uiState() == UiState::kSplash; ++press) map->onTouchDown(512, 384);
-  map->hud->update(0.0f);
+  map->services().hud()->update(0.0f);
 
   // The balance is that of a player who switched the tutorial off: its holds (a stopped
   // level until the first build, a forced spot) wait for presses a script does not make.

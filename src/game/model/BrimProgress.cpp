@@ -371,8 +371,9 @@ int32_t BrimProgress::clampedUpgradeLevel(int32_t id, int32_t level) {
   // reads as the last step; below "not bought" as not bought.
   if (level < -1) return -1;
   const BrimMap* map = Game::getMap();
-  const UpgradeDef* def =
-      map != nullptr && map->upgradeCatalogue != nullptr ? map->upgradeCatalogue->findById(id) : nullptr;
+  const UpgradeDef* def = map != nullptr && map->services().upgradeCatalogue() != nullptr
+                              ? map->services().upgradeCatalogue()->findById(id)
+                              : nullptr;
   if (def != nullptr && level >= static_cast<int32_t>(def->steps.size()))
     return static_cast<int32_t>(def->steps.size()) - 1;
   return level;
@@ -390,8 +391,8 @@ int32_t BrimProgress::getStoredUpgradeLevel(int32_t id) {
   // The first query writes the whole list, every upgrade not bought.
   tinyxml2::XMLElement* upgrades = mProfile->InsertNewChildElement("upgrades");
   const BrimMap* map = Game::getMap();
-  if (map != nullptr && map->upgradeCatalogue != nullptr) {
-    for (const UpgradeDef* def : map->upgradeCatalogue->upgrades) {
+  if (map != nullptr && map->services().upgradeCatalogue() != nullptr) {
+    for (const UpgradeDef* def : map->services().upgradeCatalogue()->upgrades) {
       tinyxml2::XMLElement* e = upgrades->InsertNewChildElement("upgrade");
       e->SetAttribute("id", def->id);
       e->SetAttribute("level", -1);

@@ -25,7 +25,8 @@ int Int(const tinyxml2::XMLElement* e, const char* name) { return e->IntAttribut
 bool AllowedHere(int32_t target) {
   if (target == -1) return true;
   BrimMap* map = Game::getMap();
-  return map != nullptr && map->unlockTable != nullptr && map->unlockTable->isTowerAllowed(target);
+  return map != nullptr && map->services().unlockTable() != nullptr &&
+         map->services().unlockTable()->isTowerAllowed(target);
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ UpgradeStep* UpgradeDef::getStep(int32_t index) const {
 
 bool UpgradeDef::isAvailable(bool forProgress) const {
   BrimMap* map = Game::getMap();
-  BrimUnlockTable* table = map != nullptr ? map->unlockTable.get() : nullptr;
+  BrimUnlockTable* table = map != nullptr ? map->services().unlockTable() : nullptr;
   for (int32_t target : targets) {
     if (target == -1) return true;
     if (table == nullptr) continue;
@@ -65,8 +66,8 @@ bool UpgradeDef::isAvailable(bool forProgress) const {
 
 UpgradeStep* UpgradeDef::boughtStep() const {
   BrimMap* map = Game::getMap();
-  if (map == nullptr || map->progress == nullptr) return nullptr;
-  return getStep(map->progress->getUpgradeLevel(id));
+  if (map == nullptr || map->services().progress() == nullptr) return nullptr;
+  return getStep(map->services().progress()->getUpgradeLevel(id));
 }
 
 bool UpgradeDef::appliesHere() const {

@@ -28,7 +28,8 @@ void play(const std::u16string& tag) { w9::SoundTags::Instance()->play(tag); }
 
 // The one place a spell is cast: its sound, the live spell at the point, the recharge.
 void cast(BrimMap& map, HUDSpellButton* button, float x, float y) {
-  SpellSheetRow* row = map.spellSheet != nullptr ? map.spellSheet->findById(button->spellId) : nullptr;
+  SpellSheetRow* row =
+      map.services().spellSheet() != nullptr ? map.services().spellSheet()->findById(button->spellId) : nullptr;
   play(u"spell" + base::ToWideString(std::to_string(button->spellId)));
   if (row != nullptr) castSpell(row->recordId, x, y);
   button->startRecharge();
@@ -39,7 +40,7 @@ void cast(BrimMap& map, HUDSpellButton* button, float x, float y) {
 
 void BrimMap::onTouchUp(int32_t x, int32_t y) {
   BrimTutorial::Instance()->onTouchUp(x, y);
-  if (hud == nullptr) return;
+  if (services_.hud() == nullptr) return;
   const float mx = view_.toMapX(static_cast<float>(x));
   const float my = view_.toMapY(static_cast<float>(y));
   bool finish = true;
@@ -50,23 +51,23 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
       break;
     case UiState::kVictory:
     case UiState::kDefeat:
-      name = hud->click(x, y);
+      name = services_.hud()->click(x, y);
       if (name == u"done" || name == u"close") {
-        hud->popWindow();
-        hud->showShop(1);
+        services_.hud()->popWindow();
+        services_.hud()->showShop(1);
         flow_.setShopReturn(u"game");
       } else if (name == u"restart") {
         startLevel();
       } else if (name == u"menu") {
-        hud->popWindow();
-        hud->showLevelSelect();
+        services_.hud()->popWindow();
+        services_.hud()->showLevelSelect();
       }
       break;
     case UiState::kPauseMenu:
-      name = hud->click(x, y);
+      name = services_.hud()->click(x, y);
       if (name == u"resume" || name == u"close") {
         BrimTutorial::Instance()->resume();
-        hud->popWindow();
+        services_.hud()->popWindow();
         flow_.setUiState(UiState::kPlaying);
         finish = false;
       } else if (name == u"restart" || name == u"mmenu" || name == u"levels") {
@@ -97,27 +98,27 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
       finish = touchUpNameEntry(x, y);
       break;
     case UiState::kUnlockMessage:
-      if (hud->click(x, y) == u"ok") {
-        hud->popWindow();
+      if (services_.hud()->click(x, y) == u"ok") {
+        services_.hud()->popWindow();
         flow_.setUiState(UiState::kPlaying);
         if (GameWindow* board = GameWindow::current()) board->setBanner(new HUDLevelName());
         flow_.setSpeed(1.0f);
-        const bool bought = progress != nullptr && progress->getTutorialStepState(5) == 2;
+        const bool bought = services_.progress() != nullptr && services_.progress()->getTutorialStepState(5) == 2;
         BrimTutorial::Instance()->onEvent(bought ? u"buildspot_bought" : u"unlock_window_close");
       }
       break;
     case UiState::kModal:
       // Asked once: a second ask after the pop would reach the window below.
-      if (hud->click(x, y) == u"ok") {
-        hud->popWindow();
+      if (services_.hud()->click(x, y) == u"ok") {
+        services_.hud()->popWindow();
         flow_.setUiState(flow_.modalReturnState());
       }
       break;
     case UiState::kSpellGemsDialog:
     case UiState::kShopGemsDialog:
-      name = hud->click(x, y);
+      name = services_.hud()->click(x, y);
       if (name == u"ok" || name == u"cancel") {
-        hud->popWindow();
+        services_.hud()->popWindow();
         if (flow_.uiState() == UiState::kSpellGemsDialog) {
           // The dialog only stopped the level while it was up; the player never paused it.
           flow_.setUiState(UiState::kPlaying);
@@ -129,14 +130,14 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
       }
       break;
     case UiState::kUpgradeReset:
-      name = hud->click(x, y);
+      name = services_.hud()->click(x, y);
       if (name == u"ok") {
-        hud->popWindow();
+        services_.hud()->popWindow();
         flow_.setUiState(UiState::kShop);
         refundUpgrades();
-        hud->refreshTop();
+        services_.hud()->refreshTop();
       } else if (name == u"cancel") {
-        hud->popWindow();
+        services_.hud()->popWindow();
         flow_.setUiState(UiState::kShop);
       }
       break;
@@ -144,26 +145,26 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
       break;
   }
   if (finish) {
-    hud->onTouchUp(x, y);
-    hud->onTouchMove(-1, -1);
+    services_.hud()->onTouchUp(x, y);
+    services_.hud()->onTouchMove(-1, -1);
   }
 }
 
 bool BrimMap::touchUpInPlay(int32_t x, int32_t y, float mx, float my) {
   // A recharging spell button is offered its recharge once per release; bought, the same
   // release may select it.
-  if (HUDSpellButton* recharging = hud->rechargingSpellButtonAt(x, y)) recharging->offerRecharge();
+  if (HUDSpellButton* recharging = services_.hud()->rechargingSpellButtonAt(x, y)) recharging->offerRecharge();
 
-  if (flow_.selectedSpellButton() != nullptr && hud->hitTest(x, y) == -1) {
+  if (flow_.selectedSpellButton() != nullptr && services_.hud()->hitTest(x, y) == -1) {
     cast(*this, flow_.selectedSpellButton(), mx, my);
     return false;
   }
 
-  const std::u16string name = hud->click(x, y);
+  const std::u16string name = services_.hud()->click(x, y);
   if (!name.empty()) {
     play(u"simple");
     if (name == u"ok") {
-      hud->popWindow();
+      services_.hud()->popWindow();
       return false;
     }
     if (name == u"options_btn") {
@@ -178,7 +179,7 @@ bool BrimMap::touchUpInPlay(int32_t x, int32_t y, float mx, float my) {
       return false;
     }
     if (name == u"play_btn") {
-      if (hud->uiBlock == 0 || hud->uiBlock == 1) {
+      if (services_.hud()->uiBlock == 0 || services_.hud()->uiBlock == 1) {
         flow_.setSpeed(1.0f);
         updateSpeedButtons();
         BrimTutorial::Instance()->onEvent(u"game_play");
@@ -186,7 +187,7 @@ bool BrimMap::touchUpInPlay(int32_t x, int32_t y, float mx, float my) {
       return false;
     }
     if (name == u"speed_btn") {
-      if (hud->uiBlock == 0) {
+      if (services_.hud()->uiBlock == 0) {
         flow_.setSpeed(2.0f);
         updateSpeedButtons();
       }
@@ -195,14 +196,15 @@ bool BrimMap::touchUpInPlay(int32_t x, int32_t y, float mx, float my) {
   }
 
   // Spell buttons, by their index on the HUD.
-  const int32_t i = hud->hitTest(x, y);
+  const int32_t i = services_.hud()->hitTest(x, y);
   if (flow_.selectedSpellButton() != nullptr && flow_.selectedSpellButton()->index == i) {
     flow_.selectSpellButton(nullptr);
     return false;
   }
   if (i != -1) {
-    if (hud->uiBlock != 0 || i == -2 || i >= static_cast<int32_t>(hud->spellButtons.size())) return false;
-    HUDSpellButton* button = hud->spellButtons[static_cast<size_t>(i)].get();
+    if (services_.hud()->uiBlock != 0 || i == -2 || i >= static_cast<int32_t>(services_.hud()->spellButtons.size()))
+      return false;
+    HUDSpellButton* button = services_.hud()->spellButtons[static_cast<size_t>(i)].get();
     flow_.selectSpellButton(button);
     play(u"simple");
     if (spellTargetEmitter != nullptr) spellTargetEmitter->SetPosition(button->centreX, button->centreY, 1);
@@ -271,22 +273,22 @@ void BrimMap::pauseGame() {
   updateSpeedButtons();
   flow_.setUiState(UiState::kPauseMenu);
   BrimTutorial::Instance()->suspend();
-  if (hud != nullptr) hud->pushWindow(hud->screens().pauseMenu());
+  if (services_.hud() != nullptr) services_.hud()->pushWindow(services_.hud()->screens().pauseMenu());
 }
 
 void BrimMap::onMessageBoxAction(const std::u16string& action) {
-  if (hud == nullptr) return;
+  if (services_.hud() == nullptr) return;
   if (action == u"restart") {
     endTutorialHint();
-    hud->popWindow();
+    services_.hud()->popWindow();
     startLevel();
   } else if (action == u"mmenu") {
     endTutorialHint();
-    hud->popWindow();
-    hud->showMainMenu();
+    services_.hud()->popWindow();
+    services_.hud()->showMainMenu();
   } else if (action == u"levels") {
     endTutorialHint();
-    hud->popWindow();
-    hud->showLevelSelect();
+    services_.hud()->popWindow();
+    services_.hud()->showLevelSelect();
   }
 }

@@ -8,68 +8,71 @@
 bool BrimMap::isHardcoreUnlocked(int32_t /*episode*/) const { return true; }
 
 bool BrimMap::touchUpEpisodes(int32_t x, int32_t y) {
-  const std::u16string name = hud->click(x, y);
+  const std::u16string name = services_.hud()->click(x, y);
   if (name == u"back") {
-    hud->popWindow();
-    hud->showMainMenu();
+    services_.hud()->popWindow();
+    services_.hud()->showMainMenu();
     return false;
   }
   if (name == u"shop") {
-    hud->popWindow();
-    hud->showShop(0);
+    services_.hud()->popWindow();
+    services_.hud()->showShop(0);
     flow_.setShopReturn(u"episodes");
     return false;
   }
   // The carousel's middle plate (or "play"); its arrows act inside the same question.
-  const int32_t i = hud->hitTest(x, y);
+  const int32_t i = services_.hud()->hitTest(x, y);
   if (i != -1 && isEpisodeUnlocked(i)) {
     selection_.setEpisode(i);
-    hud->popWindow();
-    hud->showLevelSelect();
+    services_.hud()->popWindow();
+    services_.hud()->showLevelSelect();
   }
   return true;
 }
 
 bool BrimMap::touchUpLevels(int32_t x, int32_t y) {
-  const std::u16string name = hud->click(x, y);
+  const std::u16string name = services_.hud()->click(x, y);
   if (!name.empty()) {
     if (name == u"back") {
-      hud->popWindow();
+      services_.hud()->popWindow();
       if (selection_.mode() == kModeHardcore) {
         // Leaving hardcore goes back to the same episode's levels in the stored mode.
-        if (progress != nullptr) selection_.setMode(progress->getMode());
-        hud->showLevelSelect();
+        if (services_.progress() != nullptr) selection_.setMode(services_.progress()->getMode());
+        services_.hud()->showLevelSelect();
       } else {
-        hud->showEpisodeSelect();
+        services_.hud()->showEpisodeSelect();
       }
       return true;
     }
     if (name == u"upgrade") {
-      hud->popWindow();
-      hud->showShop(0);
+      services_.hud()->popWindow();
+      services_.hud()->showShop(0);
       flow_.setShopReturn(u"levels");
       return false;
     }
     if (name == u"unlocked_d") {
-      hud->popWindow();
+      services_.hud()->popWindow();
       selection_.setMode(kModeHardcore);
-      hud->showLevelSelect();
+      services_.hud()->showLevelSelect();
       return false;
     }
     if (name == u"locked_d") {
       LocalStrings* strings = LocalStrings::Instance();
-      hud->showMessage(strings->get(u"HardcoreTitle"), strings->get(u"HardcoreUnlockMessage"), UiState::kLevelSelect);
-      if (progress != nullptr)
-        progress->setEpisodeVisited(selection_.episode(), 3, getEpisodeHardcoreLevelCount(selection_.episode()));
+      services_.hud()->showMessage(strings->get(u"HardcoreTitle"), strings->get(u"HardcoreUnlockMessage"),
+                                   UiState::kLevelSelect);
+      if (services_.progress() != nullptr)
+        services_.progress()->setEpisodeVisited(selection_.episode(), 3,
+                                                getEpisodeHardcoreLevelCount(selection_.episode()));
       return false;
     }
     return true;
   }
-  const int32_t i = hud->hitTest(x, y);
+  const int32_t i = services_.hud()->hitTest(x, y);
   if (i == -1) return true;
-  if (progress != nullptr && progress->isLevelUnlocked(selection_.episode(), i, selection_.mode())) {
+  if (services_.progress() != nullptr &&
+      services_.progress()->isLevelUnlocked(selection_.episode(), i, selection_.mode())) {
     selection_.setLevel(i);
-    hud->popWindow();
+    services_.hud()->popWindow();
     loadLevel();
     return false;
   }

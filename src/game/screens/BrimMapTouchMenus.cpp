@@ -10,29 +10,31 @@
 
 namespace {
 
-bool noProfile(const BrimMap& map) { return map.progress == nullptr || map.progress->currentProfileName.empty(); }
+bool noProfile(const BrimMap& map) {
+  return map.services().progress() == nullptr || map.services().progress()->currentProfileName.empty();
+}
 
 }  // namespace
 
 bool BrimMap::touchUpMainMenu(int32_t x, int32_t y) {
-  const std::u16string name = hud->click(x, y);
+  const std::u16string name = services_.hud()->click(x, y);
   if (name == u"play" || name == u"shop") {
     if (noProfile(*this)) {
       // A name first; the menu stays below the entry.
       flow_.setNameInputReturn(name == u"play" ? u"mmenu" : u"shop");
       flow_.setUiState(UiState::kNewProfileName);
-      hud->showInput();
+      services_.hud()->showInput();
     } else if (name == u"play") {
-      hud->popWindow();
-      hud->showEpisodeSelect();
+      services_.hud()->popWindow();
+      services_.hud()->showEpisodeSelect();
     } else {
-      hud->popWindow();
-      hud->showShop(0);
+      services_.hud()->popWindow();
+      services_.hud()->showShop(0);
       flow_.setShopReturn(u"mmenu");
     }
   } else if (name == u"profile") {
-    hud->popWindow();
-    hud->showProfiles();
+    services_.hud()->popWindow();
+    services_.hud()->showProfiles();
   } else if (name == u"options") {
     openEngineDialog(new OptionsDialog());
   } else if (name == u"cloze") {
@@ -42,24 +44,25 @@ bool BrimMap::touchUpMainMenu(int32_t x, int32_t y) {
 }
 
 bool BrimMap::touchUpProfiles(int32_t x, int32_t y) {
-  const std::u16string name = hud->click(x, y);
+  const std::u16string name = services_.hud()->click(x, y);
   if (name.empty()) return true;
   if (name == u"create") {
-    if (progress == nullptr || progress->profileNames.size() < 5) {
+    if (services_.progress() == nullptr || services_.progress()->profileNames.size() < 5) {
       flow_.setUiState(UiState::kNewProfileName);
-      hud->showInput();
+      services_.hud()->showInput();
     } else {
       LocalStrings* strings = LocalStrings::Instance();
-      hud->showMessage(strings->get(u"profiles_error"), strings->get(u"profiles_maxcount"), UiState::kProfiles);
+      services_.hud()->showMessage(strings->get(u"profiles_error"), strings->get(u"profiles_maxcount"),
+                                   UiState::kProfiles);
     }
   }
   if (name == u"back" || name == u"confirm") {
-    hud->popWindow();
-    hud->showMainMenu();
+    services_.hud()->popWindow();
+    services_.hud()->showMainMenu();
   }
   if (name == u"rename" && !noProfile(*this)) {
     flow_.setUiState(UiState::kRenameProfile);
-    hud->showInput();
+    services_.hud()->showInput();
   }
   return true;
 }
@@ -68,9 +71,9 @@ bool BrimMap::touchUpNameEntry(int32_t x, int32_t y) {
   // The entry answers "ok" (and the rename's "cancel") itself; only a new name's "cancel"
   // is left to do here.
   const bool newProfile = flow_.uiState() == UiState::kNewProfileName;
-  const std::u16string name = hud->click(x, y);
+  const std::u16string name = services_.hud()->click(x, y);
   if (newProfile && name == u"cancel") {
-    hud->popWindow();
+    services_.hud()->popWindow();
     flow_.setUiState(flow_.nameInputReturn() == u"mmenu" || flow_.nameInputReturn() == u"shop" ? UiState::kMainMenu
                                                                                                : UiState::kProfiles);
   }

@@ -5,28 +5,28 @@
 #include "game/world/BrimMap.h"
 
 bool BrimMap::touchUpShop(int32_t x, int32_t y) {
-  const std::u16string name = hud->click(x, y);
+  const std::u16string name = services_.hud()->click(x, y);
   if (name == u"back_ac") {
     BrimTutorial::Instance()->onEvent(u"shop_state_changed");
     if (flow_.shopReturn() == u"mmenu") {
-      hud->popWindow();
-      hud->showMainMenu();
+      services_.hud()->popWindow();
+      services_.hud()->showMainMenu();
     } else if (flow_.shopReturn() == u"levels") {
-      hud->popWindow();
-      hud->showLevelSelect();
+      services_.hud()->popWindow();
+      services_.hud()->showLevelSelect();
     } else if (flow_.shopReturn() == u"episodes") {
-      hud->popWindow();
-      hud->showEpisodeSelect();
+      services_.hud()->popWindow();
+      services_.hud()->showEpisodeSelect();
     }
     return false;
   }
   if (name == u"return_ac") {
     BrimTutorial::Instance()->onEvent(u"shop_state_changed");
-    hud->popWindow();
+    services_.hud()->popWindow();
     if (flow_.afterShopAction() == AfterShopAction::kRestartLevel) {
       startLevel();
     } else if (flow_.afterShopAction() == AfterShopAction::kNextLevel) {
-      hud->nextLevel();
+      services_.hud()->nextLevel();
     }
     flow_.setAfterShopAction(AfterShopAction::kNothing);
   }

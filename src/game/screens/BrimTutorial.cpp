@@ -47,7 +47,7 @@ void runAll(const std::vector<TutorialCommand>& commands) {
 
 HUD* theHud() {
   BrimMap* map = Game::getMap();
-  return map != nullptr ? map->hud.get() : nullptr;
+  return map != nullptr ? map->services().hud() : nullptr;
 }
 
 // The stored state of a step; the step's own without a store.
@@ -94,7 +94,7 @@ base::OwnedList<TutorialStep> loadTutorialSteps(const std::string& text) {
 
 BrimProgress* tutorialProgress() {
   BrimMap* map = Game::getMap();
-  return map != nullptr ? map->progress.get() : nullptr;
+  return map != nullptr ? map->services().progress() : nullptr;
 }
 
 // ---- commands ----

@@ -349,10 +349,10 @@ void HUD::deleteSpellButtons() {
 
 void HUD::addSpellButton(int32_t id) {
   BrimMap* map = theMap();
-  if (map == nullptr || map->spellSheet == nullptr) return;
-  SpellSheetRow* row = map->spellSheet->findById(id);
+  if (map == nullptr || map->services().spellSheet() == nullptr) return;
+  SpellSheetRow* row = map->services().spellSheet()->findById(id);
   if (row == nullptr) return;
-  if (map->unlockTable == nullptr || !map->unlockTable->isTowerAllowed(row->recordId)) return;
+  if (map->services().unlockTable() == nullptr || !map->services().unlockTable()->isTowerAllowed(row->recordId)) return;
   const size_t index = spellButtons.size();
   if (index >= spellSlots.size()) return;
   const BrimFrameEntry* slot = spellSlots[index].get();
@@ -373,7 +373,7 @@ void HUD::nextLevel() {
       map->loadLevel();
       return;
     }
-    if (map->progress != nullptr) map->selection().setMode(map->progress->getMode());
+    if (map->services().progress() != nullptr) map->selection().setMode(map->services().progress()->getMode());
     showEpisodeSelect();
     return;
   }

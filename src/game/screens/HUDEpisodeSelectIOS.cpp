@@ -185,7 +185,7 @@ void EpisodeCarousel::draw(render::Graphics* graphics) {
 HUDEpisodeSelectIOS::HUDEpisodeSelectIOS() {
   loadLayout(u"brim/episode_select");
   BrimMap* map = Game::getMap();
-  BrimProgress* progress = map != nullptr ? map->progress.get() : nullptr;
+  BrimProgress* progress = map != nullptr ? map->services().progress() : nullptr;
   LocalStrings* strings = LocalStrings::Instance();
 
   carousel.index = progress != nullptr ? progress->getLastEpisode() : 0;

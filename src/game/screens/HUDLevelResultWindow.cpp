@@ -27,7 +27,7 @@ constexpr int32_t kEpisodeBonus = 100;
 // The completion bonus of the episode, once: every normal level of it has stars as stored
 // before this level's record is written.
 int32_t episodeBonus(BrimMap& map) {
-  BrimProgress* progress = map.progress.get();
+  BrimProgress* progress = map.services().progress();
   const int32_t flag = map.selection().episode() + 1;
   if (progress->getEventFlag(flag)) return 0;
   const int32_t count = map.getEpisodeLevelCount(map.selection().episode());
@@ -71,7 +71,7 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(u"brim/ui_levelresult")
   setFrameVisible(u"star1", stars >= 2);
   setFrameVisible(u"star2", stars >= 3);
 
-  BrimProgress* progress = map->progress.get();
+  BrimProgress* progress = map->services().progress();
   LevelRecord old;
   if (progress != nullptr)
     old = progress->getLevelResult(map->selection().episode(), map->selection().level(), map->selection().mode());

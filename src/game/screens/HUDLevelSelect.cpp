@@ -60,7 +60,7 @@ std::unique_ptr<layer::ImageLayer> newMarkAt(file::ImageContainer* container, fl
 LevelPlate::LevelPlate(int32_t plateEpisode, int32_t plateLevel, file::ImageContainer* container)
     : episode(plateEpisode), level(plateLevel) {
   BrimMap* map = Game::getMap();
-  BrimProgress* progress = map != nullptr ? map->progress.get() : nullptr;
+  BrimProgress* progress = map != nullptr ? map->services().progress() : nullptr;
   const int32_t mode = map != nullptr ? map->selection().mode() : 0;
   if (progress != nullptr) {
     unlocked = progress->isLevelUnlocked(plateEpisode, plateLevel, mode);
@@ -164,7 +164,7 @@ HUDLevelSelect::HUDLevelSelect() {
   font = screenFont(GameWindow::kMain42_3);
 
   BrimMap* map = Game::getMap();
-  BrimProgress* progress = map != nullptr ? map->progress.get() : nullptr;
+  BrimProgress* progress = map != nullptr ? map->services().progress() : nullptr;
   const int32_t mode = map != nullptr ? map->selection().mode() : 0;
   const int32_t episode = map != nullptr ? map->selection().episode() : 0;
   if (map != nullptr) map->flow().setNameInputReturn(u"levels");
@@ -262,7 +262,7 @@ void HUDLevelSelect::onTouchDown(int32_t x, int32_t y) {
   BrimMap* map = Game::getMap();
   if (tab < 0 || map == nullptr || map->selection().mode() == kModeHardcore) return;
   map->selection().setMode(tab);
-  if (map->progress != nullptr) map->progress->setMode(tab);
+  if (map->services().progress() != nullptr) map->services().progress()->setMode(tab);
   playSoundTag(u"simple");
   buildPlates();
 }
@@ -278,13 +278,14 @@ void HUDLevelSelect::update(float dt) {
   for (const std::unique_ptr<LevelPlate>& p : plates) p->update(dt);
   if (tabs != nullptr) tabs->update(dt);
   BrimMap* map = Game::getMap();
-  if (map == nullptr || map->selection().mode() != kModeHardcore || map->progress == nullptr) return;
+  if (map == nullptr || map->selection().mode() != kModeHardcore || map->services().progress() == nullptr) return;
   // The hardcore rules are explained once per profile.
-  if (map->progress->getEventFlag(0)) return;
-  map->progress->setEventFlag(0);
-  if (map->hud != nullptr) {
+  if (map->services().progress()->getEventFlag(0)) return;
+  map->services().progress()->setEventFlag(0);
+  if (map->services().hud() != nullptr) {
     LocalStrings* strings = LocalStrings::Instance();
-    map->hud->showMessage(strings->get(u"HardcoreTitle"), strings->get(u"HardcoreDescMessage"), map->flow().uiState());
+    map->services().hud()->showMessage(strings->get(u"HardcoreTitle"), strings->get(u"HardcoreDescMessage"),
+                                       map->flow().uiState());
   }
 }
 

@@ -53,7 +53,7 @@ HUDMainMenu::HUDMainMenu() {
   }
   setFont(screenFont(GameWindow::kMain42_3));
   refresh();
-  const bool russian = map != nullptr && map->language == u"ru";
+  const bool russian = map != nullptr && map->services().language() == u"ru";
   setFrameVisible(u"ru", russian);
   setFrameVisible(u"en", !russian);
   if (file::gProfilesCorrupt) {
@@ -85,8 +85,8 @@ void HUDMainMenu::update(float dt) {
 void HUDMainMenu::refresh() {
   BrimMap* map = Game::getMap();
   std::u16string name;
-  if (map != nullptr && map->progress != nullptr)
-    name = clipToLength(map->progress->currentProfileName, HUDModalInput::kMaxLength);
+  if (map != nullptr && map->services().progress() != nullptr)
+    name = clipToLength(map->services().progress()->currentProfileName, HUDModalInput::kMaxLength);
   LocalStrings* strings = LocalStrings::Instance();
   if (name.empty()) name = strings->get(u"unnamed_player");
   setText(u"greet", strings->get(u"greet_1") + name + strings->get(u"greet_2"));

@@ -24,8 +24,8 @@ constexpr int32_t kBackspace = 8;
 
 std::vector<std::u16string> namesInFile() {
   BrimMap* map = Game::getMap();
-  if (map == nullptr || map->progress == nullptr) return {};
-  return map->progress->store()->GetProfileNames();
+  if (map == nullptr || map->services().progress() == nullptr) return {};
+  return map->services().progress()->store()->GetProfileNames();
 }
 
 bool allowed(int32_t c) {
@@ -43,8 +43,8 @@ HUDModalInput::HUDModalInput() {
   if (ui == UiState::kNewProfileName) {
     // Every profile of the file counts, the hidden default one too: the first name ends in 1.
     text = LocalStrings::Instance()->get(u"default_player") + base::ToWideString(std::to_string(namesInFile().size()));
-  } else if (ui == UiState::kRenameProfile && map->progress != nullptr) {
-    text = map->progress->currentProfileName;
+  } else if (ui == UiState::kRenameProfile && map->services().progress() != nullptr) {
+    text = map->services().progress()->currentProfileName;
   }
   for (BrimFrameEntry* f : frames)
     if (f->name == u"input") inputFrame = f;
@@ -112,8 +112,8 @@ void HUDModalInput::onTouchMove(int32_t x, int32_t y) {
 std::u16string HUDModalInput::click(int32_t x, int32_t y) {
   const std::u16string name = captionedClick(captioned, x, y);
   BrimMap* map = Game::getMap();
-  if (map == nullptr || map->hud == nullptr) return name;
-  HUD* hud = map->hud.get();
+  if (map == nullptr || map->services().hud() == nullptr) return name;
+  HUD* hud = map->services().hud();
   const bool toMenu = map->flow().nameInputReturn() == u"mmenu";
   const bool toShop = map->flow().nameInputReturn() == u"shop";
   if (name == u"cancel" && map->flow().uiState() != UiState::kNewProfileName) {
@@ -128,9 +128,9 @@ std::u16string HUDModalInput::click(int32_t x, int32_t y) {
     // The state is read before the pop: this box may be the one that restores nothing.
     const UiState ui = map->flow().uiState();
     const std::u16string entered = map->flow().enteredName();
-    if (map->progress != nullptr) {
-      if (ui == UiState::kNewProfileName) map->progress->createProfile(entered);
-      if (ui == UiState::kRenameProfile) map->progress->renameProfile(entered);
+    if (map->services().progress() != nullptr) {
+      if (ui == UiState::kNewProfileName) map->services().progress()->createProfile(entered);
+      if (ui == UiState::kRenameProfile) map->services().progress()->renameProfile(entered);
     }
     hud->popWindow();  // deletes this box: only locals from here on
     map->flow().setEnteredName(u"");

@@ -126,8 +126,8 @@ void HUDConfirmProfileDeletionDialog::onYes() {
   close();
   BrimMap* map = Game::getMap();
   if (map == nullptr) return;
-  if (map->progress != nullptr) map->progress->deleteProfile();
-  if (map->hud != nullptr) map->hud->refreshTop();
+  if (map->services().progress() != nullptr) map->services().progress()->deleteProfile();
+  if (map->services().hud() != nullptr) map->services().hud()->refreshTop();
 }
 
 HUDConfirmProfileResetDialog::HUDConfirmProfileResetDialog()
@@ -136,9 +136,9 @@ HUDConfirmProfileResetDialog::HUDConfirmProfileResetDialog()
 void HUDConfirmProfileResetDialog::onYes() {
   BrimMap* map = Game::getMap();
   if (map != nullptr) {
-    if (map->hud != nullptr) map->hud->popWindow();
-    if (map->progress != nullptr) map->progress->resetProfile();
-    if (map->hud != nullptr) map->hud->showMainMenu();
+    if (map->services().hud() != nullptr) map->services().hud()->popWindow();
+    if (map->services().progress() != nullptr) map->services().progress()->resetProfile();
+    if (map->services().hud() != nullptr) map->services().hud()->showMainMenu();
     if (map->economy().score() != nullptr) {
       map->economy().score()->reset();
       map->economy().score()->crystals = 0;

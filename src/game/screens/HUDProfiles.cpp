@@ -26,7 +26,7 @@ std::u16string numbered(const char16_t* prefix, int32_t i) { return prefix + bas
 
 BrimProgress* progressStore() {
   BrimMap* map = Game::getMap();
-  return map != nullptr ? map->progress.get() : nullptr;
+  return map != nullptr ? map->services().progress() : nullptr;
 }
 
 // Strictly inside: a press on the edge picks nothing.
@@ -106,7 +106,8 @@ std::u16string HUDProfiles::click(int32_t x, int32_t y) {
   const std::u16string name = captionedClick(captioned, x, y);
   BrimProgress* progress = progressStore();
   if (name == u"delete" && progress != nullptr && !progress->currentProfileName.empty()) {
-    if (BrimMap* map = Game::getMap(); map->hud != nullptr) map->hud->showProfileDeleteConfirm();
+    if (BrimMap* map = Game::getMap(); map->services().hud() != nullptr)
+      map->services().hud()->showProfileDeleteConfirm();
   }
   return name;
 }

@@ -36,14 +36,17 @@ BrimMap* theMap() { return Game::getMap(); }
 // The level as bought; the shop sees it in every mode.
 int32_t storedLevel(int32_t id) {
   BrimMap* map = theMap();
-  return map != nullptr && map->progress != nullptr ? map->progress->getStoredUpgradeLevel(id) : -1;
+  return map != nullptr && map->services().progress() != nullptr ? map->services().progress()->getStoredUpgradeLevel(id)
+                                                                 : -1;
 }
 
 int32_t nextIndex(int32_t level) { return level < 0 ? 0 : level + 1; }
 
 const UpgradeDef* findUpgrade(int32_t id) {
   BrimMap* map = theMap();
-  return map != nullptr && map->upgradeCatalogue != nullptr ? map->upgradeCatalogue->findById(id) : nullptr;
+  return map != nullptr && map->services().upgradeCatalogue() != nullptr
+             ? map->services().upgradeCatalogue()->findById(id)
+             : nullptr;
 }
 
 void imageSize(const layer::ImageLayer* image, float& w, float& h) {
@@ -179,7 +182,8 @@ void ShopItemPlate::refresh() {
     gem->SetVisible(true);
     price->SetText(decimalText(step->costR));
     BrimMap* map = theMap();
-    const int32_t gems = map != nullptr && map->progress != nullptr ? map->progress->getGems() : 0;
+    const int32_t gems =
+        map != nullptr && map->services().progress() != nullptr ? map->services().progress()->getGems() : 0;
     affordable = gems >= step->costR ? 1 : 0;
     if (affordable) {
       price->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -205,20 +209,20 @@ void ShopItemPlate::buy() {
   const int32_t next = nextIndex(storedLevel(upgradeId));
   const UpgradeDef* upgrade = findUpgrade(upgradeId);
   const UpgradeStep* step = upgrade != nullptr ? upgrade->getStep(next) : nullptr;
-  if (step != nullptr && map->economy().score() != nullptr && map->progress != nullptr) {
+  if (step != nullptr && map->economy().score() != nullptr && map->services().progress() != nullptr) {
     if (map->economy().score()->crystals < step->costR) {
-      if (featureOn("low_premium_points_dialog") && map->hud != nullptr) {
-        map->hud->showDialog(text(u"gemShopDialogTitle"), text(u"gemShopDialogText"), UiState::kNone);
+      if (featureOn("low_premium_points_dialog") && map->services().hud() != nullptr) {
+        map->services().hud()->showDialog(text(u"gemShopDialogTitle"), text(u"gemShopDialogText"), UiState::kNone);
         map->flow().setUiState(UiState::kShopGemsDialog);
       }
     } else {
-      map->progress->setUpgradeLevel(upgradeId, next);
+      map->services().progress()->setUpgradeLevel(upgradeId, next);
       map->economy().score()->spendCrystals(step->costR);
       refresh();
-      map->progress->save();
+      map->services().progress()->save();
     }
   }
-  if (map->hud != nullptr) map->hud->refreshTop();
+  if (map->services().hud() != nullptr) map->services().hud()->refreshTop();
 }
 
 bool ShopItemPlate::hitBuyButton(int32_t x, int32_t y) const {
@@ -271,10 +275,10 @@ HUDShopWindow::HUDShopWindow(int32_t mode) : returnMode(mode) {
 
   list = std::make_unique<layer::Layer>();
   uint32_t enabled = 0;
-  if (map != nullptr && map->upgradeCatalogue != nullptr) {
+  if (map != nullptr && map->services().upgradeCatalogue() != nullptr) {
     for (uint32_t section = 0; section < 3; ++section) {
       std::vector<UpgradeDef*> found;
-      map->upgradeCatalogue->findBySection(static_cast<int32_t>(section), found);
+      map->services().upgradeCatalogue()->findBySection(static_cast<int32_t>(section), found);
       for (const UpgradeDef* def : found)
         if (def->isAvailable(true)) enabled |= 1u << section;
     }
@@ -335,7 +339,8 @@ void HUDShopWindow::showSection(int32_t tab) {
   list->SetPosition(0.0f, 0.0f);
   BrimMap* map = theMap();
   std::vector<UpgradeDef*> found;
-  if (map != nullptr && map->upgradeCatalogue != nullptr) map->upgradeCatalogue->findBySection(tab, found);
+  if (map != nullptr && map->services().upgradeCatalogue() != nullptr)
+    map->services().upgradeCatalogue()->findBySection(tab, found);
   math::Point3 first(0.0f, 0.0f, 0.0f);
   if (const base::ImageInfo* info = findPsdLayer(container.get(), u"item_plate/Layer_1"))
     first = math::Point3(info->x, info->y, 0.0f);
@@ -380,7 +385,7 @@ namespace {
 
 bool shopBlocked() {
   BrimMap* map = theMap();
-  return map != nullptr && map->hud != nullptr && map->hud->shopBlock != 0;
+  return map != nullptr && map->services().hud() != nullptr && map->services().hud()->shopBlock != 0;
 }
 
 }  // namespace
@@ -441,8 +446,8 @@ std::u16string HUDShopWindow::click(int32_t x, int32_t y) {
   }
   if (name == u"reset_premium_points") {
     BrimMap* map = theMap();
-    if (map != nullptr && map->hud != nullptr) {
-      map->hud->showDialog(text(u"reset_shop_title"), text(u"reset_shop_message"), UiState::kNone);
+    if (map != nullptr && map->services().hud() != nullptr) {
+      map->services().hud()->showDialog(text(u"reset_shop_title"), text(u"reset_shop_message"), UiState::kNone);
       map->flow().setUiState(UiState::kUpgradeReset);
     }
   }

@@ -41,7 +41,8 @@ HUDSpellButton::~HUDSpellButton() = default;
 
 SpellSheetRow* HUDSpellButton::row() const {
   BrimMap* map = Game::getMap();
-  return map != nullptr && map->spellSheet != nullptr ? map->spellSheet->findById(spellId) : nullptr;
+  return map != nullptr && map->services().spellSheet() != nullptr ? map->services().spellSheet()->findById(spellId)
+                                                                   : nullptr;
 }
 
 bool HUDSpellButton::hitTest(int32_t x, int32_t y) {
@@ -70,7 +71,8 @@ int32_t HUDSpellButton::price() const {
   SpellSheetRow* r = row();
   int32_t p = r != nullptr ? r->gemPrice : 0;
   BrimMap* map = Game::getMap();
-  if (map != nullptr && map->progress != nullptr && map->progress->getUpgradeLevel(28) >= 0) p /= 2;
+  if (map != nullptr && map->services().progress() != nullptr && map->services().progress()->getUpgradeLevel(28) >= 0)
+    p /= 2;
   return p;
 }
 
@@ -84,10 +86,10 @@ bool HUDSpellButton::offerRecharge() {
     endRecharge();
     return true;
   }
-  if (featureOn("low_premium_points_dialog") && map->hud != nullptr) {
+  if (featureOn("low_premium_points_dialog") && map->services().hud() != nullptr) {
     LocalStrings* strings = LocalStrings::Instance();
-    map->hud->showDialog(strings->get(u"convertCristallToMoneyDialogTitle"), strings->get(u"gemShopDialogText"),
-                         UiState::kNone);
+    map->services().hud()->showDialog(strings->get(u"convertCristallToMoneyDialogTitle"),
+                                      strings->get(u"gemShopDialogText"), UiState::kNone);
     map->flow().setUiState(UiState::kSpellGemsDialog);
     map->flow().holdSpeedForDialog();
     map->updateSpeedButtons();
@@ -121,8 +123,8 @@ void HUDSpellButton::reset() {
 float HUDSpellButton::storedCooldown() const {
   SpellSheetRow* r = row();
   BrimMap* map = Game::getMap();
-  if (r == nullptr || map == nullptr || map->protoDatabase == nullptr) return 0.0f;
-  const UnitProto* proto = map->protoDatabase->findProto(r->recordId);
+  if (r == nullptr || map == nullptr || map->services().protoDatabase() == nullptr) return 0.0f;
+  const UnitProto* proto = map->services().protoDatabase()->findProto(r->recordId);
   return proto != nullptr ? proto->cooldown : 0.0f;
 }
 

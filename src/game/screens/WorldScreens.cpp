@@ -67,98 +67,99 @@ void WorldScreens::Install() {
 }
 
 void WorldScreens::makeHud(BrimMap& map) {
-  map.hud = std::make_shared<HUD>();
+  map.services().setHud(std::make_shared<HUD>());
   for (const char16_t* name : {u"speed_btn_ac", u"pause_btn_ac", u"play_btn_ac", u"options_btn_ac"})
-    map.hud->showFrame(name, false);
+    map.services().hud()->showFrame(name, false);
 }
 
 void WorldScreens::updateCoins(BrimMap& map) {
-  if (map.hud != nullptr) map.hud->updateCoins();
+  if (map.services().hud() != nullptr) map.services().hud()->updateCoins();
 }
 
 void WorldScreens::updateGems(BrimMap& map) {
-  if (map.hud != nullptr) map.hud->updateGems();
+  if (map.services().hud() != nullptr) map.services().hud()->updateGems();
 }
 
 void WorldScreens::updateMana(BrimMap& map) {
-  if (map.hud != nullptr) map.hud->updateMana();
+  if (map.services().hud() != nullptr) map.services().hud()->updateMana();
 }
 
 void WorldScreens::updateWaves(BrimMap& map) {
-  if (map.hud != nullptr) map.hud->updateWaves();
+  if (map.services().hud() != nullptr) map.services().hud()->updateWaves();
 }
 
 bool WorldScreens::showHudFrame(BrimMap& map, const std::u16string& name, bool shown) {
-  return map.hud != nullptr && map.hud->showFrame(name, shown);
+  return map.services().hud() != nullptr && map.services().hud()->showFrame(name, shown);
 }
 
 bool WorldScreens::hudFrameCentre(BrimMap& map, const std::u16string& name, float& x, float& y) {
-  return map.hud != nullptr && map.hud->frameCentre(name, x, y);
+  return map.services().hud() != nullptr && map.services().hud()->frameCentre(name, x, y);
 }
 
 void WorldScreens::resetSpellButtons(BrimMap& map) {
-  if (map.hud != nullptr) map.hud->resetSpellButtons();
+  if (map.services().hud() != nullptr) map.services().hud()->resetSpellButtons();
 }
 
 void WorldScreens::deleteSpellButtons(BrimMap& map) {
-  if (map.hud != nullptr) map.hud->deleteSpellButtons();
+  if (map.services().hud() != nullptr) map.services().hud()->deleteSpellButtons();
 }
 
 void WorldScreens::addSpellButton(BrimMap& map, int32_t id) {
-  if (map.hud != nullptr) map.hud->addSpellButton(id);
+  if (map.services().hud() != nullptr) map.services().hud()->addSpellButton(id);
 }
 
 void WorldScreens::update(BrimMap& map, float dt) {
-  if (map.hud != nullptr) map.hud->update(dt);
+  if (map.services().hud() != nullptr) map.services().hud()->update(dt);
   BrimTutorial::Instance()->update(dt);
 }
 
 void WorldScreens::drawHud(BrimMap& map, render::Graphics* graphics) {
-  if (map.hud == nullptr) return;
-  map.hud->draw(graphics);
-  map.hud->drawWindows(graphics, 0);
+  if (map.services().hud() == nullptr) return;
+  map.services().hud()->draw(graphics);
+  map.services().hud()->drawWindows(graphics, 0);
 }
 
 void WorldScreens::drawWindows(BrimMap& map, render::Graphics* graphics, int32_t pass) {
-  if (map.hud != nullptr) map.hud->drawWindows(graphics, pass);
+  if (map.services().hud() != nullptr) map.services().hud()->drawWindows(graphics, pass);
 }
 
 bool WorldScreens::windowUp(const BrimMap& map) {
-  return map.hud != nullptr && (map.hud->top() != nullptr || !map.hud->pending.empty());
+  return map.services().hud() != nullptr &&
+         (map.services().hud()->top() != nullptr || !map.services().hud()->pending.empty());
 }
 
 void WorldScreens::onTouchMove(BrimMap& map, int32_t x, int32_t y) {
-  if (map.hud != nullptr) map.hud->onTouchMove(x, y);
+  if (map.services().hud() != nullptr) map.services().hud()->onTouchMove(x, y);
   BrimTutorial::Instance()->onTouchMove(x, y);
 }
 
 void WorldScreens::onTouchDown(BrimMap& map, int32_t x, int32_t y) {
-  if (map.hud != nullptr) map.hud->onTouchDown(x, y);
+  if (map.services().hud() != nullptr) map.services().hud()->onTouchDown(x, y);
 }
 
 void WorldScreens::onTouchUp(BrimMap& map, int32_t x, int32_t y) { map.onTouchUp(x, y); }
 
 void WorldScreens::touchDownOnSplash(BrimMap& map, int32_t x, int32_t y) {
-  if (map.hud != nullptr && map.hud->click(x, y) == u"done") {
-    map.hud->popWindow();
-    map.hud->showMainMenu();
+  if (map.services().hud() != nullptr && map.services().hud()->click(x, y) == u"done") {
+    map.services().hud()->popWindow();
+    map.services().hud()->showMainMenu();
   }
 }
 
 void WorldScreens::onWheel(BrimMap& map, int32_t delta) {
-  if (map.hud != nullptr) map.hud->onWheel(delta);
+  if (map.services().hud() != nullptr) map.services().hud()->onWheel(delta);
 }
 
 void WorldScreens::onKeyDown(BrimMap& map, int32_t key) {
-  if (map.hud != nullptr) map.hud->onKeyDown(key);
+  if (map.services().hud() != nullptr) map.services().hud()->onKeyDown(key);
 }
 
 void WorldScreens::onChar(BrimMap& map, int32_t character) {
-  if (map.hud != nullptr) map.hud->onChar(character);
+  if (map.services().hud() != nullptr) map.services().hud()->onChar(character);
 }
 
 bool WorldScreens::tutorialBlocksWaveCall(const BrimMap& map) {
-  return map.hud != nullptr && map.hud->uiBlock != 0 && map.hud->uiBlock != 3;
+  return map.services().hud() != nullptr && map.services().hud()->uiBlock != 0 && map.services().hud()->uiBlock != 3;
 }
 
 void WorldScreens::pauseGame(BrimMap& map) { map.pauseGame(); }
@@ -166,20 +167,20 @@ void WorldScreens::pauseGame(BrimMap& map) { map.pauseGame(); }
 void WorldScreens::onMessageBoxAction(BrimMap& map, const std::u16string& action) { map.onMessageBoxAction(action); }
 
 void WorldScreens::showSplash(BrimMap& map) {
-  if (map.hud != nullptr) map.hud->showSplash();
+  if (map.services().hud() != nullptr) map.services().hud()->showSplash();
 }
 
 void WorldScreens::showLevelResult(BrimMap& map, bool victory) {
-  if (map.hud == nullptr) return;
-  HUDWindow* window = map.hud->screens().levelResult();
-  map.hud->pushWindow(window);
+  if (map.services().hud() == nullptr) return;
+  HUDWindow* window = map.services().hud()->screens().levelResult();
+  map.services().hud()->pushWindow(window);
   if (window == nullptr) return;
   if (victory) fillVictory(*window, map);
   else fillDefeat(*window, map);
 }
 
 void WorldScreens::showUnlockMessage(BrimMap& map, const std::vector<int32_t>& ids) {
-  if (map.hud != nullptr) map.hud->showUnlockMessage(ids);
+  if (map.services().hud() != nullptr) map.services().hud()->showUnlockMessage(ids);
 }
 
 void WorldScreens::showLevelName() {
@@ -187,13 +188,14 @@ void WorldScreens::showLevelName() {
 }
 
 void WorldScreens::clearWindows(BrimMap& map) {
-  if (map.hud != nullptr) map.hud->clearWindows();
+  if (map.services().hud() != nullptr) map.services().hud()->clearWindows();
 }
 
 void WorldScreens::showLevelLoadFailure(BrimMap& map) {
-  if (map.hud == nullptr) return;
-  map.hud->showLevelSelect();
-  map.hud->showMessage(localText(u"level_load_caption"), localText(u"level_load_failed"), UiState::kLevelSelect);
+  if (map.services().hud() == nullptr) return;
+  map.services().hud()->showLevelSelect();
+  map.services().hud()->showMessage(localText(u"level_load_caption"), localText(u"level_load_failed"),
+                                    UiState::kLevelSelect);
 }
 
 void WorldScreens::tutorialEvent(const std::u16string& name) { BrimTutorial::Instance()->onEvent(name); }

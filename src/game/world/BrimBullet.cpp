@@ -94,8 +94,8 @@ BrimBullet::~BrimBullet() { delete fireAnimation; }
 
 UnitProto* BrimBullet::ammo() const {
   const BrimMap* map = Game::getMap();
-  if (tier == nullptr || map == nullptr || map->protoDatabase == nullptr) return nullptr;
-  return map->protoDatabase->findProto(tier->ammoid);
+  if (tier == nullptr || map == nullptr || map->services().protoDatabase() == nullptr) return nullptr;
+  return map->services().protoDatabase()->findProto(tier->ammoid);
 }
 
 void BrimBullet::hitEffect(float px, float py) {

@@ -94,10 +94,11 @@ void BrimContextMenu::openForSpot(BrimFrameEntry* spotFrame) {
   radius = 80.0f;
   setCentreOnSpot();
   BrimMap* map = Game::getMap();
-  if (map == nullptr || map->protoDatabase == nullptr) return;
-  for (const UnitProto* record : map->protoDatabase->records()) {
+  if (map == nullptr || map->services().protoDatabase() == nullptr) return;
+  for (const UnitProto* record : map->services().protoDatabase()->records()) {
     if (record->type != UnitProtoFields::kBuildableTower) continue;
-    if (map->unlockTable != nullptr && !map->unlockTable->isTowerAllowed(record->id)) continue;
+    if (map->services().unlockTable() != nullptr && !map->services().unlockTable()->isTowerAllowed(record->id))
+      continue;
     UnitProto* copy = createUpgradedProto(record->id);
     if (copy == nullptr) continue;
     BrimContextMenuItem* item = addItem(record->id);
@@ -154,14 +155,17 @@ void BrimContextMenu::openForTower(BrimTower* owner) {
     return;
   }
   // The tiers hang under the database's record of the kind.
-  const UnitProto* kindRecord =
-      map != nullptr && map->protoDatabase != nullptr ? map->protoDatabase->findProto(base->id) : base;
+  const UnitProto* kindRecord = map != nullptr && map->services().protoDatabase() != nullptr
+                                    ? map->services().protoDatabase()->findProto(base->id)
+                                    : base;
   if (kindRecord == nullptr) kindRecord = base;
   const int32_t currentLevelid = owner->chosenTier;
   std::vector<UnitProto*> candidates;
   for (const UnitProto* tier : kindRecord->tiers) {
     if (tier->require < currentLevelid) continue;
-    if (map != nullptr && map->unlockTable != nullptr && !map->unlockTable->isTowerAllowed(tier->id)) continue;
+    if (map != nullptr && map->services().unlockTable() != nullptr &&
+        !map->services().unlockTable()->isTowerAllowed(tier->id))
+      continue;
     if (UnitProto* copy = createUpgradedProto(tier->id)) candidates.push_back(copy);
   }
   for (UnitProto* candidate : candidates) {

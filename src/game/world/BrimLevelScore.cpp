@@ -98,5 +98,5 @@ void BrimLevelScore::refreshGems() {
 
 void BrimLevelScore::storeCrystals() {
   BrimMap* map = Game::getMap();
-  if (map != nullptr && map->progress != nullptr) map->progress->setGems(crystals);
+  if (map != nullptr && map->services().progress() != nullptr) map->services().progress()->setGems(crystals);
 }

@@ -83,19 +83,19 @@ void openEngineDialog(widget::Dialog* dialog) {
 BrimMap::BrimMap() = default;
 
 void BrimMap::init() {
-  upgradeCatalogue = std::make_unique<UpgradeCatalogue>();
-  upgradeCatalogue->loadFromXML(u"brim/upgrades.xml");
+  services_.setUpgradeCatalogue(std::make_unique<UpgradeCatalogue>());
+  services_.upgradeCatalogue()->loadFromXML(u"brim/upgrades.xml");
   if (routes == nullptr) routes = std::make_unique<BrimRoutes>();
   preloadResources();
-  unlockTable = std::make_unique<BrimUnlockTable>();
+  services_.setUnlockTable(std::make_unique<BrimUnlockTable>());
   enemySpotMarker = std::make_unique<SpriteAnimator>(u"brim/enemy_spot", u"");
   w9::SoundTags::Instance()->load(u"brim/sounds_sheet.csv");
   economy_.createScore();
   WorldListener::Current().makeHud(*this);
-  spellSheet = std::make_unique<SpellSheet>();
-  spellSheet->load(u"brim/spells_sheet.csv");
-  progress = std::make_unique<BrimProgress>();
-  selection_.setMode(progress->getMode());
+  services_.setSpellSheet(std::make_unique<SpellSheet>());
+  services_.spellSheet()->load(u"brim/spells_sheet.csv");
+  services_.setProgress(std::make_unique<BrimProgress>());
+  selection_.setMode(services_.progress()->getMode());
   debug_.clear();
   waves = std::make_unique<BrimWaveManager>();
   bullets = std::make_unique<BrimBulletManager>();
@@ -117,16 +117,16 @@ void BrimMap::preloadResources() {
         u"brim/towers/dart", u"brim/towers/cannon", u"brim/towers/support", u"brim/data/ui_parts"})
     resources->loadFolder(folder);
   waveHints = std::make_unique<BrimWaveHints>();
-  floatingIcons = std::make_unique<FloatingIcons>();
+  services_.setFloatingIcons(std::make_unique<FloatingIcons>());
   images_.load();
-  running = 1;
+  services_.setRunning(1);
 }
 
 BrimMap::~BrimMap() {
   contextMenu.reset();
-  upgradeCatalogue.reset();
+  services_.setUpgradeCatalogue(nullptr);
   enemySpotMarker.reset();
-  unlockTable.reset();
+  services_.setUnlockTable(nullptr);
   spellTargetEmitter.reset();
   activeButtonEmitter.reset();
   drawLists_.setPathLayer(nullptr);
@@ -136,15 +136,15 @@ BrimMap::~BrimMap() {
   spots.clear();
   mapLayer.reset();
   economy_.destroyScore();
-  hud.reset();  // before the sheet: its spell buttons read their rows
-  spellSheet.reset();
+  services_.setHud(nullptr);  // before the sheet: its spell buttons read their rows
+  services_.setSpellSheet(nullptr);
   clearTowers();
   bullets.reset();
   waves.reset();
   links.clear();
-  protoDatabase.reset();
+  services_.setProtoDatabase(nullptr);
   points.clear();
-  floatingIcons.reset();
+  services_.setFloatingIcons(nullptr);
   // Before the effects: modifiers stop those they started.
   clearModifiers(modifiers);
   spriteEffects.clear();
@@ -153,15 +153,15 @@ BrimMap::~BrimMap() {
   for (OwnedEmitter& e : oneShotEmitters) e.reset();
   oneShotEmitters.clear();
   routes.reset();
-  if (running) BrimResources::Instance()->clear();
+  if (services_.running()) BrimResources::Instance()->clear();
   WorldListener::Current().hideTutorial();
   // Last: the destruction above may still store the player's progress.
-  progress.reset();
+  services_.setProgress(nullptr);
   if (Game::getMap() == this) Game::setMap(nullptr);
 }
 
 void BrimMap::update(float dt) {
-  if (!running) return;
+  if (!services_.running()) return;
   // Once a run, as soon as a screen of the game is up (not over the splash or a loading
   // screen): progress that cannot be saved is not lost silently.
   if (file::gProfilesNotSaved && flow_.uiState() != UiState::kNone && flow_.uiState() != UiState::kLoading &&
@@ -216,7 +216,7 @@ void BrimMap::update(float dt) {
     return false;
   });
   updateEffects(*this, spriteEffects, s);
-  if (floatingIcons != nullptr) floatingIcons->update(s);
+  if (services_.floatingIcons() != nullptr) services_.floatingIcons()->update(s);
   updateTowers(s);
   if (waves != nullptr) waves->updateUnitModifiers(s);
   updateUnits(s);
@@ -231,7 +231,7 @@ void BrimMap::update(float dt) {
 }
 
 void BrimMap::updateSpeedButtons() {
-  if (hud == nullptr) return;
+  if (services_.hud() == nullptr) return;
   WorldListener& screens = WorldListener::Current();
   screens.showHudFrame(*this, u"play_btn_ac", flow_.speed() == 1.0f);
   screens.showHudFrame(*this, u"play_btn", flow_.speed() != 1.0f);
@@ -273,7 +273,8 @@ void BrimMap::showDefeat() {
   updateSpeedButtons();
   flow_.setAfterShopAction(AfterShopAction::kRestartLevel);
   WorldListener::Current().updateGems(*this);
-  if (progress != nullptr && economy_.score() != nullptr) progress->setGems(economy_.score()->crystals);
+  if (services_.progress() != nullptr && economy_.score() != nullptr)
+    services_.progress()->setGems(economy_.score()->crystals);
   flow_.setUiState(UiState::kDefeat);
   SoundSystem::Instance()->PlayMusic("");
   w9::SoundTags::Instance()->play(u"loseSound");
@@ -288,8 +289,8 @@ void BrimMap::endTutorialHint() {
 }
 
 void BrimMap::announceNewTowers() {
-  if (unlockTable == nullptr) return;
-  const std::vector<int32_t> ids = unlockTable->towersNewAt();
+  if (services_.unlockTable() == nullptr) return;
+  const std::vector<int32_t> ids = services_.unlockTable()->towersNewAt();
   if (ids.empty()) {
     WorldListener::Current().showLevelName();
     return;

@@ -16,6 +16,7 @@
 #include "game/world/MapFlow.h"
 #include "game/world/MapImages.h"
 #include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "game/world/MapView.h"
 #include "game/world/OwnedEmitter.h"
 #include "game/world/ReleasedImage.h"
@@ -71,19 +72,6 @@ class Dialog;
 void openEngineDialog(widget::Dialog* dialog);
 // The image scaled about its centre, placed at (x, y); nothing without an image (BrimContextMenu.cpp).
 void drawCentred(render::Graphics* g, render::Image* image, float x, float y, float scale);
-
-// ---- game services: the setup sheet's row ----
-// One episode of "brim/setup_sheet.csv".
-struct SetupRow {
-  int32_t levelCount = 0;  // normal levels
-  int32_t hardcoreLevelCount = 0;
-  int32_t starsRequired = 0;
-  bool flag = false;  // opens the episode whatever the stars
-};
-
-// Parses setup sheet text into rows by episode id: rows are added or replaced, earlier rows
-// the text does not list stay.
-void parseSetupSheet(const std::string& text, std::map<int32_t, SetupRow>& rows);
 
 // The level map: the state of the game world and of the screen flow for the whole run.
 // Operations live in several sources, one per concern (sheets, paths, loading, drawing, ...).
@@ -300,12 +288,6 @@ class BrimMap {
 
   // ---- members ----
   std::unique_ptr<BrimRoutes> routes;
-  std::map<int32_t, SetupRow> setupSheet;  // by episode id
-  std::u16string language = u"en";
-  uint8_t running = 0;
-  std::unique_ptr<UpgradeCatalogue> upgradeCatalogue;
-  std::unique_ptr<BrimUnlockTable> unlockTable;
-  std::unique_ptr<BrimProgress> progress;
   base::OwnedList<BrimAnimatedSprite> animations;
   base::OwnedList<AmbientEmitter> ambientEmitters;
   OwnedEmitter spellTargetEmitter;
@@ -313,9 +295,6 @@ class BrimMap {
   std::unique_ptr<SpriteAnimator> enemySpotMarker;
   BrimUnit* markedUnit = nullptr;
   std::unique_ptr<BrimContextMenu> contextMenu;
-  // Made by the screens (WorldListener::makeHud); shared only so that the world, which never
-  // sees the HUD's class, can let it go.
-  std::shared_ptr<HUD> hud;
   base::OwnedList<SpotDef> spots;
   base::OwnedList<BrimPoint> points;
   base::OwnedList<BrimLink> links;
@@ -328,9 +307,6 @@ class BrimMap {
   base::OwnedList<BrimEffect> levelEffects;
   std::vector<OwnedEmitter> oneShotEmitters;
   base::OwnedList<BrimParticle> particles;
-  std::unique_ptr<SpellSheet> spellSheet;
-  std::unique_ptr<FloatingIcons> floatingIcons;
-  std::unique_ptr<ProtoDatabase> protoDatabase;
   std::unique_ptr<BrimMapLayer> mapLayer;
 
   // ---- the map's parts ----
@@ -361,6 +337,9 @@ class BrimMap {
   // The images of the "brim/ui" set.
   MapImages& images() { return images_; }
   const MapImages& images() const { return images_; }
+  // The HUD, the progress store, the catalogue, tables and sheets the map holds for the run.
+  MapServices& services() { return services_; }
+  const MapServices& services() const { return services_; }
 
  private:
   MapEconomy economy_;
@@ -372,4 +351,5 @@ class BrimMap {
   MapClock clock_;
   MapDrawLists drawLists_;
   MapImages images_;
+  MapServices services_;
 };

@@ -140,7 +140,7 @@ std::vector<BrimMap::WaveHintText> BrimMap::waveHintTexts() const {
 }
 
 CXResultEnum BrimMap::draw(render::Graphics* g) {
-  if (!running || g == nullptr) return CX_OK;
+  if (!services_.running() || g == nullptr) return CX_OK;
   math::Transform3D mapTransform;
   mapTransform.Scale(view_.zoom(), view_.zoom(), 1.0f);
   mapTransform.Translate(view_.panX(), view_.panY(), 0.0f);
@@ -254,7 +254,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
 
   {
     TransformScope scope(g, &mapTransform);
-    if (floatingIcons != nullptr) floatingIcons->draw(g);
+    if (services_.floatingIcons() != nullptr) services_.floatingIcons()->draw(g);
     drawAnimations(animations, g);
   }
   for (BrimParticle* particle : particles) particle->draw(g);

@@ -52,8 +52,8 @@ void BrimMap::callWavesEarly(int32_t x, int32_t y) {
   const int32_t bonus = static_cast<int32_t>(std::trunc((waveHints->deadline - clock) * 2.0f));
   if (economy_.score() != nullptr) economy_.score()->addGold(bonus);
   if (waves != nullptr) waves->setElapsed(waveHints->deadline - waveHints->offset);
-  if (floatingIcons != nullptr) {
-    FloatingIcons::Icon* icon = floatingIcons->add(static_cast<float>(x), static_cast<float>(y), 4);
+  if (services_.floatingIcons() != nullptr) {
+    FloatingIcons::Icon* icon = services_.floatingIcons()->add(static_cast<float>(x), static_cast<float>(y), 4);
     icon->text = u"+ " + base::ToWideString(std::to_string(bonus));
   }
   waveHints->clear();
@@ -69,7 +69,8 @@ void BrimMap::actOnMenu(int32_t mx, int32_t my) {
         return;
       }
       // A price above the gold keeps the menu open for another choice.
-      if (protoDatabase != nullptr && buildTower(protoDatabase->findProto(v), menu->spot) != nullptr) {
+      if (services_.protoDatabase() != nullptr &&
+          buildTower(services_.protoDatabase()->findProto(v), menu->spot) != nullptr) {
         WorldListener::Current().tutorialEvent(u"tower_built");
         menu->close();
       }
@@ -125,7 +126,8 @@ void BrimMap::buyLockedSpot(BrimFrameEntry* spotFrame) {
   economy_.score()->spendCrystals(def->cost_real);
   if (mapLayer != nullptr) spotFrame->image = mapLayer->spotImage(0);
   def->free = true;
-  if (progress != nullptr) progress->addOwnedSpot(spotFrame->name, selection_.episode(), selection_.level());
+  if (services_.progress() != nullptr)
+    services_.progress()->addOwnedSpot(spotFrame->name, selection_.episode(), selection_.level());
   w9::SoundTags::Instance()->play(u"buySpot");
 }
 

@@ -111,7 +111,7 @@ std::string validateLevel(const BrimMap& map) {
     if (map.waveSpawn(w->spawn) == nullptr) return "a wave names the missing spawn point " + std::to_string(w->spawn);
     for (const BrimWaveUnitEntry* e : w->entries) {
       if (!finite(e->x) || !finite(e->y)) return "a wave entry has a position that is not a number";
-      if (map.protoDatabase == nullptr || map.protoDatabase->findProto(e->id) == nullptr)
+      if (map.services().protoDatabase() == nullptr || map.services().protoDatabase()->findProto(e->id) == nullptr)
         return "a wave entry names the missing record " + std::to_string(e->id);
     }
   }
@@ -254,8 +254,9 @@ std::u16string BrimMap::levelFilePath() const {
 void BrimMap::loadLevel() {
   selection_.setLevelPath(levelFilePath());
   if (!startLevel()) return;
-  if (progress != nullptr)
-    tutorialRules_.setDropChanceOverride(static_cast<float>(progress->getTutorialParam(u"dropChanceOverride")));
+  if (services_.progress() != nullptr)
+    tutorialRules_.setDropChanceOverride(
+        static_cast<float>(services_.progress()->getTutorialParam(u"dropChanceOverride")));
   WorldListener::Current().tutorialEvent(u"level_" + base::ToWideString(std::to_string(selection_.episode() + 1)) +
                                          u"_" + base::ToWideString(std::to_string(selection_.level() + 1)) + u"_start");
 }
@@ -265,7 +266,7 @@ void BrimMap::beginLevelStart() {
   if (gGame != nullptr) gGame->drawLoadingScreen();
   if (economy_.score() != nullptr) economy_.score()->reset();
   economy_.clearBonuses();
-  if (upgradeCatalogue != nullptr) upgradeCatalogue->applyMapBonuses();
+  if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->applyMapBonuses();
   // The old level's units, towers, modifiers and bullets go here: before the sheets reload
   // the records they hold.
   markedUnit = nullptr;
@@ -396,7 +397,8 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
     marker->name = u"#" + base::ToWideString(std::to_string(i));
     marker->layerIndex = -1;
     marker->record = spot;
-    if (progress != nullptr && progress->isSpotOwned(marker->name, selection_.episode(), selection_.level())) {
+    if (services_.progress() != nullptr &&
+        services_.progress()->isSpotOwned(marker->name, selection_.episode(), selection_.level())) {
       marker->image = mapLayer->spotImage(0);
       spot->free = true;
     } else {
@@ -443,7 +445,9 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
     // A tower standing there from the start joins with the towers.
     if (spot->params != nullptr) {
       const int32_t towerId = math::TruncateToInt(spot->params->getFloat("tower_id"));
-      UnitProto* record = towerId != 0 && protoDatabase != nullptr ? protoDatabase->findProto(towerId) : nullptr;
+      UnitProto* record = towerId != 0 && services_.protoDatabase() != nullptr
+                              ? services_.protoDatabase()->findProto(towerId)
+                              : nullptr;
       if (towerId != 0 && record == nullptr)
         CX_LOG(u"Spot %d names the missing tower record %d; it starts empty\n") << static_cast<int32_t>(i) << towerId;
       if (record != nullptr && economy_.score() != nullptr) {

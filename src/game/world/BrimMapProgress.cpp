@@ -9,28 +9,28 @@
 
 bool BrimMap::isEpisodeUnlocked(int32_t episodeId) const {
   if (getEpisodeLevelCount(episodeId) <= 0) return false;
-  const int32_t stars = progress != nullptr ? progress->totalStars(-1) : 0;
+  const int32_t stars = services_.progress() != nullptr ? services_.progress()->totalStars(-1) : 0;
   return stars >= getEpisodeStarsRequired(episodeId) || getEpisodeFlag(episodeId);
 }
 
 void BrimMap::refundUpgrades() {
-  if (upgradeCatalogue == nullptr || progress == nullptr) return;
+  if (services_.upgradeCatalogue() == nullptr || services_.progress() == nullptr) return;
   int64_t refund = 0;
-  for (const UpgradeDef* def : upgradeCatalogue->upgrades) {
+  for (const UpgradeDef* def : services_.upgradeCatalogue()->upgrades) {
     // The levels as bought, the ones the shop shows in every mode, hardcore included.
-    const int32_t bought = progress->getStoredUpgradeLevel(def->id);
+    const int32_t bought = services_.progress()->getStoredUpgradeLevel(def->id);
     if (bought < 0) continue;
     for (int32_t i = 0; i <= bought; ++i) {
       const UpgradeStep* step = def->getStep(i);
       if (step == nullptr) break;
       refund += step->costR;
     }
-    progress->setUpgradeLevel(def->id, -1);
+    services_.progress()->setUpgradeLevel(def->id, -1);
   }
   const auto amount = static_cast<int32_t>(std::clamp<int64_t>(refund, INT32_MIN, INT32_MAX));
   if (economy_.score() != nullptr) {
     economy_.score()->addCrystals(amount);  // refreshes the HUD's gems and stores the balance
   } else {
-    progress->addGems(amount);
+    services_.progress()->addGems(amount);
   }
 }

@@ -286,8 +286,9 @@ void ShamanModifier::apply(BrimUnit* unit, float /*dt*/) {
 
 ShamanPortal::ShamanPortal(const BrimUnit& summoner, int32_t summonRecord) : BrimModifier("", 0.0f, 0.0f, nullptr) {
   BrimMap* map = Game::getMap();
-  const UnitProto* summon =
-      map != nullptr && map->protoDatabase != nullptr ? map->protoDatabase->findProto(summonRecord) : nullptr;
+  const UnitProto* summon = map != nullptr && map->services().protoDatabase() != nullptr
+                                ? map->services().protoDatabase()->findProto(summonRecord)
+                                : nullptr;
   if (summon == nullptr) {
     // Nothing to open: the portal closes on its first update (said once per record).
     static std::set<int32_t> told;
@@ -329,7 +330,7 @@ void ShamanPortal::apply(BrimUnit* /*unit*/, float /*dt*/) {
   BrimMap* map = Game::getMap();
   if (map == nullptr || wave == nullptr) return;
   // The portal's units are of record 0; without it nothing comes (said once).
-  if (map->protoDatabase == nullptr || map->protoDatabase->findProto(0) == nullptr) {
+  if (map->services().protoDatabase() == nullptr || map->services().protoDatabase()->findProto(0) == nullptr) {
     static bool told = false;
     if (!told) CX_LOG(u"No unit record 0: portals summon nothing\n");
     told = true;
@@ -388,8 +389,8 @@ BlastModifier::BlastModifier(const BrimBullet& bullet) : BrimModifier("", 0.0f, 
   BrimMap* map = Game::getMap();
   // The tier the shot was fired with, also when the tower was upgraded since.
   const UnitProto* tier = bullet.tier;
-  const UnitProto* ammo = tier != nullptr && map != nullptr && map->protoDatabase != nullptr
-                              ? map->protoDatabase->findProto(tier->ammoid)
+  const UnitProto* ammo = tier != nullptr && map != nullptr && map->services().protoDatabase() != nullptr
+                              ? map->services().protoDatabase()->findProto(tier->ammoid)
                               : nullptr;
   if (map == nullptr || tier == nullptr) return;
   areaX = bullet.x;
@@ -558,8 +559,9 @@ void modifiersForgetEffect(BrimMap& map, const BrimEffect* effect) {
 
 float upgradedTimeScale(int32_t recordId) {
   const BrimMap* map = Game::getMap();
-  const UnitProto* plain =
-      map != nullptr && map->protoDatabase != nullptr ? map->protoDatabase->findProto(recordId) : nullptr;
+  const UnitProto* plain = map != nullptr && map->services().protoDatabase() != nullptr
+                               ? map->services().protoDatabase()->findProto(recordId)
+                               : nullptr;
   if (plain == nullptr) return 1.0f;
   UnitProto* upgraded = createUpgradedProto(recordId);
   const float divisor = upgraded != nullptr ? upgraded->speed : 0.0f;

@@ -263,12 +263,12 @@ UnitProto* ProtoDatabase::findProto(int32_t id) const {
 
 UnitProto* createUpgradedProto(int32_t id) {
   const BrimMap* map = Game::getMap();
-  if (map == nullptr || map->protoDatabase == nullptr) return nullptr;
-  const UnitProto* source = map->protoDatabase->findProto(id);
+  if (map == nullptr || map->services().protoDatabase() == nullptr) return nullptr;
+  const UnitProto* source = map->services().protoDatabase()->findProto(id);
   if (source == nullptr) return nullptr;
   auto* copy = new UnitProto();
   copy->assign(*source);
-  if (map->upgradeCatalogue != nullptr) map->upgradeCatalogue->applyToTowerProto(*copy);
+  if (map->services().upgradeCatalogue() != nullptr) map->services().upgradeCatalogue()->applyToTowerProto(*copy);
   return copy;
 }
 
@@ -286,11 +286,11 @@ void BrimMap::loadRecordSheets() {
     data->InsertEndChild(section);
     loadSheetAsXml(path, section, document);
   }
-  if (protoDatabase == nullptr) {
-    protoDatabase = std::make_unique<ProtoDatabase>(data);
+  if (services_.protoDatabase() == nullptr) {
+    services_.setProtoDatabase(std::make_unique<ProtoDatabase>(data));
   } else {
-    protoDatabase->clear();
-    protoDatabase->load(data);
+    services_.protoDatabase()->clear();
+    services_.protoDatabase()->load(data);
   }
 }
 

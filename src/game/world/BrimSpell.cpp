@@ -47,7 +47,9 @@ BrimSpell::BrimSpell(int32_t id) : BrimBullet(nullptr, nullptr), recordId(id) { 
 
 UnitProto* BrimSpell::record() const {
   const BrimMap* map = Game::getMap();
-  return map != nullptr && map->protoDatabase != nullptr ? map->protoDatabase->findProto(recordId) : nullptr;
+  return map != nullptr && map->services().protoDatabase() != nullptr
+             ? map->services().protoDatabase()->findProto(recordId)
+             : nullptr;
 }
 
 void BrimSpell::cast() {

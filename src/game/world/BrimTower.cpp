@@ -106,7 +106,7 @@ void BrimTower::setRecord(UnitProto* record) {
 UnitProto* BrimTower::getTierProto(int32_t levelid) const {
   if (baseRecord == nullptr) return nullptr;
   const BrimMap* map = Game::getMap();
-  const ProtoDatabase* database = map != nullptr ? map->protoDatabase.get() : nullptr;
+  const ProtoDatabase* database = map != nullptr ? map->services().protoDatabase() : nullptr;
   const std::pair<const UnitProto*, int32_t> key{baseRecord, chosenTier};
   if (levelid == -1 && tierCache_.holds(database, key)) return tierCache_.record;
   UnitProto* base = database != nullptr ? database->findProto(baseRecord->id) : nullptr;
@@ -548,8 +548,8 @@ void BrimTower::upgrade(int32_t levelid, float price) {
                     static_cast<int32_t>(
                         (static_cast<float>(next->goldIncome) / static_cast<float>(old->goldIncome) - 1.0f) * 100.0f));
   }
-  if (map->floatingIcons != nullptr) {
-    if (FloatingIcons::Icon* icon = map->floatingIcons->add(anchorX, anchorY - 30.0f, 5)) {
+  if (map->services().floatingIcons() != nullptr) {
+    if (FloatingIcons::Icon* icon = map->services().floatingIcons()->add(anchorX, anchorY - 30.0f, 5)) {
       icon->text = info;
       icon->life = 2.5f;
     }
@@ -598,8 +598,8 @@ void BrimTower::payIncome() {
   const float g = static_cast<float>(upgraded != nullptr ? upgraded->goldIncome : tier->goldIncome);
   delete upgraded;
   const int32_t amount = static_cast<int32_t>(g * spotParam("income_mult"));
-  if (map->floatingIcons != nullptr) {
-    if (FloatingIcons::Icon* icon = map->floatingIcons->add(x, y, 4))
+  if (map->services().floatingIcons() != nullptr) {
+    if (FloatingIcons::Icon* icon = map->services().floatingIcons()->add(x, y, 4))
       icon->text = u"+" + base::ToWideString(std::to_string(amount));
   }
   if (map->economy().score() != nullptr) map->economy().score()->addGold(amount);
@@ -623,7 +623,7 @@ float BrimMap::towerPrice(const UnitProto* record) const {
   if (record == nullptr) return 0.0f;
   UnitProto copy;
   copy.assign(*record);
-  if (upgradeCatalogue != nullptr) upgradeCatalogue->applyToTowerProto(copy);
+  if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->applyToTowerProto(copy);
   return copy.cost;
 }
 
@@ -654,8 +654,9 @@ void BrimMap::sellTower(BrimTower* tower) {
   const UnitProto* tier = tower->getTierProto(-1);
   int32_t value = tier != nullptr ? static_cast<int32_t>(tier->cost) : 0;
   // No parent record (-1, or an absent column reading 0): no parent cost.
-  if (tier != nullptr && tier->parent != -1 && tier->parent != 0 && protoDatabase != nullptr) {
-    if (const UnitProto* parent = protoDatabase->findProto(tier->parent)) value += static_cast<int32_t>(parent->cost);
+  if (tier != nullptr && tier->parent != -1 && tier->parent != 0 && services_.protoDatabase() != nullptr) {
+    if (const UnitProto* parent = services_.protoDatabase()->findProto(tier->parent))
+      value += static_cast<int32_t>(parent->cost);
   }
   if (economy_.score() != nullptr)
     economy_.score()->addGold(static_cast<int32_t>(std::floor(static_cast<float>(value) * economy_.sellFactor())));
@@ -699,8 +700,8 @@ bool actsOnTowers(const UnitProto& record) { return record.blocktower || record.
 // tier of one.
 bool anyRecordActsOnTowers() {
   const BrimMap* map = Game::getMap();
-  if (map == nullptr || map->protoDatabase == nullptr) return false;
-  for (const UnitProto* record : map->protoDatabase->records()) {
+  if (map == nullptr || map->services().protoDatabase() == nullptr) return false;
+  for (const UnitProto* record : map->services().protoDatabase()->records()) {
     if (actsOnTowers(*record)) return true;
     for (const UnitProto* tier : record->tiers)
       if (actsOnTowers(*tier)) return true;
@@ -784,12 +785,12 @@ void BrimMap::updateTowers(float dt) {
   towerAbilityUnits.recordsAsked = false;
   towerAbilityUnits.active = true;
   if (waves != nullptr) towerUnitGrid.build(waves->units);
-  if (upgradeCatalogue != nullptr) upgradeCatalogue->beginTowerPass();
+  if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->beginTowerPass();
   for (size_t i = 0; i < towers.size(); ++i) {
-    if (upgradeCatalogue != nullptr) upgradeCatalogue->applyToTower(*towers[i]);
+    if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->applyToTower(*towers[i]);
     towers[i]->update(dt);
   }
-  if (upgradeCatalogue != nullptr) upgradeCatalogue->endTowerPass();
+  if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->endTowerPass();
   towerUnitGrid.clear();
   towerAbilityUnits.active = false;
   towerAbilityUnits.units.clear();

@@ -70,7 +70,7 @@ BrimWaveUnitEntry* playEntry(BrimMap& map, BrimWaveProto* wave, int32_t id, int3
   made->released = true;
   made->wave = wave;
   wave->entries.push_back(made);
-  if (map.protoDatabase == nullptr || map.protoDatabase->findProto(id) == nullptr) {
+  if (map.services().protoDatabase() == nullptr || map.services().protoDatabase()->findProto(id) == nullptr) {
     CX_LOG(u"No unit record %d: the unit is not made\n") << id;
     made->state = BrimWaveUnitEntry::kKilled;  // counts as gone, so its wave can end
     return nullptr;
@@ -140,12 +140,12 @@ BrimUnit::~BrimUnit() {
 
 UnitProto* BrimUnit::getProto() const {
   const BrimMap* map = Game::getMap();
-  if (entry == nullptr || map == nullptr || map->protoDatabase == nullptr) return nullptr;
+  if (entry == nullptr || map == nullptr || map->services().protoDatabase() == nullptr) return nullptr;
   // Asked for many times a frame (every tower's search asks for every unit's): the answer
   // holds while the records and the unit's kind stay.
   const std::pair<const BrimWaveUnitEntry*, int32_t> key{entry, tierSelector};
-  if (protoCache_.holds(map->protoDatabase.get(), key)) return protoCache_.record;
-  UnitProto* base = map->protoDatabase->findProto(entry->id);
+  if (protoCache_.holds(map->services().protoDatabase(), key)) return protoCache_.record;
+  UnitProto* base = map->services().protoDatabase()->findProto(entry->id);
   UnitProto* found = base;
   if (base != nullptr && tierSelector != 0 && !base->tiers.empty()) {
     found = base->tiers.back();
@@ -156,7 +156,7 @@ UnitProto* BrimUnit::getProto() const {
       }
     }
   }
-  return protoCache_.keep(map->protoDatabase.get(), key, found);
+  return protoCache_.keep(map->services().protoDatabase(), key, found);
 }
 
 float BrimUnit::getMaxHealth() const {
@@ -288,8 +288,8 @@ void BrimUnit::die(const UnitProto* record) {
   const int32_t gold = static_cast<int32_t>(
       std::ceil(bonus * cost) + (static_cast<float>(static_cast<int32_t>(cost * getIncomeBonus() + 0.5f)) + cost));
   if (map != nullptr && map->economy().score() != nullptr) map->economy().score()->addKill(gold, drawX, drawY - 50.0f);
-  if (map != nullptr && map->floatingIcons != nullptr) {
-    if (FloatingIcons::Icon* icon = map->floatingIcons->add(drawX, drawY, 4))
+  if (map != nullptr && map->services().floatingIcons() != nullptr) {
+    if (FloatingIcons::Icon* icon = map->services().floatingIcons()->add(drawX, drawY, 4))
       icon->text = u"+ " + base::ToWideString(std::to_string(gold));
   }
   animTime = 0.0f;
@@ -405,11 +405,11 @@ float BrimUnit::getIncomeBonus() const {
 
 void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
   BrimMap* map = Game::getMap();
-  if (health <= 0.0f || bullet == nullptr || map == nullptr || map->protoDatabase == nullptr) return;
+  if (health <= 0.0f || bullet == nullptr || map == nullptr || map->services().protoDatabase() == nullptr) return;
   // The tier stored at firing decides, also when the tower was upgraded meanwhile.
   const UnitProto* tier = bullet->tier;
   if (tier == nullptr) return;
-  const UnitProto* ammo = map->protoDatabase->findProto(tier->ammoid);
+  const UnitProto* ammo = map->services().protoDatabase()->findProto(tier->ammoid);
   BrimTower* tower = bullet->tower;
   float damage = (tower != nullptr && tower->boost != nullptr ? tower->boost->strength : 0.0f) + tier->strength +
                  (tower != nullptr ? tower->spotDamageMult() : 0.0f);
@@ -418,14 +418,14 @@ void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
     const float d = pointDistance(drawX, drawY, bullet->x, bullet->y);
     damage *= r > 0.0f ? std::max(0.0f, (r - d) / r) : 0.0f;
   }
-  const UnitProto* base = entry != nullptr ? map->protoDatabase->findProto(entry->id) : nullptr;
+  const UnitProto* base = entry != nullptr ? map->services().protoDatabase()->findProto(entry->id) : nullptr;
   if (base != nullptr) {
     const bool immune = ((base->ice || base->stone) && (tier->dot || tier->stun)) ||
                         (base->poisonImmun && tier->hold) ||
                         (base->fire_dmg_only && tier->ammoid != UnitProto::kFlameAmmo &&
                          tier->ammoid != UnitProto::kFrostAmmo && tier->ammoid != UnitProto::kCannonAmmo);
     if (immune) {
-      if (map->floatingIcons != nullptr) map->floatingIcons->add(drawX, drawY - 20.0f, 2);
+      if (map->services().floatingIcons() != nullptr) map->services().floatingIcons()->add(drawX, drawY - 20.0f, 2);
       // No teleport will let a held unit go: it walks on.
       if (tier->teleportEnemy && state == UnitState::kHeld) state = UnitState::kWalking;
       return;
@@ -620,8 +620,9 @@ void BrimMap::mobRemoved(BrimUnit* unit) {
 
 void BrimMap::mobReachedGoal(BrimUnit* unit) {
   if (unit == nullptr) return;
-  const UnitProto* record =
-      protoDatabase != nullptr && unit->entry != nullptr ? protoDatabase->findProto(unit->entry->id) : nullptr;
+  const UnitProto* record = services_.protoDatabase() != nullptr && unit->entry != nullptr
+                                ? services_.protoDatabase()->findProto(unit->entry->id)
+                                : nullptr;
   unit->alive = 0;
   unit->reachedGoal = true;
   if (unit->entry != nullptr) unit->entry->state = BrimWaveUnitEntry::kReachedGoal;

@@ -56,10 +56,10 @@ bool BrimUnlockTable::isTowerAllowed(int32_t id) {
 
 bool BrimUnlockTable::isTowerUnlockedForProgress(int32_t id) {
   BrimMap* map = Game::getMap();
-  if (map == nullptr || map->progress == nullptr) return false;
+  if (map == nullptr || map->services().progress() == nullptr) return false;
   int32_t episode = 0;
   int32_t level = 0;
-  map->progress->findLastPlayed(episode, level);
+  map->services().progress()->findLastPlayed(episode, level);
   return holds(episode, level, id);
 }
 

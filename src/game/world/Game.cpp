@@ -287,8 +287,8 @@ CXResultEnum Game::SwitchScreenMode() {
   if (windowed == wasWindowed) return CX_OK;
   // The next start opens in the mode the player chose.
   BrimMap* map = getMap();
-  if (map != nullptr && map->progress != nullptr) {
-    map->progress->setFullscreen(!windowed);
+  if (map != nullptr && map->services().progress() != nullptr) {
+    map->services().progress()->setFullscreen(!windowed);
   } else {
     BrimProgress progress;
     progress.setFullscreen(!windowed);

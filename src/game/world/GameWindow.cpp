@@ -68,8 +68,8 @@ CXResultEnum GameWindow::Init(float /*x*/, float /*y*/, float /*width*/, float /
   map = std::make_unique<BrimMap>();
   Game::setMap(map.get());
   map->init();
-  if (map->economy().score() != nullptr && map->progress != nullptr)
-    map->economy().score()->takeStoredCrystals(map->progress->getGems());
+  if (map->economy().score() != nullptr && map->services().progress() != nullptr)
+    map->economy().score()->takeStoredCrystals(map->services().progress()->getGems());
   WorldListener::Current().showSplash(*map);
   setConfirmation(nullptr);
   setBanner(nullptr);

@@ -1,0 +1,51 @@
+#include "game/world/MapServices.h"
+
+#include "foundation/Tokenizer.h"
+#include "game/model/BrimProgress.h"
+#include "game/model/UpgradeCatalogue.h"
+#include "game/world/BrimEffects.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimUnlockTable.h"
+#include "game/world/SpellSheet.h"
+#include "game/world/TextUtils.h"
+
+void parseSetupSheet(const std::string& text, std::map<int32_t, SetupRow>& rows) {
+  base::Tokenizer lines(text, '\n', false);
+  std::string line;
+  while (lines.Next(line)) {
+    line = stripChar(sheetLine(line), ' ');
+    base::Tokenizer fields(line, ';', false);
+    // Headers, comments and blank lines are anything but five fields.
+    if (line.empty() || fields.Count() != 5) continue;
+    int32_t values[5] = {};
+    std::string field;
+    for (int32_t& v : values) {
+      fields.Next(field);
+      v = base::ParseInt(field);
+    }
+    if (values[0] == -1) continue;
+    rows[values[0]] = SetupRow{values[1], values[2], values[3], values[4] != 0};
+  }
+}
+
+MapServices::MapServices() = default;
+MapServices::~MapServices() = default;
+
+void MapServices::setHud(std::shared_ptr<HUD> hud) { hud_ = std::move(hud); }
+void MapServices::setProgress(std::unique_ptr<BrimProgress> progress) { progress_ = std::move(progress); }
+void MapServices::setUpgradeCatalogue(std::unique_ptr<UpgradeCatalogue> catalogue) {
+  upgradeCatalogue_ = std::move(catalogue);
+}
+void MapServices::setUnlockTable(std::unique_ptr<BrimUnlockTable> table) { unlockTable_ = std::move(table); }
+void MapServices::setProtoDatabase(std::unique_ptr<ProtoDatabase> database) { protoDatabase_ = std::move(database); }
+std::unique_ptr<ProtoDatabase> MapServices::takeProtoDatabase() { return std::move(protoDatabase_); }
+void MapServices::setSpellSheet(std::unique_ptr<SpellSheet> sheet) { spellSheet_ = std::move(sheet); }
+void MapServices::setFloatingIcons(std::unique_ptr<FloatingIcons> icons) { floatingIcons_ = std::move(icons); }
+
+void MapServices::readSetupSheet(const std::string& text) { parseSetupSheet(text, setupSheet_); }
+void MapServices::setSetupSheet(const std::map<int32_t, SetupRow>& rows) { setupSheet_ = rows; }
+void MapServices::setSetupRow(int32_t episode, const SetupRow& row) { setupSheet_[episode] = row; }
+
+void MapServices::setLanguage(const std::u16string& language) { language_ = language; }
+
+void MapServices::setRunning(uint8_t running) { running_ = running; }
