@@ -29,6 +29,8 @@ void ReturnMemoryFreedBy(void (*work)()) {
   mallopt(M_TRIM_THRESHOLD, gKeeping ? kTrimThreshold : kDefaultTrimThreshold);
 }
 
+void ReturnFreePages() { malloc_trim(0); }
+
 void* AllocatePageBlock(size_t bytes) {
   if (bytes == 0) return nullptr;
   // Every page is mapped by this one call (the kernel hands out zeroed pages): no fault

@@ -20,6 +20,10 @@ void KeepFreedMemoryForReuse();
 // the limit is lowered while the work runs.
 void ReturnMemoryFreedBy(void (*work)());
 
+// Hands the free pages inside the heap back to the system now, before a job that needs many
+// megabytes at once: they would otherwise stay resident beside the job's own.
+void ReturnFreePages();
+
 // A zero-filled block of pages of its own, outside the C library's heap, for a buffer of
 // many megabytes that is filled once: all its pages are mapped up front, so filling it
 // takes no fault for every 4 KiB, and freeing it gives it back at once, whatever the

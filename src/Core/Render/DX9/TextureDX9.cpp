@@ -2,6 +2,7 @@
 
 #include "Core/Render/DX9/RenderDX9.h"
 #include "Core/Resource/ImageData.h"
+#include "platform/win32/Heap.h"
 
 namespace render {
 
@@ -35,6 +36,9 @@ CXResultEnum TextureDX9::Load(ImageData* data) {
     mTexture = nullptr;
     return CX_FAIL;
   }
+  // A picture of megabytes is staged whole and then copied into the driver's storage: the
+  // heap's free pages go back first, so that neither copy comes on top of them.
+  if (uint64_t{mWidth} * mHeight * 4 >= win32::kOwnPagesFrom) win32::ReturnFreePages();
   d3d9::LockedRect locked;
   if (d3d9::Failed(mTexture->LockRect(0, &locked, nullptr, 0))) return CX_FAIL;
   mHitMask.Resize(static_cast<uint64_t>(mWidth) * mHeight, false);
