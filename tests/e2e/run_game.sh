@@ -433,7 +433,7 @@ check_profiles "after the first run"
 check_log() {
   local text
   text=$(sed -e '/<style/,/<\/style>/d' -e 's/<[^>]*>//g' "$log_file")
-  if grep -inE "missing|not found|no picture|cannot|could not|failed|error|\?\?\?" <<<"$text" | head -n 5 | grep -q .; then
+  if grep -qiE "missing|not found|no picture|cannot|could not|failed|error|\?\?\?" <<<"$text"; then
     grep -inE "missing|not found|no picture|cannot|could not|failed|error|\?\?\?" <<<"$text" | head -n 10 >&2
     fail "$1: log.html reports a fault"
   fi
