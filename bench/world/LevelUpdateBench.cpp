@@ -130,11 +130,11 @@ class Level {
   void topUp() {
     BrimMap& map = *Game::getMap();
     std::unordered_set<const BrimWaveUnitEntry*> inUse;
-    for (const BrimUnit* unit : map.waves->units) inUse.insert(unit->entry);
+    for (const BrimUnit* unit : map.content().waves()->units) inUse.insert(unit->entry);
     int made = 0;
-    while (static_cast<int>(map.waves->units.size()) < kUnits) {
+    while (static_cast<int>(map.content().waves()->units.size()) < kUnits) {
       const int n = serial++;
-      BrimWaveProto* wave = map.waves->waves[static_cast<size_t>(n % 3)];
+      BrimWaveProto* wave = map.content().waves()->waves[static_cast<size_t>(n % 3)];
       BrimWaveUnitEntry* entry = nullptr;
       for (BrimWaveUnitEntry* gone : wave->entries) {
         if (gone->state == 3 && inUse.count(gone) == 0) {
@@ -161,8 +161,9 @@ class Level {
     }
     if (made > 0) {
       // Newcomers start somewhere along their first link, not all at the spawn point.
-      for (size_t i = map.waves->units.size() - static_cast<size_t>(made); i < map.waves->units.size(); ++i)
-        map.waves->units[i]->progress = math::Random01();
+      for (size_t i = map.content().waves()->units.size() - static_cast<size_t>(made);
+           i < map.content().waves()->units.size(); ++i)
+        map.content().waves()->units[i]->progress = math::Random01();
     }
   }
 
@@ -181,7 +182,7 @@ class Level {
     map->selection().setMode(1);
     map->selection().setLevelPath(std::u16string(file.u16string()));
     math::SetRandomSeed(1);
-    if (!map->startLevel() || map->mapLayer == nullptr) return;
+    if (!map->startLevel() || map->content().mapLayer() == nullptr) return;
     map->flow().setUiState(UiState::kPlaying);
     map->flow().setSpeed(1.0f);
     map->economy().setLives(1.0e9f);
@@ -189,7 +190,7 @@ class Level {
     for (int i = 0; i < kTowers; ++i) {
       const auto& tier = kTiers[i % 20];
       BrimTower* tower = map->buildTower(map->services().protoDatabase()->findProto(tier[0]),
-                                         map->mapLayer->spots[static_cast<size_t>(i)]);
+                                         map->content().mapLayer()->spots[static_cast<size_t>(i)]);
       if (tower != nullptr && tier[1] != 0) tower->upgrade(tier[1], 0.0f);
     }
     const int64_t before = liveHeapBytes();
@@ -234,7 +235,7 @@ bool TimeSteps(benchmark::State& state, Step step, Aside aside) {
       state.ResumeTiming();
     }
   }
-  state.counters["units"] = static_cast<double>(map.waves->units.size());
+  state.counters["units"] = static_cast<double>(map.content().waves()->units.size());
   state.counters["effects"] = static_cast<double>(map.spriteEffects.size() + map.levelEffects.size());
   state.counters["bullets"] = static_cast<double>(map.bullets != nullptr ? map.bullets->bullets.size() : 0);
   return true;
@@ -251,9 +252,9 @@ void UnitsFloor(benchmark::State& state) {
   TimeSteps(
       state,
       [](BrimMap& map) {
-        for (BrimUnit* unit : map.waves->units) unit->update(kDt);
+        for (BrimUnit* unit : map.content().waves()->units) unit->update(kDt);
       },
-      [](BrimMap& map) { map.waves->update(0.0f); });  // those through go
+      [](BrimMap& map) { map.content().waves()->update(0.0f); });  // those through go
 }
 BENCHMARK(UnitsFloor)->Unit(benchmark::kMicrosecond);
 
@@ -297,10 +298,10 @@ void alternateRounds() {
     const size_t flashes = map.oneShotEmitters.size();
     const double t2 = threadSeconds();
     for (int i = 0; i < kFloorBlock; ++i) {
-      for (BrimUnit* unit : map.waves->units) unit->update(kDt);
+      for (BrimUnit* unit : map.content().waves()->units) unit->update(kDt);
     }
     const double t3 = threadSeconds();
-    map.waves->update(0.0f);  // those through go
+    map.content().waves()->update(0.0f);  // those through go
     map.oneShotEmitters.resize(flashes);
     level.topUp();
     if (t3 > t2 && t1 > t0) {

@@ -104,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BrimMap map;
     Game::setMap(&map);
     map.services().setHud(std::make_unique<HUD>());
-    map.waves = std::make_unique<BrimWaveManager>();
-    map.routes = std::make_unique<BrimRoutes>();
+    map.content().setWaves(std::make_unique<BrimWaveManager>());
+    map.content().setRoutes(std::make_unique<BrimRoutes>());
     map.economy().createScore();
     map.selection().setLevelPath(u"brim/levels_normal/level_01_01.xml");
     map.services().setProtoDatabase(std::move(sheets.records));
@@ -113,10 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The level start of the game (startLevel) but for reading the sheets again.
     map.beginLevelStart();
     if (map.finishLevelStart()) {
-      Check(map.flow().uiState() == UiState::kPlaying && map.mapLayer != nullptr);
-      Check(map.waves->waves.empty() || map.findGoal() != nullptr);
-      bool reachable = map.waves->waves.empty();
-      for (const BrimWaveProto* wave : map.waves->waves) {
+      Check(map.flow().uiState() == UiState::kPlaying && map.content().mapLayer() != nullptr);
+      Check(map.content().waves()->waves.empty() || map.findGoal() != nullptr);
+      bool reachable = map.content().waves()->waves.empty();
+      for (const BrimWaveProto* wave : map.content().waves()->waves) {
         const BrimPoint* spawn = map.waveSpawn(wave->spawn);
         Check(spawn != nullptr);
         reachable = reachable || !map.findPath(spawn, map.findGoal()).empty();
@@ -124,12 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           Check(map.services().protoDatabase()->findProto(entry->id) != nullptr);
       }
       Check(reachable);
-      for (const BrimLinkTrajectories* record : map.routes->records()) WalkLanes(map, *record);
+      for (const BrimLinkTrajectories* record : map.content().routes()->records()) WalkLanes(map, *record);
       (void)map.pathDotPositions();
     } else {
-      Check(map.flow().uiState() != UiState::kPlaying && map.mapLayer == nullptr);
-      Check(map.points.empty() && map.links.empty() && map.spots.empty() && map.waves->waves.empty());
-      Check(map.routes->records().empty());
+      Check(map.flow().uiState() != UiState::kPlaying && map.content().mapLayer() == nullptr);
+      Check(map.content().points().empty() && map.content().links().empty() && map.content().spots().empty() &&
+            map.content().waves()->waves.empty());
+      Check(map.content().routes()->records().empty());
     }
     // What the level made of the records goes before they go back.
     map.beginLevelStart();

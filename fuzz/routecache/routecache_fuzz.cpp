@@ -39,11 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const BrimLinkTrajectories* record : routes.records()) {
     bool known = false;
-    for (const BrimLink* link : map.links) known = known || link == record->link;
+    for (const BrimLink* link : map.content().links()) known = known || link == record->link;
     if (!known) std::abort();
     WalkLanes(map, *record);
   }
   // Lanes the file lacks are worked out on demand.
-  for (const BrimLink* link : map.links) (void)routes.laneSamples(map, link, 3);
+  for (const BrimLink* link : map.content().links()) (void)routes.laneSamples(map, link, 3);
   return 0;
 }

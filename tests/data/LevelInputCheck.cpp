@@ -94,7 +94,7 @@ class LevelInput : public SampleGameTest {
   }
   // The level's first build spot: a free one.
   BrimFrameEntry* FirstSpot() const {
-    for (BrimFrameEntry* spot : map->mapLayer->spots)
+    for (BrimFrameEntry* spot : map->content().mapLayer()->spots)
       if (spot->name == u"#0") return spot;
     return nullptr;
   }
@@ -219,7 +219,7 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
   BrimUnit* unit = nullptr;
   for (int frame = 0; frame < 2400 && unit == nullptr; ++frame) {
     Frame(0.1f);
-    for (BrimUnit* u : map->waves->units) {
+    for (BrimUnit* u : map->content().waves()->units) {
       const math::Rect box = u->getBounds();
       if (u->state == UnitState::kWalking && u->sprite != nullptr && box.x > 60.0f && box.x < 960.0f && box.y > 60.0f &&
           box.y < 700.0f) {
@@ -231,12 +231,12 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
   ASSERT_NE(unit, nullptr);
   const math::Rect box = unit->getBounds();
   const int32_t x = static_cast<int32_t>(box.x), y = static_cast<int32_t>(box.y);
-  BrimUnit* picked = map->waves->findUnitAt(x, y);  // the first in list order there
+  BrimUnit* picked = map->content().waves()->findUnitAt(x, y);  // the first in list order there
   ASSERT_NE(picked, nullptr);
   Click(x, y);
   EXPECT_EQ(map->markedUnit, picked);
   // A press on nothing keeps the mark.
-  ASSERT_EQ(map->waves->findUnitAt(5, 5), nullptr);
+  ASSERT_EQ(map->content().waves()->findUnitAt(5, 5), nullptr);
   Click(5, 5);
   EXPECT_EQ(map->markedUnit, picked);
 }

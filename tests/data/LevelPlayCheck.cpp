@@ -55,17 +55,17 @@ TEST_F(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   EXPECT_EQ(map->drawLists().pathLayer()->GetWidth(), static_cast<int32_t>(map->view().viewRect()[2]));
 
   map->update(0.1f);
-  ASSERT_FALSE(map->waves->started.empty());
-  EXPECT_EQ(map->waveHints->icons.size(), map->waves->started.size());
+  ASSERT_FALSE(map->content().waves()->started.empty());
+  EXPECT_EQ(map->content().waveHints()->icons.size(), map->content().waves()->started.size());
   float played = 0.1f;
-  while (map->waves->units.empty() && played < 300.0f && map->flow().uiState() == UiState::kPlaying) {
+  while (map->content().waves()->units.empty() && played < 300.0f && map->flow().uiState() == UiState::kPlaying) {
     map->update(0.1f);
     played += 0.1f;
   }
-  ASSERT_FALSE(map->waves->units.empty()) << "after " << played << " s";
+  ASSERT_FALSE(map->content().waves()->units.empty()) << "after " << played << " s";
   const BrimPoint* goal = map->findGoal();
   ASSERT_NE(goal, nullptr);
-  for (const BrimUnit* unit : map->waves->units) {
+  for (const BrimUnit* unit : map->content().waves()->units) {
     ASSERT_NE(unit->entry, nullptr);
     EXPECT_EQ(unit->spawnPoint, unit->entry->wave->spawnPoint());
     EXPECT_NE(unit->getProto(), nullptr);

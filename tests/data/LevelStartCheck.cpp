@@ -74,12 +74,12 @@ TEST_F(LevelStart, EveryLevelStartsOnTheMap) {
         // Playing, or paused under the message of the towers new here.
         EXPECT_TRUE(map->flow().uiState() == UiState::kPlaying || map->flow().uiState() == UiState::kUnlockMessage)
             << map->flow().uiState();
-        ASSERT_NE(map->mapLayer, nullptr);
-        EXPECT_FALSE(map->mapLayer->sprites.empty());
-        EXPECT_FALSE(map->mapLayer->spots.empty());
-        for (const BrimFrameEntry* spot : map->mapLayer->spots) EXPECT_NE(spot->image, nullptr);
-        EXPECT_FALSE(map->waves->waves.empty());
-        EXPECT_FALSE(map->routes->records().empty());
+        ASSERT_NE(map->content().mapLayer(), nullptr);
+        EXPECT_FALSE(map->content().mapLayer()->sprites.empty());
+        EXPECT_FALSE(map->content().mapLayer()->spots.empty());
+        for (const BrimFrameEntry* spot : map->content().mapLayer()->spots) EXPECT_NE(spot->image, nullptr);
+        EXPECT_FALSE(map->content().waves()->waves.empty());
+        EXPECT_FALSE(map->content().routes()->records().empty());
         EXPECT_GT(map->economy().score()->gold, 0);
         ++started;
       }
@@ -111,7 +111,7 @@ TEST_F(LevelStart, ThirtyReplaysOfTheFirstLevelGrowNeitherCachesNorHeap) {
     map->selection().setEpisode(0);
     map->selection().setLevel(0);
     map->loadLevel();
-    ASSERT_NE(map->mapLayer, nullptr);
+    ASSERT_NE(map->content().mapLayer(), nullptr);
     SampleDevice()->Clear();
     BrimTutorial::Instance()->events.clear();
     // A few hundred bytes kept per replay (its pictures are decoded anew) come to several KB

@@ -76,7 +76,7 @@ class PlayScreen : public SampleGameTest {
     map->selection().setEpisode(0);
     map->selection().setLevel(0);
     map->loadLevel();
-    ASSERT_NE(map->mapLayer, nullptr);
+    ASSERT_NE(map->content().mapLayer(), nullptr);
     font = dynamic_cast<render::BMFont*>(screenFont(GameWindow::kMain42_3).Get<render::Font>());
     ASSERT_NE(font, nullptr);
   }
@@ -171,27 +171,27 @@ class PlayScreen : public SampleGameTest {
   std::vector<Box> waveCallBoxes() const {
     LocalStrings* strings = LocalStrings::Instance();
     std::vector<Box> out;
-    const auto& waves = map->waves->waves;
+    const auto& waves = map->content().waves()->waves;
     for (size_t lead = 0; lead < waves.size(); ++lead) {
       if (waves[lead]->linked != -1) continue;
       std::vector<const BrimPoint*> points{waves[lead]->spawnPoint()};
       for (const BrimWaveProto* w : waves)
         if (w->linked == static_cast<int32_t>(lead)) points.push_back(w->spawnPoint());
-      map->waveHints->clear();
+      map->content().waveHints()->clear();
       std::vector<const BrimPoint*> hinted;
       for (const BrimPoint* p : points) {
         if (p == nullptr || std::find(hinted.begin(), hinted.end(), p) != hinted.end()) continue;
         hinted.push_back(p);
-        map->waveHints->addHint(p->x, p->y);
+        map->content().waveHints()->addHint(p->x, p->y);
       }
-      for (const BrimFrameEntry* icon : map->waveHints->icons)
+      for (const BrimFrameEntry* icon : map->content().waveHints()->icons)
         out.push_back({icon->x, icon->y, icon->x + icon->width, icon->y + icon->height, "wave call button"});
-      map->waveHints->deadline = map->waves->elapsed + 99.5f;
+      map->content().waveHints()->deadline = map->content().waves()->elapsed + 99.5f;
       for (const BrimMap::WaveHintText& hint : map->waveHintTexts())
         for (const std::u16string& text : {hint.text, strings->get(u"game_incoming")})
           out.push_back(textBlock(font, text, hint.x, hint.y, hint.align, "wave countdown"));
     }
-    map->waveHints->clear();
+    map->content().waveHints()->clear();
     return out;
   }
 
@@ -222,7 +222,7 @@ TEST_F(PlayScreen, TowerMenuItemsReadApart) {
   map->selection().setMode(3);
   map->economy().score()->gold = 100000;
   BrimFrameEntry* spot = nullptr;
-  for (BrimFrameEntry* s : map->mapLayer->spots)
+  for (BrimFrameEntry* s : map->content().mapLayer()->spots)
     if (s->name == u"#0") spot = s;
   ASSERT_NE(spot, nullptr);
   {
@@ -265,8 +265,8 @@ TEST_F(PlayScreen, TheFirstCountdownStandsClearOfTheLevelTitle) {
         map->selection().setEpisode(episode);
         map->selection().setLevel(level);
         map->loadLevel();
-        ASSERT_NE(map->waves, nullptr);
-        map->waves->update(0.0f);  // the first group starts: its hints show
+        ASSERT_NE(map->content().waves(), nullptr);
+        map->content().waves()->update(0.0f);  // the first group starts: its hints show
         const HUDLevelName banner;
         const std::vector<Box> lines = {block(title, banner.episodeLine, 512.0f, 359.0f, 2, "the episode line"),
                                         block(font, banner.levelLine, 512.0f, 409.0f, 2, "the level line")};
@@ -355,8 +355,8 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
         map->selection().setEpisode(episode);
         map->selection().setLevel(level);
         map->loadLevel();
-        ASSERT_NE(map->waves, nullptr);
-        ASSERT_NE(map->mapLayer, nullptr);
+        ASSERT_NE(map->content().waves(), nullptr);
+        ASSERT_NE(map->content().mapLayer(), nullptr);
         map->economy().score()->gold = 100000;
         ++levels;
         std::vector<Box> keepClear = fixed;
@@ -374,7 +374,7 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
               for (const Box& k : keepClear) EXPECT_FALSE(b.overlaps(k)) << b << " covers " << k;
             }
         };
-        for (BrimFrameEntry* spot : map->mapLayer->spots) {
+        for (BrimFrameEntry* spot : map->content().mapLayer()->spots) {
           const std::string at = "spot " + base::ToNarrowString(spot->name) + " at (" +
                                  std::to_string(static_cast<int>(spot->x + spot->width / 2)) + ", " +
                                  std::to_string(static_cast<int>(spot->y + spot->height / 2)) + ")";
@@ -457,7 +457,7 @@ TEST_F(PlayScreen, TutorialPanelsLeaveTheWaveCallsClear) {
       map->selection().setEpisode(episode);
       map->selection().setLevel(level);
       map->loadLevel();
-      ASSERT_NE(map->waves, nullptr);
+      ASSERT_NE(map->content().waves(), nullptr);
       for (const Box& call : waveCallBoxes())
         for (const Box& b : shown) EXPECT_FALSE(b.overlaps(call)) << b << " covers " << call;
       ++checked;

@@ -274,9 +274,9 @@ void CheckLevel(BrimMap& map, const std::string& path) {
   ASSERT_TRUE(map.parseLevelXml(base::ToWideString(path), &why)) << why;
   const BrimPoint* goal = map.findGoal();
   ASSERT_NE(goal, nullptr);
-  ASSERT_NE(map.waves, nullptr);
-  EXPECT_GE(map.waves->waves.size(), 3u);
-  for (const BrimWaveProto* w : map.waves->waves) {
+  ASSERT_NE(map.content().waves(), nullptr);
+  EXPECT_GE(map.content().waves()->waves.size(), 3u);
+  for (const BrimWaveProto* w : map.content().waves()->waves) {
     const BrimPoint* spawn = map.findPoint(w->spawn);
     ASSERT_NE(spawn, nullptr) << "a wave names its spawn point";
     EXPECT_FALSE(map.findPath(spawn, goal).empty()) << "spawn " << w->spawn << " does not reach the goal";
@@ -286,8 +286,8 @@ void CheckLevel(BrimMap& map, const std::string& path) {
       EXPECT_TRUE(e->y >= -85 && e->y <= -45) << e->y;
     }
   }
-  EXPECT_GE(map.spots.size(), 4u);
-  for (const SpotDef* spot : map.spots) {
+  EXPECT_GE(map.content().spots().size(), 4u);
+  for (const SpotDef* spot : map.content().spots()) {
     if (spot->params->values.count("tower_id") && spot->params->values.at("tower_id") != 0) {
       EXPECT_NE(map.services().protoDatabase()->findProto(static_cast<int32_t>(spot->params->values.at("tower_id"))),
                 nullptr);
@@ -336,8 +336,8 @@ void CheckLevel(BrimMap& map, const std::string& path) {
 TEST_F(Sheets, EveryLevelLoadsThroughTheLevelReaderAndItsPathsReachTheGoal) {
   BrimMap map;
   Game::setMap(&map);
-  map.waves = std::make_unique<BrimWaveManager>();
-  map.routes = std::make_unique<BrimRoutes>();
+  map.content().setWaves(std::make_unique<BrimWaveManager>());
+  map.content().setRoutes(std::make_unique<BrimRoutes>());
   map.loadSheets();
   EXPECT_EQ(map.getEpisodeCount(), 3);
   int normal = 0, hardcore = 0;

@@ -187,11 +187,11 @@ TEST_F(HudStack, RoutingAndTheTopWindowsAnswer) {
 }
 
 TEST_F(HudStack, OverlayTexts) {
-  map.waves = std::make_unique<BrimWaveManager>();
+  map.content().setWaves(std::make_unique<BrimWaveManager>());
   for (int i = 0; i < 12; ++i) {
     auto* wave = new BrimWaveProto();
     wave->linked = i < 10 ? -1 : 0;  // ten groups, two linked waves
-    map.waves->waves.push_back(wave);
+    map.content().waves()->waves.push_back(wave);
   }
   struct Case {
     int finished;
@@ -204,7 +204,7 @@ TEST_F(HudStack, OverlayTexts) {
       {10, 12.25f, 25.0f, u"game_wave 10/10", u"12.25/25"},  // after it: never above the total
   };
   for (const Case& c : cases) {
-    map.waves->finishedGroups = c.finished;
+    map.content().waves()->finishedGroups = c.finished;
     map.economy().setLives(c.lives);
     map.economy().setStartLives(c.start);
     hud->updateWaves();

@@ -54,7 +54,7 @@ class ServicesTest : public ::testing::Test {
     WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"Ann\"/></Profiles>");
     StartProgress();
     map.selection().setMode(1);
-    map.waves = std::make_unique<BrimWaveManager>();
+    map.content().setWaves(std::make_unique<BrimWaveManager>());
     map.services().setUpgradeCatalogue(std::make_unique<UpgradeCatalogue>());
   }
 

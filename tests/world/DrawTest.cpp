@@ -24,7 +24,7 @@ class Drawing : public ::testing::Test {
   void SetUp() override {
     map = std::make_unique<BrimMap>();
     Game::setMap(map.get());
-    map->waves = std::make_unique<BrimWaveManager>();
+    map->content().setWaves(std::make_unique<BrimWaveManager>());
     tinyxml2::XMLDocument doc;
     tinyxml2::XMLElement* data = doc.NewElement("data");
     doc.InsertEndChild(data);
@@ -67,7 +67,7 @@ class Drawing : public ::testing::Test {
     entry->id = id;
     entry->upgrade = 1;
     entries.emplace_back(entry);
-    BrimUnit* u = map->waves->createUnit(entry, nullptr);
+    BrimUnit* u = map->content().waves()->createUnit(entry, nullptr);
     u->fade = 1.0f;
     return u;
   }
@@ -159,7 +159,7 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
   u->corpseDrop = 6.0f;
   u->animTime = 0.1f;  // walk frame 1: x 10, 20 x 40
   math::Rect box;
-  EXPECT_EQ(map->waves->findUnitAt(300, 206), nullptr);  // never drawn: nothing to pick
+  EXPECT_EQ(map->content().waves()->findUnitAt(300, 206), nullptr);  // never drawn: nothing to pick
   map->flow().setUiState(UiState::kPlaying);
   for (bool left : {false, true}) {
     SCOPED_TRACE(left);
@@ -175,10 +175,10 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
     EXPECT_EQ(box.height, 40.0f);
     // Edges inside, one pixel beyond them outside.
     const int32_t x0 = static_cast<int32_t>(cx - 10.0f), y0 = static_cast<int32_t>(cy - 20.0f);
-    EXPECT_EQ(map->waves->findUnitAt(x0, y0), u);
-    EXPECT_EQ(map->waves->findUnitAt(x0 + 20, y0 + 40), u);
-    EXPECT_EQ(map->waves->findUnitAt(x0 - 1, y0), nullptr);
-    EXPECT_EQ(map->waves->findUnitAt(x0, y0 + 41), nullptr);
+    EXPECT_EQ(map->content().waves()->findUnitAt(x0, y0), u);
+    EXPECT_EQ(map->content().waves()->findUnitAt(x0 + 20, y0 + 40), u);
+    EXPECT_EQ(map->content().waves()->findUnitAt(x0 - 1, y0), nullptr);
+    EXPECT_EQ(map->content().waves()->findUnitAt(x0, y0 + 41), nullptr);
     // A press on it marks it; a press on nothing keeps the mark; outside play nothing is marked.
     map->markedUnit = nullptr;
     map->flow().setUiState(UiState::kPauseMenu);
@@ -199,7 +199,7 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
   second->facingLeft = u->facingLeft;
   second->draw(nullptr);
   box = u->getBounds();
-  EXPECT_EQ(map->waves->findUnitAt(static_cast<int32_t>(box.x), static_cast<int32_t>(box.y)), u);
+  EXPECT_EQ(map->content().waves()->findUnitAt(static_cast<int32_t>(box.x), static_cast<int32_t>(box.y)), u);
 }
 
 TEST_F(Drawing, HealthBarCases) {

@@ -397,37 +397,37 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
   w9::SoundTags::Instance()->requested = &sounds;
   // A level in play: a locked spot, a wave hint, and the waves' clock 7.6 s before the hint's.
   map->flow().setUiState(UiState::kPlaying);
-  if (map->mapLayer == nullptr) map->mapLayer = std::make_unique<BrimMapLayer>("", map);
+  if (map->content().mapLayer() == nullptr) map->content().setMapLayer(std::make_unique<BrimMapLayer>("", map));
   static render::Image freeImage;  // the map outlives the test
-  map->mapLayer->spotImages[0] = &freeImage;
+  map->content().mapLayer()->spotImages[0] = &freeImage;
   tinyxml2::XMLDocument doc;
   doc.Parse("<spot x=\"0\" y=\"0\"/>");
   auto* def = new SpotDef(doc.RootElement());
   def->cost_gold = 150;
   def->cost_real = 5;
   def->free = false;
-  map->spots.push_back(def);
+  map->content().addSpot(def);
   auto* spot = new BrimFrameEntry();
   spot->name = u"#0";
   spot->x = spot->y = 290.0f;
   spot->width = spot->height = 20.0f;
   spot->record = def;
-  map->mapLayer->sprites.push_back(spot);
-  map->mapLayer->spots.push_back(spot);
+  map->content().mapLayer()->sprites.push_back(spot);
+  map->content().mapLayer()->spots.push_back(spot);
   auto* hint = new BrimFrameEntry();
   hint->x = 600.0f;
   hint->y = 200.0f;
   hint->width = hint->height = 40.0f;
-  map->waveHints->icons.push_back(hint);
-  map->waveHints->deadline = 10.0f;
-  map->waves->elapsed = 2.4f;
+  map->content().waveHints()->icons.push_back(hint);
+  map->content().waveHints()->deadline = 10.0f;
+  map->content().waves()->elapsed = 2.4f;
   // A wave whose only unit is due far ahead: the level goes on while the frames run.
   auto* wave = new BrimWaveProto();
   auto* entry = new BrimWaveUnitEntry();
   entry->x = 1.0e6f;
   entry->wave = wave;
   wave->entries.push_back(entry);
-  map->waves->waves.push_back(wave);
+  map->content().waves()->waves.push_back(wave);
   map->economy().score()->gold = 200;
   map->economy().score()->crystals = 5;
   const int32_t gold = map->economy().score()->gold;
@@ -451,7 +451,7 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
        },
        [&] {
          EXPECT_EQ(map->economy().score()->gold, gold);
-         EXPECT_EQ(map->waveHints->icons.size(), 1u);
+         EXPECT_EQ(map->content().waveHints()->icons.size(), 1u);
          EXPECT_TRUE(sounds.empty());
        }},
       {"the wave hint, 7.6 s early",
@@ -461,8 +461,8 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
        },
        [&] {
          EXPECT_EQ(map->economy().score()->gold, gold + 15);
-         EXPECT_FLOAT_EQ(map->waves->elapsed, 10.0f);
-         EXPECT_TRUE(map->waveHints->icons.empty());
+         EXPECT_FLOAT_EQ(map->content().waves()->elapsed, 10.0f);
+         EXPECT_TRUE(map->content().waveHints()->icons.empty());
          ASSERT_FALSE(map->services().floatingIcons()->icons.empty());
          EXPECT_EQ(map->services().floatingIcons()->icons.back()->text, u"+ 15");
          EXPECT_EQ(sounds, std::vector<std::u16string>{u"simple"});

@@ -52,8 +52,8 @@ class LevelLoad : public worldtest::ServicesTest {
     ServicesTest::SetUp();
     StartProgress();
     map.services().setHud(std::make_unique<HUD>());
-    map.waves = std::make_unique<BrimWaveManager>();
-    map.routes = std::make_unique<BrimRoutes>();
+    map.content().setWaves(std::make_unique<BrimWaveManager>());
+    map.content().setRoutes(std::make_unique<BrimRoutes>());
     data.Write("brim/units_sheet.csv", "id\n1\n2\n");
     data.Write("brim/data/levels/t/layers.xml",
                "<Layers>"
@@ -159,13 +159,13 @@ TEST_F(LevelLoad, LivesAndStartGold) {
 
 TEST_F(LevelLoad, SpotMarkersIconsArtAndBoughtSpots) {
   Start();
-  ASSERT_NE(map.mapLayer, nullptr);
-  const std::vector<BrimFrameEntry*>& markers = map.mapLayer->spots;
+  ASSERT_NE(map.content().mapLayer(), nullptr);
+  const std::vector<BrimFrameEntry*>& markers = map.content().mapLayer()->spots;
   ASSERT_EQ(markers.size(), 2u);
   // Type 2 shows its image, centred on the spot; a type outside 0-2 shows image 0.
   EXPECT_EQ(markers[0]->name, u"#0");
   EXPECT_EQ(markers[0]->image, spotImages[2]);
-  EXPECT_EQ(markers[0]->record, map.spots[0]);
+  EXPECT_EQ(markers[0]->record, map.content().spots()[0]);
   EXPECT_EQ(markers[0]->layerIndex, -1);
   EXPECT_EQ(markers[0]->x, 70.0f);
   EXPECT_EQ(markers[0]->y, 185.0f);
@@ -173,7 +173,7 @@ TEST_F(LevelLoad, SpotMarkersIconsArtAndBoughtSpots) {
   EXPECT_EQ(markers[1]->name, u"#1");
   EXPECT_EQ(markers[1]->image, spotImages[0]);
   // Radius 1.5 and no damage or income parameters: three icons, 33 px apart, centred below.
-  const std::vector<BrimFrameEntry*>& icons = map.spots[0]->icons;
+  const std::vector<BrimFrameEntry*>& icons = map.content().spots()[0]->icons;
   ASSERT_EQ(icons.size(), 3u);
   const float xs[3] = {67.0f, 100.0f, 133.0f};
   for (int k = 0; k < 3; ++k) {
@@ -182,24 +182,24 @@ TEST_F(LevelLoad, SpotMarkersIconsArtAndBoughtSpots) {
     EXPECT_EQ(icons[k]->y, 225.0f);
     EXPECT_EQ(icons[k]->sortKey, 255.0f);
   }
-  EXPECT_TRUE(map.spots[1]->icons.empty());
+  EXPECT_TRUE(map.content().spots()[1]->icons.empty());
   // The art's top-level pictures, the markers and icons, sorted by layer index; one ambience.
   int art = 0;
-  for (const BrimFrameEntry* s : map.mapLayer->sprites) art += s->name == u"bg" || s->name == u"^canopy";
+  for (const BrimFrameEntry* s : map.content().mapLayer()->sprites) art += s->name == u"bg" || s->name == u"^canopy";
   EXPECT_EQ(art, 2);
-  EXPECT_EQ(map.mapLayer->sprites.size(), 2u + 2u + 3u);
-  EXPECT_EQ(map.mapLayer->sprites.front()->layerIndex, -1);
-  EXPECT_EQ(map.mapLayer->sprites.back()->name, u"^canopy");
-  ASSERT_EQ(map.ambientEmitters.size(), 1u);
-  EXPECT_EQ(map.ambientEmitters[0]->x, 30.0f);
-  EXPECT_EQ(map.ambientEmitters[0]->y, 40.0f);
+  EXPECT_EQ(map.content().mapLayer()->sprites.size(), 2u + 2u + 3u);
+  EXPECT_EQ(map.content().mapLayer()->sprites.front()->layerIndex, -1);
+  EXPECT_EQ(map.content().mapLayer()->sprites.back()->name, u"^canopy");
+  ASSERT_EQ(map.content().ambientEmitters().size(), 1u);
+  EXPECT_EQ(map.content().ambientEmitters()[0]->x, 30.0f);
+  EXPECT_EQ(map.content().ambientEmitters()[0]->y, 40.0f);
 
   // Bought earlier: image 0 whatever the type, and built on without paying.
   map.services().progress()->addOwnedSpot(u"#0", map.selection().episode(), map.selection().level());
   Start();
-  EXPECT_EQ(map.mapLayer->spots[0]->image, spotImages[0]);
-  EXPECT_TRUE(map.spots[0]->free);
-  EXPECT_EQ(map.ambientEmitters.size(), 1u);  // the old level's went
+  EXPECT_EQ(map.content().mapLayer()->spots[0]->image, spotImages[0]);
+  EXPECT_TRUE(map.content().spots()[0]->free);
+  EXPECT_EQ(map.content().ambientEmitters().size(), 1u);  // the old level's went
 }
 
 TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
@@ -238,7 +238,7 @@ TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Start();  // a good level first: nothing of it may stay
-    ASSERT_FALSE(map.points.empty());
+    ASSERT_FALSE(map.content().points().empty());
     BrimTutorial::Instance()->events.clear();
     const int32_t rewinds = BrimTutorial::Instance()->rewinds;
     if (c.file == "-") {
@@ -255,13 +255,13 @@ TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
     EXPECT_EQ(map.flow().uiState(), UiState::kModal);
     EXPECT_EQ(map.flow().modalReturnState(), UiState::kLevelSelect);
     EXPECT_EQ(map.flow().speed(), 0.0f);
-    EXPECT_EQ(map.mapLayer, nullptr);
-    EXPECT_TRUE(map.points.empty());
-    EXPECT_TRUE(map.links.empty());
-    EXPECT_TRUE(map.spots.empty());
-    EXPECT_TRUE(map.waves->waves.empty());
-    EXPECT_TRUE(map.ambientEmitters.empty());
-    EXPECT_TRUE(map.routes->records().empty());
+    EXPECT_EQ(map.content().mapLayer(), nullptr);
+    EXPECT_TRUE(map.content().points().empty());
+    EXPECT_TRUE(map.content().links().empty());
+    EXPECT_TRUE(map.content().spots().empty());
+    EXPECT_TRUE(map.content().waves()->waves.empty());
+    EXPECT_TRUE(map.content().ambientEmitters().empty());
+    EXPECT_TRUE(map.content().routes()->records().empty());
     EXPECT_TRUE(BrimTutorial::Instance()->events.empty());
     EXPECT_EQ(BrimTutorial::Instance()->rewinds, rewinds);
     // The empty level is never played, so it is never won either.
@@ -275,7 +275,7 @@ TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
   unknownTower.spots += "<spot x=\"5\" y=\"5\"><param name=\"tower_id\" value=\"999\"/></spot>";
   Start(unknownTower);
   EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
-  EXPECT_EQ(map.spots.size(), 3u);
+  EXPECT_EQ(map.content().spots().size(), 3u);
   // A spawn that cannot reach the goal is only logged while another can.
   LevelParts apart;
   apart.points += "<p id=\"3\" x=\"9\" y=\"9\"><param name=\"spawn\" value=\"1\"/></p>";
@@ -340,8 +340,8 @@ TEST_F(LevelLoad, ArtPathFromTheLiText) {
   LevelParts parts;
   parts.li = "levels/t/art";
   Start(parts);
-  EXPECT_EQ(map.mapLayer->sprites.size(), 2u + 3u);
-  EXPECT_TRUE(map.ambientEmitters.empty());
+  EXPECT_EQ(map.content().mapLayer()->sprites.size(), 2u + 3u);
+  EXPECT_TRUE(map.content().ambientEmitters().empty());
 }
 
 }  // namespace

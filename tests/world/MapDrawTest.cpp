@@ -32,26 +32,26 @@ class MapDraw : public ::testing::Test {
     ASSERT_EQ(render.Init(), CX_OK);
     map.services().setRunning(1);
     map.flow().setUiState(UiState::kPlaying);
-    map.mapLayer = std::make_unique<BrimMapLayer>("", nullptr);
+    map.content().setMapLayer(std::make_unique<BrimMapLayer>("", nullptr));
     // Art in list order: plain, above everything, a spot marker, a spot's bonus icon.
     for (const char16_t* name : {u"bg", u"^canopy", u"#0", u"##"}) {
       auto* sprite = new BrimFrameEntry();
       sprite->name = name;
       sprite->image = Image(std::string(name, name + std::char_traits<char16_t>::length(name)));
       sprite->width = sprite->height = 10.0f;
-      map.mapLayer->sprites.push_back(sprite);
+      map.content().mapLayer()->sprites.push_back(sprite);
     }
     auto* hidden = new BrimFrameEntry();
     hidden->image = Image("hidden");
     hidden->visible = false;
-    map.mapLayer->sprites.push_back(hidden);
-    map.waveHints = std::make_unique<BrimWaveHints>();
-    map.waveHints->image = Image("hint", 48);
-    map.waveHints->addHint(100.0f, 300.0f);
+    map.content().mapLayer()->sprites.push_back(hidden);
+    map.content().setWaveHints(std::make_unique<BrimWaveHints>());
+    map.content().waveHints()->image = Image("hint", 48);
+    map.content().waveHints()->addHint(100.0f, 300.0f);
     map.services().setFloatingIcons(std::make_unique<FloatingIcons>());
     map.services().floatingIcons()->kindImages[4] = Image("money");
     map.services().floatingIcons()->add(50.0f, 50.0f, 4);
-    map.waves = std::make_unique<BrimWaveManager>();
+    map.content().setWaves(std::make_unique<BrimWaveManager>());
   }
   void TearDown() override {
     map.flow().selectSpellButton(nullptr);
@@ -161,18 +161,18 @@ TEST_F(MapDraw, HintTexts) {
   LocalStrings* strings = LocalStrings::Instance();
   strings->table[u"game_incoming"] = u"Incoming";
   strings->table[u"game_nextwave"] = u"Next ";
-  map.waveHints->clear();
-  map.waveHints->addHint(100.0f, 300.0f);  // left half: text to its right
-  map.waveHints->addHint(900.0f, 300.0f);  // right half: text to its left
-  map.waveHints->addHint(600.0f, 300.0f);
-  map.waveHints->deadline = 7.0f;
+  map.content().waveHints()->clear();
+  map.content().waveHints()->addHint(100.0f, 300.0f);  // left half: text to its right
+  map.content().waveHints()->addHint(900.0f, 300.0f);  // right half: text to its left
+  map.content().waveHints()->addHint(600.0f, 300.0f);
+  map.content().waveHints()->deadline = 7.0f;
   struct Case {
     float clock;
     const char16_t* text;
   };
   const Case cases[] = {{0.0f, u"Next 7"}, {2.5f, u"Next 4"}, {6.2f, u"Incoming"}};
   for (const Case& c : cases) {
-    map.waves->elapsed = c.clock;
+    map.content().waves()->elapsed = c.clock;
     const std::vector<BrimMap::WaveHintText> texts = map.waveHintTexts();
     ASSERT_EQ(texts.size(), 3u);
     for (const BrimMap::WaveHintText& t : texts) EXPECT_EQ(t.text, c.text);
@@ -230,8 +230,8 @@ TEST(MapDrawRanges, ModifierAreasAndTowerRangesWithTheRangeDisplay) {
   map.images().setRadiusImage(render.MakeImage(336, 336));
   auto* splash = new AreaDamageModifier(1.5f, nullptr, 100.0f, 100.0f, 100.0f);
   splash->elapsed = 0.375f;
-  map.modifiers.push_back(splash);
-  map.modifiers.push_back(new FireSplashModifier(1.0f, 10.0f, nullptr, 300.0f, 100.0f, 64.0f));
+  map.content().modifiers().push_back(splash);
+  map.content().modifiers().push_back(new FireSplashModifier(1.0f, 10.0f, nullptr, 300.0f, 100.0f, 64.0f));
   UnitProto record;
   record.r = 168.0f;
   auto* tower = new BrimTower();

@@ -67,15 +67,15 @@ class MapFrame : public ::testing::Test {
     map.oneShotEmitters.emplace_back(oneShot);
     ambient = new AmbientEmitter(0.0f, 0.0f, 5);  // an episode without ambience: nothing fires
     ambient->firstDelay = 1000.0f;
-    map.ambientEmitters.push_back(ambient);
+    map.content().addAmbientEmitter(ambient);
     // One wave whose only unit is due far in the future: its clock runs, nothing spawns.
-    map.waves = std::make_unique<BrimWaveManager>();
+    map.content().setWaves(std::make_unique<BrimWaveManager>());
     auto* wave = new BrimWaveProto();
     auto* entry = new BrimWaveUnitEntry();
     entry->x = 1.0e6f;
     entry->wave = wave;
     wave->entries.push_back(entry);
-    map.waves->waves.push_back(wave);
+    map.content().waves()->waves.push_back(wave);
   }
   void TearDown() override {
     Game::setMap(nullptr);
@@ -128,7 +128,7 @@ TEST_F(MapFrame, SpeedScalesTheWorldButNotTheScreens) {
     EXPECT_FLOAT_EQ(map.clock().gameTime(), gameTime);
     EXPECT_FLOAT_EQ(ambient->timer, ambientTimer);
     EXPECT_FLOAT_EQ(sprite->elapsed, spriteTime);
-    EXPECT_FLOAT_EQ(map.waves->elapsed, gameTime);
+    EXPECT_FLOAT_EQ(map.content().waves()->elapsed, gameTime);
   }
 }
 

@@ -33,11 +33,11 @@ class MapInput : public worldtest::ServicesTest {
     map.selection().setEpisode(1);
     map.selection().setLevel(2);
     map.services().setHud(std::make_unique<HUD>());
-    map.waves = std::make_unique<BrimWaveManager>();
-    map.waveHints = std::make_unique<BrimWaveHints>();
+    map.content().setWaves(std::make_unique<BrimWaveManager>());
+    map.content().setWaveHints(std::make_unique<BrimWaveHints>());
     map.services().setFloatingIcons(std::make_unique<FloatingIcons>());
-    map.mapLayer = std::make_unique<BrimMapLayer>("", nullptr);
-    map.mapLayer->spotImages[0] = &freeImage;
+    map.content().setMapLayer(std::make_unique<BrimMapLayer>("", nullptr));
+    map.content().mapLayer()->spotImages[0] = &freeImage;
     tinyxml2::XMLDocument doc;
     tinyxml2::XMLElement* sheets = doc.NewElement("data");
     doc.InsertEndChild(sheets);
@@ -69,16 +69,16 @@ class MapInput : public worldtest::ServicesTest {
     def->cost_gold = gold;
     def->cost_real = crystals;
     def->free = gold == 0 && crystals == 0;
-    map.spots.push_back(def);
+    map.content().addSpot(def);
     auto* marker = new BrimFrameEntry();
-    marker->name = u"#" + std::u16string(1, static_cast<char16_t>(u'0' + map.spots.size()));
+    marker->name = u"#" + std::u16string(1, static_cast<char16_t>(u'0' + map.content().spots().size()));
     marker->image = &lockedImage;
     marker->x = cx - 10.0f;
     marker->y = cy - 10.0f;
     marker->width = marker->height = 20.0f;
     marker->record = def;
-    map.mapLayer->sprites.push_back(marker);
-    map.mapLayer->spots.push_back(marker);
+    map.content().mapLayer()->sprites.push_back(marker);
+    map.content().mapLayer()->spots.push_back(marker);
     return marker;
   }
   // A menu as the release handler opens it, already open.
@@ -194,9 +194,9 @@ TEST_F(MapInput, CallingTheWavesEarlyPaysTwoGoldASecond) {
   hint->x = 100.0f;
   hint->y = 200.0f;
   hint->width = hint->height = 40.0f;
-  map.waveHints->icons.push_back(hint);
-  map.waveHints->deadline = 10.0f;
-  map.waves->elapsed = 2.4f;
+  map.content().waveHints()->icons.push_back(hint);
+  map.content().waveHints()->deadline = 10.0f;
+  map.content().waves()->elapsed = 2.4f;
   map.economy().score()->gold = 5;
   struct Case {
     int32_t uiBlock;
@@ -212,13 +212,13 @@ TEST_F(MapInput, CallingTheWavesEarlyPaysTwoGoldASecond) {
     map.onTouchDown(120, 220);
     if (!c.called) {
       EXPECT_EQ(map.economy().score()->gold, 5);
-      EXPECT_EQ(map.waveHints->icons.size(), 1u);
+      EXPECT_EQ(map.content().waveHints()->icons.size(), 1u);
       EXPECT_TRUE(sounds.empty());
       continue;
     }
     EXPECT_EQ(map.economy().score()->gold, 20);  // 7.6 s early
-    EXPECT_FLOAT_EQ(map.waves->elapsed, 10.0f);
-    EXPECT_TRUE(map.waveHints->icons.empty());
+    EXPECT_FLOAT_EQ(map.content().waves()->elapsed, 10.0f);
+    EXPECT_TRUE(map.content().waveHints()->icons.empty());
     ASSERT_EQ(map.services().floatingIcons()->icons.size(), 1u);
     const FloatingIcons::Icon* icon = map.services().floatingIcons()->icons[0];
     EXPECT_EQ(icon->text, u"+ 15");
@@ -417,10 +417,10 @@ TEST_F(MapInput, SpotsAreFoundWithinFortyPixels) {
     bool found;
   };
   for (const Case& c : {Case{40.0f, true}, Case{40.5f, false}}) {
-    EXPECT_EQ(map.mapLayer->findSpriteNear(300.0f + c.dx, 300.0f), c.found ? spot : nullptr) << c.dx;
+    EXPECT_EQ(map.content().mapLayer()->findSpriteNear(300.0f + c.dx, 300.0f), c.found ? spot : nullptr) << c.dx;
   }
   spot->visible = false;  // a spot under a tower
-  EXPECT_EQ(map.mapLayer->findSpriteNear(300.0f, 300.0f), nullptr);
+  EXPECT_EQ(map.content().mapLayer()->findSpriteNear(300.0f, 300.0f), nullptr);
 }
 
 }  // namespace

@@ -110,9 +110,9 @@ class Modifiers : public WorldTest {
 
   template <class T>
   size_t OnMap() const {
-    return static_cast<size_t>(std::count_if(map->modifiers.begin(), map->modifiers.end(), [](const BrimModifier* m) {
-      return dynamic_cast<const T*>(m) != nullptr;
-    }));
+    return static_cast<size_t>(
+        std::count_if(map->content().modifiers().begin(), map->content().modifiers().end(),
+                      [](const BrimModifier* m) { return dynamic_cast<const T*>(m) != nullptr; }));
   }
 
   // A frame of the world as the map runs it.
@@ -125,10 +125,10 @@ class Modifiers : public WorldTest {
   void Pass(float dt, int frames = 1) {
     for (int i = 0; i < frames; ++i) {
       map->updateTowers(dt);
-      map->waves->updateUnitModifiers(dt);
-      for (BrimUnit* unit : map->waves->units) removeInactiveModifiers(unit->modifiers);
-      removeInactiveModifiers(map->modifiers);
-      for (BrimUnit* unit : map->waves->units) unit->slow = 0.0f;
+      map->content().waves()->updateUnitModifiers(dt);
+      for (BrimUnit* unit : map->content().waves()->units) removeInactiveModifiers(unit->modifiers);
+      removeInactiveModifiers(map->content().modifiers());
+      for (BrimUnit* unit : map->content().waves()->units) unit->slow = 0.0f;
     }
   }
 };
@@ -218,14 +218,14 @@ TEST_F(Modifiers, HitsPlaceTheirModifiers) {
     EXPECT_EQ(OnMap<FireSplashModifier>(), c.fireSplashes);
     EXPECT_EQ(OnMap<AreaDamageModifier>(), c.splashMarks);
     EXPECT_EQ(unit->state, c.stateAfter);
-    for (BrimModifier* m : map->modifiers) {
+    for (BrimModifier* m : map->content().modifiers()) {
       EXPECT_EQ(m->areaX, 0.0f);
       EXPECT_EQ(m->areaY, 50.0f);
       EXPECT_EQ(m->areaDiameter, dynamic_cast<AreaDamageModifier*>(m) != nullptr ? 100.0f : 64.0f);
     }
     map->sellTower(tower);
-    map->waves->clearUnits();
-    clearModifiers(map->modifiers);
+    map->content().waves()->clearUnits();
+    clearModifiers(map->content().modifiers());
   }
 }
 
@@ -249,7 +249,7 @@ TEST_F(Modifiers, DotOfOneTowerAtATime) {
   clearModifiers(unit->modifiers);
   Offer(unit, new DotModifier("health", 0.5f, 2.0f, first, 0.9f));
   for (int i = 0; i < 5; ++i) {
-    map->waves->updateUnitModifiers(0.5f);
+    map->content().waves()->updateUnitModifiers(0.5f);
     map->updateUnits(0.0f);
   }
   EXPECT_FLOAT_EQ(unit->health, 69.0f);
@@ -278,7 +278,7 @@ TEST_F(Modifiers, TeleportTimeline) {
   for (const auto& m : marks) {
     while (time < m.time) {
       unit->slow = 0.0f;
-      map->waves->updateUnitModifiers(0.25f);
+      map->content().waves()->updateUnitModifiers(0.25f);
       time += 0.25f;
     }
     EXPECT_EQ(unit->slow, 100.0f) << m.time;
@@ -286,10 +286,10 @@ TEST_F(Modifiers, TeleportTimeline) {
     EXPECT_EQ(teleport->startPortal != nullptr, m.startPortal) << m.time;
   }
   EXPECT_EQ(teleport->kind, 0);
-  map->waves->updateUnitModifiers(0.25f);  // beyond the 3 s: the teleport comes next
+  map->content().waves()->updateUnitModifiers(0.25f);  // beyond the 3 s: the teleport comes next
   EXPECT_EQ(teleport->kind, 1);
   EXPECT_TRUE(teleport->active);
-  map->waves->updateUnitModifiers(0.25f);
+  map->content().waves()->updateUnitModifiers(0.25f);
   EXPECT_EQ(teleport->kind, 2);
   EXPECT_EQ(unit->routeIndex, 0);
   EXPECT_EQ(unit->progress, 0.0f);
@@ -302,7 +302,7 @@ TEST_F(Modifiers, TeleportTimeline) {
   EXPECT_EQ(teleport->unitPortal, nullptr);
   // 0.5 s more, then the unit lets it go.
   for (int i = 0; i < 3; ++i) {
-    map->waves->updateUnitModifiers(0.25f);
+    map->content().waves()->updateUnitModifiers(0.25f);
     map->updateUnits(0.0f);
   }
   EXPECT_EQ(Held<HoldAndTeleport>(unit), 0u);
@@ -331,11 +331,11 @@ TEST_F(Modifiers, TeleportWithoutItsTowerOrOfTheDead) {
     if (c.sold) map->bullets->removeTowerBullets(tower);
     if (c.sold) map->sellTower(tower);
     unit->state = c.state;
-    for (int i = 0; i < 14; ++i) map->waves->updateUnitModifiers(0.25f);
+    for (int i = 0; i < 14; ++i) map->content().waves()->updateUnitModifiers(0.25f);
     EXPECT_EQ(unit->routeIndex, c.routeIndexAfter);
     EXPECT_EQ(unit->state, c.stateAfter);
     if (!c.sold) map->sellTower(tower);
-    map->waves->clearUnits();
+    map->content().waves()->clearUnits();
   }
 }
 
@@ -377,14 +377,14 @@ TEST_F(Modifiers, HealingIsCappedAndNeedsFreedom) {
                                               : new RegenModifier(1.0f));
     BrimUnit* patient = c.healer == 2 ? Unit(1, 50, 0) : healer;
     patient->health = c.patientHealth;
-    if (c.slowed) map->modifiers.push_back(new MapImpassableArea(10.0f, 0.0f, 0.0f, 20.0f));
+    if (c.slowed) map->content().modifiers().push_back(new MapImpassableArea(10.0f, 0.0f, 0.0f, 20.0f));
     if (c.held) Offer(healer, new HoldModifier("speed", 0.5f, 3.0f, tower));
     Pass(0.6f, 2);  // the cooldown of 1 s passed once
     EXPECT_FLOAT_EQ(patient->health, c.expected);
     EXPECT_EQ(healer->state, c.healerState);
     map->sellTower(tower);
-    map->waves->clearUnits();
-    clearModifiers(map->modifiers);
+    map->content().waves()->clearUnits();
+    clearModifiers(map->content().modifiers());
     while (!map->animations.empty()) removeAnimation(map->animations, map->animations.front());
   }
 }
@@ -405,11 +405,11 @@ TEST_F(Modifiers, DeadUnitsCastNothing) {
     BrimUnit* hurt = Unit(1, 10, 0, 50.0f);
     caster->state = c.state;
     caster->modifiers.front()->tick = 10.0f;
-    map->waves->updateUnitModifiers(0.1f);
+    map->content().waves()->updateUnitModifiers(0.1f);
     EXPECT_EQ(caster->state, c.state);
     EXPECT_EQ(hurt->health, 50.0f);
-    EXPECT_TRUE(map->modifiers.empty());
-    map->waves->clearUnits();
+    EXPECT_TRUE(map->content().modifiers().empty());
+    map->content().waves()->clearUnits();
   }
 }
 
@@ -418,7 +418,7 @@ TEST_F(Modifiers, AbilitiesAtSpawn) {
   ASSERT_EQ(invisible->modifiers.size(), 1u);
   EXPECT_TRUE(invisible->modifiers.front()->ability);
   EXPECT_EQ(invisible->modifiers.front()->period, 5.0f);
-  map->waves->updateUnitModifiers(1.0f / 60.0f);  // invisible at once
+  map->content().waves()->updateUnitModifiers(1.0f / 60.0f);  // invisible at once
   EXPECT_EQ(invisible->invisibleTime, 2.0f);
   EXPECT_EQ(invisible->alpha, 0.4f);
 
@@ -426,7 +426,7 @@ TEST_F(Modifiers, AbilitiesAtSpawn) {
   BrimUnit* area = Spawn(7);
   BrimUnit* near = Unit(1, 0, 50);
   BrimUnit* far = Unit(1, 0, 100);  // exactly r away: not near
-  map->waves->updateUnitModifiers(1.1f);
+  map->content().waves()->updateUnitModifiers(1.1f);
   EXPECT_EQ(near->targetHaste, 2.0f);
   EXPECT_EQ(near->hasteTime, 5.0f);
   EXPECT_EQ(near->invisibleTime, 2.0f);
@@ -445,20 +445,20 @@ TEST_F(Modifiers, SummonerOpensAPortalOfItsAmmoRecord) {
   BrimUnit* shaman = Spawn(5);
   map->updateUnits(2.0f);  // 200 px along
   shaman->modifiers.front()->tick = 10.0f;
-  map->waves->updateUnitModifiers(0.1f);
+  map->content().waves()->updateUnitModifiers(0.1f);
   EXPECT_EQ(shaman->state, UnitState::kCasting);
   ASSERT_EQ(OnMap<ShamanPortal>(), 1u);
-  auto* portal = static_cast<ShamanPortal*>(map->modifiers.front());
+  auto* portal = static_cast<ShamanPortal*>(map->content().modifiers().front());
   EXPECT_EQ(portal->duration, 3.0f);  // record 9's cooldown
   EXPECT_EQ(portal->period, 1.0f);    // and speed
   EXPECT_EQ(portal->x, shaman->x);
   ASSERT_EQ(map->spriteEffects.size(), 1u);  // its "onFire" effect
-  const size_t before = map->waves->units.size();
+  const size_t before = map->content().waves()->units.size();
   // One unit each second beyond the period, for 3 s.
-  for (int i = 0; i < 8; ++i) updateModifiers(map->modifiers, 0.5f);
+  for (int i = 0; i < 8; ++i) updateModifiers(map->content().modifiers(), 0.5f);
   EXPECT_FALSE(portal->active);
-  ASSERT_EQ(map->waves->units.size(), before + 2);
-  BrimUnit* summoned = map->waves->units.back();
+  ASSERT_EQ(map->content().waves()->units.size(), before + 2);
+  BrimUnit* summoned = map->content().waves()->units.back();
   EXPECT_EQ(summoned->entry->id, 0);
   EXPECT_EQ(summoned->entry->state, 1);
   EXPECT_EQ(summoned->entry->upgrade, 1);
@@ -467,17 +467,17 @@ TEST_F(Modifiers, SummonerOpensAPortalOfItsAmmoRecord) {
   EXPECT_EQ(summoned->x, portal->x);
   EXPECT_EQ(summoned->route, shaman->route);
   EXPECT_EQ(summoned->progress, portal->progress);
-  removeInactiveModifiers(map->modifiers);
-  EXPECT_TRUE(map->modifiers.empty());
+  removeInactiveModifiers(map->content().modifiers());
+  EXPECT_TRUE(map->content().modifiers().empty());
 
   // A unit summoned in the map's modifier pass walks in the same frame.
   auto* next = new ShamanPortal(*shaman, 9);
   next->tick = 10.0f;
-  map->modifiers.push_back(next);
-  const size_t count = map->waves->units.size();
+  map->content().modifiers().push_back(next);
+  const size_t count = map->content().waves()->units.size();
   Frame(0.1f);
-  ASSERT_EQ(map->waves->units.size(), count + 1);
-  EXPECT_GT(map->waves->units.back()->linkTime, next->linkTime);
+  ASSERT_EQ(map->content().waves()->units.size(), count + 1);
+  EXPECT_GT(map->content().waves()->units.back()->linkTime, next->linkTime);
 
   // Without record 0 a portal summons nothing, and no entry is left waiting.
   map->services().setProtoDatabase(nullptr);
@@ -500,25 +500,25 @@ TEST_F(Modifiers, FireSplashEdgeAndAreas) {
     BrimUnit* unit = Unit(1, 100.0f + c.distance, 100.0f);
     unit->state = UnitState::kDying;  // any state: a dying unit is in the circle too (its health stays)
     unit->state = UnitState::kWalking;
-    map->modifiers.push_back(new FireSplashModifier(1.0f, 10.0f, nullptr, 100.0f, 100.0f, 64.0f));
-    for (int i = 0; i < 8; ++i) updateModifiers(map->modifiers, 0.5f);  // beyond 1 s: at 1.5 and 3 s
+    map->content().modifiers().push_back(new FireSplashModifier(1.0f, 10.0f, nullptr, 100.0f, 100.0f, 64.0f));
+    for (int i = 0; i < 8; ++i) updateModifiers(map->content().modifiers(), 0.5f);  // beyond 1 s: at 1.5 and 3 s
     EXPECT_FLOAT_EQ(unit->health, c.health);
-    clearModifiers(map->modifiers);
-    map->waves->clearUnits();
+    clearModifiers(map->content().modifiers());
+    map->content().waves()->clearUnits();
   }
   // A hold area holds every unit inside, each frame anew.
   BrimUnit* inside = Spawn(1);
-  map->modifiers.push_back(new MapImpassableArea(0.5f, 0.0f, 0.0f, 40.0f));
+  map->content().modifiers().push_back(new MapImpassableArea(0.5f, 0.0f, 0.0f, 40.0f));
   Frame(0.25f);
   EXPECT_FLOAT_EQ(inside->x, 0.0f);
   Frame(0.25f, 3);  // over after 0.5 s, and gone
-  EXPECT_TRUE(map->modifiers.empty());
+  EXPECT_TRUE(map->content().modifiers().empty());
   EXPECT_GT(inside->x, 0.0f);
 }
 
 TEST_F(Modifiers, AreaDotsDoNotStack) {
   BrimUnit* unit = Unit(1, 0, 0);
-  map->modifiers.push_back(new DotModifierArea(2.0f, 10.0f, 0.0f, 0.0f, 100.0f));
+  map->content().modifiers().push_back(new DotModifierArea(2.0f, 10.0f, 0.0f, 0.0f, 100.0f));
   Pass(0.25f);
   ASSERT_EQ(Held<DotModifier>(unit), 1u);
   EXPECT_EQ(unit->modifiers.front()->period, 1.0f);
@@ -534,7 +534,7 @@ TEST_F(Modifiers, AreaDotsDoNotStack) {
 TEST_F(Modifiers, BoostSpellMarksEachTowerOnce) {
   BrimTower* a = Build(100);
   BrimTower* b = Build(100, 300, 0);
-  map->modifiers.push_back(new TowersBoost(0.5f, 1.0f));
+  map->content().modifiers().push_back(new TowersBoost(0.5f, 1.0f));
   Frame(0.25f);
   for (BrimTower* t : {a, b}) {
     EXPECT_FLOAT_EQ(t->boost->strength, 5.0f);
@@ -547,16 +547,16 @@ TEST_F(Modifiers, BoostSpellMarksEachTowerOnce) {
   EXPECT_EQ(late->boostedBySpell, 1);
   EXPECT_FLOAT_EQ(a->boost->strength, 5.0f);  // rebuilt every frame, never summed
   ASSERT_EQ(OnMap<TowersBoost>(), 1u);
-  EXPECT_EQ(static_cast<TowersBoost*>(map->modifiers.front())->marked.size(), 3u);
+  EXPECT_EQ(static_cast<TowersBoost*>(map->content().modifiers().front())->marked.size(), 3u);
   map->sellTower(late);  // its hammer goes with it
-  EXPECT_EQ(static_cast<TowersBoost*>(map->modifiers.front())->marked.size(), 2u);
+  EXPECT_EQ(static_cast<TowersBoost*>(map->content().modifiers().front())->marked.size(), 2u);
   // A second boost still running keeps the towers protected when the first ends.
-  map->modifiers.push_back(new TowersBoost(0.5f, 2.0f));
+  map->content().modifiers().push_back(new TowersBoost(0.5f, 2.0f));
   Frame(0.25f, 2);
   EXPECT_EQ(OnMap<TowersBoost>(), 1u);
   EXPECT_EQ(a->boostedBySpell, 1);
   Frame(0.25f, 7);
-  EXPECT_TRUE(map->modifiers.empty());
+  EXPECT_TRUE(map->content().modifiers().empty());
   EXPECT_EQ(a->boostedBySpell, 0);
   EXPECT_FLOAT_EQ(a->boost->strength, 5.0f);  // still this frame's
   Frame(0.25f);
@@ -646,11 +646,11 @@ TEST_F(Modifiers, BlastOfALostShot) {
   EXPECT_FLOAT_EQ(near->health, 93.0f);  // the tier strength, within 25 px
   EXPECT_FLOAT_EQ(target->health, 100.0f);
   EXPECT_EQ(map->spriteEffects.size(), effects + 1);  // the ammunition's "onHit"
-  removeInactiveModifiers(map->modifiers);
+  removeInactiveModifiers(map->content().modifiers());
   EXPECT_EQ(OnMap<BlastModifier>(), 1u);  // lasts one update
-  updateModifiers(map->modifiers, 0.01f);
-  removeInactiveModifiers(map->modifiers);
-  EXPECT_TRUE(map->modifiers.empty());
+  updateModifiers(map->content().modifiers(), 0.01f);
+  removeInactiveModifiers(map->content().modifiers());
+  EXPECT_TRUE(map->content().modifiers().empty());
 }
 
 TEST_F(Modifiers, RemovedThingsAreForgotten) {
@@ -676,11 +676,11 @@ TEST_F(Modifiers, RemovedThingsAreForgotten) {
   beamer->fire();
   BrimBullet shot(doter, patient);
   patient->onHit(&shot, true);
-  map->modifiers.push_back(new FireSplashModifier(1.0f, 10.0f, doter, 0.0f, 0.0f, 64.0f));
+  map->content().modifiers().push_back(new FireSplashModifier(1.0f, 10.0f, doter, 0.0f, 0.0f, 64.0f));
   healer->modifiers.front()->tick = 10.0f;
   Frame(0.1f, 25);  // portals started, effects without prototypes deleted by the map
   map->sellTower(doter);
-  EXPECT_EQ(map->modifiers.front()->owner, nullptr);
+  EXPECT_EQ(map->content().modifiers().front()->owner, nullptr);
   patient->alive = 0;
   Frame(0.1f);
   for (BrimAnimatedSprite* s : map->animations) EXPECT_NE(s->followed, patient);
@@ -695,8 +695,8 @@ TEST_F(Modifiers, RemovedThingsAreForgotten) {
   for (BrimModifier* m : held->modifiers) EXPECT_EQ(m->owner, nullptr);
   Frame(0.1f, 15);  // through the teleport without its tower
   EXPECT_EQ(Held<HoldAndTeleport>(held), 0u);
-  map->waves->clearUnits();
-  clearModifiers(map->modifiers);
+  map->content().waves()->clearUnits();
+  clearModifiers(map->content().modifiers());
   map.reset();
   system->ClearPrototypes();
 }

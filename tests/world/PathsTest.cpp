@@ -43,10 +43,12 @@ TEST(PathNetwork, CurveNumbers) {
          return a.x * b.x + a.y * b.y;
        },
        1.0f, 0.01f},
-      {"link length without its last tenth", [&] { return map.linkLength(map.links[0]); }, 90.0f, 1e-3f},
-      {"link normal of a +x link", [&] { return map.linkNormalAt(map.links[0], 1.0f).y; }, 1.0f, 1e-6f},
-      {"advance on a link by 25 px", [&] { return map.advanceOnLink(map.links[0], 0, 25, 0); }, 0.25f, 0.0011f},
-      {"advance past the end stops at 1", [&] { return map.advanceOnLink(map.links[0], 0.9f, 50, 0); }, 1.0f, 0.0f},
+      {"link length without its last tenth", [&] { return map.linkLength(map.content().links()[0]); }, 90.0f, 1e-3f},
+      {"link normal of a +x link", [&] { return map.linkNormalAt(map.content().links()[0], 1.0f).y; }, 1.0f, 1e-6f},
+      {"advance on a link by 25 px", [&] { return map.advanceOnLink(map.content().links()[0], 0, 25, 0); }, 0.25f,
+       0.0011f},
+      {"advance past the end stops at 1", [&] { return map.advanceOnLink(map.content().links()[0], 0.9f, 50, 0); },
+       1.0f, 0.0f},
       {"dots of a 100 px and a 10 px link", [&] { return float(map.pathDotPositions().size()); }, 5.0f, 0.0f},
   };
   for (const Case& c : cases) {
@@ -63,16 +65,16 @@ TEST(PathNetwork, LookupsTakeTheFirstMatch) {
   BrimMap map;
   loadNetwork(map, network(point(1, 0, 0, kSpawn) + point(2, 50, 0, kGoal) + point(3, 90, 0, kGoal) + point(2, 70, 70),
                            link(1, 2, 25, 0) + link(2, 1, 0, 0)));
-  EXPECT_EQ(map.findPoint(2), map.points[1]);
+  EXPECT_EQ(map.findPoint(2), map.content().points()[1]);
   EXPECT_EQ(map.findPoint(9), nullptr);
-  EXPECT_EQ(map.findSpawn(), map.points[0]);
-  EXPECT_EQ(map.findGoal(), map.points[1]);
+  EXPECT_EQ(map.findSpawn(), map.content().points()[0]);
+  EXPECT_EQ(map.findGoal(), map.content().points()[1]);
   // Either direction finds the first link joining the two points.
-  EXPECT_EQ(map.findLink(map.points[1], map.points[0]), map.links[0]);
-  EXPECT_EQ(map.findLink(map.points[0], map.points[2]), nullptr);
+  EXPECT_EQ(map.findLink(map.content().points()[1], map.content().points()[0]), map.content().links()[0]);
+  EXPECT_EQ(map.findLink(map.content().points()[0], map.content().points()[2]), nullptr);
 
   BrimMap empty;
-  EXPECT_EQ(empty.findLink(map.points[0], map.points[1]), nullptr);
+  EXPECT_EQ(empty.findLink(map.content().points()[0], map.content().points()[1]), nullptr);
   EXPECT_EQ(empty.findSpawn(), nullptr);
   EXPECT_EQ(empty.findGoal(), nullptr);
 }
@@ -81,10 +83,10 @@ TEST(PathNetwork, ReloadingReplacesTheLists) {
   BrimMap map;
   loadNetwork(map, network(point(1, 0, 0) + point(2, 1, 1), link(1, 2, 0, 0)));
   loadNetwork(map, network(point(5, 2, 3), ""));
-  ASSERT_EQ(map.points.size(), 1u);
-  EXPECT_EQ(map.points[0]->id, 5);
-  EXPECT_EQ(map.points[0]->y, 3.0f);
-  EXPECT_TRUE(map.links.empty());
+  ASSERT_EQ(map.content().points().size(), 1u);
+  EXPECT_EQ(map.content().points()[0]->id, 5);
+  EXPECT_EQ(map.content().points()[0]->y, 3.0f);
+  EXPECT_TRUE(map.content().links().empty());
 }
 
 TEST(PathNetwork, DegenerateLinksEnd) {
@@ -103,9 +105,9 @@ TEST(PathNetwork, DegenerateLinksEnd) {
   // A link naming a missing point has no curve: no length, no dots, advances end it.
   BrimMap map;
   loadNetwork(map, network(point(1, 0, 0), link(1, 7, 0, 0)));
-  EXPECT_EQ(map.linkLength(map.links[0]), 0.0f);
+  EXPECT_EQ(map.linkLength(map.content().links()[0]), 0.0f);
   EXPECT_EQ(map.linkLength(nullptr), 0.0f);
-  EXPECT_EQ(map.advanceOnLink(map.links[0], 0.0f, 5.0f, 0.0f), 1.0f);
+  EXPECT_EQ(map.advanceOnLink(map.content().links()[0], 0.0f, 5.0f, 0.0f), 1.0f);
   EXPECT_TRUE(map.pathDotPositions().empty());
 }
 

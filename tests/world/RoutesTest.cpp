@@ -68,13 +68,13 @@ TEST(Routes, ShortestRouteAndItsTieBreaks) {
 
   BrimMap map;
   loadNetwork(map, cases[2].level);
-  EXPECT_FLOAT_EQ(map.edgeWeight(map.points[0], map.points[2]), 30.0f);
+  EXPECT_FLOAT_EQ(map.edgeWeight(map.content().points()[0], map.content().points()[2]), 30.0f);
   loadNetwork(map, cases[4].level);
-  EXPECT_EQ(map.edgeWeight(map.points[0], map.points[1]), -1.0f);
+  EXPECT_EQ(map.edgeWeight(map.content().points()[0], map.content().points()[1]), -1.0f);
   // Neighbours in link order, without repeats.
   loadNetwork(map, network(point(1, 0, 0) + point(2, 1, 0) + point(3, 2, 0),
                            link(1, 3, 0, 0) + link(2, 1, 0, 0) + link(3, 1, 0, 0)));
-  const std::vector<BrimPoint*> around = map.neighbours(map.points[0]);
+  const std::vector<BrimPoint*> around = map.neighbours(map.content().points()[0]);
   ASSERT_EQ(around.size(), 2u);
   EXPECT_EQ(around[0]->id, 3);
   EXPECT_EQ(around[1]->id, 2);
@@ -139,8 +139,8 @@ class RouteCache : public ::testing::Test {
     std::vector<routecache::Record> out;
     for (const BrimLinkTrajectories* r : routes.records()) {
       routecache::Record record;
-      for (size_t i = 0; i < map_.links.size(); ++i) {
-        if (map_.links[i] == r->link) record.linkIndex = static_cast<int32_t>(i);
+      for (size_t i = 0; i < map_.content().links().size(); ++i) {
+        if (map_.content().links()[i] == r->link) record.linkIndex = static_cast<int32_t>(i);
       }
       for (const auto& [key, samples] : r->lanes) {
         routecache::Lane lane{key, {}};
@@ -187,17 +187,17 @@ TEST_F(RouteCache, ComputedWithoutAFile) {
   routes.build(map_, demands_);
   // Lanes 0 and 1 on the two route links; the spur has none.
   ASSERT_EQ(routes.records().size(), 2u);
-  EXPECT_EQ(routes.records()[0]->link, map_.links[0]);
-  EXPECT_EQ(routes.records()[1]->link, map_.links[1]);
+  EXPECT_EQ(routes.records()[0]->link, map_.content().links()[0]);
+  EXPECT_EQ(routes.records()[1]->link, map_.content().links()[1]);
   for (const BrimLinkTrajectories* r : routes.records()) {
     ASSERT_EQ(r->lanes.size(), 2u);
     EXPECT_EQ(r->lanes.at(0).size(), 20u);
     EXPECT_EQ(r->lanes.at(1).size(), 20u);
   }
   std::vector<BrimTrajectorySample> out;
-  routes.findTrajectory(map_.links[2], 0, out);
+  routes.findTrajectory(map_.content().links()[2], 0, out);
   EXPECT_TRUE(out.empty());
-  routes.findTrajectory(map_.links[0], 1, out);
+  routes.findTrajectory(map_.content().links()[0], 1, out);
   EXPECT_EQ(out.size(), 20u);
 }
 
@@ -208,7 +208,7 @@ TEST_F(RouteCache, TowardsTheFirstGoalAndFromAnUnflaggedSpawn) {
   BrimRoutes routes;
   routes.build(map, {{1, -65.0f}});
   ASSERT_EQ(routes.records().size(), 1u);
-  EXPECT_EQ(routes.records()[0]->link, map.links[0]);
+  EXPECT_EQ(routes.records()[0]->link, map.content().links()[0]);
 }
 
 TEST_F(RouteCache, RoundTripThroughTheWriter) {
@@ -274,13 +274,13 @@ TEST_F(RouteCache, ALaneTheCacheLacksIsComputedWhenFirstAsked) {
   routes.build(map_, demands_);
   EXPECT_EQ(routes.records()[0]->lanes.count(1), 0u);  // the file decides
 
-  const std::vector<BrimTrajectorySample>& first = routes.laneSamples(map_, map_.links[0], 1);
+  const std::vector<BrimTrajectorySample>& first = routes.laneSamples(map_, map_.content().links()[0], 1);
   EXPECT_EQ(first.size(), 20u);
   EXPECT_EQ(routes.records().size(), 2u);
-  EXPECT_EQ(&routes.laneSamples(map_, map_.links[0], 1), &first);  // kept, not redone
+  EXPECT_EQ(&routes.laneSamples(map_, map_.content().links()[0], 1), &first);  // kept, not redone
 
   std::vector<BrimTrajectorySample> expected;
-  computeLaneTrajectory(map_, map_.links[0], 1, expected);
+  computeLaneTrajectory(map_, map_.content().links()[0], 1, expected);
   ASSERT_EQ(first.size(), expected.size());
   EXPECT_EQ(first.back().x, expected.back().x);
 }

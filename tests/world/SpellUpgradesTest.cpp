@@ -30,7 +30,7 @@ class SpellUpgrades : public worldtest::ServicesTest {
       </attributes></step></steps></upgrade></upgrades>)");
     map.services().progress()->setUpgradeLevel(7, 0);
     wave = new BrimWaveProto();
-    map.waves->waves.push_back(wave);
+    map.content().waves()->waves.push_back(wave);
   }
 
   BrimUnit* Unit(float x) {
@@ -39,7 +39,7 @@ class SpellUpgrades : public worldtest::ServicesTest {
     entry->upgrade = 1;
     entry->wave = wave;
     wave->entries.push_back(entry);
-    BrimUnit* unit = map.waves->createUnit(entry, nullptr);
+    BrimUnit* unit = map.content().waves()->createUnit(entry, nullptr);
     unit->x = unit->drawX = x;
     unit->health = 100.0f;
     return unit;
@@ -53,9 +53,9 @@ TEST_F(SpellUpgrades, TheCastIsUpgradedTheLaterStrikesAreNot) {
   BrimUnit* later = Unit(400.0f);
   castSpell(3000, 0.0f, 0.0f);
   EXPECT_FLOAT_EQ(inside->health, 70.0f);  // 20 and half again
-  ASSERT_EQ(map.modifiers.size(), 1u);
-  EXPECT_FLOAT_EQ(map.modifiers[0]->value, 30.0f);
-  EXPECT_FLOAT_EQ(map.modifiers[0]->duration, 6.0f);
+  ASSERT_EQ(map.content().modifiers().size(), 1u);
+  EXPECT_FLOAT_EQ(map.content().modifiers()[0]->value, 30.0f);
+  EXPECT_FLOAT_EQ(map.content().modifiers()[0]->duration, 6.0f);
   ASSERT_EQ(map.spriteEffects.size(), 1u);
   EXPECT_FLOAT_EQ(map.spriteEffects[0]->speed, 4.0f / 6.0f);  // stretched over the longer spell
   later->x = later->drawX = 10.0f;

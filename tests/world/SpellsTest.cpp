@@ -169,7 +169,7 @@ TEST_F(Spells, AreasAndTheBoostJoinTheMap) {
   for (const Case& c : cases) {
     Cast(c.id, 200, 300);
     std::vector<std::string> kinds;
-    for (const BrimModifier* m : map->modifiers) {
+    for (const BrimModifier* m : map->content().modifiers()) {
       const bool area = dynamic_cast<const TowersBoost*>(m) == nullptr;
       if (dynamic_cast<const FireSplashModifier*>(m) != nullptr) {
         kinds.push_back("fire");
@@ -193,7 +193,7 @@ TEST_F(Spells, AreasAndTheBoostJoinTheMap) {
       }
     }
     EXPECT_EQ(kinds, c.kinds) << c.id;
-    map->modifiers.clear();  // each out of the list first: a boost looks at the others
+    map->content().modifiers().clear();  // each out of the list first: a boost looks at the others
   }
 }
 

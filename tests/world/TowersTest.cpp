@@ -111,7 +111,7 @@ TEST_F(Towers, CandidatesAndTargets) {
     BrimUnit* chosen = candidates.empty() ? nullptr : tower->chooseTarget(candidates, nullptr, c.ready);
     EXPECT_EQ(chosen, c.expected < 0 ? nullptr : made[static_cast<size_t>(c.expected)]);
     map->markedUnit = nullptr;
-    map->waves->clearUnits();
+    map->content().waves()->clearUnits();
     map->sellTower(tower);
   }
 }
@@ -187,7 +187,7 @@ TEST_F(Towers, AStepTargetsWhatTheSearchAndTheChoiceGive) {
     EXPECT_EQ(tower->target, at(c.expected));
     map->markedUnit = nullptr;
     map->sellTower(tower);
-    map->waves->clearUnits();
+    map->content().waves()->clearUnits();
   }
 }
 
@@ -283,7 +283,7 @@ TEST_F(Towers, TheWholePassFindsBlockersAndDebuffersAsEachTowerAloneDoes) {
   map->updateTowers(0.1f);
   EXPECT_EQ(nearBlocker->disableMark, nullptr);
   EXPECT_EQ(alone->debuffed, 1);
-  map->waves->clearUnits();
+  map->content().waves()->clearUnits();
   map->updateTowers(0.1f);
   EXPECT_EQ(nearDebuffer->debuffed, 0);
   EXPECT_EQ(alone->debuffed, 0);
@@ -314,7 +314,7 @@ TEST_F(Towers, FiringTimeAndDebuff) {
     EXPECT_FLOAT_EQ(tower->cooldownTimer, c.cooldown);
     EXPECT_EQ(tower->debuffed != 0, c.debuffer && !c.spellGuard);
     record->spriteSet = nullptr;
-    map->waves->clearUnits();
+    map->content().waves()->clearUnits();
     map->sellTower(tower);
   }
 }
@@ -462,7 +462,7 @@ TEST_F(Towers, HomingShotHitsInsideTenPixels) {
     EXPECT_EQ(map->bullets->bullets.empty(), c.hit);
     map->sellTower(tower);
     EXPECT_TRUE(map->bullets->bullets.empty());  // selling takes the shots
-    map->waves->clearUnits();
+    map->content().waves()->clearUnits();
   }
 }
 
@@ -550,7 +550,7 @@ TEST_F(Towers, HitTable) {
     unit->onHit(&shot, c.direct);
     EXPECT_FLOAT_EQ(unit->health, c.health);
     EXPECT_EQ(map->services().floatingIcons()->icons.size(), c.icons);
-    map->waves->clearUnits();
+    map->content().waves()->clearUnits();
     map->sellTower(tower);
   }
 }
@@ -573,7 +573,7 @@ TEST_F(Towers, RemovedUnitsAndSoldTowersAreForgottenInOneFrame) {
   ASSERT_EQ(map->bullets->bullets.size(), 2u);
   a->alive = 0;
   b->alive = 0;
-  map->waves->update(0.1f);
+  map->content().waves()->update(0.1f);
   EXPECT_EQ(map->markedUnit, nullptr);
   EXPECT_EQ(beamer->target, nullptr);
   EXPECT_EQ(homing->target, nullptr);

@@ -52,16 +52,16 @@ class Units : public ::testing::Test {
   void SetUp() override {
     map = std::make_unique<BrimMap>();
     Game::setMap(map.get());
-    map->waves = std::make_unique<BrimWaveManager>();
+    map->content().setWaves(std::make_unique<BrimWaveManager>());
     map->economy().createScore();
-    map->routes = std::make_unique<BrimRoutes>();
+    map->content().setRoutes(std::make_unique<BrimRoutes>());
     map->services().setFloatingIcons(std::make_unique<FloatingIcons>());
     map->services().setProtoDatabase(databaseOf(kSheet));
     map->flow().setUiState(UiState::kPlaying);
     map->economy().setLives(25.0f);
     loadNetwork(*map, kNetwork);
     wave = new BrimWaveProto();
-    map->waves->waves.push_back(wave);
+    map->content().waves()->waves.push_back(wave);
   }
   void TearDown() override {
     map.reset();
@@ -101,13 +101,13 @@ class Units : public ::testing::Test {
   void Step(float dt, int frames = 1) {
     for (int i = 0; i < frames; ++i) {
       map->updateUnits(dt);
-      map->waves->update(dt);
+      map->content().waves()->update(dt);
     }
   }
 
   size_t Count(int id) const {
     size_t n = 0;
-    for (const BrimUnit* u : map->waves->units) n += u->entry->id == id ? 1 : 0;
+    for (const BrimUnit* u : map->content().waves()->units) n += u->entry->id == id ? 1 : 0;
     return n;
   }
 
@@ -174,7 +174,7 @@ TEST_F(Units, DeathTable) {
     unit->takeDamage(1000.0f);
     for (size_t i = 0; i < c.states.size(); ++i) {
       Step(0.1f);
-      const bool present = !map->waves->units.empty();
+      const bool present = !map->content().waves()->units.empty();
       if (!c.states[i]) {
         EXPECT_FALSE(present) << "frame " << i;
       } else {
@@ -183,7 +183,7 @@ TEST_F(Units, DeathTable) {
       }
     }
     EXPECT_EQ(wave->entries.back()->state, 2);
-    map->waves->clearUnits();
+    map->content().waves()->clearUnits();
   }
 }
 
@@ -237,7 +237,7 @@ TEST_F(Units, CarrierChildren) {
     map->spawnChildren(carrier, 3);
     ASSERT_EQ(Count(11), 3u);
     int i = 0;
-    for (BrimUnit* u : map->waves->units) {
+    for (BrimUnit* u : map->content().waves()->units) {
       if (u->entry->id != 11) continue;
       EXPECT_FLOAT_EQ(u->progress, c.expected[i++]);
       EXPECT_EQ(u->routeIndex, carrier->routeIndex);
@@ -246,7 +246,7 @@ TEST_F(Units, CarrierChildren) {
       EXPECT_EQ(u->entry->x, -1.0f);
       EXPECT_EQ(u->entry->wave, wave);
     }
-    map->waves->clearUnits();
+    map->content().waves()->clearUnits();
   }
 }
 
@@ -254,7 +254,7 @@ TEST_F(Units, ChildrenMadeInTheUnitPassWalkInThatFrame) {
   BrimUnit* carrier = Spawn(8);
   carrier->takeDamage(1000.0f);
   Step(0.1f);
-  for (BrimUnit* u : map->waves->units) {
+  for (BrimUnit* u : map->content().waves()->units) {
     if (u->entry->id == 11) {
       EXPECT_GT(u->linkTime, 0.0f);
     }
@@ -267,7 +267,7 @@ TEST_F(Units, ChildWithoutARecordIsNotMade) {
   BrimUnit* carrier = Spawn(8);
   carrier->takeDamage(1000.0f);
   map->updateUnits(0.0f);
-  EXPECT_EQ(map->waves->units.size(), 1u);
+  EXPECT_EQ(map->content().waves()->units.size(), 1u);
   ASSERT_EQ(wave->entries.size(), 4u);
   for (size_t i = 1; i < 4; ++i) EXPECT_EQ(wave->entries[i]->state, 2);
 }
@@ -299,7 +299,7 @@ TEST_F(Units, RaiseTable) {
     dead->raiseDead();
     EXPECT_EQ(Count(39), c.raised ? 1u : 0u);
     if (c.raised) {
-      BrimUnit* risen = map->waves->units.back();
+      BrimUnit* risen = map->content().waves()->units.back();
       EXPECT_EQ(risen->state, UnitState::kCasting);
       EXPECT_FLOAT_EQ(risen->progress, 0.3f);
       EXPECT_EQ(risen->x, 100.0f);
@@ -308,7 +308,7 @@ TEST_F(Units, RaiseTable) {
       risen->raiseDead();
       EXPECT_EQ(Count(39), 1u);
     }
-    map->waves->clearUnits();
+    map->content().waves()->clearUnits();
   }
 }
 
@@ -320,14 +320,14 @@ TEST_F(Units, WalksTwoLinksToTheGoal) {
   EXPECT_GT(unit->x, 100.0f);
   EXPECT_EQ(unit->routeIndex, 0);
   int frames = 1;
-  while (!map->waves->units.empty() && frames < 200) {
+  while (!map->content().waves()->units.empty() && frames < 200) {
     if (unit->routeIndex == 1) {
       EXPECT_GE(unit->x, 450.0f);
     }
     Step(0.1f);
     ++frames;
   }
-  EXPECT_TRUE(map->waves->units.empty());
+  EXPECT_TRUE(map->content().waves()->units.empty());
   // 800 px at 100 px/s, give or take the trajectory's sampling.
   EXPECT_NEAR(frames, 80, 6);
   EXPECT_EQ(wave->entries[0]->state, 3);
@@ -375,7 +375,7 @@ TEST_F(Units, StraightFlyer) {
       EXPECT_EQ(unit->drawX, unit->x);
       EXPECT_FALSE(unit->facingLeft);
     }
-    map->waves->clearUnits();
+    map->content().waves()->clearUnits();
   }
 }
 
@@ -414,7 +414,7 @@ TEST_F(Units, FindUnitsInCircleIsInclusive) {
   off->drawX = 150.01f;
   on->drawY = off->drawY = 0.0f;
   std::vector<BrimUnit*> found;
-  map->waves->findUnitsInCircle(100.0f, 0.0f, 100.0f, found);
+  map->content().waves()->findUnitsInCircle(100.0f, 0.0f, 100.0f, found);
   EXPECT_EQ(found, (std::vector<BrimUnit*>{on}));
 }
 
@@ -422,7 +422,7 @@ TEST_F(Units, MarkedUnitForgottenWhenRemoved) {
   BrimUnit* unit = Spawn(1);
   map->markedUnit = unit;
   unit->alive = 0;
-  map->waves->update(0.1f);
+  map->content().waves()->update(0.1f);
   EXPECT_EQ(map->markedUnit, nullptr);
 }
 

@@ -34,8 +34,8 @@ class WaveRun : public ::testing::Test {
   void SetUp() override {
     map = std::make_unique<BrimMap>();
     Game::setMap(map.get());
-    map->waves = std::make_unique<BrimWaveManager>();
-    map->waveHints = std::make_unique<BrimWaveHints>();
+    map->content().setWaves(std::make_unique<BrimWaveManager>());
+    map->content().setWaveHints(std::make_unique<BrimWaveHints>());
     map->economy().createScore();
     map->services().setProtoDatabase(
         databaseOf("id;parent;health;straight;levelid\n1;-1;100;0;0\n2;1;150;0;1\n5;-1;40;1;0\n"));
@@ -51,11 +51,11 @@ class WaveRun : public ::testing::Test {
   void LoadWaves(const std::string& xml) {
     tinyxml2::XMLDocument doc;
     doc.Parse(xml.c_str());
-    map->waves->loadWaves(doc.RootElement());
+    map->content().waves()->loadWaves(doc.RootElement());
   }
 
   BrimUnit* FirstLive() const {
-    for (BrimUnit* u : map->waves->units) {
+    for (BrimUnit* u : map->content().waves()->units) {
       if (u->alive) return u;
     }
     return nullptr;
@@ -70,13 +70,13 @@ class WaveRun : public ::testing::Test {
     while (in >> step) {
       switch (step[0]) {
         case 'u':
-          for (int n = step.size() > 1 ? std::stoi(step.substr(1)) : 1; n > 0; --n) map->waves->update(dt);
+          for (int n = step.size() > 1 ? std::stoi(step.substr(1)) : 1; n > 0; --n) map->content().waves()->update(dt);
           break;
         case 'k':
           if (BrimUnit* u = FirstLive()) u->alive = 0;
           break;
         case 'K':
-          for (BrimUnit* u : map->waves->units) u->alive = 0;
+          for (BrimUnit* u : map->content().waves()->units) u->alive = 0;
           break;
         case 'g':
           if (BrimUnit* u = FirstLive()) {
@@ -91,7 +91,7 @@ class WaveRun : public ::testing::Test {
           }
           break;
         case 'p': {
-          BrimWaveProto* wave = map->waves->waves[0];
+          BrimWaveProto* wave = map->content().waves()->waves[0];
           auto* entry = new BrimWaveUnitEntry();
           entry->id = 1;
           entry->upgrade = 1;
@@ -194,13 +194,13 @@ TEST_F(WaveRun, ScriptedTable) {
     SetUp();
     LoadWaves(c.waves);
     Run(c.script, c.dt);
-    const BrimWaveManager& w = *map->waves;
+    const BrimWaveManager& w = *map->content().waves();
     EXPECT_EQ(w.units.size(), c.units);
     EXPECT_EQ(w.counter, c.counter);
     EXPECT_EQ(w.finishedGroups, c.groups);
     EXPECT_EQ(map->economy().score()->gold, c.gold);
     EXPECT_EQ(map->flow().uiState(), c.won ? UiState::kVictory : UiState::kPlaying);
-    EXPECT_EQ(map->waveHints->icons.size(), c.hints);
+    EXPECT_EQ(map->content().waveHints()->icons.size(), c.hints);
     if (c.events != "*") {
       EXPECT_EQ(Events(), c.events);
     }
@@ -211,28 +211,28 @@ TEST_F(WaveRun, StartedGroupAndItsClock) {
   LoadWaves(
       "<waves><wave spawn=\"1\" timeout=\"4\"><u id=\"1\" x=\"-90\"/><u id=\"1\" x=\"45\"/></wave>"
       "<wave spawn=\"1\" linked=\"0\" timeout=\"3\"><u id=\"1\" x=\"90\"/></wave></waves>");
-  EXPECT_EQ(map->waves->getWaveCount(), 1);
-  map->waves->update(0.25f);
-  ASSERT_EQ(map->waves->started.size(), 2u);
+  EXPECT_EQ(map->content().waves()->getWaveCount(), 1);
+  map->content().waves()->update(0.25f);
+  ASSERT_EQ(map->content().waves()->started.size(), 2u);
   // The earliest entry sets the hints' deadline; a positive x never moves it.
-  EXPECT_EQ(map->waves->timeToNextWave(), 2.0f);
-  EXPECT_EQ(map->waveHints->deadline, 2.0f);
+  EXPECT_EQ(map->content().waves()->timeToNextWave(), 2.0f);
+  EXPECT_EQ(map->content().waveHints()->deadline, 2.0f);
   // The early call: the group's first entries come due at once.
-  map->waves->setElapsed(2.0f);
-  map->waves->update(0.0f);
-  EXPECT_EQ(map->waves->units.size(), 1u);
-  EXPECT_EQ(map->waveHints->icons.size(), 0u);
-  EXPECT_EQ(map->waves->waves[0]->entries[0]->state, 7);
-  EXPECT_EQ(map->waves->waves[0]->entries[1]->state, -1);
+  map->content().waves()->setElapsed(2.0f);
+  map->content().waves()->update(0.0f);
+  EXPECT_EQ(map->content().waves()->units.size(), 1u);
+  EXPECT_EQ(map->content().waveHints()->icons.size(), 0u);
+  EXPECT_EQ(map->content().waves()->waves[0]->entries[0]->state, 7);
+  EXPECT_EQ(map->content().waves()->waves[0]->entries[1]->state, -1);
 }
 
 TEST_F(WaveRun, SpawnGivesRecordRouteAndPlace) {
   LoadWaves(
       "<waves><wave spawn=\"3\"><u id=\"1\" upgrade=\"2\"/><u id=\"1\" upgrade=\"1\"/><u id=\"5\"/></wave></waves>");
   map->selection().setMode(2);  // hard: ten per cent more health
-  map->waves->update(0.25f);
-  map->waves->update(0.25f);
-  const base::OwnedList<BrimUnit>& units = map->waves->units;
+  map->content().waves()->update(0.25f);
+  map->content().waves()->update(0.25f);
+  const base::OwnedList<BrimUnit>& units = map->content().waves()->units;
   ASSERT_EQ(units.size(), 3u);
   struct Expect {
     int32_t record;
@@ -261,18 +261,18 @@ TEST_F(WaveRun, SpawnGivesRecordRouteAndPlace) {
 
 TEST_F(WaveRun, TheMarkedUnitIsLetGo) {
   LoadWaves("<waves><wave spawn=\"1\"><u id=\"1\"/><u id=\"1\"/></wave></waves>");
-  map->waves->update(0.25f);
-  map->waves->update(0.25f);
-  ASSERT_EQ(map->waves->units.size(), 2u);
+  map->content().waves()->update(0.25f);
+  map->content().waves()->update(0.25f);
+  ASSERT_EQ(map->content().waves()->units.size(), 2u);
   map->services().setRunning(1);
   // Dying: no longer the player's mark.
-  BrimUnit* marked = map->waves->units[1];  // taken now: the dying one may leave the list
-  map->markedUnit = map->waves->units[0];
-  map->waves->units[0]->state = UnitState::kDying;
+  BrimUnit* marked = map->content().waves()->units[1];  // taken now: the dying one may leave the list
+  map->markedUnit = map->content().waves()->units[0];
+  map->content().waves()->units[0]->state = UnitState::kDying;
   map->update(0.0f);
   EXPECT_EQ(map->markedUnit, nullptr);
   // Removed: forgotten, and a beam on it keeps its last end.
-  ASSERT_EQ(map->waves->units.back(), marked);
+  ASSERT_EQ(map->content().waves()->units.back(), marked);
   marked->drawX = 40.0f;
   auto* beam = new BrimBeamParticle(0.0f, 0.0f, marked, "");
   map->particles.push_back(beam);
@@ -281,7 +281,7 @@ TEST_F(WaveRun, TheMarkedUnitIsLetGo) {
   map->animations.push_back(sprite);
   map->markedUnit = marked;
   marked->alive = 0;
-  map->waves->update(0.25f);
+  map->content().waves()->update(0.25f);
   EXPECT_EQ(map->markedUnit, nullptr);
   EXPECT_EQ(beam->target, nullptr);
   EXPECT_EQ(beam->endX, 40.0f);

@@ -156,8 +156,8 @@ TEST(Waves, RoutesCoverTheLanesOfTheLoadedWaves) {
   BrimMap map;
   loadNetwork(map, network(point(1, 0, 0, kSpawn) + point(2, 100, 0) + point(3, 200, 0, kGoal),
                            link(1, 2, 50, 0) + link(2, 3, 150, 0)));
-  map.waves = std::make_unique<BrimWaveManager>();
-  loadWavesText(*map.waves,
+  map.content().setWaves(std::make_unique<BrimWaveManager>());
+  loadWavesText(*map.content().waves(),
                 "<waves><wave spawn=\"1\"><unit y=\"-65\"/><unit y=\"-70\"/></wave>"
                 "<wave spawn=\"2\"><unit y=\"-130\"/></wave></waves>");
   BrimRoutes routes;

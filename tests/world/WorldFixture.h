@@ -47,10 +47,10 @@ class WorldTest : public ::testing::Test {
     BrimTutorial::Destroy();  // made on first use, with this test's map
     map = std::make_unique<BrimMap>();
     Game::setMap(map.get());
-    map->waves = std::make_unique<BrimWaveManager>();
+    map->content().setWaves(std::make_unique<BrimWaveManager>());
     map->bullets = std::make_unique<BrimBulletManager>();
     map->economy().createScore();
-    map->routes = std::make_unique<BrimRoutes>();
+    map->content().setRoutes(std::make_unique<BrimRoutes>());
     map->services().setFloatingIcons(std::make_unique<FloatingIcons>());
     map->services().setProtoDatabase(recordsOf(units, towers, ammo));
     map->flow().setUiState(UiState::kPlaying);
@@ -58,7 +58,7 @@ class WorldTest : public ::testing::Test {
     map->services().setRunning(1);
     loadNetwork(*map, network);
     wave = new BrimWaveProto();
-    map->waves->waves.push_back(wave);
+    map->content().waves()->waves.push_back(wave);
   }
   void TearDown() override {
     map.reset();
@@ -101,7 +101,7 @@ class WorldTest : public ::testing::Test {
     entry->y = -65.0f;
     entry->wave = wave;
     wave->entries.push_back(entry);
-    BrimUnit* unit = map->waves->createUnit(entry, map->findSpawn());
+    BrimUnit* unit = map->content().waves()->createUnit(entry, map->findSpawn());
     unit->x = unit->drawX = x;
     unit->y = unit->drawY = y;
     unit->health = health;

@@ -49,8 +49,10 @@ std::string fixed(double v, int digits) {
 }
 
 BrimFrameEntry* spotFrame(BrimMap& map, int32_t index) {
-  if (map.mapLayer == nullptr || index < 0 || static_cast<size_t>(index) >= map.mapLayer->spots.size()) return nullptr;
-  return map.mapLayer->spots[static_cast<size_t>(index)];
+  if (map.content().mapLayer() == nullptr || index < 0 ||
+      static_cast<size_t>(index) >= map.content().mapLayer()->spots.size())
+    return nullptr;
+  return map.content().mapLayer()->spots[static_cast<size_t>(index)];
 }
 
 BrimTower* towerOn(BrimMap& map, const BrimFrameEntry* spot) {
@@ -259,8 +261,8 @@ std::string play(Game& game, const Script& script, bool draw) {
   LevelRecord record;
   int32_t kills = 0;
   if (map->economy().score() != nullptr) map->economy().score()->getResult(record);
-  if (map->waves != nullptr) {
-    for (const BrimWaveProto* wave : map->waves->waves)
+  if (map->content().waves() != nullptr) {
+    for (const BrimWaveProto* wave : map->content().waves()->waves)
       for (const BrimWaveUnitEntry* entry : wave->entries) kills += entry->state == 2 ? 1 : 0;
   }
   const BrimLevelScore* score = map->economy().score();
@@ -269,8 +271,8 @@ std::string play(Game& game, const Script& script, bool draw) {
          << "result: " << result << '\n'
          << "frames: " << frames << '\n'
          << "game time: " << fixed(map->clock().gameTime(), 3) << '\n'
-         << "waves: " << (map->waves != nullptr ? map->waves->finishedGroups : 0) << '/'
-         << (map->waves != nullptr ? map->waves->getWaveCount() : 0) << '\n'
+         << "waves: " << (map->content().waves() != nullptr ? map->content().waves()->finishedGroups : 0) << '/'
+         << (map->content().waves() != nullptr ? map->content().waves()->getWaveCount() : 0) << '\n'
          << "lives: " << fixed(map->economy().lives(), 2) << '\n'
          << "gold: " << (score != nullptr ? score->gold : 0) << '\n'
          << "crystals: " << (score != nullptr ? score->crystals : 0) << '\n'

@@ -238,8 +238,9 @@ bool BrimMap::closeOrDropMenu(const BrimFrameEntry* spotFrame, const BrimTower* 
 bool BrimMap::touchUpOnSpotsAndTowers(float mx, float my) {
   const int32_t x = static_cast<int32_t>(mx);
   const int32_t y = static_cast<int32_t>(my);
-  BrimFrameEntry* spotFrame =
-      mapLayer != nullptr ? mapLayer->findSpriteNear(static_cast<float>(x), static_cast<float>(y)) : nullptr;
+  BrimFrameEntry* spotFrame = content_.mapLayer() != nullptr
+                                  ? content_.mapLayer()->findSpriteNear(static_cast<float>(x), static_cast<float>(y))
+                                  : nullptr;
   if (spotFrame != nullptr) {
     if (closeOrDropMenu(spotFrame, nullptr)) return false;
     if (tutorialRules_.forcedSpot() != -1 &&

@@ -150,9 +150,9 @@ void HUD::updateMana() {
 
 void HUD::updateWaves() {
   BrimMap* map = theMap();
-  if (map == nullptr || map->waves == nullptr) return;
-  const int32_t total = map->waves->getWaveCount();
-  const int32_t current = std::min(map->waves->finishedGroups + 1, total);
+  if (map == nullptr || map->content().waves() == nullptr) return;
+  const int32_t total = map->content().waves()->getWaveCount();
+  const int32_t current = std::min(map->content().waves()->finishedGroups + 1, total);
   setText(u"text/waves", LocalStrings::Instance()->get(u"game_wave") + u" " + general(current) + u"/" + general(total));
 }
 

@@ -163,7 +163,7 @@ void BrimBullet::update(float dt) {
   } else if (tier->aimed) {
     const float range = tower != nullptr ? tower->getRange() : 0.0f;
     if (target == nullptr || (tower != nullptr && pointDistance(target->x, target->y, tower->x, tower->y) > range)) {
-      map->modifiers.push_back(new BlastModifier(*this));
+      map->content().modifiers().push_back(new BlastModifier(*this));
       alive = 0;
     } else if (pointDistance(x, y, target->x, target->y) < 10.0f) {
       target->onHit(this, true);
@@ -200,8 +200,8 @@ void BrimBullet::update(float dt) {
       alive = 0;
     } else if (pointDistance(x, y, aimX, aimY) < 10.0f) {
       const float reach = record != nullptr ? record->r : 0.0f;
-      if (map->waves != nullptr) {
-        const base::OwnedList<BrimUnit>& units = map->waves->units;
+      if (map->content().waves() != nullptr) {
+        const base::OwnedList<BrimUnit>& units = map->content().waves()->units;
         for (size_t i = 0; i < units.size(); ++i) {
           BrimUnit* unit = units[i];
           if (pointDistance(unit->x, unit->y, x, y) > reach) continue;

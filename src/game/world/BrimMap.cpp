@@ -85,7 +85,7 @@ BrimMap::BrimMap() = default;
 void BrimMap::init() {
   services_.setUpgradeCatalogue(std::make_unique<UpgradeCatalogue>());
   services_.upgradeCatalogue()->loadFromXML(u"brim/upgrades.xml");
-  if (routes == nullptr) routes = std::make_unique<BrimRoutes>();
+  if (content_.routes() == nullptr) content_.setRoutes(std::make_unique<BrimRoutes>());
   preloadResources();
   services_.setUnlockTable(std::make_unique<BrimUnlockTable>());
   enemySpotMarker = std::make_unique<SpriteAnimator>(u"brim/enemy_spot", u"");
@@ -97,7 +97,7 @@ void BrimMap::init() {
   services_.setProgress(std::make_unique<BrimProgress>());
   selection_.setMode(services_.progress()->getMode());
   debug_.clear();
-  waves = std::make_unique<BrimWaveManager>();
+  content_.setWaves(std::make_unique<BrimWaveManager>());
   bullets = std::make_unique<BrimBulletManager>();
   loadSheets();
   spellTargetEmitter = playingEmitter("active");
@@ -116,7 +116,7 @@ void BrimMap::preloadResources() {
        {u"brim/units/t1units", u"brim/units/t2units", u"brim/units/t3units", u"brim/towers/artillery",
         u"brim/towers/dart", u"brim/towers/cannon", u"brim/towers/support", u"brim/data/ui_parts"})
     resources->loadFolder(folder);
-  waveHints = std::make_unique<BrimWaveHints>();
+  content_.setWaveHints(std::make_unique<BrimWaveHints>());
   services_.setFloatingIcons(std::make_unique<FloatingIcons>());
   images_.load();
   services_.setRunning(1);
@@ -130,29 +130,29 @@ BrimMap::~BrimMap() {
   spellTargetEmitter.reset();
   activeButtonEmitter.reset();
   drawLists_.setPathLayer(nullptr);
-  ambientEmitters.clear();
+  content_.clearAmbientEmitters();
   animations.clear();
-  waveHints.reset();
-  spots.clear();
-  mapLayer.reset();
+  content_.setWaveHints(nullptr);
+  content_.clearSpots();
+  content_.setMapLayer(nullptr);
   economy_.destroyScore();
   services_.setHud(nullptr);  // before the sheet: its spell buttons read their rows
   services_.setSpellSheet(nullptr);
   clearTowers();
   bullets.reset();
-  waves.reset();
-  links.clear();
+  content_.setWaves(nullptr);
+  content_.clearLinks();
   services_.setProtoDatabase(nullptr);
-  points.clear();
+  content_.clearPoints();
   services_.setFloatingIcons(nullptr);
   // Before the effects: modifiers stop those they started.
-  clearModifiers(modifiers);
+  clearModifiers(content_.modifiers());
   spriteEffects.clear();
   levelEffects.clear();
   particles.clear();
   for (OwnedEmitter& e : oneShotEmitters) e.reset();
   oneShotEmitters.clear();
-  routes.reset();
+  content_.setRoutes(nullptr);
   if (services_.running()) BrimResources::Instance()->clear();
   WorldListener::Current().hideTutorial();
   // Last: the destruction above may still store the player's progress.
@@ -201,7 +201,7 @@ void BrimMap::update(float dt) {
     contextMenu.reset();
     return;
   }
-  for (size_t i = 0; i < ambientEmitters.size(); ++i) ambientEmitters[i]->tick(s, *this);
+  for (size_t i = 0; i < content_.ambientEmitters().size(); ++i) content_.ambientEmitters()[i]->tick(s, *this);
   updateAnimations(animations, s);
   if (economy_.score() != nullptr) economy_.score()->tick(dt);  // the gold counter keeps real time
   // Particle objects still playing move on; the others go.
@@ -218,13 +218,13 @@ void BrimMap::update(float dt) {
   updateEffects(*this, spriteEffects, s);
   if (services_.floatingIcons() != nullptr) services_.floatingIcons()->update(s);
   updateTowers(s);
-  if (waves != nullptr) waves->updateUnitModifiers(s);
+  if (content_.waves() != nullptr) content_.waves()->updateUnitModifiers(s);
   updateUnits(s);
   if (bullets != nullptr) bullets->update(s);
-  removeInactiveModifiers(modifiers);
-  if (waves != nullptr) {
-    waves->update(s);
-    for (BrimUnit* unit : waves->units) {
+  removeInactiveModifiers(content_.modifiers());
+  if (content_.waves() != nullptr) {
+    content_.waves()->update(s);
+    for (BrimUnit* unit : content_.waves()->units) {
       if (unit->alive) unit->slow = 0.0f;
     }
   }

@@ -10,6 +10,7 @@
 #include "foundation/Result.h"
 #include "game/world/BrimPaths.h"
 #include "game/world/MapClock.h"
+#include "game/world/MapContent.h"
 #include "game/world/MapDebug.h"
 #include "game/world/MapDrawLists.h"
 #include "game/world/MapEconomy.h"
@@ -287,27 +288,18 @@ class BrimMap {
   void refundUpgrades();
 
   // ---- members ----
-  std::unique_ptr<BrimRoutes> routes;
   base::OwnedList<BrimAnimatedSprite> animations;
-  base::OwnedList<AmbientEmitter> ambientEmitters;
   OwnedEmitter spellTargetEmitter;
   OwnedEmitter activeButtonEmitter;
   std::unique_ptr<SpriteAnimator> enemySpotMarker;
   BrimUnit* markedUnit = nullptr;
   std::unique_ptr<BrimContextMenu> contextMenu;
-  base::OwnedList<SpotDef> spots;
-  base::OwnedList<BrimPoint> points;
-  base::OwnedList<BrimLink> links;
   std::unique_ptr<BrimBulletManager> bullets;
-  std::unique_ptr<BrimWaveManager> waves;
-  std::unique_ptr<BrimWaveHints> waveHints;
   base::OwnedList<BrimTower> towers;
-  base::OwnedList<BrimModifier> modifiers;
   base::OwnedList<BrimEffect> spriteEffects;
   base::OwnedList<BrimEffect> levelEffects;
   std::vector<OwnedEmitter> oneShotEmitters;
   base::OwnedList<BrimParticle> particles;
-  std::unique_ptr<BrimMapLayer> mapLayer;
 
   // ---- the map's parts ----
   // Lives, start budget, sell factor, upgrade bonuses and the score.
@@ -340,6 +332,9 @@ class BrimMap {
   // The HUD, the progress store, the catalogue, tables and sheets the map holds for the run.
   MapServices& services() { return services_; }
   const MapServices& services() const { return services_; }
+  // The level file's spots, path network, routes, art layer, waves, hints, modifiers and ambience.
+  MapContent& content() { return content_; }
+  const MapContent& content() const { return content_; }
 
  private:
   MapEconomy economy_;
@@ -352,4 +347,5 @@ class BrimMap {
   MapDrawLists drawLists_;
   MapImages images_;
   MapServices services_;
+  MapContent content_;
 };

@@ -115,15 +115,15 @@ float BrimMap::pathGlowAlpha(float time) { return 0.2f + 0.2f * (std::sin(5.0f *
 
 std::vector<BrimMap::WaveHintText> BrimMap::waveHintTexts() const {
   std::vector<WaveHintText> out;
-  if (waveHints == nullptr) return out;
-  const float clock = waves != nullptr ? waves->elapsed : 0.0f;
-  const int32_t seconds = static_cast<int32_t>(waveHints->deadline - clock);
+  if (content_.waveHints() == nullptr) return out;
+  const float clock = content_.waves() != nullptr ? content_.waves()->elapsed : 0.0f;
+  const int32_t seconds = static_cast<int32_t>(content_.waveHints()->deadline - clock);
   LocalStrings* strings = LocalStrings::Instance();
   const std::u16string text = seconds == 0
                                   ? strings->get(u"game_incoming")
                                   : strings->get(u"game_nextwave") + base::ToWideString(std::to_string(seconds));
-  for (size_t i = 0; i < waveHints->icons.size(); ++i) {
-    const BrimFrameEntry* icon = waveHints->icons[i];
+  for (size_t i = 0; i < content_.waveHints()->icons.size(); ++i) {
+    const BrimFrameEntry* icon = content_.waveHints()->icons[i];
     WaveHintText t;
     t.text = text;
     t.y = (icon->y + icon->height / 2 - 25.0f * static_cast<float>(i)) * view_.zoom() + view_.panY();
@@ -150,17 +150,17 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
     g->SetBlendMode(1);
     // Towers file their entries first, in tower order.
     for (BrimTower* tower : towers) tower->draw(g);
-    if (waves != nullptr) {
-      for (BrimUnit* unit : waves->units) unit->draw(g);
+    if (content_.waves() != nullptr) {
+      for (BrimUnit* unit : content_.waves()->units) unit->draw(g);
     }
     drawLists_.sortByDepth();
     drawLists_.appendGround();
 
     // Level art: "^" and "$" sprites and spot bonus icons above the towers and ground units,
     // the plain art under everything, in reverse order of the sprite list.
-    if (mapLayer != nullptr) {
+    if (content_.mapLayer() != nullptr) {
       std::vector<BrimFrameEntry*> under;
-      for (const BrimFrameEntry* sprite : mapLayer->sprites) {
+      for (const BrimFrameEntry* sprite : content_.mapLayer()->sprites) {
         if (!sprite->visible) continue;
         BrimFrameEntry* copy = centredCopy(*sprite);
         const std::u16string& name = sprite->name;
@@ -193,8 +193,8 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       glow->colour = math::Point4(0.804f, 0.75f, 0.171f, pathGlowAlpha(clock_.gameTime()));
       drawLists_.putFirst(glow);
     }
-    if (waveHints != nullptr) {
-      for (const BrimFrameEntry* icon : waveHints->icons) drawLists_.fileSprite(centredCopy(*icon));
+    if (content_.waveHints() != nullptr) {
+      for (const BrimFrameEntry* icon : content_.waveHints()->icons) drawLists_.fileSprite(centredCopy(*icon));
     }
 
     {
@@ -203,8 +203,8 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       g->SetShaderMode(1);
     }
 
-    if (waves != nullptr) {
-      for (BrimUnit* unit : waves->units) unit->drawOverlay(g);
+    if (content_.waves() != nullptr) {
+      for (BrimUnit* unit : content_.waves()->units) unit->drawOverlay(g);
     }
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     for (BrimTower* tower : towers) tower->drawOverlay(g);
@@ -230,7 +230,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
     if (debug_.debugShowRanges() && images_.radiusImage() != nullptr) {
       // The map's modifiers in red, a splash mark fading over its time; the towers' ranges.
       TransformScope scope(g, &mapTransform);
-      for (const BrimModifier* m : modifiers) {
+      for (const BrimModifier* m : content_.modifiers()) {
         const float a = m->kind != BrimModifier::kSplash ? 0.5f
                         : m->duration > 0.0f             ? 1.0f - m->elapsed / m->duration
                                                          : 0.0f;
@@ -282,7 +282,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
     g->DrawParticles(spellTargetEmitter.get());
   if (inLevel && activeButtonEmitter != nullptr) g->DrawParticles(activeButtonEmitter.get());
   WorldListener::Current().drawWindows(*this, g, 1);
-  if (debug_.debugShowWaveTimes()) drawWaveTimes(g, waves.get());
+  if (debug_.debugShowWaveTimes()) drawWaveTimes(g, content_.waves());
   return CX_OK;
 }
 

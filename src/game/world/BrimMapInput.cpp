@@ -27,14 +27,15 @@ void BrimMap::onTouchDown(int32_t x, int32_t y) {
   if (flow_.uiState() == UiState::kSplash) {
     screens.touchDownOnSplash(*this, x, y);
   } else if (flow_.uiState() == UiState::kPlaying) {
-    if (waveHints != nullptr && waveHints->hitTest(static_cast<float>(mx), static_cast<float>(my))) {
+    if (content_.waveHints() != nullptr &&
+        content_.waveHints()->hitTest(static_cast<float>(mx), static_cast<float>(my))) {
       // While the tutorial holds the screen the call is not the player's to make.
       if (screens.tutorialBlocksWaveCall(*this)) return;
       callWavesEarly(x, y);
     }
     // The unit under the press becomes the towers' preferred target; a miss keeps the mark.
-    if (waves != nullptr) {
-      if (BrimUnit* unit = waves->findUnitAt(mx, my)) markedUnit = unit;
+    if (content_.waves() != nullptr) {
+      if (BrimUnit* unit = content_.waves()->findUnitAt(mx, my)) markedUnit = unit;
     }
     if (contextMenu != nullptr && contextMenu->active) {
       actOnMenu(mx, my);
@@ -47,16 +48,17 @@ void BrimMap::onTouchDown(int32_t x, int32_t y) {
 void BrimMap::callWavesEarly(int32_t x, int32_t y) {
   WorldListener::Current().tutorialEvent(u"wave_forced");
   w9::SoundTags::Instance()->play(u"simple");
-  const float clock = waves != nullptr ? waves->elapsed : 0.0f;
+  const float clock = content_.waves() != nullptr ? content_.waves()->elapsed : 0.0f;
   // Two gold for every second the player did not wait.
-  const int32_t bonus = static_cast<int32_t>(std::trunc((waveHints->deadline - clock) * 2.0f));
+  const int32_t bonus = static_cast<int32_t>(std::trunc((content_.waveHints()->deadline - clock) * 2.0f));
   if (economy_.score() != nullptr) economy_.score()->addGold(bonus);
-  if (waves != nullptr) waves->setElapsed(waveHints->deadline - waveHints->offset);
+  if (content_.waves() != nullptr)
+    content_.waves()->setElapsed(content_.waveHints()->deadline - content_.waveHints()->offset);
   if (services_.floatingIcons() != nullptr) {
     FloatingIcons::Icon* icon = services_.floatingIcons()->add(static_cast<float>(x), static_cast<float>(y), 4);
     icon->text = u"+ " + base::ToWideString(std::to_string(bonus));
   }
-  waveHints->clear();
+  content_.waveHints()->clear();
 }
 
 void BrimMap::actOnMenu(int32_t mx, int32_t my) {
@@ -124,7 +126,7 @@ void BrimMap::buyLockedSpot(BrimFrameEntry* spotFrame) {
   WorldListener::Current().tutorialEvent(u"buildspot_bought");
   economy_.score()->spendGold(def->cost_gold);
   economy_.score()->spendCrystals(def->cost_real);
-  if (mapLayer != nullptr) spotFrame->image = mapLayer->spotImage(0);
+  if (content_.mapLayer() != nullptr) spotFrame->image = content_.mapLayer()->spotImage(0);
   def->free = true;
   if (services_.progress() != nullptr)
     services_.progress()->addOwnedSpot(spotFrame->name, selection_.episode(), selection_.level());

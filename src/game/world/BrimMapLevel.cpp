@@ -69,7 +69,7 @@ bool someSpawnReachesTheGoal(const BrimMap& map) {
   const BrimPoint* goal = map.findGoal();
   std::set<const BrimPoint*> tried;
   bool any = false;
-  for (const BrimWaveProto* w : map.waves->waves) {
+  for (const BrimWaveProto* w : map.content().waves()->waves) {
     const BrimPoint* spawn = map.waveSpawn(w->spawn);
     if (!tried.insert(spawn).second) continue;
     if (!map.findPath(spawn, goal).empty()) {
@@ -83,7 +83,7 @@ bool someSpawnReachesTheGoal(const BrimMap& map) {
 
 // Why the loaded contents cannot make a playable level; empty when they can.
 std::string validateLevel(const BrimMap& map) {
-  for (const BrimPoint* p : map.points) {
+  for (const BrimPoint* p : map.content().points()) {
     if (!finite(p->x) || !finite(p->y))
       return "point " + std::to_string(p->id) + " has a coordinate that is not a number";
     if (p->params != nullptr) {
@@ -91,22 +91,23 @@ std::string validateLevel(const BrimMap& map) {
         if (!finite(value)) return "point " + std::to_string(p->id) + " has a parameter that is not a number";
     }
   }
-  for (const BrimLink* l : map.links) {
+  for (const BrimLink* l : map.content().links()) {
     if (!finite(l->anchor_x) || !finite(l->anchor_y)) return "a link has an anchor that is not a number";
     if (map.findPoint(l->sid) == nullptr || map.findPoint(l->eid) == nullptr)
       return "the link " + std::to_string(l->sid) + "-" + std::to_string(l->eid) + " names a missing point";
   }
-  for (const SpotDef* s : map.spots) {
+  for (const SpotDef* s : map.content().spots()) {
     if (!finite(s->x) || !finite(s->y)) return "a spot has a coordinate that is not a number";
     if (s->params != nullptr) {
       for (const auto& [name, value] : s->params->values)
         if (!finite(value)) return "a spot has a parameter that is not a number";
     }
   }
-  if (map.waves == nullptr) return {};
-  if (!finite(map.waves->wavesTimeout)) return "the waves' timeout is not a number";
-  if (!map.waves->waves.empty() && map.findGoal() == nullptr) return "the level has waves but no goal point";
-  for (const BrimWaveProto* w : map.waves->waves) {
+  if (map.content().waves() == nullptr) return {};
+  if (!finite(map.content().waves()->wavesTimeout)) return "the waves' timeout is not a number";
+  if (!map.content().waves()->waves.empty() && map.findGoal() == nullptr)
+    return "the level has waves but no goal point";
+  for (const BrimWaveProto* w : map.content().waves()->waves) {
     if (!finite(w->scale)) return "a wave's scale is not a number";
     if (map.waveSpawn(w->spawn) == nullptr) return "a wave names the missing spawn point " + std::to_string(w->spawn);
     for (const BrimWaveUnitEntry* e : w->entries) {
@@ -116,7 +117,7 @@ std::string validateLevel(const BrimMap& map) {
     }
   }
   // Units without a way to the goal would make a won level without a fight.
-  if (!map.waves->waves.empty() && !someSpawnReachesTheGoal(map))
+  if (!map.content().waves()->waves.empty() && !someSpawnReachesTheGoal(map))
     return "no spawn point of its waves can reach the goal";
   return {};
 }
@@ -196,7 +197,7 @@ void BrimMapLayer::loadArt(const std::string& artPath) {
     art->EnumerateImages(u"fx", false, fx, false);
     for (const std::u16string& name : fx) {
       if (const base::ImageInfo* info = art->FindImageInfo(name))
-        map_->ambientEmitters.push_back(new AmbientEmitter(info->x, info->y, map_->selection().episode()));
+        map_->content().addAmbientEmitter(new AmbientEmitter(info->x, info->y, map_->selection().episode()));
     }
   }
   delete art;
@@ -271,8 +272,8 @@ void BrimMap::beginLevelStart() {
   // the records they hold.
   markedUnit = nullptr;
   clearTowers();
-  if (waves != nullptr) waves->clearUnits();
-  clearModifiers(modifiers);
+  if (content_.waves() != nullptr) content_.waves()->clearUnits();
+  clearModifiers(content_.modifiers());
 }
 
 bool BrimMap::startLevel() {
@@ -286,15 +287,15 @@ bool BrimMap::finishLevelStart() {
   flow_.setUiState(UiState::kLoading);
   flow_.setSpeed(0.0f);
   WorldListener::Current().resetSpellButtons(*this);
-  if (waves != nullptr) {
-    waves->elapsed = 0.0f;
-    waves->restart();
-    waves->counter = 0;
+  if (content_.waves() != nullptr) {
+    content_.waves()->elapsed = 0.0f;
+    content_.waves()->restart();
+    content_.waves()->counter = 0;
   }
-  if (waveHints != nullptr) waveHints->clear();
+  if (content_.waveHints() != nullptr) content_.waveHints()->clear();
   economy_.startLevelLives(selection_.mode() == kModeHardcore);
-  if (mapLayer != nullptr) {
-    for (BrimFrameEntry* spot : mapLayer->spots) spot->visible = true;
+  if (content_.mapLayer() != nullptr) {
+    for (BrimFrameEntry* spot : content_.mapLayer()->spots) spot->visible = true;
   }
   WorldListener::Current().clearWindows(*this);
 
@@ -302,11 +303,11 @@ bool BrimMap::finishLevelStart() {
   if (!parseLevelXml(selection_.levelPath(), &why)) {
     // A level that cannot be played never starts: back to the level select, told why.
     CX_LOG(u"The level %s cannot be played: %s\n") << selection_.levelPath() << why;
-    mapLayer.reset();
+    content_.setMapLayer(nullptr);
     clearLevelContents();
-    links.clear();
-    points.clear();
-    if (routes != nullptr) routes->clear();
+    content_.clearLinks();
+    content_.clearPoints();
+    if (content_.routes() != nullptr) content_.routes()->clear();
     WorldListener::Current().showLevelLoadFailure(*this);
     return false;
   }
@@ -315,7 +316,7 @@ bool BrimMap::finishLevelStart() {
   updateSpeedButtons();
   const int32_t track = selection_.episode() >= 0 && selection_.episode() <= 6 ? selection_.episode() + 1 : 1;
   playMusicTrack(u"brim/data/music/ingame" + base::ToWideString(std::to_string(track)) + u".ogg");
-  if (routes != nullptr) routes->build(*this);
+  if (content_.routes() != nullptr) content_.routes()->build(*this);
   WorldListener& screens = WorldListener::Current();
   screens.rewindTutorial();
   announceNewTowers();
@@ -327,13 +328,13 @@ bool BrimMap::finishLevelStart() {
 }
 
 void BrimMap::clearLevelContents() {
-  if (waveHints != nullptr) waveHints->clear();
-  if (waves != nullptr) waves->clearWaves();
+  if (content_.waveHints() != nullptr) content_.waveHints()->clear();
+  if (content_.waves() != nullptr) content_.waves()->clearWaves();
   clearTowers();
-  clearModifiers(modifiers);  // the units' went with them
-  spots.clear();
+  clearModifiers(content_.modifiers());  // the units' went with them
+  content_.clearSpots();
   animations.clear();
-  ambientEmitters.clear();
+  content_.clearAmbientEmitters();
   spriteEffects.clear();
   levelEffects.clear();
   particles.clear();
@@ -369,8 +370,10 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
       budgetElement != nullptr && budgetElement->GetText() != nullptr ? std::atoi(budgetElement->GetText()) : 0);
   loadPoints(root->FirstChildElement("points"));
   loadLinks(root->FirstChildElement("links"));
-  loadSpots(spotsElement, spots);
-  if (waves != nullptr) waves->loadWaves(wavesElement);
+  base::OwnedList<SpotDef> loaded;
+  loadSpots(spotsElement, loaded);
+  content_.appendSpots(std::move(loaded));
+  if (content_.waves() != nullptr) content_.waves()->loadWaves(wavesElement);
   if (std::string reason = validateLevel(*this); !reason.empty()) {
     clearLevelContents();
     return fail(reason);
@@ -383,26 +386,26 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
     economy_.score()->shownGold = economy_.score()->gold;
   }
 
-  mapLayer.reset();
+  content_.setMapLayer(nullptr);
   const std::string liText = li != nullptr && li->GetText() != nullptr ? li->GetText() : "";
   const std::string art = levelArtPath(liText);
   if (art.empty()) CX_LOG(u"The level names no art under brim/data/ ('%s')\n") << liText;
-  mapLayer = std::make_unique<BrimMapLayer>(art, this);
+  content_.setMapLayer(std::make_unique<BrimMapLayer>(art, this));
 
   render::Image* radiusIcon = spriteImage(u"brim/ui", u"ui/radius_boost");
   render::Image* powerIcon = spriteImage(u"brim/ui", u"ui/power_boost");
-  for (size_t i = 0; i < spots.size(); ++i) {
-    SpotDef* spot = spots[i];
+  for (size_t i = 0; i < content_.spots().size(); ++i) {
+    SpotDef* spot = content_.spots()[i];
     auto* marker = new BrimFrameEntry();
     marker->name = u"#" + base::ToWideString(std::to_string(i));
     marker->layerIndex = -1;
     marker->record = spot;
     if (services_.progress() != nullptr &&
         services_.progress()->isSpotOwned(marker->name, selection_.episode(), selection_.level())) {
-      marker->image = mapLayer->spotImage(0);
+      marker->image = content_.mapLayer()->spotImage(0);
       spot->free = true;
     } else {
-      marker->image = mapLayer->spotImage(spot->type);
+      marker->image = content_.mapLayer()->spotImage(spot->type);
     }
     const float w = marker->image != nullptr ? static_cast<float>(marker->image->GetWidth()) : 0.0f;
     const float h = marker->image != nullptr ? static_cast<float>(marker->image->GetHeight()) : 0.0f;
@@ -410,8 +413,8 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
     marker->y = std::trunc(spot->y - h / 2);
     marker->width = w;
     marker->height = h;
-    mapLayer->spots.push_back(marker);
-    mapLayer->sprites.push_back(marker);
+    content_.mapLayer()->spots.push_back(marker);
+    content_.mapLayer()->sprites.push_back(marker);
 
     const struct {
       const char* param;
@@ -427,7 +430,7 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
         icon->image = gGame->LoadImage(u"brim/data/context/small_icons/income");
         icon->ownsImage = icon->image != nullptr;
       }
-      mapLayer->sprites.push_back(icon);
+      content_.mapLayer()->sprites.push_back(icon);
       spot->icons.push_back(icon);
     }
     const size_t n = spot->icons.size();
@@ -457,7 +460,7 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
       }
     }
   }
-  mapLayer->sortSprites();
+  content_.mapLayer()->sortSprites();
   flow_.setUiState(UiState::kPlaying);
   renderStaticLayer();
   return true;

@@ -52,21 +52,21 @@ BrimLink::BrimLink(const tinyxml2::XMLElement* element, float scale)
 }
 
 BrimPoint* BrimMap::findPoint(int32_t id) const {
-  for (BrimPoint* p : points) {
+  for (BrimPoint* p : content_.points()) {
     if (p->id == id) return p;
   }
   return nullptr;
 }
 
 BrimPoint* BrimMap::findSpawn() const {
-  for (BrimPoint* p : points) {
+  for (BrimPoint* p : content_.points()) {
     if (flaggedOne(p, "spawn")) return p;
   }
   return nullptr;
 }
 
 BrimPoint* BrimMap::findGoal() const {
-  for (BrimPoint* p : points) {
+  for (BrimPoint* p : content_.points()) {
     if (flaggedOne(p, "goal")) return p;
   }
   return nullptr;
@@ -76,7 +76,7 @@ BrimPoint* BrimMap::waveSpawn(int32_t spawn) const { return spawn == -1 ? findSp
 
 BrimLink* BrimMap::findLink(const BrimPoint* a, const BrimPoint* b) const {
   if (a == nullptr || b == nullptr) return nullptr;
-  for (BrimLink* l : links) {
+  for (BrimLink* l : content_.links()) {
     const bool hasA = l->sid == a->id || l->eid == a->id;
     const bool hasB = l->sid == b->id || l->eid == b->id;
     if (hasA && hasB) return l;
@@ -136,24 +136,24 @@ float BrimMap::advanceOnLink(const BrimLink* link, float t0, float distance, flo
 }
 
 void BrimMap::loadPoints(const tinyxml2::XMLElement* element) {
-  points.clear();
+  content_.clearPoints();
   if (element == nullptr) return;
   for (const auto* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
-    points.push_back(new BrimPoint(child, view_.coordScale()));
+    content_.addPoint(new BrimPoint(child, view_.coordScale()));
   }
 }
 
 void BrimMap::loadLinks(const tinyxml2::XMLElement* element) {
-  links.clear();
+  content_.clearLinks();
   if (element == nullptr) return;
   for (const auto* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
-    links.push_back(new BrimLink(child, view_.coordScale()));
+    content_.addLink(new BrimLink(child, view_.coordScale()));
   }
 }
 
 std::vector<BrimVec2> BrimMap::pathDotPositions() const {
   std::vector<BrimVec2> dots;
-  for (const BrimLink* link : links) {
+  for (const BrimLink* link : content_.links()) {
     BrimCurve curve;
     if (!linkCurve(link, curve)) continue;
     float t = 0.0f;

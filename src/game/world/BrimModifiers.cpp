@@ -66,8 +66,8 @@ template <class F>
 void forUnitsNear(const BrimUnit& unit, F&& act) {
   BrimMap* map = Game::getMap();
   const UnitProto* record = unit.getProto();
-  if (map == nullptr || map->waves == nullptr || record == nullptr) return;
-  const base::OwnedList<BrimUnit>& units = map->waves->units;
+  if (map == nullptr || map->content().waves() == nullptr || record == nullptr) return;
+  const base::OwnedList<BrimUnit>& units = map->content().waves()->units;
   for (size_t i = 0; i < units.size(); ++i) {
     BrimUnit* other = units[i];
     if (other != &unit && pointDistance(other->x, other->y, unit.x, unit.y) < record->r) act(*other);
@@ -119,7 +119,8 @@ bool BrimModifier::sameOwner(const BrimModifier& other) const {
 std::vector<BrimUnit*> BrimModifier::unitsInArea() const {
   std::vector<BrimUnit*> found;
   const BrimMap* map = Game::getMap();
-  if (map != nullptr && map->waves != nullptr) map->waves->findUnitsInCircle(areaX, areaY, areaDiameter, found);
+  if (map != nullptr && map->content().waves() != nullptr)
+    map->content().waves()->findUnitsInCircle(areaX, areaY, areaDiameter, found);
   return found;
 }
 
@@ -281,7 +282,7 @@ void ShamanModifier::apply(BrimUnit* unit, float /*dt*/) {
   if (record == nullptr) return;
   unit->state = UnitState::kCasting;
   unit->animTime = 0.0f;
-  map->modifiers.push_back(new ShamanPortal(*unit, record->ammoid));
+  map->content().modifiers().push_back(new ShamanPortal(*unit, record->ammoid));
 }
 
 ShamanPortal::ShamanPortal(const BrimUnit& summoner, int32_t summonRecord) : BrimModifier("", 0.0f, 0.0f, nullptr) {
@@ -434,7 +435,7 @@ TowersBoost::~TowersBoost() {
   if (map == nullptr) return;
   for (BrimEffect* effect : effects) dropLevelEffect(map, effect);
   // Another boost still running keeps the towers protected.
-  for (const BrimModifier* other : map->modifiers) {
+  for (const BrimModifier* other : map->content().modifiers()) {
     if (other != this && other->active && dynamic_cast<const TowersBoost*>(other) != nullptr) return;
   }
   for (BrimTower* tower : map->towers) tower->boostedBySpell = 0;
@@ -511,9 +512,9 @@ ShowInvisible::ShowInvisible(BrimTower* o) : BrimModifier("", 0.0f, -1.0f, o) {}
 void ShowInvisible::apply(BrimUnit* /*unit*/, float /*dt*/) {
   BrimMap* map = Game::getMap();
   const UnitProto* tier = owner != nullptr ? owner->getTierProto(-1) : nullptr;
-  if (map == nullptr || map->waves == nullptr || tier == nullptr) return;
+  if (map == nullptr || map->content().waves() == nullptr || tier == nullptr) return;
   const float reach = abilityReach(*owner, *tier);
-  const base::OwnedList<BrimUnit>& units = map->waves->units;
+  const base::OwnedList<BrimUnit>& units = map->content().waves()->units;
   for (uint32_t i : map->unitsWithin(owner->x, owner->y, reach)) {
     units[i]->invisibleTime = 0.0f;
     units[i]->alpha = 1.0f;
@@ -541,18 +542,18 @@ void removeInactiveModifiers(base::OwnedList<BrimModifier>& list) {
 void clearModifiers(base::OwnedList<BrimModifier>& list) { list.clear(); }
 
 void modifiersForgetTower(BrimMap& map, const BrimTower* tower) {
-  for (BrimModifier* m : map.modifiers) m->onObjectRemoved(tower);
-  if (map.waves == nullptr) return;
-  for (BrimUnit* unit : map.waves->units) {
+  for (BrimModifier* m : map.content().modifiers()) m->onObjectRemoved(tower);
+  if (map.content().waves() == nullptr) return;
+  for (BrimUnit* unit : map.content().waves()->units) {
     for (BrimModifier* m : unit->modifiers) m->onObjectRemoved(tower);
   }
 }
 
 void modifiersForgetEffect(BrimMap& map, const BrimEffect* effect) {
   if (effect == nullptr || !effect->held) return;  // only modifiers' own effects are held
-  for (BrimModifier* m : map.modifiers) m->forgetEffect(effect);
-  if (map.waves == nullptr) return;
-  for (BrimUnit* unit : map.waves->units) {
+  for (BrimModifier* m : map.content().modifiers()) m->forgetEffect(effect);
+  if (map.content().waves() == nullptr) return;
+  for (BrimUnit* unit : map.content().waves()->units) {
     for (BrimModifier* m : unit->modifiers) m->forgetEffect(effect);
   }
 }

@@ -101,7 +101,7 @@ float trajectoryStep(const std::vector<BrimTrajectorySample>& samples, float pro
 std::vector<BrimPoint*> BrimMap::neighbours(const BrimPoint* point) const {
   std::vector<BrimPoint*> result;
   if (point == nullptr) return result;
-  for (const BrimLink* link : links) {
+  for (const BrimLink* link : content_.links()) {
     int32_t other = 0;
     bool touches = false;
     if (link->sid == point->id) {
@@ -160,7 +160,7 @@ MapExtractor::~MapExtractor() {
 }
 
 void MapExtractor::extract(const BrimMap& map) {
-  for (BrimPoint* point : map.points) {
+  for (BrimPoint* point : map.content().points()) {
     auto* node = new BrimRouteNode();
     node->point = point;
     for (const BrimPoint* n : map.neighbours(point)) node->neighbours.push_back(n->id);
@@ -306,10 +306,10 @@ CXResultEnum BrimRoutes::loadCacheFromBytes(const BrimMap& map, const uint8_t* d
   for (uint32_t r = 0; r < recordCount; ++r) {
     uint32_t linkIndex = 0;
     if (!in.readU32(linkIndex)) return fail(u"short record");
-    if (linkIndex >= map.links.size()) return fail(u"link index past the links");
+    if (linkIndex >= map.content().links().size()) return fail(u"link index past the links");
     auto* record = new BrimLinkTrajectories();
     loaded.push_back(record);
-    record->link = map.links[linkIndex];
+    record->link = map.content().links()[linkIndex];
     uint32_t extraCount = 0;
     if (!in.readCount(kPairBytes, extraCount)) return fail(u"extra count");
     for (uint32_t i = 0; i < extraCount; ++i) {

@@ -61,18 +61,19 @@ void BrimSpell::cast() {
     return;
   }
   const std::unique_ptr<UnitProto> f(createUpgradedProto(recordId));
-  if (f->firesplash) map->modifiers.push_back(new FireSplashModifier(f->strength, f->speed, nullptr, x, y, f->r));
-  if (f->splash && map->waves != nullptr) {
+  if (f->firesplash)
+    map->content().modifiers().push_back(new FireSplashModifier(f->strength, f->speed, nullptr, x, y, f->r));
+  if (f->splash && map->content().waves() != nullptr) {
     std::vector<BrimUnit*> inside;
-    map->waves->findUnitsInCircle(x, y, f->r, inside);
+    map->content().waves()->findUnitsInCircle(x, y, f->r, inside);
     for (BrimUnit* unit : inside) {
       unit->takeDamage(f->strength);
       hitList.push_back(unit);
     }
   }
-  if (f->hold) map->modifiers.push_back(new MapImpassableArea(f->speed, x, y, f->r));
-  if (f->dot) map->modifiers.push_back(new DotModifierArea(f->strength, f->speed, x, y, f->r));
-  if (f->boostTower) map->modifiers.push_back(new TowersBoost(f->strength / 100.0f, f->speed));
+  if (f->hold) map->content().modifiers().push_back(new MapImpassableArea(f->speed, x, y, f->r));
+  if (f->dot) map->content().modifiers().push_back(new DotModifierArea(f->strength, f->speed, x, y, f->r));
+  if (f->boostTower) map->content().modifiers().push_back(new TowersBoost(f->strength / 100.0f, f->speed));
   if (!f->onAmmo.empty()) {
     auto* effect = new BrimEffect(f->onAmmo);
     // Stretched over the upgraded duration; a duration of 0 or less plays it as it is.
@@ -96,9 +97,9 @@ void BrimSpell::update(float dt) {
   }
   elapsed += dt;
   alive = elapsed < plain->speed ? 1 : 0;
-  if (!alive || map->waves == nullptr) return;
+  if (!alive || map->content().waves() == nullptr) return;
   std::vector<BrimUnit*> inside;
-  map->waves->findUnitsInCircle(x, y, plain->r, inside);
+  map->content().waves()->findUnitsInCircle(x, y, plain->r, inside);
   for (BrimUnit* unit : inside) {
     if (std::find(hitList.begin(), hitList.end(), unit) != hitList.end()) continue;
     unit->health -= plain->strength;  // no hit feedback

@@ -176,13 +176,13 @@ bool inReach(const BrimUnit* unit, const UnitProto* tier, float cx, float cy, fl
 void BrimTower::findUnitsInRange(std::vector<BrimUnit*>& out, int32_t extra) const {
   const BrimMap* map = Game::getMap();
   const UnitProto* tier = getTierProto(-1);
-  if (map == nullptr || map->waves == nullptr) return;
+  if (map == nullptr || map->content().waves() == nullptr) return;
   unitsWithin(*map, tier, getRange() + static_cast<float>(extra), out);
 }
 
 void BrimTower::unitsWithin(const BrimMap& map, const UnitProto* tier, float radius,
                             std::vector<BrimUnit*>& out) const {
-  const base::OwnedList<BrimUnit>& units = map.waves->units;
+  const base::OwnedList<BrimUnit>& units = map.content().waves()->units;
   for (uint32_t i : map.unitsWithin(x, y, radius)) {
     BrimUnit* unit = units[i];
     if (mayShoot(*unit, tier)) out.push_back(unit);
@@ -360,7 +360,7 @@ bool BrimTower::seekTarget(BrimMap& map, const UnitProto* tier) {
   // counts none. The choice of a whole search is made without one where it cannot differ:
   // the marked unit in range is chosen, else the target in range is kept. The target and the
   // mark are always units of the list: both are let go when their unit leaves it.
-  const bool listed = map.waves != nullptr;
+  const bool listed = map.content().waves() != nullptr;
   const float range = listed ? getRange() : 0.0f;
   if (tier != nullptr && tier->strength == -1.0f) {
     target = nullptr;
@@ -710,8 +710,8 @@ bool anyRecordActsOnTowers() {
 }
 
 bool abilityNear(const BrimMap& map, const BrimTower* tower, bool UnitProtoFields::*ability, float share) {
-  if (tower == nullptr || tower->boostedBySpell || map.waves == nullptr) return false;
-  const base::OwnedList<BrimUnit>& all = map.waves->units;
+  if (tower == nullptr || tower->boostedBySpell || map.content().waves() == nullptr) return false;
+  const base::OwnedList<BrimUnit>& all = map.content().waves()->units;
   BrimMap::TowerAbilityUnits& gathered = map.towerAbilityUnits;
   if (!gathered.active) {
     for (const BrimUnit* unit : all)
@@ -749,8 +749,8 @@ bool BrimMap::isTowerDebuffed(const BrimTower* tower) const {
 
 const std::vector<uint32_t>& BrimMap::unitsWithin(float x, float y, float radius) const {
   unitsNear.clear();
-  if (waves == nullptr) return unitsNear;
-  const base::OwnedList<BrimUnit>& units = waves->units;
+  if (content_.waves() == nullptr) return unitsNear;
+  const base::OwnedList<BrimUnit>& units = content_.waves()->units;
   if (towerUnitGrid.built()) {
     towerUnitGrid.within(units, x, y, radius, unitsNear);
   } else {
@@ -777,14 +777,14 @@ void BrimMap::updateTowers(float dt) {
   }
   // No unit moves from here to the end of the towers' loop: the area searches of the map's
   // modifiers (burning ground) and of the towers' hits may go through a grid.
-  if (waves != nullptr) waves->setUnitsStill(true);
+  if (content_.waves() != nullptr) content_.waves()->setUnitsStill(true);
   // The map's modifiers add their boosts afresh, before the towers use them.
-  updateModifiers(modifiers, dt);
+  updateModifiers(content_.modifiers(), dt);
   towerAbilityUnits.units.clear();
   towerAbilityUnits.scanned = 0;
   towerAbilityUnits.recordsAsked = false;
   towerAbilityUnits.active = true;
-  if (waves != nullptr) towerUnitGrid.build(waves->units);
+  if (content_.waves() != nullptr) towerUnitGrid.build(content_.waves()->units);
   if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->beginTowerPass();
   for (size_t i = 0; i < towers.size(); ++i) {
     if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->applyToTower(*towers[i]);
@@ -794,7 +794,7 @@ void BrimMap::updateTowers(float dt) {
   towerUnitGrid.clear();
   towerAbilityUnits.active = false;
   towerAbilityUnits.units.clear();
-  if (waves != nullptr) waves->setUnitsStill(false);
+  if (content_.waves() != nullptr) content_.waves()->setUnitsStill(false);
 }
 
 void BrimMap::clearTowers() {

@@ -300,8 +300,8 @@ void BrimUnit::die(const UnitProto* record) {
       blast->emitter->SetState(1);
     }
     map->spriteEffects.push_back(blast);
-    if (map->waves != nullptr) {
-      const base::OwnedList<BrimUnit>& units = map->waves->units;
+    if (map->content().waves() != nullptr) {
+      const base::OwnedList<BrimUnit>& units = map->content().waves()->units;
       for (size_t i = 0; i < units.size(); ++i) {
         BrimUnit* other = units[i];
         if (!other->alive || other->state == UnitState::kDying) continue;
@@ -352,8 +352,8 @@ void BrimUnit::walk(float dt, const UnitProto* record) {
   const BrimLink* link = map->findLink(from, to);
   static const std::vector<BrimTrajectorySample> none;
   const std::vector<BrimTrajectorySample>& trajectory =
-      map->routes != nullptr && link != nullptr
-          ? map->routes->laneSamples(*map, link, laneKey(entry != nullptr ? entry->y : 0.0f))
+      map->content().routes() != nullptr && link != nullptr
+          ? map->content().routes()->laneSamples(*map, link, laneKey(entry != nullptr ? entry->y : 0.0f))
           : none;
   const float step = (record->speed - slow) * dt * haste;
   if (step > 0.0f) progress = trajectoryStep(trajectory, progress, step);
@@ -439,11 +439,11 @@ void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
   if (tier->dot) offerModifier(new DotModifier("health", 0.5f, 2.0f, tower, 0.9f));
   if (tier->stun) offerModifier(new StunModifier("speed", 0.5f, 3.0f, tower));
   if (tier->hold) offerModifier(new HoldModifier("speed", 0.5f, 3.0f, tower));
-  if (tier->firesplash) map->modifiers.push_back(new FireSplashModifier(1.0f, 10.0f, tower, x, y, 64.0f));
-  if (tier->splash && direct) map->modifiers.push_back(new AreaDamageModifier(1.5f, tower, x, y, 100.0f));
-  if (tier->splash && direct && map->waves != nullptr) {
+  if (tier->firesplash) map->content().modifiers().push_back(new FireSplashModifier(1.0f, 10.0f, tower, x, y, 64.0f));
+  if (tier->splash && direct) map->content().modifiers().push_back(new AreaDamageModifier(1.5f, tower, x, y, 100.0f));
+  if (tier->splash && direct && map->content().waves() != nullptr) {
     std::vector<BrimUnit*> near;
-    map->waves->findUnitsInCircle(x, y, ammo != nullptr ? ammo->r : 0.0f, near);
+    map->content().waves()->findUnitsInCircle(x, y, ammo != nullptr ? ammo->r : 0.0f, near);
     for (BrimUnit* other : near) {
       if (other != this) other->onHit(bullet, false);
     }
@@ -453,9 +453,9 @@ void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
 
 void BrimUnit::raiseDead() {
   BrimMap* map = Game::getMap();
-  if (map == nullptr || map->waves == nullptr || entry == nullptr || entry->id == 39) return;
+  if (map == nullptr || map->content().waves() == nullptr || entry == nullptr || entry->id == 39) return;
   BrimUnit* raiser = nullptr;
-  const base::OwnedList<BrimUnit>& units = map->waves->units;
+  const base::OwnedList<BrimUnit>& units = map->content().waves()->units;
   for (size_t i = 0; i < units.size() && raiser == nullptr; ++i) {
     BrimUnit* other = units[i];
     if (other == this || other->state == UnitState::kDying) continue;
@@ -577,8 +577,8 @@ void BrimWaveManager::clearUnits() {
 }
 
 BrimUnit* BrimMap::spawnUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint) {
-  if (waves == nullptr) return nullptr;
-  BrimUnit* unit = waves->createUnit(entry, spawnPoint);
+  if (content_.waves() == nullptr) return nullptr;
+  BrimUnit* unit = content_.waves()->createUnit(entry, spawnPoint);
   const UnitProto* record = unit->getProto();
   if (record != nullptr) {
     const float cooldown = record->cooldown;
@@ -661,11 +661,11 @@ void BrimMap::spawnChildren(BrimUnit* unit, int32_t count) {
 }
 
 void BrimMap::updateUnits(float dt) {
-  if (waves == nullptr) return;
+  if (content_.waves() == nullptr) return;
   // By index up to the current size: children and raised units join the list meanwhile
   // and walk in this frame too.
-  for (size_t i = 0; i < waves->units.size(); ++i) {
-    BrimUnit* unit = waves->units[i];
+  for (size_t i = 0; i < content_.waves()->units.size(); ++i) {
+    BrimUnit* unit = content_.waves()->units[i];
     if (unit->alive) unit->update(dt);
   }
 }

@@ -66,9 +66,9 @@ void BrimWaveProto::spawnDue() {
 void BrimWaveManager::update(float dt) {
   BrimMap* map = Game::getMap();
   elapsed += dt;
-  if (map != nullptr && map->waveHints != nullptr && !map->waveHints->icons.empty() &&
-      elapsed >= map->waveHints->deadline)
-    map->waveHints->clear();
+  if (map != nullptr && map->content().waveHints() != nullptr && !map->content().waveHints()->icons.empty() &&
+      elapsed >= map->content().waveHints()->deadline)
+    map->content().waveHints()->clear();
 
   // Finished units go, in list order.
   for (size_t i = 0; i < units.size();) {
@@ -109,7 +109,7 @@ void BrimWaveManager::update(float dt) {
     leading->state = BrimWaveProto::kRunning;
     started.push_back(leading);
     startLinkedWaves();
-    if (map != nullptr && map->waveHints != nullptr) {
+    if (map != nullptr && map->content().waveHints() != nullptr) {
       // One hint per spawn point: linked waves coming out of the same point share its
       // countdown instead of stacking a second copy of it above the first.
       std::vector<const BrimPoint*> hinted;
@@ -117,9 +117,9 @@ void BrimWaveManager::update(float dt) {
         const BrimPoint* point = wave->spawnPoint();
         if (point == nullptr || std::find(hinted.begin(), hinted.end(), point) != hinted.end()) continue;
         hinted.push_back(point);
-        map->waveHints->addHint(point->x, point->y);
+        map->content().waveHints()->addHint(point->x, point->y);
       }
-      map->waveHints->deadline = timeToNextWave();
+      map->content().waveHints()->deadline = timeToNextWave();
     }
     return;
   }

@@ -126,8 +126,8 @@ void BrimWaveManager::restart() {
 
 std::vector<BrimLaneDemand> BrimMap::laneDemands() const {
   std::vector<BrimLaneDemand> demands;
-  if (waves == nullptr) return demands;
-  for (const BrimWaveProto* wave : waves->waves) {
+  if (content_.waves() == nullptr) return demands;
+  for (const BrimWaveProto* wave : content_.waves()->waves) {
     for (const BrimWaveUnitEntry* entry : wave->entries) demands.push_back({wave->spawn, entry->y});
   }
   return demands;

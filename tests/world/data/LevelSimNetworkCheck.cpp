@@ -82,8 +82,8 @@ TEST_F(LevelSimNetwork, AGoalNoSpawnCanReachIsRefusedAtLoad) {
   // The level select under the message that returns to it; nothing of the level stays.
   EXPECT_EQ(map->flow().uiState(), UiState::kModal);
   EXPECT_EQ(map->flow().modalReturnState(), UiState::kLevelSelect);
-  EXPECT_TRUE(map->points.empty());
-  EXPECT_TRUE(map->waves->waves.empty());
+  EXPECT_TRUE(map->content().points().empty());
+  EXPECT_TRUE(map->content().waves()->waves.empty());
 }
 
 TEST_F(LevelSimNetwork, AUnitWithoutARouteIsNeitherKilledNorLeaked) {
@@ -102,10 +102,10 @@ TEST_F(LevelSimNetwork, AUnitWithoutARouteIsNeitherKilledNorLeaked) {
   EXPECT_TRUE(Has(summary, "gold: 100"));
   BrimMap* map = Game::getMap();
   ASSERT_NE(map, nullptr);
-  ASSERT_EQ(map->waves->waves.size(), 2u);
-  for (const BrimWaveUnitEntry* entry : map->waves->waves[0]->entries)
+  ASSERT_EQ(map->content().waves()->waves.size(), 2u);
+  for (const BrimWaveUnitEntry* entry : map->content().waves()->waves[0]->entries)
     EXPECT_EQ(entry->state, BrimWaveUnitEntry::kNoRoute);
-  EXPECT_EQ(map->waves->waves[1]->entries[0]->state, 3);
+  EXPECT_EQ(map->content().waves()->waves[1]->entries[0]->state, 3);
   EXPECT_LT(map->economy().lives(), 25.0f);
 }
 
