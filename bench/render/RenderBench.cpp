@@ -256,7 +256,10 @@ bool gFloorTriangles = false;
 // has, are what the library draws, and llvmpipe rasterises a quad that covers whole pixels
 // of a framebuffer without depth or stencil as one rectangle; it never joins two triangles
 // into one, and a depth or stencil buffer turns the rectangles off. Two triangles a sprite
-// cost it more than half as much again.
+// cost it more than half as much again. The renderer misses the rectangles three times over:
+// its device draws triangles in a core context, into a window framebuffer with depth and
+// stencil, and its vertices land a rounding error off whole pixels (the half-pixel shift of
+// the original's convention is undone in floating point).
 class Baseline {
  public:
   struct Vertex {

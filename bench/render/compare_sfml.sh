@@ -6,12 +6,14 @@
 # when SFML's development files are installed (Debian: libsfml-dev); it is no dependency of
 # the project, and without it the script skips (exit 0). The two alternate, each as a whole
 # process, and the medians' ratio is printed. Starts its own Xvfb when there is no display.
-#   bench/render/compare_sfml.sh [path/to/bench_render] [rounds] [sprites]
+#   bench/render/compare_sfml.sh [path/to/bench_render] [rounds] [sprites] [extra benchmark flags...]
+# (--floor_triangles among the extra flags: the floor as triangles in a core context.)
 set -euo pipefail
 
 bench=${1:-build/release/bench/render/bench_render}
 rounds=${2:-5}
 sprites=${3:-10000}
+shift $(($# > 3 ? 3 : $#))
 if ! pkg-config --exists sfml-graphics 2> /dev/null; then
   echo "compare_sfml: SFML is not installed; skipped"
   exit 0
@@ -81,7 +83,7 @@ g++ -O2 -o "$work/peer" "$work/peer.cpp" $(pkg-config --cflags --libs sfml-graph
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 : > "$work/floor" && : > "$work/peer_ms"
 for ((i = 0; i < rounds; ++i)); do
-  "$bench" --benchmark_filter="BM_GLBaseline_Present/$sprites\$" --benchmark_min_time=1 --benchmark_format=csv \
+  "$bench" --benchmark_filter="BM_GLBaseline_Present/$sprites\$" --benchmark_min_time=1 --benchmark_format=csv "$@" \
     2> /dev/null | awk -F, '/BM_GLBaseline/ { print $3 }' >> "$work/floor"
   "$work/peer" "$sprites" 300 2> /dev/null >> "$work/peer_ms"
 done
