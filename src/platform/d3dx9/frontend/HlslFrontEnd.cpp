@@ -5,7 +5,36 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 
 #include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
 #include <thread>
+
+// The SPIR-V tools' entry points that the translation to SPIR-V calls only when asked to
+// optimise, validate, strip or print the words, which Compile below never asks for.
+// Defined here, they keep the library's own definitions, and the tools' optimiser and
+// validator with them (some 3 MB of code, all of it resident once mapped), out of the
+// program. Reaching one means the options changed: stop loudly.
+namespace glslang {
+class TIntermediate;
+namespace {
+[[noreturn]] void ToolsLeftOut(const char* what) {
+  std::fprintf(stderr, "HLSL front end: the SPIR-V tools are not in this program (%s)\n", what);
+  std::abort();
+}
+}  // namespace
+void SpirvToolsValidate(const TIntermediate&, std::vector<unsigned int>&, spv::SpvBuildLogger*, bool) {
+  ToolsLeftOut("validate");
+}
+void SpirvToolsTransform(const TIntermediate&, std::vector<unsigned int>&, spv::SpvBuildLogger*, const SpvOptions*) {
+  ToolsLeftOut("optimise");
+}
+void SpirvToolsStripDebugInfo(const TIntermediate&, std::vector<unsigned int>&, spv::SpvBuildLogger*) {
+  ToolsLeftOut("strip");
+}
+void SpirvToolsDisassemble(std::ostream&, const std::vector<unsigned int>&) { ToolsLeftOut("disassemble"); }
+}  // namespace glslang
 
 namespace d3dx9 {
 namespace {
