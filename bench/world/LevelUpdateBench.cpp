@@ -236,8 +236,10 @@ bool TimeSteps(benchmark::State& state, Step step, Aside aside) {
     }
   }
   state.counters["units"] = static_cast<double>(map.content().waves()->units.size());
-  state.counters["effects"] = static_cast<double>(map.spriteEffects.size() + map.levelEffects.size());
-  state.counters["bullets"] = static_cast<double>(map.bullets != nullptr ? map.bullets->bullets.size() : 0);
+  state.counters["effects"] =
+      static_cast<double>(map.actors().spriteEffects().size() + map.actors().levelEffects().size());
+  state.counters["bullets"] =
+      static_cast<double>(map.actors().bullets() != nullptr ? map.actors().bullets()->bullets.size() : 0);
   return true;
 }
 
@@ -293,16 +295,16 @@ void alternateRounds() {
     const double t0 = threadSeconds();
     for (int i = 0; i < kBlock; ++i) map.update(kDt);
     const double t1 = threadSeconds();
-    effects += static_cast<double>(map.spriteEffects.size() + map.levelEffects.size());
+    effects += static_cast<double>(map.actors().spriteEffects().size() + map.actors().levelEffects().size());
     level.topUp();
-    const size_t flashes = map.oneShotEmitters.size();
+    const size_t flashes = map.actors().oneShotEmitters().size();
     const double t2 = threadSeconds();
     for (int i = 0; i < kFloorBlock; ++i) {
       for (BrimUnit* unit : map.content().waves()->units) unit->update(kDt);
     }
     const double t3 = threadSeconds();
     map.content().waves()->update(0.0f);  // those through go
-    map.oneShotEmitters.resize(flashes);
+    map.actors().keepOneShotEmitters(flashes);
     level.topUp();
     if (t3 > t2 && t1 > t0) {
       full.push_back((t1 - t0) / kBlock);

@@ -82,7 +82,7 @@ class LevelInput : public SampleGameTest {
   }
   // The press point of the open menu's item of that value, as the menu lays it out.
   math::Point3 Item(int32_t value) const {
-    const BrimContextMenu* menu = map->contextMenu.get();
+    const BrimContextMenu* menu = map->actors().contextMenu();
     for (const BrimContextMenuItem* item : menu->items)
       if (item->value == value) return menu->pointAt(item->angle, menu->radius * menu->edgeFactor());
     ADD_FAILURE() << "no item " << value;
@@ -99,7 +99,7 @@ class LevelInput : public SampleGameTest {
     return nullptr;
   }
   BrimTower* TowerOn(const BrimFrameEntry* spot) const {
-    for (BrimTower* tower : map->towers)
+    for (BrimTower* tower : map->actors().towers())
       if (tower->spot == spot) return tower;
     return nullptr;
   }
@@ -117,7 +117,7 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
   ASSERT_TRUE(def != nullptr && def->free);
   const int32_t sx = static_cast<int32_t>(spot->x + spot->width / 2);
   const int32_t sy = static_cast<int32_t>(spot->y + spot->height / 2);
-  const size_t towersBefore = map->towers.size();
+  const size_t towersBefore = map->actors().towers().size();
   BrimTower* tower = nullptr;
   int32_t gold = 0;
   float price = 0.0f;
@@ -130,40 +130,40 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
   const Step steps[] = {
       {"a release on the spot opens its menu", [&] { Click(sx, sy); },
        [&] {
-         ASSERT_NE(map->contextMenu, nullptr);
-         EXPECT_EQ(map->contextMenu->kind, BrimContextMenu::kFreeSpot);
-         EXPECT_EQ(map->contextMenu->spot, spot);
+         ASSERT_NE(map->actors().contextMenu(), nullptr);
+         EXPECT_EQ(map->actors().contextMenu()->kind, BrimContextMenu::kFreeSpot);
+         EXPECT_EQ(map->actors().contextMenu()->spot, spot);
        }},
       {"a press while it opens closes it", [&] { ClickItem(10000); },
        [&] {
-         ASSERT_NE(map->contextMenu, nullptr);
-         EXPECT_EQ(map->contextMenu->phase, BrimContextMenu::kClosing);
-         EXPECT_EQ(map->towers.size(), towersBefore);
+         ASSERT_NE(map->actors().contextMenu(), nullptr);
+         EXPECT_EQ(map->actors().contextMenu()->phase, BrimContextMenu::kClosing);
+         EXPECT_EQ(map->actors().towers().size(), towersBefore);
        }},
       {"closed after a frame, the next release opens it again",
        [&] {
          Frame();
-         EXPECT_EQ(map->contextMenu, nullptr);
+         EXPECT_EQ(map->actors().contextMenu(), nullptr);
          Click(sx, sy);
          Frame();
        },
        [&] {
-         ASSERT_NE(map->contextMenu, nullptr);
-         EXPECT_EQ(map->contextMenu->phase, BrimContextMenu::kOpen);
+         ASSERT_NE(map->actors().contextMenu(), nullptr);
+         EXPECT_EQ(map->actors().contextMenu()->phase, BrimContextMenu::kOpen);
        }},
       {"the first tower's item builds it",
        [&] {
          gold = map->economy().score()->gold;
-         price = map->contextMenu->priceOf(10000);
+         price = map->actors().contextMenu()->priceOf(10000);
          ClickItem(10000);
        },
        [&] {
          tower = TowerOn(spot);
          ASSERT_NE(tower, nullptr);
-         EXPECT_EQ(map->towers.size(), towersBefore + 1);
+         EXPECT_EQ(map->actors().towers().size(), towersBefore + 1);
          EXPECT_EQ(map->economy().score()->gold, gold - static_cast<int32_t>(price));
          EXPECT_FALSE(spot->visible);
-         EXPECT_EQ(map->contextMenu->phase, BrimContextMenu::kClosing);
+         EXPECT_EQ(map->actors().contextMenu()->phase, BrimContextMenu::kClosing);
        }},
       {"a release on the tower opens its menu",
        [&] {
@@ -172,14 +172,14 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
          Frame();
        },
        [&] {
-         ASSERT_NE(map->contextMenu, nullptr);
-         EXPECT_EQ(map->contextMenu->tower, tower);
-         EXPECT_EQ(map->contextMenu->phase, BrimContextMenu::kOpen);
+         ASSERT_NE(map->actors().contextMenu(), nullptr);
+         EXPECT_EQ(map->actors().contextMenu()->tower, tower);
+         EXPECT_EQ(map->actors().contextMenu()->phase, BrimContextMenu::kOpen);
        }},
       {"its next tier upgrades it at the shown price",
        [&] {
          map->economy().score()->gold = 1000;
-         price = map->contextMenu->priceOf(1);
+         price = map->actors().contextMenu()->priceOf(1);
          ClickItem(1);
        },
        [&] {
@@ -197,7 +197,7 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
        },
        [&] {
          EXPECT_EQ(TowerOn(spot), nullptr);
-         EXPECT_EQ(map->towers.size(), towersBefore);
+         EXPECT_EQ(map->actors().towers().size(), towersBefore);
          EXPECT_TRUE(spot->visible);
          EXPECT_GT(map->economy().score()->gold, gold);
        }},
@@ -234,11 +234,11 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
   BrimUnit* picked = map->content().waves()->findUnitAt(x, y);  // the first in list order there
   ASSERT_NE(picked, nullptr);
   Click(x, y);
-  EXPECT_EQ(map->markedUnit, picked);
+  EXPECT_EQ(map->actors().markedUnit(), picked);
   // A press on nothing keeps the mark.
   ASSERT_EQ(map->content().waves()->findUnitAt(5, 5), nullptr);
   Click(5, 5);
-  EXPECT_EQ(map->markedUnit, picked);
+  EXPECT_EQ(map->actors().markedUnit(), picked);
 }
 
 }  // namespace

@@ -393,7 +393,7 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
             check(menu, at + ", free");
           }
           // A tower that stood there from the start, if the level has one of a kind not offered.
-          for (const BrimTower* t : map->towers)
+          for (const BrimTower* t : map->actors().towers())
             if (t->spot == spot && t->baseRecord != nullptr &&
                 std::find(kinds.begin(), kinds.end(), t->baseRecord->id) == kinds.end())
               kinds.push_back(t->baseRecord->id);

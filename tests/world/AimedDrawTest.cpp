@@ -90,7 +90,7 @@ class AimedDraw : public worldtest::WorldTest {
   }
   void TearDown() override {
     map->services().protoDatabase()->findProto(3004)->spriteSet = nullptr;
-    map->spriteEffects.clear();  // before their prototypes go
+    map->actors().spriteEffects().clear();  // before their prototypes go
     auto& sets = BrimResources::Instance()->sets;
     sets.erase(std::find(sets.begin(), sets.end(), set));  // deletes it
     particles->ClearPrototypes();
@@ -156,9 +156,9 @@ TEST_F(AimedDraw, ACastShowsItsEffectAndAnimationsWhereThePlayerAimed) {
       SCOPED_TRACE(std::to_string(width) + " wide, aimed at " + std::to_string(aim.x) + ", " + std::to_string(aim.y));
       const Point at = screen.toDesign(aim);
       castSpell(3004, at.x, at.y);
-      ASSERT_EQ(map->spriteEffects.size(), 1u);
-      map->spriteEffects[0]->update(0.2f);      // particles out, standing where they were made
-      updateAnimations(map->animations, 0.8f);  // the two later animations have begun too
+      ASSERT_EQ(map->actors().spriteEffects().size(), 1u);
+      map->actors().spriteEffects()[0]->update(0.2f);      // particles out, standing where they were made
+      updateAnimations(map->actors().animations(), 0.8f);  // the two later animations have begun too
 
       const std::vector<drawtest::DrawCall> effect = Drawn(particles->GetAtlas(0)->GetTexture());
       ASSERT_EQ(effect.size(), 1u);
@@ -178,9 +178,9 @@ TEST_F(AimedDraw, ACastShowsItsEffectAndAnimationsWhereThePlayerAimed) {
           EXPECT_LE(away, 51.0f) << i;
         }
       }
-      map->spriteEffects.clear();
-      map->animations.clear();
-      map->bullets->clear();
+      map->actors().spriteEffects().clear();
+      map->actors().animations().clear();
+      map->actors().bullets()->clear();
     }
   }
 }
@@ -192,8 +192,8 @@ TEST_F(AimedDraw, AMarkMovesWithTheUnitItFollowsAndStaysWhenTheUnitGoes) {
   mark->x = unit->x;
   mark->y = unit->y;
   mark->follow(unit);
-  map->animations.push_back(mark);
-  updateAnimations(map->animations, 0.1f);
+  map->actors().animations().push_back(mark);
+  updateAnimations(map->actors().animations(), 0.1f);
   struct Step {
     Point unitAt;
     bool gone;

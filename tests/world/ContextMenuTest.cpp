@@ -216,17 +216,17 @@ TEST_F(ContextMenu, OpensAndClosesInAFifthOfASecond) {
 TEST_F(ContextMenu, TheMapDeletesAClosedMenuWhenItDraws) {
   map.services().setRunning(1);
   map.flow().setUiState(UiState::kPlaying);
-  map.contextMenu = std::make_unique<BrimContextMenu>();  // no items: it goes inactive at its first draw
+  map.actors().setContextMenu(std::make_unique<BrimContextMenu>());  // no items: it goes inactive at its first draw
   render.Frame([&] {
     render::Graphics g(&render);
     map.draw(&g);
   });
-  EXPECT_EQ(map.contextMenu->active, 0);
+  EXPECT_EQ(map.actors().contextMenu()->active, 0);
   render.Frame([&] {
     render::Graphics g(&render);
     map.draw(&g);
   });
-  EXPECT_EQ(map.contextMenu, nullptr);
+  EXPECT_EQ(map.actors().contextMenu(), nullptr);
 }
 
 TEST_F(ContextMenu, TierChainPrices) {

@@ -180,15 +180,15 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
     EXPECT_EQ(map->content().waves()->findUnitAt(x0 - 1, y0), nullptr);
     EXPECT_EQ(map->content().waves()->findUnitAt(x0, y0 + 41), nullptr);
     // A press on it marks it; a press on nothing keeps the mark; outside play nothing is marked.
-    map->markedUnit = nullptr;
+    map->actors().markUnit(nullptr);
     map->flow().setUiState(UiState::kPauseMenu);
     map->onTouchDown(x0 + 10, y0 + 20);
-    EXPECT_EQ(map->markedUnit, nullptr);
+    EXPECT_EQ(map->actors().markedUnit(), nullptr);
     map->flow().setUiState(UiState::kPlaying);
     map->onTouchDown(x0 + 10, y0 + 20);
-    EXPECT_EQ(map->markedUnit, u);
+    EXPECT_EQ(map->actors().markedUnit(), u);
     map->onTouchDown(x0 + 200, y0);
-    EXPECT_EQ(map->markedUnit, u);
+    EXPECT_EQ(map->actors().markedUnit(), u);
   }
   // The first in list order wins.
   BrimUnit* second = Unit(1);

@@ -469,8 +469,8 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
        }},
       {"the menu opened on the spot as the release handler does, open after a frame",
        [&] {
-         map->contextMenu = std::make_unique<BrimContextMenu>();
-         menu = map->contextMenu.get();
+         map->actors().setContextMenu(std::make_unique<BrimContextMenu>());
+         menu = map->actors().contextMenu();
          menu->openForLockedSpot(spot);
          input->OnUpdate(dt);
        },

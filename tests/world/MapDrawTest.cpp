@@ -238,7 +238,7 @@ TEST(MapDrawRanges, ModifierAreasAndTowerRangesWithTheRangeDisplay) {
   tower->setRecord(&record);
   tower->x = 500.0f;
   tower->y = 100.0f;
-  map.towers.push_back(tower);
+  map.actors().addTower(tower);
   struct Circle {
     float left, width;
     uint32_t alpha;

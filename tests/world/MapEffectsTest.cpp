@@ -87,11 +87,11 @@ TEST_F(MapEffects, ParticleObjectsWithoutEmittersGoAtTheNextUpdate) {
   auto* finished = new BrimParticle("beam");
   finished->finish();
   for (BrimParticle* p : {new BrimParticle(""), new BrimParticle("no such effect"), playing, finished})
-    map.particles.push_back(p);
+    map.actors().particles().push_back(p);
   EXPECT_TRUE(playing->isPlaying());
   map.update(0.1f);
-  ASSERT_EQ(map.particles.size(), 1u);
-  EXPECT_EQ(map.particles[0], playing);
+  ASSERT_EQ(map.actors().particles().size(), 1u);
+  EXPECT_EQ(map.actors().particles()[0], playing);
   BrimTutorial::Destroy();
 }
 

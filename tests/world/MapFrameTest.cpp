@@ -58,13 +58,13 @@ class MapFrame : public ::testing::Test {
     map.economy().createScore();
     level = new BrimEffect("long");
     level->emitter->SetState(1);
-    map.levelEffects.push_back(level);
+    map.actors().levelEffects().push_back(level);
     sprite = new BrimEffect("long");
     sprite->emitter->SetState(1);
-    map.spriteEffects.push_back(sprite);
+    map.actors().spriteEffects().push_back(sprite);
     oneShot = system->CreateEmitter("long");
     oneShot->SetState(1);
-    map.oneShotEmitters.emplace_back(oneShot);
+    map.actors().addOneShotEmitter(OwnedEmitter(oneShot));
     ambient = new AmbientEmitter(0.0f, 0.0f, 5);  // an episode without ambience: nothing fires
     ambient->firstDelay = 1000.0f;
     map.content().addAmbientEmitter(ambient);
@@ -135,14 +135,14 @@ TEST_F(MapFrame, SpeedScalesTheWorldButNotTheScreens) {
 TEST_F(MapFrame, OutsidePlayOnlyTheScreensRunAndTheTowerMenuGoes) {
   bool gone = false;
   auto* menu = new ProbeMenu(&gone);
-  map.contextMenu.reset(menu);
+  map.actors().setContextMenu(std::unique_ptr<BrimContextMenu>(menu));
   map.update(0.1f);
   EXPECT_FLOAT_EQ(menu->seen, 0.1f);  // advanced with the real frame time while playing
   EXPECT_FALSE(gone);
   map.flow().setUiState(UiState::kPauseMenu);  // the pause menu opened over the level
   map.update(0.1f);
   EXPECT_TRUE(gone);
-  EXPECT_EQ(map.contextMenu, nullptr);
+  EXPECT_EQ(map.actors().contextMenu(), nullptr);
   EXPECT_FLOAT_EQ(hud->seen, 0.2f);
   EXPECT_FLOAT_EQ(ambient->timer, 0.1f);  // the world stood in the second frame
   EXPECT_FLOAT_EQ(map.economy().score()->sinceKill, 0.1f);
@@ -161,12 +161,12 @@ TEST_F(MapFrame, NotRunningUpdatesNothing) {
 TEST_F(MapFrame, StoppedEffectsAndOneShotsGo) {
   level->emitter->SetState(0);
   auto* bare = new BrimEffect("missing");  // no emitter: goes at its next update
-  map.levelEffects.push_back(bare);
+  map.actors().levelEffects().push_back(bare);
   oneShot->SetState(0);
   map.update(0.1f);
-  EXPECT_TRUE(map.levelEffects.empty());
-  EXPECT_TRUE(map.oneShotEmitters.empty());
-  EXPECT_EQ(map.spriteEffects.size(), 1u);
+  EXPECT_TRUE(map.actors().levelEffects().empty());
+  EXPECT_TRUE(map.actors().oneShotEmitters().empty());
+  EXPECT_EQ(map.actors().spriteEffects().size(), 1u);
 }
 
 TEST_F(MapFrame, AmbienceFiresAfterItsDelayThenAgainOnTheNextTick) {
@@ -178,14 +178,14 @@ TEST_F(MapFrame, AmbienceFiresAfterItsDelayThenAgainOnTheNextTick) {
   EXPECT_GE(first.firstDelay, 3.0f);
   EXPECT_LT(first.firstDelay, 8.0f);
   first.firstDelay = 1.0f;
-  const size_t before = map.levelEffects.size();
+  const size_t before = map.actors().levelEffects().size();
   first.tick(0.6f, map);
-  EXPECT_EQ(map.levelEffects.size(), before);
+  EXPECT_EQ(map.actors().levelEffects().size(), before);
   first.tick(0.6f, map);
   EXPECT_EQ(first.fired, 1);
-  EXPECT_EQ(map.levelEffects.size(), before + 1);
+  EXPECT_EQ(map.actors().levelEffects().size(), before + 1);
   first.tick(0.01f, map);  // the repeat delay starts at 0
-  EXPECT_EQ(map.levelEffects.size(), before + 2);
+  EXPECT_EQ(map.actors().levelEffects().size(), before + 2);
   EXPECT_GE(first.repeatDelay, 20.0f);
   EXPECT_LE(first.repeatDelay, 30.0f);
   // Other episodes name no effect: the record fires once and never shows anything.
@@ -195,7 +195,7 @@ TEST_F(MapFrame, AmbienceFiresAfterItsDelayThenAgainOnTheNextTick) {
   quiet.tick(0.1f, map);
   quiet.tick(100.0f, map);
   EXPECT_EQ(quiet.fired, 1);
-  EXPECT_EQ(map.levelEffects.size(), before + 2);
+  EXPECT_EQ(map.actors().levelEffects().size(), before + 2);
 }
 
 }  // namespace

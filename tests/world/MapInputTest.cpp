@@ -87,7 +87,7 @@ class MapInput : public worldtest::ServicesTest {
     menu->openForLockedSpot(spot);
     menu->phase = BrimContextMenu::kOpen;
     menu->arrange();
-    map.contextMenu.reset(menu);
+    map.actors().setContextMenu(std::unique_ptr<BrimContextMenu>(menu));
     return menu;
   }
   // A free-spot menu as the release handler opens it, already open.
@@ -96,7 +96,7 @@ class MapInput : public worldtest::ServicesTest {
     menu->openForSpot(spot);
     menu->phase = BrimContextMenu::kOpen;
     menu->arrange();
-    map.contextMenu.reset(menu);
+    map.actors().setContextMenu(std::unique_ptr<BrimContextMenu>(menu));
     return menu;
   }
   BrimContextMenu* TowerMenu(BrimTower* tower) {
@@ -104,7 +104,7 @@ class MapInput : public worldtest::ServicesTest {
     menu->openForTower(tower);
     menu->phase = BrimContextMenu::kOpen;
     menu->arrange();
-    map.contextMenu.reset(menu);
+    map.actors().setContextMenu(std::unique_ptr<BrimContextMenu>(menu));
     return menu;
   }
   // The press point of the menu's item of that value.
@@ -115,7 +115,7 @@ class MapInput : public worldtest::ServicesTest {
     return math::Point3(-1000.0f, -1000.0f, 0.0f);
   }
   void Press(const math::Point3& p) { map.onTouchDown(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y)); }
-  void DropMenu() { map.contextMenu.reset(); }
+  void DropMenu() { map.actors().setContextMenu(nullptr); }
   Strings Events() const { return BrimTutorial::Instance()->events; }
 
   render::Image freeImage;
@@ -163,7 +163,7 @@ TEST_F(MapInput, LockedSpotIsBoughtOnlyWithBothPrices) {
       EXPECT_EQ(ProfilesFile(), before);
       EXPECT_EQ(sounds, Strings{u"context_out"});
     }
-    map.contextMenu.reset();
+    map.actors().setContextMenu(nullptr);
   }
 }
 
@@ -185,7 +185,7 @@ TEST_F(MapInput, APressWhileTheMenuOpensOrBesideItClosesIt) {
     map.onTouchDown(c.x, c.y);
     EXPECT_EQ(menu->phase, BrimContextMenu::kClosing);
     EXPECT_EQ(map.economy().score()->gold, 100);
-    map.contextMenu.reset();
+    map.actors().setContextMenu(nullptr);
   }
 }
 
@@ -246,10 +246,10 @@ TEST_F(MapInput, TheFreeSpotMenuBuildsWhatThePlayerCanAfford) {
   sounds.clear();
   Press(ItemPoint(*menu, 10000));
   EXPECT_EQ(menu->phase, BrimContextMenu::kOpen);  // too dear: still open
-  EXPECT_TRUE(map.towers.empty());
+  EXPECT_TRUE(map.actors().towers().empty());
   Press(ItemPoint(*menu, 20000));
-  ASSERT_EQ(map.towers.size(), 1u);
-  EXPECT_EQ(map.towers[0]->spot, spot);
+  ASSERT_EQ(map.actors().towers().size(), 1u);
+  EXPECT_EQ(map.actors().towers()[0]->spot, spot);
   EXPECT_FALSE(spot->visible);
   EXPECT_EQ(map.economy().score()->gold, 10);
   EXPECT_EQ(menu->phase, BrimContextMenu::kClosing);
@@ -275,7 +275,7 @@ TEST_F(MapInput, TheTowerMenuSellsStepsAndUpgrades) {
   // Selling refunds half and shows the spot again.
   menu = TowerMenu(stepper);
   Press(ItemPoint(*menu, 0));
-  EXPECT_TRUE(map.towers.empty());
+  EXPECT_TRUE(map.actors().towers().empty());
   EXPECT_TRUE(spot->visible);
   EXPECT_EQ(map.economy().score()->gold, 95);
   EXPECT_EQ(menu->tower, nullptr);
@@ -336,11 +336,11 @@ TEST_F(MapInput, ReleasesOnSpotsAndTowersOpenCloseAndSwapTheMenu) {
     sounds.clear();
     map.onTouchUp(c.x, c.y);
     if (c.kind < 0) {
-      EXPECT_EQ(map.contextMenu, nullptr);
+      EXPECT_EQ(map.actors().contextMenu(), nullptr);
       continue;
     }
-    ASSERT_NE(map.contextMenu, nullptr);
-    const BrimContextMenu& menu = *map.contextMenu;
+    ASSERT_NE(map.actors().contextMenu(), nullptr);
+    const BrimContextMenu& menu = *map.actors().contextMenu();
     EXPECT_EQ(menu.kind, c.kind);
     EXPECT_EQ(menu.spot, c.on);
     EXPECT_EQ(menu.phase, c.phase);
@@ -366,17 +366,17 @@ TEST_F(MapInput, TheTowerMenuOpensAndClosesOnItsTower) {
   BrimTower* tower = map.buildTower(map.services().protoDatabase()->findProto(10000), spot);
   ASSERT_NE(tower, nullptr);
   map.onTouchUp(400, 400);
-  ASSERT_NE(map.contextMenu, nullptr);
-  EXPECT_EQ(map.contextMenu->tower, tower);
+  ASSERT_NE(map.actors().contextMenu(), nullptr);
+  EXPECT_EQ(map.actors().contextMenu()->tower, tower);
   EXPECT_EQ(Events(), (Strings{u"tower_select"}));  // not the tutorial's third spot
   map.onTouchUp(410, 400);
-  EXPECT_EQ(map.contextMenu->phase, BrimContextMenu::kClosing);
+  EXPECT_EQ(map.actors().contextMenu()->phase, BrimContextMenu::kClosing);
   // A menu that has closed, not yet deleted by the draw, stands for no menu: the tap opens one.
-  map.contextMenu->active = 0;
+  map.actors().contextMenu()->active = 0;
   map.onTouchUp(400, 400);
-  ASSERT_NE(map.contextMenu, nullptr);
-  EXPECT_EQ(map.contextMenu->phase, BrimContextMenu::kOpening);
-  EXPECT_EQ(map.contextMenu->active, 1);
+  ASSERT_NE(map.actors().contextMenu(), nullptr);
+  EXPECT_EQ(map.actors().contextMenu()->phase, BrimContextMenu::kOpening);
+  EXPECT_EQ(map.actors().contextMenu()->active, 1);
   DropMenu();
   // The tutorial's spot at (896, 563) tells it the tower there was chosen.
   auto* def = static_cast<SpotDef*>(spot->record);

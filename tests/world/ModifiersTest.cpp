@@ -212,7 +212,7 @@ TEST_F(Modifiers, HitsPlaceTheirModifiers) {
     BrimUnit* unit = Unit(c.unit, 0, 50);
     tower->target = unit;
     tower->fire();
-    map->bullets->update(0.0f);
+    map->actors().bullets()->update(0.0f);
     EXPECT_EQ(Held<DotModifier>(unit), c.dots);
     EXPECT_EQ(Held<HoldAndTeleport>(unit), c.teleports);
     EXPECT_EQ(OnMap<FireSplashModifier>(), c.fireSplashes);
@@ -254,7 +254,7 @@ TEST_F(Modifiers, DotOfOneTowerAtATime) {
   }
   EXPECT_FLOAT_EQ(unit->health, 69.0f);
   EXPECT_TRUE(unit->modifiers.empty());
-  EXPECT_EQ(map->animations.size(), 2u);  // the dot mark at each tick
+  EXPECT_EQ(map->actors().animations().size(), 2u);  // the dot mark at each tick
 }
 
 TEST_F(Modifiers, TeleportTimeline) {
@@ -328,7 +328,7 @@ TEST_F(Modifiers, TeleportWithoutItsTowerOrOfTheDead) {
     BrimUnit* unit = Spawn(c.record);
     unit->routeIndex = 1;
     unit->modifiers.push_back(new HoldAndTeleport(3.0f, tower));
-    if (c.sold) map->bullets->removeTowerBullets(tower);
+    if (c.sold) map->actors().bullets()->removeTowerBullets(tower);
     if (c.sold) map->sellTower(tower);
     unit->state = c.state;
     for (int i = 0; i < 14; ++i) map->content().waves()->updateUnitModifiers(0.25f);
@@ -385,7 +385,8 @@ TEST_F(Modifiers, HealingIsCappedAndNeedsFreedom) {
     map->sellTower(tower);
     map->content().waves()->clearUnits();
     clearModifiers(map->content().modifiers());
-    while (!map->animations.empty()) removeAnimation(map->animations, map->animations.front());
+    while (!map->actors().animations().empty())
+      removeAnimation(map->actors().animations(), map->actors().animations().front());
   }
 }
 
@@ -452,7 +453,7 @@ TEST_F(Modifiers, SummonerOpensAPortalOfItsAmmoRecord) {
   EXPECT_EQ(portal->duration, 3.0f);  // record 9's cooldown
   EXPECT_EQ(portal->period, 1.0f);    // and speed
   EXPECT_EQ(portal->x, shaman->x);
-  ASSERT_EQ(map->spriteEffects.size(), 1u);  // its "onFire" effect
+  ASSERT_EQ(map->actors().spriteEffects().size(), 1u);  // its "onFire" effect
   const size_t before = map->content().waves()->units.size();
   // One unit each second beyond the period, for 3 s.
   for (int i = 0; i < 8; ++i) updateModifiers(map->content().modifiers(), 0.5f);
@@ -541,7 +542,7 @@ TEST_F(Modifiers, BoostSpellMarksEachTowerOnce) {
     EXPECT_FLOAT_EQ(t->getRange(), 150.0f);
     EXPECT_EQ(t->boostedBySpell, 1);
   }
-  EXPECT_EQ(map->levelEffects.size(), 2u);
+  EXPECT_EQ(map->actors().levelEffects().size(), 2u);
   BrimTower* late = Build(100, 600, 0);  // built meanwhile: boosted and marked too
   Frame(0.25f, 2);
   EXPECT_EQ(late->boostedBySpell, 1);
@@ -588,7 +589,7 @@ TEST_F(Modifiers, BoostTowersAndTheirReach) {
   BrimTower* far = Build(100, 30, 200, kReach);
   BrimTower* unreached = Build(150, 1000, 0);  // no "radius_mult": no reach
   BrimTower* beside = Build(100, 1000, 10);
-  EXPECT_EQ(map->towers.front(), left);  // boosters update first
+  EXPECT_EQ(map->actors().towers().front(), left);  // boosters update first
   Frame(0.1f);
   EXPECT_EQ(left->boosted, 0);
   EXPECT_EQ(right->boosted, 0);
@@ -632,20 +633,20 @@ TEST_F(Modifiers, BlastOfALostShot) {
   BrimTower* tower = Build(180);
   BrimUnit* target = Unit(1, 0, 100);
   BrimUnit* near = Unit(1, 0, 130);
-  const size_t effects = map->spriteEffects.size();
+  const size_t effects = map->actors().spriteEffects().size();
   tower->target = target;
   tower->fire();
   tower->chosenTier = 1;  // upgraded while the shot flies: it blasts with the tier it left with
-  ASSERT_EQ(map->bullets->bullets.size(), 1u);
-  BrimBullet* shot = map->bullets->bullets.front();
+  ASSERT_EQ(map->actors().bullets()->bullets.size(), 1u);
+  BrimBullet* shot = map->actors().bullets()->bullets.front();
   shot->x = 0.0f;
   shot->y = 120.0f;
   target->x = target->drawX = 1000.0f;  // out of range: the shot is lost
-  map->bullets->update(0.01f);
+  map->actors().bullets()->update(0.01f);
   ASSERT_EQ(OnMap<BlastModifier>(), 1u);
   EXPECT_FLOAT_EQ(near->health, 93.0f);  // the tier strength, within 25 px
   EXPECT_FLOAT_EQ(target->health, 100.0f);
-  EXPECT_EQ(map->spriteEffects.size(), effects + 1);  // the ammunition's "onHit"
+  EXPECT_EQ(map->actors().spriteEffects().size(), effects + 1);  // the ammunition's "onHit"
   removeInactiveModifiers(map->content().modifiers());
   EXPECT_EQ(OnMap<BlastModifier>(), 1u);  // lasts one update
   updateModifiers(map->content().modifiers(), 0.01f);
@@ -683,7 +684,7 @@ TEST_F(Modifiers, RemovedThingsAreForgotten) {
   EXPECT_EQ(map->content().modifiers().front()->owner, nullptr);
   patient->alive = 0;
   Frame(0.1f);
-  for (BrimAnimatedSprite* s : map->animations) EXPECT_NE(s->followed, patient);
+  for (BrimAnimatedSprite* s : map->actors().animations()) EXPECT_NE(s->followed, patient);
   ASSERT_NE(beamer->beam, nullptr);
   // The unit the beam holds as it is sold lets go of the tower and walks; another one
   // still held from before keeps its teleport, now without a tower.

@@ -19,7 +19,7 @@ class SpellUpgrades : public worldtest::ServicesTest {
   void SetUp() override {
     ServicesTest::SetUp();
     StartUpgradedLevel();
-    map.bullets = std::make_unique<BrimBulletManager>();
+    map.actors().setBullets(std::make_unique<BrimBulletManager>());
     map.services().setUnlockTable(std::make_unique<BrimUnlockTable>("0;0;3000\n"));
     map.services().setProtoDatabase(
         worldtest::recordsOf("id;parent;health;speed\n1;-1;100;100\n", "",
@@ -56,23 +56,23 @@ TEST_F(SpellUpgrades, TheCastIsUpgradedTheLaterStrikesAreNot) {
   ASSERT_EQ(map.content().modifiers().size(), 1u);
   EXPECT_FLOAT_EQ(map.content().modifiers()[0]->value, 30.0f);
   EXPECT_FLOAT_EQ(map.content().modifiers()[0]->duration, 6.0f);
-  ASSERT_EQ(map.spriteEffects.size(), 1u);
-  EXPECT_FLOAT_EQ(map.spriteEffects[0]->speed, 4.0f / 6.0f);  // stretched over the longer spell
+  ASSERT_EQ(map.actors().spriteEffects().size(), 1u);
+  EXPECT_FLOAT_EQ(map.actors().spriteEffects()[0]->speed, 4.0f / 6.0f);  // stretched over the longer spell
   later->x = later->drawX = 10.0f;
-  map.bullets->update(0.5f);
+  map.actors().bullets()->update(0.5f);
   EXPECT_FLOAT_EQ(later->health, 80.0f);  // the stored strength
-  map.bullets->update(3.6f);              // past the stored 4 s, short of the upgraded 6
-  EXPECT_TRUE(map.bullets->bullets.empty());
+  map.actors().bullets()->update(3.6f);   // past the stored 4 s, short of the upgraded 6
+  EXPECT_TRUE(map.actors().bullets()->bullets.empty());
 }
 
 TEST_F(SpellUpgrades, ADurationOfNothingPlaysTheEffectAsItIs) {
   map.services().setProtoDatabase(nullptr);
   map.services().setProtoDatabase(worldtest::recordsOf("", "", "id;r;speed;onAmmo\n3000;100;0;spell_fx\n"));
   castSpell(3000, 0.0f, 0.0f);
-  ASSERT_EQ(map.spriteEffects.size(), 1u);
-  EXPECT_FLOAT_EQ(map.spriteEffects[0]->speed, 1.0f);
-  map.bullets->update(1.0f / 60.0f);
-  EXPECT_TRUE(map.bullets->bullets.empty());
+  ASSERT_EQ(map.actors().spriteEffects().size(), 1u);
+  EXPECT_FLOAT_EQ(map.actors().spriteEffects()[0]->speed, 1.0f);
+  map.actors().bullets()->update(1.0f / 60.0f);
+  EXPECT_TRUE(map.actors().bullets()->bullets.empty());
 }
 
 }  // namespace

@@ -77,10 +77,11 @@ class Spells : public worldtest::WorldTest {
 
   BrimSpell* Cast(int id, float x = 0.0f, float y = 0.0f) {
     castSpell(id, x, y);
-    return map->bullets->bullets.empty() ? nullptr : static_cast<BrimSpell*>(map->bullets->bullets.back());
+    return map->actors().bullets()->bullets.empty() ? nullptr
+                                                    : static_cast<BrimSpell*>(map->actors().bullets()->bullets.back());
   }
   void Step(float dt, int frames = 1) {
-    for (int i = 0; i < frames; ++i) map->bullets->update(dt);
+    for (int i = 0; i < frames; ++i) map->actors().bullets()->update(dt);
   }
 };
 
@@ -100,7 +101,7 @@ TEST_F(Spells, StrikesEachUnitOnce) {
   outside->x = outside->drawX = 0.0f;
   Step(0.5f);  // 2 s: over, nobody else struck
   EXPECT_FLOAT_EQ(outside->health, 100.0f);
-  EXPECT_TRUE(map->bullets->bullets.empty());
+  EXPECT_TRUE(map->actors().bullets()->bullets.empty());
   EXPECT_EQ(BrimTutorial::Instance()->events, std::vector<std::u16string>{u"spell_casted"});
 }
 
@@ -120,7 +121,7 @@ TEST_F(Spells, DurationZeroStillCasts) {
   EXPECT_FLOAT_EQ(unit->health, 70.0f);
   BrimUnit* walker = Unit(1, 0, 0);
   Step(1.0f / 60.0f);
-  EXPECT_TRUE(map->bullets->bullets.empty());
+  EXPECT_TRUE(map->actors().bullets()->bullets.empty());
   EXPECT_FLOAT_EQ(walker->health, 100.0f);
 }
 
@@ -128,7 +129,7 @@ TEST_F(Spells, ARecordIdNamingNothingCastsNothing) {
   BrimUnit* unit = Unit(1, 0, 0);
   Cast(4040);
   Step(0.1f);
-  EXPECT_TRUE(map->bullets->bullets.empty());
+  EXPECT_TRUE(map->actors().bullets()->bullets.empty());
   EXPECT_FLOAT_EQ(unit->health, 100.0f);
   EXPECT_TRUE(BrimTutorial::Instance()->events.empty());
 }
@@ -139,12 +140,12 @@ TEST_F(Spells, EffectAndCastAnimations) {
   set.psdPath = u"brim/spell_cast";
   map->services().protoDatabase()->findProto(3004)->spriteSet = &set;
   Cast(3004, 200, 300);
-  ASSERT_EQ(map->spriteEffects.size(), 1u);
-  EXPECT_FLOAT_EQ(map->spriteEffects[0]->speed, 1.0f);  // no upgrade: as long as the record says
-  ASSERT_EQ(map->animations.size(), 3u);
+  ASSERT_EQ(map->actors().spriteEffects().size(), 1u);
+  EXPECT_FLOAT_EQ(map->actors().spriteEffects()[0]->speed, 1.0f);  // no upgrade: as long as the record says
+  ASSERT_EQ(map->actors().animations().size(), 3u);
   const float delays[] = {0.0f, 0.5f, 0.75f};
   for (size_t i = 0; i < 3; ++i) {
-    const auto* sprite = static_cast<BrimAnimatedSprite*>(map->animations[i]);
+    const auto* sprite = static_cast<BrimAnimatedSprite*>(map->actors().animations()[i]);
     EXPECT_FLOAT_EQ(sprite->delay, delays[i]);
     const float d = std::hypot(sprite->x - 200.0f, sprite->y - 300.0f);
     if (i == 0) {
@@ -154,7 +155,7 @@ TEST_F(Spells, EffectAndCastAnimations) {
       EXPECT_LE(d, 50.01f);
     }
   }
-  map->animations.clear();
+  map->actors().animations().clear();
   map->services().protoDatabase()->findProto(3004)->spriteSet = nullptr;
 }
 
@@ -220,7 +221,7 @@ TEST_F(Spells, ARemovedUnitLeavesTheHitList) {
   BrimUnit* unit = Unit(1, 0, 0);
   BrimSpell* spell = Cast(3000);
   ASSERT_EQ(spell->hitList.size(), 1u);
-  map->bullets->forgetUnit(unit);
+  map->actors().bullets()->forgetUnit(unit);
   EXPECT_TRUE(spell->hitList.empty());
 }
 

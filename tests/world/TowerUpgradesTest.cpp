@@ -30,7 +30,7 @@ class TowerUpgrades : public worldtest::ServicesTest {
     record.goldIncome = 7;
     record.speed = 300;
     tower = new BrimTower();
-    map.towers.push_back(tower);
+    map.actors().addTower(tower);
     tower->setRecord(&record);
   }
 
@@ -41,7 +41,7 @@ class TowerUpgrades : public worldtest::ServicesTest {
 TEST_F(TowerUpgrades, TheBoughtStepJoinsTheBoostEveryFrame) {
   // A second tower of the record: an upgrade asked once a frame serves every tower.
   auto* twin = new BrimTower();
-  map.towers.push_back(twin);
+  map.actors().addTower(twin);
   twin->setRecord(&record);
   map.updateTowers(0.0f);
   EXPECT_EQ(tower->boost->r, 0.0f);  // nothing bought yet

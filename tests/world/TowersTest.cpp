@@ -105,12 +105,12 @@ TEST_F(Towers, CandidatesAndTargets) {
     SCOPED_TRACE(c.what);
     BrimTower* tower = Build(c.tower);
     const std::vector<BrimUnit*> made = Place(c.units);
-    map->markedUnit = c.markSecond ? made[1] : nullptr;
+    map->actors().markUnit(c.markSecond ? made[1] : nullptr);
     std::vector<BrimUnit*> candidates;
     tower->findUnitsInRange(candidates, c.ready ? 0 : 100);
     BrimUnit* chosen = candidates.empty() ? nullptr : tower->chooseTarget(candidates, nullptr, c.ready);
     EXPECT_EQ(chosen, c.expected < 0 ? nullptr : made[static_cast<size_t>(c.expected)]);
-    map->markedUnit = nullptr;
+    map->actors().markUnit(nullptr);
     map->content().waves()->clearUnits();
     map->sellTower(tower);
   }
@@ -122,7 +122,7 @@ TEST_F(Towers, KeptTargetAndMark) {
   BrimUnit* b = Unit(1, 50, 0, 90);
   std::vector<BrimUnit*> candidates{a, b};
   EXPECT_EQ(tower->chooseTarget(candidates, b, true), b);
-  map->markedUnit = a;
+  map->actors().markUnit(a);
   EXPECT_EQ(tower->chooseTarget(candidates, b, true), a);
   EXPECT_EQ(tower->chooseTarget(candidates, b, false), b);  // the mark counts only in range
   EXPECT_EQ(tower->chooseTarget({a}, b, false), a);         // a target gone from the list is dropped
@@ -168,7 +168,7 @@ TEST_F(Towers, AStepTargetsWhatTheSearchAndTheChoiceGive) {
     const std::vector<BrimUnit*> made = Place(c.units);
     const auto at = [&](int i) { return i < 0 ? nullptr : made[static_cast<size_t>(i)]; };
     tower->target = at(c.target);
-    map->markedUnit = at(c.marked);
+    map->actors().markUnit(at(c.marked));
     // What the search and the choice give before the step, as a whole-list walk would.
     BrimUnit* searched = nullptr;
     const UnitProto* tier = tower->getTierProto(-1);
@@ -185,7 +185,7 @@ TEST_F(Towers, AStepTargetsWhatTheSearchAndTheChoiceGive) {
     EXPECT_EQ(searched, at(c.expected));
     tower->update(0.01f);
     EXPECT_EQ(tower->target, at(c.expected));
-    map->markedUnit = nullptr;
+    map->actors().markUnit(nullptr);
     map->sellTower(tower);
     map->content().waves()->clearUnits();
   }
@@ -251,8 +251,8 @@ TEST_F(Towers, SectorSnapThenFireAfterTheBlast) {
   EXPECT_EQ(tower->heading, 0.0f);
   // Aligned, it starts firing; without blast frames the shot goes in the same step and
   // hits at the bullets' pass.
-  ASSERT_EQ(map->bullets->bullets.size(), 1u);
-  map->bullets->update(0.1f);
+  ASSERT_EQ(map->actors().bullets()->bullets.size(), 1u);
+  map->actors().bullets()->update(0.1f);
   EXPECT_EQ(unit->health, 90.0f);
   EXPECT_EQ(tower->state, TowerState::kIdle);
   EXPECT_FLOAT_EQ(tower->cooldownTimer, 1.0f);
@@ -307,9 +307,9 @@ TEST_F(Towers, FiringTimeAndDebuff) {
     tower->update(0.1f);  // aligned: firing starts
     ASSERT_EQ(tower->state, TowerState::kFiring);
     tower->update(0.1f);
-    EXPECT_TRUE(map->bullets->bullets.empty());  // 3 frames at 10 fps: 0.3 s
+    EXPECT_TRUE(map->actors().bullets()->bullets.empty());  // 3 frames at 10 fps: 0.3 s
     tower->update(0.1f);
-    map->bullets->update(0.1f);
+    map->actors().bullets()->update(0.1f);
     EXPECT_EQ(unit->health, 90.0f);
     EXPECT_FLOAT_EQ(tower->cooldownTimer, c.cooldown);
     EXPECT_EQ(tower->debuffed != 0, c.debuffer && !c.spellGuard);
@@ -330,11 +330,11 @@ TEST_F(Towers, DisabledTowerIsFrozen) {
   EXPECT_EQ(tower->heading, 100.0f);
   EXPECT_EQ(tower->target, nullptr);
   ASSERT_NE(tower->disableMark, nullptr);
-  EXPECT_EQ(map->animations.size(), 1u);
+  EXPECT_EQ(map->actors().animations().size(), 1u);
   blocker->slow = 100.0f;  // held in place: no longer blocks
   tower->update(0.1f);
   EXPECT_EQ(tower->disableMark, nullptr);
-  EXPECT_TRUE(map->animations.empty());
+  EXPECT_TRUE(map->actors().animations().empty());
   EXPECT_FLOAT_EQ(tower->cooldownTimer, 0.4f);
   blocker->slow = 0.0f;
   tower->boostedBySpell = 1;
@@ -427,7 +427,7 @@ TEST_F(Towers, BuildPriceAndRefunds) {
   map->economy().score()->gold = 0;
   map->sellTower(tower);  // tier 1 kind of cost 75
   EXPECT_EQ(map->economy().score()->gold, 37);
-  EXPECT_TRUE(map->towers.empty());
+  EXPECT_TRUE(map->actors().towers().empty());
   BrimTower* upgraded = Build(100);
   upgraded->chosenTier = 1;
   map->services().protoDatabase()->findProto(101)->cost = 150.0f;
@@ -453,15 +453,15 @@ TEST_F(Towers, HomingShotHitsInsideTenPixels) {
     BrimUnit* unit = Unit(1, 0, 100);
     tower->target = unit;
     tower->fire();
-    ASSERT_EQ(map->bullets->bullets.size(), 1u);
-    BrimBullet* shot = map->bullets->bullets[0];
+    ASSERT_EQ(map->actors().bullets()->bullets.size(), 1u);
+    BrimBullet* shot = map->actors().bullets()->bullets[0];
     shot->x = 0.0f;
     shot->y = 100.0f - c.gap;
-    map->bullets->update(0.0f);
+    map->actors().bullets()->update(0.0f);
     EXPECT_EQ(unit->health < 100.0f, c.hit);
-    EXPECT_EQ(map->bullets->bullets.empty(), c.hit);
+    EXPECT_EQ(map->actors().bullets()->bullets.empty(), c.hit);
     map->sellTower(tower);
-    EXPECT_TRUE(map->bullets->bullets.empty());  // selling takes the shots
+    EXPECT_TRUE(map->actors().bullets()->bullets.empty());  // selling takes the shots
     map->content().waves()->clearUnits();
   }
 }
@@ -474,8 +474,8 @@ TEST_F(Towers, StraightShotAreaIsInclusive) {
   BrimUnit* out = Unit(1, 50.5f, 100);
   tower->target = aimed;
   tower->fire();
-  map->bullets->update(10.0f);  // a long frame still hits its aim point
-  EXPECT_TRUE(map->bullets->bullets.empty());
+  map->actors().bullets()->update(10.0f);  // a long frame still hits its aim point
+  EXPECT_TRUE(map->actors().bullets()->bullets.empty());
   EXPECT_EQ(aimed->health, 90.0f);
   EXPECT_EQ(edge->health, 100.0f);       // at the area's rim the fall-off leaves nothing
   EXPECT_EQ(edge->healthBarTime, 2.5f);  // but it was hit
@@ -489,18 +489,18 @@ TEST_F(Towers, ArcShotMiddleAndReload) {
   tower->target = unit;
   tower->state = TowerState::kFiring;
   tower->update(0.0f);
-  ASSERT_EQ(map->bullets->bullets.size(), 1u);
+  ASSERT_EQ(map->actors().bullets()->bullets.size(), 1u);
   EXPECT_EQ(tower->state, TowerState::kArcReload);
   EXPECT_EQ(tower->target, nullptr);
-  BrimBullet* shot = map->bullets->bullets[0];
+  BrimBullet* shot = map->actors().bullets()->bullets[0];
   shot->speed = 0.0f;  // no rise: the launch height stays
-  map->bullets->update(0.5f);
+  map->actors().bullets()->update(0.5f);
   EXPECT_EQ(shot->arcPhase, 1);
   const float launchY = shot->y;
-  map->bullets->update(0.5f);
+  map->actors().bullets()->update(0.5f);
   // The middle of the curve stands 17.5 px above the launch height.
   EXPECT_FLOAT_EQ(shot->y, launchY - 17.5f);
-  while (!map->bullets->bullets.empty()) map->bullets->update(0.25f);
+  while (!map->actors().bullets()->bullets.empty()) map->actors().bullets()->update(0.25f);
   EXPECT_EQ(tower->state, TowerState::kIdle);
   EXPECT_LT(unit->health, 100.0f);
 }
@@ -510,15 +510,15 @@ TEST_F(Towers, BeamShotIsNeverListedAndSellingFreesItsUnit) {
   BrimUnit* unit = Unit(1, 0, 50);
   tower->target = unit;
   tower->fire();
-  EXPECT_TRUE(map->bullets->bullets.empty());
+  EXPECT_TRUE(map->actors().bullets()->bullets.empty());
   EXPECT_EQ(unit->state, UnitState::kHeld);
   EXPECT_EQ(unit->health, 90.0f);
   ASSERT_NE(tower->beam, nullptr);
-  EXPECT_EQ(map->particles.size(), 1u);
+  EXPECT_EQ(map->actors().particles().size(), 1u);
   map->sellTower(tower);
-  EXPECT_TRUE(map->towers.empty());
+  EXPECT_TRUE(map->actors().towers().empty());
   map->update(0.1f);  // the beam, stopped, goes
-  EXPECT_TRUE(map->particles.empty());
+  EXPECT_TRUE(map->actors().particles().empty());
 }
 
 TEST_F(Towers, HitTable) {
@@ -568,25 +568,25 @@ TEST_F(Towers, RemovedUnitsAndSoldTowersAreForgottenInOneFrame) {
   arc->target = b;
   arc->fire();
   homing->target = b;
-  map->markedUnit = a;
-  map->bullets->bullets[0]->hitList.push_back(b);
-  ASSERT_EQ(map->bullets->bullets.size(), 2u);
+  map->actors().markUnit(a);
+  map->actors().bullets()->bullets[0]->hitList.push_back(b);
+  ASSERT_EQ(map->actors().bullets()->bullets.size(), 2u);
   a->alive = 0;
   b->alive = 0;
   map->content().waves()->update(0.1f);
-  EXPECT_EQ(map->markedUnit, nullptr);
+  EXPECT_EQ(map->actors().markedUnit(), nullptr);
   EXPECT_EQ(beamer->target, nullptr);
   EXPECT_EQ(homing->target, nullptr);
-  for (BrimBullet* shot : map->bullets->bullets) {
+  for (BrimBullet* shot : map->actors().bullets()->bullets) {
     EXPECT_EQ(shot->target, nullptr);
     EXPECT_TRUE(shot->hitList.empty());
   }
   map->sellTower(arc);
-  EXPECT_EQ(map->bullets->bullets.size(), 1u);
+  EXPECT_EQ(map->actors().bullets()->bullets.size(), 1u);
   // A whole frame runs on what is left.
   map->update(0.1f);
   map->update(0.1f);
-  EXPECT_TRUE(map->bullets->bullets.empty());
+  EXPECT_TRUE(map->actors().bullets()->bullets.empty());
 }
 
 TEST_F(Towers, FadesInRealTime) {

@@ -222,7 +222,7 @@ TEST_F(Units, ExplosionSparesDyingUnits) {
   EXPECT_EQ(dying->health, full);
   EXPECT_EQ(fading->health, full);
   EXPECT_EQ(far->health, full);
-  ASSERT_EQ(map->spriteEffects.size(), 1u);
+  ASSERT_EQ(map->actors().spriteEffects().size(), 1u);
 }
 
 TEST_F(Units, CarrierChildren) {
@@ -420,10 +420,10 @@ TEST_F(Units, FindUnitsInCircleIsInclusive) {
 
 TEST_F(Units, MarkedUnitForgottenWhenRemoved) {
   BrimUnit* unit = Spawn(1);
-  map->markedUnit = unit;
+  map->actors().markUnit(unit);
   unit->alive = 0;
   map->content().waves()->update(0.1f);
-  EXPECT_EQ(map->markedUnit, nullptr);
+  EXPECT_EQ(map->actors().markedUnit(), nullptr);
 }
 
 }  // namespace

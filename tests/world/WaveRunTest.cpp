@@ -267,22 +267,22 @@ TEST_F(WaveRun, TheMarkedUnitIsLetGo) {
   map->services().setRunning(1);
   // Dying: no longer the player's mark.
   BrimUnit* marked = map->content().waves()->units[1];  // taken now: the dying one may leave the list
-  map->markedUnit = map->content().waves()->units[0];
+  map->actors().markUnit(map->content().waves()->units[0]);
   map->content().waves()->units[0]->state = UnitState::kDying;
   map->update(0.0f);
-  EXPECT_EQ(map->markedUnit, nullptr);
+  EXPECT_EQ(map->actors().markedUnit(), nullptr);
   // Removed: forgotten, and a beam on it keeps its last end.
   ASSERT_EQ(map->content().waves()->units.back(), marked);
   marked->drawX = 40.0f;
   auto* beam = new BrimBeamParticle(0.0f, 0.0f, marked, "");
-  map->particles.push_back(beam);
+  map->actors().particles().push_back(beam);
   auto* sprite = new BrimAnimatedSprite(u"brim/none");
   sprite->follow(marked);
-  map->animations.push_back(sprite);
-  map->markedUnit = marked;
+  map->actors().animations().push_back(sprite);
+  map->actors().markUnit(marked);
   marked->alive = 0;
   map->content().waves()->update(0.25f);
-  EXPECT_EQ(map->markedUnit, nullptr);
+  EXPECT_EQ(map->actors().markedUnit(), nullptr);
   EXPECT_EQ(beam->target, nullptr);
   EXPECT_EQ(beam->endX, 40.0f);
   EXPECT_EQ(sprite->followed, nullptr);

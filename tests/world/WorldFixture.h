@@ -48,7 +48,7 @@ class WorldTest : public ::testing::Test {
     map = std::make_unique<BrimMap>();
     Game::setMap(map.get());
     map->content().setWaves(std::make_unique<BrimWaveManager>());
-    map->bullets = std::make_unique<BrimBulletManager>();
+    map->actors().setBullets(std::make_unique<BrimBulletManager>());
     map->economy().createScore();
     map->content().setRoutes(std::make_unique<BrimRoutes>());
     map->services().setFloatingIcons(std::make_unique<FloatingIcons>());

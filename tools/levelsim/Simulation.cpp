@@ -56,7 +56,7 @@ BrimFrameEntry* spotFrame(BrimMap& map, int32_t index) {
 }
 
 BrimTower* towerOn(BrimMap& map, const BrimFrameEntry* spot) {
-  for (BrimTower* tower : map.towers)
+  for (BrimTower* tower : map.actors().towers())
     if (spot != nullptr && tower->spot == spot) return tower;
   return nullptr;
 }
@@ -64,11 +64,11 @@ BrimTower* towerOn(BrimMap& map, const BrimFrameEntry* spot) {
 // The tower menu's item as a press on it acts: the menu opens for the tower, the item acts
 // and the menu goes.
 void actOnTower(BrimMap& map, BrimTower* tower, int32_t value) {
-  map.contextMenu.reset();
-  map.contextMenu = std::make_unique<BrimContextMenu>();
-  map.contextMenu->openForTower(tower);
+  map.actors().setContextMenu(nullptr);
+  map.actors().setContextMenu(std::make_unique<BrimContextMenu>());
+  map.actors().contextMenu()->openForTower(tower);
   map.actOnTowerMenu(value);
-  map.contextMenu.reset();
+  map.actors().setContextMenu(nullptr);
 }
 
 std::string perform(BrimMap& map, const Action& a) {

@@ -207,7 +207,8 @@ bool BrimMap::touchUpInPlay(int32_t x, int32_t y, float mx, float my) {
     HUDSpellButton* button = services_.hud()->spellButtons[static_cast<size_t>(i)].get();
     flow_.selectSpellButton(button);
     play(u"simple");
-    if (spellTargetEmitter != nullptr) spellTargetEmitter->SetPosition(button->centreX, button->centreY, 1);
+    if (actors_.spellTargetEmitter() != nullptr)
+      actors_.spellTargetEmitter()->SetPosition(button->centreX, button->centreY, 1);
     if (i == 4) cast(*this, button, static_cast<float>(x), static_cast<float>(y));
   }
   return touchUpOnSpotsAndTowers(mx, my);
@@ -216,21 +217,21 @@ bool BrimMap::touchUpInPlay(int32_t x, int32_t y, float mx, float my) {
 // A tap on what the open menu belongs to closes it with its animation; a tap on anything
 // else drops it at once, and the next tap opens the new menu.
 bool BrimMap::closeOrDropMenu(const BrimFrameEntry* spotFrame, const BrimTower* owner) {
-  if (contextMenu == nullptr) return false;
-  if (!contextMenu->active) {
+  if (actors_.contextMenu() == nullptr) return false;
+  if (!actors_.contextMenu()->active) {
     // Closed already, only waiting for the draw to delete it: it stands for no menu.
-    contextMenu.reset();
+    actors_.setContextMenu(nullptr);
     return false;
   }
-  const bool own = owner != nullptr
-                       ? contextMenu->tower == owner
-                       : contextMenu->kind != BrimContextMenu::kTower &&
-                             contextMenu->kind != BrimContextMenu::kTierStep && contextMenu->spot == spotFrame;
+  const bool own = owner != nullptr ? actors_.contextMenu()->tower == owner
+                                    : actors_.contextMenu()->kind != BrimContextMenu::kTower &&
+                                          actors_.contextMenu()->kind != BrimContextMenu::kTierStep &&
+                                          actors_.contextMenu()->spot == spotFrame;
   if (own) {
-    contextMenu->close();
+    actors_.contextMenu()->close();
   } else {
-    contextMenu->clearItems();
-    contextMenu.reset();
+    actors_.contextMenu()->clearItems();
+    actors_.setContextMenu(nullptr);
   }
   return true;
 }
@@ -247,25 +248,25 @@ bool BrimMap::touchUpOnSpotsAndTowers(float mx, float my) {
         spotFrame->name != u"#" + base::ToWideString(std::to_string(tutorialRules_.forcedSpot())))
       return false;
     const auto* def = static_cast<const SpotDef*>(spotFrame->record);
-    contextMenu = std::make_unique<BrimContextMenu>();
+    actors_.setContextMenu(std::make_unique<BrimContextMenu>());
     if (def == nullptr || def->free) {
-      contextMenu->openForSpot(spotFrame);
+      actors_.contextMenu()->openForSpot(spotFrame);
     } else {
-      contextMenu->openForLockedSpot(spotFrame);
+      actors_.contextMenu()->openForLockedSpot(spotFrame);
     }
-    contextMenu->centreX = spotFrame->x + spotFrame->width / 2;
-    contextMenu->centreY = spotFrame->y + spotFrame->height / 2;
+    actors_.contextMenu()->centreX = spotFrame->x + spotFrame->width / 2;
+    actors_.contextMenu()->centreY = spotFrame->y + spotFrame->height / 2;
     return false;
   }
   BrimTower* tower = findTowerAt(x, y);
   if (tower == nullptr) return true;
   if (closeOrDropMenu(nullptr, tower)) return false;
-  contextMenu = std::make_unique<BrimContextMenu>();
-  contextMenu->openForTower(tower);
+  actors_.setContextMenu(std::make_unique<BrimContextMenu>());
+  actors_.contextMenu()->openForTower(tower);
   const auto* def = tower->spot != nullptr ? static_cast<const SpotDef*>(tower->spot->record) : nullptr;
   if (def != nullptr && def->x == 896.0f && def->y == 563.0f) BrimTutorial::Instance()->onEvent(u"tower_select_3");
-  contextMenu->centreX = tower->x;
-  contextMenu->centreY = tower->y;
+  actors_.contextMenu()->centreX = tower->x;
+  actors_.contextMenu()->centreY = tower->y;
   return true;
 }
 

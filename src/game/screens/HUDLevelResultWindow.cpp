@@ -63,7 +63,7 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(u"brim/ui_levelresult")
   BrimMap* map = Game::getMap();
   if (map == nullptr) return;
   // The level's ambience stops making particles; what flies runs out.
-  for (BrimEffect* effect : map->levelEffects)
+  for (BrimEffect* effect : map->actors().levelEffects())
     if (effect->emitter != nullptr) effect->emitter->SetState(2);
 
   const int32_t stars = starsFor(map->economy().lives(), map->economy().startLives());

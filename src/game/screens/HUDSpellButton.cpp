@@ -62,7 +62,7 @@ bool HUDSpellButton::clickTest(int32_t x, int32_t y) {
   if (!hitTest(x, y) || state != kReady) return false;
   if (spellId == 4) {
     BrimMap* map = Game::getMap();
-    return map != nullptr && !map->towers.empty();
+    return map != nullptr && !map->actors().towers().empty();
   }
   return true;
 }
@@ -184,7 +184,7 @@ void HUDSpellButton::draw(render::Graphics* graphics) {
     }
   } else {
     render::Image* shown = ready;
-    if (spellId == 4 && grey != nullptr && (map == nullptr || map->towers.empty())) shown = grey;
+    if (spellId == 4 && grey != nullptr && (map == nullptr || map->actors().towers().empty())) shown = grey;
     graphics->DrawImage(shown).Align(2, 2).Scale(scale).GetTransform().Translate(centreX, centreY);
   }
   if (flash != nullptr) graphics->DrawParticles(flash.get());

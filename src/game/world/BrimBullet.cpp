@@ -105,7 +105,7 @@ void BrimBullet::hitEffect(float px, float py) {
   // Every hit plays its ammunition's tag: spelt once an ammunition, not at every hit.
   static w9::RecordSoundTags tags(u"ammo", u"hit");
   w9::SoundTags::Instance()->play(tags.of(record->id));
-  startEffect(map->spriteEffects, record->onHit, px, py, 0.0f, false);
+  startEffect(map->actors().spriteEffects(), record->onHit, px, py, 0.0f, false);
 }
 
 void BrimBullet::update(float dt) {
@@ -229,7 +229,8 @@ void BrimBulletManager::add(BrimBullet* bullet) {
   UnitProto* record = bullet->tower != nullptr ? bullet->ammo() : nullptr;
   if (record != nullptr && map != nullptr) {
     if (!record->onFire.empty())
-      startEffect(map->levelEffects, record->onFire, bullet->x, bullet->y, bullet->tower->heading - 180.0f, true);
+      startEffect(map->actors().levelEffects(), record->onFire, bullet->x, bullet->y, bullet->tower->heading - 180.0f,
+                  true);
     if (!record->onAmmo.empty()) {
       if (record->onAmmo.back() == '\r') record->onAmmo.pop_back();
       bullet->trail.reset(render::ParticleSystem::Instance()->CreateEmitter(record->onAmmo));

@@ -88,7 +88,7 @@ void BrimMap::init() {
   if (content_.routes() == nullptr) content_.setRoutes(std::make_unique<BrimRoutes>());
   preloadResources();
   services_.setUnlockTable(std::make_unique<BrimUnlockTable>());
-  enemySpotMarker = std::make_unique<SpriteAnimator>(u"brim/enemy_spot", u"");
+  actors_.setEnemySpotMarker(std::make_unique<SpriteAnimator>(u"brim/enemy_spot", u""));
   w9::SoundTags::Instance()->load(u"brim/sounds_sheet.csv");
   economy_.createScore();
   WorldListener::Current().makeHud(*this);
@@ -98,10 +98,10 @@ void BrimMap::init() {
   selection_.setMode(services_.progress()->getMode());
   debug_.clear();
   content_.setWaves(std::make_unique<BrimWaveManager>());
-  bullets = std::make_unique<BrimBulletManager>();
+  actors_.setBullets(std::make_unique<BrimBulletManager>());
   loadSheets();
-  spellTargetEmitter = playingEmitter("active");
-  activeButtonEmitter = playingEmitter("active_btn");
+  actors_.setSpellTargetEmitter(playingEmitter("active"));
+  actors_.setActiveButtonEmitter(playingEmitter("active_btn"));
   // The HUD windows scale about the view centre from the first screen on.
   if (gGame != nullptr) {
     const framework::FloatRect& view = gGame->GetLayoutView().view;
@@ -123,15 +123,15 @@ void BrimMap::preloadResources() {
 }
 
 BrimMap::~BrimMap() {
-  contextMenu.reset();
+  actors_.setContextMenu(nullptr);
   services_.setUpgradeCatalogue(nullptr);
-  enemySpotMarker.reset();
+  actors_.setEnemySpotMarker(nullptr);
   services_.setUnlockTable(nullptr);
-  spellTargetEmitter.reset();
-  activeButtonEmitter.reset();
+  actors_.setSpellTargetEmitter(nullptr);
+  actors_.setActiveButtonEmitter(nullptr);
   drawLists_.setPathLayer(nullptr);
   content_.clearAmbientEmitters();
-  animations.clear();
+  actors_.animations().clear();
   content_.setWaveHints(nullptr);
   content_.clearSpots();
   content_.setMapLayer(nullptr);
@@ -139,7 +139,7 @@ BrimMap::~BrimMap() {
   services_.setHud(nullptr);  // before the sheet: its spell buttons read their rows
   services_.setSpellSheet(nullptr);
   clearTowers();
-  bullets.reset();
+  actors_.setBullets(nullptr);
   content_.setWaves(nullptr);
   content_.clearLinks();
   services_.setProtoDatabase(nullptr);
@@ -147,11 +147,10 @@ BrimMap::~BrimMap() {
   services_.setFloatingIcons(nullptr);
   // Before the effects: modifiers stop those they started.
   clearModifiers(content_.modifiers());
-  spriteEffects.clear();
-  levelEffects.clear();
-  particles.clear();
-  for (OwnedEmitter& e : oneShotEmitters) e.reset();
-  oneShotEmitters.clear();
+  actors_.spriteEffects().clear();
+  actors_.levelEffects().clear();
+  actors_.particles().clear();
+  actors_.clearOneShotEmitters();
   content_.setRoutes(nullptr);
   if (services_.running()) BrimResources::Instance()->clear();
   WorldListener::Current().hideTutorial();
@@ -171,56 +170,47 @@ void BrimMap::update(float dt) {
   }
   const float s = flow_.speed() * dt;
   clock_.tick(dt, s);
-  if (enemySpotMarker != nullptr) enemySpotMarker->advance(dt);
-  if (markedUnit != nullptr && markedUnit->state == UnitState::kDying) markedUnit = nullptr;  // no longer a target
-  if (contextMenu != nullptr) contextMenu->update(dt);
-  if (flow_.selectedSpellButton() != nullptr && spellTargetEmitter != nullptr) spellTargetEmitter->Update(s);
-  if (activeButtonEmitter != nullptr) {
-    activeButtonEmitter->Update(s);
-    if (activeButtonEmitter->GetState() != 1) activeButtonEmitter->SetState(1);
+  if (actors_.enemySpotMarker() != nullptr) actors_.enemySpotMarker()->advance(dt);
+  if (actors_.markedUnit() != nullptr && actors_.markedUnit()->state == UnitState::kDying)
+    actors_.markUnit(nullptr);  // no longer a target
+  if (actors_.contextMenu() != nullptr) actors_.contextMenu()->update(dt);
+  if (flow_.selectedSpellButton() != nullptr && actors_.spellTargetEmitter() != nullptr)
+    actors_.spellTargetEmitter()->Update(s);
+  if (actors_.activeButtonEmitter() != nullptr) {
+    actors_.activeButtonEmitter()->Update(s);
+    if (actors_.activeButtonEmitter()->GetState() != 1) actors_.activeButtonEmitter()->SetState(1);
   }
   WorldListener::Current().update(*this, dt);
   // The level's ambience keeps moving while the game stands, as the HUD does.
-  updateEffects(*this, levelEffects, dt);
+  updateEffects(*this, actors_.levelEffects(), dt);
   // One-shot flashes run at full speed, even while the game stands.
-  size_t kept = 0;
-  for (size_t i = 0; i < oneShotEmitters.size(); ++i) {
-    OwnedEmitter& e = oneShotEmitters[i];
-    if (e != nullptr && e->GetState() == 1) {
-      e->Update(dt);
-      if (kept != i) oneShotEmitters[kept] = std::move(e);
-      ++kept;
-    } else {
-      e.reset();
-    }
-  }
-  oneShotEmitters.resize(kept);
+  actors_.updateOneShotEmitters(dt);
 
   // The world below runs only while a level is being played.
   if (flow_.uiState() != UiState::kPlaying) {
-    contextMenu.reset();
+    actors_.setContextMenu(nullptr);
     return;
   }
   for (size_t i = 0; i < content_.ambientEmitters().size(); ++i) content_.ambientEmitters()[i]->tick(s, *this);
-  updateAnimations(animations, s);
+  updateAnimations(actors_.animations(), s);
   if (economy_.score() != nullptr) economy_.score()->tick(dt);  // the gold counter keeps real time
   // Particle objects still playing move on; the others go.
-  particles.keepIf([&](BrimParticle* p) {
+  actors_.particles().keepIf([&](BrimParticle* p) {
     if (p->isPlaying()) {
       p->update(s);
       return true;
     }
-    for (BrimTower* tower : towers) {
+    for (BrimTower* tower : actors_.towers()) {
       if (tower->beam == p) tower->beam = nullptr;
     }
     return false;
   });
-  updateEffects(*this, spriteEffects, s);
+  updateEffects(*this, actors_.spriteEffects(), s);
   if (services_.floatingIcons() != nullptr) services_.floatingIcons()->update(s);
   updateTowers(s);
   if (content_.waves() != nullptr) content_.waves()->updateUnitModifiers(s);
   updateUnits(s);
-  if (bullets != nullptr) bullets->update(s);
+  if (actors_.bullets() != nullptr) actors_.bullets()->update(s);
   removeInactiveModifiers(content_.modifiers());
   if (content_.waves() != nullptr) {
     content_.waves()->update(s);
@@ -245,8 +235,8 @@ void BrimMap::updateSpeedButtons() {
                                                 : u"play_btn_ac";
   float x = 0.0f;
   float y = 0.0f;
-  if (activeButtonEmitter != nullptr && screens.hudFrameCentre(*this, lit, x, y))
-    activeButtonEmitter->SetPosition(x, y, 1);
+  if (actors_.activeButtonEmitter() != nullptr && screens.hudFrameCentre(*this, lit, x, y))
+    actors_.activeButtonEmitter()->SetPosition(x, y, 1);
 }
 
 void BrimMap::requestPause() {

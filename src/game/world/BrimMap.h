@@ -1,14 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "foundation/OwnedList.h"
 #include "foundation/Result.h"
 #include "game/world/BrimPaths.h"
+#include "game/world/MapActors.h"
 #include "game/world/MapClock.h"
 #include "game/world/MapContent.h"
 #include "game/world/MapDebug.h"
@@ -19,47 +17,26 @@
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
 #include "game/world/MapView.h"
-#include "game/world/OwnedEmitter.h"
-#include "game/world/ReleasedImage.h"
 #include "game/world/UiState.h"
-#include "game/world/UnitGrid.h"
 
 namespace render {
 class Graphics;
 class Image;
-class ParticleEmitter;
 class Render;
 }  // namespace render
 
-class AmbientEmitter;
-class BrimAnimatedSprite;
-class BrimBulletManager;
 class BrimContextMenu;
-class BrimEffect;
 class BrimFrameEntry;
 struct BrimLaneDemand;
 class BrimLink;
-class BrimMapLayer;
-class BrimModifier;
-class BrimParticle;
 class BrimPoint;
-class BrimProgress;
 class BrimRoutes;
 class BrimTower;
 class BrimUnit;
-class BrimUnlockTable;
-class BrimWaveHints;
 class BrimWaveManager;
 struct BrimWaveUnitEntry;
-class FloatingIcons;
 class HUD;
-class HUDSpellButton;
-class ProtoDatabase;
-class SpellSheet;
-class SpotDef;
-class SpriteAnimator;
 class UnitProto;
-class UpgradeCatalogue;
 
 namespace tinyxml2 {
 class XMLElement;
@@ -75,7 +52,8 @@ void openEngineDialog(widget::Dialog* dialog);
 void drawCentred(render::Graphics* g, render::Image* image, float x, float y, float scale);
 
 // The level map: the state of the game world and of the screen flow for the whole run.
-// Operations live in several sources, one per concern (sheets, paths, loading, drawing, ...).
+// Operations live in several sources, one per concern (sheets, paths, loading, drawing, ...);
+// the state lives in the parts below, each the one place that changes its fields.
 class BrimMap {
  public:
   // A bare map: every member at its start value, nothing loaded. init completes it.
@@ -207,26 +185,9 @@ class BrimMap {
   bool isTowerDebuffed(const BrimTower* tower) const;
   // Boosts cleared, in-tier steps added, then every tower's frame.
   void updateTowers(float dt);
-  // While the towers update: the units whose record blocks or debuffs towers, gathered once
-  // and topped up as units join the list (none leaves it during the towers' frames), so that
-  // each tower's two tests walk those few instead of every unit.
-  struct TowerAbilityUnits {
-    bool active = false;
-    size_t scanned = 0;  // units of the wave list looked at so far
-    std::vector<const BrimUnit*> units;
-    // Whether any record of the database (a unit's record is one of them) blocks or
-    // debuffs towers, asked once a pass: when none does, no unit needs looking at.
-    bool recordsAsked = false;
-    bool anyRecord = false;
-  };
-  mutable TowerAbilityUnits towerAbilityUnits;
-  // While the towers update (units stand still meanwhile): the units by cell, for the
-  // towers' range searches; not built otherwise.
-  mutable UnitGrid towerUnitGrid;
   // The wave list's indices of the units nearer than radius to (x, y), in list order: from
   // the towers' grid while it is built, else by a walk of the list. Valid until the next ask.
   const std::vector<uint32_t>& unitsWithin(float x, float y, float radius) const;
-  mutable std::vector<uint32_t> unitsNear;  // what unitsWithin gives
   // Every tower and shot of the level.
   void clearTowers();
 
@@ -287,20 +248,6 @@ class BrimMap {
   // Gives back the crystals of every bought upgrade step and marks every upgrade unbought.
   void refundUpgrades();
 
-  // ---- members ----
-  base::OwnedList<BrimAnimatedSprite> animations;
-  OwnedEmitter spellTargetEmitter;
-  OwnedEmitter activeButtonEmitter;
-  std::unique_ptr<SpriteAnimator> enemySpotMarker;
-  BrimUnit* markedUnit = nullptr;
-  std::unique_ptr<BrimContextMenu> contextMenu;
-  std::unique_ptr<BrimBulletManager> bullets;
-  base::OwnedList<BrimTower> towers;
-  base::OwnedList<BrimEffect> spriteEffects;
-  base::OwnedList<BrimEffect> levelEffects;
-  std::vector<OwnedEmitter> oneShotEmitters;
-  base::OwnedList<BrimParticle> particles;
-
   // ---- the map's parts ----
   // Lives, start budget, sell factor, upgrade bonuses and the score.
   MapEconomy& economy() { return economy_; }
@@ -335,6 +282,9 @@ class BrimMap {
   // The level file's spots, path network, routes, art layer, waves, hints, modifiers and ambience.
   MapContent& content() { return content_; }
   const MapContent& content() const { return content_; }
+  // The towers, shots, effects, animations and emitters in play, the marked unit, the tower menu.
+  MapActors& actors() { return actors_; }
+  const MapActors& actors() const { return actors_; }
 
  private:
   MapEconomy economy_;
@@ -348,4 +298,5 @@ class BrimMap {
   MapImages images_;
   MapServices services_;
   MapContent content_;
+  MapActors actors_;
 };

@@ -149,7 +149,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
   if (inLevel) {
     g->SetBlendMode(1);
     // Towers file their entries first, in tower order.
-    for (BrimTower* tower : towers) tower->draw(g);
+    for (BrimTower* tower : actors_.towers()) tower->draw(g);
     if (content_.waves() != nullptr) {
       for (BrimUnit* unit : content_.waves()->units) unit->draw(g);
     }
@@ -174,7 +174,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
     }
     drawLists_.appendAir();
 
-    for (const BrimEffect* effect : spriteEffects) {
+    for (const BrimEffect* effect : actors_.spriteEffects()) {
       if (effect->emitter == nullptr) continue;
       auto* entry = new BrimFrameEntry();
       const math::Point3 at = effect->emitter->GetPosition();
@@ -207,17 +207,17 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       for (BrimUnit* unit : content_.waves()->units) unit->drawOverlay(g);
     }
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    for (BrimTower* tower : towers) tower->drawOverlay(g);
+    for (BrimTower* tower : actors_.towers()) tower->drawOverlay(g);
 
-    if (markedUnit != nullptr && enemySpotMarker != nullptr) {
+    if (actors_.markedUnit() != nullptr && actors_.enemySpotMarker() != nullptr) {
       float lift = 0.0f;
-      const UnitProto* record = markedUnit->getProto();
+      const UnitProto* record = actors_.markedUnit()->getProto();
       if (record != nullptr && record->spriteSet != nullptr) {
         const SpriteSet::Group& root = record->spriteSet->groups[""];
         if (!root.empty()) lift = root.front()->y;
       }
       TransformScope scope(g, &mapTransform);
-      enemySpotMarker->draw(g, markedUnit->x, markedUnit->y - lift, 0.0f);
+      actors_.enemySpotMarker()->draw(g, actors_.markedUnit()->x, actors_.markedUnit()->y - lift, 0.0f);
     }
 
     if (render::Font* font = loadedBoardFont(GameWindow::kMain42_3)) {
@@ -238,7 +238,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
         drawRangeCircle(g, images_.radiusImage(), m->areaX, m->areaY, m->areaDiameter);
       }
       g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-      for (const BrimTower* tower : towers) {
+      for (const BrimTower* tower : actors_.towers()) {
         const UnitProto* tier = tower->getTierProto(-1);
         drawRangeCircle(g, images_.radiusImage(), tower->x, tower->y, tier != nullptr ? tier->r : 0.0f);
       }
@@ -248,39 +248,39 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     {
       TransformScope scope(g, &mapTransform);
-      if (bullets != nullptr) bullets->draw(g);
+      if (actors_.bullets() != nullptr) actors_.bullets()->draw(g);
     }
   }
 
   {
     TransformScope scope(g, &mapTransform);
     if (services_.floatingIcons() != nullptr) services_.floatingIcons()->draw(g);
-    drawAnimations(animations, g);
+    drawAnimations(actors_.animations(), g);
   }
-  for (BrimParticle* particle : particles) particle->draw(g);
+  for (BrimParticle* particle : actors_.particles()) particle->draw(g);
   g->SetBlendMode(1);
   WorldListener::Current().drawHud(*this, g);
   // The tower menu draws while open or closing, and goes once it has closed.
-  if (contextMenu != nullptr) {
-    if (contextMenu->active) {
+  if (actors_.contextMenu() != nullptr) {
+    if (actors_.contextMenu()->active) {
       TransformScope scope(g, &mapTransform);
-      contextMenu->draw(g);
+      actors_.contextMenu()->draw(g);
     } else {
-      contextMenu.reset();
+      actors_.setContextMenu(nullptr);
     }
   }
   {
     TransformScope scope(g, &mapTransform);
-    for (const OwnedEmitter& e : oneShotEmitters) {
+    for (const OwnedEmitter& e : actors_.oneShotEmitters()) {
       if (e != nullptr) g->DrawParticles(e.get());
     }
-    for (const BrimEffect* effect : levelEffects) {
+    for (const BrimEffect* effect : actors_.levelEffects()) {
       if (effect->emitter != nullptr) g->DrawParticles(effect->emitter.get());
     }
   }
-  if (flow_.selectedSpellButton() != nullptr && spellTargetEmitter != nullptr)
-    g->DrawParticles(spellTargetEmitter.get());
-  if (inLevel && activeButtonEmitter != nullptr) g->DrawParticles(activeButtonEmitter.get());
+  if (flow_.selectedSpellButton() != nullptr && actors_.spellTargetEmitter() != nullptr)
+    g->DrawParticles(actors_.spellTargetEmitter());
+  if (inLevel && actors_.activeButtonEmitter() != nullptr) g->DrawParticles(actors_.activeButtonEmitter());
   WorldListener::Current().drawWindows(*this, g, 1);
   if (debug_.debugShowWaveTimes()) drawWaveTimes(g, content_.waves());
   return CX_OK;

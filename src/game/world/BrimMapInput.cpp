@@ -35,9 +35,9 @@ void BrimMap::onTouchDown(int32_t x, int32_t y) {
     }
     // The unit under the press becomes the towers' preferred target; a miss keeps the mark.
     if (content_.waves() != nullptr) {
-      if (BrimUnit* unit = content_.waves()->findUnitAt(mx, my)) markedUnit = unit;
+      if (BrimUnit* unit = content_.waves()->findUnitAt(mx, my)) actors_.markUnit(unit);
     }
-    if (contextMenu != nullptr && contextMenu->active) {
+    if (actors_.contextMenu() != nullptr && actors_.contextMenu()->active) {
       actOnMenu(mx, my);
       return;
     }
@@ -62,7 +62,7 @@ void BrimMap::callWavesEarly(int32_t x, int32_t y) {
 }
 
 void BrimMap::actOnMenu(int32_t mx, int32_t my) {
-  BrimContextMenu* menu = contextMenu.get();
+  BrimContextMenu* menu = actors_.contextMenu();
   const int32_t v = menu->hitTest(static_cast<float>(mx), static_cast<float>(my));
   switch (menu->kind) {
     case BrimContextMenu::kFreeSpot:
@@ -93,7 +93,7 @@ void BrimMap::actOnMenu(int32_t mx, int32_t my) {
 }
 
 void BrimMap::actOnTowerMenu(int32_t v) {
-  BrimContextMenu* menu = contextMenu.get();
+  BrimContextMenu* menu = actors_.contextMenu();
   BrimTower* tower = menu->tower;
   if (tower == nullptr || v < 0) return;
   if (v == 0) {
@@ -113,7 +113,7 @@ void BrimMap::actOnTowerMenu(int32_t v) {
 
 BrimTower* BrimMap::findTowerAt(int32_t x, int32_t y) const {
   // Towers keep no collectable items here: income is paid as it comes.
-  for (BrimTower* tower : towers) {
+  for (BrimTower* tower : actors_.towers()) {
     if (pointDistance(tower->x, tower->y, static_cast<float>(x), static_cast<float>(y)) < 50.0f) return tower;
   }
   return nullptr;
@@ -134,8 +134,8 @@ void BrimMap::buyLockedSpot(BrimFrameEntry* spotFrame) {
 }
 
 void BrimMap::onTouchMove(int32_t x, int32_t y) {
-  if (contextMenu != nullptr)
-    contextMenu->hoverValue = contextMenu->hitTest(static_cast<float>(x), static_cast<float>(y));
+  if (actors_.contextMenu() != nullptr)
+    actors_.contextMenu()->hoverValue = actors_.contextMenu()->hitTest(static_cast<float>(x), static_cast<float>(y));
   WorldListener::Current().onTouchMove(*this, x, y);
 }
 

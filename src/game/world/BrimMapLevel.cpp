@@ -242,7 +242,7 @@ void AmbientEmitter::fire(BrimMap& map) {
   }
   effect = started;
   // Without an emitter it goes at the next update.
-  map.levelEffects.push_back(started);
+  map.actors().levelEffects().push_back(started);
 }
 
 // ---- the level file ----
@@ -270,7 +270,7 @@ void BrimMap::beginLevelStart() {
   if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->applyMapBonuses();
   // The old level's units, towers, modifiers and bullets go here: before the sheets reload
   // the records they hold.
-  markedUnit = nullptr;
+  actors_.markUnit(nullptr);
   clearTowers();
   if (content_.waves() != nullptr) content_.waves()->clearUnits();
   clearModifiers(content_.modifiers());
@@ -333,11 +333,11 @@ void BrimMap::clearLevelContents() {
   clearTowers();
   clearModifiers(content_.modifiers());  // the units' went with them
   content_.clearSpots();
-  animations.clear();
+  actors_.animations().clear();
   content_.clearAmbientEmitters();
-  spriteEffects.clear();
-  levelEffects.clear();
-  particles.clear();
+  actors_.spriteEffects().clear();
+  actors_.levelEffects().clear();
+  actors_.particles().clear();
 }
 
 bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
@@ -345,13 +345,13 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
     if (why != nullptr) *why = reason;
     return false;
   };
-  contextMenu.reset();
+  actors_.setContextMenu(nullptr);
   WorldListener& screens = WorldListener::Current();
   screens.deleteSpellButtons(*this);
-  animations.clear();
+  actors_.animations().clear();
   for (int32_t id = 0; id < 5; ++id) screens.addSpellButton(*this, id);
   flow_.selectSpellButton(nullptr);
-  markedUnit = nullptr;
+  actors_.markUnit(nullptr);
   selection_.setLevelPath(path);
   clearLevelContents();
 

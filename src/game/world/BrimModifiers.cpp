@@ -45,9 +45,9 @@ void stopEffect(BrimEffect*& effect) {
 // A hammer taken out of the map's level effects and deleted at once, not left to fade.
 void dropLevelEffect(BrimMap* map, BrimEffect* effect) {
   if (map != nullptr) {
-    auto it = std::find(map->levelEffects.begin(), map->levelEffects.end(), effect);
-    if (it != map->levelEffects.end()) {
-      map->levelEffects.erase(it);
+    auto it = std::find(map->actors().levelEffects().begin(), map->actors().levelEffects().end(), effect);
+    if (it != map->actors().levelEffects().end()) {
+      map->actors().levelEffects().erase(it);
       return;
     }
   }
@@ -138,7 +138,7 @@ void DotModifier::apply(BrimUnit* unit, float /*dt*/) {
   auto* mark = new BrimAnimatedSprite(u"brim/mob_dot");
   mark->x = unit->x;
   mark->y = unit->y;
-  map->animations.push_back(mark);
+  map->actors().animations().push_back(mark);
 }
 
 StunModifier::StunModifier(const std::string& n, float v, float d, BrimTower* o) : BrimModifier(n, v, d, o) {}
@@ -182,10 +182,10 @@ void HoldAndTeleport::apply(BrimUnit* unit, float /*dt*/) {
   const float left = duration - elapsed;
   if (left < 1.0f && startPortal == nullptr && !unit->route.empty()) {
     if (const BrimPoint* first = map->findPoint(unit->route.front()))
-      startPortal = loopEffect(map->spriteEffects, "portal_1", first->x, first->y);
+      startPortal = loopEffect(map->actors().spriteEffects(), "portal_1", first->x, first->y);
   }
   if (left < 2.0f && unitPortal == nullptr)
-    unitPortal = loopEffect(map->spriteEffects, "portal_1", unit->x, unit->y - 15.0f);
+    unitPortal = loopEffect(map->actors().spriteEffects(), "portal_1", unit->x, unit->y - 15.0f);
   if (kind == kHolding) {
     unit->slow = recordSpeed(*unit);
     return;
@@ -212,7 +212,7 @@ void HoldAndTeleport::apply(BrimUnit* unit, float /*dt*/) {
     blow->emitter->SetPosition(unit->x, unit->y, 0);
     blow->emitter->SetState(1);
   }
-  map->spriteEffects.push_back(blow);
+  map->actors().spriteEffects().push_back(blow);
   stopEffect(unitPortal);
   const UnitProto* record = unit->getProto();
   if (record != nullptr && !record->straight && unit->route.size() >= 2)
@@ -245,7 +245,7 @@ void HealerModifier::apply(BrimUnit* unit, float /*dt*/) {
     mark->x = other.x;
     mark->y = other.y;
     mark->follow(&other);
-    map->animations.push_back(mark);
+    map->actors().animations().push_back(mark);
     healed = true;
   });
   if (healed) {
@@ -313,7 +313,7 @@ ShamanPortal::ShamanPortal(const BrimUnit& summoner, int32_t summonRecord) : Bri
   y = summoner.y;
   layer = summoner.layer;
   if (summon != nullptr && map != nullptr && !summon->onFire.empty())
-    effect = loopEffect(map->spriteEffects, summon->onFire, x, y);
+    effect = loopEffect(map->actors().spriteEffects(), summon->onFire, x, y);
 }
 
 ShamanPortal::~ShamanPortal() { stopEffect(effect); }
@@ -404,7 +404,7 @@ BlastModifier::BlastModifier(const BrimBullet& bullet) : BrimModifier("", 0.0f, 
     effect->emitter->SetPosition(bullet.x, bullet.y, 0);
     effect->emitter->SetState(1);
   }
-  map->spriteEffects.push_back(effect);
+  map->actors().spriteEffects().push_back(effect);
 }
 
 DotModifierArea::DotModifierArea(float v, float d, float cx, float cy, float diameter)
@@ -438,21 +438,21 @@ TowersBoost::~TowersBoost() {
   for (const BrimModifier* other : map->content().modifiers()) {
     if (other != this && other->active && dynamic_cast<const TowersBoost*>(other) != nullptr) return;
   }
-  for (BrimTower* tower : map->towers) tower->boostedBySpell = 0;
+  for (BrimTower* tower : map->actors().towers()) tower->boostedBySpell = 0;
 }
 
 void TowersBoost::apply(BrimUnit* /*unit*/, float /*dt*/) {
   BrimMap* map = Game::getMap();
   if (map == nullptr) return;
-  for (size_t i = 0; i < map->towers.size(); ++i) {
-    BrimTower* tower = map->towers[i];
+  for (size_t i = 0; i < map->actors().towers().size(); ++i) {
+    BrimTower* tower = map->actors().towers()[i];
     const UnitProto* tier = tower->getTierProto(-1);
     if (tier != nullptr && tower->boost != nullptr) {
       tower->boost->strength += tier->strength * value;
       tower->boost->r += tier->r * value;
     }
     if (std::find(marked.begin(), marked.end(), tower) != marked.end()) continue;
-    BrimEffect* hammer = loopEffect(map->levelEffects, "hammer", tower->anchorX, tower->anchorY - 50.0f);
+    BrimEffect* hammer = loopEffect(map->actors().levelEffects(), "hammer", tower->anchorX, tower->anchorY - 50.0f);
     hammer->speed = upgradedTimeScale(3004);
     effects.push_back(hammer);
     marked.push_back(tower);
@@ -496,7 +496,7 @@ void MagicTowerBoost::apply(BrimUnit* /*unit*/, float /*dt*/) {
   if (map == nullptr || tier == nullptr) return;
   const float pct = tier->speed / 100.0f;
   const float reach = abilityReach(*owner, *tier);
-  for (BrimTower* other : map->towers) {
+  for (BrimTower* other : map->actors().towers()) {
     if (other == owner || other->boost == nullptr) continue;
     const UnitProto* otherTier = other->getTierProto(-1);
     if (otherTier == nullptr || otherTier->boostTower) continue;

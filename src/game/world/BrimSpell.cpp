@@ -37,7 +37,7 @@ void addCastAnimations(BrimMap& map, const SpriteSet& set, float x, float y) {
       sprite->y += std::sin(direction) * distance;
     }
     sprite->delay = delays[i];
-    map.animations.push_back(sprite);
+    map.actors().animations().push_back(sprite);
   }
 }
 
@@ -82,7 +82,7 @@ void BrimSpell::cast() {
       effect->emitter->SetPosition(x, y, 0);
       effect->emitter->SetState(1);
     }
-    map->spriteEffects.push_back(effect);
+    map->actors().spriteEffects().push_back(effect);
   }
   if (plain->spriteSet != nullptr && plain->spriteSet->hasPsd) addCastAnimations(*map, *plain->spriteSet, x, y);
   WorldListener::Current().tutorialEvent(u"spell_casted");
@@ -111,10 +111,10 @@ void BrimSpell::update(float dt) {
 
 void castSpell(int32_t recordId, float x, float y) {
   BrimMap* map = Game::getMap();
-  if (map == nullptr || map->bullets == nullptr) return;
+  if (map == nullptr || map->actors().bullets() == nullptr) return;
   auto* spell = new BrimSpell(recordId);
   spell->x = x;
   spell->y = y;
-  map->bullets->add(spell);
+  map->actors().bullets()->add(spell);
   spell->cast();
 }

@@ -82,8 +82,8 @@ BrimTower::BrimTower() = default;
 BrimTower::~BrimTower() {
   BrimMap* map = Game::getMap();
   if (map != nullptr) {
-    removeAnimation(map->animations, disableMark);
-    removeAnimation(map->animations, debuffMark);
+    removeAnimation(map->actors().animations(), disableMark);
+    removeAnimation(map->actors().animations(), debuffMark);
   }
   clearModifiers(modifiers);
   delete boost;
@@ -218,9 +218,9 @@ BrimUnit* nearest(const std::vector<BrimUnit*>& units, float x, float y) {
 BrimUnit* BrimTower::chooseTarget(const std::vector<BrimUnit*>& candidates, BrimUnit* current, bool ready) const {
   if (std::find(candidates.begin(), candidates.end(), current) == candidates.end()) current = nullptr;
   const BrimMap* map = Game::getMap();
-  if (ready && map != nullptr && map->markedUnit != nullptr &&
-      std::find(candidates.begin(), candidates.end(), map->markedUnit) != candidates.end())
-    return map->markedUnit;
+  if (ready && map != nullptr && map->actors().markedUnit() != nullptr &&
+      std::find(candidates.begin(), candidates.end(), map->actors().markedUnit()) != candidates.end())
+    return map->actors().markedUnit();
   if (current != nullptr) return current;
   if (!ready) return nearest(candidates, x, y);
   // The flyers, or all when none flies; of those the weakest, and of those the nearest.
@@ -333,22 +333,22 @@ bool BrimTower::updateMarks(BrimMap& map) {
   if (map.isTowerBlocked(this)) {
     if (disableMark == nullptr) {
       disableMark = markAt(u"brim/disabletower", x, y, 20.0f);
-      map.animations.push_back(disableMark);
+      map.actors().animations().push_back(disableMark);
     }
     return false;
   }
   if (disableMark != nullptr) {
-    removeAnimation(map.animations, disableMark);
+    removeAnimation(map.actors().animations(), disableMark);
     disableMark = nullptr;
   }
   if (map.isTowerDebuffed(this)) {
     if (!debuffed) {
       debuffed = 1;
       debuffMark = markAt(u"brim/tower_debuff", x, y, 10.0f);
-      map.animations.push_back(debuffMark);
+      map.actors().animations().push_back(debuffMark);
     }
   } else if (debuffed || debuffMark != nullptr) {
-    removeAnimation(map.animations, debuffMark);
+    removeAnimation(map.actors().animations(), debuffMark);
     debuffMark = nullptr;
     debuffed = 0;
   }
@@ -366,9 +366,9 @@ bool BrimTower::seekTarget(BrimMap& map, const UnitProto* tier) {
     target = nullptr;
     return false;
   }
-  if (const bool markedInRange = listed && inReach(map.markedUnit, tier, x, y, range);
+  if (const bool markedInRange = listed && inReach(map.actors().markedUnit(), tier, x, y, range);
       markedInRange || (listed && inReach(target, tier, x, y, range))) {
-    if (markedInRange) target = map.markedUnit;
+    if (markedInRange) target = map.actors().markedUnit();
     if (state == TowerState::kIdle) state = TowerState::kAiming;
     return true;
   }
@@ -514,14 +514,14 @@ void BrimTower::fire() {
       startY = y - by + sy;
     }
     beam = new BrimBeamParticle(startX, startY, target, "t_line");
-    map->particles.push_back(beam);
+    map->actors().particles().push_back(beam);
     target->state = UnitState::kHeld;
     target->animTime = 0.0f;
     BrimBullet shot(this, target);
     target->onHit(&shot, true);
     return;
   }
-  if (map->bullets != nullptr) map->bullets->add(new BrimBullet(this, target));
+  if (map->actors().bullets() != nullptr) map->actors().bullets()->add(new BrimBullet(this, target));
 }
 
 void BrimTower::upgrade(int32_t levelid, float price) {
@@ -568,7 +568,7 @@ void BrimTower::upgrade(int32_t levelid, float price) {
     e->SetLoopMode(0);
     e->SetPosition(anchorX, anchorY + 15.0f, 0);
     e->SetState(1);
-    map->oneShotEmitters.push_back(std::move(e));
+    map->actors().addOneShotEmitter(std::move(e));
   }
   w9::SoundTags::Instance()->play(u"upgradeTower");
   WorldListener::Current().tutorialEvent(u"tower_upgraded");
@@ -614,7 +614,7 @@ void BrimTower::rebuildModifiers() {
     if (tier->showInvisible) modifiers.push_back(new ShowInvisible(this));
   }
   BrimMap* map = Game::getMap();
-  if (map != nullptr) map->towers.stableSort(towerBoostFirst);
+  if (map != nullptr) map->actors().stableSortTowers(towerBoostFirst);
 }
 
 // ---- the map's side ----
@@ -634,7 +634,7 @@ BrimTower* BrimMap::buildTower(UnitProto* record, BrimFrameEntry* spot) {
   economy_.score()->spendGold(static_cast<int32_t>(price));
   spot->visible = false;
   auto* tower = new BrimTower();
-  towers.push_back(tower);
+  actors_.addTower(tower);
   tower->spot = spot;
   tower->x = tower->anchorX = spot->x + spot->width * 0.5f;
   tower->y = tower->anchorY = spot->y + spot->height * 0.5f;
@@ -645,7 +645,7 @@ BrimTower* BrimMap::buildTower(UnitProto* record, BrimFrameEntry* spot) {
     effect->emitter->SetPosition(tower->x, tower->y, 0);
     effect->emitter->SetState(1);
   }
-  spriteEffects.push_back(effect);
+  actors_.spriteEffects().push_back(effect);
   return tower;
 }
 
@@ -660,14 +660,14 @@ void BrimMap::sellTower(BrimTower* tower) {
   }
   if (economy_.score() != nullptr)
     economy_.score()->addGold(static_cast<int32_t>(std::floor(static_cast<float>(value) * economy_.sellFactor())));
-  auto it = std::find(towers.begin(), towers.end(), tower);
-  if (it == towers.end()) return;
+  auto it = std::find(actors_.towers().begin(), actors_.towers().end(), tower);
+  if (it == actors_.towers().end()) return;
   const bool holding = tower->beam != nullptr && tower->beam->isPlaying();
   // The unit the beam holds (the tower may have turned to another target meanwhile) lets
   // go of the tower's modifiers while they still name it, and walks on.
   BrimUnit* held = holding ? (tower->beam->target != nullptr ? tower->beam->target : tower->target) : nullptr;
   if (held != nullptr) held->removeModifiersOf(tower);
-  if (bullets != nullptr) bullets->removeTowerBullets(tower);
+  if (actors_.bullets() != nullptr) actors_.bullets()->removeTowerBullets(tower);
   modifiersForgetTower(*this, tower);
   if (holding) {
     if (held != nullptr) held->state = UnitState::kWalking;
@@ -680,9 +680,9 @@ void BrimMap::sellTower(BrimTower* tower) {
     effect->emitter->SetPosition(tower->x, tower->y, 0);
     effect->emitter->SetState(1);
   }
-  spriteEffects.push_back(effect);
+  actors_.spriteEffects().push_back(effect);
   w9::SoundTags::Instance()->play(u"sellTower");
-  towers.erase(it);
+  actors_.removeTower(tower);
 }
 
 namespace {
@@ -712,7 +712,7 @@ bool anyRecordActsOnTowers() {
 bool abilityNear(const BrimMap& map, const BrimTower* tower, bool UnitProtoFields::*ability, float share) {
   if (tower == nullptr || tower->boostedBySpell || map.content().waves() == nullptr) return false;
   const base::OwnedList<BrimUnit>& all = map.content().waves()->units;
-  BrimMap::TowerAbilityUnits& gathered = map.towerAbilityUnits;
+  MapActors::TowerAbilityUnits& gathered = map.actors().towerAbilityUnits();
   if (!gathered.active) {
     for (const BrimUnit* unit : all)
       if (abilityNearUnit(*unit, *tower, ability, share)) return true;
@@ -748,20 +748,11 @@ bool BrimMap::isTowerDebuffed(const BrimTower* tower) const {
 }
 
 const std::vector<uint32_t>& BrimMap::unitsWithin(float x, float y, float radius) const {
-  unitsNear.clear();
-  if (content_.waves() == nullptr) return unitsNear;
-  const base::OwnedList<BrimUnit>& units = content_.waves()->units;
-  if (towerUnitGrid.built()) {
-    towerUnitGrid.within(units, x, y, radius, unitsNear);
-  } else {
-    for (size_t i = 0; i < units.size(); ++i)
-      if (pointDistance(units[i]->x, units[i]->y, x, y) < radius) unitsNear.push_back(static_cast<uint32_t>(i));
-  }
-  return unitsNear;
+  return actors_.unitsWithin(content_.waves() != nullptr ? &content_.waves()->units : nullptr, x, y, radius);
 }
 
 void BrimMap::updateTowers(float dt) {
-  for (BrimTower* tower : towers) {
+  for (BrimTower* tower : actors_.towers()) {
     tower->boosted = 0;
     if (tower->boost == nullptr) continue;
     tower->boost->strength = tower->boost->cooldown = tower->boost->r = 0.0f;
@@ -780,27 +771,21 @@ void BrimMap::updateTowers(float dt) {
   if (content_.waves() != nullptr) content_.waves()->setUnitsStill(true);
   // The map's modifiers add their boosts afresh, before the towers use them.
   updateModifiers(content_.modifiers(), dt);
-  towerAbilityUnits.units.clear();
-  towerAbilityUnits.scanned = 0;
-  towerAbilityUnits.recordsAsked = false;
-  towerAbilityUnits.active = true;
-  if (content_.waves() != nullptr) towerUnitGrid.build(content_.waves()->units);
+  actors_.beginTowerPass(content_.waves() != nullptr ? &content_.waves()->units : nullptr);
   if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->beginTowerPass();
-  for (size_t i = 0; i < towers.size(); ++i) {
-    if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->applyToTower(*towers[i]);
-    towers[i]->update(dt);
+  for (size_t i = 0; i < actors_.towers().size(); ++i) {
+    if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->applyToTower(*actors_.towers()[i]);
+    actors_.towers()[i]->update(dt);
   }
   if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->endTowerPass();
-  towerUnitGrid.clear();
-  towerAbilityUnits.active = false;
-  towerAbilityUnits.units.clear();
+  actors_.endTowerPass();
   if (content_.waves() != nullptr) content_.waves()->setUnitsStill(false);
 }
 
 void BrimMap::clearTowers() {
-  if (bullets != nullptr) bullets->clear();
-  while (!towers.empty()) {
-    std::unique_ptr<BrimTower> first = towers.take(towers.begin());
+  if (actors_.bullets() != nullptr) actors_.bullets()->clear();
+  while (!actors_.towers().empty()) {
+    std::unique_ptr<BrimTower> first = actors_.takeFirstTower();
     modifiersForgetTower(*this, first.get());
     if (first->beam != nullptr) first->beam->finish();
   }

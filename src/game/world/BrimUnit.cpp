@@ -299,7 +299,7 @@ void BrimUnit::die(const UnitProto* record) {
       blast->emitter->SetPosition(x, y, 0);
       blast->emitter->SetState(1);
     }
-    map->spriteEffects.push_back(blast);
+    map->actors().spriteEffects().push_back(blast);
     if (map->content().waves() != nullptr) {
       const base::OwnedList<BrimUnit>& units = map->content().waves()->units;
       for (size_t i = 0; i < units.size(); ++i) {
@@ -395,7 +395,7 @@ float BrimUnit::getIncomeBonus() const {
   const BrimMap* map = Game::getMap();
   float bonus = 0.0f;
   if (map == nullptr) return bonus;
-  for (const BrimTower* tower : map->towers) {
+  for (const BrimTower* tower : map->actors().towers()) {
     const UnitProto* tier = tower->getTierProto(-1);
     if (tier == nullptr || tier->goldIncome <= 0) continue;
     if (tower->getRange() >= pointDistance(tower->x, tower->y, drawX, drawY)) bonus += tier->health / 100.0f;
@@ -572,7 +572,7 @@ void BrimWaveManager::clearUnits() {
   while (!units.empty()) {
     std::unique_ptr<BrimUnit> first = units.take(units.begin());
     if (map != nullptr)
-      for (BrimTower* tower : map->towers) tower->forgetUnit(first.get());
+      for (BrimTower* tower : map->actors().towers()) tower->forgetUnit(first.get());
   }
 }
 
@@ -606,12 +606,12 @@ BrimUnit* BrimMap::spawnUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint) {
 
 void BrimMap::mobRemoved(BrimUnit* unit) {
   if (unit == nullptr) return;
-  if (markedUnit == unit) markedUnit = nullptr;
-  if (bullets != nullptr) bullets->forgetUnit(unit);
-  for (BrimTower* tower : towers) tower->forgetUnit(unit);
+  if (actors_.markedUnit() == unit) actors_.markUnit(nullptr);
+  if (actors_.bullets() != nullptr) actors_.bullets()->forgetUnit(unit);
+  for (BrimTower* tower : actors_.towers()) tower->forgetUnit(unit);
   // Beams and following sprites let go of it.
-  for (BrimParticle* particle : particles) particle->forgetUnit(unit);
-  for (BrimAnimatedSprite* sprite : animations) {
+  for (BrimParticle* particle : actors_.particles()) particle->forgetUnit(unit);
+  for (BrimAnimatedSprite* sprite : actors_.animations()) {
     if (sprite->followed == unit) sprite->followed = nullptr;
   }
   if (unit->entry != nullptr && unit->entry->wave != nullptr)
@@ -630,7 +630,7 @@ void BrimMap::mobReachedGoal(BrimUnit* unit) {
     hit->SetLoopMode(0);
     hit->SetPosition(unit->drawX, unit->drawY, 0);
     hit->SetState(1);
-    oneShotEmitters.push_back(std::move(hit));
+    actors_.addOneShotEmitter(std::move(hit));
   }
   const float strength = record != nullptr ? record->strength : 0.0f;
   if (economy_.score() != nullptr) {
