@@ -7,8 +7,6 @@
 #include <climits>
 #include <csetjmp>
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
 
 extern "C" {
 #include <jpeglib.h>
@@ -23,15 +21,6 @@ constexpr int32_t kReadAhead = 4096;
 // own (see win32::AllocatePageBlock), which neither fault in 4 KiB at a time nor depend on
 // what the C library's heap kept, or trimmed, of the document before.
 constexpr size_t kPageBlock = size_t{4} << 20;
-std::mutex& PageBlocksLock() {
-  static std::mutex lock;
-  return lock;
-}
-std::unordered_map<void*, size_t>& PageBlocks() {
-  static auto* blocks = new std::unordered_map<void*, size_t>();
-  return *blocks;
-}
-
 // Delivers n bytes of the source at the current position (n already bounded by the
 // limit). Bytes the file no longer has read as zeros, so the position always advances.
 void SourceRead(Document* doc, uint8_t* dest, int32_t n) {
@@ -96,27 +85,10 @@ void* Alloc(Document* doc, size_t count, size_t size) {
       return nullptr;
     doc->allocated += bytes;
   }
-  if (bytes < kPageBlock) return std::calloc(bytes ? bytes : 1, 1);
-  void* block = win32::AllocatePageBlock(bytes);
-  if (block == nullptr) return nullptr;
-  const std::lock_guard<std::mutex> lock(PageBlocksLock());
-  PageBlocks().emplace(block, bytes);
-  return block;
+  return win32::AllocateTrackedBlock(bytes, kPageBlock, true);
 }
 
-void Free(void* block) {
-  if (block == nullptr) return;
-  {
-    const std::lock_guard<std::mutex> lock(PageBlocksLock());
-    auto it = PageBlocks().find(block);
-    if (it != PageBlocks().end()) {
-      win32::FreePageBlock(block, it->second);
-      PageBlocks().erase(it);
-      return;
-    }
-  }
-  std::free(block);
-}
+void Free(void* block) { win32::FreeTrackedBlock(block); }
 
 // ---- Cursor ----
 

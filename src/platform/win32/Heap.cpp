@@ -3,6 +3,10 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+
 namespace win32 {
 
 namespace {
@@ -11,9 +15,17 @@ namespace {
 constexpr int kMapThreshold = 32 * 1024 * 1024;
 // Free memory at the top of the heap is returned only beyond this much.
 constexpr int kTrimThreshold = 128 * 1024 * 1024;
-// The C library's own limit, for a process that never asked to keep memory.
-constexpr int kDefaultTrimThreshold = 128 * 1024;
 bool gKeeping = false;
+
+// The page blocks AllocateTrackedBlock made, by address, with their sizes.
+std::mutex& TrackedLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::unordered_map<void*, size_t>& Tracked() {
+  static auto* blocks = new std::unordered_map<void*, size_t>();  // used until the process ends
+  return *blocks;
+}
 }  // namespace
 
 void KeepFreedMemoryForReuse() {
@@ -23,10 +35,12 @@ void KeepFreedMemoryForReuse() {
 }
 
 void ReturnMemoryFreedBy(void (*work)()) {
-  mallopt(M_TRIM_THRESHOLD, 0);
+  // Setting the trim limit at all stops the C library's own sliding limits, so a heap left
+  // untuned keeps its own and is only trimmed afterwards.
+  if (gKeeping) mallopt(M_TRIM_THRESHOLD, 0);
   work();
   malloc_trim(0);  // the free blocks inside the main heap, which no top trim reaches
-  mallopt(M_TRIM_THRESHOLD, gKeeping ? kTrimThreshold : kDefaultTrimThreshold);
+  if (gKeeping) mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
 }
 
 void ReturnFreePages() { malloc_trim(0); }
@@ -43,6 +57,29 @@ void* AllocatePageBlock(size_t bytes) {
 
 void FreePageBlock(void* block, size_t bytes) {
   if (block != nullptr) ::munmap(block, bytes);
+}
+
+void* AllocateTrackedBlock(size_t bytes, size_t pagesFrom, bool zeroed) {
+  if (bytes < pagesFrom) return zeroed ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes);
+  void* block = AllocatePageBlock(bytes);
+  if (block == nullptr) return nullptr;
+  const std::lock_guard<std::mutex> lock(TrackedLock());
+  Tracked().emplace(block, bytes);
+  return block;
+}
+
+void FreeTrackedBlock(void* block) {
+  if (block == nullptr) return;
+  {
+    const std::lock_guard<std::mutex> lock(TrackedLock());
+    auto it = Tracked().find(block);
+    if (it != Tracked().end()) {
+      FreePageBlock(block, it->second);
+      Tracked().erase(it);
+      return;
+    }
+  }
+  std::free(block);
 }
 
 }  // namespace win32

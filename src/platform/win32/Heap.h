@@ -32,6 +32,13 @@ void ReturnFreePages();
 void* AllocatePageBlock(size_t bytes);
 void FreePageBlock(void* block, size_t bytes);
 
+// For callers that free a block by its address alone (a C library's allocation hooks, a
+// decoder's own free): a block of pagesFrom bytes or more is a page block, the rest the C
+// library's (zero-filled when zeroed is set; page blocks always are). FreeTrackedBlock
+// frees either kind, and null.
+void* AllocateTrackedBlock(size_t bytes, size_t pagesFrom, bool zeroed);
+void FreeTrackedBlock(void* block);
+
 // An allocator for buffers of one job (a picture being decoded) that may run to megabytes:
 // a block of kOwnPagesFrom bytes or more is a page block of its own, so it goes back to the
 // system as it is freed instead of staying behind in the kept heap as a hole beside the
