@@ -6,10 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "Core/Resource/HitMask.h"
@@ -88,10 +86,7 @@ class PngDataWalk {
   // The data of one IDAT chunk; returns why the picture is refused, or null.
   const char* Feed(const uint8_t* data, size_t length) {
     if (!ok_) return "a PNG whose data could not be checked";
-    if (ended_) {  // bytes after the stream's end are the library's to skip
-      trailing_ = trailing_ || length > 0;
-      return nullptr;
-    }
+    if (ended_) return nullptr;  // bytes after the stream's end are the library's to skip
     z_.next_in = const_cast<Bytef*>(data);
     z_.avail_in = static_cast<uInt>(length);
     uint8_t out[16384];
@@ -105,7 +100,6 @@ class PngDataWalk {
       if (keep_) keep_->insert(keep_->end(), out, out + (sizeof out - z_.avail_out));
       if (result == Z_STREAM_END) {
         ended_ = true;
-        trailing_ = z_.avail_in > 0;
         break;
       }
       if (z_.avail_out > 0) break;  // the chunk is used up; a full buffer may have more behind it
@@ -135,7 +129,6 @@ class PngDataWalk {
       return false;
     }
     ended_ = true;
-    trailing_ = used < length;
     return true;
   }
 
@@ -145,9 +138,6 @@ class PngDataWalk {
     if (pass_ < passes_.size()) return "a PNG whose data holds fewer rows than its header declares";
     return nullptr;
   }
-
-  // Compressed bytes came after the stream's end.
-  bool Trailing() const { return trailing_; }
 
  private:
   // The inflated bytes as rows: a filter byte 0..4 at the start of each.
@@ -182,7 +172,7 @@ class PngDataWalk {
   size_t pass_ = 0;
   uint64_t row_ = 0, offset_ = 0;
   z_stream z_{};
-  bool ok_ = false, ended_ = false, trailing_ = false;
+  bool ok_ = false, ended_ = false;
 };
 
 // What the check keeps of a PNG it let through: the inflated picture data (the rows with
@@ -607,46 +597,14 @@ const char* CheckHeader(ILenum type, const uint8_t* b, size_t n, size_t& keep, P
 // like the job's, known by their addresses; every other block is the C library's, as the
 // library's own allocator makes them, so a block it got before these took over is freed
 // the same way.
-class LibraryBlocks {
- public:
-  static void* ILAPIENTRY Allocate(const ILsizei size) {
-    if (size < win32::kOwnPagesFrom) return std::malloc(size);
-    void* block = win32::AllocatePageBlock(size);
-    if (block == nullptr) return nullptr;
-    const std::lock_guard<std::mutex> lock(Mutex());
-    Sizes()[block] = size;
-    return block;
-  }
-  static void ILAPIENTRY Free(const void* block) {
-    if (block == nullptr) return;
-    void* mutableBlock = const_cast<void*>(block);
-    {
-      const std::lock_guard<std::mutex> lock(Mutex());
-      auto it = Sizes().find(block);
-      if (it != Sizes().end()) {
-        const size_t size = it->second;
-        Sizes().erase(it);
-        win32::FreePageBlock(mutableBlock, size);
-        return;
-      }
-    }
-    std::free(mutableBlock);
-  }
-
- private:
-  static std::mutex& Mutex() {
-    static std::mutex mutex;
-    return mutex;
-  }
-  static std::unordered_map<const void*, size_t>& Sizes() {
-    static auto* sizes = new std::unordered_map<const void*, size_t>();  // used until the process ends
-    return *sizes;
-  }
-};
+void* ILAPIENTRY LibraryAllocate(const ILsizei size) {
+  return win32::AllocateTrackedBlock(size, win32::kOwnPagesFrom, false);
+}
+void ILAPIENTRY LibraryFree(const void* block) { win32::FreeTrackedBlock(const_cast<void*>(block)); }
 
 void InitialiseOnce() {
   static const bool started = [] {
-    ilSetMemory(&LibraryBlocks::Allocate, &LibraryBlocks::Free);
+    ilSetMemory(&LibraryAllocate, &LibraryFree);
     ilInit();
     return true;
   }();
@@ -659,24 +617,15 @@ void DrainErrors() {
   }
 }
 
-// Rows of the library's R, G, B(, A) bytes to texture bytes B, G, R, A, and alpha to hit
-// flags. Plain loops over pointers that do not overlap, which the compiler turns into
-// vector code: a picture's pixels pass through here once.
+// Rows of the library's R, G, B, A bytes (it converts every picture to them) to texture
+// bytes B, G, R, A, and alpha to hit flags. Plain loops over pointers that do not overlap, which the compiler turns
+// into vector code: a picture's pixels pass through here once.
 void RgbaRow(const uint8_t* __restrict in, uint8_t* __restrict out, size_t n) {
   for (size_t x = 0; x < n; ++x, in += 4, out += 4) {
     out[0] = in[2];
     out[1] = in[1];
     out[2] = in[0];
     out[3] = in[3];
-  }
-}
-
-void RgbRow(const uint8_t* __restrict in, uint8_t* __restrict out, size_t n) {
-  for (size_t x = 0; x < n; ++x, in += 3, out += 4) {
-    out[0] = in[2];
-    out[1] = in[1];
-    out[2] = in[0];
-    out[3] = 255;
   }
 }
 
@@ -797,7 +746,7 @@ CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* ex
     return CX_FAIL;
   }
   // The pixel loop reads width x height x bpp bytes: the image must hold them.
-  if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide || (bpp != 3 && bpp != 4) ||
+  if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide || bpp != 4 ||
       static_cast<int64_t>(width) * height * bpp > static_cast<int64_t>(dataSize)) {
     Release();
     return CX_FAIL;
@@ -818,18 +767,16 @@ CXResultEnum ImageDataDevil::ReadPixels(int32_t pitch, void* bits, HitMask* mask
   const uint32_t bpp = static_cast<uint32_t>(mBytesPerPixel);
   uint8_t* dst = static_cast<uint8_t*>(bits);
   // One hit flag a pixel, set into the mask a row at a time.
-  std::vector<uint8_t> hits(mask ? w : 0, 1);
+  std::vector<uint8_t> hits(mask ? w : 0);
   for (uint32_t i = 0; i < h; ++i) {
     const uint32_t source = mFlipped ? h - 1 - i : i;
     const uint8_t* in = mPixels + static_cast<size_t>(source) * w * bpp;
     uint8_t* out = dst + static_cast<size_t>(i) * static_cast<uint32_t>(pitch);
-    if (bpp == 4) {
-      RgbaRow(in, out, w);
-      if (mask) AlphaHits(in, hits.data(), w);
-    } else {  // opaque: every hit flag stays 1
-      RgbRow(in, out, w);
+    RgbaRow(in, out, w);
+    if (mask) {
+      AlphaHits(in, hits.data(), w);
+      mask->SetRun(static_cast<uint64_t>(i) * w, hits.data(), w);
     }
-    if (mask) mask->SetRun(static_cast<uint64_t>(i) * w, hits.data(), w);
   }
   Release();
   return CX_OK;
