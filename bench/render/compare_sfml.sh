@@ -80,7 +80,6 @@ EOF
 # shellcheck disable=SC2046
 g++ -O2 -o "$work/peer" "$work/peer.cpp" $(pkg-config --cflags --libs sfml-graphics)
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 : > "$work/floor" && : > "$work/peer_ms"
 for ((i = 0; i < rounds; ++i)); do
   "$bench" --benchmark_filter="BM_GLBaseline_Present/$sprites\$" --benchmark_min_time=1 --benchmark_format=csv "$@" \
