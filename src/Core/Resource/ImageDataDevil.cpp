@@ -652,6 +652,18 @@ const char* PaletteMissesColours() {
   return nullptr;
 }
 
+// Reads the whole stream into file and checks its structure as a picture of the type; a
+// refusal is logged with its reason. A stream that gives fewer bytes than it claims fails.
+bool ReadAndCheck(base::Stream* stream, ILenum type, std::string& file, size_t& keep, PngFound* png) {
+  if (stream == nullptr || stream->Seek(0, 0) != 0 || base::ReadBytes(stream, stream->GetSize(), file) != CX_OK)
+    return false;
+  if (const char* why = CheckHeader(type, reinterpret_cast<const uint8_t*>(file.data()), file.size(), keep, png)) {
+    CX_LOG(u"Picture refused: %s\n") << why;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ImageDataDevil::~ImageDataDevil() { Release(); }
@@ -666,34 +678,19 @@ void ImageDataDevil::Release() {
 }
 
 CXResultEnum ImageDataDevil::CheckFile(base::Stream* stream, const char16_t* extension) {
-  if (stream == nullptr) return CX_FAIL;
   std::string file;
-  if (stream->Seek(0, 0) != 0 || base::ReadBytes(stream, stream->GetSize(), file) != CX_OK) return CX_FAIL;
   size_t keep = 0;
-  const ILenum type = TypeOf(extension ? extension : u"");
-  if (const char* why = CheckHeader(type, reinterpret_cast<const uint8_t*>(file.data()), file.size(), keep, nullptr)) {
-    CX_LOG(u"Picture refused: %s\n") << why;
-    return CX_FAIL;
-  }
-  return CX_OK;
+  return ReadAndCheck(stream, TypeOf(extension ? extension : u""), file, keep, nullptr) ? CX_OK : CX_FAIL;
 }
 
 CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* extension) {
   mStream = stream;
   mExtension = extension ? extension : u"";
-  if (stream == nullptr) return CX_FAIL;
-
-  const uint64_t size = stream->GetSize();
-  std::string file;
-  // A stream that gives fewer bytes than it claims fails the load.
-  if (stream->Seek(0, 0) != 0 || base::ReadBytes(stream, size, file) != CX_OK) return CX_FAIL;
   const ILenum type = TypeOf(mExtension);
+  std::string file;
   size_t keep = 0;
   PngFound png;
-  if (const char* why = CheckHeader(type, reinterpret_cast<const uint8_t*>(file.data()), file.size(), keep, &png)) {
-    CX_LOG(u"Picture refused: %s\n") << why;
-    return CX_FAIL;
-  }
+  if (!ReadAndCheck(stream, type, file, keep, &png)) return CX_FAIL;
   // The library reads a PNG with its picture data as the check inflated it, in stored
   // blocks: its inflater then only copies the bytes, so the data is inflated once.
   JobBytes stored;
