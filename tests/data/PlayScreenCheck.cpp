@@ -256,7 +256,7 @@ TEST_F(PlayScreen, TheFirstCountdownStandsClearOfTheLevelTitle) {
   size_t levels = 0;
   for (int32_t mode : {1, 3}) {
     for (const auto& [episode, row] : map->services().setupSheet()) {
-      const int32_t count = mode == 3 ? row.hardcoreLevelCount : map->getEpisodeLevelCount(episode);
+      const int32_t count = map->getEpisodeLevelCount(episode, mode);
       for (int32_t level = 0; level < count; ++level) {
         const std::string which =
             "mode " + std::to_string(mode) + " level " + std::to_string(episode + 1) + "-" + std::to_string(level + 1);
@@ -346,7 +346,7 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
   size_t levels = 0, menus = 0;
   for (int32_t mode : {1, 3}) {
     for (const auto& [episode, row] : map->services().setupSheet()) {
-      const int32_t count = mode == 3 ? row.hardcoreLevelCount : map->getEpisodeLevelCount(episode);
+      const int32_t count = map->getEpisodeLevelCount(episode, mode);
       for (int32_t level = 0; level < count; ++level) {
         const std::string which =
             (mode == 3 ? "hardcore level " : "level ") + std::to_string(episode + 1) + "-" + std::to_string(level + 1);
@@ -450,7 +450,7 @@ TEST_F(PlayScreen, TutorialPanelsLeaveTheWaveCallsClear) {
       }
     ASSERT_FALSE(shown.empty()) << folder;
     for (int32_t mode : {1, 3}) {
-      const int32_t count = mode == 3 ? map->getEpisodeHardcoreLevelCount(episode) : map->getEpisodeLevelCount(episode);
+      const int32_t count = map->getEpisodeLevelCount(episode, mode);
       if (level >= count) continue;
       SCOPED_TRACE("mode " + std::to_string(mode) + ", " + folder);
       map->selection().setMode(mode);

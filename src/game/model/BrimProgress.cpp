@@ -291,9 +291,7 @@ int32_t BrimProgress::totalStars(int32_t episode) {
 
 int32_t BrimProgress::highestPlayableLevel(int32_t episode, int32_t mode) {
   const BrimMap* map = Game::getMap();
-  int32_t count = 0;
-  if (map != nullptr)
-    count = mode == kModeHardcore ? map->getEpisodeHardcoreLevelCount(episode) : map->getEpisodeLevelCount(episode);
+  const int32_t count = map != nullptr ? map->getEpisodeLevelCount(episode, mode) : 0;
   for (int32_t i = 0; i < count; ++i)
     if (Int(findLevelNode(episode, i, mode), "stars") == 0) return i;
   return SaturatedSum(count, -1);

@@ -61,8 +61,8 @@ bool BrimMap::touchUpLevels(int32_t x, int32_t y) {
       services_.hud()->showMessage(strings->get(u"HardcoreTitle"), strings->get(u"HardcoreUnlockMessage"),
                                    UiState::kLevelSelect);
       if (services_.progress() != nullptr)
-        services_.progress()->setEpisodeVisited(selection_.episode(), 3,
-                                                getEpisodeHardcoreLevelCount(selection_.episode()));
+        services_.progress()->setEpisodeVisited(selection_.episode(), kModeHardcore,
+                                                getEpisodeLevelCount(selection_.episode(), kModeHardcore));
       return false;
     }
     return true;

@@ -29,11 +29,6 @@ namespace {
 constexpr float kSwitchX = 857.0f;
 constexpr float kSwitchY = 448.0f;
 
-// Levels of the episode in the mode: the hardcore list in hardcore, else the normal one.
-int32_t levelCount(const BrimMap& map, int32_t episode, int32_t mode) {
-  return mode == kModeHardcore ? map.getEpisodeHardcoreLevelCount(episode) : map.getEpisodeLevelCount(episode);
-}
-
 std::unique_ptr<layer::TextLayer> centredText(GameWindow::FontSlot font, const std::u16string& text, float boxWidth) {
   auto layer = std::make_unique<layer::TextLayer>(screenFont(font), text, boxWidth, 0.0f, 2, 1);
   layer->SetAlignment(2, 2);
@@ -220,7 +215,7 @@ HUDLevelSelect::HUDLevelSelect() {
   buildPlates();
 
   if (map != nullptr && progress != nullptr)
-    progress->setEpisodeVisited(episode, mode, levelCount(*map, episode, mode));
+    progress->setEpisodeVisited(episode, mode, map->getEpisodeLevelCount(episode, mode));
 }
 
 HUDLevelSelect::~HUDLevelSelect() {
@@ -245,7 +240,7 @@ void HUDLevelSelect::buildPlates() {
   deletePlates();
   BrimMap* map = Game::getMap();
   if (map == nullptr) return;
-  const int32_t n = levelCount(*map, map->selection().episode(), map->selection().mode());
+  const int32_t n = map->getEpisodeLevelCount(map->selection().episode(), map->selection().mode());
   for (int32_t i = 0; i < n; ++i)
     plates.push_back(std::make_unique<LevelPlate>(map->selection().episode(), i, container.get()));
 }

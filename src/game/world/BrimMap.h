@@ -236,6 +236,8 @@ class BrimMap {
   int32_t getEpisodeCount() const;
   int32_t getEpisodeLevelCount(int32_t episodeId) const;
   int32_t getEpisodeHardcoreLevelCount(int32_t episodeId) const;
+  // The hardcore count in hardcore, else the normal one.
+  int32_t getEpisodeLevelCount(int32_t episode, int32_t mode) const;
   int32_t getEpisodeStarsRequired(int32_t episodeId) const;
   bool getEpisodeFlag(int32_t episodeId) const;
   // Levels of episodes 0, 1, ... up to the first missing id, of rows with normal levels.

@@ -5,6 +5,7 @@
 #include "files/ReadTextFile.h"
 #include "foundation/Tokenizer.h"
 #include "game/world/BrimMap.h"
+#include "game/world/GameMode.h"
 #include "game/world/TextUtils.h"
 
 void BrimMap::loadSheets() {
@@ -23,6 +24,10 @@ int32_t BrimMap::getEpisodeLevelCount(int32_t episodeId) const {
 int32_t BrimMap::getEpisodeHardcoreLevelCount(int32_t episodeId) const {
   auto it = services_.setupSheet().find(episodeId);
   return it != services_.setupSheet().end() ? it->second.hardcoreLevelCount : -1;
+}
+
+int32_t BrimMap::getEpisodeLevelCount(int32_t episode, int32_t mode) const {
+  return mode == kModeHardcore ? getEpisodeHardcoreLevelCount(episode) : getEpisodeLevelCount(episode);
 }
 
 int32_t BrimMap::getEpisodeStarsRequired(int32_t episodeId) const {
