@@ -78,7 +78,7 @@ std::string perform(BrimMap& map, const Action& a) {
     for (const std::unique_ptr<HUDSpellButton>& b : map.services().hud()->spellButtons) {
       HUDSpellButton* button = b.get();
       if (button->spellId != arg(0)) continue;
-      if (button->state != 0) return "recharging";
+      if (button->state != HUDSpellButton::kReady) return "recharging";
       // A chosen spell and a release on the map, as the player casts.
       map.flow().selectSpellButton(button);
       map.onTouchUp(arg(1), arg(2));
@@ -263,7 +263,7 @@ std::string play(Game& game, const Script& script, bool draw) {
   if (map->economy().score() != nullptr) map->economy().score()->getResult(record);
   if (map->content().waves() != nullptr) {
     for (const BrimWaveProto* wave : map->content().waves()->waves)
-      for (const BrimWaveUnitEntry* entry : wave->entries) kills += entry->state == 2 ? 1 : 0;
+      for (const BrimWaveUnitEntry* entry : wave->entries) kills += entry->state == BrimWaveUnitEntry::kKilled ? 1 : 0;
   }
   const BrimLevelScore* score = map->economy().score();
   report << "level: " << script.episode << ' ' << script.level << " mode " << script.mode << " seed " << script.seed

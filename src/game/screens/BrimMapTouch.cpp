@@ -103,7 +103,8 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
         flow_.setUiState(UiState::kPlaying);
         if (GameWindow* board = GameWindow::current()) board->setBanner(new HUDLevelName());
         flow_.setSpeed(1.0f);
-        const bool bought = services_.progress() != nullptr && services_.progress()->getTutorialStepState(5) == 2;
+        const bool bought =
+            services_.progress() != nullptr && services_.progress()->getTutorialStepState(5) == TutorialStep::kDone;
         BrimTutorial::Instance()->onEvent(bought ? u"buildspot_bought" : u"unlock_window_close");
       }
       break;
