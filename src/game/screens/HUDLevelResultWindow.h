@@ -11,8 +11,10 @@ class HUDLevelResultWindow : public HUDWindow {
  public:
   HUDLevelResultWindow();
 
-  // The stages of the window, held in state: it pops in, then counts each score line up in
-  // turn, a second each.
+  // The stages of the window, held in state: it pops in, then counts the kill score, the life
+  // bonus and the total score up in turn, a second each. The gold bonus is only reached when
+  // there is no kill score: its line stays empty, for a second if there is combo gold, else it
+  // is passed at once.
   static constexpr int32_t kPopIn = 0;
   static constexpr int32_t kKillScore = 1;
   static constexpr int32_t kGoldBonus = 2;

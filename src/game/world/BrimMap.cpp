@@ -15,7 +15,6 @@
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimEffects.h"
-#include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMapLayer.h"
 #include "game/world/BrimRecords.h"

@@ -17,7 +17,6 @@
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
 #include "game/world/MapView.h"
-#include "game/world/UiState.h"
 
 namespace render {
 class Graphics;
@@ -25,17 +24,14 @@ class Image;
 class Render;
 }  // namespace render
 
-class BrimContextMenu;
 class BrimFrameEntry;
 struct BrimLaneDemand;
 class BrimLink;
 class BrimPoint;
-class BrimRoutes;
 class BrimTower;
 class BrimUnit;
 class BrimWaveManager;
 struct BrimWaveUnitEntry;
-class HUD;
 class UnitProto;
 
 namespace tinyxml2 {

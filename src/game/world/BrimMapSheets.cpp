@@ -1,12 +1,10 @@
-// The level map's setup sheet: parsing and the episode queries.
+// The level map's setup sheet: loading it and the episode queries.
 #include <algorithm>
 #include <climits>
 
 #include "files/ReadTextFile.h"
-#include "foundation/Tokenizer.h"
 #include "game/world/BrimMap.h"
 #include "game/world/GameMode.h"
-#include "game/world/TextUtils.h"
 
 void BrimMap::loadSheets() {
   loadRecordSheets();

@@ -11,7 +11,6 @@
 #include "game/world/BrimTower.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/SpriteAnimator.h"
-#include "game/world/SpriteSet.h"
 
 MapActors::MapActors() = default;
 MapActors::~MapActors() = default;

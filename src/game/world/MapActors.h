@@ -22,7 +22,7 @@ class SpriteAnimator;
 // their shots, the effects, animations and emitters, the unit the player marked with its
 // marker, the open tower menu, and the caches of the towers' frame. Only these operations
 // change what it holds; the lists that free functions fill and prune (BrimEffects.h,
-// BrimModifiers.h, SpriteSet.h) are handed out writable, as said at each.
+// BrimModifiers.h, SpriteAnimator.h) are handed out writable, as said at each.
 class MapActors {
  public:
   MapActors();
@@ -49,7 +49,7 @@ class MapActors {
 
   // ---- effects and emitters ----
   // One-shot sprite animations. Writable: spells, modifiers and towers add and remove marks
-  // (SpriteSet.h's list operations), the map updates, draws and clears them.
+  // (SpriteAnimator.h's list operations), the map updates, draws and clears them.
   base::OwnedList<BrimAnimatedSprite>& animations() { return animations_; }
   const base::OwnedList<BrimAnimatedSprite>& animations() const { return animations_; }
   // Particle effects of modifiers, towers, spells and bullets, drawn among the sprites.

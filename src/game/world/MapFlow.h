@@ -34,7 +34,6 @@ class MapFlow {
   float speed() const { return speed_; }
   void setSpeed(float speed);
   // A dialog over play stops the game; closing it gives the speed back.
-  float speedBeforeDialog() const { return speedBeforeDialog_; }
   void holdSpeedForDialog();
   void restoreSpeedAfterDialog();
 

@@ -48,14 +48,10 @@ void MapImages::load() {
   pathDotImage_ = uiImage(u"ui/brush");
 }
 
-void MapImages::setPowerBuffImage(render::Image* image) { powerBuffImage_ = image; }
-void MapImages::setBarImage(render::Image* image) { barImage_ = image; }
 void MapImages::setRadiusImage(render::Image* image) { radiusImage_ = image; }
-void MapImages::setStarImage(int32_t index, render::Image* image) { starImages_[index] = image; }
 void MapImages::setTowerIcon(int32_t id, render::Image* image) { towerIcons_[id] = image; }
 void MapImages::setSellImage(render::Image* image) { sellImage_ = image; }
 void MapImages::setBuyImage(render::Image* image) { buyImage_ = image; }
-void MapImages::setContextGemImage(render::Image* image) { contextGemImage_ = image; }
 void MapImages::setAbilityIcon(const std::string& name, render::Image* image) { abilityIcons_[name] = image; }
 void MapImages::setLevelImage(int32_t index, render::Image* image) { levelImages_[index] = image; }
 void MapImages::setPathDotImage(render::Image* image) { pathDotImage_ = image; }

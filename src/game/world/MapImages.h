@@ -38,14 +38,10 @@ class MapImages {
   // "ui/brush": stamped along the links into the path layer.
   render::Image* pathDotImage() const { return pathDotImage_; }
 
-  void setPowerBuffImage(render::Image* image);
-  void setBarImage(render::Image* image);
   void setRadiusImage(render::Image* image);
-  void setStarImage(int32_t index, render::Image* image);
   void setTowerIcon(int32_t id, render::Image* image);
   void setSellImage(render::Image* image);
   void setBuyImage(render::Image* image);
-  void setContextGemImage(render::Image* image);
   void setAbilityIcon(const std::string& name, render::Image* image);
   void setLevelImage(int32_t index, render::Image* image);
   void setPathDotImage(render::Image* image);
