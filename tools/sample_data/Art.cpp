@@ -13,6 +13,8 @@
 #include <map>
 #include <set>
 
+#include "Package.h"
+
 namespace gen {
 
 namespace {
@@ -252,6 +254,39 @@ void AddIcon(Folder& f, const std::string& name, int x, int y, int w, int h, Opt
   f.layers.push_back(CustomLayer(name, x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) { DrawIcon(cr, icon, w, h); })));
 }
 
+// A picture of the art package (src=PATH below its images/), fitted to the layer's box, with an
+// optional caption drawn over it. Several sources (src=A;B) are drawn one over the other.
+void AddPicture(Folder& f, const std::string& name, int x, int y, int w, int h, Options& o, int& ind) {
+  const std::string src = o.Get("src");
+  if (src.empty()) Fail(*o.file, o.line, "pic takes src=PATH of the art package");
+  Paint paint;
+  paint.mirror = o.Int("mirror", 0) != 0;
+  paint.crop = o.Int("crop", 1) != 0;
+  paint.stretch = o.Int("stretch", 0) != 0;
+  paint.alpha = o.Double("alpha", 1.0);
+  paint.anchorX = o.Double("ax", 0.5);
+  paint.anchorY = o.Double("ay", 0.5);
+  paint.scale = o.Double("scale", 1.0);
+  paint.team = o.Colour("team", 0);
+  const uint32_t back = o.Colour("back", 0);
+  const std::string text = o.Get("text");
+  const uint32_t tc = o.Colour("tc", 0xFFF0E8D0u);
+  const int ty = o.Int("ty", 0), th = o.Int("th", h);
+  for (const std::string& part : Split(src, ';')) PackageFile(part);
+  Layer l = CustomLayer(name, x, y, w, h, ind, Drawn(w, h, [&](cairo_t* cr) {
+                          if (back) {
+                            SetColour(cr, back);
+                            cairo_paint(cr);
+                          }
+                          for (const std::string& part : Split(src, ';')) PaintPicture(cr, part, 0, 0, w, h, paint);
+                          DrawText(cr, text, 0, ty, w, th, tc);
+                        }));
+  l.opacity = o.Int("op", 255);
+  l.ind = o.Int("ind", ind);
+  ++ind;
+  f.layers.push_back(l);
+}
+
 void AddAnimation(Folder& f, const std::string& set, int x, int y, int w, int h, Options& o, int& ind) {
   const int frames = o.Int("frames", 4);
   const int fire = o.Int("fire", 0);
@@ -485,6 +520,8 @@ std::vector<std::unique_ptr<Folder>> ReadFolders(const fs::path& file) {
       AddTower(f, name, x, y, w, h, o, ind);
     } else if (cmd == "anim") {
       AddAnimation(f, name, x, y, w, h, o, ind);
+    } else if (cmd == "pic") {
+      AddPicture(f, name, x, y, w, h, o, ind);
     } else if (cmd == "icon") {
       AddIcon(f, name, x, y, w, h, o, ind);
     } else if (cmd == "effect") {

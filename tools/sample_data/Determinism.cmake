@@ -1,6 +1,6 @@
 # Runs the generator and the pack tool twice into two folders and compares every file.
 foreach(run a b)
-  execute_process(COMMAND ${GEN} ${SRC} ${OUT}/${run} ${OUT}/${run}-probes.txt ${FONTS} RESULT_VARIABLE r)
+  execute_process(COMMAND ${GEN} ${SRC} ${OUT}/${run} ${OUT}/${run}-probes.txt ${FONTS} ${ART} RESULT_VARIABLE r)
   if(NOT r EQUAL 0)
     message(FATAL_ERROR "generator run ${run} failed")
   endif()

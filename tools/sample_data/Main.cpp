@@ -1,6 +1,6 @@
 // Sample-data generator: turns the text sources of data/ into a data root.
 //
-//   sample_data_gen <sources> <staging root> <probe table> <font folder>
+//   sample_data_gen <sources> <staging root> <probe table> <font folder> <art package>
 //
 // Text files are checked and copied; layer folders, level art, fonts, sounds, music,
 // particle atlases, logos and dialog animations are drawn or synthesised. The same
@@ -12,6 +12,7 @@
 
 #include "Art.h"
 #include "Generator.h"
+#include "Package.h"
 
 namespace gen {
 
@@ -39,7 +40,9 @@ std::set<char32_t> TextCharacters(const fs::path& strings) {
   return out;
 }
 
-void Run(const fs::path& src, const fs::path& root, const fs::path& probes, const fs::path& fonts) {
+void Run(const fs::path& src, const fs::path& root, const fs::path& probes, const fs::path& fonts,
+         const fs::path& package) {
+  SetPackageRoot(package);
   // The staging root is rebuilt from scratch, but only a folder this tool made is cleared:
   // a wrong path must never wipe someone's files.
   const fs::path stamp = root / ".sample-data";
@@ -87,17 +90,18 @@ void Run(const fs::path& src, const fs::path& root, const fs::path& probes, cons
 }  // namespace gen
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fputs("usage: sample_data_gen <sources> <staging root> <probe table> <font folder>\n", stderr);
+  if (argc != 6) {
+    std::fputs("usage: sample_data_gen <sources> <staging root> <probe table> <font folder> <art package>\n", stderr);
     return 2;
   }
   int result = 0;
   try {
-    gen::Run(argv[1], argv[2], argv[3], argv[4]);
+    gen::Run(argv[1], argv[2], argv[3], argv[4], argv[5]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "sample_data_gen: %s\n", e.what());
     result = 1;
   }
+  gen::ReleasePackage();
   gen::ReleasePictureFont();
   return result;
 }

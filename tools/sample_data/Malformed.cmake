@@ -4,7 +4,7 @@ function(expect_failure what file expected)
   file(COPY ${SRC}/ DESTINATION ${OUT}/src)
   file(READ ${OUT}/src/${file} text)
   file(WRITE ${OUT}/src/${file} "${text}${what}")
-  execute_process(COMMAND ${GEN} ${OUT}/src ${OUT}/root ${OUT}/probes.txt ${FONTS}
+  execute_process(COMMAND ${GEN} ${OUT}/src ${OUT}/root ${OUT}/probes.txt ${FONTS} ${ART}
                   RESULT_VARIABLE r ERROR_VARIABLE err OUTPUT_QUIET)
   if(r EQUAL 0)
     message(FATAL_ERROR "a broken ${file} was accepted")
@@ -25,8 +25,16 @@ expect_failure("rect \"unterminated 0 0 10 10\n" art/layouts/misc.txt "misc.txt:
 # A staging root that holds files the tool did not make is left alone.
 file(REMOVE_RECURSE ${OUT})
 file(WRITE ${OUT}/root/keep.txt "not generated")
-execute_process(COMMAND ${GEN} ${SRC} ${OUT}/root ${OUT}/probes.txt ${FONTS} RESULT_VARIABLE r ERROR_VARIABLE err)
+execute_process(COMMAND ${GEN} ${SRC} ${OUT}/root ${OUT}/probes.txt ${FONTS} ${ART} RESULT_VARIABLE r ERROR_VARIABLE err)
 if(r EQUAL 0 OR NOT EXISTS ${OUT}/root/keep.txt OR NOT err MATCHES "refusing to clear")
   message(FATAL_ERROR "a foreign folder was cleared or accepted: ${err}")
+endif()
+
+# Without the art package the run stops with one line naming the package to install.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${GEN} ${SRC} ${OUT}/root ${OUT}/probes.txt ${FONTS} ${OUT}/no-package
+                RESULT_VARIABLE r ERROR_VARIABLE err)
+if(r EQUAL 0 OR NOT err MATCHES "install Debian's wesnoth-1.16-data")
+  message(FATAL_ERROR "a missing art package was not named: ${err}")
 endif()
 file(REMOVE_RECURSE ${OUT})

@@ -1,0 +1,145 @@
+#include "Package.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace gen {
+
+namespace {
+
+fs::path gRoot;
+std::map<std::string, cairo_surface_t*> gPictures;
+
+// The package's team-colour key: pictures draw the parts that take a side's colour in these
+// shades, from the darkest to the lightest, with the reference shade first.
+constexpr std::array<uint32_t, 19> kTeamKey = {0xF49AC1, 0x3F0016, 0x55002A, 0x690039, 0x7B0045, 0x8C0051, 0x9E005D,
+                                               0xB10069, 0xC30074, 0xD6007F, 0xEC008C, 0xEE3D96, 0xEF5BA1, 0xF172AC,
+                                               0xF287B6, 0xF6ADCD, 0xF8C1D9, 0xFAD5E5, 0xFDE9F1};
+
+double Luma(uint32_t rgb) { return 0.299 * ((rgb >> 16) & 0xFF) + 0.587 * ((rgb >> 8) & 0xFF) + 0.114 * (rgb & 0xFF); }
+
+}  // namespace
+
+void SetPackageRoot(const fs::path& root) {
+  if (!fs::is_directory(root / "images") || !fs::is_directory(root / "sounds"))
+    Fail(root, 0, std::string("the art package is missing: install Debian's ") + kArtPackage);
+  gRoot = root;
+}
+
+const fs::path& PackageRoot() { return gRoot; }
+
+fs::path PackageFile(const std::string& rel) {
+  const bool sound = rel.rfind("sounds/", 0) == 0;
+  const fs::path p = gRoot / (sound ? rel : "images/" + rel);
+  if (gRoot.empty() || !fs::is_regular_file(p))
+    Fail(p, 0, std::string("not in the art package (Debian's ") + kArtPackage + ")");
+  return p;
+}
+
+cairo_surface_t* PackagePicture(const std::string& rel) {
+  auto it = gPictures.find(rel);
+  if (it != gPictures.end()) return it->second;
+  const fs::path p = PackageFile(rel);
+  cairo_surface_t* s = cairo_image_surface_create_from_png(p.c_str());
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    Fail(p, 0, "the art package's picture cannot be read");
+  }
+  gPictures[rel] = s;
+  return s;
+}
+
+void ReleasePackage() {
+  for (auto& [rel, s] : gPictures) cairo_surface_destroy(s);
+  gPictures.clear();
+}
+
+Box OpaqueBounds(cairo_surface_t* s, int minAlpha) {
+  cairo_surface_flush(s);
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t p;
+      std::memcpy(&p, data + y * stride + 4 * x, 4);
+      if (static_cast<int>(p >> 24) < minAlpha) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  if (x1 < 0) return {0, 0, w, h};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+cairo_surface_t* TeamColoured(cairo_surface_t* s, uint32_t argb) {
+  cairo_surface_flush(s);
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  const int si = cairo_image_surface_get_stride(s), so = cairo_image_surface_get_stride(out);
+  const unsigned char* in = cairo_image_surface_get_data(s);
+  unsigned char* to = cairo_image_surface_get_data(out);
+  const double refLuma = Luma(kTeamKey[0]);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t p;
+      std::memcpy(&p, in + y * si + 4 * x, 4);
+      const uint32_t a = p >> 24;
+      if (a != 0) {
+        // Premultiplied in memory: compare the straight colour with the key.
+        auto un = [&](int shift) { return ((((p >> shift) & 0xFF) * 255 + a / 2) / a); };
+        const uint32_t rgb = (un(16) << 16) | (un(8) << 8) | un(0);
+        if (std::find(kTeamKey.begin(), kTeamKey.end(), rgb) != kTeamKey.end()) {
+          // Shades below the reference darken the colour, those above lighten it towards white.
+          const double k = Luma(rgb) / refLuma;
+          auto ch = [&](int shift) {
+            const double c = (argb >> shift) & 0xFF;
+            const double v = k <= 1 ? c * k : c + (255 - c) * std::min(1.0, (k - 1) * 1.6);
+            return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 255.0)) * a / 255);
+          };
+          p = (a << 24) | (ch(16) << 16) | (ch(8) << 8) | ch(0);
+        }
+      }
+      std::memcpy(to + y * so + 4 * x, &p, 4);
+    }
+  cairo_surface_mark_dirty(out);
+  return out;
+}
+
+void PaintSurface(cairo_t* cr, cairo_surface_t* s, double x, double y, double w, double h, const Paint& p) {
+  cairo_surface_t* owned = p.team ? TeamColoured(s, p.team) : nullptr;
+  if (owned) s = owned;
+  const Box src =
+      p.crop ? OpaqueBounds(s) : Box{0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
+  double kx = w / src.w, ky = h / src.h;
+  if (!p.stretch) kx = ky = std::min(kx, ky);
+  kx *= p.scale, ky *= p.scale;
+  const double dw = src.w * kx, dh = src.h * ky;
+  const double dx = x + (w - dw) * p.anchorX, dy = y + (h - dh) * p.anchorY;
+  cairo_save(cr);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_clip(cr);
+  cairo_translate(cr, dx, dy);
+  if (p.mirror) {
+    cairo_translate(cr, dw, 0);
+    cairo_scale(cr, -1, 1);
+  }
+  cairo_scale(cr, kx, ky);
+  cairo_set_source_surface(cr, s, -src.x, -src.y);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_rectangle(cr, 0, 0, src.w, src.h);
+  cairo_clip(cr);
+  cairo_paint_with_alpha(cr, p.alpha);
+  cairo_restore(cr);
+  if (owned) cairo_surface_destroy(owned);
+}
+
+void PaintPicture(cairo_t* cr, const std::string& rel, double x, double y, double w, double h, const Paint& p) {
+  PaintSurface(cr, PackagePicture(rel), x, y, w, h, p);
+}
+
+}  // namespace gen
