@@ -255,7 +255,9 @@ void AddIcon(Folder& f, const std::string& name, int x, int y, int w, int h, Opt
 }
 
 // A picture of the art package (src=PATH below its images/), fitted to the layer's box, with an
-// optional caption drawn over it. Several sources (src=A;B) are drawn one over the other.
+// optional caption drawn over it. Several sources (src=A;B) are drawn one over the other; src=-
+// draws none. slice=N stretches each as a nine-slice with N-pixel corners; frame=PREFIX lays a
+// dialog frame of the package's pieces under them; back=COLOUR fills the box first.
 void AddPicture(Folder& f, const std::string& name, int x, int y, int w, int h, Options& o, int& ind) {
   const std::string src = o.Get("src");
   if (src.empty()) Fail(*o.file, o.line, "pic takes src=PATH of the art package");
@@ -272,15 +274,24 @@ void AddPicture(Folder& f, const std::string& name, int x, int y, int w, int h, 
   const std::string text = o.Get("text");
   const uint32_t tc = o.Colour("tc", 0xFFF0E8D0u);
   const int ty = o.Int("ty", 0), th = o.Int("th", h);
-  for (const std::string& part : Split(src, ';')) PackageFile(part);
-  Layer l = CustomLayer(name, x, y, w, h, ind, Drawn(w, h, [&](cairo_t* cr) {
-                          if (back) {
-                            SetColour(cr, back);
-                            cairo_paint(cr);
-                          }
-                          for (const std::string& part : Split(src, ';')) PaintPicture(cr, part, 0, 0, w, h, paint);
-                          DrawText(cr, text, 0, ty, w, th, tc);
-                        }));
+  const int slice = o.Int("slice", 0);
+  const std::string frame = o.Get("frame");
+  for (const std::string& part : Split(src, ';'))
+    if (part != "-") PackageFile(part);
+  auto draw = [&](cairo_t* cr) {
+    if (back) {
+      SetColour(cr, back);
+      cairo_paint(cr);
+    }
+    if (!frame.empty()) PaintFrame(cr, frame, 0, 0, w, h);
+    for (const std::string& part : Split(src, ';')) {
+      if (part == "-") continue;
+      if (slice > 0) PaintSliced(cr, PackagePicture(part), 0, 0, w, h, slice, paint.alpha);
+      else PaintPicture(cr, part, 0, 0, w, h, paint);
+    }
+    DrawText(cr, text, 0, ty, w, th, tc);
+  };
+  Layer l = CustomLayer(name, x, y, w, h, ind, Drawn(w, h, draw));
   l.opacity = o.Int("op", 255);
   l.ind = o.Int("ind", ind);
   ++ind;

@@ -26,7 +26,7 @@ double Luma(uint32_t rgb) { return 0.299 * ((rgb >> 16) & 0xFF) + 0.587 * ((rgb 
 }  // namespace
 
 void SetPackageRoot(const fs::path& root) {
-  if (!fs::is_directory(root / "images") || !fs::is_directory(root / "sounds"))
+  if (!fs::is_directory(root / "data/core/images") || !fs::is_directory(root / "images"))
     Fail(root, 0, std::string("the art package is missing: install Debian's ") + kArtPackage);
   gRoot = root;
 }
@@ -34,11 +34,16 @@ void SetPackageRoot(const fs::path& root) {
 const fs::path& PackageRoot() { return gRoot; }
 
 fs::path PackageFile(const std::string& rel) {
+  // The package's own emblem and title art are never ours to show.
+  const std::string name = fs::path(rel).filename().string();
+  if (name.find("logo") != std::string::npos || name.find("title") != std::string::npos)
+    Fail(rel, 0, "the art package's logo and title pictures are not used");
   const bool sound = rel.rfind("sounds/", 0) == 0;
-  const fs::path p = gRoot / (sound ? rel : "images/" + rel);
-  if (gRoot.empty() || !fs::is_regular_file(p))
-    Fail(p, 0, std::string("not in the art package (Debian's ") + kArtPackage + ")");
-  return p;
+  // The game's own pictures and sounds first, then those of the interface.
+  for (const fs::path& p :
+       {gRoot / "data/core" / (sound ? rel : "images/" + rel), gRoot / (sound ? rel : "images/" + rel)})
+    if (fs::is_regular_file(p)) return p;
+  Fail(gRoot / rel, 0, std::string("not in the art package (Debian's ") + kArtPackage + ")");
 }
 
 cairo_surface_t* PackagePicture(const std::string& rel) {
@@ -136,6 +141,76 @@ void PaintSurface(cairo_t* cr, cairo_surface_t* s, double x, double y, double w,
   cairo_paint_with_alpha(cr, p.alpha);
   cairo_restore(cr);
   if (owned) cairo_surface_destroy(owned);
+}
+
+namespace {
+
+// Source box (sx, sy, sw, sh) of the picture into the box (x, y, w, h).
+void PaintPart(cairo_t* cr, cairo_surface_t* s, double sx, double sy, double sw, double sh, double x, double y,
+               double w, double h, double alpha) {
+  if (sw <= 0 || sh <= 0 || w <= 0 || h <= 0) return;
+  cairo_save(cr);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_clip(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, w / sw, h / sh);
+  cairo_set_source_surface(cr, s, -sx, -sy);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_paint_with_alpha(cr, alpha);
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+void PaintTiled(cairo_t* cr, cairo_surface_t* s, double x, double y, double w, double h, double alpha) {
+  cairo_save(cr);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_clip(cr);
+  cairo_set_source_surface(cr, s, x, y);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+  cairo_paint_with_alpha(cr, alpha);
+  cairo_restore(cr);
+}
+
+void PaintSliced(cairo_t* cr, cairo_surface_t* s, double x, double y, double w, double h, int border, double alpha) {
+  const double sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
+  const double b = std::min({static_cast<double>(border), sw / 2, sh / 2});
+  const double bw = std::min(b, w / 2), bh = std::min(b, h / 2);
+  const double sxs[] = {0, b, sw - b, sw}, sys[] = {0, b, sh - b, sh};
+  const double dxs[] = {x, x + bw, x + w - bw, x + w}, dys[] = {y, y + bh, y + h - bh, y + h};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      PaintPart(cr, s, sxs[i], sys[j], sxs[i + 1] - sxs[i], sys[j + 1] - sys[j], dxs[i], dys[j], dxs[i + 1] - dxs[i],
+                dys[j + 1] - dys[j], alpha);
+}
+
+void PaintFrame(cairo_t* cr, const std::string& prefix, double x, double y, double w, double h) {
+  auto piece = [&](const char* part) { return PackagePicture(prefix + part + ".png"); };
+  auto width = [](cairo_surface_t* p) { return static_cast<double>(cairo_image_surface_get_width(p)); };
+  auto height = [](cairo_surface_t* p) { return static_cast<double>(cairo_image_surface_get_height(p)); };
+  cairo_surface_t* tl = piece("-border-topleft");
+  cairo_surface_t* br = piece("-border-botright");
+  PaintTiled(cr, piece("-background"), x, y, w, h);
+  const double l = width(tl), t = height(tl), r = width(br), b = height(br);
+  cairo_surface_t* top = piece("-border-top");
+  cairo_surface_t* left = piece("-border-left");
+  cairo_surface_t* right = piece("-border-right");
+  // The package names the bottom edge in two ways.
+  cairo_surface_t* bottom = fs::exists(PackageRoot() / "images" / (prefix + "-border-bottom.png")) ||
+                                    fs::exists(PackageRoot() / "data/core/images" / (prefix + "-border-bottom.png"))
+                                ? piece("-border-bottom")
+                                : piece("-border_bottom");
+  PaintTiled(cr, top, x + l, y, w - l - r, height(top));
+  PaintTiled(cr, bottom, x + l, y + h - height(bottom), w - l - r, height(bottom));
+  PaintTiled(cr, left, x, y + t, width(left), h - t - b);
+  PaintTiled(cr, right, x + w - width(right), y + t, width(right), h - t - b);
+  PaintTiled(cr, tl, x, y, l, t);
+  cairo_surface_t* tr = piece("-border-topright");
+  cairo_surface_t* bl = piece("-border-botleft");
+  PaintTiled(cr, tr, x + w - width(tr), y, width(tr), height(tr));
+  PaintTiled(cr, bl, x, y + h - height(bl), width(bl), height(bl));
+  PaintTiled(cr, br, x + w - r, y + h - b, r, b);
 }
 
 void PaintPicture(cairo_t* cr, const std::string& rel, double x, double y, double w, double h, const Paint& p) {

@@ -14,10 +14,12 @@ namespace gen {
 
 inline constexpr const char* kArtPackage = "wesnoth-1.16-data";
 
-// The package's data/core folder; checked once, before anything is drawn.
+// The package's folder (holding data/core/ and the interface's images/ and sounds/); checked
+// once, before anything is drawn.
 void SetPackageRoot(const fs::path& root);
 const fs::path& PackageRoot();
-// images/<rel> or sounds/<rel>, failing with the package's name when the file is missing.
+// A picture by its path below images/ (data/core/images/ first, then the interface's images/),
+// or a sound by "sounds/<path>"; a missing file stops the run naming the package.
 fs::path PackageFile(const std::string& rel);
 
 // A picture of the package, decoded once and kept until ReleasePackage (the caller does not
@@ -46,6 +48,16 @@ struct Paint {
 void PaintPicture(cairo_t* cr, const std::string& rel, double x, double y, double w, double h, const Paint& paint = {});
 void PaintSurface(cairo_t* cr, cairo_surface_t* surface, double x, double y, double w, double h,
                   const Paint& paint = {});
+
+// The picture as a nine-slice: its corners of `border` pixels kept, its edges and middle
+// stretched to the box (buttons and bars of any size from one picture).
+void PaintSliced(cairo_t* cr, cairo_surface_t* surface, double x, double y, double w, double h, int border,
+                 double alpha = 1.0);
+// A dialog frame of the package's pieces PREFIX-background, -border-top, ..., -border-topleft:
+// the background tiled, the edges repeated along the box, the corners in place.
+void PaintFrame(cairo_t* cr, const std::string& prefix, double x, double y, double w, double h);
+// The picture repeated over the box from its top left corner.
+void PaintTiled(cairo_t* cr, cairo_surface_t* surface, double x, double y, double w, double h, double alpha = 1.0);
 
 // A copy of the picture whose team-colour pixels (the package's magenta range) are painted in
 // shades of the colour; the caller destroys it.
