@@ -38,12 +38,13 @@ fs::path PackageFile(const std::string& rel) {
   const std::string name = fs::path(rel).filename().string();
   if (name.find("logo") != std::string::npos || name.find("title") != std::string::npos)
     Fail(rel, 0, "the art package's logo and title pictures are not used");
-  const bool sound = rel.rfind("sounds/", 0) == 0;
+  const bool sound = rel.rfind("sounds/", 0) == 0 || rel.rfind("music/", 0) == 0;
   // The game's own pictures and sounds first, then those of the interface.
   for (const fs::path& p :
        {gRoot / "data/core" / (sound ? rel : "images/" + rel), gRoot / (sound ? rel : "images/" + rel)})
     if (fs::is_regular_file(p)) return p;
-  Fail(gRoot / rel, 0, std::string("not in the art package (Debian's ") + kArtPackage + ")");
+  const char* package = rel.rfind("music/", 0) == 0 ? kMusicPackage : kArtPackage;
+  Fail(gRoot / rel, 0, std::string("not in the art package: install Debian's ") + package);
 }
 
 cairo_surface_t* PackagePicture(const std::string& rel) {

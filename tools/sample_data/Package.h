@@ -13,13 +13,15 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace gen {
 
 inline constexpr const char* kArtPackage = "wesnoth-1.16-data";
+inline constexpr const char* kMusicPackage = "wesnoth-1.16-music";
 
 // The package's folder (holding data/core/ and the interface's images/ and sounds/); checked
 // once, before anything is drawn.
 void SetPackageRoot(const fs::path& root);
 const fs::path& PackageRoot();
 // A picture by its path below images/ (data/core/images/ first, then the interface's images/),
-// or a sound by "sounds/<path>"; a missing file stops the run naming the package.
+// or a sound by "sounds/<path>" or a track by "music/<path>"; a missing file stops the run naming
+// the package that holds it.
 fs::path PackageFile(const std::string& rel);
 
 // A picture of the package, decoded once and kept until ReleasePackage (the caller does not

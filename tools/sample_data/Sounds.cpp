@@ -1,9 +1,17 @@
-// Sound effects and music, synthesised: every file the sound sheet names (WAV or Ogg
-// Vorbis by its extension) and the music tracks of the music description.
+// Sound effects from the art package: every file the sound sheet names is made from the
+// package sound the table below gives it, mixed to mono, resampled to one rate, trimmed with a
+// short fade and levelled, then written as WAV or Ogg Vorbis by its extension. The music
+// tracks are excerpts of the package's music that the music description names.
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <set>
 
 #include "Generator.h"
+#include "Package.h"
 #include "audio_fixtures/AudioFixtures.h"
 
 namespace gen {
@@ -11,48 +19,219 @@ namespace gen {
 namespace {
 
 constexpr uint32_t kEffectRate = 22050;
-constexpr uint32_t kMusicRate = 22050;
 
-// A short blip whose pitch, length and sweep come from the name, so every effect sounds
-// different and the same on every run.
-std::vector<float> Effect(const std::string& name) {
-  const uint32_t h = Hash(name);
-  const double f0 = 220.0 + (h % 880);
-  const double f1 = f0 * (0.5 + ((h >> 10) % 100) / 66.0);
-  const double seconds = 0.08 + ((h >> 17) % 25) / 100.0;
-  const size_t frames = static_cast<size_t>(seconds * kEffectRate);
-  const bool square = (h >> 27) & 1;
+// Which package sound each sample file is made from, and the longest it may last.
+struct Source {
+  const char* package;
+  double seconds;
+};
+const std::map<std::string, Source>& SoundTable() {
+  static const std::map<std::string, Source> table = {
+      // Interface.
+      {"click.wav", {"sounds/button.wav", 0.3}},
+      {"menu_open.wav", {"sounds/expand.wav", 0.4}},
+      {"menu_close.wav", {"sounds/contract.wav", 0.4}},
+      // Building and trade.
+      {"build.wav", {"sounds/hatchet.wav", 0.6}},
+      {"upgrade.wav", {"sounds/mace.wav", 0.6}},
+      {"sell.wav", {"sounds/gold.ogg", 0.8}},
+      {"buy_spot.wav", {"sounds/open-chest.wav", 0.8}},
+      {"teleport.wav", {"sounds/magic-faeriefire.ogg", 0.8}},
+      // The level's end.
+      {"win.ogg", {"music/victory.ogg", 8.0}},
+      {"lose.ogg", {"music/defeat.ogg", 8.0}},
+      // Spells.
+      {"spell_fire.wav", {"sounds/flame-big.ogg", 1.2}},
+      {"spell_ice.wav", {"sounds/water-blast.wav", 1.2}},
+      {"spell_poison.wav", {"sounds/poison.ogg", 1.2}},
+      {"spell_storm.ogg", {"sounds/lightning.ogg", 1.5}},
+      {"spell_boost.wav", {"sounds/magic-holy-1.ogg", 1.2}},
+      // Towers' shots: bow, dart, cannon, the support tower's coin spell.
+      {"shot_1.wav", {"sounds/bow.ogg", 0.6}},
+      {"shot_2.wav", {"sounds/dart.wav", 0.5}},
+      {"shot_3.wav", {"sounds/thunderstick.ogg", 0.8}},
+      {"shot_4.wav", {"sounds/magic-missile-1.ogg", 0.6}},
+      // Hits.
+      {"hit_arrow.wav", {"sounds/spear.ogg", 0.4}},
+      {"hit_dart.wav", {"sounds/throwing-knife.ogg", 0.4}},
+      {"hit_flame.wav", {"sounds/fire.wav", 0.6}},
+      {"hit_frost.wav", {"sounds/slowed.wav", 0.6}},
+      {"hit_blast.wav", {"sounds/explosion.ogg", 0.9}},
+      {"hit_unit.wav", {"sounds/club.ogg", 0.4}},
+      // Units: deaths by kind, and the casters' spell.
+      {"die_goblin.wav", {"sounds/goblin-die-1.ogg", 0.9}},
+      {"die_wolf.wav", {"sounds/wolf-die-1.ogg", 0.9}},
+      {"die_drake.wav", {"sounds/drake-die.ogg", 0.9}},
+      {"die_troll.wav", {"sounds/troll-die-2.ogg", 0.9}},
+      {"die_spider.wav", {"sounds/hiss-die.wav", 0.9}},
+      {"die_shaman.wav", {"sounds/orc-small-die-1.ogg", 0.9}},
+      {"die_golem.wav", {"sounds/cave-in.ogg", 0.9}},
+      {"die_ghost.wav", {"sounds/wail-sml.wav", 0.9}},
+      {"special.wav", {"sounds/magic-dark.ogg", 0.8}},
+  };
+  return table;
+}
+
+struct Pcm {
+  uint32_t rate = 0;
+  std::vector<float> mono;
+};
+
+uint32_t Le(const std::string& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
+  return v;
+}
+
+// The package's WAV files are integer PCM of 8 or 16 bits, mono or stereo.
+Pcm DecodeWav(const fs::path& file) {
+  const std::string b = ReadFile(file);
+  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) Fail(file, 0, "not a WAVE file");
+  uint32_t channels = 0, bits = 0, rate = 0;
+  for (size_t at = 12; at + 8 <= b.size();) {
+    const std::string id = b.substr(at, 4);
+    const size_t size = Le(b, at + 4, 4), body = at + 8;
+    if (body + size > b.size()) Fail(file, 0, "a chunk runs past the end");
+    if (id == "fmt " && size >= 16) {
+      if (Le(b, body, 2) != 1) Fail(file, 0, "not integer PCM");
+      channels = Le(b, body + 2, 2), rate = Le(b, body + 4, 4), bits = Le(b, body + 14, 2);
+    } else if (id == "data") {
+      if (channels == 0 || (bits != 8 && bits != 16)) Fail(file, 0, "an unexpected sample format");
+      Pcm out;
+      out.rate = rate;
+      const size_t width = bits / 8, frames = size / (width * channels);
+      out.mono.resize(frames);
+      for (size_t f = 0; f < frames; ++f) {
+        double sum = 0;
+        for (uint32_t c = 0; c < channels; ++c) {
+          const size_t p = body + (f * channels + c) * width;
+          sum += bits == 8 ? (static_cast<uint8_t>(b[p]) - 128) / 128.0 : static_cast<int16_t>(Le(b, p, 2)) / 32768.0;
+        }
+        out.mono[f] = static_cast<float>(sum / channels);
+      }
+      return out;
+    }
+    at = body + size + (size & 1);
+  }
+  Fail(file, 0, "no data chunk");
+}
+
+Pcm DecodeOgg(const fs::path& file) {
+  OggVorbis_File vf;
+  if (ov_fopen(file.c_str(), &vf) != 0) Fail(file, 0, "not an Ogg Vorbis file");
+  const vorbis_info* info = ov_info(&vf, -1);
+  Pcm out;
+  out.rate = static_cast<uint32_t>(info->rate);
+  const int channels = info->channels;
+  for (;;) {
+    float** pcm = nullptr;
+    int section = 0;
+    const long n = ov_read_float(&vf, &pcm, 4096, &section);
+    if (n < 0) {
+      ov_clear(&vf);
+      Fail(file, 0, "a damaged Ogg Vorbis stream");
+    }
+    if (n == 0) break;
+    for (long i = 0; i < n; ++i) {
+      float sum = 0;
+      for (int c = 0; c < channels; ++c) sum += pcm[c][i];
+      out.mono.push_back(sum / channels);
+    }
+  }
+  ov_clear(&vf);
+  return out;
+}
+
+// Each output sample is the mean of the source samples it covers (a box filter: enough to
+// keep a 2:1 or 4:1 reduction from folding the highs back), or linear between two when the
+// source is slower.
+std::vector<float> Resample(const Pcm& in, uint32_t rate) {
+  if (in.rate == rate || in.mono.empty()) return in.mono;
+  const double step = static_cast<double>(in.rate) / rate;
+  const size_t frames = static_cast<size_t>(in.mono.size() / step);
   std::vector<float> out(frames);
-  double phase = 0;
   for (size_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(i) / frames;
-    phase += 2 * M_PI * (f0 + (f1 - f0) * t) / kEffectRate;
-    double v = std::sin(phase);
-    if (square) v = v >= 0 ? 0.6 : -0.6;
-    const double env = std::min(1.0, t * 40) * (1 - t);
-    out[i] = static_cast<float>(0.5 * v * env);
+    const double from = i * step, to = from + step;
+    if (step <= 1) {
+      const size_t a = static_cast<size_t>(from);
+      const size_t b = std::min(a + 1, in.mono.size() - 1);
+      const double t = from - a;
+      out[i] = static_cast<float>(in.mono[a] * (1 - t) + in.mono[b] * t);
+      continue;
+    }
+    double sum = 0;
+    size_t n = 0;
+    for (size_t k = static_cast<size_t>(from); k < std::min(static_cast<size_t>(to), in.mono.size()); ++k, ++n)
+      sum += in.mono[k];
+    out[i] = n ? static_cast<float>(sum / n) : 0.0f;
   }
   return out;
 }
 
-// A loop of arpeggiated chords: the seed picks the key and the progression.
-std::vector<float> Music(uint32_t seed, double seconds) {
-  static const int kProgressions[][4] = {{0, 5, 7, 5}, {0, 9, 5, 7}, {0, 3, 8, 7}};
-  const int* prog = kProgressions[seed % 3];
-  const double base = 130.81 * std::pow(2.0, (seed % 7) / 12.0);
-  const size_t frames = static_cast<size_t>(seconds * kMusicRate);
-  const size_t noteFrames = kMusicRate / 6;
-  std::vector<float> out(frames);
-  static const int kArp[] = {0, 4, 7, 12, 7, 4};
-  for (size_t i = 0; i < frames; ++i) {
-    const size_t note = i / noteFrames;
-    const int chord = prog[(note / 12) % 4];
-    const double f = base * std::pow(2.0, (chord + kArp[note % 6]) / 12.0);
-    const double fb = base * std::pow(2.0, (chord - 12) / 12.0);
-    const double t = static_cast<double>(i % noteFrames) / noteFrames;
-    const double env = std::min(1.0, t * 30) * std::exp(-3 * t);
-    const double s = static_cast<double>(i) / kMusicRate;
-    out[i] = static_cast<float>(0.3 * env * std::sin(2 * M_PI * f * s) + 0.15 * std::sin(2 * M_PI * fb * s));
+// Cut to the longest length with a short fade at the end, and level the peak.
+void Shape(std::vector<float>& s, double seconds, uint32_t rate) {
+  const size_t limit = static_cast<size_t>(seconds * rate);
+  const size_t fade = rate / 30;
+  if (s.size() > limit) {
+    s.resize(limit);
+    for (size_t i = 0; i < std::min(fade, s.size()); ++i) s[s.size() - 1 - i] *= static_cast<float>(i) / fade;
+  }
+  float peak = 0;
+  for (float v : s) peak = std::max(peak, std::fabs(v));
+  if (peak > 0) {
+    const float gain = std::min(0.8f / peak, 4.0f);
+    for (float& v : s) v *= gain;
+  }
+}
+
+std::vector<float> Effect(const std::string& file, const fs::path& sheet) {
+  const auto it = SoundTable().find(file);
+  if (it == SoundTable().end()) Fail(sheet, 0, "no package sound is chosen for '" + file + "'");
+  const fs::path source = PackageFile(it->second.package);
+  const Pcm pcm = source.extension() == ".wav" ? DecodeWav(source) : DecodeOgg(source);
+  std::vector<float> out = Resample(pcm, kEffectRate);
+  Shape(out, it->second.seconds, kEffectRate);
+  return out;
+}
+
+// A stretch of a package track, kept in its own rate and channels, faded in and out so that
+// its loop does not click.
+struct Track {
+  uint32_t rate = 0;
+  int channels = 0;
+  std::vector<float> interleaved;
+};
+Track Excerpt(const fs::path& file, double start, double seconds) {
+  OggVorbis_File vf;
+  if (ov_fopen(file.c_str(), &vf) != 0) Fail(file, 0, "not an Ogg Vorbis file");
+  Track out;
+  out.rate = static_cast<uint32_t>(ov_info(&vf, -1)->rate);
+  out.channels = ov_info(&vf, -1)->channels;
+  if (start > 0 && ov_time_seek(&vf, start) != 0) {
+    ov_clear(&vf);
+    Fail(file, 0, "the track is shorter than the start of its excerpt");
+  }
+  const size_t frames = static_cast<size_t>(seconds * out.rate);
+  while (out.interleaved.size() < frames * out.channels) {
+    float** pcm = nullptr;
+    int section = 0;
+    const long n = ov_read_float(&vf, &pcm, 4096, &section);
+    if (n < 0) {
+      ov_clear(&vf);
+      Fail(file, 0, "a damaged Ogg Vorbis stream");
+    }
+    if (n == 0) break;
+    for (long i = 0; i < n && out.interleaved.size() < frames * out.channels; ++i)
+      for (int c = 0; c < out.channels; ++c) out.interleaved.push_back(pcm[c][i]);
+  }
+  ov_clear(&vf);
+  const size_t have = out.interleaved.size() / out.channels;
+  const size_t in = out.rate, outFade = out.rate * 3;
+  for (size_t f = 0; f < have; ++f) {
+    double k = 1;
+    if (f < in) k = static_cast<double>(f) / in;
+    if (have - f < outFade) k = std::min(k, static_cast<double>(have - f) / outFade);
+    for (int c = 0; c < out.channels; ++c) out.interleaved[f * out.channels + c] *= static_cast<float>(k);
   }
   return out;
 }
@@ -72,17 +251,17 @@ void WriteSounds(const fs::path& sheet, const fs::path& root) {
     const std::vector<std::string> fields = Split(line, ';');
     if (fields.size() != 5) Fail(sheet, number, "expected tag;file;volume;group;unused");
     if (fields[1].empty()) Fail(sheet, number, "no file");
+    if (!SoundTable().count(fields[1])) Fail(sheet, number, "no package sound is chosen for '" + fields[1] + "'");
     files.insert(fields[1]);
   }
   for (const std::string& file : files) {
     const fs::path out = root / "brim/data/sound" / file;
-    const std::vector<float> samples = Effect(file);
     if (out.extension() == ".wav") {
       fixture::WavFormat format;
       format.rate = kEffectRate;
-      WriteFile(out, fixture::WriteWav(format, samples));
+      WriteFile(out, fixture::WriteWav(format, Effect(file, sheet)));
     } else if (out.extension() == ".ogg") {
-      WriteFile(out, fixture::EncodeOgg(kEffectRate, 1, samples, 0.1f));
+      WriteFile(out, fixture::EncodeOgg(kEffectRate, 1, Effect(file, sheet), 0.1f));
     } else {
       Fail(sheet, 0, "sound file '" + file + "' is neither .wav nor .ogg");
     }
@@ -91,12 +270,12 @@ void WriteSounds(const fs::path& sheet, const fs::path& root) {
 
 void WriteMusic(const fs::path& description, const fs::path& root) {
   for (const Line& line : ReadDescription(description)) {
-    if (line.words.size() != 3) Fail(description, line.number, "expected: file seconds seed");
-    const double seconds = ParseDouble(description, line.number, line.words[1]);
-    const int seed = ParseInt(description, line.number, line.words[2]);
-    if (seconds <= 0 || seconds > 60) Fail(description, line.number, "length out of 0..60 s");
-    WriteFile(root / "brim/data/music" / line.words[0],
-              fixture::EncodeOgg(kMusicRate, 1, Music(static_cast<uint32_t>(seed), seconds), 0.0f));
+    if (line.words.size() != 4) Fail(description, line.number, "expected: file track start seconds");
+    const double start = ParseDouble(description, line.number, line.words[2]);
+    const double seconds = ParseDouble(description, line.number, line.words[3]);
+    if (start < 0 || seconds <= 0 || seconds > 90) Fail(description, line.number, "an excerpt out of 0..90 s");
+    const Track t = Excerpt(PackageFile("music/" + line.words[1]), start, seconds);
+    WriteFile(root / "brim/data/music" / line.words[0], fixture::EncodeOgg(t.rate, t.channels, t.interleaved, 0.0f));
   }
 }
 
