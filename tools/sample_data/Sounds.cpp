@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <map>
 #include <set>
 
@@ -269,14 +270,23 @@ void WriteSounds(const fs::path& sheet, const fs::path& root) {
 }
 
 void WriteMusic(const fs::path& description, const fs::path& root) {
+  // Each track is cut and encoded on a thread of its own: the encoder's time is most of the
+  // generator's, and each file depends on its own line alone.
+  std::vector<std::future<std::vector<uint8_t>>> tracks;
+  std::vector<fs::path> outs;
   for (const Line& line : ReadDescription(description)) {
     if (line.words.size() != 4) Fail(description, line.number, "expected: file track start seconds");
     const double start = ParseDouble(description, line.number, line.words[2]);
     const double seconds = ParseDouble(description, line.number, line.words[3]);
     if (start < 0 || seconds <= 0 || seconds > 90) Fail(description, line.number, "an excerpt out of 0..90 s");
-    const Track t = Excerpt(PackageFile("music/" + line.words[1]), start, seconds);
-    WriteFile(root / "brim/data/music" / line.words[0], fixture::EncodeOgg(t.rate, t.channels, t.interleaved, 0.0f));
+    const fs::path track = PackageFile("music/" + line.words[1]);
+    outs.push_back(root / "brim/data/music" / line.words[0]);
+    tracks.push_back(std::async(std::launch::async, [track, start, seconds] {
+      const Track t = Excerpt(track, start, seconds);
+      return fixture::EncodeOgg(t.rate, t.channels, t.interleaved, 0.0f);
+    }));
   }
+  for (size_t i = 0; i < tracks.size(); ++i) WriteFile(outs[i], tracks[i].get());
 }
 
 }  // namespace gen
