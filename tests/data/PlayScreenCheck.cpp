@@ -285,10 +285,10 @@ TEST_F(PlayScreen, TheFirstCountdownStandsClearOfTheLevelTitle) {
   EXPECT_GE(levels, 8u);
 }
 
-// A recharging spell with too few crystals asks nothing it can do: its dialog stops the level
-// while it is up, and either answer, clicked as a player does, gives back the speed the
-// level had.
-TEST_F(PlayScreen, TheLowCrystalDialogGivesTheLevelItsSpeedBack) {
+// A recharging spell with too few crystals asks nothing it can do: its dialog pauses the level,
+// and after either answer, clicked as a player does, the level stays paused, as after the pause
+// menu, with the HUD's pause button lit, until the player resumes it.
+TEST_F(PlayScreen, TheLowCrystalDialogLeavesTheLevelPaused) {
   widget::FrameManager* frames = game->GetFrameManager();
   ASSERT_FALSE(map->services().hud()->spellButtons.empty());
   HUDSpellButton* spell = map->services().hud()->spellButtons[0].get();
@@ -296,6 +296,11 @@ TEST_F(PlayScreen, TheLowCrystalDialogGivesTheLevelItsSpeedBack) {
     const input::MousePoint p{x, y};
     frames->OnMouseDown(p, 1);
     frames->OnMouseUp(p, 1);
+  };
+  auto hudFrameShown = [&](const std::u16string& name) {
+    for (const BrimButtonFrame* b : map->services().hud()->buttons)
+      if (b->name == name) return b->visible;
+    return false;
   };
   struct Case {
     float speed;
@@ -321,7 +326,9 @@ TEST_F(PlayScreen, TheLowCrystalDialogGivesTheLevelItsSpeedBack) {
     click(f->x + answer->xOffset + f->width / 2, f->y + f->height / 2);
     EXPECT_EQ(map->flow().uiState(), UiState::kPlaying);
     EXPECT_EQ(map->services().hud()->top(), nullptr);
-    EXPECT_EQ(map->flow().speed(), c.speed);
+    EXPECT_EQ(map->flow().speed(), 0.0f);
+    EXPECT_TRUE(hudFrameShown(u"pause_btn_ac"));
+    EXPECT_FALSE(hudFrameShown(u"play_btn_ac"));
     EXPECT_EQ(spell->state, 1);  // nothing was bought
   }
 }

@@ -121,9 +121,9 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
       if (name == u"ok" || name == u"cancel") {
         services_.hud()->popWindow();
         if (flow_.uiState() == UiState::kSpellGemsDialog) {
-          // The dialog only stopped the level while it was up; the player never paused it.
+          // The dialog paused the level, and it stays paused until the player resumes it, as
+          // after the pause menu; the HUD's lit pause button says so.
           flow_.setUiState(UiState::kPlaying);
-          flow_.restoreSpeedAfterDialog();
           updateSpeedButtons();
         } else {
           flow_.setUiState(UiState::kShop);

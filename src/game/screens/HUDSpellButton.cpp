@@ -91,7 +91,7 @@ bool HUDSpellButton::offerRecharge() {
     map->services().hud()->showDialog(strings->get(u"convertCristallToMoneyDialogTitle"),
                                       strings->get(u"gemShopDialogText"), UiState::kNone);
     map->flow().setUiState(UiState::kSpellGemsDialog);
-    map->flow().holdSpeedForDialog();
+    map->flow().setSpeed(0.0f);
     map->updateSpeedButtons();
   }
   return false;

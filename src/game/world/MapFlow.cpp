@@ -5,13 +5,6 @@ void MapFlow::setModalReturnState(UiState state) { modalReturnState_ = state; }
 void MapFlow::setAfterShopAction(AfterShopAction action) { afterShopAction_ = action; }
 void MapFlow::setSpeed(float speed) { speed_ = speed; }
 
-void MapFlow::holdSpeedForDialog() {
-  speedBeforeDialog_ = speed_;
-  speed_ = 0.0f;
-}
-
-void MapFlow::restoreSpeedAfterDialog() { speed_ = speedBeforeDialog_; }
-
 void MapFlow::setNameInputReturn(const std::u16string& where) { nameInputReturn_ = where; }
 void MapFlow::setShopReturn(const std::u16string& where) { shopReturn_ = where; }
 void MapFlow::setEnteredName(const std::u16string& name) { enteredName_ = name; }

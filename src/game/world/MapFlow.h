@@ -33,9 +33,6 @@ class MapFlow {
   // Game speed: 0 stopped, 1 normal, 2 fast.
   float speed() const { return speed_; }
   void setSpeed(float speed);
-  // A dialog over play stops the game; closing it gives the speed back.
-  void holdSpeedForDialog();
-  void restoreSpeedAfterDialog();
 
   // Where a cancelled name entry returns: "mmenu", "levels", "shop" or empty.
   const std::u16string& nameInputReturn() const { return nameInputReturn_; }
@@ -56,7 +53,6 @@ class MapFlow {
   UiState modalReturnState_ = UiState::kPlaying;
   AfterShopAction afterShopAction_ = AfterShopAction::kNothing;
   float speed_ = 1.0f;
-  float speedBeforeDialog_ = 1.0f;
   std::u16string nameInputReturn_;
   std::u16string shopReturn_;
   std::u16string enteredName_;
