@@ -22,6 +22,7 @@
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/GameMode.h"
 #include "scene/FrameManager.h"
 
 namespace datacheck {
@@ -40,7 +41,7 @@ class LevelInput : public SampleGameTest {
     map->services().hud()->update(0.0f);
     for (int press = 0; press < 10 && map->flow().uiState() == UiState::kSplash; ++press) Click(512, 384);
     ASSERT_EQ(map->flow().uiState(), UiState::kMainMenu);
-    map->selection().setMode(1);
+    map->selection().setMode(kModeNormal);
     map->selection().setEpisode(0);
     map->selection().setLevel(0);
     map->loadLevel();

@@ -21,6 +21,7 @@
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/GameMode.h"
 #include "platform/headless/RecordingDevice.h"
 #include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/CodePage.h"
@@ -42,7 +43,7 @@ TEST_F(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   ASSERT_EQ(map->flow().uiState(), UiState::kMainMenu);
   map->services().hud()->update(0.0f);
 
-  map->selection().setMode(1);
+  map->selection().setMode(kModeNormal);
   map->selection().setEpisode(0);
   map->selection().setLevel(0);
   map->loadLevel();

@@ -22,6 +22,7 @@
 #include "game/world/BrimRoutes.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/GameMode.h"
 #include "game/world/SpriteSet.h"
 #include "game/world/TMobShader.h"
 #include "platform/headless/RecordingDevice.h"
@@ -107,7 +108,7 @@ TEST_F(LevelStart, ThirtyReplaysOfTheFirstLevelGrowNeitherCachesNorHeap) {
   std::vector<size_t> afterFirst;
   int64_t heapAfterWarmUp = 0;
   for (int replay = 1; replay <= 30; ++replay) {
-    map->selection().setMode(1);
+    map->selection().setMode(kModeNormal);
     map->selection().setEpisode(0);
     map->selection().setLevel(0);
     map->loadLevel();

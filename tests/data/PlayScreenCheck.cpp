@@ -32,6 +32,7 @@
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/GameMode.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "scene/FrameManager.h"
@@ -72,7 +73,7 @@ class PlayScreen : public SampleGameTest {
     map = Game::getMap();
     widget::FrameManager* frames = game->GetFrameManager();
     ASSERT_EQ(frames->OnUpdate(0.0f), CX_OK);
-    map->selection().setMode(1);
+    map->selection().setMode(kModeNormal);
     map->selection().setEpisode(0);
     map->selection().setLevel(0);
     map->loadLevel();
@@ -219,7 +220,7 @@ class PlayScreen : public SampleGameTest {
 
 TEST_F(PlayScreen, TowerMenuItemsReadApart) {
   // In hardcore every record is allowed: the fullest menus there are.
-  map->selection().setMode(3);
+  map->selection().setMode(kModeHardcore);
   map->economy().score()->gold = 100000;
   BrimFrameEntry* spot = nullptr;
   for (BrimFrameEntry* s : map->content().mapLayer()->spots)

@@ -14,6 +14,7 @@
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimUnlockTable.h"
+#include "game/world/GameMode.h"
 #include "game/world/SpellSheet.h"
 
 namespace {
@@ -77,7 +78,7 @@ class Dispatch : public screenstest::ScreensTest {
       map.services().spellSheet()->rows.emplace_back(row);
     }
     map.services().setUnlockTable(std::make_unique<BrimUnlockTable>(std::string()));
-    map.selection().setMode(3);
+    map.selection().setMode(kModeHardcore);
     for (int id : {0, 2, 3}) map.services().hud()->addSpellButton(id);
     map.flow().setUiState(UiState::kPlaying);
     map.flow().setSpeed(0.5f);

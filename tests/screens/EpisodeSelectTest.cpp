@@ -12,6 +12,7 @@
 #include "ProgressScreensFixture.h"
 #include "game/screens/HUDEpisodeSelectIOS.h"
 #include "game/world/BrimFrameEntry.h"
+#include "game/world/GameMode.h"
 #include "support/TestRender.h"
 
 namespace {
@@ -76,7 +77,7 @@ TEST_F(EpisodeSelect, OpensOnTheLastEpisodeWithinTheSheet) {
     EXPECT_EQ(screen->carousel.index, c.index);
     EXPECT_EQ(*screen->findText(u"levelName"), u"episode" + std::u16string(1, static_cast<char16_t>(u'0' + c.index)));
   }
-  map.selection().setMode(3);
+  map.selection().setMode(kModeHardcore);
   EXPECT_EQ(*Open()->findText(u"levelName"), u"episodeHardcore0");
   EXPECT_EQ(*Open()->findText(u"caption"), u"episodes_caption");
 }

@@ -17,6 +17,7 @@
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/FeatureConfig.h"
+#include "game/world/GameMode.h"
 #include "game/world/SpellSheet.h"
 #include "support/ServicesFixture.h"
 
@@ -153,7 +154,7 @@ TEST_F(HudStack, RoutingAndTheTopWindowsAnswer) {
   row->image1->SetTextureRegion(nullptr, 70, 70, render::AtlasRect());
   map.services().spellSheet()->rows.emplace_back(row);
   map.services().setUnlockTable(std::make_unique<BrimUnlockTable>(std::string()));
-  map.selection().setMode(3);  // hardcore allows every spell
+  map.selection().setMode(kModeHardcore);  // hardcore allows every spell
   hud->addSpellButton(0);
   hud->addSpellButton(0);  // no second slot
   ASSERT_EQ(hud->spellButtons.size(), 1u);

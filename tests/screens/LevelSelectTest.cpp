@@ -9,6 +9,7 @@
 #include "game/screens/HUDLevelSelect.h"
 #include "game/screens/TabStrip.h"
 #include "game/world/BrimFrameEntry.h"
+#include "game/world/GameMode.h"
 #include "scene/ImageLayer.h"
 #include "scene/ParticlesLayer.h"
 #include "scene/TextLayer.h"
@@ -186,7 +187,7 @@ TEST_F(LevelSelect, HardcoreSwitchWhereTheEpisodeHasHardcoreLevels) {
 }
 
 TEST_F(LevelSelect, HardcoreHasNoTabsAndExplainsItselfOncePerProfile) {
-  map.selection().setMode(3);
+  map.selection().setMode(kModeHardcore);
   map.flow().setUiState(UiState::kLevelSelect);
   JournalShows();
   {
@@ -257,7 +258,7 @@ TEST_F(LevelSelect, Release) {
       {"unknown name", 1, u"skulls", 3, UiState::kLevelSelect, 1, {"screen up"}},
       {"between the plates", 1, u"", -1, UiState::kLevelSelect, 1, {"screen up"}},
   };
-  map.services().progress()->setMode(2);
+  map.services().progress()->setMode(kModeHard);
   map.services().progress()->setEpisodeVisited(0, 3, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -278,7 +279,7 @@ TEST_F(LevelSelect, Release) {
 
 TEST_F(LevelSelect, ReleaseOnAPlateLoadsItsLevel) {
   JournalShows();
-  map.selection().setMode(0);
+  map.selection().setMode(kModeEasy);
   map.flow().setUiState(UiState::kLevelSelect);
   Stack("screen", u"", 2);
   map.onTouchUp(10, 10);

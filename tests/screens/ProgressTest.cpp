@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files/ProgressVolumes.h"
+#include "game/world/GameMode.h"
 #include "support/ServicesFixture.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST_F(Progress, WritersSaveAtOnce) {
   BrimProgress* p = StartProgress();
   p->setGems(12);
   p->addGems(3);
-  p->setMode(2);
+  p->setMode(kModeHard);
   p->setFullscreen(true);
   p->setTutorialEnabled(false);
   EXPECT_EQ(p->cachedMode, 2);
@@ -133,7 +134,7 @@ TEST_F(Progress, StarsAndTheFrontierLevel) {
   EXPECT_EQ(p->totalStars(1), 2);
   EXPECT_TRUE(p->isLevelUnlocked(1, 2, 1));
   // Episode 1 needs 40 stars: the last played position stays in episode 0.
-  map.selection().setMode(1);
+  map.selection().setMode(kModeNormal);
   int32_t e = -1, l = -1;
   p->findLastPlayed(e, l);
   EXPECT_EQ(e, 0);
@@ -186,9 +187,9 @@ TEST_F(Progress, PlantedStarCountsCountAsThePlatesShowThem) {
 TEST_F(Progress, BuildSpotsAreSharedOutsideHardcore) {
   WriteProfiles(Doc("Ann", "<Profile name=\"Ann\"/>"));
   BrimProgress* p = StartProgress();
-  map.selection().setMode(2);
+  map.selection().setMode(kModeHard);
   p->addOwnedSpot(u"spot_a", 0, 1);
-  map.selection().setMode(3);
+  map.selection().setMode(kModeHardcore);
   p->addOwnedSpot(u"spot_b", 0, 1);
   const struct {
     const char16_t* name;
@@ -211,7 +212,7 @@ TEST_F(Progress, UpgradeLevelsFromTheCatalogueList) {
       "<upgrades><upgrade id=\"5\"><targets/></upgrade><upgrade id=\"7\"><targets/></upgrade></upgrades>");
   WriteProfiles(Doc("Ann", "<Profile name=\"Ann\"/>"));
   BrimProgress* p = StartProgress();
-  map.selection().setMode(1);
+  map.selection().setMode(kModeNormal);
   EXPECT_EQ(p->getUpgradeLevel(7), -1);  // the first query writes the whole list at once
   {
     file::ProfileStore saved(&folder);
@@ -224,9 +225,9 @@ TEST_F(Progress, UpgradeLevelsFromTheCatalogueList) {
   p->setUpgradeLevel(5, 2);
   EXPECT_EQ(p->getUpgradeLevel(9), 0);
   EXPECT_EQ(p->getUpgradeLevel(5), 2);
-  map.selection().setMode(3);
+  map.selection().setMode(kModeHardcore);
   EXPECT_EQ(p->getUpgradeLevel(5), -1);  // never in hardcore
-  map.selection().setMode(0);
+  map.selection().setMode(kModeEasy);
   EXPECT_EQ(p->getUpgradeLevel(5), 2);
   file::ProfileStore again(&folder);
   again.Load();
@@ -248,7 +249,7 @@ TEST_F(Progress, PlantedValuesAreReadWithinTheirRangesAndLeftAsTheyAre) {
   WriteProfiles(Doc("Ann", planted));
   const std::string before = ProfilesFile();
   BrimProgress* p = StartProgress();
-  map.selection().setMode(1);
+  map.selection().setMode(kModeNormal);
   EXPECT_EQ(p->getUpgradeLevel(5), 2);   // the last step
   EXPECT_EQ(p->getUpgradeLevel(7), -1);  // not bought
   EXPECT_EQ(p->getUpgradeLevel(8), 0);   // in range: as it is

@@ -12,6 +12,7 @@
 #include "game/screens/HUD.h"
 #include "game/screens/HUDLevelResultWindow.h"
 #include "game/world/BrimFrameEntry.h"
+#include "game/world/GameMode.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "support/ServicesFixture.h"
@@ -54,7 +55,7 @@ class ResultWindow : public worldtest::ServicesTest {
     }
     map.economy().setStartLives(25.0f);
     map.economy().setLives(25.0f);
-    map.selection().setMode(1);
+    map.selection().setMode(kModeNormal);
     map.flow().setUiState(UiState::kVictory);
   }
   void TearDown() override {
@@ -206,7 +207,7 @@ TEST_F(ResultWindow, EpisodeBonusPaidOnceAtTheNextEnd) {
   Close();
   EXPECT_EQ(map.economy().score()->crystals, 26);
   EXPECT_FALSE(map.services().progress()->getEventFlag(1));
-  map.selection().setMode(2);  // any mode, won or lost
+  map.selection().setMode(kModeHard);  // any mode, won or lost
   map.economy().setLives(0.0f);
   map.flow().setUiState(UiState::kPlaying);
   End(false);
@@ -218,7 +219,7 @@ TEST_F(ResultWindow, EpisodeBonusPaidOnceAtTheNextEnd) {
   EXPECT_EQ(map.economy().score()->crystals, 126);
   // Episode index 6 keeps its bonus under flag 7.
   map.selection().setEpisode(6);
-  map.selection().setMode(1);
+  map.selection().setMode(kModeNormal);
   map.selection().setLevel(0);
   map.services().progress()->saveLevelResult(6, 0, 1, [] {
     LevelRecord r;
@@ -290,7 +291,7 @@ TEST_F(ResultWindow, ALevelLostIsNotAlsoWonInTheSameFrame) {
 
 TEST_F(ResultWindow, HardcoreDefeatBelowNoLivesShowsNoneLeftAndNamesTheLevel) {
   // One life, and the last unit to leak takes three.
-  map.selection().setMode(3);
+  map.selection().setMode(kModeHardcore);
   map.economy().setStartLives(1.0f);
   map.economy().setLives(-2.0f);
   map.selection().setLevel(1);
@@ -312,7 +313,7 @@ TEST_F(ResultWindow, HardcoreDefeatBelowNoLivesShowsNoneLeftAndNamesTheLevel) {
 }
 
 TEST_F(ResultWindow, HardcoreNamesNoDifficulty) {
-  map.selection().setMode(3);
+  map.selection().setMode(kModeHardcore);
   map.selection().setEpisode(0);
   map.selection().setLevel(0);
   End(true);

@@ -18,6 +18,7 @@
 #include "game/screens/TabStrip.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/FeatureConfig.h"
+#include "game/world/GameMode.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/SoundTags.h"
@@ -91,7 +92,7 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
         Upgrade(12, 1, {1}) + Upgrade(13, 1, {1}) + Upgrade(14, 1, {1}) + Upgrade(21, 2, {1}, 123) + "</upgrades>");
     map.services().setHud(std::make_unique<HUD>());
     map.services().hud()->setFactory(new Screens(&journal));
-    map.selection().setMode(1);
+    map.selection().setMode(kModeNormal);
     map.flow().setUiState(UiState::kMainMenu);
     Balance(0);
   }
@@ -231,7 +232,7 @@ TEST_F(Shop, TooFewCrystalsOpenTheDialogOnlyWithItsSwitch) {
 
 TEST_F(Shop, HardcoreShowsAndRaisesTheStoredLevel) {
   map.services().progress()->setUpgradeLevel(2, 1);
-  map.selection().setMode(3);
+  map.selection().setMode(kModeHardcore);
   Balance(100);
   HUDShopWindow* shop = Open(0);
   const ShopItemPlate& plate = *shop->plates[1];

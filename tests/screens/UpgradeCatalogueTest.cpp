@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/world/BrimRecords.h"
+#include "game/world/GameMode.h"
 #include "game/world/ParamSet.h"
 #include "support/ServicesFixture.h"
 
@@ -80,7 +81,7 @@ class Catalogue : public worldtest::ServicesTest {
     ServicesTest::SetUp();
     WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"P\"/><Profile name=\"Ann\"/></Profiles>");
     StartProgress();
-    map.selection().setMode(1);
+    map.selection().setMode(kModeNormal);
     map.services().setUnlockTable(std::make_unique<BrimUnlockTable>("0;0;100\n"));
     map.services().setUpgradeCatalogue(std::make_unique<UpgradeCatalogue>());
     cat = map.services().upgradeCatalogue();
@@ -138,7 +139,7 @@ TEST_F(Catalogue, OnlyTheBoughtStepOfAnAllowedUpgradeCounts) {
   // The first allowed target opens the upgrade for every record it names.
   EXPECT_EQ(cat->stepsForRecord(200).size(), 1u);
   EXPECT_TRUE(cat->stepsForRecord(300).empty());  // upgrade 4's target is not allowed here
-  map.selection().setMode(3);
+  map.selection().setMode(kModeHardcore);
   EXPECT_TRUE(cat->stepsForRecord(100).empty());  // hardcore
 }
 
@@ -175,7 +176,7 @@ TEST_F(Catalogue, RefundGivesBackEveryBoughtStepInEveryMode) {
   // hardcore too, although no upgrade applies there.
   for (const int32_t mode : {1, 3}) {
     SCOPED_TRACE(mode);
-    map.selection().setMode(1);
+    map.selection().setMode(kModeNormal);
     map.services().progress()->setUpgradeLevel(1, 2);  // 10 + 20 + 40
     map.services().progress()->setUpgradeLevel(3, 5);  // past the last step: only the one step
     map.economy().score()->crystals = 4;

@@ -21,6 +21,7 @@
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
 #include "game/world/Game.h"
+#include "game/world/GameMode.h"
 #include "game/world/ParamSet.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteSet.h"
@@ -44,7 +45,7 @@ class ContextMenu : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(render.Init(), CX_OK);
     Game::setMap(&map);
-    map.selection().setMode(3);  // hardcore: the unlock table allows every tower
+    map.selection().setMode(kModeHardcore);  // hardcore: the unlock table allows every tower
     map.services().setProtoDatabase(worldtest::databaseOf(kTowers, "towers"));
     map.economy().createScore();
     map.images().setRadiusImage(Image("radius", 336));

@@ -15,6 +15,7 @@
 #include "game/world/BrimRoutes.h"
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/BrimWaves.h"
+#include "game/world/GameMode.h"
 #include "game/world/GameWindow.h"
 #include "game/world/SpriteSet.h"
 #include "support/ServicesFixture.h"
@@ -299,7 +300,7 @@ TEST_F(LevelLoad, NewTowersOrTheLevelBanner) {
     SCOPED_TRACE(c.table);
     GameWindow board;
     map.services().setUnlockTable(std::make_unique<BrimUnlockTable>(std::string(c.table)));
-    map.selection().setMode(1);
+    map.selection().setMode(kModeNormal);
     Start();
     EXPECT_EQ(map.flow().uiState(), c.state);
     EXPECT_EQ(map.flow().speed(), c.state == UiState::kUnlockMessage ? 0.0f : 1.0f);

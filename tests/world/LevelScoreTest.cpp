@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "game/world/GameMode.h"
 #include "support/ServicesFixture.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST_F(LevelScore, ResultRecordLeavesTheSixthField) {
   s.killGold = 40;
   s.comboGold = 7;
   map.economy().setLives(12.5f);
-  map.selection().setMode(2);
+  map.selection().setMode(kModeHard);
   LevelRecord r;
   r.stars = r.gems = 9;
   r.high = 1234;

@@ -15,6 +15,7 @@
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
+#include "game/world/GameMode.h"
 #include "game/world/SoundTags.h"
 #include "support/ServicesFixture.h"
 
@@ -52,7 +53,7 @@ class MapInput : public worldtest::ServicesTest {
         "10002;10000;0;2;1;150;340;0;0\n",
         towers, doc);
     map.services().setProtoDatabase(std::make_unique<ProtoDatabase>(sheets));
-    map.selection().setMode(3);  // every tower allowed
+    map.selection().setMode(kModeHardcore);  // every tower allowed
     w9::SoundTags::Instance()->requested = &sounds;
   }
   void TearDown() override {

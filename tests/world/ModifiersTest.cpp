@@ -12,6 +12,7 @@
 #include "WorldFixture.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimModifiers.h"
+#include "game/world/GameMode.h"
 #include "game/world/SpriteAnimator.h"
 #include "platform/magic/Magic.h"
 #include "support/EffectsFile.h"
@@ -77,7 +78,7 @@ class Modifiers : public WorldTest {
  protected:
   void SetUp() override {
     SetUpWorld(kNetwork, kUnits, kTowers, kAmmo);
-    map->selection().setMode(1);  // health as the records say
+    map->selection().setMode(kModeNormal);  // health as the records say
     // An entry far ahead keeps the level from being won while the world runs.
     auto* pending = new BrimWaveUnitEntry();
     pending->id = 1;

@@ -10,6 +10,7 @@
 #include "PathFixture.h"
 #include "foundation/StringUtils.h"
 #include "game/world/BrimRoutes.h"
+#include "game/world/GameMode.h"
 #include "routecache/RouteCacheWriter.h"
 #include "support/TempDir.h"
 
@@ -177,7 +178,7 @@ class RouteCache : public ::testing::Test {
 
 TEST_F(RouteCache, NameFollowsModeEpisodeAndLevel) {
   EXPECT_EQ(cacheFile(), "brim/levels_normal/level_01_03.cache");
-  map_.selection().setMode(3);
+  map_.selection().setMode(kModeHardcore);
   map_.selection().setEpisode(11);
   EXPECT_EQ(cacheFile(), "brim/levels_hardcore/level_12_03.cache");
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "game/world/GameMode.h"
 #include "support/ServicesFixture.h"
 
 namespace {
@@ -113,12 +114,12 @@ TEST_F(Sheets, UnlockRowsAccumulateInFileOrder) {
 
 TEST_F(Sheets, HardcoreAllowsEverythingAndAnnouncesOnlyAtTheFirstLevel) {
   BrimUnlockTable t("0;0;1\n0;1;2\n");
-  map.selection().setMode(3);
+  map.selection().setMode(kModeHardcore);
   EXPECT_TRUE(t.isTowerAllowed(99));
   EXPECT_EQ(t.towersNewAt(), (Ids{36, 37, 38}));
   map.selection().setLevel(1);
   EXPECT_TRUE(t.towersNewAt().empty());
-  map.selection().setMode(1);
+  map.selection().setMode(kModeNormal);
   EXPECT_EQ(t.towersNewAt(), Ids{2});
 }
 
@@ -127,10 +128,10 @@ TEST_F(Sheets, ProgressUnlocksFollowTheLastPlayedLevel) {
   map.loadSheets();
   map.services().setUnlockTable(std::make_unique<BrimUnlockTable>("0;0;1\n0;1;2\n0;2;3\n1;0;4\n"));
   BrimProgress* p = StartProgress();
-  map.selection().setMode(3);  // no hardcore exception here
+  map.selection().setMode(kModeHardcore);  // no hardcore exception here
   EXPECT_TRUE(map.services().unlockTable()->isTowerUnlockedForProgress(1));
   EXPECT_FALSE(map.services().unlockTable()->isTowerUnlockedForProgress(2));
-  map.selection().setMode(1);
+  map.selection().setMode(kModeNormal);
   LevelRecord r;
   r.stars = 3;
   p->saveLevelResult(0, 1, 1, r);

@@ -4,6 +4,7 @@
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
+#include "game/world/GameMode.h"
 #include "support/ServicesFixture.h"
 
 namespace {
@@ -56,12 +57,12 @@ TEST_F(TowerUpgrades, TheBoughtStepJoinsTheBoostEveryFrame) {
   EXPECT_EQ(tower->boost->speed, 0.0f);
   EXPECT_FLOAT_EQ(tower->boost->cost, 7.5f);
   EXPECT_EQ(tower->boost->goldIncome, 3);
-  map.selection().setMode(3);  // hardcore: no upgrade applies
+  map.selection().setMode(kModeHardcore);  // hardcore: no upgrade applies
   map.updateTowers(1.0f / 60.0f);
   EXPECT_EQ(tower->boost->r, 0.0f);
   EXPECT_EQ(tower->boost->cost, 0.0f);
   EXPECT_EQ(tower->boost->goldIncome, 0);
-  map.selection().setMode(1);
+  map.selection().setMode(kModeNormal);
   map.updateTowers(1.0f / 60.0f);
   EXPECT_FLOAT_EQ(twin->boost->r, 10.0f);
   // The level's table no longer opens the record: the next frame asks again.

@@ -7,6 +7,7 @@
 #include "Core/Render/Graphics.h"
 #include "Core/Render/RenderState.h"
 #include "WorldFixture.h"
+#include "game/world/GameMode.h"
 #include "game/world/SpriteSet.h"
 #include "support/TestRender.h"
 
@@ -19,7 +20,7 @@ class UnitDebug : public worldtest::WorldTest {
   void SetUp() override {
     ASSERT_EQ(render.Init(), CX_OK);
     SetUpWorld(kNetwork, "id;parent;health;speed\n1;-1;100;100\n", "", "");
-    map->selection().setMode(1);  // normal: health as the record says
+    map->selection().setMode(kModeNormal);  // normal: health as the record says
     auto* base = new BrimFrameEntry();
     base->x = 10.0f;
     base->y = 40.0f;

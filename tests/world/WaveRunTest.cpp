@@ -18,6 +18,7 @@
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/GameMode.h"
 #include "game/world/SpriteAnimator.h"
 
 namespace {
@@ -229,7 +230,7 @@ TEST_F(WaveRun, StartedGroupAndItsClock) {
 TEST_F(WaveRun, SpawnGivesRecordRouteAndPlace) {
   LoadWaves(
       "<waves><wave spawn=\"3\"><u id=\"1\" upgrade=\"2\"/><u id=\"1\" upgrade=\"1\"/><u id=\"5\"/></wave></waves>");
-  map->selection().setMode(2);  // hard: ten per cent more health
+  map->selection().setMode(kModeHard);  // hard: ten per cent more health
   map->content().waves()->update(0.25f);
   map->content().waves()->update(0.25f);
   const base::OwnedList<BrimUnit>& units = map->content().waves()->units;

@@ -64,7 +64,7 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(u"brim/ui_levelresult")
   if (map == nullptr) return;
   // The level's ambience stops making particles; what flies runs out.
   for (BrimEffect* effect : map->actors().levelEffects())
-    if (effect->emitter != nullptr) effect->emitter->SetState(2);
+    if (effect->emitter != nullptr) effect->emitter->SetState(render::PARTICLES_FINISHING);
 
   const int32_t stars = starsFor(map->economy().lives(), map->economy().startLives());
   setFrameVisible(u"star0", stars >= 1);

@@ -84,7 +84,7 @@ LevelPlate::LevelPlate(int32_t plateEpisode, int32_t plateLevel, file::ImageCont
   if (progress != nullptr && !completed && plateLevel == progress->highestPlayableLevel(plateEpisode, mode)) {
     particles = std::make_unique<layer::ParticlesLayer>();
     render::ParticleEmitter* emitter = render::ParticleSystem::Instance()->CreateEmitter("active_lvl");
-    if (emitter != nullptr) emitter->SetState(1);
+    if (emitter != nullptr) emitter->SetState(render::PARTICLES_PLAYING);
     particles->SetEmitter(emitter, true);
     particles->SetPosition(w / 2.0f, h / 2.0f);
     plate->AddChild(particles.get());

@@ -48,7 +48,7 @@ HUDMainMenu::HUDMainMenu() {
     if (emitter == nullptr) continue;  // unknown to the particle file: left out
     emitter->SetPosition(e.x, e.y, 1);
     emitter->SetLoopMode(1);
-    emitter->SetState(1);
+    emitter->SetState(render::PARTICLES_PLAYING);
     effects.push_back(std::move(emitter));
   }
   setFont(screenFont(GameWindow::kMain42_3));

@@ -112,7 +112,7 @@ void HUDSpellButton::endRecharge() {
   flash.reset(render::ParticleSystem::Instance()->CreateEmitter("blik_6"));
   if (flash == nullptr) return;
   flash->SetPosition(centreX, centreY, 1);
-  flash->SetState(1);
+  flash->SetState(render::PARTICLES_PLAYING);
 }
 
 void HUDSpellButton::reset() {
@@ -141,7 +141,7 @@ void HUDSpellButton::update(float dt) {
   }
   if (flash != nullptr) {
     flash->Update(dt);
-    if (flash->GetState() != 1) flash.reset();
+    if (flash->GetState() != render::PARTICLES_PLAYING) flash.reset();
   }
 }
 

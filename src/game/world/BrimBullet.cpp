@@ -35,7 +35,7 @@ void startEffect(base::OwnedList<BrimEffect>& list, const std::string& name, flo
   if (effect->emitter != nullptr) {
     effect->emitter->SetPosition(x, y, 0);
     if (directed) effect->emitter->SetDirection(direction);
-    effect->emitter->SetState(1);
+    effect->emitter->SetState(render::PARTICLES_PLAYING);
   }
   list.push_back(effect);
 }
@@ -236,7 +236,7 @@ void BrimBulletManager::add(BrimBullet* bullet) {
       bullet->trail.reset(render::ParticleSystem::Instance()->CreateEmitter(record->onAmmo));
       if (bullet->trail != nullptr) {
         bullet->trail->SetPosition(bullet->x, bullet->y, 0);
-        bullet->trail->SetState(1);
+        bullet->trail->SetState(render::PARTICLES_PLAYING);
       }
     }
   }

@@ -29,6 +29,13 @@ namespace {
 constexpr float kMenuPi = 3.14f;
 constexpr float kOpenTime = 0.2f;
 constexpr float kHitRadius = 32.0f;
+// A menu whose spot lies this close to an edge of the 1024 x 768 design screen turns its arc
+// away from that edge and spreads its items wider.
+constexpr float kEdgeLeft = 150.0f;
+constexpr float kEdgeTop = 150.0f;
+constexpr float kEdgeRight = 874.0f;
+constexpr float kEdgeBottom = 650.0f;
+constexpr float kEdgeSpread = 1.3f;
 const math::Point4 kUnaffordable{0.94f, 0.44f, 0.44f, 1.0f};
 
 render::Image* uiImage(const char16_t* name) {
@@ -185,7 +192,8 @@ BrimContextMenuItem* BrimContextMenu::addItem(int32_t value) {
 }
 
 float BrimContextMenu::edgeFactor() const {
-  return centreY < 150.0f || centreY > 650.0f || centreX < 150.0f || centreX > 874.0f ? 1.3f : 1.0f;
+  return centreY < kEdgeTop || centreY > kEdgeBottom || centreX < kEdgeLeft || centreX > kEdgeRight ? kEdgeSpread
+                                                                                                    : 1.0f;
 }
 
 float BrimContextMenu::openFraction() const {
@@ -200,24 +208,24 @@ math::Point3 BrimContextMenu::pointAt(float angle, float distance) const {
 }
 
 void BrimContextMenu::arrange() {
-  const bool edge = edgeFactor() == 1.3f;
+  const bool edge = edgeFactor() == kEdgeSpread;
   if (edge) {
-    if (!edgeArranged && centreY > 150.0f && centreX > 150.0f) items.reverse();
+    if (!edgeArranged && centreY > kEdgeTop && centreX > kEdgeLeft) items.reverse();
     edgeArranged = true;
     // Later rules win: a corner takes the side rule.
-    if (centreY < 150.0f) {
+    if (centreY < kEdgeTop) {
       startAngle = 270.0f;
       endAngle = 450.0f;
     }
-    if (centreY > 650.0f) {
+    if (centreY > kEdgeBottom) {
       startAngle = 90.0f;
       endAngle = 270.0f;
     }
-    if (centreX < 150.0f) {
+    if (centreX < kEdgeLeft) {
       startAngle = 0.0f;
       endAngle = 180.0f;
     }
-    if (centreX > 874.0f) {
+    if (centreX > kEdgeRight) {
       startAngle = 180.0f;
       endAngle = 360.0f;
     }

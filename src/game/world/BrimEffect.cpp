@@ -10,7 +10,8 @@ BrimEffect::BrimEffect(const std::string& effectName)
 }
 
 BrimEffect::~BrimEffect() {
-  if (emitter != nullptr && emitter->GetState() == 1) emitter->SetState(2);
+  if (emitter != nullptr && emitter->GetState() == render::PARTICLES_PLAYING)
+    emitter->SetState(render::PARTICLES_FINISHING);
 }
 
 void BrimEffect::update(float dt) {

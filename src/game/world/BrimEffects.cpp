@@ -27,7 +27,7 @@ OwnedEmitter loopingEmitter(const std::string& name) {
     return nullptr;
   }
   e->SetLoopMode(1);
-  e->SetState(1);
+  e->SetState(render::PARTICLES_PLAYING);
   return e;
 }
 
@@ -69,13 +69,13 @@ void BrimParticle::update(float dt) {
 bool BrimParticle::isPlaying() const {
   if (emitters.empty()) return false;
   for (const OwnedEmitter& e : emitters) {
-    if (e->GetState() != 1) return false;
+    if (e->GetState() != render::PARTICLES_PLAYING) return false;
   }
   return true;
 }
 
 void BrimParticle::finish() {
-  for (const OwnedEmitter& e : emitters) e->SetState(2);
+  for (const OwnedEmitter& e : emitters) e->SetState(render::PARTICLES_FINISHING);
 }
 
 // ---- beams ----
@@ -116,7 +116,7 @@ void BrimBeamParticle::update(float dt) {
   if (emitters.size() > needed) {
     OwnedEmitter last = std::move(emitters.back());
     emitters.pop_back();
-    last->SetState(2);
+    last->SetState(render::PARTICLES_FINISHING);
   } else {
     // A missing prototype adds nothing: stop after one failed try.
     for (size_t before = emitters.size(); emitters.size() < needed; before = emitters.size()) {

@@ -40,7 +40,7 @@ namespace {
 
 OwnedEmitter playingEmitter(const char* name) {
   OwnedEmitter e(render::ParticleSystem::Instance()->CreateEmitter(name));
-  if (e != nullptr) e->SetState(1);
+  if (e != nullptr) e->SetState(render::PARTICLES_PLAYING);
   return e;
 }
 
@@ -59,7 +59,7 @@ void updateEffects(BrimMap& map, base::OwnedList<BrimEffect>& list, float s) {
       list[i + kRecordAhead]->emitter->PrefetchUpdate();
     if (i + kParticlesAhead < count && list[i + kParticlesAhead]->emitter != nullptr)
       list[i + kParticlesAhead]->emitter->PrefetchParticles();
-    if (effect->emitter != nullptr && effect->emitter->GetState() != 0) {
+    if (effect->emitter != nullptr && effect->emitter->GetState() != render::PARTICLES_STOPPED) {
       effect->update(s);
       return true;
     }
@@ -177,7 +177,8 @@ void BrimMap::update(float dt) {
     actors_.spellTargetEmitter()->Update(s);
   if (actors_.activeButtonEmitter() != nullptr) {
     actors_.activeButtonEmitter()->Update(s);
-    if (actors_.activeButtonEmitter()->GetState() != 1) actors_.activeButtonEmitter()->SetState(1);
+    if (actors_.activeButtonEmitter()->GetState() != render::PARTICLES_PLAYING)
+      actors_.activeButtonEmitter()->SetState(render::PARTICLES_PLAYING);
   }
   WorldListener::Current().update(*this, dt);
   // The level's ambience keeps moving while the game stands, as the HUD does.

@@ -238,7 +238,7 @@ void AmbientEmitter::fire(BrimMap& map) {
   if (started->emitter != nullptr) {
     started->emitter->SetPosition(x, y, 1);
     started->emitter->SetLoopMode(looping ? 1 : 0);
-    started->emitter->SetState(1);
+    started->emitter->SetState(render::PARTICLES_PLAYING);
   }
   effect = started;
   // Without an emitter it goes at the next update.

@@ -30,7 +30,7 @@ BrimEffect* loopEffect(base::OwnedList<BrimEffect>& list, const std::string& nam
   if (effect->emitter != nullptr) {
     effect->emitter->SetLoopMode(1);
     effect->emitter->SetPosition(x, y, 0);
-    effect->emitter->SetState(1);
+    effect->emitter->SetState(render::PARTICLES_PLAYING);
   }
   list.push_back(effect);
   return effect;
@@ -38,7 +38,8 @@ BrimEffect* loopEffect(base::OwnedList<BrimEffect>& list, const std::string& nam
 
 // The effect stops emitting; the map deletes it once it is done.
 void stopEffect(BrimEffect*& effect) {
-  if (effect != nullptr && effect->emitter != nullptr && effect->emitter->GetState() == 1) effect->emitter->SetState(2);
+  if (effect != nullptr && effect->emitter != nullptr && effect->emitter->GetState() == render::PARTICLES_PLAYING)
+    effect->emitter->SetState(render::PARTICLES_FINISHING);
   effect = nullptr;
 }
 
@@ -210,7 +211,7 @@ void HoldAndTeleport::apply(BrimUnit* unit, float /*dt*/) {
   auto* blow = new BrimEffect("blow_bub");
   if (blow->emitter != nullptr) {
     blow->emitter->SetPosition(unit->x, unit->y, 0);
-    blow->emitter->SetState(1);
+    blow->emitter->SetState(render::PARTICLES_PLAYING);
   }
   map->actors().spriteEffects().push_back(blow);
   stopEffect(unitPortal);
@@ -402,7 +403,7 @@ BlastModifier::BlastModifier(const BrimBullet& bullet) : BrimModifier("", 0.0f, 
   auto* effect = new BrimEffect(ammo->onHit);
   if (effect->emitter != nullptr) {
     effect->emitter->SetPosition(bullet.x, bullet.y, 0);
-    effect->emitter->SetState(1);
+    effect->emitter->SetState(render::PARTICLES_PLAYING);
   }
   map->actors().spriteEffects().push_back(effect);
 }

@@ -80,7 +80,7 @@ void BrimSpell::cast() {
     effect->speed = f->speed > 0.0f ? plain->speed / f->speed : 1.0f;
     if (effect->emitter != nullptr) {
       effect->emitter->SetPosition(x, y, 0);
-      effect->emitter->SetState(1);
+      effect->emitter->SetState(render::PARTICLES_PLAYING);
     }
     map->actors().spriteEffects().push_back(effect);
   }

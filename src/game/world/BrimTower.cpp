@@ -567,7 +567,7 @@ void BrimTower::upgrade(int32_t levelid, float price) {
   if (OwnedEmitter e{render::ParticleSystem::Instance()->CreateEmitter("upgrade")}) {
     e->SetLoopMode(0);
     e->SetPosition(anchorX, anchorY + 15.0f, 0);
-    e->SetState(1);
+    e->SetState(render::PARTICLES_PLAYING);
     map->actors().addOneShotEmitter(std::move(e));
   }
   w9::SoundTags::Instance()->play(u"upgradeTower");
@@ -643,7 +643,7 @@ BrimTower* BrimMap::buildTower(UnitProto* record, BrimFrameEntry* spot) {
   auto* effect = new BrimEffect("build");
   if (effect->emitter != nullptr) {
     effect->emitter->SetPosition(tower->x, tower->y, 0);
-    effect->emitter->SetState(1);
+    effect->emitter->SetState(render::PARTICLES_PLAYING);
   }
   actors_.spriteEffects().push_back(effect);
   return tower;
@@ -678,7 +678,7 @@ void BrimMap::sellTower(BrimTower* tower) {
   auto* effect = new BrimEffect("build");
   if (effect->emitter != nullptr) {
     effect->emitter->SetPosition(tower->x, tower->y, 0);
-    effect->emitter->SetState(1);
+    effect->emitter->SetState(render::PARTICLES_PLAYING);
   }
   actors_.spriteEffects().push_back(effect);
   w9::SoundTags::Instance()->play(u"sellTower");

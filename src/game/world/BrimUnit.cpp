@@ -297,7 +297,7 @@ void BrimUnit::die(const UnitProto* record) {
     auto* blast = new BrimEffect("mg_00");
     if (blast->emitter != nullptr) {
       blast->emitter->SetPosition(x, y, 0);
-      blast->emitter->SetState(1);
+      blast->emitter->SetState(render::PARTICLES_PLAYING);
     }
     map->actors().spriteEffects().push_back(blast);
     if (map->content().waves() != nullptr) {
@@ -629,7 +629,7 @@ void BrimMap::mobReachedGoal(BrimUnit* unit) {
   if (OwnedEmitter hit{render::ParticleSystem::Instance()->CreateEmitter("damage_h")}) {
     hit->SetLoopMode(0);
     hit->SetPosition(unit->drawX, unit->drawY, 0);
-    hit->SetState(1);
+    hit->SetState(render::PARTICLES_PLAYING);
     actors_.addOneShotEmitter(std::move(hit));
   }
   const float strength = record != nullptr ? record->strength : 0.0f;

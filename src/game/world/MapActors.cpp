@@ -32,7 +32,7 @@ void MapActors::updateOneShotEmitters(float dt) {
   size_t kept = 0;
   for (size_t i = 0; i < oneShotEmitters_.size(); ++i) {
     OwnedEmitter& e = oneShotEmitters_[i];
-    if (e != nullptr && e->GetState() == 1) {
+    if (e != nullptr && e->GetState() == render::PARTICLES_PLAYING) {
       e->Update(dt);
       if (kept != i) oneShotEmitters_[kept] = std::move(e);
       ++kept;
