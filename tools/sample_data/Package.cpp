@@ -1,12 +1,18 @@
 #include "Package.h"
 
 #include <cairo.h>
+// libjpeg's header needs FILE and size_t declared before it.
+#include <cstdio>
+
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csetjmp>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace gen {
 
@@ -20,6 +26,56 @@ std::map<std::string, cairo_surface_t*> gPictures;
 constexpr std::array<uint32_t, 19> kTeamKey = {0xF49AC1, 0x3F0016, 0x55002A, 0x690039, 0x7B0045, 0x8C0051, 0x9E005D,
                                                0xB10069, 0xC30074, 0xD6007F, 0xEC008C, 0xEE3D96, 0xEF5BA1, 0xF172AC,
                                                0xF287B6, 0xF6ADCD, 0xF8C1D9, 0xFAD5E5, 0xFDE9F1};
+
+// The package keeps its large paintings as JPEG: decoded with the exact integer transform, so
+// that every build gets the same pixels. libjpeg reports a damaged file by jumping back here.
+struct JpegErrors {
+  jpeg_error_mgr mgr;
+  std::jmp_buf back;
+};
+
+cairo_surface_t* DecodeJpeg(const fs::path& p) {
+  FILE* in = std::fopen(p.c_str(), "rb");
+  if (!in) Fail(p, 0, "the art package's picture cannot be opened");
+  jpeg_decompress_struct info;
+  JpegErrors errors;
+  info.err = jpeg_std_error(&errors.mgr);
+  errors.mgr.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegErrors*>(c->err)->back, 1); };
+  std::vector<unsigned char> row;
+  // Set after the jump point and read after a jump: volatile, so that the jump keeps it.
+  cairo_surface_t* volatile s = nullptr;
+  if (setjmp(errors.back)) {
+    jpeg_destroy_decompress(&info);
+    std::fclose(in);
+    if (s) cairo_surface_destroy(s);
+    Fail(p, 0, "the art package's JPEG picture is damaged");
+  }
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, in);
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  info.dct_method = JDCT_ISLOW;
+  jpeg_start_decompress(&info);
+  const int w = static_cast<int>(info.output_width);
+  s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, static_cast<int>(info.output_height));
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  row.resize(static_cast<size_t>(w) * 3);
+  while (info.output_scanline < info.output_height) {
+    const int y = static_cast<int>(info.output_scanline);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_read_scanlines(&info, rows, 1);
+    for (int x = 0; x < w; ++x) {
+      const uint32_t px = 0xFF000000u | (uint32_t{row[3 * x]} << 16) | (uint32_t{row[3 * x + 1]} << 8) | row[3 * x + 2];
+      std::memcpy(data + y * stride + 4 * x, &px, 4);
+    }
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  std::fclose(in);
+  cairo_surface_mark_dirty(s);
+  return s;
+}
 
 double Luma(uint32_t rgb) { return 0.299 * ((rgb >> 16) & 0xFF) + 0.587 * ((rgb >> 8) & 0xFF) + 0.114 * (rgb & 0xFF); }
 
@@ -51,6 +107,7 @@ cairo_surface_t* PackagePicture(const std::string& rel) {
   auto it = gPictures.find(rel);
   if (it != gPictures.end()) return it->second;
   const fs::path p = PackageFile(rel);
+  if (p.extension() == ".jpg") return gPictures[rel] = DecodeJpeg(p);
   cairo_surface_t* s = cairo_image_surface_create_from_png(p.c_str());
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
@@ -186,13 +243,13 @@ void PaintSliced(cairo_t* cr, cairo_surface_t* s, double x, double y, double w, 
                 dys[j + 1] - dys[j], alpha);
 }
 
-void PaintFrame(cairo_t* cr, const std::string& prefix, double x, double y, double w, double h) {
+void PaintFrame(cairo_t* cr, const std::string& prefix, double x, double y, double w, double h, bool background) {
   auto piece = [&](const char* part) { return PackagePicture(prefix + part + ".png"); };
   auto width = [](cairo_surface_t* p) { return static_cast<double>(cairo_image_surface_get_width(p)); };
   auto height = [](cairo_surface_t* p) { return static_cast<double>(cairo_image_surface_get_height(p)); };
   cairo_surface_t* tl = piece("-border-topleft");
   cairo_surface_t* br = piece("-border-botright");
-  PaintTiled(cr, piece("-background"), x, y, w, h);
+  if (background) PaintTiled(cr, piece("-background"), x, y, w, h);
   const double l = width(tl), t = height(tl), r = width(br), b = height(br);
   cairo_surface_t* top = piece("-border-top");
   cairo_surface_t* left = piece("-border-left");

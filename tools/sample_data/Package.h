@@ -56,8 +56,9 @@ void PaintSurface(cairo_t* cr, cairo_surface_t* surface, double x, double y, dou
 void PaintSliced(cairo_t* cr, cairo_surface_t* surface, double x, double y, double w, double h, int border,
                  double alpha = 1.0);
 // A dialog frame of the package's pieces PREFIX-background, -border-top, ..., -border-topleft:
-// the background tiled, the edges repeated along the box, the corners in place.
-void PaintFrame(cairo_t* cr, const std::string& prefix, double x, double y, double w, double h);
+// the background tiled (unless background is false: a frame round a picture), the edges
+// repeated along the box, the corners in place.
+void PaintFrame(cairo_t* cr, const std::string& prefix, double x, double y, double w, double h, bool background = true);
 // The picture repeated over the box from its top left corner.
 void PaintTiled(cairo_t* cr, cairo_surface_t* surface, double x, double y, double w, double h, double alpha = 1.0);
 
