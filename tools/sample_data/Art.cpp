@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 
+#include "MenuArt.h"
 #include "Package.h"
 
 namespace gen {
@@ -533,6 +534,9 @@ std::vector<std::unique_ptr<Folder>> ReadFolders(const fs::path& file) {
       AddAnimation(f, name, x, y, w, h, o, ind);
     } else if (cmd == "pic") {
       AddPicture(f, name, x, y, w, h, o, ind);
+    } else if (cmd == "menu") {
+      f.layers.push_back(
+          CustomLayer(name, x, y, w, h, ind++, DrawMenuArt(o.Get("look"), o.Get("text"), w, h, file, line.number)));
     } else if (cmd == "icon") {
       AddIcon(f, name, x, y, w, h, o, ind);
     } else if (cmd == "effect") {

@@ -1,9 +1,8 @@
-// Particle atlases and splash logos.
+// Particle atlases.
 #include <cairo.h>
 #include <tinyxml2.h>
 
 #include <cmath>
-#include <cstdio>
 
 #include "Art.h"
 #include "Generator.h"
@@ -143,124 +142,6 @@ void WriteParticleAtlases(const fs::path& particleFile, const fs::path& root) {
     cairo_surface_destroy(s);
   }
   (void)root;
-}
-
-// The splash logos, each an emblem beside a word mark: the studio's lighthouse over the sea,
-// the engine's raven's head in a cog. A name without a drawing of its own gets the bare plate:
-// no file name is ever written on a picture.
-void DrawLogo(cairo_t* cr, const std::string& name) {
-  const bool engine = name.find("engine") != std::string::npos;
-  const bool studio = name.find("studio") != std::string::npos;
-  Style plate;
-  plate.shape = Shape::kRound;
-  plate.fill = engine ? 0xFF1E2430u : 0xFF14324Au;
-  plate.line = engine ? 0xFFD08A30u : 0xFFE8E0C8u;
-  plate.lineWidth = 6;
-  DrawShape(cr, plate, 480, 240);
-  const double cx = 110, cy = 120;
-  if (studio) {
-    // Sea, then the tower with its lamp and two beams.
-    cairo_rectangle(cr, 40, 160, 140, 30);
-    SetColour(cr, 0xFF2A6A9Au);
-    cairo_fill(cr);
-    for (int i = 0; i < 3; ++i) {
-      cairo_move_to(cr, 48 + i * 44, 172);
-      cairo_curve_to(cr, 58 + i * 44, 164, 68 + i * 44, 180, 80 + i * 44, 172);
-    }
-    SetColour(cr, 0xFFBFE0F0u);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
-    cairo_move_to(cr, cx - 22, 162);
-    cairo_line_to(cr, cx - 12, 78);
-    cairo_line_to(cr, cx + 12, 78);
-    cairo_line_to(cr, cx + 22, 162);
-    cairo_close_path(cr);
-    SetColour(cr, 0xFFF0ECE0u);
-    cairo_fill(cr);
-    for (double y : {96.0, 128.0}) {
-      const double inset = (162 - y) / 84 * 10;
-      cairo_rectangle(cr, cx - 12 - inset, y, 24 + 2 * inset, 12);
-    }
-    SetColour(cr, 0xFFC83C30u);
-    cairo_fill(cr);
-    cairo_move_to(cr, cx - 8, 76);
-    cairo_line_to(cr, cx + 8, 76);
-    cairo_line_to(cr, cx + 6, 58);
-    cairo_line_to(cr, cx - 6, 58);
-    cairo_close_path(cr);
-    SetColour(cr, 0xFFFFE070u);
-    cairo_fill(cr);
-    for (double side : {-1.0, 1.0}) {
-      cairo_move_to(cr, cx + side * 8, 62);
-      cairo_line_to(cr, cx + side * 70, 40);
-      cairo_line_to(cr, cx + side * 70, 78);
-      cairo_close_path(cr);
-    }
-    SetColour(cr, 0x70FFE070u);
-    cairo_fill(cr);
-    cairo_move_to(cr, cx - 12, 58);
-    cairo_line_to(cr, cx, 46);
-    cairo_line_to(cr, cx + 12, 58);
-    cairo_close_path(cr);
-    SetColour(cr, 0xFF303840u);
-    cairo_fill(cr);
-    DrawText(cr, "HARBOR", 200, 62, 250, 60, 0xFFF0ECE0u);
-    DrawText(cr, "LIGHT GAMES", 200, 122, 250, 50, 0xFFE0C070u);
-  } else if (engine) {
-    // A cog with a raven's head in profile inside it.
-    const int teeth = 10;
-    cairo_new_path(cr);
-    for (int i = 0; i < teeth * 2; ++i) {
-      const double a0 = i * M_PI / teeth, a1 = (i + 1) * M_PI / teeth, r = (i & 1) ? 62 : 74;
-      cairo_arc(cr, cx, cy, r, a0, a1);
-    }
-    cairo_close_path(cr);
-    SetColour(cr, 0xFFD08A30u);
-    cairo_fill(cr);
-    cairo_arc(cr, cx, cy, 50, 0, 2 * M_PI);
-    SetColour(cr, 0xFF1E2430u);
-    cairo_fill(cr);
-    cairo_move_to(cr, cx - 34, cy + 30);
-    cairo_curve_to(cr, cx - 40, cy - 10, cx - 16, cy - 40, cx + 8, cy - 34);
-    cairo_line_to(cr, cx + 44, cy - 14);
-    cairo_line_to(cr, cx + 10, cy - 8);
-    cairo_curve_to(cr, cx + 4, cy + 10, cx - 4, cy + 26, cx - 34, cy + 30);
-    cairo_close_path(cr);
-    SetColour(cr, 0xFFE8E8F0u);
-    cairo_fill(cr);
-    cairo_arc(cr, cx - 2, cy - 20, 5, 0, 2 * M_PI);
-    SetColour(cr, 0xFF1E2430u);
-    cairo_fill(cr);
-    DrawText(cr, "CORVEX", 200, 70, 250, 70, 0xFFE8E8F0u);
-    DrawText(cr, "ENGINE", 200, 136, 250, 40, 0xFFD08A30u);
-  }
-}
-
-void WriteLogos(const fs::path& logoIni, const fs::path& root, std::string& probeTable) {
-  const std::string text = ReadFile(logoIni);
-  int number = 0;
-  for (const std::string& raw : Split(text, '\n')) {
-    ++number;
-    std::string line;
-    for (char c : raw)
-      if (c != ' ' && c != '\t') line += c;
-    if (line.empty()) continue;
-    const size_t semi = line.find(';');
-    if (semi == std::string::npos) Fail(logoIni, number, "expected label;name,name");
-    for (const std::string& name : Split(line.substr(semi + 1), ',')) {
-      if (name.empty()) continue;
-      cairo_surface_t* s = NewSurface(480, 240);
-      cairo_t* cr = cairo_create(s);
-      DrawLogo(cr, name);
-      cairo_destroy(cr);
-      WriteFile(root / "logo" / (name + ".png"), PngBytes(s));
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "%08X", PixelAt(s, 30, 120));
-      probeTable += "logo_" + name + " " + std::to_string(512 - 240 + 30) + " " + std::to_string(384 - 120 + 120) +
-                    " " + hex + " logo/" + name + " 30 120\n";
-      cairo_surface_destroy(s);
-    }
-  }
 }
 
 }  // namespace gen

@@ -12,6 +12,7 @@
 
 #include "Art.h"
 #include "Generator.h"
+#include "MenuArt.h"
 #include "Package.h"
 
 namespace gen {
@@ -63,6 +64,7 @@ void Run(const fs::path& src, const fs::path& root, const fs::path& probes, cons
   CopyText(src / "logo/logo.ini", root / "logo/logo.ini");
 
   SetPictureFont((fonts / "DejaVuSans-Bold.ttf").string());
+  SetWordMarkFont((fonts / "DejaVuSerif-Bold.ttf").string());
   // Probe colours for screenshot checks: key, design point, colour, the picture and its pixel.
   std::string probeTable = "# key x y AARRGGBB picture px py\n";
   for (const fs::path& rel : ListFiles(src / "art/layouts")) {
