@@ -15,6 +15,7 @@
 
 #include "MenuArt.h"
 #include "Package.h"
+#include "UnitArt.h"
 
 namespace gen {
 
@@ -158,56 +159,7 @@ TowerLook ReadTowerLook(Options& o, const std::string& look, uint32_t fill) {
 
 // Sprite-set macros: whole groups of frames from one line.
 void AddUnit(Folder& f, const std::string& set, int x, int y, int w, int h, Options& o, int& ind) {
-  const int frames = o.Int("frames", 4);
-  const bool special = o.Int("special", 0) != 0;
-  const std::string look = o.Get("look");
-  Style body = ReadStyle(o, Shape::kRound);
-  if (!look.empty()) {
-    if (!IsUnitLook(look)) Fail(*o.file, o.line, "unknown unit look '" + look + "'");
-    for (int i = 0; i < frames; ++i)
-      f.layers.push_back(CustomLayer(set + "/walk/" + Frame(i), x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) {
-                                       DrawUnit(cr, look, body.fill, w, h, static_cast<double>(i) / frames);
-                                     })));
-    for (int i = 0; i < frames; ++i)
-      f.layers.push_back(CustomLayer(set + "/death/" + Frame(i), x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) {
-                                       DrawFallenUnit(cr, look, body.fill, w, h, i, frames);
-                                     })));
-    if (special)
-      for (int i = 0; i < frames; ++i)
-        f.layers.push_back(CustomLayer(set + "/special/" + Frame(i), x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) {
-                                         DrawUnit(cr, look, body.fill, w, h, 0.0);
-                                         DrawAura(cr, w, h, i, 0xFF80F080u);
-                                       })));
-  } else {
-    for (int i = 0; i < frames; ++i) {
-      Layer l{set + "/walk/" + Frame(i), x, y - (i % 2) * 2, w, h, 255, ind++, body};
-      l.style.text = "";
-      f.layers.push_back(l);
-    }
-    for (int i = 0; i < frames; ++i) {
-      const int shrink = (i + 1) * std::min(w, h) / (2 * frames + 2);
-      Layer l{set + "/death/" + Frame(i),
-              x + shrink,
-              y + 2 * shrink,
-              w - 2 * shrink,
-              h - 2 * shrink,
-              255 - i * 40,
-              ind++,
-              body};
-      l.style.fill = Shade(body.fill, 0.6);
-      f.layers.push_back(l);
-    }
-    if (special)
-      for (int i = 0; i < frames; ++i) {
-        Layer l{set + "/special/" + Frame(i), x, y, w, h, 255, ind++, body};
-        l.style.shape = Shape::kStar;
-        l.style.fill = Shade(body.fill, 1.3 + 0.1 * i);
-        f.layers.push_back(l);
-      }
-  }
-  Layer foot{set + "/foot", x + w / 2 - 1, y + h - 2, 2, 2, 255, ind++, body};
-  foot.style.shape = Shape::kClear;
-  f.layers.push_back(foot);
+  AddUnitFrames(f, o.line, set, x, y, w, h, o.Get("look"), o.Int("special", 0) != 0, ind);
 }
 
 void AddTower(Folder& f, const std::string& set, int x, int y, int w, int h, Options& o, int& ind) {
@@ -246,13 +198,15 @@ void AddIcon(Folder& f, const std::string& name, int x, int y, int w, int h, Opt
   } else {
     icon.unit = o.Get("unit");
     if (!IsUnitLook(icon.unit)) Fail(*o.file, o.line, "an icon takes tower= or unit= with a known look");
-    icon.unitFill = fill;
   }
   icon.sourceW = o.Int("sw", 64);
   icon.sourceH = o.Int("sh", 80);
   icon.tile = o.Colour("tile", 0xFF283040u);
   icon.frame = o.Colour("line", 0xFFC0C8D0u);
-  f.layers.push_back(CustomLayer(name, x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) { DrawIcon(cr, icon, w, h); })));
+  // A unit wears its own size and colours: sw=, sh= and fill= count for towers only.
+  cairo_surface_t* picture = tower.empty() ? DrawUnitIcon(icon.unit, w, h, icon.tile, icon.frame)
+                                           : Drawn(w, h, [&](cairo_t* cr) { DrawIcon(cr, icon, w, h); });
+  f.layers.push_back(CustomLayer(name, x, y, w, h, ind++, picture));
 }
 
 // A picture of the art package (src=PATH below its images/), fitted to the layer's box, with an

@@ -75,7 +75,7 @@ uint32_t PixelAt(cairo_surface_t* surface, int x, int y);
 uint32_t Shade(uint32_t argb, double k);
 void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r);
 
-// Towers and units drawn by kind (Sprites.cpp).
+// Towers drawn by kind (Sprites.cpp); unit icons are the units' own pictures (UnitArt.h).
 struct TowerLook {
   std::string look;      // arrow, dart, cannon or gold
   int tier = 0;          // 0 the base, 1 and 2 the ranks; a specialisation counts as 2
@@ -85,18 +85,13 @@ struct TowerLook {
   uint32_t mark = 0;  // a flat patch of this colour for screenshot checks (0: none)
 };
 struct IconLook {
-  TowerLook tower;   // a tower icon when tower.look is set
-  std::string unit;  // else a unit icon
-  uint32_t unitFill = 0xFF808080u;
+  TowerLook tower;                    // a tower icon when tower.look is set
+  std::string unit;                   // else a unit icon
   double sourceW = 64, sourceH = 80;  // the drawing's own size, scaled to fit the tile
   uint32_t tile = 0xFF283040u, frame = 0xFFC0C8D0u;
 };
 bool IsTowerLook(const std::string& look);
-bool IsUnitLook(const std::string& look);
 void DrawTower(cairo_t* cr, const TowerLook& tower, double w, double h, int frame, bool blast);
-void DrawUnit(cairo_t* cr, const std::string& look, uint32_t fill, double w, double h, double phase);
-void DrawFallenUnit(cairo_t* cr, const std::string& look, uint32_t fill, double w, double h, int frame, int frames);
-void DrawAura(cairo_t* cr, double w, double h, int frame, uint32_t colour);
 void DrawIcon(cairo_t* cr, const IconLook& icon, double w, double h);
 
 // Shots, shadows and spell buttons drawn by code (Effects.cpp): glint, barb, fireball, shard,

@@ -139,6 +139,10 @@ Box OpaqueBounds(cairo_surface_t* s, int minAlpha) {
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
+bool IsTeamColour(uint32_t rgb) {
+  return std::find(kTeamKey.begin(), kTeamKey.end(), rgb & 0xFFFFFFu) != kTeamKey.end();
+}
+
 cairo_surface_t* TeamColoured(cairo_surface_t* s, uint32_t argb) {
   cairo_surface_flush(s);
   const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
@@ -156,7 +160,7 @@ cairo_surface_t* TeamColoured(cairo_surface_t* s, uint32_t argb) {
         // Premultiplied in memory: compare the straight colour with the key.
         auto un = [&](int shift) { return ((((p >> shift) & 0xFF) * 255 + a / 2) / a); };
         const uint32_t rgb = (un(16) << 16) | (un(8) << 8) | un(0);
-        if (std::find(kTeamKey.begin(), kTeamKey.end(), rgb) != kTeamKey.end()) {
+        if (IsTeamColour(rgb)) {
           // Shades below the reference darken the colour, those above lighten it towards white.
           const double k = Luma(rgb) / refLuma;
           auto ch = [&](int shift) {

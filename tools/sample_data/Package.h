@@ -62,6 +62,9 @@ void PaintFrame(cairo_t* cr, const std::string& prefix, double x, double y, doub
 // The picture repeated over the box from its top left corner.
 void PaintTiled(cairo_t* cr, cairo_surface_t* surface, double x, double y, double w, double h, double alpha = 1.0);
 
+// Whether a straight RRGGBB colour is one of the package's team-colour shades.
+bool IsTeamColour(uint32_t rgb);
+
 // A copy of the picture whose team-colour pixels (the package's magenta range) are painted in
 // shades of the colour; the caller destroys it.
 cairo_surface_t* TeamColoured(cairo_surface_t* surface, uint32_t argb);
