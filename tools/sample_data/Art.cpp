@@ -466,9 +466,11 @@ std::vector<std::unique_ptr<Folder>> ReadFolders(const fs::path& file) {
     if (out.empty()) Fail(file, line.number, "a layer before the first 'folder' line");
     Folder& f = *out.back();
     if (cmd == "probe") {
-      if (line.words.size() != 5) Fail(file, line.number, "probe takes: key x y layer");
+      if (line.words.size() != 5 && line.words.size() != 6)
+        Fail(file, line.number, "probe takes: key x y layer [colour]");
       f.probes.push_back({line.words[1], ParseInt(file, line.number, line.words[2]),
-                          ParseInt(file, line.number, line.words[3]), line.words[4]});
+                          ParseInt(file, line.number, line.words[3]), line.words[4],
+                          line.words.size() == 6 ? ParseColour(file, line.number, line.words[5]) : 0u});
       continue;
     }
     if (line.words.size() < 6) Fail(file, line.number, "expected: kind name x y width height [key=value...]");
@@ -553,6 +555,7 @@ void WriteFolder(const Folder& f, const fs::path& root, std::string& probeTable)
     const int px = p.x - layer->x, py = p.y - layer->y;
     const uint32_t colour = PixelAt(it->second, px, py);
     if ((colour >> 24) != 0xFF) Fail(f.source, 0, "probe '" + p.key + "' is not on an opaque pixel");
+    if (p.colour && colour != p.colour) Fail(f.source, 0, "probe '" + p.key + "' is not on its colour");
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08X", colour);
     probeTable += p.key + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + hex + " " + f.path + "/" +

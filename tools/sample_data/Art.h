@@ -40,8 +40,9 @@ struct Layer {
 
 struct Probe {
   std::string key;
-  int x = 0, y = 0;   // design point
-  std::string layer;  // the layer whose picture shows there
+  int x = 0, y = 0;     // design point
+  std::string layer;    // the layer whose picture shows there
+  uint32_t colour = 0;  // the colour it must find there (0: any opaque one)
 };
 
 struct Folder {

@@ -22,12 +22,15 @@ expect_failure("rect broken 0 0 wide 10\n" art/layouts/misc.txt "misc.txt:${bad}
 expect_failure("<config>\n" brim/config.xml "config.xml:[0-9]+: ")
 expect_failure("rect \"unterminated 0 0 10 10\n" art/layouts/misc.txt "misc.txt:${bad}: unterminated quote")
 
-# A unit box too narrow for its widest frame names the width it needs.
+# A unit box too narrow for its widest frame names the width it needs; a probe that finds
+# another colour than the one it names stops the run.
 file(READ ${SRC}/art/layouts/units.txt units)
 string(REGEX MATCHALL "\n" newlines "${units}")
 list(LENGTH newlines n)
 math(EXPR bad "${n} + 1")
 expect_failure("unit narrow 0 0 10 64 look=goblin\n" art/layouts/units.txt "units.txt:${bad}: the unit 'goblin' needs a box [0-9]+ px wide")
+expect_failure("folder brim/probe_check\nrect patch 0 0 10 10 fill=102030\nprobe wrong 5 5 patch 405060\n" art/layouts/units.txt
+               "units.txt: probe 'wrong' is not on its colour")
 
 # A staging root that holds files the tool did not make is left alone.
 file(REMOVE_RECURSE ${OUT})
