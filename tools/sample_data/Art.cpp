@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 
+#include "Levels.h"
 #include "MenuArt.h"
 #include "Package.h"
 #include "UnitArt.h"
@@ -495,6 +496,10 @@ std::vector<std::unique_ptr<Folder>> ReadFolders(const fs::path& file) {
           CustomLayer(name, x, y, w, h, ind++, DrawMenuArt(o.Get("look"), o.Get("text"), w, h, file, line.number)));
     } else if (cmd == "icon") {
       AddIcon(f, name, x, y, w, h, o, ind);
+    } else if (cmd == "pad") {
+      const std::string look = o.Get("look");
+      if (!IsPadLook(look)) Fail(file, line.number, "unknown pad look '" + look + "'");
+      f.layers.push_back(CustomLayer(name, x, y, w, h, ind++, DrawPad(look, w, h)));
     } else if (cmd == "effect") {
       const std::string look = o.Get("look");
       const int frame = o.Int("frame", 0);

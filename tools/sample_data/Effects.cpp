@@ -237,103 +237,6 @@ void BoostSpell(cairo_t* cr, double w, double h, int f) {
   SpellButton(cr, w, h, f, {0xFFC07A20u, 0xFFFFF0B0u, ChevronSign});
 }
 
-// Build spots, seen from above at a slant: a paved pad of stones with a raised rim. A free
-// pad is bare; a bonus pad carries a gold ring; a pad that must be bought first is fenced with
-// a chain and a padlock, so that it reads as closed before it is pressed. None is blue, so
-// that no pad passes for water.
-void PadStones(cairo_t* cr, double w, double h, uint32_t stone, uint32_t rim) {
-  const double cx = w / 2, cy = h / 2, rx = w / 2 - 2, ry = h / 2 - 2;
-  cairo_save(cr);
-  cairo_translate(cr, cx, cy);
-  cairo_scale(cr, rx, ry);
-  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-  cairo_restore(cr);
-  SetColour(cr, rim);
-  cairo_fill(cr);
-  cairo_save(cr);
-  cairo_translate(cr, cx, cy + 1);
-  cairo_scale(cr, rx - 5, ry - 5);
-  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-  cairo_restore(cr);
-  SetColour(cr, stone);
-  cairo_fill_preserve(cr);
-  cairo_save(cr);
-  cairo_clip(cr);
-  // Joints between the paving stones: two courses across and staggered joints along them.
-  SetColour(cr, Shade(stone, 0.72));
-  cairo_set_line_width(cr, 1.5);
-  for (int row = -1; row <= 1; ++row) {
-    const double y = cy + row * ry * 0.45;
-    cairo_move_to(cr, 0, y);
-    cairo_line_to(cr, w, y);
-    for (double x = (row & 1) ? 10 : 20; x < w; x += 20) {
-      cairo_move_to(cr, x, y);
-      cairo_line_to(cr, x, y + ry * 0.45);
-    }
-  }
-  cairo_stroke(cr);
-  cairo_restore(cr);
-  cairo_save(cr);
-  cairo_translate(cr, cx, cy);
-  cairo_scale(cr, rx, ry);
-  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-  cairo_restore(cr);
-  SetColour(cr, kDark);
-  cairo_set_line_width(cr, 2);
-  cairo_stroke(cr);
-}
-
-void FreeSpot(cairo_t* cr, double w, double h, int) { PadStones(cr, w, h, 0xFF8A7C6Au, 0xFF5E5446u); }
-
-void BonusSpot(cairo_t* cr, double w, double h, int) {
-  PadStones(cr, w, h, 0xFF8A7C6Au, 0xFFB08A30u);
-  // A gold inlay ring: this pad adds to what stands on it.
-  cairo_save(cr);
-  cairo_translate(cr, w / 2, h / 2 + 1);
-  cairo_scale(cr, w * 0.26, h * 0.26);
-  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-  cairo_restore(cr);
-  SetColour(cr, 0xFFF0C848u);
-  cairo_set_line_width(cr, 3);
-  cairo_stroke(cr);
-}
-
-void LockedSpot(cairo_t* cr, double w, double h, int) {
-  PadStones(cr, w, h, 0xFF5E5850u, 0xFF3E3A34u);
-  const double cx = w / 2, cy = h / 2;
-  // A chain across the pad.
-  SetColour(cr, 0xFF9A9AA0u);
-  cairo_set_line_width(cr, 2);
-  for (double x = 6; x < w - 6; x += 9) {
-    cairo_save(cr);
-    cairo_translate(cr, x + 4, cy + 2 + 3 * std::sin(x / w * M_PI * 2));
-    cairo_scale(cr, 4.5, 2.6);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
-    cairo_stroke(cr);
-  }
-  // The padlock: a shackle over a body with a keyhole.
-  const double bw = h * 0.44, bh = h * 0.36, bx = cx - bw / 2, by = cy - bh * 0.25;
-  cairo_new_path(cr);
-  cairo_arc(cr, cx, by, bw * 0.32, M_PI, 2 * M_PI);
-  SetColour(cr, kDark);
-  cairo_set_line_width(cr, 5);
-  cairo_stroke_preserve(cr);
-  SetColour(cr, 0xFFC8C8D0u);
-  cairo_set_line_width(cr, 3);
-  cairo_stroke(cr);
-  RoundRect(cr, bx, by, bw, bh, 3);
-  SetColour(cr, 0xFFD8A838u);
-  cairo_fill_preserve(cr);
-  SetColour(cr, kDark);
-  cairo_set_line_width(cr, 1.5);
-  cairo_stroke(cr);
-  cairo_arc(cr, cx, by + bh * 0.4, 2.2, 0, 2 * M_PI);
-  cairo_fill(cr);
-  cairo_rectangle(cr, cx - 1, by + bh * 0.4, 2, bh * 0.35);
-  cairo_fill(cr);
-}
-
 using EffectFn = void (*)(cairo_t*, double, double, int);
 
 const std::map<std::string, EffectFn>& Effects() {
@@ -347,10 +250,7 @@ const std::map<std::string, EffectFn>& Effects() {
                                                            {"spell_ice", IceSpell},
                                                            {"spell_poison", PoisonSpell},
                                                            {"spell_storm", StormSpell},
-                                                           {"spell_boost", BoostSpell},
-                                                           {"spot_free", FreeSpot},
-                                                           {"spot_bonus", BonusSpot},
-                                                           {"spot_locked", LockedSpot}};
+                                                           {"spell_boost", BoostSpell}};
   return kEffects;
 }
 
