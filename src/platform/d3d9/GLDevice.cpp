@@ -226,6 +226,26 @@ GLenum CompareFunc(uint32_t c) {
       return GL_LEQUAL;
   }
 }
+GLenum StencilOp(uint32_t op) {
+  switch (op) {
+    case D3DSTENCILOP_ZERO:
+      return GL_ZERO;
+    case D3DSTENCILOP_REPLACE:
+      return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT:
+      return GL_INCR;
+    case D3DSTENCILOP_DECRSAT:
+      return GL_DECR;
+    case D3DSTENCILOP_INVERT:
+      return GL_INVERT;
+    case D3DSTENCILOP_INCR:
+      return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR:
+      return GL_DECR_WRAP;
+    default:
+      return GL_KEEP;
+  }
+}
 GLint WrapMode(uint32_t a) {
   if (a == D3DTADDRESS_CLAMP) return GL_CLAMP_TO_EDGE;
   if (a == D3DTADDRESS_MIRROR) return GL_MIRRORED_REPEAT;
@@ -795,6 +815,12 @@ bool GLDevice::Init(WindowHandle window, const PresentParameters& pp) {
   mRs[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
   mRs[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
   mRs[D3DRS_BLENDOPALPHA] = D3DBLENDOP_ADD;
+  mRs[D3DRS_STENCILFAIL] = D3DSTENCILOP_KEEP;
+  mRs[D3DRS_STENCILZFAIL] = D3DSTENCILOP_KEEP;
+  mRs[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
+  mRs[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
+  mRs[D3DRS_STENCILMASK] = 0xFFFFFFFFu;
+  mRs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFFu;
   for (auto& s : mSs) {
     s[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
     s[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
@@ -1110,6 +1136,16 @@ void GLDevice::ApplyStates() {
     glDisable(GL_DEPTH_TEST);
   }
   glDepthMask(mRs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+  if (mRs[D3DRS_STENCILENABLE] && mCurrent == mBackBuffer && mBbHasDepth) {
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(CompareFunc(mRs[D3DRS_STENCILFUNC]), static_cast<GLint>(mRs[D3DRS_STENCILREF] & 0xFF),
+                  mRs[D3DRS_STENCILMASK]);
+    glStencilOp(StencilOp(mRs[D3DRS_STENCILFAIL]), StencilOp(mRs[D3DRS_STENCILZFAIL]),
+                StencilOp(mRs[D3DRS_STENCILPASS]));
+    glStencilMask(mRs[D3DRS_STENCILWRITEMASK]);
+  } else {
+    glDisable(GL_STENCIL_TEST);
+  }
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   if (mRs[D3DRS_SCISSORTESTENABLE]) {
     glEnable(GL_SCISSOR_TEST);
