@@ -300,6 +300,20 @@ void main()
 }
 )";
 
+// A discard that never happens (the uniform is never set, so it stays false). A software
+// rasteriser (Mesa's llvmpipe) draws a shader without one, into a window's framebuffer of
+// colour only, with a fast path of 8-bit arithmetic that rounds otherwise than it does
+// everywhere else: the same draw would give other pixels in the window than in a
+// framebuffer of the device's or a render target.
+const char* kPixelEpilogue = R"(
+uniform bool dx_never;
+void main()
+{
+    dx_main();
+    if (dx_never) discard;
+}
+)";
+
 class GLDirect3D : public Direct3D {
  public:
   HRESULT GetAdapterDisplayMode(uint32_t adapter, DisplayMode* mode) override;
@@ -1334,9 +1348,14 @@ HRESULT GLDevice::CreatePixelShader(const uint32_t* code, PixelShader** shader) 
   ShaderCode parsed;
   if (shader == nullptr || !ReadShaderCode(code, parsed) || parsed.stage != ShaderStage::Pixel)
     return D3DERR_INVALIDCALL;
+  std::string text = parsed.glsl;
+  size_t at = text.find("void main()");
+  if (at == std::string::npos) return D3DERR_INVALIDCALL;
+  text.replace(at, 11, "void dx_main()");
+  text += kPixelEpilogue;
   if (GLGone()) return D3DERR_DEVICELOST;
   MakeCurrent();
-  GLuint s = CompileStage(GL_FRAGMENT_SHADER, parsed.glsl);
+  GLuint s = CompileStage(GL_FRAGMENT_SHADER, text);
   if (s == 0) return D3DERR_INVALIDCALL;
   *shader = new GLPixelShader(this, s, std::move(parsed));
   return D3D_OK;
