@@ -1,5 +1,6 @@
-// The OpenGL device's depth and stencil tests on its back buffer: exact pixels of flat quads
-// at overlapping depths and through a stencil mask, whatever the device drew before.
+// The OpenGL device's depth and stencil on its back buffer: drawn into a framebuffer of
+// colour only until a draw tests them, then exact pixels of flat quads at overlapping depths
+// and through a stencil mask, the same as when the storage was there from the first draw.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -172,13 +173,28 @@ const Scene kScenes[] = {
        if (In(x, y, 2, 2, 6, 6)) return y < 4 ? kBlue : kGreen;
        return y < 4 ? kRed : kBlack;
      }},
+    // Clears of a part: depth 0.2 in the top three rows, through the scissor rectangle; a
+    // quad at 0.5 then shows below them only.
+    {"clear of a part",
+     [](Device* d, Painter& p) {
+       d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
+       const Rect top{0, 0, static_cast<int32_t>(kW), 3};
+       d->SetScissorRect(&top);
+       d->SetRenderState(D3DRS_SCISSORTESTENABLE, 1);
+       d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, kBlack, 0.2f, 0);
+       d->SetRenderState(D3DRS_SCISSORTESTENABLE, 0);
+       d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+       EXPECT_EQ(p.Quad(0, 0, 8, 8, 0.5f, kRed), D3D_OK);
+       d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+     },
+     [](uint32_t, uint32_t y) { return y < 3 ? kBlack : kRed; }},
 };
 
-std::vector<Color> Expected(const Scene& s) {
-  std::vector<Color> want(kW * kH);
+std::vector<Color> Picture(const std::function<Color(uint32_t, uint32_t)>& at) {
+  std::vector<Color> pixels(kW * kH);
   for (uint32_t y = 0; y < kH; ++y)
-    for (uint32_t x = 0; x < kW; ++x) want[y * kW + x] = s.want(x, y);
-  return want;
+    for (uint32_t x = 0; x < kW; ++x) pixels[y * kW + x] = at(x, y);
+  return pixels;
 }
 
 Device* MakeDevice(Direct3D* d3d, WindowHandle window) {
@@ -195,22 +211,26 @@ Device* MakeDevice(Direct3D* d3d, WindowHandle window) {
   return device;
 }
 
-// A frame of colour only: cleared, then quads drawn with the depth and stencil tests off.
+// Colour only: cleared (depth and stencil too), then quads drawn with the depth and stencil
+// tests off; a picture that shows any flip.
 void ColourFrame(Device* d, Painter& p) {
   d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kBlue, 1.0f, 0);
   d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
   d->SetRenderState(D3DRS_STENCILENABLE, 0);
-  EXPECT_EQ(p.Quad(1, 1, 7, 7, 0.5f, kRed), D3D_OK);
-  EXPECT_EQ(p.Quad(3, 3, 5, 5, 0.9f, kGreen), D3D_OK);
+  EXPECT_EQ(p.Quad(1, 0, 7, 3, 0.5f, kRed), D3D_OK);
+  EXPECT_EQ(p.Quad(0, 5, 3, 8, 0.9f, kGreen), D3D_OK);
+}
+Color ColourPixel(uint32_t x, uint32_t y) {
+  return In(x, y, 1, 0, 7, 3) ? kRed : In(x, y, 0, 5, 3, 8) ? kGreen : kBlue;
 }
 
 TEST(GLDeviceDepth, TestsGiveTheSamePixelsWhateverWasDrawnBefore) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   Direct3D* d3d = CreateGLDirect3D();
   for (const Scene& scene : kScenes) {
-    const std::vector<Color> want = Expected(scene);
+    const std::vector<Color> want = Picture(scene.want);
     // Drawn first by a device that tested depth with its first draw, then by one that drew
-    // a frame of colour only before.
+    // frames of colour only before.
     for (bool colourFirst : {false, true}) {
       Device* device = MakeDevice(d3d, nullptr);
       ASSERT_NE(device, nullptr) << GetLastGLMessage();
@@ -218,7 +238,17 @@ TEST(GLDeviceDepth, TestsGiveTheSamePixelsWhateverWasDrawnBefore) {
       ASSERT_TRUE(painter.Ok()) << GetLastGLMessage();
       ASSERT_EQ(device->BeginScene(), D3D_OK);
       if (colourFirst) {
-        ColourFrame(device, painter);
+        // Frames of colour only stay so, however many there are.
+        for (int frame = 0; frame < 20; ++frame) {
+          if (frame > 0) {
+            ASSERT_EQ(device->EndScene(), D3D_OK);
+            ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+            ASSERT_EQ(device->BeginScene(), D3D_OK);
+          }
+          ColourFrame(device, painter);
+          EXPECT_EQ(DepthAndStencilDrawnInto(), 0) << "frame " << frame;
+        }
+        EXPECT_EQ(painter.Read(), Picture(ColourPixel));
       } else {
         device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
         device->SetRenderState(D3DRS_STENCILENABLE, 1);
@@ -236,6 +266,92 @@ TEST(GLDeviceDepth, TestsGiveTheSamePixelsWhateverWasDrawnBefore) {
     }
   }
   d3d->Release();
+}
+
+// Drawn straight into a window of the back buffer's size, colour only, until a draw tests
+// depth: the frame then goes on in a framebuffer of the device's with depth and stencil,
+// with what the window held so far, until a reset.
+TEST(GLDeviceDepth, AWindowBackBufferTakesItsPixelsAlongToDepthStorage) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  Direct3D* d3d = CreateGLDirect3D();
+  DisplayMode mode;
+  ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &mode), D3D_OK);
+  // The framebuffer the window layer asks for.
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_Window* window = SDL_CreateWindow("t", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  // A frame of colour, then depth-tested quads over it: yellow at 0.5, white at 0.7 beside it.
+  auto frame = [](Device* d, Painter& p) {
+    ColourFrame(d, p);
+    d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    EXPECT_EQ(p.Quad(0, 0, 4, 4, 0.5f, 0xFFFFFF00u), D3D_OK);
+    EXPECT_EQ(p.Quad(2, 2, 8, 8, 0.7f, 0xFFFFFFFFu), D3D_OK);
+    d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  };
+  const std::vector<Color> want = Picture([](uint32_t x, uint32_t y) {
+    return In(x, y, 0, 0, 4, 4) ? 0xFFFFFF00u : In(x, y, 2, 2, 8, 8) ? 0xFFFFFFFFu : ColourPixel(x, y);
+  });
+  auto bound = [] {
+    GLint fbo = -1;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+    return fbo;
+  };
+
+  Device* device = MakeDevice(d3d, window);
+  ASSERT_NE(device, nullptr) << GetLastGLMessage();
+  {
+    Painter painter(device);
+    ASSERT_TRUE(painter.Ok()) << GetLastGLMessage();
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ColourFrame(device, painter);
+    EXPECT_EQ(bound(), 0) << "drawn into the window itself";
+    EXPECT_EQ(DepthAndStencilDrawnInto(), 0);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    frame(device, painter);
+    EXPECT_NE(bound(), 0);
+    EXPECT_EQ(DepthAndStencilDrawnInto(), 2);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    EXPECT_EQ(painter.Read(), want);
+    // The frames after keep the storage; a reset goes back to the window, colour only.
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    frame(device, painter);
+    EXPECT_EQ(DepthAndStencilDrawnInto(), 2);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    EXPECT_EQ(painter.Read(), want);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  }
+  PresentParameters pp;
+  pp.BackBufferWidth = kW;
+  pp.BackBufferHeight = kH;
+  pp.hDeviceWindow = window;
+  pp.Windowed = 1;
+  pp.EnableAutoDepthStencil = 1;
+  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+  pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  ASSERT_EQ(device->Reset(&pp), D3D_OK);
+  EXPECT_EQ(bound(), 0);
+  EXPECT_EQ(DepthAndStencilDrawnInto(), 0);
+  device->Release();
+
+  // The same frame on a device drawing into a framebuffer of its own from the start.
+  Device* own = MakeDevice(d3d, nullptr);
+  ASSERT_NE(own, nullptr) << GetLastGLMessage();
+  {
+    Painter painter(own);
+    ASSERT_TRUE(painter.Ok()) << GetLastGLMessage();
+    ASSERT_EQ(own->BeginScene(), D3D_OK);
+    frame(own, painter);
+    ASSERT_EQ(own->EndScene(), D3D_OK);
+    EXPECT_EQ(painter.Read(), want);
+  }
+  own->Release();
+  d3d->Release();
+  SDL_DestroyWindow(window);
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ TEST(GLDeviceWindow, BackBufferRowsStayTopDownAsTheWindowChangesSize) {
   ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &mode), d3d9::D3D_OK);
   // The framebuffer the window layer asks for.
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   SDL_Window* window = SDL_CreateWindow("t", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
   d3d9::PresentParameters pp;

@@ -468,10 +468,18 @@ class GLDevice : public Device {
     std::memcpy(regs.data() + start * 4, data, count * 4 * sizeof(float));
     return D3D_OK;
   }
-  bool CreateBackBuffer(uint32_t w, uint32_t h, bool depth);
+  bool CreateBackBuffer(uint32_t w, uint32_t h);
   void DestroyBackBuffer();
   bool MakeBackBuffer();
   bool WindowFits() const;
+  // A draw on the back buffer with the depth or the stencil test on, before there is storage
+  // for them.
+  bool DrawNeedsDepth() const {
+    return mCurrent == mBackBuffer && mBbHasDepth && !mDepthMade &&
+           (mRs[D3DRS_ZENABLE] != D3DZB_FALSE || mRs[D3DRS_STENCILENABLE] != 0);
+  }
+  bool RememberDepthClear(uint32_t flags, const Rect& area, float z, uint32_t stencil);
+  bool MakeDepthStorage();
   void FollowWindow();
   bool WindowFramebufferMatches() const;
   // The window's framebuffer has rows bottom-up; every other target top-down.
@@ -505,7 +513,18 @@ class GLDevice : public Device {
   // the back buffer's size and its framebuffer has what ours would have.
   bool mDirect = false;
   bool mWindowMatches = false;
+  // The back buffer has a depth-stencil surface. Its storage is made by the first draw that
+  // tests depth or stencil (mDepthMade): until then the back buffer is colour only, which
+  // the rasteriser fills much faster, and clears of depth or stencil are only remembered.
   bool mBbHasDepth = false;
+  bool mDepthMade = false;
+  struct DepthClear {
+    uint32_t flags;
+    Rect area;
+    float z;
+    uint32_t stencil;
+  };
+  std::vector<DepthClear> mDepthClears;
   GLSurface* mBackBuffer = nullptr;
   GLSurface* mCurrent = nullptr;
   PresentParameters mPp;
@@ -849,7 +868,7 @@ bool GLDevice::Init(WindowHandle window, const PresentParameters& pp) {
   return true;
 }
 
-bool GLDevice::CreateBackBuffer(uint32_t w, uint32_t h, bool depth) {
+bool GLDevice::CreateBackBuffer(uint32_t w, uint32_t h) {
   if (w == 0 || h == 0) return false;
   glGenFramebuffers(1, &mBbFbo);
   glBindFramebuffer(GL_FRAMEBUFFER, mBbFbo);
@@ -857,17 +876,83 @@ bool GLDevice::CreateBackBuffer(uint32_t w, uint32_t h, bool depth) {
   glBindRenderbuffer(GL_RENDERBUFFER, mBbColor);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mBbColor);
-  if (depth) {
-    glGenRenderbuffers(1, &mBbDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, mBbDepth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, mBbDepth);
-  }
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
-// The window's framebuffer holds what our own would: 8 bits for each colour and alpha,
-// 24 of depth and 8 of stencil.
+// A clear of depth or stencil while they have no storage: kept to be done when the storage
+// is made. A clear of the whole back buffer makes the earlier ones it covers moot. False
+// when too many are waiting (clears of parts only): the storage is then made at once.
+bool GLDevice::RememberDepthClear(uint32_t flags, const Rect& area, float z, uint32_t stencil) {
+  const bool whole = area.left <= 0 && area.top <= 0 && area.right >= static_cast<int32_t>(mBackBuffer->GetWidth()) &&
+                     area.bottom >= static_cast<int32_t>(mBackBuffer->GetHeight());
+  if (whole) {
+    mDepthClears.erase(std::remove_if(mDepthClears.begin(), mDepthClears.end(),
+                                      [flags](const DepthClear& c) { return (c.flags & ~flags) == 0; }),
+                       mDepthClears.end());
+  }
+  if (mDepthClears.size() >= 8) return false;
+  mDepthClears.push_back(DepthClear{flags, area, z, stencil});
+  return true;
+}
+
+// Depth and stencil storage for the back buffer, holding what the clears so far set (depth
+// 1 and stencil 0 where none reached). The window's own framebuffer has none, so a back
+// buffer drawn straight into the window moves into a framebuffer of its own first, taking
+// the window's pixels with it, and stays there: present copies it from then on.
+bool GLDevice::MakeDepthStorage() {
+  const GLint w = static_cast<GLint>(mPp.BackBufferWidth), h = static_cast<GLint>(mPp.BackBufferHeight);
+  glDisable(GL_SCISSOR_TEST);
+  if (mDirect) {
+    if (!CreateBackBuffer(mPp.BackBufferWidth, mPp.BackBufferHeight)) {
+      DestroyBackBuffer();
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      return false;
+    }
+    // The window's rows run bottom-up, ours top-down.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mBbFbo);
+    glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    mDirect = false;
+    mBackBuffer->Rebind(mBbFbo, mPp.BackBufferWidth, mPp.BackBufferHeight);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, mBbFbo);
+  glGenRenderbuffers(1, &mBbDepth);
+  glBindRenderbuffer(GL_RENDERBUFFER, mBbDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, mBbDepth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    glDeleteRenderbuffers(1, &mBbDepth);
+    mBbDepth = 0;
+    return false;
+  }
+  mDepthMade = true;
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  glClearDepth(1.0);
+  glClearStencil(0);
+  glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  for (const DepthClear& c : mDepthClears) {
+    glScissor(c.area.left, c.area.top, c.area.right - c.area.left, c.area.bottom - c.area.top);
+    GLbitfield mask = 0;
+    if (c.flags & D3DCLEAR_ZBUFFER) {
+      glClearDepth(c.z);
+      mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (c.flags & D3DCLEAR_STENCIL) {
+      glClearStencil(static_cast<GLint>(c.stencil));
+      mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    glClear(mask);
+  }
+  mDepthClears.clear();
+  ApplyViewport();
+  return true;
+}
+
+// The window's framebuffer holds what our own colour would: 8 bits for each colour and
+// alpha. Depth and stencil never live in the window's framebuffer.
 bool GLDevice::WindowFramebufferMatches() const {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   auto size = [](GLenum attachment, GLenum what) {
@@ -879,27 +964,26 @@ bool GLDevice::WindowFramebufferMatches() const {
   const bool matches = size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE) == 8 &&
                        size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE) == 8 &&
                        size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE) == 8 &&
-                       size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE) == 8 &&
-                       size(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE) == 24 &&
-                       size(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE) == 8;
+                       size(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE) == 8;
   // A driver that cannot answer leaves errors behind; they only mean no match.
   bool answered = true;
   while (glGetError() != GL_NO_ERROR) answered = false;
   return answered && matches;
 }
 
-// Draws straight into the window when it can hold the back buffer as it is; else into a
-// framebuffer of our own that present copies to the window.
+// Draws straight into the window when it can hold the back buffer's colour as it is; else
+// into a framebuffer of our own that present copies to the window. Colour only, either way.
 bool GLDevice::MakeBackBuffer() {
   DestroyBackBuffer();
+  mDepthClears.clear();
   mBbHasDepth = mPp.EnableAutoDepthStencil != 0;
   if (mPp.BackBufferWidth == 0 || mPp.BackBufferHeight == 0) return false;
   mDirect = WindowFits();
-  return mDirect || CreateBackBuffer(mPp.BackBufferWidth, mPp.BackBufferHeight, mBbHasDepth);
+  return mDirect || CreateBackBuffer(mPp.BackBufferWidth, mPp.BackBufferHeight);
 }
 
 bool GLDevice::WindowFits() const {
-  if (!mWindowMatches) return false;
+  if (!mWindowMatches || mDepthMade) return false;
   SDL_Window* window = LiveWindow();
   if (window == nullptr) return false;
   int w = 0, h = 0;
@@ -912,7 +996,7 @@ void GLDevice::FollowWindow() {
   const bool fits = WindowFits();
   if (fits == mDirect) return;
   DestroyBackBuffer();
-  if (!fits && !CreateBackBuffer(mPp.BackBufferWidth, mPp.BackBufferHeight, mBbHasDepth)) {
+  if (!fits && !CreateBackBuffer(mPp.BackBufferWidth, mPp.BackBufferHeight)) {
     // Without a framebuffer of our own the window's serves, at its own size.
     DestroyBackBuffer();
     return;
@@ -926,6 +1010,7 @@ void GLDevice::FollowWindow() {
 }
 
 void GLDevice::DestroyBackBuffer() {
+  mDepthMade = false;
   if (GLGone()) {
     mBbFbo = mBbColor = mBbDepth = 0;
     return;
@@ -1058,6 +1143,11 @@ HRESULT GLDevice::Clear(uint32_t, const Rect*, uint32_t flags, Color color, floa
     b = std::min(b, mScissor.bottom);
   }
   if (r <= l || b <= t) return D3D_OK;
+  uint32_t depthFlags = flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
+  if (depthFlags != 0 && mCurrent == mBackBuffer && mBbHasDepth && !mDepthMade) {
+    if (RememberDepthClear(depthFlags, Rect{l, t, r, b}, z, stencil)) depthFlags = 0;
+    else if (!MakeDepthStorage()) return D3DERR_OUTOFVIDEOMEMORY;
+  }
   glEnable(GL_SCISSOR_TEST);
   glScissor(l, GLRow(t, b - t), r - l, b - t);
   GLbitfield mask = 0;
@@ -1073,17 +1163,17 @@ HRESULT GLDevice::Clear(uint32_t, const Rect*, uint32_t flags, Color color, floa
                  ((color >> 24) & 0xFF) / 255.0f);
     mask |= GL_COLOR_BUFFER_BIT;
   }
-  if (flags & D3DCLEAR_ZBUFFER) {
+  if (depthFlags & D3DCLEAR_ZBUFFER) {
     glDepthMask(GL_TRUE);
     glClearDepth(z);
     mask |= GL_DEPTH_BUFFER_BIT;
   }
-  if (flags & D3DCLEAR_STENCIL) {
+  if (depthFlags & D3DCLEAR_STENCIL) {
     glStencilMask(0xFF);
     glClearStencil(static_cast<GLint>(stencil));
     mask |= GL_STENCIL_BUFFER_BIT;
   }
-  glClear(mask);
+  if (mask != 0) glClear(mask);
   return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
@@ -1142,7 +1232,7 @@ void GLDevice::ApplyStates() {
     glFrontFace(BottomUp() ? GL_CW : GL_CCW);
     glCullFace(mRs[D3DRS_CULLMODE] == D3DCULL_CCW ? GL_BACK : GL_FRONT);
   }
-  bool depth = mRs[D3DRS_ZENABLE] != D3DZB_FALSE && mCurrent == mBackBuffer && mBbHasDepth;
+  bool depth = mRs[D3DRS_ZENABLE] != D3DZB_FALSE && mCurrent == mBackBuffer && mDepthMade;
   if (depth) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(CompareFunc(mRs[D3DRS_ZFUNC]));
@@ -1150,7 +1240,7 @@ void GLDevice::ApplyStates() {
     glDisable(GL_DEPTH_TEST);
   }
   glDepthMask(mRs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-  if (mRs[D3DRS_STENCILENABLE] && mCurrent == mBackBuffer && mBbHasDepth) {
+  if (mRs[D3DRS_STENCILENABLE] && mCurrent == mBackBuffer && mDepthMade) {
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(CompareFunc(mRs[D3DRS_STENCILFUNC]), static_cast<GLint>(mRs[D3DRS_STENCILREF] & 0xFF),
                   mRs[D3DRS_STENCILMASK]);
@@ -1173,6 +1263,7 @@ void GLDevice::ApplyStates() {
 HRESULT GLDevice::PrepareDraw(uint32_t firstVertexByteOffset) {
   if (GLGone()) return D3DERR_DEVICELOST;
   MakeCurrent();
+  if (DrawNeedsDepth() && !MakeDepthStorage()) return D3DERR_OUTOFVIDEOMEMORY;
   Program* p = GetProgram();
   if (p == nullptr || mVb == nullptr || mVb->Buf() == 0 || mVb->IsMapped() || mStride == 0) return D3DERR_INVALIDCALL;
   glUseProgram(p->program);

@@ -3,9 +3,11 @@
 // OpenGL 4.1 core implementation of the device layer (libepoxy on an SDL2 GL context).
 // Render-target textures are framebuffer objects whose row 0 is the top row. The back
 // buffer is the window's own framebuffer when the window has the back buffer's size and
-// 8-bit colour and alpha, 24-bit depth and 8-bit stencil; otherwise it is a framebuffer
-// object too, which present copies to the window. A null device window makes a headless
-// device (SDL's offscreen video driver works without an X server).
+// 8-bit colour and alpha; otherwise it is a framebuffer object too, which present copies
+// to the window. Its depth-stencil surface gets storage with the first draw that tests
+// depth or stencil, in a framebuffer object of the device's (the window's framebuffer
+// never has it). A null device window makes a headless device (SDL's offscreen video
+// driver works without an X server).
 
 #include <string>
 

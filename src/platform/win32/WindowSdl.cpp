@@ -80,22 +80,24 @@ class SdlWindowBackend : public WindowBackend {
 
   std::string InitError() const override { return mInitError; }
 
-  // Full: what the renderer's back buffer holds; else SDL's own defaults.
+  // Full: the colour the renderer's back buffer holds, with no depth or stencil (the
+  // renderer keeps those in a framebuffer of its own, made only once a draw tests them: a
+  // window framebuffer with them fills much slower); else SDL's own defaults.
   static void AskFramebuffer(bool full) {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, full ? 8 : 3);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, full ? 8 : 3);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, full ? 8 : 2);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, full ? 8 : 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, full ? 24 : 16);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, full ? 8 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, full ? 0 : 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   }
 
   uint32_t CreateNativeWindow(const NativeWindowDesc& d) override {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (!d.bordered) flags |= SDL_WINDOW_BORDERLESS;
-    // The framebuffer the renderer would otherwise make for itself (colour and alpha, depth
-    // and stencil), so that it can draw into the window directly; a display without such a
-    // framebuffer gets SDL's default one and the renderer copies its own into it.
+    // The colour the renderer would otherwise make for itself (colour and alpha), so that it
+    // can draw into the window directly; a display without such a framebuffer gets SDL's
+    // default one and the renderer copies its own into it.
     AskFramebuffer(true);
     SDL_Window* w =
         SDL_CreateWindow(d.title.c_str(), d.x, d.y, d.width > 0 ? d.width : 1, d.height > 0 ? d.height : 1, flags);
