@@ -147,7 +147,7 @@ const PackEntry* Archiver::FindEntry(std::u16string_view name, std::u16string_vi
   return nullptr;
 }
 
-CXResultEnum Archiver::ReadDirectory(PackDirectory& directory, base::Stream* stream) {
+CXResultEnum Archiver::ReadDirectory(PackDirectory& directory, base::Stream* stream, std::u16string* repeated) {
   if (stream == nullptr) return CX_FAIL;
   std::string magic;
   if (base::ReadString(stream, magic) != CX_OK) return CX_FAIL;
@@ -172,7 +172,8 @@ CXResultEnum Archiver::ReadDirectory(PackDirectory& directory, base::Stream* str
     PackEntry e;
     if (!ReadU32(stream, &e.size) || !ReadU32(stream, &e.offset)) return CX_FAIL;
     if (stream->Read(&e.flag, 1) != 1 || !ReadU32(stream, &e.reserved)) return CX_FAIL;
-    directory.emplace(std::move(name), e);  // the first entry of a name wins
+    const auto [at, added] = directory.emplace(std::move(name), e);  // the first entry of a name wins
+    if (!added && repeated != nullptr && repeated->empty()) *repeated = at->first;
   }
   return CX_OK;
 }
@@ -189,10 +190,17 @@ CXResultEnum Archiver::CheckPackFile(const std::u16string& packPath, std::u16str
     return CX_FAIL;
   }
   PackDirectory directory;
+  std::u16string repeated;
   auto ahead = std::make_unique<ReadAheadStream>(&pack);
-  if (ReadDirectory(directory, ahead.get()) != CX_OK) {
+  if (ReadDirectory(directory, ahead.get(), &repeated) != CX_OK) {
     *problem = directory.empty() ? u"it is no pack of this game, or its directory is damaged"
                                  : u"its directory is damaged or cut short";
+    return CX_FAIL;
+  }
+  // The builder lists each name once; the chain below would blame whichever entry the
+  // missing one shifts.
+  if (!repeated.empty()) {
+    *problem = u"its directory is damaged (" + repeated + u" is listed twice)";
     return CX_FAIL;
   }
   // The format holds no checksum; what it does fix is where every body lies: the builder

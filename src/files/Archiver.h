@@ -31,8 +31,9 @@ class Archiver : public FileContainer {
   ~Archiver() override = default;
 
   // Reads a directory. On damage returns 1 and keeps the entries read before it; every
-  // length and count is checked against the bytes the stream still holds.
-  static CXResultEnum ReadDirectory(PackDirectory& directory, base::Stream* stream);
+  // length and count is checked against the bytes the stream still holds. The first entry
+  // of a name wins; repeated, when given, gets the first name listed again.
+  static CXResultEnum ReadDirectory(PackDirectory& directory, base::Stream* stream, std::u16string* repeated = nullptr);
   static CXResultEnum WriteDirectory(const PackDirectory& directory, base::Stream* stream);
   static uint32_t GetHeaderSize(const PackDirectory& directory);
   // Whether the file at the path is a whole pack: a plain file (never a folder, pipe or

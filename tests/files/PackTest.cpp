@@ -11,6 +11,7 @@
 #include "files/FileStream.h"
 #include "files/PackBuilder.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtils.h"
 #include "platform/win32/EndSignals.h"
 #include "support/TempDir.h"
 
@@ -226,26 +227,33 @@ TEST(Pack, DamagedDirectories) {
 }
 
 // The format has no checksum; the layout of the bodies is what it fixes, and a damaged size,
-// offset or name breaks it.
+// offset or name breaks it. The problem names the entry at fault.
 TEST(Pack, WholePackCheckFollowsTheBodiesFromTheDirectoryToTheEnd) {
   const std::string entries = Entry(u"a/c.txt", 2, 72) + Entry(u"b.txt", 3, 74);
   std::string flagged = kGolden;
   flagged[4 + 6 + 4 + 4 + 14 + 8] = '\x01';  // a/c.txt's flag, which nothing reads
   std::string body = kGolden;
   body[75] = 'Y';  // inside b.txt: no checksum tells
+  // Three entries, the last two of one name: 99-byte header.
+  const std::string twice =
+      kHead + U32(3) + Entry(u"a/c.txt", 2, 99) + Entry(u"b.txt", 3, 101) + Entry(u"b.txt", 3, 104) + "hixyzxyz";
   const struct {
     const char* what;
     std::string bytes;
     bool whole;
+    std::u16string names = u"";
   } cases[] = {
       {"as built", kGolden, true},
       {"a flag set", flagged, true},
       {"a body byte changed", body, true},
-      {"a size one larger", kHead + U32(2) + Entry(u"a/c.txt", 3, 72) + Entry(u"b.txt", 3, 74) + "hixyz", false},
+      {"a size one larger", kHead + U32(2) + Entry(u"a/c.txt", 3, 72) + Entry(u"b.txt", 3, 74) + "hixyz", false,
+       u"b.txt does not lie"},
       {"a size one smaller", kHead + U32(2) + Entry(u"a/c.txt", 2, 72) + Entry(u"b.txt", 2, 74) + "hixyz", false},
-      {"an offset moved", kHead + U32(2) + Entry(u"a/c.txt", 2, 72) + Entry(u"b.txt", 3, 75) + "hixy", false},
+      {"an offset moved", kHead + U32(2) + Entry(u"a/c.txt", 2, 72) + Entry(u"b.txt", 3, 75) + "hixy", false, u"b.txt"},
       {"names out of order", kHead + U32(2) + Entry(u"b.txt", 3, 74) + Entry(u"a/c.txt", 2, 72) + "hixyz", true},
-      {"a name repeated", kHead + U32(2) + Entry(u"b.txt", 2, 72) + Entry(u"b.txt", 3, 74) + "hixyz", false},
+      {"a name repeated", kHead + U32(2) + Entry(u"b.txt", 2, 72) + Entry(u"b.txt", 3, 74) + "hixyz", false,
+       u"b.txt is listed twice"},
+      {"a later name repeated", twice, false, u"b.txt is listed twice"},
       {"a name changed out of order", kHead + U32(2) + Entry(u"c/c.txt", 2, 72) + Entry(u"b.txt", 3, 74) + "hixyz",
        false},
       {"a byte more at the end", kGolden + "!", false},
@@ -259,6 +267,7 @@ TEST(Pack, WholePackCheckFollowsTheBodiesFromTheDirectoryToTheEnd) {
     const std::u16string path = testutil::U16(dir.path() / "p.dat");
     EXPECT_EQ(Archiver::CheckPackFile(path, &problem) == CX_OK, c.whole) << c.what;
     EXPECT_EQ(problem.empty(), c.whole) << c.what;
+    EXPECT_NE(problem.find(c.names), std::u16string::npos) << c.what << ": " << base::ToNarrowString(problem);
   }
 }
 
