@@ -11,6 +11,7 @@
 #include "files/UserDataFileContainer.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
+#include "platform/win32/Display.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Folder.h"
 
@@ -293,6 +294,14 @@ void ProfileStore::SweepTemporaries(const std::u16string& keep) {
 }
 
 int ProfileStore::Save() {
+  // Nothing but a poll of the window system tells that the display went; a run busy saving
+  // (a level start writes several times) would otherwise go on for as long, each save
+  // outliving the display, before its teardown saves once more.
+  win32::CheckWindowSystem();
+  return SaveNow();
+}
+
+int ProfileStore::SaveNow() {
   if (!IsLoaded()) return tinyxml2::XML_ERROR_EMPTY_DOCUMENT;
   std::u16string reason;
   const int r = WriteAndReplace(&reason);
@@ -301,7 +310,7 @@ int ProfileStore::Save() {
 }
 
 void ProfileStore::SaveAtExit() {
-  if (IsLoaded() && !app::IsSecondInstance()) Save();
+  if (IsLoaded() && !app::IsSecondInstance()) SaveNow();
 }
 
 Profiles::Profiles() : ProfileStore(UserDataFileContainer::Instance()) {}

@@ -50,7 +50,8 @@ class ProfileStore {
   // tinyxml2's result code: 0 on success; XML_ERROR_FILE_COULD_NOT_BE_OPENED when the file
   // could not be written (the previous file is then untouched), XML_ERROR_EMPTY_DOCUMENT
   // when nothing is loaded. The first failure of a run is logged with its reason and sets
-  // gProfilesNotSaved.
+  // gProfilesNotSaved. A run whose display went is ended through the loss before anything
+  // is written: its teardown's save is the one that follows.
   int Save();
 
   // The steps of a save, for tests that make one of them fail as the system would.
@@ -73,6 +74,7 @@ class ProfileStore {
   void StartFresh();
   std::u16string PathOf(const std::u16string& name) const;
   void KeepAside(const std::u16string& path);
+  int SaveNow();
   int WriteAndReplace(std::u16string* reason);
   void ReportSaveFailure(const std::u16string& reason);
   void SweepTemporaries(const std::u16string& keep);

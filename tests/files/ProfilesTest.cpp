@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +10,9 @@
 #include "Core/App/Application.h"
 #include "files/Profiles.h"
 #include "files/UserDataFileContainer.h"
+#include "platform/headless/WindowTestDouble.h"
+#include "platform/win32/Display.h"
+#include "platform/win32/Message.h"
 #include "support/TempDir.h"
 
 using file::ProfileStore;
@@ -340,6 +345,48 @@ TEST(Profiles, SecondInstanceNeverSavesAtExit) {
   EXPECT_FALSE(u.Exists("profiles.xml"));
   store.SaveAtExit();
   EXPECT_TRUE(u.Exists("profiles.xml"));
+}
+
+// A display that went while nothing touched it (the run was saving, say) is found by the
+// next save before it writes: the run ends through the loss, and only the teardown's own save
+// reaches the disk. What the player had before the loss is the file until then.
+namespace {
+
+ProfileStore* gLostStore = nullptr;
+UserFolder* gLostFolder = nullptr;
+
+void SaveAtTheLossTeardown() {
+  const std::string before = gLostFolder->Read("profiles.xml");
+  gLostStore->SaveAtExit();
+  const std::string after = gLostFolder->Read("profiles.xml");
+  std::fprintf(stderr, "before the teardown: %s; after it: %s\n",
+               before.find("currentProfile=\"Bob\"") != std::string::npos ? "Bob" : "Ann",
+               after.find("currentProfile=\"Bob\"") != std::string::npos ? "Bob" : "Ann");
+}
+
+}  // namespace
+
+TEST(Profiles, SaveAfterTheDisplayWentEndsTheRunWhoseTeardownSavesOnce) {
+  EXPECT_EXIT(
+      {
+        win32::WindowTestDouble fake;
+        win32::SetWindowSystemLostHandler(
+            [](const std::string& display) { std::fprintf(stderr, "lost %s; ", display.c_str()); });
+        gLostFolder = new UserFolder();
+        gLostStore = new ProfileStore(&gLostFolder->folder);
+        gLostStore->Select(u"Ann");
+        if (gLostStore->Save() != 0) std::abort();
+        win32::MSG msg;
+        win32::PeekMessageW(&msg, nullptr, 0, 0, win32::PM_REMOVE);  // the window system is up
+        std::atexit(&SaveAtTheLossTeardown);
+        gLostStore->Select(u"Bob");
+        fake.LoseConnection(":7");
+        gLostStore->Save();
+        gLostStore->Save();
+        std::fputs("the saves went on\n", stderr);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "^lost :7; before the teardown: Ann; after it: Bob\n");
 }
 
 TEST(Profiles, NonAsciiUserFolder) {

@@ -61,6 +61,8 @@ class WindowTestDouble : public WindowBackend {
   void Restore(uint32_t window);
   void Close(uint32_t window);
   void MoveWindowTo(uint32_t window, int clientX, int clientY);
+  // The connection breaks: ConnectionLost answers yes, with the display's name.
+  void LoseConnection(const std::string& display) { mLostDisplay = display; }
   // Gives the window another client size from outside, as a tool or a window manager would.
   void ResizeWindow(uint32_t window, int clientWidth, int clientHeight);
   // Window sizes asked for by the program are ignored (a window system that insists).
@@ -95,6 +97,11 @@ class WindowTestDouble : public WindowBackend {
   uint64_t TicksMs() override { return mNow; }
   int ShowMessageBox(uint32_t owner, MessageBoxKind kind, const std::string& title, const std::string& text,
                      const std::vector<std::string>& buttons) override;
+  bool ConnectionLost(std::string* display) override {
+    if (mLostDisplay.empty()) return false;
+    if (display != nullptr) *display = mLostDisplay;
+    return true;
+  }
 
  private:
   uint32_t WindowAt(int x, int y) const;
@@ -126,6 +133,7 @@ class WindowTestDouble : public WindowBackend {
   int mBoxAnswer = 0;
   int mCursorSets = 0;
   std::vector<ShownBox> mBoxes;
+  std::string mLostDisplay;
 };
 
 }  // namespace win32

@@ -54,5 +54,10 @@ void SetWindowSystemLostHandler(WindowSystemLostHandler handler);
 // What a backend calls on meeting a broken connection: marks it lost, runs the handler and
 // ends the process with status 1. Met again while that exit runs, it ends the process at once.
 [[noreturn]] void ReportWindowSystemLost(const std::string& display);
+// Work that runs between two polls of the window system without touching it (a save, say)
+// looks first: a connection found broken is reported now, as if a call had met it, so that
+// a run whose display went does no more of that work than its teardown does. Never waits;
+// does nothing before the window system started or once the run is being torn down.
+void CheckWindowSystem();
 
 }  // namespace win32

@@ -52,6 +52,8 @@ void TakeEndRequest() { gTaken.store(true); }
 
 void EndAtOnceOnSignal() { gAtOnce.store(true); }
 
+bool EndingAtOnce() { return gAtOnce.load(); }
+
 void ResetEndSignals() {
   if (gInstalled) {
     for (int i = 0; i < kCount; ++i) {

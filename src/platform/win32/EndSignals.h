@@ -18,6 +18,8 @@ void TakeEndRequest();
 // From now on a signal ends the process at once: nothing is left to serve a request (the
 // run is being torn down, or its window system went away).
 void EndAtOnceOnSignal();
+// Whether that moment has come.
+bool EndingAtOnce();
 // Forgets every request and restores the handlers found at installation (tests).
 void ResetEndSignals();
 

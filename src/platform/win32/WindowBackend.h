@@ -104,6 +104,10 @@ class WindowBackend {
   // Buttons are given in order; returns the index of the chosen one, -1 on failure.
   virtual int ShowMessageBox(uint32_t owner, MessageBoxKind kind, const std::string& title, const std::string& text,
                              const std::vector<std::string>& buttons) = 0;
+  // Whether the connection to the window system is found broken, looked at without waiting
+  // and without a word sent over it; the display's name then goes to display. A backend
+  // that cannot tell answers no.
+  virtual bool ConnectionLost(std::string* /*display*/) { return false; }
 };
 
 // Installs a backend (not owned; null returns to the SDL one). Windows of the previous

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <cstdlib>
 #include <string>
@@ -22,7 +24,9 @@ namespace {
 using XDisplayHandle = void*;
 using XIOErrorHandlerFn = int (*)(XDisplayHandle);
 using XDisplayStringFn = char* (*)(XDisplayHandle);
+using XConnectionNumberFn = int (*)(XDisplayHandle);
 XDisplayStringFn gXDisplayString = nullptr;
+XConnectionNumberFn gXConnectionNumber = nullptr;
 
 int OnXConnectionLost(XDisplayHandle display) {
   const char* name = gXDisplayString != nullptr && display != nullptr ? gXDisplayString(display) : nullptr;
@@ -36,6 +40,7 @@ void WatchXConnection() {
   // The handle is kept: the library stays loaded for the whole run anyway.
   const auto set = reinterpret_cast<XIOErrorHandlerFn (*)(XIOErrorHandlerFn)>(dlsym(xlib, "XSetIOErrorHandler"));
   gXDisplayString = reinterpret_cast<XDisplayStringFn>(dlsym(xlib, "XDisplayString"));
+  gXConnectionNumber = reinterpret_cast<XConnectionNumberFn>(dlsym(xlib, "XConnectionNumber"));
   if (set != nullptr) set(&OnXConnectionLost);
 }
 
@@ -106,6 +111,7 @@ class SdlWindowBackend : public WindowBackend {
       w = SDL_CreateWindow(d.title.c_str(), d.x, d.y, d.width > 0 ? d.width : 1, d.height > 0 ? d.height : 1, flags);
     }
     if (w == nullptr) return 0;
+    if (mXDisplay == nullptr) mXDisplay = XConnectionOfSdlWindow(w);  // one for every window of ours
     const uint32_t id = SDL_GetWindowID(w);
     Apply(w, d);
     return id;
@@ -211,6 +217,26 @@ class SdlWindowBackend : public WindowBackend {
     int chosen = -1;
     if (SDL_ShowMessageBox(&box, &chosen) != 0) return -1;
     return chosen;
+  }
+
+  // The X connection's socket, neither read nor written: a server that went leaves it hung
+  // up, or readable at its end.
+  bool ConnectionLost(std::string* display) override {
+    if (mXDisplay == nullptr || gXConnectionNumber == nullptr) return false;
+    const int fd = gXConnectionNumber(mXDisplay);
+    if (fd < 0) return false;
+    pollfd p{fd, static_cast<short>(POLLIN | POLLRDHUP), 0};
+    if (poll(&p, 1, 0) <= 0) return false;
+    bool gone = (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0;
+    if (!gone && (p.revents & POLLIN) != 0) {
+      char next = 0;
+      gone = recv(fd, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    }
+    if (!gone) return false;
+    const char* name = gXDisplayString != nullptr ? gXDisplayString(mXDisplay) : nullptr;
+    if (name == nullptr || name[0] == '\0') name = std::getenv("DISPLAY");
+    if (display != nullptr) *display = name != nullptr ? name : "";
+    return true;
   }
 
  private:
@@ -352,6 +378,7 @@ class SdlWindowBackend : public WindowBackend {
 
   SDL_Cursor* mArrow = nullptr;
   std::string mInitError;
+  XDisplayHandle mXDisplay = nullptr;  // the X connection, once a window showed the driver is X
 };
 
 }  // namespace

@@ -546,6 +546,13 @@ void ReportWindowSystemLost(const std::string& display) {
   std::exit(1);
 }
 
+void CheckWindowSystem() {
+  const detail::State& s = detail::GetState();
+  if (detail::gLost.load() || EndingAtOnce() || !s.initTried || !s.initOk) return;
+  std::string display;
+  if (detail::Backend()->ConnectionLost(&display)) ReportWindowSystemLost(display);
+}
+
 void SetWindowBackend(WindowBackend* backend) {
   detail::ResetState();
   detail::GetState().backend = backend;
