@@ -100,6 +100,12 @@ CXResultEnum GameApplication::Init() {
   }
 
   if (CXResultEnum r = InitLogFile(file::UserDataFileContainer::Instance()->GetRootPath()); r != CX_OK) return r;
+  // Said once the log exists, and only by the instance that runs: a player whose saves
+  // went elsewhere would otherwise meet a start that asks for a new name.
+  if (!GetAppDataNote().empty())
+    ReportStartupWarning(u"The saves cannot be kept where this system keeps them: " + GetAppDataNote() +
+                         u". They are kept in " + file::UserDataFileContainer::Instance()->GetRootPath() +
+                         u" instead.");
   InitPlatformHook();
   if (CXResultEnum r = CheckData(); r != CX_OK) return r;
 

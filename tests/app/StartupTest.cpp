@@ -70,12 +70,13 @@ TEST(CommandLine, ADataPathWhoseNameIsNotUtf8ReachesItsFolder) {
 class UserFolder : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(mRoot / "home"); }
-  std::u16string Platform(const std::string& home, const char* xdg) {
+  std::u16string Platform(const std::string& home, const char* xdg, std::u16string* note = nullptr) {
     ::setenv("HOME", home.c_str(), 1);
     if (xdg) ::setenv("XDG_DATA_HOME", xdg, 1);
     else ::unsetenv("XDG_DATA_HOME");
     auto* application = new app::Application();  // released with the singletons at exit
     if (application->InitPlatform() != CX_OK) return u"<failed>";
+    if (note != nullptr) *note = application->GetAppDataNote();
     return application->GetAppDataFolder();
   }
   std::u16string U(const fs::path& p) { return win32::Utf8ToUtf16(p.string()); }
@@ -95,6 +96,47 @@ TEST_F(UserFolder, SelectionOrder) {
   EXPECT_EQ(Platform(home, "relative/ignored"), U(mRoot / "home" / ".local" / "share") + u"/");
 }
 
+// The base-directory rules: a data home that is not an absolute path, or one that cannot be
+// made or written into, is passed over for the one under the home, and the note says why
+// (the game tells the player where the saves went). An empty one counts as unset.
+TEST_F(UserFolder, AnUnusableDataHomeGivesWayToTheOneUnderTheHomeAndSaysWhy) {
+  const std::string home = (mRoot / "home").string();
+  std::ofstream(mRoot / "a-file") << "not a folder";
+  const std::string file = (mRoot / "a-file").string();
+  const std::string below = file + "/data";
+  const std::string fine = (mRoot / "made" / "here").string();
+  const struct {
+    const char* what;
+    const char* xdg;
+    std::u16string folder;
+    std::string note;  // a part of it; empty: none
+  } cases[] = {
+      {"unset", nullptr, U(mRoot / "home" / ".local" / "share") + u"/", ""},
+      {"empty", "", U(mRoot / "home" / ".local" / "share") + u"/", ""},
+      {"made when missing", fine.c_str(), U(mRoot / "made" / "here") + u"/", ""},
+      {"relative", "relative/ignored", U(mRoot / "home" / ".local" / "share") + u"/",
+       "XDG_DATA_HOME (relative/ignored) is not an absolute path"},
+      {"a file", file.c_str(), U(mRoot / "home" / ".local" / "share") + u"/",
+       "XDG_DATA_HOME (" + file + ") is not a folder"},
+      {"below a file", below.c_str(), U(mRoot / "home" / ".local" / "share") + u"/",
+       "XDG_DATA_HOME (" + below + ") cannot be made"},
+      {"under /proc", "/proc/hw2-saves", U(mRoot / "home" / ".local" / "share") + u"/",
+       "XDG_DATA_HOME (/proc/hw2-saves) cannot be made"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::u16string note = u"<none>";
+    EXPECT_EQ(Platform(home, c.xdg, &note), c.folder);
+    if (c.note.empty()) {
+      EXPECT_EQ(note, u"");
+    } else {
+      EXPECT_NE(win32::Utf16ToUtf8(note).find(c.note), std::string::npos) << win32::Utf16ToUtf8(note);
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(fine));
+  EXPECT_FALSE(fs::exists(mRoot / "home" / "Tallmoor"));
+}
+
 TEST_F(UserFolder, HomeWhoseNameIsNotUtf8) {
   const std::string home = (mRoot / "J").string() + "\xF6rg";
   fs::create_directories(home);
@@ -109,7 +151,10 @@ TEST_F(UserFolder, HomeWhoseNameIsNotUtf8) {
 TEST_F(UserFolder, DocumentsFolderWhenApplicationDataFails) {
   std::string home = (mRoot / "home").string();
   std::ofstream(mRoot / "home" / ".local") << "not a folder";
-  EXPECT_EQ(Platform(home, nullptr), U(mRoot / "home") + u"/");
+  std::u16string note;
+  EXPECT_EQ(Platform(home, nullptr, &note), U(mRoot / "home") + u"/");
+  EXPECT_NE(win32::Utf16ToUtf8(note).find(home + "/.local/share cannot be made"), std::string::npos)
+      << win32::Utf16ToUtf8(note);
   EXPECT_EQ(Platform((mRoot / "missing").string(), nullptr), u"<failed>");
 }
 

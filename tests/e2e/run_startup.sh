@@ -7,6 +7,8 @@
 #    log.html;
 #  - a HOME whose bytes are not UTF-8: the log and the profiles land under that very HOME,
 #    and nothing is made beside it;
+#  - an XDG_DATA_HOME that cannot be made: the saves stay under ~/.local/share, and the
+#    player is told where they are;
 #  - "--pack" with a wrong argument count: status 1 at start-up, the reason on stderr;
 #  - data that is missing or broken (no data.dat, an empty, cut-short or bit-flipped one, a
 #    folder, a pipe or a device in its place, a data folder of something else, a first
@@ -127,6 +129,44 @@ else
     bad "HOME not UTF-8: something was made beside that HOME: $(ls "$run" | tr '\n' ' ')"
   else
     say "HOME not UTF-8: log.html and profiles.xml under that HOME, nothing beside it"
+  fi
+fi
+
+# --- a data home that cannot be made ------------------------------------------------------
+# XDG_DATA_HOME under /proc: the saves stay under ~/.local/share, where the returning player's
+# profile is found, and the player is told on stderr and in the log; nothing is made in HOME.
+fresh unusable-data-home
+mkdir -p "$run/data/brim"
+cat >"$folder/profiles.xml" <<'XML'
+<Profiles currentProfile="Tester"><Profile name="Player01234567890123456789" version="4"/><Profile name="Tester" version="4"/></Profiles>
+XML
+env -u DISPLAY -u WAYLAND_DISPLAY HOME="$run/home" XDG_DATA_HOME=/proc/hw2-saves SDL_VIDEODRIVER=offscreen \
+  "$app" --data_path "$run/data" >"$run/out" 2>"$run/err" &
+app_pid=$!
+log_has() { [ -f "$folder/log.html" ] && grep -q "$1" "$folder/log.html"; }
+told="XDG_DATA_HOME (/proc/hw2-saves) cannot be made"
+if ! wait_for 30 log_has "Max texture"; then
+  bad "unusable data home: no log.html under ~/.local/share within 30 s ($(ls "$run/home" | tr '\n' ' '))"
+  kill -KILL "$app_pid" 2>/dev/null
+  wait "$app_pid" 2>/dev/null
+  app_pid=""
+else
+  kill -TERM "$app_pid"
+  wait "$app_pid"
+  status=$?
+  app_pid=""
+  if [ "$status" -ne 0 ]; then
+    bad "unusable data home: status $status after SIGTERM"
+  elif ! grep -qF "$told" "$run/err" || ! grep -qF "kept in $folder/ instead" "$run/err"; then
+    bad "unusable data home: stderr does not say where the saves are kept"
+  elif ! grep -qF "$told" "$folder/log.html"; then
+    bad "unusable data home: log.html does not say it"
+  elif ! grep -q 'currentProfile="Tester"' "$folder/profiles.xml"; then
+    bad "unusable data home: the returning player's profile was not the one kept"
+  elif [ "$(ls -A "$run/home")" != ".local" ]; then
+    bad "unusable data home: something was made in HOME: $(ls -A "$run/home" | tr '\n' ' ')"
+  else
+    say "unusable data home: the saves stay under ~/.local/share, \"$(grep -F "$told" "$run/err" | head -n 1)\""
   fi
 fi
 

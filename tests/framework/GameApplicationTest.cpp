@@ -479,6 +479,29 @@ TEST(GameApplication, AnUnusableDataFolderIsToldWithItsReasonAndLogged) {
   }
 }
 
+// A data home that cannot hold the saves gives way to the one under the home, and the
+// player hears where the saves went, in a box and in the log, instead of finding a start
+// that asks for a new name.
+TEST(GameApplication, SavesKeptAwayFromTheDataHomeAreTold) {
+  testutil::KeepEnvironment xdg("XDG_DATA_HOME");
+  const fs::path file = TempFolder("xdg-file") / "a-file";
+  std::ofstream(file) << "not a folder";
+  ::setenv("XDG_DATA_HOME", file.c_str(), 1);
+  TestGame* game = MakeGame("moved-saves");
+  const std::string share = std::string(std::getenv("HOME")) + "/.local/share/";
+  EXPECT_EQ(win32::Utf16ToUtf8(game->GetAppDataFolder()), share);
+  const size_t boxes = TheDoubles().windows.Boxes().size();
+  ASSERT_EQ(game->Init(), CX_OK);
+  ASSERT_EQ(TheDoubles().windows.Boxes().size(), boxes + 1);
+  const win32::WindowTestDouble::ShownBox& box = TheDoubles().windows.Boxes().back();
+  EXPECT_EQ(box.kind, win32::MessageBoxKind::Warning);
+  const std::string saves = win32::Utf16ToUtf8(game->GetUserFolder());
+  EXPECT_EQ(saves.rfind(share + "TestMaker/", 0), 0u) << saves;
+  for (const std::string& part : {"XDG_DATA_HOME (" + file.string() + ") is not a folder", saves})
+    EXPECT_NE(box.text.find(part), std::string::npos) << box.text;
+  EXPECT_NE(ReadAll(game->LogPath()).find("is not a folder"), std::string::npos);
+}
+
 TEST(GameApplication, DialogEffectsSectionAtStartup) {
   static auto* captured = new std::vector<std::u16string>();
   base::MainLog::Instance()->AddTextOutput(new LogCapture(captured));

@@ -142,6 +142,24 @@ TEST_F(InstanceTest, NameDependsOnClassCaptionAndFolder) {
   EXPECT_LT(a.size(), 100u);
 }
 
+// A data home passed over for the one under the home names that folder's game: two starts
+// that keep their saves in one folder are one instance.
+TEST_F(InstanceTest, APassedOverDataHomeNamesTheGameOfTheHomeOne) {
+  const std::string file = dataHome + "/a-file";
+  FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  unsetenv("XDG_DATA_HOME");
+  const std::string home = SingleInstance::SocketName(u"ApplicationWindow", u"Harbor");
+  for (const std::string& passedOver : {file, std::string("relative/share"), file + "/below"}) {
+    setenv("XDG_DATA_HOME", passedOver.c_str(), 1);
+    EXPECT_EQ(SingleInstance::SocketName(u"ApplicationWindow", u"Harbor"), home) << passedOver;
+  }
+  setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+  EXPECT_NE(SingleInstance::SocketName(u"ApplicationWindow", u"Harbor"), home);
+  std::remove(file.c_str());
+}
+
 LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(window, message, wParam, lParam);
 }

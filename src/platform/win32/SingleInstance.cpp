@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/Folders.h"
 #include "platform/win32/WindowText.h"
 
 namespace win32 {
@@ -52,13 +53,6 @@ uint64_t Fnv1a(const std::string& text) {
   return h;
 }
 
-std::string DataHome() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return xdg;
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr ? home : "") + "/.local/share";
-}
-
 // The folder itself, however it is spelt (a trailing '/', a link on the way, ".."): its
 // resolved path. Not its device and inode: a folder made as another is removed takes the
 // freed inode at once, while the removed one's claim may still be held. A folder not made
@@ -95,8 +89,9 @@ ClaimRecord* FindClaim(const std::u16string& className, const std::u16string& ca
 std::string SingleInstance::SocketName(const std::u16string& className, const std::u16string& caption) {
   char hash[17];
   const std::string cls = detail::ToUtf8(className);
-  std::snprintf(hash, sizeof(hash), "%016llx",
-                static_cast<unsigned long long>(Fnv1a(FolderIdentity(DataHome()) + '\n' + detail::ToUtf8(caption))));
+  std::snprintf(
+      hash, sizeof(hash), "%016llx",
+      static_cast<unsigned long long>(Fnv1a(FolderIdentity(DataHomeFolder()) + '\n' + detail::ToUtf8(caption))));
   std::string name = "corvex/" + cls.substr(0, 40) + "/" + std::to_string(getuid()) + "/" + hash;
   return name;
 }

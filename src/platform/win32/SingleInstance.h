@@ -28,8 +28,8 @@ class SingleInstance {
   static void ReleaseAll();
 
   // The socket name (without the leading zero byte): class, user id, per-user data folder
-  // ($XDG_DATA_HOME, else $HOME/.local/share) and caption, the last two as a hash. The folder
-  // counts by its resolved path, so every spelling of it names one instance.
+  // (DataHomeFolder: the one the saves are kept in) and caption, the last two as a hash. The
+  // folder counts by its resolved path, so every spelling of it names one instance.
   static std::string SocketName(const std::u16string& className, const std::u16string& caption);
 };
 

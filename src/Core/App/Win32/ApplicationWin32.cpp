@@ -71,7 +71,7 @@ CXResultEnum ApplicationWin32::InitPlatform() {
   if (base::MainLog* log = base::MainLog::Instance()) log->AddTextOutput(new base::LogDebugOutput());
 
   std::u16string folder;
-  win32::HRESULT hr = win32::GetKnownFolderPath(win32::KnownFolder::AppData, &folder);
+  win32::HRESULT hr = win32::GetKnownFolderPath(win32::KnownFolder::AppData, &folder, &mAppDataNote);
   // Only the generic failure falls back to the documents folder.
   if (hr == win32::E_FAIL) hr = win32::GetKnownFolderPath(win32::KnownFolder::Documents, &folder);
   if (win32::FAILED(hr)) return CX_FAIL;
@@ -105,14 +105,25 @@ CXResultEnum ApplicationWin32::InitLogFile(const std::u16string& folder) {
   return CX_OK;
 }
 
+namespace {
+
+// The log, stderr and, where a display exists, a box. A run ended by a signal must not
+// wait for a click.
+void TellPlayer(const std::u16string& text, win32::UINT kind) {
+  CX_LOG(u"%s\n") << text;
+  std::fprintf(stderr, "harborwatch2: %s\n", base::ToNarrowString(text, base::CODEPAGE_UTF8).c_str());
+  if (win32::DisplayConfigured() && !win32::EndRequestPending())
+    win32::MessageBoxW(nullptr, text.c_str(), u"HarborWatch2", kind);
+}
+
+}  // namespace
+
 void ApplicationWin32::ReportStartupFailure(const std::u16string& reason) {
   mStartupFailureReported = true;
-  CX_LOG(u"%s\n") << reason;
-  std::fprintf(stderr, "harborwatch2: %s\n", base::ToNarrowString(reason, base::CODEPAGE_UTF8).c_str());
-  // A run ended by a signal must not wait for a click.
-  if (win32::DisplayConfigured() && !win32::EndRequestPending())
-    win32::MessageBoxW(nullptr, reason.c_str(), u"HarborWatch2", win32::MB_ICONERROR);
+  TellPlayer(reason, win32::MB_ICONERROR);
 }
+
+void ApplicationWin32::ReportStartupWarning(const std::u16string& text) { TellPlayer(text, win32::MB_ICONWARNING); }
 
 CXResultEnum ApplicationWin32::Execute() {
   Application* self = static_cast<Application*>(this);

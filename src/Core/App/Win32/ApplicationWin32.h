@@ -33,6 +33,9 @@ class ApplicationWin32 : public Thread {
   virtual bool NeedsDisplay() const { return false; }
 
   const std::u16string& GetAppDataFolder() const { return mAppDataFolder; }
+  // Which folder the system names for the per-user data was passed over for it, and why;
+  // empty when it is that folder.
+  const std::u16string& GetAppDataNote() const { return mAppDataNote; }
   const std::u16string& GetExecutableFolder() const { return mExecutableFolder; }
   const std::u16string& GetLogFolder() const { return mLogFolder; }
   const std::vector<std::u16string>& GetArguments() const { return mArguments; }
@@ -41,6 +44,9 @@ class ApplicationWin32 : public Thread {
   // A start-up failure the player must hear of: the reason goes to the log, to stderr and,
   // where a display exists, into a message box; the run then ends with status 1.
   void ReportStartupFailure(const std::u16string& reason);
+  // Something the player must hear of at start-up that does not stop it: the same ways,
+  // with a warning box.
+  void ReportStartupWarning(const std::u16string& text);
   bool GetStartupFailureReported() const { return mStartupFailureReported; }
 
   bool GetDeviceFailure() const { return mDeviceFailure; }
@@ -48,6 +54,7 @@ class ApplicationWin32 : public Thread {
 
  protected:
   std::u16string mAppDataFolder;
+  std::u16string mAppDataNote;
   std::u16string mExecutableFolder;
   std::u16string mLogFolder;
   std::u16string mLogPath;
