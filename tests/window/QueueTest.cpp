@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -510,6 +512,45 @@ TEST_F(QueueTest, EndSignalDuringTeardownEndsTheProcessAtOnce) {
         },
         ::testing::KilledBySignal(signo), "");
   }
+  ResetEndSignals();
+}
+
+// A run whose main thread is too busy to get back to the pump still ends on a signal: once
+// the grace is over, as on a second signal, with a line that says so.
+TEST_F(QueueTest, EndSignalEndsARunTooBusyToServeIt) {
+  EXPECT_EXIT(
+      {
+        ResetEndSignals();
+        InstallEndSignals();
+        raise(SIGTERM);
+        // Busy, never back at the pump; bounded, so that a run the grace misses ends too.
+        const time_t until = time(nullptr) + 4 * kEndLoopGraceSeconds;
+        while (time(nullptr) < until) {
+        }
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "too busy to end within 3 s of the signal");
+  ResetEndSignals();
+}
+
+// The pump that takes the request in time gives the teardown a grace of its own; a teardown
+// that outlasts it ends too.
+TEST_F(QueueTest, EndSignalGivesTheTeardownItsOwnGrace) {
+  EXPECT_EXIT(
+      {
+        ResetEndSignals();
+        InstallEndSignals();
+        raise(SIGINT);
+        sleep(kEndLoopGraceSeconds - 1);
+        if (Drain().size() != 1) std::exit(2);  // the close message
+        sleep(kEndLoopGraceSeconds);            // past the first grace: the teardown's runs
+        std::fputs("closing; ", stderr);
+        const time_t until = time(nullptr) + 4 * kEndTeardownGraceSeconds;
+        while (time(nullptr) < until) {
+        }
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGINT), "^closing; .*did not finish closing within 5 s");
   ResetEndSignals();
 }
 

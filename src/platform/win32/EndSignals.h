@@ -6,7 +6,16 @@
 // signal while that request is pending or being served ends the process at once, and so does
 // any signal once the run is being torn down. A signal that was ignored when the handlers
 // were installed (a background job) stays ignored.
+//
+// A run busy for long (its main thread never back at the pump) would never serve the
+// request: when the pump has not taken it within kEndLoopGraceSeconds, or the teardown that
+// follows has not ended within kEndTeardownGraceSeconds of that, the process ends as on a
+// second signal, with a line on stderr. What the run keeps on disk must therefore be
+// replaced whole by each save (as the profiles store does): it is then as last saved.
 namespace win32 {
+
+constexpr int kEndLoopGraceSeconds = 3;
+constexpr int kEndTeardownGraceSeconds = 5;
 
 // Installs the handlers once; later calls do nothing.
 void InstallEndSignals();
