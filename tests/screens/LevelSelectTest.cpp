@@ -1,9 +1,11 @@
 // The level select: the grid and what each plate shows, the "new" marks, the mode tabs, the
 // hardcore switch and message, and the release over the screen.
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ProgressScreensFixture.h"
 #include "game/screens/HUDLevelSelect.h"
@@ -115,6 +117,29 @@ TEST_F(LevelSelect, NoPlateIsNextWhenEveryLevelHasStars) {
     EXPECT_EQ(p->particles, nullptr) << p->level;
     EXPECT_EQ(p->caption->GetColor().x, 1.0f) << p->level;
   }
+}
+
+// The grid reads the records once, as a plate asking for its own would: each level's first
+// record counts, and the levels without one get theirs, in level order, after the others.
+TEST_F(LevelSelect, TheGridTakesEachLevelsFirstRecordAndAddsTheMissingInLevelOrder) {
+  Stars(0, 5, 0, 2);
+  Stars(1, 0, 0, 3);  // another episode's
+  tinyxml2::XMLElement* levels = map.services().progress()->profileElement()->FirstChildElement("levels");
+  ASSERT_NE(levels, nullptr);
+  tinyxml2::XMLElement* twice = levels->InsertNewChildElement("level");  // a damaged profile's second one
+  twice->SetAttribute("n", 5);
+  twice->SetAttribute("episode", 0);
+  twice->SetAttribute("mode", 0);
+  twice->SetAttribute("stars", 1);
+  auto screen = Open();
+  EXPECT_EQ(screen->plates[5]->stars, 2);
+  EXPECT_NE(screen->plates[0]->particles, nullptr);
+  std::vector<std::string> seen;
+  for (const tinyxml2::XMLElement* e = levels->FirstChildElement(); e; e = e->NextSiblingElement())
+    seen.push_back(std::to_string(e->IntAttribute("episode")) + "/" + std::to_string(e->IntAttribute("n")) + "/" +
+                   std::to_string(e->IntAttribute("mode")));
+  EXPECT_EQ(seen, (std::vector<std::string>{"0/5/0", "1/0/0", "0/5/0", "0/0/0", "0/1/0", "0/2/0", "0/3/0", "0/4/0",
+                                            "0/6/0", "0/7/0"}));
 }
 
 TEST_F(LevelSelect, NewMarksGoOnceSeen) {

@@ -28,6 +28,18 @@ std::string Utf8(const std::u16string& s) { return base::ToNarrowString(s, base:
 
 int Int(const tinyxml2::XMLElement* e, const char* name) { return e->IntAttribute(name, 0); }
 
+LevelRecord RecordOf(const tinyxml2::XMLElement* e) {
+  LevelRecord r;
+  r.kills = Int(e, "kills");
+  r.combo = Int(e, "combo");
+  r.healthBonus = Int(e, "healthBonus");
+  r.stars = Int(e, "stars");
+  r.gems = Int(e, "gems");
+  r.high = Int(e, "high");
+  r.mode = Int(e, "mode");
+  return r;
+}
+
 // Walks from the first child of that name on through the following siblings of any name.
 template <class F>
 tinyxml2::XMLElement* FindChild(tinyxml2::XMLElement* parent, const char* first, F matches) {
@@ -253,16 +265,34 @@ tinyxml2::XMLElement* BrimProgress::findLevelNode(int32_t episode, int32_t level
 }
 
 LevelRecord BrimProgress::getLevelResult(int32_t episode, int32_t level, int32_t mode) {
-  const tinyxml2::XMLElement* e = findLevelNode(episode, level, mode);
-  LevelRecord r;
-  r.kills = Int(e, "kills");
-  r.combo = Int(e, "combo");
-  r.healthBonus = Int(e, "healthBonus");
-  r.stars = Int(e, "stars");
-  r.gems = Int(e, "gems");
-  r.high = Int(e, "high");
-  r.mode = Int(e, "mode");
-  return r;
+  return RecordOf(findLevelNode(episode, level, mode));
+}
+
+std::vector<LevelRecord> BrimProgress::getLevelResults(int32_t episode, int32_t mode, int32_t count) {
+  std::vector<LevelRecord> out;
+  if (count <= 0) return out;
+  // The walk findLevelNode makes for one level, made once for all of them: the first match
+  // of each level wins, and the missing ones are appended in level order.
+  tinyxml2::XMLElement* levels = child("levels");
+  std::vector<tinyxml2::XMLElement*> found(static_cast<size_t>(count), nullptr);
+  for (tinyxml2::XMLElement* e = levels->FirstChildElement("level"); e; e = e->NextSiblingElement()) {
+    const int n = Int(e, "n");
+    if (n >= 0 && n < count && found[static_cast<size_t>(n)] == nullptr && Int(e, "episode") == episode &&
+        Int(e, "mode") == mode)
+      found[static_cast<size_t>(n)] = e;
+  }
+  out.reserve(found.size());
+  for (int32_t i = 0; i < count; ++i) {
+    tinyxml2::XMLElement*& e = found[static_cast<size_t>(i)];
+    if (e == nullptr) {
+      e = levels->InsertNewChildElement("level");
+      e->SetAttribute("n", i);
+      e->SetAttribute("episode", episode);
+      e->SetAttribute("mode", mode);
+    }
+    out.push_back(RecordOf(e));
+  }
+  return out;
 }
 
 void BrimProgress::saveLevelResult(int32_t episode, int32_t level, int32_t mode, const LevelRecord& result) {

@@ -68,6 +68,9 @@ class BrimProgress : public file::ProfileVolumes {
   // Level records, keyed by level, episode and mode.
   tinyxml2::XMLElement* findLevelNode(int32_t episode, int32_t level, int32_t mode);
   LevelRecord getLevelResult(int32_t episode, int32_t level, int32_t mode);
+  // The records of levels 0 .. count - 1 of an episode in a mode, read in one walk of the
+  // records: each is the one getLevelResult gives, the missing ones created as it does.
+  std::vector<LevelRecord> getLevelResults(int32_t episode, int32_t mode, int32_t count);
   void saveLevelResult(int32_t episode, int32_t level, int32_t mode, const LevelRecord& result);
   // All episodes with -1; every mode counts.
   int32_t totalStars(int32_t episode);

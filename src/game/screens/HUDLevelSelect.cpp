@@ -52,16 +52,12 @@ std::unique_ptr<layer::ImageLayer> newMarkAt(file::ImageContainer* container, fl
 
 // ---- one plate ----
 
-LevelPlate::LevelPlate(int32_t plateEpisode, int32_t plateLevel, file::ImageContainer* container)
+LevelPlate::LevelPlate(int32_t plateEpisode, int32_t plateLevel, file::ImageContainer* container,
+                       const Progress& progress)
     : episode(plateEpisode), level(plateLevel) {
-  BrimMap* map = Game::getMap();
-  BrimProgress* progress = map != nullptr ? map->services().progress() : nullptr;
-  const int32_t mode = map != nullptr ? map->selection().mode() : 0;
-  if (progress != nullptr) {
-    unlocked = progress->isLevelUnlocked(plateEpisode, plateLevel, mode);
-    // A damaged profile may hold any number; a plate shows three stars at most.
-    stars = std::clamp(progress->getLevelResult(plateEpisode, plateLevel, mode).stars, 0, 3);
-  }
+  unlocked = progress.unlocked;
+  // A damaged profile may hold any number; a plate shows three stars at most.
+  stars = std::clamp(progress.stars, 0, 3);
   completed = stars > 0;
 
   root = std::make_unique<layer::Layer>();
@@ -81,7 +77,7 @@ LevelPlate::LevelPlate(int32_t plateEpisode, int32_t plateLevel, file::ImageCont
   plate->SetPosition(-w / 2.0f, -h / 2.0f);
   root->SetPosition(x + w / 2.0f, y + h / 2.0f);
 
-  if (progress != nullptr && !completed && plateLevel == progress->highestPlayableLevel(plateEpisode, mode)) {
+  if (!completed && progress.next) {
     particles = std::make_unique<layer::ParticlesLayer>();
     render::ParticleEmitter* emitter = render::ParticleSystem::Instance()->CreateEmitter("active_lvl");
     if (emitter != nullptr) emitter->SetState(render::PARTICLES_PLAYING);
@@ -109,8 +105,7 @@ LevelPlate::LevelPlate(int32_t plateEpisode, int32_t plateLevel, file::ImageCont
     plate->AddChild(starsPlate.get());
   }
 
-  const int32_t visited = progress != nullptr ? progress->getEpisodeVisited(plateEpisode, mode) : 0;
-  if (unlocked && visited < plateLevel + 1) {
+  if (unlocked && progress.visited < plateLevel + 1) {
     newMark = newMarkAt(container, 50.0f, -20.0f, newText);
     newMark->AddChild(newText.get());
     plate->AddChild(newMark.get());
@@ -230,19 +225,43 @@ HUDLevelSelect::~HUDLevelSelect() {
 }
 
 void HUDLevelSelect::deletePlates() {
-  while (!plates.empty()) {
-    std::unique_ptr<LevelPlate> first = std::move(plates.front());
-    plates.erase(plates.begin());
-  }
+  // First plate first, each after the one before it.
+  for (std::unique_ptr<LevelPlate>& p : plates) p.reset();
+  plates.clear();
 }
 
 void HUDLevelSelect::buildPlates() {
   deletePlates();
   BrimMap* map = Game::getMap();
   if (map == nullptr) return;
-  const int32_t n = map->getEpisodeLevelCount(map->selection().episode(), map->selection().mode());
-  for (int32_t i = 0; i < n; ++i)
-    plates.push_back(std::make_unique<LevelPlate>(map->selection().episode(), i, container.get()));
+  const int32_t episode = map->selection().episode();
+  const int32_t mode = map->selection().mode();
+  const int32_t n = map->getEpisodeLevelCount(episode, mode);
+  if (n <= 0) return;
+  // The store is read once for the grid: a plate that asked for its own record, and for the
+  // level to play next, would walk every record again.
+  BrimProgress* progress = map->services().progress();
+  std::vector<LevelPlate::Progress> facts(static_cast<size_t>(n));
+  if (progress != nullptr) {
+    const std::vector<LevelRecord> records = progress->getLevelResults(episode, mode, n);
+    const int32_t visited = progress->getEpisodeVisited(episode, mode);
+    // The first level without stars; the last one when all have stars.
+    size_t next = records.size() - 1;
+    for (size_t i = 0; i < records.size(); ++i)
+      if (records[i].stars == 0) {
+        next = i;
+        break;
+      }
+    for (size_t i = 0; i < facts.size(); ++i) {
+      facts[i].unlocked = progress->isLevelUnlocked(episode, static_cast<int32_t>(i), mode);
+      facts[i].stars = records[i].stars;
+      facts[i].next = i == next;
+      facts[i].visited = visited;
+    }
+  }
+  plates.reserve(facts.size());
+  for (size_t i = 0; i < facts.size(); ++i)
+    plates.push_back(std::make_unique<LevelPlate>(episode, static_cast<int32_t>(i), container.get(), facts[i]));
 }
 
 void HUDLevelSelect::onTouchMove(int32_t x, int32_t y) {

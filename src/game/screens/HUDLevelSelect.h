@@ -19,7 +19,14 @@ class TabStrip;
 // about its centre.
 class LevelPlate {
  public:
-  LevelPlate(int32_t episode, int32_t level, file::ImageContainer* container);
+  // What the progress store says of the level, read for the whole grid at once.
+  struct Progress {
+    bool unlocked = false;
+    int32_t stars = 0;    // as stored
+    bool next = false;    // the first level without stars
+    int32_t visited = 0;  // the episode's visited count for the mode
+  };
+  LevelPlate(int32_t episode, int32_t level, file::ImageContainer* container, const Progress& progress);
   ~LevelPlate();
   LevelPlate(const LevelPlate&) = delete;
   LevelPlate& operator=(const LevelPlate&) = delete;
