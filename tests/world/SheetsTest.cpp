@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Log.h"
+#include "foundation/StringUtils.h"
 #include "game/world/GameMode.h"
 #include "support/ServicesFixture.h"
 
@@ -37,6 +39,52 @@ TEST_F(Sheets, SetupLinesOfFiveFieldsBecomeRows) {
     EXPECT_EQ(r.hardcoreLevelCount, c.row.hardcoreLevelCount) << c.text;
     EXPECT_EQ(r.starsRequired, c.row.starsRequired) << c.text;
     EXPECT_EQ(r.flag, c.row.flag) << c.text;
+  }
+}
+
+class CaptureOutput : public base::LogOutput {
+ public:
+  void Write(const std::u16string& text) override { text_ += text; }
+  std::u16string text_;
+};
+
+// A sheet asks for at most 99 episodes (ids 0 to 98) of at most 99 levels a mode, what the
+// level files' two-digit numbers count: a count beyond is cut to the bound, a row of another
+// id is refused, each with a log line that names the row.
+TEST_F(Sheets, SetupRowsBeyondTheBoundsAreCutOrRefusedAndSaidSo) {
+  auto* capture = new CaptureOutput();
+  base::MainLog::Instance()->AddTextOutput(capture);
+  const struct {
+    const char* text;
+    bool used;
+    SetupRow row;
+    const char16_t* logged;  // a part of the line; null: nothing said
+  } cases[] = {
+      {"3;1000000000;5;30;1", true, {99, 5, 30, true}, u"episode 3 asks for 1000000000 normal levels; 99 are kept"},
+      {"3;99;2147483647;0;0", true, {99, 99, 0, false}, u"episode 3 asks for 2147483647 hardcore levels"},
+      {"98;99;99;0;0", true, {99, 99, 0, false}, nullptr},
+      {"3;-1;0;0;0", true, {-1, 0, 0, false}, nullptr},  // "coming soon"
+      {"99;3;0;0;0", false, {}, u"episode 99 is refused"},
+      {"-7;3;0;0;0", false, {}, u"episode -7 is refused"},
+      {"1000000000;3;0;0;0", false, {}, u"episode 1000000000 is refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    capture->text_.clear();
+    std::map<int32_t, SetupRow> rows;
+    parseSetupSheet(c.text, rows);
+    ASSERT_EQ(rows.size(), c.used ? 1u : 0u);
+    if (c.logged == nullptr) {
+      EXPECT_EQ(capture->text_, u"");
+    } else {
+      EXPECT_NE(capture->text_.find(c.logged), std::u16string::npos) << base::ToNarrowString(capture->text_);
+    }
+    if (!c.used) continue;
+    const SetupRow& r = rows.begin()->second;
+    EXPECT_EQ(r.levelCount, c.row.levelCount);
+    EXPECT_EQ(r.hardcoreLevelCount, c.row.hardcoreLevelCount);
+    EXPECT_EQ(r.starsRequired, c.row.starsRequired);
+    EXPECT_EQ(r.flag, c.row.flag);
   }
 }
 

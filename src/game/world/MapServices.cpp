@@ -1,5 +1,6 @@
 #include "game/world/MapServices.h"
 
+#include "foundation/Log.h"
 #include "foundation/Tokenizer.h"
 #include "game/model/BrimProgress.h"
 #include "game/model/UpgradeCatalogue.h"
@@ -24,6 +25,17 @@ void parseSetupSheet(const std::string& text, std::map<int32_t, SetupRow>& rows)
       v = base::ParseInt(field);
     }
     if (values[0] == -1) continue;
+    if (values[0] < 0 || values[0] >= kMaxEpisodes) {
+      CX_LOG(u"Setup sheet: the row of episode %d is refused: episodes are numbered 0 to %d\n")
+          << values[0] << kMaxEpisodes - 1;
+      continue;
+    }
+    for (int32_t* count : {&values[1], &values[2]}) {
+      if (*count <= kMaxEpisodeLevels) continue;
+      CX_LOG(u"Setup sheet: episode %d asks for %d %s levels; %d are kept\n")
+          << values[0] << *count << (count == &values[1] ? u"normal" : u"hardcore") << kMaxEpisodeLevels;
+      *count = kMaxEpisodeLevels;
+    }
     rows[values[0]] = SetupRow{values[1], values[2], values[3], values[4] != 0};
   }
 }

@@ -21,8 +21,16 @@ struct SetupRow {
   bool flag = false;  // opens the episode whatever the stars
 };
 
+// What a setup sheet may ask: 99 episodes (ids 0 to 98) of at most 99 levels a mode, what
+// the level files' two-digit numbers count. Beyond them the screens and the progress store
+// would build and walk a plate and a record for every level asked.
+constexpr int32_t kMaxEpisodes = 99;
+constexpr int32_t kMaxEpisodeLevels = 99;
+
 // Parses setup sheet text into rows by episode id: rows are added or replaced, earlier rows
-// the text does not list stay.
+// the text does not list stay. A row of an id outside 0 .. kMaxEpisodes - 1 is refused (-1 is
+// skipped without a word), a level count above kMaxEpisodeLevels is cut to it; each with a
+// line in the log.
 void parseSetupSheet(const std::string& text, std::map<int32_t, SetupRow>& rows);
 
 // The services the map holds for the whole run: the HUD, the progress store, the upgrade
