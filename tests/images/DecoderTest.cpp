@@ -680,3 +680,72 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
     EXPECT_TRUE(Decode(file, extension)->data) << file.size();
   }
 }
+
+namespace {
+
+// The start-up check decides as the load does: a picture the library refuses (a palette of
+// four bytes, none at all), or one whose pixels the load's own look refuses (an index past
+// the palette), fails the check too; one it takes passes.
+TEST(Devil, TheCheckDecidesAsTheLoadDecides) {
+  const std::string png = imagetest::WritePng(2, 1, {0xFF336699, 0xFF336699});
+  // A 2 x 1 palette picture of 8 bits.
+  std::string header = png.substr(16, 13);
+  header[8] = 8;
+  header[9] = 3;
+  const auto palette = [&](const std::string& entries, char index) {
+    return png.substr(0, 8) + PngChunk("IHDR", header) + PngChunk("PLTE", entries) +
+           PngChunk("IDAT", Deflated(std::string{'\0', '\0', index})) + PngChunk("IEND", "");
+  };
+  const struct {
+    const char* what;
+    std::string file;
+    bool taken;
+  } cases[] = {
+      {"a true-colour picture", png, true},
+      {"a palette picture", palette(std::string(6, '\x10'), 1), true},
+      {"a palette of four bytes", palette(std::string(4, '\x10'), 0), false},
+      {"no palette entries", palette("", 0), false},
+      {"an index past the palette", palette(std::string(6, '\x10'), 5), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    base::MemoryStream checked(c.file.data(), static_cast<uint32_t>(c.file.size()));
+    EXPECT_EQ(ImageLoader::Instance()->Readable(&checked, u".png", nullptr), c.taken);
+    EXPECT_EQ(Decode(c.file, u".png")->data != nullptr, c.taken);
+  }
+}
+
+// A picture the check passed is taken by its load as the check decoded it: it is inflated
+// and decoded once. The kept picture goes to the first load; another file is decoded anew.
+TEST(Devil, ALoadTakesThePictureItsCheckDecoded) {
+  const std::vector<uint32_t> argb = {0xFF0000FF, 0x8000FF00, 0x00FF0000, 0xFFFFFFFF, 0xFF000000, 0x40404040};
+  const std::string png = imagetest::WritePng(3, 2, argb);
+  const std::string other = imagetest::WritePng(3, 2, std::vector<uint32_t>(6, 0xFF123456));
+  const uint64_t before = render::ImageDataDevil::LibraryDecodes();
+  base::MemoryStream checked(png.data(), static_cast<uint32_t>(png.size()));
+  ASSERT_TRUE(ImageLoader::Instance()->Readable(&checked, u".png", nullptr));
+  EXPECT_EQ(render::ImageDataDevil::LibraryDecodes() - before, 1u);
+  const auto loaded = Decode(png, u".png");
+  ASSERT_TRUE(loaded->data);
+  EXPECT_EQ(render::ImageDataDevil::LibraryDecodes() - before, 1u);
+  const auto again = Decode(png, u".png");
+  EXPECT_EQ(render::ImageDataDevil::LibraryDecodes() - before, 2u);
+  ASSERT_EQ(again->fill, CX_OK);
+  ASSERT_EQ(loaded->fill, CX_OK);
+  EXPECT_EQ(MaskRows(loaded->pixels), MaskRows(again->pixels));
+  for (uint32_t y = 0; y < 2; ++y)
+    for (uint32_t x = 0; x < 3; ++x)
+      EXPECT_EQ(loaded->pixels.GetPixel(x, y), again->pixels.GetPixel(x, y)) << x << "," << y;
+  EXPECT_TRUE(Decode(other, u".png")->data);
+  EXPECT_EQ(render::ImageDataDevil::LibraryDecodes() - before, 3u);
+  // Checked twice (two layers of one picture), it waits for its load once more.
+  for (int i = 0; i < 2; ++i) {
+    base::MemoryStream twice(other.data(), static_cast<uint32_t>(other.size()));
+    ASSERT_TRUE(ImageLoader::Instance()->Readable(&twice, u".png", nullptr));
+  }
+  EXPECT_EQ(render::ImageDataDevil::LibraryDecodes() - before, 4u);
+  EXPECT_TRUE(Decode(other, u".png")->data);
+  EXPECT_EQ(render::ImageDataDevil::LibraryDecodes() - before, 4u);
+}
+
+}  // namespace

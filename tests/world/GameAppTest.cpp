@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,9 +22,12 @@
 #include "Core/Render/Render.h"
 #include "Core/Render/Texture.h"
 #include "Core/Render/VertexFormat.h"
+#include "Core/Resource/ImageData.h"
 #include "Core/Resource/ResourceManager.h"
 #include "GameProcessFixture.h"
 #include "ddswriter/DdsWriter.h"
+#include "files/FileManager.h"
+#include "files/ImageContainer.h"
 #include "files/Profiles.h"
 #include "game/model/BrimProgress.h"
 #include "game/screens/BrimSplashScreens.h"
@@ -41,6 +45,7 @@
 #include "game/world/GameWindow.h"
 #include "game/world/SoundTags.h"
 #include "game/world/TMobShader.h"
+#include "images/ImageWriters.h"
 #include "platform/headless/RecordingDevice.h"
 #include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/CodePage.h"
@@ -202,14 +207,27 @@ TEST_F(GameApp, ADamagedFirstScreenLayoutEndsStartUp) {
       "<Layers><Layer name=\"back\" x=\"0\" y=\"0\" width=\"8\" height=\"8\"/>"
       "<Layer name=\"text/greet\" x=\"0\" y=\"0\" width=\"8\" height=\"8\"/></Layers>";
   const std::string picture = Picture(8, 8);
+  // An 8 x 8 palette picture of two colours whose last pixel names a third: read whole,
+  // then refused by the load.
+  imagetest::PngRaw raw;
+  raw.width = raw.height = 8;
+  raw.colour = 3;
+  raw.rows.assign(8, std::vector<uint8_t>(8, 1));
+  raw.rows[7][7] = 2;
+  raw.palette = {0, 0, 0, 255, 255, 255};
+  const std::string refused = imagetest::WritePngRaw(raw);
+  raw.rows[7][7] = 1;
+  const std::string palette = imagetest::WritePngRaw(raw);
   const struct {
     const char* what;
     const char* folder;
     std::string layout;
-    std::string back;   // the picture "back.dds", none when empty
+    std::string back;   // the picture "back.dds" (a PNG: "back.png"), none when empty
     const char* named;  // in the message; none when start-up goes on
   } cases[] = {
       {"as exported", "brim/main_menu", good, picture, nullptr},
+      {"a PNG the load takes", "brim/main_menu", good, palette, nullptr},
+      {"a PNG the load refuses", "brim/main_menu", good, refused, "main_menu/layers.xml: its picture back.png"},
       {"a layer without a picture only", "brim/main_menu", good, "", nullptr},
       {"an empty layout", "brim/main_menu", "", picture, "main_menu/layers.xml cannot be read"},
       {"a layout cut short", "brim/main_menu", good.substr(0, 40), picture, "main_menu/layers.xml cannot be read"},
@@ -222,7 +240,8 @@ TEST_F(GameApp, ADamagedFirstScreenLayoutEndsStartUp) {
     SCOPED_TRACE(c.what);
     for (const char* folder : {"brim/main_menu", "brim/data/mm"}) fs::remove_all(s.data / folder);
     WriteFile(s.data / c.folder / "layers.xml", c.layout);
-    if (!c.back.empty()) WriteFile(s.data / c.folder / "back.dds", c.back);
+    if (!c.back.empty())
+      WriteFile(s.data / c.folder / (c.back.rfind("\x89PNG", 0) == 0 ? "back.png" : "back.dds"), c.back);
     const size_t boxes = s.windows->Boxes().size();
     EXPECT_EQ(s.game->CheckData(), c.named == nullptr ? CX_OK : CX_FAIL);
     if (c.named == nullptr) continue;
@@ -231,6 +250,31 @@ TEST_F(GameApp, ADamagedFirstScreenLayoutEndsStartUp) {
     EXPECT_NE(text.find(c.named), std::string::npos) << text;
     EXPECT_NE(text.find("brim/ is damaged"), std::string::npos) << text;
   }
+  fs::remove_all(s.data);
+}
+
+// A first screen's picture is read for the library once in a start: the check decodes it,
+// and its load takes what the check decoded.
+TEST_F(GameApp, AFirstScreenPictureIsDecodedOnceInAStart) {
+  Started s = Start(1366, 768);
+  imagetest::PngRaw raw;
+  raw.width = raw.height = 8;
+  raw.colour = 2;
+  raw.rows.assign(8, std::vector<uint8_t>(24, 0x80));
+  WriteFile(s.data / "brim/main_menu/layers.xml",
+            "<Layers><Layer name=\"back\" x=\"0\" y=\"0\" width=\"8\" height=\"8\"/></Layers>");
+  WriteFile(s.data / "brim/main_menu/back.png", imagetest::WritePngRaw(raw));
+  const uint64_t before = render::ImageDataDevil::LibraryDecodes();
+  ASSERT_EQ(s.game->CheckData(), CX_OK);
+  EXPECT_EQ(render::ImageDataDevil::LibraryDecodes() - before, 1u);
+  std::unique_ptr<file::ImageContainer> layout(file::FileManager::Instance()->OpenImageContainer(u"brim/main_menu"));
+  ASSERT_NE(layout, nullptr);
+  std::unique_ptr<render::Image> back(s.game->LoadImage(u"back", layout.get()));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetWidth(), 8);
+  EXPECT_EQ(render::ImageDataDevil::LibraryDecodes() - before, 1u);
+  back.reset();
+  layout.reset();
   fs::remove_all(s.data);
 }
 

@@ -197,6 +197,8 @@ ImageData* ImageLoader::Load(base::Stream* stream, const char16_t* extension, co
   return data;
 }
 
+ImageLoader::~ImageLoader() { ImageDataDevil::ForgetChecked(); }
+
 bool ImageLoader::Readable(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info) {
   const std::unique_ptr<ImageData> data(Choose(extension, info));
   if (data == nullptr) return false;

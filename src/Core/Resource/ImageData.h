@@ -78,13 +78,24 @@ class ImageDataDevil : public ImageData {
  public:
   ~ImageDataDevil() override;
   CXResultEnum ReadHeader(base::Stream* stream, const char16_t* extension) override;
-  // Only the check the header runs before the library reads the file: whether the library
-  // would be handed it.
+  // Whether ReadHeader takes the file, decided as it decides: the file is checked and
+  // decoded. The decoded picture is kept for the ReadHeader of the same bytes that follows
+  // (a load after the start-up check), which takes it instead of decoding again; a few
+  // megabytes of pictures are kept at most, beyond them a picture is decoded again.
   static CXResultEnum CheckFile(base::Stream* stream, const char16_t* extension);
+  // Lets every kept picture go.
+  static void ForgetChecked();
+  // How many files were read for the library in this process (checked, inflated, decoded,
+  // or refused on the way); a load that takes a kept picture is not one of them (tests).
+  static uint64_t LibraryDecodes();
   CXResultEnum ReadPixels(int32_t pitch, void* bits, HitMask* mask) override;
 
  private:
+  struct Kept;
+  static std::vector<Kept>& KeptPictures();
   void Release();
+  // ReadHeader; read, when given, receives the file's bytes as read.
+  CXResultEnum Decode(base::Stream* stream, const char16_t* extension, std::string* read);
 
   base::Stream* mStream = nullptr;  // not owned
   std::u16string mExtension;
@@ -117,13 +128,16 @@ CXResultEnum FillFromImage(void* context, int32_t pitch, void* bits);
 // Chooses the decoder by the extension (or the raw flag of the info) and reads its header.
 class ImageLoader : public base::Singletone<ImageLoader> {
  public:
+  // Lets the pictures a check kept and no load took go.
+  ~ImageLoader() override;
   // A new decoder with its header read (the caller deletes it), or none. The stream must
   // outlive the decoder. A null extension gives none; a raw info takes the raw decoder
   // whatever the extension says.
   ImageData* Load(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info);
-  // Whether Load would give a decoder, without the image library's decoding: a picture
-  // that goes to the library passes its check only. The library's decoding is most of what
-  // a load costs, and a check at start-up would pay it again for every picture it looks at.
+  // Whether Load would give a decoder, decided as Load decides: the header is read, and a
+  // picture that goes to the library is decoded by it, the decoded picture kept for the Load
+  // of the same file (ImageDataDevil::CheckFile), so that a check at start-up costs its
+  // pictures no second decoding.
   bool Readable(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info);
 
  private:

@@ -652,11 +652,13 @@ const char* PaletteMissesColours() {
   return nullptr;
 }
 
-// Reads the whole stream into file and checks its structure as a picture of the type; a
-// refusal is logged with its reason. A stream that gives fewer bytes than it claims fails.
-bool ReadAndCheck(base::Stream* stream, ILenum type, std::string& file, size_t& keep, PngFound* png) {
-  if (stream == nullptr || stream->Seek(0, 0) != 0 || base::ReadBytes(stream, stream->GetSize(), file) != CX_OK)
-    return false;
+// Reads the whole stream into file. A stream that gives fewer bytes than it claims fails.
+bool ReadWhole(base::Stream* stream, std::string& file) {
+  return stream != nullptr && stream->Seek(0, 0) == 0 && base::ReadBytes(stream, stream->GetSize(), file) == CX_OK;
+}
+
+// Checks the file's structure as a picture of the type; a refusal is logged with its reason.
+bool Check(ILenum type, const std::string& file, size_t& keep, PngFound* png) {
   if (const char* why = CheckHeader(type, reinterpret_cast<const uint8_t*>(file.data()), file.size(), keep, png)) {
     CX_LOG(u"Picture refused: %s\n") << why;
     return false;
@@ -665,6 +667,33 @@ bool ReadAndCheck(base::Stream* stream, ILenum type, std::string& file, size_t& 
 }
 
 }  // namespace
+
+// A picture the start-up check decoded, waiting for the load of the same bytes: the file as
+// read, and the library's image of it.
+struct ImageDataDevil::Kept {
+  ILenum type = IL_TYPE_UNKNOWN;
+  std::string file;
+  uint32_t image = 0;
+  const uint8_t* pixels = nullptr;
+  int32_t width = 0, height = 0, bytesPerPixel = 0;
+  uint8_t flipped = 0;
+};
+
+namespace {
+
+// The decoded pictures kept at most: those of the first screens take a few megabytes; a
+// data set of larger ones has the rest decoded again by their loads.
+constexpr uint64_t kKeptBytesAtMost = uint64_t{64} << 20;
+
+uint64_t gLibraryDecodes = 0;
+
+}  // namespace
+
+std::vector<ImageDataDevil::Kept>& ImageDataDevil::KeptPictures() {
+  // Never destroyed: a load at exit may still look.
+  static auto* kept = new std::vector<Kept>();
+  return *kept;
+}
 
 ImageDataDevil::~ImageDataDevil() { Release(); }
 
@@ -678,19 +707,68 @@ void ImageDataDevil::Release() {
 }
 
 CXResultEnum ImageDataDevil::CheckFile(base::Stream* stream, const char16_t* extension) {
+  ImageDataDevil probe;
   std::string file;
-  size_t keep = 0;
-  return ReadAndCheck(stream, TypeOf(extension ? extension : u""), file, keep, nullptr) ? CX_OK : CX_FAIL;
+  if (probe.Decode(stream, extension, &file) != CX_OK) return CX_FAIL;
+  uint64_t held = 0;
+  for (const Kept& k : KeptPictures()) held += static_cast<uint64_t>(k.width) * static_cast<uint64_t>(k.height) * 4;
+  const uint64_t bytes = static_cast<uint64_t>(probe.mWidth) * static_cast<uint64_t>(probe.mHeight) * 4;
+  if (held + bytes > kKeptBytesAtMost) return CX_OK;  // the probe lets its image go
+  Kept kept;
+  kept.type = TypeOf(probe.mExtension);
+  kept.file = std::move(file);
+  kept.image = probe.mImageName;
+  kept.pixels = probe.mPixels;
+  kept.width = probe.mWidth;
+  kept.height = probe.mHeight;
+  kept.bytesPerPixel = probe.mBytesPerPixel;
+  kept.flipped = probe.mFlipped;
+  probe.mHasImage = 0;  // the image is the kept one's now
+  probe.mPixels = nullptr;
+  KeptPictures().push_back(std::move(kept));
+  return CX_OK;
+}
+
+uint64_t ImageDataDevil::LibraryDecodes() { return gLibraryDecodes; }
+
+void ImageDataDevil::ForgetChecked() {
+  for (const Kept& k : KeptPictures()) {
+    const ILuint name = k.image;
+    ilDeleteImages(1, &name);
+  }
+  KeptPictures().clear();
 }
 
 CXResultEnum ImageDataDevil::ReadHeader(base::Stream* stream, const char16_t* extension) {
+  return Decode(stream, extension, nullptr);
+}
+
+CXResultEnum ImageDataDevil::Decode(base::Stream* stream, const char16_t* extension, std::string* read) {
+  Release();
   mStream = stream;
   mExtension = extension ? extension : u"";
   const ILenum type = TypeOf(mExtension);
   std::string file;
+  if (!ReadWhole(stream, file)) return CX_FAIL;
+  if (read != nullptr) *read = file;
+  // The start-up check decoded these very bytes already: its image is taken as it is.
+  std::vector<Kept>& kept = KeptPictures();
+  for (auto k = kept.begin(); k != kept.end(); ++k) {
+    if (k->type != type || k->file != file) continue;
+    mImageName = k->image;
+    mHasImage = 1;
+    mPixels = k->pixels;
+    mWidth = k->width;
+    mHeight = k->height;
+    mBytesPerPixel = k->bytesPerPixel;
+    mFlipped = k->flipped;
+    kept.erase(k);
+    return CX_OK;
+  }
   size_t keep = 0;
   PngFound png;
-  if (!ReadAndCheck(stream, type, file, keep, &png)) return CX_FAIL;
+  ++gLibraryDecodes;
+  if (!Check(type, file, keep, &png)) return CX_FAIL;
   // The library reads a PNG with its picture data as the check inflated it, in stored
   // blocks: its inflater then only copies the bytes, so the data is inflated once.
   JobBytes stored;

@@ -37,9 +37,10 @@ BrimMap* gMap = nullptr;
 // The layouts of the splash's successors, the main menu and the name entry over it.
 const char16_t* const kFirstLayouts[] = {u"brim/main_menu", u"brim/data/mm"};
 
-// A picture of a layout reads as far as the image library (for a PNG: its chunks checked and
-// its rows inflated), without the library's decoding, which its load pays once; empty when
-// it does, else what is wrong with it.
+// A picture of a layout reads as its load reads it (for a PNG: its chunks checked, its rows
+// inflated and decoded by the image library), so that what the load would refuse ends the
+// start here; the decoded picture waits for that load, which reads nothing twice. Empty when
+// it reads, else what is wrong with it.
 std::u16string PictureProblem(file::ImageContainer& layout, const base::ImageInfo& layer) {
   const std::u16string* extensions = resource::ResourceTexture::GetExtensions();
   const int count = resource::ResourceTexture::GetExtensionCount();
