@@ -75,6 +75,10 @@ launch_to_menu() {
   local app=$1 root home mx my mc i spot=0 y
   root=$(cd "$(dirname "$app")/.." && pwd)
   read -r mx my mc < <(awk '$1 == "main_menu" { print $2, $3, substr($4, 3); exit }' "$root/sample-data-probes.txt")
+  # The probe is a design point: the full-screen window shows the 768 design rows scaled to the
+  # display's height, the 1024 design columns centred in its width.
+  read -r mx my < <(xdotool getdisplaygeometry | awk -v x="$mx" -v y="$my" \
+    '{ s = $2 / 768; printf "%d %d\n", ($1 - 1024 * s) / 2 + (x + 0.5) * s, (y + 0.5) * s }')
   home="$work/home"
   rm -rf "$home"
   mkdir -p "$home/.local/share"
