@@ -16,6 +16,7 @@
 #include "Levels.h"
 #include "MenuArt.h"
 #include "Package.h"
+#include "TowerArt.h"
 #include "UnitArt.h"
 
 namespace gen {
@@ -145,15 +146,11 @@ Layer CustomLayer(const std::string& name, int x, int y, int w, int h, int ind, 
   return l;
 }
 
-TowerLook ReadTowerLook(Options& o, const std::string& look, uint32_t fill) {
+TowerLook ReadTowerLook(Options& o, const std::string& look) {
   TowerLook t;
   t.look = look;
-  if (!IsTowerLook(look)) Fail(*o.file, o.line, "unknown tower look '" + look + "'");
-  const std::string tier = o.Get("tier", "0");
-  t.special = tier == "a" || tier == "b";
-  t.tier = t.special ? 2 : ParseInt(*o.file, o.line, tier);
-  t.fill = fill;
-  t.accent = o.Colour("accent", 0xFFF0C840u);
+  t.rank = o.Get("tier", "0");
+  if (!IsTowerLook(t.look, t.rank)) Fail(*o.file, o.line, "unknown tower look '" + look + "' of tier " + t.rank);
   t.mark = o.Colour("mark", 0);
   return t;
 }
@@ -164,50 +161,32 @@ void AddUnit(Folder& f, const std::string& set, int x, int y, int w, int h, Opti
 }
 
 void AddTower(Folder& f, const std::string& set, int x, int y, int w, int h, Options& o, int& ind) {
-  const std::string look = o.Get("look");
-  Style body = ReadStyle(o, Shape::kRect);
-  if (!look.empty()) {
-    const TowerLook t = ReadTowerLook(o, look, body.fill);
-    for (int i = 0; i < 2; ++i)
-      f.layers.push_back(CustomLayer(set + "/idle/" + Frame(i), x, y, w, h, ind++,
-                                     Drawn(w, h, [&](cairo_t* cr) { DrawTower(cr, t, w, h, i, false); })));
-    for (int i = 0; i < 4; ++i)
-      f.layers.push_back(CustomLayer(set + "/blast/" + Frame(i), x, y, w, h, ind++,
-                                     Drawn(w, h, [&](cairo_t* cr) { DrawTower(cr, t, w, h, i, true); })));
-  } else {
-    for (int i = 0; i < 2; ++i) f.layers.push_back({set + "/idle/" + Frame(i), x, y, w, h, 255, ind++, body});
-    for (int i = 0; i < 4; ++i) {
-      Layer l{set + "/blast/" + Frame(i), x, y, w, h, 255, ind++, body};
-      l.style.line = 0xFFFFF060u;
-      l.style.lineWidth = 2.0 + i;
-      f.layers.push_back(l);
-    }
-  }
-  Layer base{set + "/base_point/p", x + w / 2 - 1, y + h - 12, 2, 2, 255, ind++, body};
+  const TowerLook t = ReadTowerLook(o, o.Get("look"));
+  for (int i = 0; i < 2; ++i)
+    f.layers.push_back(CustomLayer(set + "/idle/" + Frame(i), x, y, w, h, ind++,
+                                   Drawn(w, h, [&](cairo_t* cr) { DrawTower(cr, t, w, h, i, false); })));
+  for (int i = 0; i < 4; ++i)
+    f.layers.push_back(CustomLayer(set + "/blast/" + Frame(i), x, y, w, h, ind++,
+                                   Drawn(w, h, [&](cairo_t* cr) { DrawTower(cr, t, w, h, i, true); })));
+  Layer base{set + "/base_point/p", x + w / 2 - 1, y + h - kTowerFoot, 2, 2, 255, ind++, {}};
   base.style.shape = Shape::kClear;
   f.layers.push_back(base);
 }
 
-// A menu or message icon: a tower kind (tower=LOOK tier= accent=) or a unit kind (unit=LOOK),
-// drawn from its own size (sw= sh=) to fit the tile.
+// A menu or message icon: a tower kind (tower=LOOK tier=) or a unit kind (unit=LOOK) on a tile
+// of colour tile= with a frame of colour line=.
 void AddIcon(Folder& f, const std::string& name, int x, int y, int w, int h, Options& o, int& ind) {
-  IconLook icon;
-  const uint32_t fill = o.Colour("fill", 0xFF808080u);
   const std::string tower = o.Get("tower");
   if (!tower.empty()) {
-    icon.tower = ReadTowerLook(o, tower, fill);
-  } else {
-    icon.unit = o.Get("unit");
-    if (!IsUnitLook(icon.unit)) Fail(*o.file, o.line, "an icon takes tower= or unit= with a known look");
+    const TowerLook t = ReadTowerLook(o, tower);
+    f.layers.push_back(
+        CustomLayer(name, x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) { DrawTowerIcon(cr, t, w, h); })));
+    return;
   }
-  icon.sourceW = o.Int("sw", 64);
-  icon.sourceH = o.Int("sh", 80);
-  icon.tile = o.Colour("tile", 0xFF283040u);
-  icon.frame = o.Colour("line", 0xFFC0C8D0u);
-  // A unit wears its own size and colours: sw=, sh= and fill= count for towers only.
-  cairo_surface_t* picture = tower.empty() ? DrawUnitIcon(icon.unit, w, h, icon.tile, icon.frame)
-                                           : Drawn(w, h, [&](cairo_t* cr) { DrawIcon(cr, icon, w, h); });
-  f.layers.push_back(CustomLayer(name, x, y, w, h, ind++, picture));
+  const std::string unit = o.Get("unit");
+  if (!IsUnitLook(unit)) Fail(*o.file, o.line, "an icon takes tower= or unit= with a known look");
+  const uint32_t tile = o.Colour("tile", 0xFF283040u), line = o.Colour("line", 0xFFC0C8D0u);
+  f.layers.push_back(CustomLayer(name, x, y, w, h, ind++, DrawUnitIcon(unit, w, h, tile, line)));
 }
 
 // A picture of the art package (src=PATH below its images/), fitted to the layer's box, with an
@@ -324,6 +303,16 @@ uint32_t Shade(uint32_t argb, double k) {
     return static_cast<uint32_t>(v) << shift;
   };
   return (argb & 0xFF000000u) | c(16) | c(8) | c(0);
+}
+
+void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+  r = std::min({r, w / 2, h / 2});
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
 }
 
 Folder::~Folder() {

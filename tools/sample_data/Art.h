@@ -76,25 +76,6 @@ uint32_t PixelAt(cairo_surface_t* surface, int x, int y);
 uint32_t Shade(uint32_t argb, double k);
 void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r);
 
-// Towers drawn by kind (Sprites.cpp); unit icons are the units' own pictures (UnitArt.h).
-struct TowerLook {
-  std::string look;      // arrow, dart, cannon or gold
-  int tier = 0;          // 0 the base, 1 and 2 the ranks; a specialisation counts as 2
-  bool special = false;  // a specialisation: its bands and emblem wear the accent colour
-  uint32_t fill = 0xFF808080u;
-  uint32_t accent = 0xFFF0C840u;
-  uint32_t mark = 0;  // a flat patch of this colour for screenshot checks (0: none)
-};
-struct IconLook {
-  TowerLook tower;                    // a tower icon when tower.look is set
-  std::string unit;                   // else a unit icon
-  double sourceW = 64, sourceH = 80;  // the drawing's own size, scaled to fit the tile
-  uint32_t tile = 0xFF283040u, frame = 0xFFC0C8D0u;
-};
-bool IsTowerLook(const std::string& look);
-void DrawTower(cairo_t* cr, const TowerLook& tower, double w, double h, int frame, bool blast);
-void DrawIcon(cairo_t* cr, const IconLook& icon, double w, double h);
-
 // Shots, shadows and spell buttons drawn by code (Effects.cpp): glint, barb, fireball, shard,
 // cannonball (frames turn its glint), shadow, and spell_fire, _ice, _poison, _storm, _boost
 // (frame 1: the recharging button in greys).
