@@ -192,7 +192,9 @@ void AddIcon(Folder& f, const std::string& name, int x, int y, int w, int h, Opt
 // A picture of the art package (src=PATH below its images/), fitted to the layer's box, with an
 // optional caption drawn over it. Several sources (src=A;B) are drawn one over the other; src=-
 // draws none. slice=N stretches each as a nine-slice with N-pixel corners; frame=PREFIX lays a
-// dialog frame of the package's pieces under them; back=COLOUR fills the box first.
+// dialog frame of the package's pieces under them; back=COLOUR fills the box first; tile=PATH
+// lays a picture stretched as a nine-slice of inset=N-pixel corners (4) under them, and the
+// sources are then fitted N pixels inside the box: an icon on a button.
 void AddPicture(Folder& f, const std::string& name, int x, int y, int w, int h, Options& o, int& ind) {
   const std::string src = o.Get("src");
   if (src.empty()) Fail(*o.file, o.line, "pic takes src=PATH of the art package");
@@ -211,6 +213,8 @@ void AddPicture(Folder& f, const std::string& name, int x, int y, int w, int h, 
   const int ty = o.Int("ty", 0), th = o.Int("th", h);
   const int slice = o.Int("slice", 0);
   const std::string frame = o.Get("frame");
+  const std::string tile = o.Get("tile");
+  const int inset = tile.empty() ? 0 : o.Int("inset", 4);
   for (const std::string& part : Split(src, ';'))
     if (part != "-") PackageFile(part);
   auto draw = [&](cairo_t* cr) {
@@ -219,10 +223,12 @@ void AddPicture(Folder& f, const std::string& name, int x, int y, int w, int h, 
       cairo_paint(cr);
     }
     if (!frame.empty()) PaintFrame(cr, frame, 0, 0, w, h);
+    if (!tile.empty()) PaintSliced(cr, PackagePicture(tile), 0, 0, w, h, inset);
     for (const std::string& part : Split(src, ';')) {
       if (part == "-") continue;
-      if (slice > 0) PaintSliced(cr, PackagePicture(part), 0, 0, w, h, slice, paint.alpha);
-      else PaintPicture(cr, part, 0, 0, w, h, paint);
+      if (slice > 0)
+        PaintSliced(cr, PackagePicture(part), inset, inset, w - 2 * inset, h - 2 * inset, slice, paint.alpha);
+      else PaintPicture(cr, part, inset, inset, w - 2 * inset, h - 2 * inset, paint);
     }
     DrawText(cr, text, 0, ty, w, th, tc);
   };
@@ -233,36 +239,32 @@ void AddPicture(Folder& f, const std::string& name, int x, int y, int w, int h, 
   f.layers.push_back(l);
 }
 
+// An animation of pictures of the art package (src=A;B;..., a frame of several drawn one over
+// the other as A+B), every picture fitted to the box by its whole canvas so that the frames
+// keep their places; fire=N frames of the same pictures again for the fire group; the anchor
+// in the middle.
 void AddAnimation(Folder& f, const std::string& set, int x, int y, int w, int h, Options& o, int& ind) {
-  const int frames = o.Int("frames", 4);
+  const std::string src = o.Get("src");
+  if (src.empty()) Fail(*o.file, o.line, "anim takes src=PATH;PATH... of the art package");
+  const std::vector<std::string> pictures = Split(src, ';');
+  for (const std::string& frame : pictures)
+    for (const std::string& p : Split(frame, '+')) PackageFile(p);
+  Paint paint;
+  paint.crop = o.Int("crop", 0) != 0;
+  paint.alpha = o.Double("alpha", 1.0);
+  paint.anchorY = 0.5;
+  paint.scale = o.Double("scale", 1.0);
+  paint.team = o.Colour("team", 0);
   const int fire = o.Int("fire", 0);
-  const std::string look = o.Get("look");
-  if (!look.empty()) {
-    // Frames drawn by code, the same for the main and the fire group.
-    if (!IsEffectLook(look)) Fail(*o.file, o.line, "unknown effect look '" + look + "'");
-    auto frame = [&](const std::string& name, int i) {
-      f.layers.push_back(
-          CustomLayer(name, x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) { DrawEffect(cr, look, w, h, i); })));
-    };
-    for (int i = 0; i < frames; ++i) frame(set + "/" + Frame(i), i);
-    for (int i = 0; i < fire; ++i) frame(set + "/fire/" + Frame(i), i);
-    Layer anchor{set + "/s_point/p", x + w / 2 - 1, y + h / 2 - 1, 2, 2, 255, ind++, {}};
-    anchor.style.shape = Shape::kClear;
-    f.layers.push_back(anchor);
-    return;
-  }
-  Shape shape = Shape::kCircle;
-  const std::string shapeName = o.Get("shape", "circle");
-  if (!ShapeFromName(shapeName, shape) || shape == Shape::kMarker)
-    Fail(*o.file, o.line, "unknown shape '" + shapeName + "'");
-  Style body = ReadStyle(o, shape);
-  for (int i = 0; i < frames; ++i) {
-    const int grow = i * std::min(w, h) / (4 * frames);
-    Layer l{set + "/" + Frame(i), x + grow, y + grow, w - 2 * grow, h - 2 * grow, 255 - i * 20, ind++, body};
-    f.layers.push_back(l);
-  }
-  for (int i = 0; i < fire; ++i) f.layers.push_back({set + "/fire/" + Frame(i), x, y, w, h, 255, ind++, body});
-  Layer anchor{set + "/s_point/p", x + w / 2 - 1, y + h / 2 - 1, 2, 2, 255, ind++, body};
+  auto frame = [&](const std::string& name, size_t i) {
+    f.layers.push_back(CustomLayer(name, x, y, w, h, ind++, Drawn(w, h, [&](cairo_t* cr) {
+                                     for (const std::string& p : Split(pictures[i % pictures.size()], '+'))
+                                       PaintPicture(cr, p, 0, 0, w, h, paint);
+                                   })));
+  };
+  for (size_t i = 0; i < pictures.size(); ++i) frame(set + "/" + Frame(static_cast<int>(i)), i);
+  for (int i = 0; i < fire; ++i) frame(set + "/fire/" + Frame(i), static_cast<size_t>(i));
+  Layer anchor{set + "/s_point/p", x + w / 2 - 1, y + h / 2 - 1, 2, 2, 255, ind++, {}};
   anchor.style.shape = Shape::kClear;
   f.layers.push_back(anchor);
 }

@@ -76,9 +76,8 @@ uint32_t PixelAt(cairo_surface_t* surface, int x, int y);
 uint32_t Shade(uint32_t argb, double k);
 void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r);
 
-// Shots, shadows and spell buttons drawn by code (Effects.cpp): glint, barb, fireball, shard,
-// cannonball (frames turn its glint), shadow, and spell_fire, _ice, _poison, _storm, _boost
-// (frame 1: the recharging button in greys).
+// Shadows and spell buttons drawn by code (Effects.cpp): shadow, and spell_fire, _ice, _poison,
+// _storm, _boost (frame 1: the recharging button in greys).
 bool IsEffectLook(const std::string& look);
 void DrawEffect(cairo_t* cr, const std::string& look, double w, double h, int frame);
 // Paths of radius r round (cx, cy), for the spell signs and the particle shapes.
