@@ -1,13 +1,76 @@
-// Particle atlases.
+// The particle atlases: a 4 x 4 grid of white particle shapes, coloured by the emitters. Row
+// 0: soft dot, spark, ring, square; row 1: flame tongue, snowflake, star, bubble; row 2: smoke
+// puff, lightning bolt, droplet, chevron; row 3 repeats row 0. The spark, the ring, the flame,
+// the smoke and the bolt are the art package's glows, whitened (their light becomes the
+// particle's cover); the plain shapes are drawn.
 #include <cairo.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Art.h"
 #include "Generator.h"
+#include "Package.h"
 
 namespace gen {
+
+namespace {
+
+// The cells made of package pictures, and how each is whitened: a glow's light becomes its
+// cover, a smoke keeps its own cover and its light shades it.
+struct GlowCell {
+  int cell;
+  const char* picture;
+  bool smoke;
+};
+constexpr GlowCell kGlowCells[] = {
+    {1, "halo/elven/faerie-fire-halo1.png", false}, {2, "halo/illuminates-aura.png", false},
+    {4, "halo/flame-burst-2.png", false},           {8, "projectiles/muzzle-flash-6.png", true},
+    {9, "halo/lightning-bolt-2-1.png", false},
+};
+
+// A white copy of the picture (the caller destroys it).
+cairo_surface_t* Whitened(cairo_surface_t* s, bool smoke) {
+  cairo_surface_flush(s);
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  const int si = cairo_image_surface_get_stride(s);
+  const unsigned char* in = cairo_image_surface_get_data(s);
+  auto light = [&](int x, int y, uint32_t& a) {
+    uint32_t p;
+    std::memcpy(&p, in + y * si + 4 * x, 4);
+    a = p >> 24;
+    if (a == 0) return 0.0;
+    // Premultiplied: the brightest channel over the cover is the straight light.
+    return std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF}) / static_cast<double>(a);
+  };
+  double brightest = 1e-6;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t a;
+      brightest = std::max(brightest, light(x, y, a));
+    }
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  const int so = cairo_image_surface_get_stride(out);
+  unsigned char* to = cairo_image_surface_get_data(out);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t a;
+      const double l = light(x, y, a) / brightest;
+      // A glow's faint haze over its whole picture is no part of the particle.
+      const double cover = smoke ? a / 255.0 : std::max(0.0, (a / 255.0 * std::pow(l, 0.7) - 0.05) / 0.95);
+      const double white = smoke ? 0.55 + 0.45 * l : 1.0;
+      const uint32_t na = static_cast<uint32_t>(std::lround(cover * 255));
+      const uint32_t c = static_cast<uint32_t>(std::lround(white * na));
+      const uint32_t p = (na << 24) | (c << 16) | (c << 8) | c;
+      std::memcpy(to + y * so + 4 * x, &p, 4);
+    }
+  cairo_surface_mark_dirty(out);
+  return out;
+}
+
+}  // namespace
 
 void WriteParticleAtlases(const fs::path& particleFile, const fs::path& root) {
   const std::string text = ReadFile(particleFile);
@@ -20,9 +83,6 @@ void WriteParticleAtlases(const fs::path& particleFile, const fs::path& root) {
     const char* file = atlas->Attribute("file");
     if (!file) Fail(particleFile, atlas->GetLineNum(), "atlas without a file");
     const int size = atlas->IntAttribute("width", 256);
-    // A 4 x 4 grid of white particle shapes; colours come from the emitters. Row 0: soft dot,
-    // spark, ring, square; row 1: flame tongue, snowflake, star, bubble; row 2: smoke puff,
-    // lightning bolt, droplet, chevron; row 3 repeats row 0.
     cairo_surface_t* s = NewSurface(size, size);
     cairo_t* cr = cairo_create(s);
     const double cell = size / 4.0;
@@ -42,40 +102,22 @@ void WriteParticleAtlases(const fs::path& particleFile, const fs::path& root) {
       cairo_save(cr);
       cairo_rectangle(cr, cx - cell / 2, cy - cell / 2, cell, cell);
       cairo_clip(cr);
+      const GlowCell* glow = nullptr;
+      for (const GlowCell& g : kGlowCells)
+        if (g.cell == shape) glow = &g;
+      if (glow) {
+        cairo_surface_t* picture = Whitened(PackagePicture(glow->picture), glow->smoke);
+        Paint fit;
+        fit.anchorY = 0.5;
+        PaintSurface(cr, picture, cx - r, cy - r, 2 * r, 2 * r, fit);
+        cairo_surface_destroy(picture);
+        cairo_restore(cr);
+        continue;
+      }
       switch (shape) {
         case 0:  // soft dot
           softDot(cx, cy, r, 1);
           break;
-        case 1:  // spark
-          white(1);
-          cairo_set_line_width(cr, cell * 0.08);
-          for (int k = 0; k < 4; ++k) {
-            const double ang = k * M_PI / 4;
-            cairo_move_to(cr, cx - r * std::cos(ang), cy - r * std::sin(ang));
-            cairo_line_to(cr, cx + r * std::cos(ang), cy + r * std::sin(ang));
-          }
-          cairo_stroke(cr);
-          break;
-        case 2:  // ring
-          white(1);
-          cairo_set_line_width(cr, cell * 0.1);
-          cairo_arc(cr, cx, cy, r * 0.8, 0, 2 * M_PI);
-          cairo_stroke(cr);
-          break;
-        case 4: {  // flame tongue, pointing up, brighter at its foot
-          cairo_move_to(cr, cx, cy - r);
-          cairo_curve_to(cr, cx + r * 0.3, cy - r * 0.3, cx + r * 0.75, cy + r * 0.1, cx + r * 0.55, cy + r * 0.55);
-          cairo_curve_to(cr, cx + r * 0.35, cy + r, cx - r * 0.35, cy + r, cx - r * 0.55, cy + r * 0.55);
-          cairo_curve_to(cr, cx - r * 0.75, cy + r * 0.1, cx - r * 0.3, cy - r * 0.3, cx, cy - r);
-          cairo_close_path(cr);
-          cairo_pattern_t* p = cairo_pattern_create_linear(cx, cy - r, cx, cy + r);
-          cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 0.2);
-          cairo_pattern_add_color_stop_rgba(p, 1, 1, 1, 1, 1);
-          cairo_set_source(cr, p);
-          cairo_fill(cr);
-          cairo_pattern_destroy(p);
-          break;
-        }
         case 5:  // snowflake: three crossed bars with side twigs
           white(1);
           cairo_set_line_width(cr, cell * 0.06);
@@ -101,16 +143,6 @@ void WriteParticleAtlases(const fs::path& particleFile, const fs::path& root) {
           cairo_set_line_width(cr, cell * 0.06);
           cairo_stroke(cr);
           cairo_arc(cr, cx - r * 0.3, cy - r * 0.3, r * 0.18, 0, 2 * M_PI);
-          cairo_fill(cr);
-          break;
-        case 8:  // smoke puff: overlapping soft dots
-          softDot(cx - r * 0.35, cy + r * 0.1, r * 0.6, 0.8);
-          softDot(cx + r * 0.35, cy + r * 0.15, r * 0.6, 0.8);
-          softDot(cx, cy - r * 0.25, r * 0.65, 0.9);
-          break;
-        case 9:  // lightning bolt
-          white(1);
-          BoltPath(cr, cx, cy, r);
           cairo_fill(cr);
           break;
         case 10:  // droplet, point up
