@@ -179,6 +179,7 @@ constexpr const char* kTent = "scenery/tent-fancy-red.png";
 // The menu icons' tile, and the one of large icons.
 constexpr const char* kIconTile = "buttons/button_square/button_square_30-active.png";
 constexpr const char* kLargeIconTile = "buttons/button_square/button_square_60-active.png";
+constexpr uint32_t kIconStrip = 0xFF0E3444u;
 
 // How far above a piece's foot its soldier stands, in the piece's own pixels.
 constexpr double kTurretFloor = 29, kElvenFloor = 25, kDwarfFloor = 37;
@@ -588,11 +589,15 @@ void DrawTowerIcon(cairo_t* cr, const TowerLook& t, double w, double h) {
   const Box b = OpaqueBounds(s, 200);
   const int side = std::max(b.w, std::min(b.h, b.w * 5 / 4));
   const Box square = {b.x + b.w / 2 - side / 2, b.y, side, side};
-  // On the package's square button, standing behind its lower edge.
-  const double inset = std::max(3.0, w / 10), ground = std::max(3.0, h / 10);
-  PaintSliced(cr, PackagePicture(w >= 60 ? kLargeIconTile : kIconTile), 0, 0, w, h, w >= 60 ? 8 : 4);
+  // On the package's square button, standing on a flat strip along its lower edge: the menu's
+  // screenshot checks read its colour, which is the same wherever the icon lands between
+  // pixels.
+  const bool large = w >= 60;
+  const int rim = large ? 6 : 2, strip = static_cast<int>(std::lround(h * 0.19));
+  const double inset = std::max(3.0, std::round(w / 10));
+  PaintSliced(cr, PackagePicture(large ? kLargeIconTile : kIconTile), 0, 0, w, h, large ? 8 : 4);
   cairo_save(cr);
-  cairo_rectangle(cr, inset, inset, w - 2 * inset, h - 2 * inset - ground);
+  cairo_rectangle(cr, inset, inset, w - 2 * inset, h - rim - strip - inset);
   cairo_clip(cr);
   const double k = (w - 2 * inset) / square.w;
   cairo_translate(cr, inset, inset);
@@ -601,6 +606,9 @@ void DrawTowerIcon(cairo_t* cr, const TowerLook& t, double w, double h) {
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   cairo_paint(cr);
   cairo_restore(cr);
+  cairo_rectangle(cr, rim, h - rim - strip, w - 2 * rim, strip);
+  SetColour(cr, kIconStrip);
+  cairo_fill(cr);
   cairo_surface_destroy(s);
 }
 
