@@ -19,7 +19,9 @@ namespace gen {
 
 namespace {
 
-constexpr uint32_t kEffectRate = 22050;
+// Effects are decoded whole into memory at the start; this rate keeps them clear at half the
+// size of the package's own.
+constexpr uint32_t kEffectRate = 16000;
 
 // Which package sound each sample file is made from, and the longest it may last.
 struct Source {
@@ -29,46 +31,46 @@ struct Source {
 const std::map<std::string, Source>& SoundTable() {
   static const std::map<std::string, Source> table = {
       // Interface.
-      {"click.wav", {"sounds/button.wav", 0.3}},
-      {"menu_open.wav", {"sounds/expand.wav", 0.4}},
-      {"menu_close.wav", {"sounds/contract.wav", 0.4}},
+      {"click.wav", {"sounds/button.wav", 0.15}},
+      {"menu_open.wav", {"sounds/expand.wav", 0.25}},
+      {"menu_close.wav", {"sounds/contract.wav", 0.25}},
       // Building and trade.
-      {"build.wav", {"sounds/hatchet.wav", 0.6}},
-      {"upgrade.wav", {"sounds/mace.wav", 0.6}},
-      {"sell.wav", {"sounds/gold.ogg", 0.8}},
-      {"buy_spot.wav", {"sounds/open-chest.wav", 0.8}},
-      {"teleport.wav", {"sounds/magic-faeriefire.ogg", 0.8}},
+      {"build.wav", {"sounds/hatchet.wav", 0.45}},
+      {"upgrade.wav", {"sounds/mace.wav", 0.45}},
+      {"sell.wav", {"sounds/gold.ogg", 0.5}},
+      {"buy_spot.wav", {"sounds/open-chest.wav", 0.5}},
+      {"teleport.wav", {"sounds/magic-faeriefire.ogg", 0.5}},
       // The level's end.
-      {"win.ogg", {"music/victory.ogg", 8.0}},
-      {"lose.ogg", {"music/defeat.ogg", 8.0}},
+      {"win.ogg", {"music/victory.ogg", 3.0}},
+      {"lose.ogg", {"music/defeat.ogg", 3.0}},
       // Spells.
-      {"spell_fire.wav", {"sounds/flame-big.ogg", 1.2}},
-      {"spell_ice.wav", {"sounds/water-blast.wav", 1.2}},
-      {"spell_poison.wav", {"sounds/poison.ogg", 1.2}},
-      {"spell_storm.ogg", {"sounds/lightning.ogg", 1.5}},
-      {"spell_boost.wav", {"sounds/magic-holy-1.ogg", 1.2}},
+      {"spell_fire.wav", {"sounds/flame-big.ogg", 0.8}},
+      {"spell_ice.wav", {"sounds/water-blast.wav", 0.8}},
+      {"spell_poison.wav", {"sounds/poison.ogg", 0.8}},
+      {"spell_storm.ogg", {"sounds/lightning.ogg", 1.0}},
+      {"spell_boost.wav", {"sounds/magic-holy-1.ogg", 0.8}},
       // Towers' shots: bow, dart, cannon, the support tower's coin spell.
-      {"shot_1.wav", {"sounds/bow.ogg", 0.6}},
-      {"shot_2.wav", {"sounds/dart.wav", 0.5}},
-      {"shot_3.wav", {"sounds/thunderstick.ogg", 0.8}},
-      {"shot_4.wav", {"sounds/magic-missile-1.ogg", 0.6}},
+      {"shot_1.wav", {"sounds/bow.ogg", 0.4}},
+      {"shot_2.wav", {"sounds/dart.wav", 0.35}},
+      {"shot_3.wav", {"sounds/thunderstick.ogg", 0.5}},
+      {"shot_4.wav", {"sounds/magic-missile-1.ogg", 0.4}},
       // Hits.
-      {"hit_arrow.wav", {"sounds/spear.ogg", 0.4}},
-      {"hit_dart.wav", {"sounds/throwing-knife.ogg", 0.4}},
-      {"hit_flame.wav", {"sounds/fire.wav", 0.6}},
-      {"hit_frost.wav", {"sounds/slowed.wav", 0.6}},
-      {"hit_blast.wav", {"sounds/explosion.ogg", 0.9}},
-      {"hit_unit.wav", {"sounds/club.ogg", 0.4}},
+      {"hit_arrow.wav", {"sounds/spear.ogg", 0.3}},
+      {"hit_dart.wav", {"sounds/throwing-knife.ogg", 0.3}},
+      {"hit_flame.wav", {"sounds/fire.wav", 0.4}},
+      {"hit_frost.wav", {"sounds/slowed.wav", 0.4}},
+      {"hit_blast.wav", {"sounds/explosion.ogg", 0.6}},
+      {"hit_unit.wav", {"sounds/club.ogg", 0.3}},
       // Units: deaths by kind, and the casters' spell.
-      {"die_goblin.wav", {"sounds/goblin-die-1.ogg", 0.9}},
-      {"die_wolf.wav", {"sounds/wolf-die-1.ogg", 0.9}},
-      {"die_drake.wav", {"sounds/drake-die.ogg", 0.9}},
-      {"die_troll.wav", {"sounds/troll-die-2.ogg", 0.9}},
-      {"die_spider.wav", {"sounds/hiss-die.wav", 0.9}},
-      {"die_shaman.wav", {"sounds/orc-small-die-1.ogg", 0.9}},
-      {"die_golem.wav", {"sounds/cave-in.ogg", 0.9}},
-      {"die_ghost.wav", {"sounds/wail-sml.wav", 0.9}},
-      {"special.wav", {"sounds/magic-dark.ogg", 0.8}},
+      {"die_goblin.wav", {"sounds/goblin-die-1.ogg", 0.6}},
+      {"die_wolf.wav", {"sounds/wolf-die-1.ogg", 0.6}},
+      {"die_drake.wav", {"sounds/drake-die.ogg", 0.6}},
+      {"die_troll.wav", {"sounds/troll-die-2.ogg", 0.6}},
+      {"die_spider.wav", {"sounds/hiss-die.wav", 0.6}},
+      {"die_shaman.wav", {"sounds/orc-small-die-1.ogg", 0.6}},
+      {"die_golem.wav", {"sounds/cave-in.ogg", 0.6}},
+      {"die_ghost.wav", {"sounds/wail-sml.wav", 0.6}},
+      {"special.wav", {"sounds/magic-dark.ogg", 0.5}},
   };
   return table;
 }
@@ -169,14 +171,22 @@ std::vector<float> Resample(const Pcm& in, uint32_t rate) {
   return out;
 }
 
-// Cut to the longest length with a short fade at the end, and level the peak.
+// Drop the near-silence before and after the sound (every effect is decoded whole into memory
+// when the game starts), cut to the longest length with a short fade at the end, and level the
+// peak.
 void Shape(std::vector<float>& s, double seconds, uint32_t rate) {
+  float loudest = 0;
+  for (float v : s) loudest = std::max(loudest, std::fabs(v));
+  const float quiet = loudest * 0.02f;
+  size_t first = 0, last = s.size();
+  while (first < last && std::fabs(s[first]) <= quiet) ++first;
+  while (last > first && std::fabs(s[last - 1]) <= quiet) --last;
+  s = std::vector<float>(s.begin() + static_cast<std::ptrdiff_t>(first), s.begin() + static_cast<std::ptrdiff_t>(last));
   const size_t limit = static_cast<size_t>(seconds * rate);
-  const size_t fade = rate / 30;
-  if (s.size() > limit) {
-    s.resize(limit);
-    for (size_t i = 0; i < std::min(fade, s.size()); ++i) s[s.size() - 1 - i] *= static_cast<float>(i) / fade;
-  }
+  // A cut sound fades over 33 ms, a whole one over its last 10 ms, so that neither ends in a click.
+  const size_t fade = s.size() > limit ? rate / 30 : rate / 100;
+  if (s.size() > limit) s.resize(limit);
+  for (size_t i = 0; i < std::min(fade, s.size()); ++i) s[s.size() - 1 - i] *= static_cast<float>(i) / fade;
   float peak = 0;
   for (float v : s) peak = std::max(peak, std::fabs(v));
   if (peak > 0) {
