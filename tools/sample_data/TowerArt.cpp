@@ -337,17 +337,19 @@ const std::vector<Design>& Designs() {
         {K::kPiece, kGreyDwarfTower, 0, 0, 1.5, false, kDwarfTowerBox, kDwarfTowerTop},
         {K::kFlash, "muzzle", 18, -70, 1.0}}},
 
-      // Gold: the mine and its coins; a banner and more coins; two banners and a miner.
+      // Gold: our mine and its coins; a larger one with more coins; a miner at the largest.
       {"gold",
        "0",
        kOurs,
-       {{K::kPiece, kMine, 0, 0, 1.0},
+       {{K::kFlag, "flags/flag", -16, -50, 1.4},
+        {K::kPiece, kMine, 0, 0, 1.0},
         {K::kDecor, "items/gold-coins-small.png", 20, 2, 0.6},
         {K::kFlash, "coins", 20, -8, 0.5}}},
       {"gold",
        "1",
        kOurs,
        {{K::kFlag, "flags/flag", -18, -57, 1.4},
+        {K::kFlag, "flags/flag", 22, -57, 1.4},
         {K::kPiece, kMine, 0, 0, 1.15},
         {K::kDecor, "items/gold-coins-medium.png", 22, 2, 0.6},
         {K::kFlash, "coins", 22, -8, 0.6}}},
