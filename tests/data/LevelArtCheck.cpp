@@ -3,6 +3,7 @@
 // walk, away from the marks (within 160 px) where the roads come into sight.
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -57,6 +58,36 @@ std::vector<std::string> LevelFiles() {
   return out;
 }
 
+struct Road {
+  bool fromEnd, toEnd;
+  std::vector<Point> points;
+};
+
+// Each link's curve sampled in 400 steps; a road whose end is an entry or the goal says so.
+std::vector<Road> Roads(const tinyxml2::XMLElement* root) {
+  std::map<int, Point> points;
+  std::set<int> ends;
+  for (const auto* p = root->FirstChildElement("points")->FirstChildElement(); p; p = p->NextSiblingElement()) {
+    points[p->IntAttribute("id")] = {p->DoubleAttribute("x"), p->DoubleAttribute("y")};
+    for (const auto* q = p->FirstChildElement("param"); q; q = q->NextSiblingElement("param"))
+      if (q->IntAttribute("value") != 0 &&
+          (std::string(q->Attribute("name")) == "spawn" || std::string(q->Attribute("name")) == "goal"))
+        ends.insert(p->IntAttribute("id"));
+  }
+  std::vector<Road> roads;
+  for (const auto* l = root->FirstChildElement("links")->FirstChildElement(); l; l = l->NextSiblingElement()) {
+    const Point a = points[l->IntAttribute("sid")], b = points[l->IntAttribute("eid")];
+    const Point c{l->DoubleAttribute("anchor_x"), l->DoubleAttribute("anchor_y")};
+    Road road{ends.count(l->IntAttribute("sid")) != 0, ends.count(l->IntAttribute("eid")) != 0, {}};
+    for (int i = 0; i <= 400; ++i) {
+      const double t = i / 400.0, u = 1 - t;
+      road.points.push_back({u * u * a.x + 2 * u * t * c.x + t * t * b.x, u * u * a.y + 2 * u * t * c.y + t * t * b.y});
+    }
+    roads.push_back(road);
+  }
+  return roads;
+}
+
 TEST(LevelArt, FillsWideWindowsAndItsOverlaysHideNoTowerAndNoRoad) {
   EnterDataRoot();
   const std::vector<std::string> files = LevelFiles();
@@ -100,31 +131,7 @@ TEST(LevelArt, FillsWideWindowsAndItsOverlaysHideNoTowerAndNoRoad) {
 
     // The roads: a unit stands within 20 px of its path and reaches about 50 px above it. The
     // marks of the entries and the goal stand where a road comes into sight.
-    std::map<int, Point> points;
-    std::set<int> ends;
-    for (const auto* p = root->FirstChildElement("points")->FirstChildElement(); p; p = p->NextSiblingElement()) {
-      points[p->IntAttribute("id")] = {p->DoubleAttribute("x"), p->DoubleAttribute("y")};
-      for (const auto* q = p->FirstChildElement("param"); q; q = q->NextSiblingElement("param"))
-        if (q->IntAttribute("value") != 0 &&
-            (std::string(q->Attribute("name")) == "spawn" || std::string(q->Attribute("name")) == "goal"))
-          ends.insert(p->IntAttribute("id"));
-    }
-    struct Road {
-      bool fromEnd, toEnd;
-      std::vector<Point> points;
-    };
-    std::vector<Road> roads;
-    for (const auto* l = root->FirstChildElement("links")->FirstChildElement(); l; l = l->NextSiblingElement()) {
-      const Point a = points[l->IntAttribute("sid")], b = points[l->IntAttribute("eid")];
-      const Point c{l->DoubleAttribute("anchor_x"), l->DoubleAttribute("anchor_y")};
-      Road road{ends.count(l->IntAttribute("sid")) != 0, ends.count(l->IntAttribute("eid")) != 0, {}};
-      for (int i = 0; i <= 400; ++i) {
-        const double t = i / 400.0, u = 1 - t;
-        road.points.push_back(
-            {u * u * a.x + 2 * u * t * c.x + t * t * b.x, u * u * a.y + 2 * u * t * c.y + t * t * b.y});
-      }
-      roads.push_back(road);
-    }
+    const std::vector<Road> roads = Roads(root);
     std::vector<Point> marks;
     auto firstShown = [&](auto from, auto to) {
       for (auto p = from; p != to; ++p)
@@ -151,6 +158,62 @@ TEST(LevelArt, FillsWideWindowsAndItsOverlaysHideNoTowerAndNoRoad) {
       }
     EXPECT_GT(seen, 200);
     EXPECT_EQ(hidden, 0) << "an overlay hides units on " << hidden << " points of the roads";
+  }
+}
+
+// The HUD's buttons over the map: the bar's buttons and the spell buttons (70 x 70 pictures
+// centred on their slots). No road (23 px either side of its path), no entry or goal, and no
+// build spot's pad or tower lies under any of them, so that no unit walks where a button hides it.
+TEST(LevelArt, NoRoadEntryGoalOrSpotLiesUnderTheHudButtons) {
+  EnterDataRoot();
+  struct Box {
+    std::string name;
+    double left, top, right, bottom;
+    // Whether a thing at p, reaching dx either side, up above and down below it, meets the box.
+    bool Near(const Point& p, double dx, double up, double down) const {
+      return p.x + dx > left && p.x - dx < right && p.y + down > top && p.y - up < bottom;
+    }
+  };
+  const Layout hud("brim/ui");
+  std::vector<Box> boxes;
+  for (const std::string& name : hud.Names()) {
+    const base::ImageInfo* r = hud.Find(name);
+    if (name.rfind("button/", 0) == 0) {
+      boxes.push_back({name, r->x, r->y, r->x + r->width, r->y + r->height});
+    } else if (name.rfind("spell/", 0) == 0) {
+      const double cx = r->x + r->width / 2, cy = r->y + r->height / 2;
+      boxes.push_back({name, cx - 35, cy - 35, cx + 35, cy + 35});
+    }
+  }
+  ASSERT_EQ(std::count_if(boxes.begin(), boxes.end(), [](const Box& b) { return b.name[0] == 's'; }), 5);
+  ASSERT_GE(boxes.size(), 9u);
+  const std::vector<std::string> files = LevelFiles();
+  ASSERT_EQ(files.size(), 12u);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const std::string text = ReadOrFail(file);
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.Parse(text.c_str(), text.size()), tinyxml2::XML_SUCCESS);
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    for (const Box& box : boxes) {
+      int under = 0;
+      for (const Road& road : Roads(root)) {
+        for (const Point& p : road.points) under += box.Near(p, 23, 23, 23);
+        if (road.fromEnd) {
+          EXPECT_FALSE(box.Near(road.points.front(), 23, 23, 23)) << "an entry under " << box.name;
+        }
+        if (road.toEnd) {
+          EXPECT_FALSE(box.Near(road.points.back(), 23, 23, 23)) << "the goal under " << box.name;
+        }
+      }
+      EXPECT_EQ(under, 0) << "a road runs under " << box.name << " on " << under << " points";
+      for (const auto* s = root->FirstChildElement("spots")->FirstChildElement("spot"); s;
+           s = s->NextSiblingElement()) {
+        const Point p{s->DoubleAttribute("x"), s->DoubleAttribute("y")};
+        // The pad reaches 26 px below the spot, the tower 90 px above it.
+        EXPECT_FALSE(box.Near(p, 44, 90, 26)) << "the spot at " << p.x << ", " << p.y << " under " << box.name;
+      }
+    }
   }
 }
 
