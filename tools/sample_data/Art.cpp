@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 
+#include "Composed.h"
 #include "Levels.h"
 #include "MenuArt.h"
 #include "Package.h"
@@ -485,6 +486,9 @@ std::vector<std::unique_ptr<Folder>> ReadFolders(const fs::path& file) {
     } else if (cmd == "menu") {
       f.layers.push_back(
           CustomLayer(name, x, y, w, h, ind++, DrawMenuArt(o.Get("look"), o.Get("text"), w, h, file, line.number)));
+    } else if (cmd == kComposedKind) {
+      AddComposed(f, name, x, y, w, h, o.values, file, line.number, ind);
+      for (const auto& kv : o.values) o.used.insert(kv.first);  // checked by AddComposed
     } else if (cmd == "icon") {
       AddIcon(f, name, x, y, w, h, o, ind);
     } else if (cmd == "pad") {

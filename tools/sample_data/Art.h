@@ -76,11 +76,10 @@ uint32_t PixelAt(cairo_surface_t* surface, int x, int y);
 uint32_t Shade(uint32_t argb, double k);
 void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r);
 
-// Shadows and spell buttons drawn by code (Effects.cpp): shadow, and spell_fire, _ice, _poison,
-// _storm, _boost (frame 1: the recharging button in greys).
+// Shadows drawn by code (Effects.cpp): shadow.
 bool IsEffectLook(const std::string& look);
 void DrawEffect(cairo_t* cr, const std::string& look, double w, double h, int frame);
-// Paths of radius r round (cx, cy), for the spell signs and the particle shapes.
+// Paths of radius r round (cx, cy), for the particle shapes.
 void SnowflakePath(cairo_t* cr, double cx, double cy, double r);
 void BoltPath(cairo_t* cr, double cx, double cy, double r);
 

@@ -94,6 +94,8 @@ fs::path PackageFile(const std::string& rel) {
   const std::string name = fs::path(rel).filename().string();
   if (name.find("logo") != std::string::npos || name.find("title") != std::string::npos)
     Fail(rel, 0, "the art package's logo and title pictures are not used");
+  // The package's campaigns hold a few pictures of their own (crystals among them).
+  if (rel.rfind("campaigns/", 0) == 0 && fs::is_regular_file(gRoot / "data" / rel)) return gRoot / "data" / rel;
   const bool sound = rel.rfind("sounds/", 0) == 0 || rel.rfind("music/", 0) == 0;
   // The game's own pictures and sounds first, then those of the interface.
   for (const fs::path& p :

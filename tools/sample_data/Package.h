@@ -20,8 +20,8 @@ inline constexpr const char* kMusicPackage = "wesnoth-1.16-music";
 void SetPackageRoot(const fs::path& root);
 const fs::path& PackageRoot();
 // A picture by its path below images/ (data/core/images/ first, then the interface's images/),
-// or a sound by "sounds/<path>" or a track by "music/<path>"; a missing file stops the run naming
-// the package that holds it.
+// a campaign's picture by "campaigns/<path>" below data/, a sound by "sounds/<path>" or a track
+// by "music/<path>"; a missing file stops the run naming the package that holds it.
 fs::path PackageFile(const std::string& rel);
 
 // A picture of the package, decoded once and kept until ReleasePackage (the caller does not
