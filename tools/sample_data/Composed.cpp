@@ -14,8 +14,8 @@
 //   icon=SRC               fitted into the box pad= px in (or into box=X,Y,W,H), cropped to its
 //                          opaque bounds unless crop=0; icon2= and icon3= with pad2=, box2=,
 //                          crop2= (and 3) are drawn over it; ax= ay= scale= mirror=1 team=RRGGBB
-//                          stretch=1 (fill the box) and turn=1..3 (quarter turns clockwise)
-//                          hold for every icon
+//                          stretch=1 (fill the box), alpha= and turn=1..3 (quarter turns
+//                          clockwise) hold for every icon
 //   text=".." tc= ty= th=  a caption with a dark shadow under it
 //   grey=1                 the whole picture in dull greys: a spell button while it recharges
 // and op= ind= as every layer. SRC is a path below the package's images/. The description
@@ -255,6 +255,7 @@ void AddComposed(Folder& f, const std::string& name, int x, int y, int w, int h,
   paint.scale = o.Double("scale", 1.0);
   paint.mirror = o.Int("mirror", 0) != 0;
   paint.stretch = o.Int("stretch", 0) != 0;
+  paint.alpha = o.Double("alpha", 1.0);
   paint.team = o.Colour("team", 0);
   const int turn = o.Int("turn", 0);
   if (turn < 0 || turn > 3) o.Fault("turn takes 0 to 3 quarter turns");
