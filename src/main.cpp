@@ -3,6 +3,7 @@
 #include "game/world/Game.h"
 
 int main(int argc, char** argv) {
+  app::ServeMessageBoxes(argc, argv);
   WorldScreens::Install();
   app::Application::SetFactory(&CreateApplication);
   return app::RunEntryPoint(argc, argv);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Core/App/Application.h"
+#include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/Clock.h"
 
 namespace {
@@ -132,6 +133,7 @@ TEST(MainLoop, EndConditionsBeforeTheWindowRuns) {
 }
 
 TEST(MainLoop, InitFailureAfterWindowJoinedEndsWithOne) {
+  win32::WindowTestDouble display(800, 600);  // the box the failure shows waits for no one
   ScriptedApp* app = MakeApp();
   FakeWindowTask window(&app->journal, nullptr);
   window.mOnPass = [&](int pass) {
@@ -146,6 +148,9 @@ TEST(MainLoop, InitFailureAfterWindowJoinedEndsWithOne) {
   EXPECT_TRUE(app->IsStopped());
   EXPECT_EQ(app->GetExitCode(), 1);
   EXPECT_TRUE(app->GetStartupFailureReported());
+  ASSERT_EQ(display.Boxes().size(), 1u);
+  EXPECT_EQ(display.Boxes()[0].kind, win32::MessageBoxKind::Error);
+  EXPECT_NE(display.Boxes()[0].text.find("The game could not start"), std::string::npos);
 }
 
 TEST(MainLoop, RawDtPassedUnchanged) {

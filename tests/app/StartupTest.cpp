@@ -260,11 +260,16 @@ TEST(EntryPoint, PlatformFailureEndsWithOneBeforeInit) {
   });
   ::setenv("HOME", "/nonexistent/hw2-no-home", 1);
   ::unsetenv("XDG_DATA_HOME");
+  win32::WindowTestDouble display(800, 600);
   const char* argv[] = {"prog"};
   const int code = app::RunEntryPoint(1, argv);
   if (!gMadeHere) GTEST_SKIP() << "an earlier test made the application";
   EXPECT_EQ(code, 1);
   EXPECT_FALSE(gInitRan);
+  // Said where a player who started the game from a desktop sees it.
+  ASSERT_EQ(display.Boxes().size(), 1u);
+  EXPECT_EQ(display.Boxes()[0].kind, win32::MessageBoxKind::Error);
+  EXPECT_NE(display.Boxes()[0].text.find("no per-user folder"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -551,6 +552,42 @@ TEST_F(QueueTest, EndSignalGivesTheTeardownItsOwnGrace) {
         std::exit(0);
       },
       ::testing::KilledBySignal(SIGINT), "^closing; .*did not finish closing within 5 s");
+  ResetEndSignals();
+}
+
+// A message box's process group ends on the first end signal, whatever the run does with
+// the request; once forgotten, a signal leaves it alone.
+TEST_F(QueueTest, EndSignalKillsTheProcessGroupItWasGiven) {
+  const auto sleeper = [] {
+    const pid_t child = fork();
+    if (child == 0) {
+      setpgid(0, 0);
+      for (;;) pause();
+    }
+    setpgid(child, child);
+    return child;
+  };
+  ResetEndSignals();
+  InstallEndSignals();
+  const pid_t box = sleeper();
+  ASSERT_GT(box, 0);
+  EndWithProcessGroup(box);
+  ASSERT_EQ(raise(SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(box, &status, 0), box);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_TRUE(EndRequested());
+
+  ResetEndSignals();
+  InstallEndSignals();
+  const pid_t kept = sleeper();
+  ASSERT_GT(kept, 0);
+  EndWithProcessGroup(kept);
+  EndWithProcessGroup(0);
+  ASSERT_EQ(raise(SIGTERM), 0);
+  EXPECT_EQ(waitpid(kept, &status, WNOHANG), 0);
+  kill(kept, SIGKILL);
+  waitpid(kept, &status, 0);
   ResetEndSignals();
 }
 

@@ -49,4 +49,10 @@ bool IsSecondInstance();
 // Returns the process exit code.
 int RunEntryPoint(int argc, const char* const* argv);
 
+// First thing in the game's main: a message box without an owner is then shown by a process
+// of the program started for it alone, which an end signal can close, and in such a process
+// this shows the box and ends it (never returning). Programs that do not call it (tests,
+// tools) show their boxes themselves.
+void ServeMessageBoxes(int argc, const char* const* argv);
+
 }  // namespace app

@@ -20,6 +20,7 @@ std::atomic<int> gRequests{0};     // signals received
 std::atomic<int> gFirst{0};        // the first of them
 std::atomic<bool> gTaken{false};   // the first one was turned into close messages
 std::atomic<bool> gAtOnce{false};  // no pump is left to serve a request
+std::atomic<int> gGroup{0};        // a process group that ends with the run
 bool gInstalled = false;
 bool gOwned[kCount] = {};
 struct sigaction gPrevious[kCount];
@@ -36,6 +37,7 @@ void EndWith(int signo) {
 }
 
 void OnEndSignal(int signo) {
+  if (const int group = gGroup.load(); group > 0) kill(-group, SIGKILL);
   if (gRequests.fetch_add(1) > 0 || gAtOnce.load()) {
     // Asked again while closing, or while tearing down: end now.
     EndWith(signo);
@@ -96,9 +98,12 @@ void TakeEndRequest() {
   if (!gTaken.exchange(true) && gRequests.load() > 0) alarm(kEndTeardownGraceSeconds);  // the teardown's own
 }
 
+bool EndRequested() { return gRequests.load() > 0; }
+
 void EndAtOnceOnSignal() { gAtOnce.store(true); }
 
 bool EndingAtOnce() { return gAtOnce.load(); }
+void EndWithProcessGroup(int group) { gGroup.store(group > 0 ? group : 0); }
 
 void ResetEndSignals() {
   if (gInstalled) {
@@ -115,6 +120,7 @@ void ResetEndSignals() {
   gFirst.store(0);
   gTaken.store(false);
   gAtOnce.store(false);
+  gGroup.store(0);
 }
 
 }  // namespace win32

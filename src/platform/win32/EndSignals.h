@@ -21,6 +21,8 @@ constexpr int kEndTeardownGraceSeconds = 5;
 void InstallEndSignals();
 // Whether a signal asked for the end and the request has not been handed out yet.
 bool EndRequestPending();
+// Whether any end signal arrived, handed out or not.
+bool EndRequested();
 // Marks the pending request as handed out (the close messages were posted). A later signal
 // still counts as the second one.
 void TakeEndRequest();
@@ -29,6 +31,9 @@ void TakeEndRequest();
 void EndAtOnceOnSignal();
 // Whether that moment has come.
 bool EndingAtOnce();
+// A process group that every end signal kills first: a message box shown by a process of
+// its own, which would otherwise wait on for its click once the run ends. 0 forgets it.
+void EndWithProcessGroup(int group);
 // Forgets every request and restores the handlers found at installation (tests).
 void ResetEndSignals();
 

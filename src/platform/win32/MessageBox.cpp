@@ -40,6 +40,7 @@ int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT 
   const detail::WindowRecord* record = detail::Find(owner);
   const uint32_t native = record != nullptr ? record->native : 0;
   const int chosen = detail::Backend()->ShowMessageBox(native, kind, title, body, labels);
+  if (chosen == kMessageBoxEnded) return 0;  // it was shown; the run ends now
   if (chosen < 0 || chosen >= static_cast<int>(ids.size())) {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
     return 0;

@@ -19,7 +19,7 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
 // Shows a modal message box and waits for the user. Returns the button's id, 0 when no box
-// could be shown (the text then goes to stderr).
+// could be shown (the text then goes to stderr) or when an end signal closed it.
 int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
 
 }  // namespace win32

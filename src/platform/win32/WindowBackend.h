@@ -69,6 +69,7 @@ struct RawEvent {
 };
 
 enum class MessageBoxKind { Info, Warning, Error };
+constexpr int kMessageBoxEnded = -2;
 
 class WindowBackend {
  public:
@@ -101,7 +102,8 @@ class WindowBackend {
 
   virtual std::vector<DisplayDesc> Displays() = 0;
   virtual uint64_t TicksMs() = 0;
-  // Buttons are given in order; returns the index of the chosen one, -1 on failure.
+  // Buttons are given in order; returns the index of the chosen one, -1 on failure,
+  // kMessageBoxEnded when an end signal closed the box.
   virtual int ShowMessageBox(uint32_t owner, MessageBoxKind kind, const std::string& title, const std::string& text,
                              const std::vector<std::string>& buttons) = 0;
   // Whether the connection to the window system is found broken, looked at without waiting

@@ -3,12 +3,19 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/win32/Display.h"
+#include "platform/win32/EndSignals.h"
 #include "platform/win32/Keys.h"
 
 namespace win32 {
@@ -42,6 +49,38 @@ void WatchXConnection() {
   gXDisplayString = reinterpret_cast<XDisplayStringFn>(dlsym(xlib, "XDisplayString"));
   gXConnectionNumber = reinterpret_cast<XConnectionNumberFn>(dlsym(xlib, "XConnectionNumber"));
   if (set != nullptr) set(&OnXConnectionLost);
+}
+
+// Marks a process started to show its parent's message box; the value is the parent's id.
+constexpr char kBoxMarker[] = "CORVEX_MESSAGE_BOX_OF";
+// Exit status of a box process that could not start; any other is the chosen button's index.
+constexpr int kBoxNotStarted = 254;
+constexpr int kBoxFailed = 255;
+// Whether this program's main serves box processes (a test program's would run its tests).
+bool gServesBoxes = false;
+
+// Buttons are given in order; the first answers Return, the last Escape.
+int ShowSdlMessageBox(SDL_Window* window, MessageBoxKind kind, const std::string& title, const std::string& text,
+                      const std::vector<std::string>& buttons) {
+  std::vector<SDL_MessageBoxButtonData> data;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    Uint32 flags = 0;
+    if (i == 0) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (i + 1 == buttons.size()) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    data.push_back(SDL_MessageBoxButtonData{flags, static_cast<int>(i), buttons[i].c_str()});
+  }
+  SDL_MessageBoxData box{};
+  box.flags = kind == MessageBoxKind::Error     ? SDL_MESSAGEBOX_ERROR
+              : kind == MessageBoxKind::Warning ? SDL_MESSAGEBOX_WARNING
+                                                : SDL_MESSAGEBOX_INFORMATION;
+  box.window = window;
+  box.title = title.c_str();
+  box.message = text.c_str();
+  box.numbuttons = static_cast<int>(data.size());
+  box.buttons = data.data();
+  int chosen = -1;
+  if (SDL_ShowMessageBox(&box, &chosen) != 0) return -1;
+  return chosen;
 }
 
 class SdlWindowBackend : public WindowBackend {
@@ -198,25 +237,10 @@ class SdlWindowBackend : public WindowBackend {
 
   int ShowMessageBox(uint32_t owner, MessageBoxKind kind, const std::string& title, const std::string& text,
                      const std::vector<std::string>& buttons) override {
-    std::vector<SDL_MessageBoxButtonData> data;
-    for (size_t i = 0; i < buttons.size(); ++i) {
-      Uint32 flags = 0;
-      if (i == 0) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-      if (i + 1 == buttons.size()) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-      data.push_back(SDL_MessageBoxButtonData{flags, static_cast<int>(i), buttons[i].c_str()});
-    }
-    SDL_MessageBoxData box{};
-    box.flags = kind == MessageBoxKind::Error     ? SDL_MESSAGEBOX_ERROR
-                : kind == MessageBoxKind::Warning ? SDL_MESSAGEBOX_WARNING
-                                                  : SDL_MESSAGEBOX_INFORMATION;
-    box.window = owner != 0 ? SDL_GetWindowFromID(owner) : nullptr;
-    box.title = title.c_str();
-    box.message = text.c_str();
-    box.numbuttons = static_cast<int>(data.size());
-    box.buttons = data.data();
-    int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0) return -1;
-    return chosen;
+    SDL_Window* window = owner != 0 ? SDL_GetWindowFromID(owner) : nullptr;
+    // A box of a window of ours stays with that window; no caller asks for one.
+    if (window != nullptr || !gServesBoxes) return ShowSdlMessageBox(window, kind, title, text, buttons);
+    return ShowBoxInChildProcess(kind, title, text, buttons);
   }
 
   // The X connection's socket, neither read nor written: a server that went leaves it hung
@@ -240,6 +264,52 @@ class SdlWindowBackend : public WindowBackend {
   }
 
  private:
+  // SDL's box waits for its click where no signal reaches (its own child process, waited for
+  // without a break), and SDL then tries another kind of box. So the box is shown by a fresh
+  // process of this program, in a process group of its own, which an end signal kills:
+  // the run then ends as it would have after the click.
+  static int ShowBoxInChildProcess(MessageBoxKind kind, const std::string& title, const std::string& text,
+                                   const std::vector<std::string>& buttons) {
+    // Everything the child needs is made before it exists: it only calls what is safe after
+    // a fork in a program with threads.
+    std::vector<std::string> args = {"harborwatch2", std::to_string(static_cast<int>(kind)), title, text};
+    args.insert(args.end(), buttons.begin(), buttons.end());
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string marker = std::string(kBoxMarker) + "=" + std::to_string(getpid());
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::strncmp(*e, kBoxMarker, sizeof kBoxMarker - 1) != 0) envp.push_back(*e);
+    }
+    envp.push_back(marker.data());
+    envp.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child < 0) return ShowSdlMessageBox(nullptr, kind, title, text, buttons);
+    if (child == 0) {
+      setpgid(0, 0);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      execve("/proc/self/exe", argv.data(), envp.data());
+      _exit(kBoxNotStarted);
+    }
+    setpgid(child, child);  // whichever of the two runs first
+    EndWithProcessGroup(child);
+    if (EndRequestPending()) kill(-child, SIGKILL);  // a signal before the group was known
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    EndWithProcessGroup(0);
+    // SDL's own box process may outlive a box process that did not end by itself.
+    if (!WIFEXITED(status)) kill(-child, SIGKILL);
+    if (WIFSIGNALED(status) && EndRequested()) return kMessageBoxEnded;
+    if (!WIFEXITED(status)) return -1;
+    const int code = WEXITSTATUS(status);
+    if (code == kBoxNotStarted) return ShowSdlMessageBox(nullptr, kind, title, text, buttons);
+    return code < static_cast<int>(buttons.size()) ? code : -1;
+  }
+
   static DisplayModeDesc ModeOf(const SDL_DisplayMode& m) {
     DisplayModeDesc d;
     d.width = m.w;
@@ -384,5 +454,20 @@ class SdlWindowBackend : public WindowBackend {
 }  // namespace
 
 std::unique_ptr<WindowBackend> CreateSdlWindowBackend() { return std::make_unique<SdlWindowBackend>(); }
+
+void ServeMessageBoxProcess(int argc, const char* const* argv) {
+  gServesBoxes = true;
+  const char* parent = std::getenv(kBoxMarker);
+  if (parent == nullptr || std::to_string(getppid()) != parent || argc < 5) return;
+  const int kind = std::atoi(argv[1]);
+  std::vector<std::string> buttons(argv + 4, argv + argc);
+  const int chosen = ShowSdlMessageBox(nullptr,
+                                       kind == static_cast<int>(MessageBoxKind::Error)     ? MessageBoxKind::Error
+                                       : kind == static_cast<int>(MessageBoxKind::Warning) ? MessageBoxKind::Warning
+                                                                                           : MessageBoxKind::Info,
+                                       argv[2], argv[3], buttons);
+  // Nothing of the program ran: its exit handlers have nothing to do.
+  _exit(chosen >= 0 && chosen < kBoxNotStarted ? chosen : kBoxFailed);
+}
 
 }  // namespace win32

@@ -10,6 +10,7 @@
 #include "platform/win32/Display.h"
 #include "platform/win32/EndSignals.h"
 #include "platform/win32/Heap.h"
+#include "platform/win32/WindowSdl.h"
 
 namespace app {
 
@@ -26,6 +27,8 @@ void OnDisplayLost(const std::string& display) {
 void OnTeardown() { win32::EndAtOnceOnSignal(); }
 
 }  // namespace
+
+void ServeMessageBoxes(int argc, const char* const* argv) { win32::ServeMessageBoxProcess(argc, argv); }
 
 int RunEntryPoint(int argc, const char* const* argv) {
   win32::KeepFreedMemoryForReuse();
@@ -64,8 +67,10 @@ int RunEntryPoint(int argc, const char* const* argv) {
   }
 
   if (application->PreInit() != CX_OK) {
-    // No log file exists yet; the debugger output (stderr) is the only place to say why.
-    std::fputs("harborwatch2: platform initialisation failed (no program path or per-user folder)\n", stderr);
+    // No log file exists yet: stderr and the box are the only places to say why.
+    application->ReportStartupFailure(
+        u"The game has no per-user folder for its saves and log (HOME is not set or cannot be used), or its "
+        u"program file cannot be found");
     return 1;
   }
   application->Execute();
