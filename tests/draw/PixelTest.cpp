@@ -16,6 +16,7 @@
 #include "Core/Render/Texture.h"
 #include "platform/magic/Magic.h"
 #include "support/EffectsFile.h"
+#include "support/GlDevice.h"
 
 namespace render {
 namespace {
@@ -75,7 +76,7 @@ TEST(DrawPixels, TextLineAndParticleFrame) {
   param.width = kWidth;
   param.height = kHeight;
   param.windowed = 1;
-  if (r.InitRender(nullptr, param) != CX_OK) GTEST_SKIP() << "no OpenGL device here";
+  if (r.InitRender(nullptr, param) != CX_OK) CORVEX_NO_GL_DEVICE("no OpenGL device opens here");
 
   // The font: parsed from its text, its page generated in memory.
   Texture* pageTexture = nullptr;
@@ -171,7 +172,7 @@ TEST(DrawPixels, ATargetFlushedHalfWayKeepsBothHalves) {
   param.width = kWidth;
   param.height = kHeight;
   param.windowed = 1;
-  if (r.InitRender(nullptr, param) != CX_OK) GTEST_SKIP() << "no OpenGL device here";
+  if (r.InitRender(nullptr, param) != CX_OK) CORVEX_NO_GL_DEVICE("no OpenGL device opens here");
   RenderTarget* target = nullptr;
   ASSERT_EQ(r.CreateRenderTarget(16, 16, &target, 1), CX_OK);
   {

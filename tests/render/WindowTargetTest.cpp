@@ -14,6 +14,7 @@
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Texture.h"
 #include "platform/win32/Window.h"
+#include "support/GlDevice.h"
 
 namespace rendertest {
 namespace {
@@ -145,7 +146,7 @@ struct Scene {
 TEST(WindowTarget, DrawsTheSamePixelsAsItsOwnFramebuffer) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   Scene own;
-  if (!own.Start(0, 0)) GTEST_SKIP() << "no OpenGL device here";
+  if (!own.Start(0, 0)) CORVEX_NO_GL_DEVICE("no OpenGL device opens here");
   const std::vector<uint32_t> want = own.Frame();
   EXPECT_FALSE(own.drewIntoWindow);
   // The picture really has its rows the right way: the ramp's texel (1, 2) at (2, 3).
