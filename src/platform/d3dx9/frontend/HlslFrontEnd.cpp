@@ -1,4 +1,5 @@
 #include "platform/d3dx9/frontend/HlslFrontEnd.h"
+#include "platform/d3dx9/frontend/SpirvOptions.h"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -15,7 +16,8 @@
 // optimise, validate, strip or print the words, which Compile below never asks for.
 // Defined here, they keep the library's own definitions, and the tools' optimiser and
 // validator with them (some 3 MB of code, all of it resident once mapped), out of the
-// program. Reaching one means the options changed: stop loudly.
+// program. Reaching one means the options changed: stop loudly. SetSpirvOptions sets
+// each option on the way to them, so that the library's defaults play no part.
 namespace glslang {
 class TIntermediate;
 namespace {
@@ -37,6 +39,25 @@ void SpirvToolsDisassemble(std::ostream&, const std::vector<unsigned int>&) { To
 }  // namespace glslang
 
 namespace d3dx9 {
+
+// The options as glslang 12 has them: a library with other options must be looked at before
+// the translation runs with it (one of them may lead into the tools).
+static_assert(sizeof(glslang::SpvOptions) == 8, "glslang::SpvOptions changed: set each of its options here");
+
+void SetSpirvOptions(glslang::SpvOptions& options) {
+  // glslang hands every HLSL translation to the optimiser ("legalisation") unless this is
+  // set; asking for size would too.
+  options.disableOptimizer = true;
+  options.optimizeSize = false;
+  options.validate = false;
+  options.stripDebugInfo = false;
+  options.disassemble = false;
+  // No debug information: nothing reads it, and stripping it would need the tools.
+  options.generateDebugInfo = false;
+  options.emitNonSemanticShaderDebugInfo = false;
+  options.emitNonSemanticShaderDebugSource = false;
+}
+
 namespace {
 
 bool Compile(const std::string& text, const char* entryPoint, bool vertex, std::vector<uint32_t>& spirv,
@@ -121,6 +142,7 @@ bool Compile(const std::string& text, const char* entryPoint, bool vertex, std::
   if (log.find("Entry point not found") != std::string::npos) return false;
   spv::SpvBuildLogger spvLog;
   glslang::SpvOptions options;
+  SetSpirvOptions(options);
   std::vector<unsigned> words;
   glslang::GlslangToSpv(*program.getIntermediate(language), words, &spvLog, &options);
   log += spvLog.getAllMessages();
