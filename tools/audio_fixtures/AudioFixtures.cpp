@@ -107,7 +107,8 @@ std::vector<uint8_t> WriteWav(const WavFormat& f, const std::vector<float>& samp
   return out;
 }
 
-std::vector<uint8_t> EncodeOgg(uint32_t rate, int channels, const std::vector<float>& samples, float quality) {
+std::vector<uint8_t> EncodeOgg(uint32_t rate, int channels, const std::vector<float>& samples, float quality,
+                               int serial) {
   std::vector<uint8_t> out;
   vorbis_info vi;
   vorbis_info_init(&vi);
@@ -122,7 +123,7 @@ std::vector<uint8_t> EncodeOgg(uint32_t rate, int channels, const std::vector<fl
   vorbis_block vb;
   vorbis_block_init(&vd, &vb);
   ogg_stream_state os;
-  ogg_stream_init(&os, 1234);
+  ogg_stream_init(&os, serial);
 
   auto put = [&out](const ogg_page& page) {
     out.insert(out.end(), page.header, page.header + page.header_len);

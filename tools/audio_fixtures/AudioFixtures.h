@@ -25,8 +25,11 @@ struct WavFormat {
 // 8 bits offset by 128), so values that are multiples of 2^-(bits-1) come back exactly.
 std::vector<uint8_t> WriteWav(const WavFormat& format, const std::vector<float>& samples);
 
-// Interleaved samples encoded as Ogg Vorbis (variable bit rate, quality -0.1 .. 1).
-std::vector<uint8_t> EncodeOgg(uint32_t rate, int channels, const std::vector<float>& samples, float quality = 0.4f);
+// Interleaved samples encoded as Ogg Vorbis (variable bit rate, quality -0.1 .. 1), as one
+// logical stream of the given serial number (streams chained one after another need their
+// own numbers).
+std::vector<uint8_t> EncodeOgg(uint32_t rate, int channels, const std::vector<float>& samples, float quality = 0.4f,
+                               int serial = 1234);
 
 // frames of a sine of the given frequency and amplitude, the same in every channel.
 std::vector<float> Sine(uint32_t rate, int channels, size_t frames, double frequency, float amplitude);
