@@ -1,7 +1,7 @@
 // A level file through the level start: parse, the failure rules and the route build, on the
 // sample data's record sheets. A level that starts must have what its waves name, a spawn of
 // its waves with a way to the goal, and routes that can be walked; one that fails must leave
-// nothing of itself behind.
+// nothing of itself behind, and be said to have failed.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -91,11 +91,25 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// The program's screens, but a level that fails is only counted: the level select the
+// program shows next is the same for every input, and building it costs a good part of a
+// level start.
+struct Screens : WorldScreens {
+  void showLevelLoadFailure(BrimMap& /*map*/) override { ++failures; }
+  int failures = 0;
+};
+
+Screens& TheScreens() {
+  static Screens screens;
+  return screens;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
-  WorldScreens::Install();  // the map's HUD hears the level start, as in the program
+  WorldListener::Install(&TheScreens());  // the map's HUD hears the level start, as in the program
+  TheScreens().failures = 0;
   Sheets& sheets = SampleSheets();
   InDataRoot inRoot;
   std::ofstream(kLevelPath, std::ios::binary | std::ios::trunc)
@@ -112,7 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     map.services().setSetupSheet(sheets.setup);
     // The level start of the game (startLevel) but for reading the sheets again.
     map.beginLevelStart();
-    if (map.finishLevelStart()) {
+    const bool started = map.finishLevelStart();
+    // The player hears of a level that fails, once, and of no other.
+    Check(TheScreens().failures == (started ? 0 : 1));
+    if (started) {
       Check(map.flow().uiState() == UiState::kPlaying && map.content().mapLayer() != nullptr);
       Check(map.content().waves()->waves.empty() || map.findGoal() != nullptr);
       bool reachable = map.content().waves()->waves.empty();

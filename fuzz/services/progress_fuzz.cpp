@@ -9,6 +9,7 @@
 
 #include <stdlib.h>
 #include <tinyxml2.h>
+#include <unistd.h>
 
 #include "files/Profiles.h"
 #include "files/UserDataFileContainer.h"
@@ -20,9 +21,17 @@
 
 namespace {
 
+// The saves' folder: in memory where the system has a memory file system, since each save
+// flushes its file and the folder, which on a disk waits for the disk every time.
 struct Folder {
   Folder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "progress-fuzz-XXXXXX").string();
+    std::error_code error;
+    const std::filesystem::path memory = "/dev/shm";
+    const std::filesystem::path under =
+        std::filesystem::is_directory(memory, error) && ::access(memory.c_str(), W_OK) == 0
+            ? memory
+            : std::filesystem::temp_directory_path();
+    std::string tmpl = (under / "progress-fuzz-XXXXXX").string();
     path = ::mkdtemp(tmpl.data());
     std::u16string root;
     for (char c : path) root += static_cast<char16_t>(static_cast<unsigned char>(c));

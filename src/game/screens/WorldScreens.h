@@ -3,7 +3,7 @@
 #include "game/world/WorldListener.h"
 
 // The screens' side of what the world tells them: the map's HUD and the tutorial singleton.
-class WorldScreens final : public WorldListener {
+class WorldScreens : public WorldListener {
  public:
   // Installs the one instance as the world's listener (the program at start-up, the tests
   // before they run).
