@@ -45,12 +45,6 @@ void Radial(cairo_t* cr, double cx, double cy, double r, std::initializer_list<s
   cairo_pattern_destroy(p);
 }
 
-void Stroke(cairo_t* cr, uint32_t colour, double lw) {
-  SetColour(cr, colour);
-  cairo_set_line_width(cr, lw);
-  cairo_stroke(cr);
-}
-
 // A flyer's shadow on the ground: dark in the middle, fading to nothing at the edge.
 void Shadow(cairo_t* cr, double w, double h, int) {
   cairo_save(cr);

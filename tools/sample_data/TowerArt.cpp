@@ -563,6 +563,9 @@ void DrawPart(cairo_t* cr, const Design& d, const Part& p, double bx, double by,
 
 bool IsTowerLook(const std::string& look, const std::string& rank) { return FindDesign(look, rank) != nullptr; }
 
+// The width the designs' parts are placed in.
+constexpr double kDesignWidth = 96;
+
 void DrawTower(cairo_t* cr, const TowerLook& t, double w, double h, int frame, bool blast) {
   const Design* d = FindDesign(t.look, t.rank);
   if (!d) return;
@@ -574,8 +577,15 @@ void DrawTower(cairo_t* cr, const TowerLook& t, double w, double h, int frame, b
   cairo_restore(cr);
   SetColour(cr, 0x50000000u);
   cairo_fill(cr);
+  // The designs' parts are placed for a box kDesignWidth wide; a narrower box draws them
+  // smaller about the base point, which stays where the layout's marker puts it.
+  const double k = w / kDesignWidth;
+  cairo_save(cr);
+  cairo_translate(cr, bx, by);
+  cairo_scale(cr, k, k);
   uint32_t mark = t.mark;
-  for (const Part& p : d->parts) DrawPart(cr, *d, p, bx, by, frame, blast, mark);
+  for (const Part& p : d->parts) DrawPart(cr, *d, p, 0, 0, frame, blast, mark);
+  cairo_restore(cr);
 }
 
 void DrawTowerIcon(cairo_t* cr, const TowerLook& t, double w, double h) {
