@@ -677,6 +677,50 @@ TEST_F(Resources, TextPlacesHoldTheirLongestTexts) {
   }
 }
 
+// The level select's title, every episode's in either mode (the hardcore one in the smaller
+// font), centred on its place, stands clear of the gem count (its longest figure, centred on
+// its place) and of the gem sign.
+TEST_F(Resources, LevelSelectTitlesStandClearOfTheCounters) {
+  const auto title = LoadedFont(u"main_80"), small = LoadedFont(u"main_42_3");
+  ASSERT_TRUE(title.second && small.second);
+  struct Box {
+    float left, top, right, bottom;
+  };
+  auto centred = [](render::BMFont* f, const std::u16string& text, const base::ImageInfo& place) {
+    render::TextStyle style;
+    style.maxWidth = 1024.0f;
+    style.align = 2;
+    float w = 0.0f, h = 0.0f;
+    f->DrawText(nullptr, nullptr, text, style, &w, &h);
+    const float cx = place.x + place.width / 2, cy = place.y + place.height / 2;
+    return Box{cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
+  };
+  const Layout layout("brim/level_select");
+  const base::ImageInfo* place = layout.Find("text/episode");
+  const base::ImageInfo* gems = layout.Find("text/gems");
+  const base::ImageInfo* sign = layout.Find("gem_icon");
+  ASSERT_TRUE(place && gems && sign);
+  const Box counters[] = {centred(small.second, u"9999", *gems),
+                          {sign->x, sign->y, sign->x + sign->width, sign->y + sign->height}};
+  constexpr float kRoom = 16.0f;
+  int titles = 0;
+  for (const std::string& key : TextKeys()) {
+    const bool hardcore = key.rfind("episodeHardcore", 0) == 0;
+    const size_t digit = hardcore ? 15 : 7;
+    if (key.rfind("episode", 0) != 0 || key.size() <= digit || !std::isdigit(static_cast<unsigned char>(key[digit])))
+      continue;
+    ++titles;
+    const Box t =
+        centred(hardcore ? small.second : title.second, LocalStrings::Instance()->get(base::ToWideString(key)), *place);
+    for (const Box& c : counters) {
+      const bool apart =
+          t.right + kRoom <= c.left || c.right + kRoom <= t.left || t.bottom <= c.top || c.bottom <= t.top;
+      EXPECT_TRUE(apart) << key << " runs into a counter at x " << c.left;
+    }
+  }
+  EXPECT_GE(titles, 6);
+}
+
 // The tab strips of the level select and the shop: the selected tab's caption (42 px,
 // centred 6 px below the tab's middle) keeps its descenders inside the tab, and the tab,
 // grown by a tenth about its bottom, shows below the lowest glyph of every title of its
