@@ -79,8 +79,5 @@ void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r);
 // Shadows drawn by code (Effects.cpp): shadow.
 bool IsEffectLook(const std::string& look);
 void DrawEffect(cairo_t* cr, const std::string& look, double w, double h, int frame);
-// Paths of radius r round (cx, cy), for the particle shapes.
-void SnowflakePath(cairo_t* cr, double cx, double cy, double r);
-void BoltPath(cairo_t* cr, double cx, double cy, double r);
 
 }  // namespace gen

@@ -8,33 +8,7 @@
 
 namespace gen {
 
-void SnowflakePath(cairo_t* cr, double cx, double cy, double r) {
-  for (int k = 0; k < 6; ++k) {
-    const double a = -M_PI / 2 + k * M_PI / 3, ca = std::cos(a), sa = std::sin(a);
-    cairo_move_to(cr, cx, cy);
-    cairo_line_to(cr, cx + r * ca, cy + r * sa);
-    const double bx = cx + r * 0.55 * ca, by = cy + r * 0.55 * sa;
-    for (double side : {-1.0, 1.0}) {
-      const double b = a + side * M_PI / 4;
-      cairo_move_to(cr, bx, by);
-      cairo_line_to(cr, bx + r * 0.35 * std::cos(b), by + r * 0.35 * std::sin(b));
-    }
-  }
-}
-
-void BoltPath(cairo_t* cr, double cx, double cy, double r) {
-  cairo_move_to(cr, cx + r * 0.25, cy - r);
-  cairo_line_to(cr, cx - r * 0.55, cy + r * 0.15);
-  cairo_line_to(cr, cx - r * 0.02, cy + r * 0.15);
-  cairo_line_to(cr, cx - r * 0.3, cy + r);
-  cairo_line_to(cr, cx + r * 0.6, cy - r * 0.25);
-  cairo_line_to(cr, cx + r * 0.05, cy - r * 0.25);
-  cairo_close_path(cr);
-}
-
 namespace {
-
-constexpr uint32_t kDark = 0xFF201810u;
 
 void Radial(cairo_t* cr, double cx, double cy, double r, std::initializer_list<std::pair<double, uint32_t>> stops) {
   cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);

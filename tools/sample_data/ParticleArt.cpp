@@ -31,6 +31,21 @@ constexpr GlowCell kGlowCells[] = {
     {9, "halo/lightning-bolt-2-1.png", false},
 };
 
+// Three crossed bars of radius r round (cx, cy) with side twigs.
+void SnowflakePath(cairo_t* cr, double cx, double cy, double r) {
+  for (int k = 0; k < 6; ++k) {
+    const double a = -M_PI / 2 + k * M_PI / 3, ca = std::cos(a), sa = std::sin(a);
+    cairo_move_to(cr, cx, cy);
+    cairo_line_to(cr, cx + r * ca, cy + r * sa);
+    const double bx = cx + r * 0.55 * ca, by = cy + r * 0.55 * sa;
+    for (double side : {-1.0, 1.0}) {
+      const double b = a + side * M_PI / 4;
+      cairo_move_to(cr, bx, by);
+      cairo_line_to(cr, bx + r * 0.35 * std::cos(b), by + r * 0.35 * std::sin(b));
+    }
+  }
+}
+
 // A white copy of the picture (the caller destroys it).
 cairo_surface_t* Whitened(cairo_surface_t* s, bool smoke) {
   cairo_surface_flush(s);
