@@ -897,12 +897,14 @@ std::vector<std::pair<std::string, Placed>> Marks(const Plan& plan, Pieces& piec
 }
 
 // The probe: a point of plain ground that a 4:3 window shows and that nothing covers at the
-// start (no road, pad, mark, HUD element, tutorial panel, wave hint or ambient effect), the
-// quietest there is: a pixel whose neighbours share its colour reads the same if a
-// screenshot is a pixel off. Returns the picture's pixel.
+// start (no road, pad, mark, HUD element, tutorial panel, wave hint, ambient effect or the
+// level's name), the quietest there is: a pixel whose neighbours share its colour reads the
+// same if a screenshot is a pixel off. Returns the picture's pixel.
 bool ChooseProbe(const Plan& plan, cairo_surface_t* bg, std::vector<Rect> covered, int& probeX, int& probeY) {
   for (const Rect& r : plan.hud) covered.push_back(r);
   for (const Rect& r : plan.tutorial) covered.push_back(r);
+  // The episode's and the level's names, in two lines about the middle of the screen.
+  covered.push_back({0, 290, kNarrowRight, 460});
   for (const End& e : plan.level.ends) {
     if (e.goal) continue;
     // The wave hint at the spawn, clamped into the 4:3 screen, with its countdown beside it.
