@@ -51,7 +51,7 @@ std::string Shown(const Box& b) {
   return b.what + text;
 }
 
-class ResultWindow : public SampleGameTest {
+class ResultWindowsDrawn : public SampleGameTest {
  protected:
   void SetUp() override {
     game = StartSampleGame("result-window");
@@ -182,7 +182,7 @@ class ResultWindow : public SampleGameTest {
 // and every other text with a gap between lines; a frame drawn under a text holds it, and no
 // frame but the back and the stars shows where the mode leaves its text empty. The two forms
 // write in one size.
-TEST_F(ResultWindow, EveryTextStaysInItsBoxInBothFormsAndEveryMode) {
+TEST_F(ResultWindowsDrawn, EveryTextStaysInItsBoxInBothFormsAndEveryMode) {
   auto size = [](GameWindow::FontSlot slot) {
     auto* f = dynamic_cast<render::BMFont*>(screenFont(slot).Get<render::Font>());
     EXPECT_NE(f, nullptr);
@@ -214,8 +214,8 @@ TEST_F(ResultWindow, EveryTextStaysInItsBoxInBothFormsAndEveryMode) {
         drawn.push_back(at);
         const BrimFrameEntry& place = *window->textRects.at(key);
         const Box placeBox{place.x, place.y, place.x + place.width, place.y + place.height, "its place"};
-        EXPECT_TRUE(Inside(at, placeBox)) << Shown(at) << " runs out of" << Shown(placeBox);
-        EXPECT_TRUE(Inside(at, windowBox)) << Shown(at) << " runs off" << Shown(windowBox);
+        EXPECT_TRUE(Inside(at, placeBox)) << Shown(at) << " runs out of " << Shown(placeBox);
+        EXPECT_TRUE(Inside(at, windowBox)) << Shown(at) << " runs off " << Shown(windowBox);
       }
       for (size_t i = 0; i < drawn.size(); ++i)
         for (size_t j = i + 1; j < drawn.size(); ++j)
