@@ -166,30 +166,14 @@ void PaintRegion(cairo_t* cr, const std::string& rel, double sx, double sy, doub
 // A copy of the picture with every pixel's brightness mapped onto the ramp dark..light: a
 // falcon becomes a raven, a blue button a red or a gold one. The caller destroys it.
 cairo_surface_t* Toned(cairo_surface_t* s, uint32_t dark, uint32_t light) {
-  cairo_surface_flush(s);
-  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  const int si = cairo_image_surface_get_stride(s), so = cairo_image_surface_get_stride(out);
-  const unsigned char* in = cairo_image_surface_get_data(s);
-  unsigned char* to = cairo_image_surface_get_data(out);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint32_t p;
-      std::memcpy(&p, in + y * si + 4 * x, 4);
-      const uint32_t a = p >> 24;
-      if (a != 0) {
-        const double l =
-            (0.299 * ((p >> 16) & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.114 * (p & 0xFF)) / a;  // premultiplied
-        auto ch = [&](int shift) {
-          const double c = ((dark >> shift) & 0xFF) + (((light >> shift) & 0xFF) - ((dark >> shift) & 0xFF)) * l;
-          return static_cast<uint32_t>(std::lround(std::clamp(c, 0.0, 255.0) * a / 255.0)) << shift;
-        };
-        p = (a << 24) | ch(16) | ch(8) | ch(0);
-      }
-      std::memcpy(to + y * so + 4 * x, &p, 4);
-    }
-  cairo_surface_mark_dirty(out);
-  return out;
+  return Recoloured(s, [dark, light](uint32_t p) {
+    const double l = (0.299 * ((p >> 16) & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.114 * (p & 0xFF)) / 255;
+    auto ch = [&](int shift) {
+      const double c = ((dark >> shift) & 0xFF) + (((light >> shift) & 0xFF) - ((dark >> shift) & 0xFF)) * l;
+      return static_cast<uint32_t>(std::lround(std::clamp(c, 0.0, 255.0))) << shift;
+    };
+    return (p & 0xFF000000u) | ch(16) | ch(8) | ch(0);
+  });
 }
 
 // ---- hex lands -----------------------------------------------------------------------------

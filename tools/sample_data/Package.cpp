@@ -146,37 +146,18 @@ bool IsTeamColour(uint32_t rgb) {
 }
 
 cairo_surface_t* TeamColoured(cairo_surface_t* s, uint32_t argb) {
-  cairo_surface_flush(s);
-  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  const int si = cairo_image_surface_get_stride(s), so = cairo_image_surface_get_stride(out);
-  const unsigned char* in = cairo_image_surface_get_data(s);
-  unsigned char* to = cairo_image_surface_get_data(out);
   const double refLuma = Luma(kTeamKey[0]);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint32_t p;
-      std::memcpy(&p, in + y * si + 4 * x, 4);
-      const uint32_t a = p >> 24;
-      if (a != 0) {
-        // Premultiplied in memory: compare the straight colour with the key.
-        auto un = [&](int shift) { return ((((p >> shift) & 0xFF) * 255 + a / 2) / a); };
-        const uint32_t rgb = (un(16) << 16) | (un(8) << 8) | un(0);
-        if (IsTeamColour(rgb)) {
-          // Shades below the reference darken the colour, those above lighten it towards white.
-          const double k = Luma(rgb) / refLuma;
-          auto ch = [&](int shift) {
-            const double c = (argb >> shift) & 0xFF;
-            const double v = k <= 1 ? c * k : c + (255 - c) * std::min(1.0, (k - 1) * 1.6);
-            return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 255.0)) * a / 255);
-          };
-          p = (a << 24) | (ch(16) << 16) | (ch(8) << 8) | ch(0);
-        }
-      }
-      std::memcpy(to + y * so + 4 * x, &p, 4);
-    }
-  cairo_surface_mark_dirty(out);
-  return out;
+  return Recoloured(s, [&](uint32_t p) {
+    if (!IsTeamColour(p)) return p;
+    // Shades below the reference darken the colour, those above lighten it towards white.
+    const double k = Luma(p & 0xFFFFFFu) / refLuma;
+    auto ch = [&](int shift) {
+      const double c = (argb >> shift) & 0xFF;
+      const double v = k <= 1 ? c * k : c + (255 - c) * std::min(1.0, (k - 1) * 1.6);
+      return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+    };
+    return (p & 0xFF000000u) | (ch(16) << 16) | (ch(8) << 8) | ch(0);
+  });
 }
 
 void PaintSurface(cairo_t* cr, cairo_surface_t* s, double x, double y, double w, double h, const Paint& p) {

@@ -2,13 +2,13 @@
 // The free game-art package the sample pictures and sounds are composed from. Pictures are
 // read by their path below the package's images/ folder, sounds below sounds/; a missing file
 // stops the run naming it and the Debian package that holds it.
+#include <cairo.h>
+
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Common.h"
-
-typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace gen {
 
@@ -64,6 +64,38 @@ void PaintTiled(cairo_t* cr, cairo_surface_t* surface, double x, double y, doubl
 
 // Whether a straight RRGGBB colour is one of the package's team-colour shades.
 bool IsTeamColour(uint32_t rgb);
+
+// A copy of the picture with each pixel changed by f (straight AARRGGBB in and out); a pixel f
+// gives back unchanged keeps its bytes. The caller destroys the copy.
+template <typename F>
+cairo_surface_t* Recoloured(cairo_surface_t* s, F f) {
+  cairo_surface_flush(s);
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  const int si = cairo_image_surface_get_stride(s), so = cairo_image_surface_get_stride(out);
+  const unsigned char* in = cairo_image_surface_get_data(s);
+  unsigned char* to = cairo_image_surface_get_data(out);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t p;
+      std::memcpy(&p, in + y * si + 4 * x, 4);
+      const uint32_t a = p >> 24;
+      if (a != 0) {
+        // Cairo keeps its pixels premultiplied.
+        auto un = [&](int shift) { return (((p >> shift) & 0xFF) * 255 + a / 2) / a; };
+        const uint32_t straight = (a << 24) | (un(16) << 16) | (un(8) << 8) | un(0);
+        const uint32_t q = f(straight);
+        if (q != straight) {
+          const uint32_t qa = q >> 24;
+          auto pre = [&](int shift) { return ((q >> shift) & 0xFF) * qa / 255; };
+          p = (qa << 24) | (pre(16) << 16) | (pre(8) << 8) | pre(0);
+        }
+      }
+      std::memcpy(to + y * so + 4 * x, &p, 4);
+    }
+  cairo_surface_mark_dirty(out);
+  return out;
+}
 
 // A copy of the picture whose team-colour pixels (the package's magenta range) are painted in
 // shades of the colour; the caller destroys it.

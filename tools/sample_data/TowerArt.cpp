@@ -424,34 +424,6 @@ void PaintBox(cairo_t* cr, cairo_surface_t* s, const Box& b, double x, double y,
   cairo_restore(cr);
 }
 
-// A copy of the picture with each pixel changed by f (straight AARRGGBB in and out); the
-// caller destroys it.
-template <typename F>
-cairo_surface_t* Recoloured(cairo_surface_t* s, F f) {
-  cairo_surface_flush(s);
-  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  const int si = cairo_image_surface_get_stride(s), so = cairo_image_surface_get_stride(out);
-  const unsigned char* in = cairo_image_surface_get_data(s);
-  unsigned char* to = cairo_image_surface_get_data(out);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint32_t p;
-      std::memcpy(&p, in + y * si + 4 * x, 4);
-      const uint32_t a = p >> 24;
-      if (a != 0) {
-        auto un = [&](int shift) { return (((p >> shift) & 0xFF) * 255 + a / 2) / a; };
-        const uint32_t q = f((a << 24) | (un(16) << 16) | (un(8) << 8) | un(0));
-        const uint32_t qa = q >> 24;
-        auto pre = [&](int shift) { return ((q >> shift) & 0xFF) * qa / 255; };
-        p = (qa << 24) | (pre(16) << 16) | (pre(8) << 8) | pre(0);
-      }
-      std::memcpy(to + y * so + 4 * x, &p, 4);
-    }
-  cairo_surface_mark_dirty(out);
-  return out;
-}
-
 // Without the package's shadow: the pixels of little cover go.
 cairo_surface_t* Solid(cairo_surface_t* s) {
   return Recoloured(s, [](uint32_t p) { return (p >> 24) < 160 ? 0u : p; });
