@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <future>
 #include <map>
@@ -119,14 +120,25 @@ Pcm DecodeWav(const fs::path& file) {
   Fail(file, 0, "no data chunk");
 }
 
-Pcm DecodeOgg(const fs::path& file) {
+// Interleaved frames of an Ogg Vorbis file in its own rate and channels: from start seconds
+// on, at most seconds long (0: to the end).
+struct Track {
+  uint32_t rate = 0;
+  int channels = 0;
+  std::vector<float> interleaved;
+};
+Track ReadOgg(const fs::path& file, double start, double seconds) {
   OggVorbis_File vf;
   if (ov_fopen(file.c_str(), &vf) != 0) Fail(file, 0, "not an Ogg Vorbis file");
-  const vorbis_info* info = ov_info(&vf, -1);
-  Pcm out;
-  out.rate = static_cast<uint32_t>(info->rate);
-  const int channels = info->channels;
-  for (;;) {
+  Track out;
+  out.rate = static_cast<uint32_t>(ov_info(&vf, -1)->rate);
+  out.channels = ov_info(&vf, -1)->channels;
+  if (start > 0 && ov_time_seek(&vf, start) != 0) {
+    ov_clear(&vf);
+    Fail(file, 0, "the track is shorter than the start of its excerpt");
+  }
+  const size_t limit = seconds > 0 ? static_cast<size_t>(seconds * out.rate) * out.channels : SIZE_MAX;
+  while (out.interleaved.size() < limit) {
     float** pcm = nullptr;
     int section = 0;
     const long n = ov_read_float(&vf, &pcm, 4096, &section);
@@ -135,13 +147,22 @@ Pcm DecodeOgg(const fs::path& file) {
       Fail(file, 0, "a damaged Ogg Vorbis stream");
     }
     if (n == 0) break;
-    for (long i = 0; i < n; ++i) {
-      float sum = 0;
-      for (int c = 0; c < channels; ++c) sum += pcm[c][i];
-      out.mono.push_back(sum / channels);
-    }
+    for (long i = 0; i < n && out.interleaved.size() < limit; ++i)
+      for (int c = 0; c < out.channels; ++c) out.interleaved.push_back(pcm[c][i]);
   }
   ov_clear(&vf);
+  return out;
+}
+
+Pcm DecodeOgg(const fs::path& file) {
+  const Track t = ReadOgg(file, 0, 0);
+  Pcm out;
+  out.rate = t.rate;
+  for (size_t f = 0; f + t.channels <= t.interleaved.size(); f += t.channels) {
+    float sum = 0;
+    for (int c = 0; c < t.channels; ++c) sum += t.interleaved[f + c];
+    out.mono.push_back(sum / t.channels);
+  }
   return out;
 }
 
@@ -207,35 +228,8 @@ std::vector<float> Effect(const std::string& file, const fs::path& sheet) {
 
 // A stretch of a package track, kept in its own rate and channels, faded in and out so that
 // its loop does not click.
-struct Track {
-  uint32_t rate = 0;
-  int channels = 0;
-  std::vector<float> interleaved;
-};
 Track Excerpt(const fs::path& file, double start, double seconds) {
-  OggVorbis_File vf;
-  if (ov_fopen(file.c_str(), &vf) != 0) Fail(file, 0, "not an Ogg Vorbis file");
-  Track out;
-  out.rate = static_cast<uint32_t>(ov_info(&vf, -1)->rate);
-  out.channels = ov_info(&vf, -1)->channels;
-  if (start > 0 && ov_time_seek(&vf, start) != 0) {
-    ov_clear(&vf);
-    Fail(file, 0, "the track is shorter than the start of its excerpt");
-  }
-  const size_t frames = static_cast<size_t>(seconds * out.rate);
-  while (out.interleaved.size() < frames * out.channels) {
-    float** pcm = nullptr;
-    int section = 0;
-    const long n = ov_read_float(&vf, &pcm, 4096, &section);
-    if (n < 0) {
-      ov_clear(&vf);
-      Fail(file, 0, "a damaged Ogg Vorbis stream");
-    }
-    if (n == 0) break;
-    for (long i = 0; i < n && out.interleaved.size() < frames * out.channels; ++i)
-      for (int c = 0; c < out.channels; ++c) out.interleaved.push_back(pcm[c][i]);
-  }
-  ov_clear(&vf);
+  Track out = ReadOgg(file, start, seconds);
   const size_t have = out.interleaved.size() / out.channels;
   const size_t in = out.rate, outFade = out.rate * 3;
   for (size_t f = 0; f < have; ++f) {
