@@ -106,19 +106,37 @@ void WriteFonts(const fs::path& description, const fs::path& fontDir, const std:
       glyphs.push_back(g);
     }
 
+    // Each page keeps only the rows it fills: the pages stay in memory for the whole run.
+    std::vector<int> used(pages.size(), 0);
+    for (const Glyph& g : glyphs)
+      used[static_cast<size_t>(g.page)] = std::max(used[static_cast<size_t>(g.page)], g.y + g.h + kPad);
+    int scaleH = 0;
+    for (size_t i = 0; i < pages.size(); ++i) {
+      const int h = std::min(kPage, (used[i] + 3) / 4 * 4);
+      cairo_destroy(painters[i]);
+      cairo_surface_t* cropped = NewSurface(kPage, h);
+      cairo_t* cr = cairo_create(cropped);
+      cairo_set_source_surface(cr, pages[i], 0, 0);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_paint(cr);
+      cairo_destroy(cr);
+      cairo_surface_destroy(pages[i]);
+      pages[i] = cropped;
+      scaleH = std::max(scaleH, h);
+    }
+
     std::string xml = "<?xml version=\"1.0\"?>\n<font>\n";
     xml += "  <info face=\"" + std::string(face->family_name ? face->family_name : "Sans") + "\" size=\"" +
            std::to_string(size) +
            "\" bold=\"0\" italic=\"0\" charset=\"\" unicode=\"1\" stretchH=\"100\" smooth=\"1\" aa=\"1\" "
            "padding=\"0,0,0,0\" spacing=\"1,1\" outline=\"0\"/>\n";
     xml += "  <common lineHeight=\"" + std::to_string(lineHeight) + "\" base=\"" + std::to_string(ascender) +
-           "\" scaleW=\"" + std::to_string(kPage) + "\" scaleH=\"" + std::to_string(kPage) + "\" pages=\"" +
+           "\" scaleW=\"" + std::to_string(kPage) + "\" scaleH=\"" + std::to_string(scaleH) + "\" pages=\"" +
            std::to_string(pages.size()) +
            "\" packed=\"0\" alphaChnl=\"0\" redChnl=\"4\" greenChnl=\"4\" blueChnl=\"4\"/>\n  <pages>\n";
     for (size_t i = 0; i < pages.size(); ++i) {
       const std::string file = name + "_" + std::to_string(i) + ".png";
       xml += "    <page id=\"" + std::to_string(i) + "\" file=\"" + file + "\"/>\n";
-      cairo_destroy(painters[i]);
       WriteFile(root / "brim/data/fonts" / file, PngBytes(pages[i]));
       cairo_surface_destroy(pages[i]);
     }
