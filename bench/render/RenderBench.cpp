@@ -428,9 +428,22 @@ BENCHMARK(BM_Recording_OneState)->Arg(kSprites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Recording_ChangeEvery100)->Arg(kSprites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenGL_OneState)->Arg(kSprites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenGL_ChangeEvery100)->Arg(kSprites)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenGL_Present)->Arg(1)->Arg(kSprites)->Arg(kMostSprites)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenGL_GamePresent)->Arg(1)->Arg(kSprites)->Arg(kMostSprites)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GLBaseline_Present)->Arg(1)->Arg(kSprites)->Arg(kMostSprites)->Unit(benchmark::kMillisecond);
+// A presenting frame spends most of its time in the rasteriser's threads and the X server,
+// so its running time is counted on the clock: by the main thread's time alone a case of
+// one sprite would run for tens of seconds.
+BENCHMARK(BM_OpenGL_Present)->Arg(1)->Arg(kSprites)->Arg(kMostSprites)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenGL_GamePresent)
+    ->Arg(1)
+    ->Arg(kSprites)
+    ->Arg(kMostSprites)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_GLBaseline_Present)
+    ->Arg(1)
+    ->Arg(kSprites)
+    ->Arg(kMostSprites)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
