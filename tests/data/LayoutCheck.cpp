@@ -2,6 +2,7 @@
 // asks for, pictures decode, text places are markers, captioned buttons sort as intended.
 #include <tinyxml2.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -343,39 +344,58 @@ TEST(Probes, TowerAndUnitColoursAreUniqueOnTheFirstMap) {
   EXPECT_GT(pictures, 40);
 }
 
-// The tutorial's panels hide nothing a player of level 1 needs: they stand below the HUD's top
-// bar, clear of the tower menu round the first spot (80 px round it) and of every other build
-// spot's pad (88 x 52 about the spot).
-TEST(LayoutRules, TutorialPanelsLeaveTheTopBarTheFirstMenuAndTheSpotsOfLevelOneClear) {
+// The tutorial's panels hide nothing a player of their level needs: each step's panel stands
+// below the HUD's top bar, clear of the tower menu round its level's first spot (80 px round
+// it) and of every other build spot's pad (88 x 52 about the spot).
+TEST(LayoutRules, TutorialPanelsLeaveTheTopBarTheFirstMenuAndTheSpotsOfTheirLevelClear) {
   EnterDataRoot();
-  const std::string text = ReadOrFail("brim/levels_normal/level_01_01.xml");
-  tinyxml2::XMLDocument doc;
-  ASSERT_EQ(doc.Parse(text.c_str(), text.size()), tinyxml2::XML_SUCCESS);
   struct Box {
     float x0, y0, x1, y1;
   };
-  std::vector<Box> keepClear;
-  const tinyxml2::XMLElement* spots = doc.RootElement()->FirstChildElement("spots");
-  ASSERT_NE(spots, nullptr);
-  for (const auto* spot = spots->FirstChildElement("spot"); spot; spot = spot->NextSiblingElement("spot")) {
-    const float x = spot->FloatAttribute("x"), y = spot->FloatAttribute("y");
-    const float rx = keepClear.empty() ? 80.0f : 44.0f, ry = keepClear.empty() ? 80.0f : 26.0f;
-    keepClear.push_back({x - rx, y - ry, x + rx, y + ry});
-  }
-  ASSERT_GE(keepClear.size(), 2u);
+  const auto keepClearOf = [](int episode, int level) {
+    char path[64];
+    std::snprintf(path, sizeof path, "brim/levels_normal/level_%02d_%02d.xml", episode + 1, level + 1);
+    const std::string text = ReadOrFail(path);
+    tinyxml2::XMLDocument doc;
+    std::vector<Box> keepClear;
+    EXPECT_EQ(doc.Parse(text.c_str(), text.size()), tinyxml2::XML_SUCCESS) << path;
+    const tinyxml2::XMLElement* spots = doc.RootElement() ? doc.RootElement()->FirstChildElement("spots") : nullptr;
+    EXPECT_NE(spots, nullptr) << path;
+    if (spots == nullptr) return keepClear;
+    for (const auto* spot = spots->FirstChildElement("spot"); spot; spot = spot->NextSiblingElement("spot")) {
+      const float x = spot->FloatAttribute("x"), y = spot->FloatAttribute("y");
+      const float rx = keepClear.empty() ? 80.0f : 44.0f, ry = keepClear.empty() ? 80.0f : 26.0f;
+      keepClear.push_back({x - rx, y - ry, x + rx, y + ry});
+    }
+    EXPECT_GE(keepClear.size(), 2u) << path;
+    return keepClear;
+  };
+  const std::string script = ReadOrFail("brim/tutorial.xml");
+  tinyxml2::XMLDocument tutorial;
+  ASSERT_EQ(tutorial.Parse(script.c_str(), script.size()), tinyxml2::XML_SUCCESS);
   const Layout layout("brim/data/tutorial");
-  int panels = 0;
-  for (const std::string& name : layout.Names()) {
-    if (name.size() < 6 || name.substr(name.size() - 6) != "/panel") continue;
-    ++panels;
-    const base::ImageInfo* p = layout.Find(name);
-    ASSERT_NE(p, nullptr);
-    EXPECT_GE(p->y, 48.0f) << name << " under the top bar";
-    for (const Box& b : keepClear)
-      EXPECT_TRUE(p->x + p->width <= b.x0 || p->x >= b.x1 || p->y + p->height <= b.y0 || p->y >= b.y1)
-          << name << " covers the spot round (" << (b.x0 + b.x1) / 2 << ", " << (b.y0 + b.y1) / 2 << ")";
+  int steps = 0, panels = 0;
+  for (const auto* s = tutorial.RootElement()->FirstChildElement("step"); s; s = s->NextSiblingElement("step")) {
+    const tinyxml2::XMLElement* condition = s->FirstChildElement("condition");
+    const tinyxml2::XMLElement* show = s->FirstChildElement("show");
+    if (condition == nullptr || show == nullptr || show->Attribute("folder") == nullptr) continue;
+    ++steps;
+    const std::string folder = show->Attribute("folder");
+    const std::vector<Box> keepClear =
+        keepClearOf(condition->IntAttribute("episode"), condition->IntAttribute("level"));
+    for (const std::string& name : layout.Names()) {
+      if (name != folder + "/panel") continue;
+      ++panels;
+      const base::ImageInfo* p = layout.Find(name);
+      ASSERT_NE(p, nullptr);
+      EXPECT_GE(p->y, 48.0f) << name << " under the top bar";
+      for (const Box& b : keepClear)
+        EXPECT_TRUE(p->x + p->width <= b.x0 || p->x >= b.x1 || p->y + p->height <= b.y0 || p->y >= b.y1)
+            << name << " covers the spot round (" << (b.x0 + b.x1) / 2 << ", " << (b.y0 + b.y1) / 2 << ")";
+    }
   }
-  EXPECT_EQ(panels, 3);
+  EXPECT_GE(steps, 4);
+  EXPECT_EQ(panels, steps) << "a panel for every step that shows";
 }
 
 }  // namespace

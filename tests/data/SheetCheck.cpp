@@ -364,6 +364,22 @@ TEST_F(Sheets, UpgradesTutorialAndSwitches) {
   // The game's catalogue reader.
   UpgradeCatalogue catalogue;
   catalogue.loadFromText(ReadOrFail("brim/upgrades.xml"));
+  // A badge (an upgrade without steps) is offered once the furthest level won unlocks a target
+  // of it: each of its targets is first unlocked at the last level of the last episode.
+  std::map<int32_t, SetupRow> setup;
+  parseSetupSheet(ReadOrFail("brim/setup_sheet.csv"), setup);
+  ASSERT_FALSE(setup.empty());
+  const int32_t lastEpisode = setup.rbegin()->first;
+  const int32_t lastLevel = setup.rbegin()->second.levelCount - 1;
+  BrimUnlockTable unlocks(ReadOrFail("brim/unlocks.csv"));
+  auto firstUnlockedAtTheEnd = [&](int32_t id) {
+    for (auto& [episode, levels] : unlocks.newAt)
+      for (auto& [level, ids] : levels)
+        if (std::find(ids.begin(), ids.end(), id) != ids.end() || (!ids.empty() && ids[0] == -1))
+          return episode == lastEpisode && level == lastLevel;
+    return false;
+  };
+  int badges = 0;
   bool has28 = false;
   int count = 0;
   for (int section = 0; section <= 2; ++section) {
@@ -382,7 +398,11 @@ TEST_F(Sheets, UpgradesTutorialAndSwitches) {
           EXPECT_TRUE(r.Has(t)) << t;
         }
       }
-      EXPECT_TRUE(!u->steps.empty() && u->steps.size() <= 10);
+      EXPECT_LE(u->steps.size(), 10u);
+      if (u->steps.empty()) {
+        ++badges;
+        for (int32_t t : u->targets) EXPECT_TRUE(t != -1 && firstUnlockedAtTheEnd(t)) << "badge target " << t;
+      }
       for (size_t k = 0; k < u->steps.size(); ++k) {
         EXPECT_TRUE(keys.count("upgrade_" + id + "_step" + std::to_string(k)));
       }
@@ -391,6 +411,7 @@ TEST_F(Sheets, UpgradesTutorialAndSwitches) {
     }
   }
   EXPECT_GE(count, 5);
+  EXPECT_LE(badges, 1) << "one badge, for the end of the campaign";
   EXPECT_TRUE(has28);
 
   tinyxml2::XMLDocument tutorial;
