@@ -323,4 +323,22 @@ TEST_F(ResultWindow, HardcoreNamesNoDifficulty) {
   EXPECT_EQ(data.Read("brim/strings_en.csv"), kStrings);  // no key was looked up in vain
 }
 
+// Where the sheet gives the empty key a text, hardcore's mode line is that text in both forms,
+// as the other modes show their names there.
+TEST_F(ResultWindow, HardcoreModeLineIsTheTextOfTheEmptyKey) {
+  const std::string sheet = std::string(kStrings) + ";One life\n";
+  data.Write("brim/strings_en.csv", sheet);
+  LocalStrings::Instance()->load();
+  map.selection().setMode(kModeHardcore);
+  for (const bool won : {true, false}) {
+    SCOPED_TRACE(won ? "victory" : "defeat");
+    map.flow().setUiState(UiState::kPlaying);
+    HUDWindow* w = End(won);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Text(*w, u"gameName"), u"One life");
+    Close();
+  }
+  EXPECT_EQ(data.Read("brim/strings_en.csv"), sheet);
+}
+
 }  // namespace

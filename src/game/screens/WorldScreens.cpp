@@ -24,11 +24,19 @@ void setResultLevelName(HUDWindow& window, const BrimMap& map) {
                                    decimalText(map.selection().level() + 1));
 }
 
-// The difficulty and the score lines both ends start with; hardcore names no difficulty
-// (its line stays empty rather than asking the text table for an empty key).
+// The mode line of hardcore: the text of the empty key when the sheet gives it one; without,
+// the line stays empty rather than asking the table for a key it lacks (which would add an
+// empty key to the loose sheet).
+std::u16string hardcoreModeText() {
+  LocalStrings* strings = LocalStrings::Instance();
+  return strings->table.contains(u"") ? strings->get(u"") : std::u16string();
+}
+
+// The difficulty and the score lines both ends start with.
 void setResultScoreLines(HUDWindow& window, int32_t mode) {
   static const char16_t* const kDifficulty[3] = {u"diff_easy", u"diff_normal", u"diff_hard"};
-  window.setText(u"gameName", mode >= kModeEasy && mode <= kModeHard ? localText(kDifficulty[mode]) : std::u16string());
+  window.setText(u"gameName",
+                 mode >= kModeEasy && mode <= kModeHard ? localText(kDifficulty[mode]) : hardcoreModeText());
   window.setText(u"killScore", localText(u"game_kill_score") + u"0");
   window.setText(u"goldBonus", u"");
   window.setText(u"lifeBonus", localText(u"game_life_bonus") + u"0");
