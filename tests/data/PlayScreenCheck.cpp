@@ -433,6 +433,95 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
   EXPECT_GT(menus, levels * 10);
 }
 
+// The note of what an upgrade changed rises from beside the tower for its whole life: bought
+// on any spot of any level, from any rank the menus offer to any rank they offer from there,
+// it stays on the widest screen and out from under the HUD's frames, buttons and spell bar.
+TEST_F(PlayScreen, EveryUpgradeNoteRisesClearOfTheHud) {
+  const Layout hud("brim/ui");
+  std::vector<Box> fixed;
+  for (const std::string& name : hud.Names()) {
+    const base::ImageInfo* l = hud.Find(name);
+    if (name.rfind("spell/", 0) == 0) {
+      const float cx = l->x + l->width / 2, cy = l->y + l->height / 2;
+      fixed.push_back({cx - 35.0f, cy - 35.0f, cx + 35.0f, cy + 35.0f, "spell button " + name});
+    } else if (name.rfind("text/", 0) != 0) {
+      fixed.push_back({l->x, l->y, l->x + l->width, l->y + l->height, "HUD " + name});
+    }
+  }
+  ASSERT_GT(fixed.size(), 10u);
+  FloatingIcons* notes = map->services().floatingIcons();
+  ASSERT_NE(notes, nullptr);
+  size_t levels = 0, checked = 0;
+  for (int32_t mode : {1, 3}) {
+    for (const auto& [episode, row] : map->services().setupSheet()) {
+      const int32_t count = map->getEpisodeLevelCount(episode, mode);
+      for (int32_t level = 0; level < count; ++level) {
+        SCOPED_TRACE((mode == 3 ? "hardcore level " : "level ") + std::to_string(episode + 1) + "-" +
+                     std::to_string(level + 1));
+        map->selection().setMode(mode);
+        map->selection().setEpisode(episode);
+        map->selection().setLevel(level);
+        map->loadLevel();
+        ASSERT_NE(map->content().mapLayer(), nullptr);
+        ++levels;
+        for (BrimFrameEntry* spot : map->content().mapLayer()->spots) {
+          std::vector<int32_t> kinds;
+          {
+            BrimContextMenu menu;
+            menu.openForSpot(spot);
+            for (const BrimContextMenuItem* item : menu.items) kinds.push_back(item->value);
+          }
+          for (int32_t kind : kinds) {
+            UnitProto* base = map->services().protoDatabase()->findProto(kind);
+            ASSERT_NE(base, nullptr) << kind;
+            BrimTower* tower = map->buildTower(base, spot);
+            ASSERT_NE(tower, nullptr) << kind;
+            std::vector<int32_t> from{0};
+            for (const UnitProto* tier : base->tiers)
+              if (map->services().unlockTable()->isTowerAllowed(tier->id)) from.push_back(tier->levelid);
+            for (int32_t tier : from) {
+              tower->chosenTier = tier;
+              std::vector<std::pair<int32_t, float>> offers;
+              {
+                BrimContextMenu menu;
+                menu.openForTower(tower);
+                if (menu.kind == BrimContextMenu::kTower)
+                  for (const BrimContextMenuItem* item : menu.items)
+                    if (item->record != nullptr) offers.emplace_back(item->value, item->price);
+              }
+              for (const auto& [to, price] : offers) {
+                tower->chosenTier = tier;
+                map->economy().score()->gold = 100000;
+                notes->clear();
+                tower->upgrade(to, price);
+                ASSERT_EQ(notes->icons.size(), 1u);
+                const FloatingIcons::Icon* note = notes->icons[0];
+                if (note->text.empty()) continue;
+                const std::string what = "the note of " + std::to_string(kind) + " from " + std::to_string(tier) +
+                                         " to " + std::to_string(to) + " on spot " + base::ToNarrowString(spot->name);
+                float w = 0.0f, h = 0.0f;
+                font->DrawText(nullptr, nullptr, note->text, render::TextStyle(), &w, &h);
+                // Drawn at three quarters, its left edge 14 px right of where it rises from.
+                const float rise = -note->velocityY * 15.0f * note->life;
+                const Box b{note->x + 14.0f, note->y - rise - h * 0.375f, note->x + 14.0f + w * 0.75f,
+                            note->y + h * 0.375f, what};
+                EXPECT_TRUE(b.left >= -171.0f && b.top >= 0.0f && b.right <= 1195.0f && b.bottom <= 768.0f)
+                    << b << " leaves the screen";
+                for (const Box& k : fixed) EXPECT_FALSE(b.overlaps(k)) << b << " runs under " << k;
+                ++checked;
+              }
+            }
+            map->sellTower(tower);
+          }
+        }
+      }
+    }
+  }
+  notes->clear();
+  EXPECT_GE(levels, 8u);
+  EXPECT_GT(checked, levels * 10);
+}
+
 // A tutorial step shows over the level its condition names, in either mode: its pictures and
 // text places leave every wave call button and countdown of that level uncovered.
 TEST_F(PlayScreen, TutorialPanelsLeaveTheWaveCallsClear) {
