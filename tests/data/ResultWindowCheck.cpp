@@ -222,6 +222,20 @@ TEST_F(ResultWindowsDrawn, EveryTextStaysInItsBoxInBothFormsAndEveryMode) {
           EXPECT_FALSE(Overlap(drawn[i], drawn[j], 4.0f)) << Shown(drawn[i]) << " touches " << Shown(drawn[j]);
       for (const Box& b : buttons)
         for (const Box& d : drawn) EXPECT_FALSE(Overlap(d, b, 0.0f)) << Shown(d) << " on " << Shown(b);
+      // A line left empty has no row of its own between written lines: the lines read as one
+      // column without a hole.
+      for (const auto& [key, text] : window->texts) {
+        if (!text.empty()) continue;
+        const BrimFrameEntry& place = *window->textRects.at(key);
+        const Box row{place.x, place.y, place.x + place.width, place.y + place.height, base::ToNarrowString(key)};
+        bool above = false, below = false, shared = false;
+        for (const Box& d : drawn) {
+          above |= d.bottom <= row.top;
+          below |= d.top >= row.bottom;
+          shared |= d.top < row.bottom && row.top < d.bottom;
+        }
+        EXPECT_FALSE(above && below && !shared) << "the empty " << Shown(row) << " leaves a gap between the lines";
+      }
       for (const Box& f : frames) {
         // A frame of no opaque pixel shows nothing.
         const Picture picture = DecodeLayerPicture(layout, f.what);
