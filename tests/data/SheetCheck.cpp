@@ -546,5 +546,14 @@ TEST_F(Sheets, EveryTextKeyTheCodeAndTheDataAskForExists) {
   }
 }
 
+TEST_F(Sheets, NoTextHoldsTheFieldSeparator) {
+  // The reader ends a text at the next ';': the rest of the line would never show.
+  for (const std::string& line : Lines(ReadOrFail("brim/strings_en.csv"))) {
+    const size_t semi = line.find(';');
+    if (semi == std::string::npos) continue;
+    EXPECT_EQ(line.find(';', semi + 1), std::string::npos) << "a text cut at its second ';': " << line;
+  }
+}
+
 }  // namespace
 }  // namespace datacheck
