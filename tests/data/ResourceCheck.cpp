@@ -126,8 +126,21 @@ TEST_F(Resources, CaptionsFitTheButtonsAndBoxesTheyAreDrawnOn) {
   const float ok = widthOf(title.second, "b1_ok", 2.0f), cancel = widthOf(title.second, "b1_cancel", 2.0f);
   for (float w : {ok, cancel}) EXPECT_LE(w + 2 * kRoom, widthIn(mm, "button/b1_normal"));
   EXPECT_LE(ok / 2 + cancel / 2 + 2 * kRoom, 636.0f - 396.0f);
+  // The box's picture dims the whole screen round its panel: the message's line (y 400) lies on
+  // the panel where the picture is opaque.
+  const base::ImageInfo* back = mm.Find("back");
+  ASSERT_NE(back, nullptr);
+  const Picture box = DecodeLayerPicture(mm, "back");
+  float panel = 0.0f;
+  for (int x = static_cast<int>(512.0f - back->x), y = static_cast<int>(400.0f - back->y); x >= 0; --x)
+    if ((box.Argb(x, y) >> 24) == 0xFF) panel += 1.0f;
+    else break;
+  for (int x = static_cast<int>(513.0f - back->x), y = static_cast<int>(400.0f - back->y); x < box.width; ++x)
+    if ((box.Argb(x, y) >> 24) == 0xFF) panel += 1.0f;
+    else break;
+  EXPECT_GT(panel, 0.0f);
   for (const char* key : {"progress_confirm_text", "profile_corrupt", "profile_not_saved", "IllegalResolutionMessage"})
-    EXPECT_LE(widthOf(label.second, key, 2.0f) + 2 * kRoom, widthIn(mm, "back")) << key;
+    EXPECT_LE(widthOf(label.second, key, 2.0f) + 2 * kRoom, panel) << key;
 
   // The options dialog: switch labels in the label font, the OK caption large.
   const Layout options("brim/options");

@@ -270,6 +270,66 @@ void AddAnimation(Folder& f, const std::string& set, int x, int y, int w, int h,
   f.layers.push_back(anchor);
 }
 
+// A box in layout coordinates, written X,Y,W,H.
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+Box ParseBox(const fs::path& file, int line, const std::string& text) {
+  const std::vector<std::string> parts = Split(text, ',');
+  if (parts.size() != 4) Fail(file, line, "expected X,Y,W,H, found '" + text + "'");
+  Box b{ParseInt(file, line, parts[0]), ParseInt(file, line, parts[1]), ParseInt(file, line, parts[2]),
+        ParseInt(file, line, parts[3])};
+  if (b.w <= 0 || b.h <= 0) Fail(file, line, "a box's width and height must be above 0");
+  return b;
+}
+
+// A dialog that dims whatever lies under it: with shade=COLOUR cover=X,Y,W,H, taken out of a
+// line's options before its kind reads them, the layer grows to the cover box, filled with the
+// shade, and its picture keeps its place on it.
+struct Dimming {
+  bool on = false;
+  uint32_t colour = 0;
+  Box cover;
+};
+
+Dimming TakeDimming(const fs::path& file, const Line& line, Options& o) {
+  auto take = [&](const char* key) {
+    auto it = o.values.find(key);
+    if (it == o.values.end()) return std::string();
+    std::string v = it->second;
+    o.values.erase(it);
+    return v;
+  };
+  const std::string colour = take("shade"), cover = take("cover");
+  if (colour.empty() != cover.empty()) Fail(file, line.number, "shade= and cover= go together");
+  Dimming s;
+  if (cover.empty()) return s;
+  s.on = true;
+  s.colour = ParseColour(file, line.number, colour);
+  s.cover = ParseBox(file, line.number, cover);
+  return s;
+}
+
+void ApplyDimming(const fs::path& file, int number, const Dimming& s, Layer& l) {
+  if (!l.custom) Fail(file, number, "shade= takes a line that draws a picture");
+  const Box& c = s.cover;
+  if (c.x > l.x || c.y > l.y || c.x + c.w < l.x + l.w || c.y + c.h < l.y + l.h)
+    Fail(file, number, "the cover box must hold the layer's box");
+  cairo_surface_t* grown = Drawn(c.w, c.h, [&](cairo_t* cr) {
+    SetColour(cr, s.colour);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, l.custom, l.x - c.x, l.y - c.y);
+    cairo_paint(cr);
+  });
+  cairo_surface_destroy(l.custom);
+  l.custom = grown;
+  l.x = c.x;
+  l.y = c.y;
+  l.w = c.w;
+  l.h = c.h;
+}
+
 std::string XmlEscape(const std::string& s) {
   std::string out;
   for (char c : s) {
@@ -474,6 +534,7 @@ std::vector<std::unique_ptr<Folder>> ReadFolders(const fs::path& file) {
     const int h = ParseInt(file, line.number, line.words[5]);
     if (w <= 0 || h <= 0) Fail(file, line.number, "width and height must be above 0");
     Options o = ReadOptions(file, line, 6);
+    const Dimming dimming = TakeDimming(file, line, o);
     const size_t before = f.layers.size();
     if (cmd == "unit") {
       AddUnit(f, name, x, y, w, h, o, ind);
@@ -511,6 +572,10 @@ std::vector<std::unique_ptr<Folder>> ReadFolders(const fs::path& file) {
       f.layers.push_back(l);
     }
     o.CheckAllUsed();
+    if (dimming.on) {
+      if (f.layers.size() != before + 1) Fail(file, line.number, "shade= takes a line of one layer");
+      ApplyDimming(file, line.number, dimming, f.layers.back());
+    }
     for (size_t i = before; i < f.layers.size(); ++i)
       if (!names.insert(f.layers[i].name).second)
         Fail(file, line.number, "layer '" + f.layers[i].name + "' is listed twice in " + f.path);

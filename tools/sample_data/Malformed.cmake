@@ -21,6 +21,10 @@ math(EXPR bad "${n} + 1")
 expect_failure("rect broken 0 0 wide 10\n" art/layouts/misc.txt "misc.txt:${bad}: not an integer: 'wide'")
 expect_failure("<config>\n" brim/config.xml "config.xml:[0-9]+: ")
 expect_failure("rect \"unterminated 0 0 10 10\n" art/layouts/misc.txt "misc.txt:${bad}: unterminated quote")
+# A dimming picture names its colour and its cover box together, and the box holds the layer.
+expect_failure("pic dim 0 0 10 10 src=- shade=80000000\n" art/layouts/misc.txt "misc.txt:${bad}: shade= and cover= go together")
+expect_failure("pic dim 0 0 10 10 src=- shade=80000000 cover=2,0,20,20\n" art/layouts/misc.txt
+               "misc.txt:${bad}: the cover box must hold the layer's box")
 
 # A unit box too narrow for its widest frame names the width it needs; a probe that finds
 # another colour than the one it names stops the run.
