@@ -21,6 +21,7 @@
 #include "game/world/GameMode.h"
 #include "game/world/LocalStrings.h"
 #include "scene/TextLayer.h"
+#include "support/FlowStates.h"
 
 namespace datacheck {
 namespace {
@@ -93,8 +94,8 @@ TEST_F(Ending, TheLastLevelPlayedToItsWinEndsTheCampaign) {
   map->selection().setLevel(level);
   map->loadLevel();
   // The new records' messages closed as a player closes them.
-  map->flow().setUiState(UiState::kPlaying);
-  map->flow().setSpeed(1.0f);
+  worldtest::EnterState(*map, UiState::kPlaying);
+  map->chooseSpeed(1.0f);
   BrimWaveManager* waves = map->content().waves();
   ASSERT_NE(waves, nullptr);
   const int32_t groups = waves->getWaveCount();

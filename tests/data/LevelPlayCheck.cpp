@@ -25,6 +25,7 @@
 #include "platform/headless/RecordingDevice.h"
 #include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/CodePage.h"
+#include "support/FlowStates.h"
 
 namespace datacheck {
 namespace {
@@ -50,8 +51,8 @@ TEST_F(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   ASSERT_TRUE(map->flow().uiState() == UiState::kPlaying || map->flow().uiState() == UiState::kUnlockMessage)
       << map->flow().uiState();
   // Closing the message of the new towers goes back to play at normal speed.
-  map->flow().setUiState(UiState::kPlaying);
-  map->flow().setSpeed(1.0f);
+  worldtest::EnterState(*map, UiState::kPlaying);
+  map->chooseSpeed(1.0f);
   ASSERT_NE(map->drawLists().pathLayer(), nullptr);
   EXPECT_EQ(map->drawLists().pathLayer()->GetWidth(), static_cast<int32_t>(map->view().viewRect()[2]));
 

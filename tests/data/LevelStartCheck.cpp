@@ -30,6 +30,7 @@
 #include "platform/win32/CodePage.h"
 #include "scene/AnimData.h"
 #include "sound/ResourceSound.h"
+#include "support/FlowStates.h"
 #include "support/LiveHeap.h"
 
 namespace datacheck {
@@ -122,7 +123,7 @@ TEST_F(LevelStart, ThirtyReplaysOfTheFirstLevelGrowNeitherCachesNorHeap) {
       EXPECT_LT(testutil::LiveHeapBytes() - heapAfterWarmUp, 1024 + testutil::kLiveHeapWander)
           << "bytes kept over 25 replays";
     }
-    map->flow().setUiState(UiState::kPlaying);
+    worldtest::EnterState(*map, UiState::kPlaying);
     for (int frame = 0; frame < 60; ++frame) map->update(0.1f);  // waves under way
     if (replay == 2) afterFirst = tables();
     if (replay > 2) {

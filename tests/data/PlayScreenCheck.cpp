@@ -36,6 +36,7 @@
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "scene/FrameManager.h"
+#include "support/FlowStates.h"
 
 namespace datacheck {
 namespace {
@@ -310,8 +311,8 @@ TEST_F(PlayScreen, TheLowCrystalDialogLeavesTheLevelPaused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
     map->services().hud()->clearWindows();
-    map->flow().setUiState(UiState::kPlaying);
-    map->flow().setSpeed(c.speed);
+    worldtest::EnterState(*map, UiState::kPlaying);
+    map->chooseSpeed(c.speed);
     map->updateSpeedButtons();
     map->economy().score()->crystals = 0;
     spell->startRecharge();

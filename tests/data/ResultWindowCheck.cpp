@@ -29,6 +29,7 @@
 #include "game/world/GameWindow.h"
 #include "platform/headless/RecordingDevice.h"
 #include "scene/FrameManager.h"
+#include "support/FlowStates.h"
 
 namespace datacheck {
 namespace {
@@ -158,7 +159,7 @@ class ResultWindowsDrawn : public SampleGameTest {
     map->economy().score()->killGold = 9999;
     map->economy().score()->comboGold = 0;
     map->economy().score()->crystalsEarned = 113;
-    map->flow().setUiState(UiState::kPlaying);
+    worldtest::EnterState(*map, UiState::kPlaying);
     if (victory) map->showVictory();
     else map->showDefeat();
     map->services().hud()->update(0.0f);

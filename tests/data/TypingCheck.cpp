@@ -15,6 +15,7 @@
 #include "platform/win32/Keys.h"
 #include "platform/win32/Message.h"
 #include "scene/FrameManager.h"
+#include "support/FlowStates.h"
 
 namespace datacheck {
 namespace {
@@ -52,7 +53,7 @@ TEST_F(Typing, EveryLetterTheNameBoxTakesArrivesThroughTheWindow) {
   ASSERT_NE(keys, nullptr);
   BrimMap* map = Game::getMap();
   map->services().hud()->clearWindows();
-  map->flow().setUiState(UiState::kNewProfileName);
+  worldtest::EnterState(*map, UiState::kNewProfileName);
   map->services().hud()->showInput();
   map->services().hud()->update(0.0f);  // a pushed window joins the stack at the next update
   box = dynamic_cast<HUDModalInput*>(map->services().hud()->top());

@@ -16,6 +16,7 @@
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/GameMode.h"
 #include "game/world/SpellSheet.h"
+#include "support/FlowStates.h"
 
 namespace {
 
@@ -80,8 +81,8 @@ class Dispatch : public screenstest::ScreensTest {
     map.services().setUnlockTable(std::make_unique<BrimUnlockTable>(std::string()));
     map.selection().setMode(kModeHardcore);
     for (int id : {0, 2, 3}) map.services().hud()->addSpellButton(id);
-    map.flow().setUiState(UiState::kPlaying);
-    map.flow().setSpeed(0.5f);
+    worldtest::EnterState(map, UiState::kPlaying);
+    map.chooseSpeed(0.5f);
   }
   void TearDown() override {
     map.services().setHud(nullptr);
@@ -111,7 +112,7 @@ TEST_F(Dispatch, Play) {
   } cases[] = {
       {"pause", nullptr, 25, 25, 0.0f, -1, {u"simple", u"simple"}},
       {"pause keeps the spell",
-       [](Dispatch& t) { t.map.flow().selectSpellButton(t.Spell(0)); },
+       [](Dispatch& t) { t.map.aimSpell(t.Spell(0)->index); },
        25,
        25,
        0.0f,
@@ -142,14 +143,14 @@ TEST_F(Dispatch, Play) {
        {u"simple", u"simple"}},
       {"select by index", nullptr, 435, 35, 0.5f, 1, {u"simple", u"simple"}},  // as a name, then as a spell
       {"the selected one again deselects",
-       [](Dispatch& t) { t.map.flow().selectSpellButton(t.Spell(1)); },
+       [](Dispatch& t) { t.map.aimSpell(t.Spell(1)->index); },
        435,
        35,
        0.5f,
        -1,
        {u"simple"}},
       {"another one selects it",
-       [](Dispatch& t) { t.map.flow().selectSpellButton(t.Spell(1)); },
+       [](Dispatch& t) { t.map.aimSpell(t.Spell(1)->index); },
        535,
        35,
        0.5f,
@@ -162,27 +163,21 @@ TEST_F(Dispatch, Play) {
        0.5f,
        -1,
        {u"simple"}},
-      {"cast on the map",
-       [](Dispatch& t) { t.map.flow().selectSpellButton(t.Spell(1)); },
-       700,
-       400,
-       0.5f,
-       -1,
-       {u"spell2"}},
+      {"cast on the map", [](Dispatch& t) { t.map.aimSpell(t.Spell(1)->index); }, 700, 400, 0.5f, -1, {u"spell2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    map.flow().setSpeed(0.5f);
+    map.chooseSpeed(0.5f);
     map.updateSpeedButtons();  // every speed button shown again
     map.services().hud()->uiBlock = 0;
-    map.flow().selectSpellButton(nullptr);
+    map.dropSpell();
     map.services().hud()->resetSpellButtons();
     if (c.setup) c.setup(*this);
     played.clear();
     map.onTouchUp(c.x, c.y);
     EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
     EXPECT_EQ(map.flow().speed(), c.speed);
-    EXPECT_EQ(map.flow().selectedSpellButton(), c.selected < 0 ? nullptr : Spell(c.selected));
+    EXPECT_EQ(map.services().hud()->aimedSpellButton(), c.selected < 0 ? nullptr : Spell(c.selected));
     EXPECT_EQ(played, c.sounds);
   }
   EXPECT_EQ(Spell(1)->state, 1);  // the cast started the recharge
@@ -223,9 +218,9 @@ TEST_F(Dispatch, ScreensOnTop) {
     ScriptedWindow* below = Stack("below", u"delete");
     Stack("top", c.name);
     journal.clear();
-    map.flow().setUiState(c.state);
-    map.flow().setModalReturnState(UiState::kProfiles);
-    map.flow().setShopReturn(u"");
+    map.openShop(u"");
+    map.openModal(UiState::kProfiles);
+    worldtest::EnterState(map, c.state);
     map.onTouchUp(10, 10);
     EXPECT_EQ(map.flow().uiState(), c.stateAfter);
     EXPECT_EQ(journal, c.journal);
@@ -252,7 +247,7 @@ TEST_F(Dispatch, MessageBoxActions) {
     map.services().hud()->clearWindows();
     Stack("top", u"");
     journal.clear();
-    map.flow().setUiState(UiState::kPauseMenu);
+    worldtest::EnterState(map, UiState::kPauseMenu);
     map.onMessageBoxAction(c.action);
     EXPECT_EQ(map.flow().uiState(), c.stateAfter);
     EXPECT_EQ(journal, c.journal);

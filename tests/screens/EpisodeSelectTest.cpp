@@ -13,6 +13,7 @@
 #include "game/screens/HUDEpisodeSelectIOS.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/GameMode.h"
+#include "support/FlowStates.h"
 #include "support/TestRender.h"
 
 namespace {
@@ -338,7 +339,7 @@ TEST_F(EpisodeSelect, Release) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     map.services().hud()->clearWindows();
-    map.flow().setUiState(UiState::kEpisodeSelect);
+    worldtest::EnterState(map, UiState::kEpisodeSelect);
     map.selection().setEpisode(9);
     Stack("screen", c.name, c.chosen);
     journal.clear();

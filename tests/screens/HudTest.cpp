@@ -19,6 +19,7 @@
 #include "game/world/FeatureConfig.h"
 #include "game/world/GameMode.h"
 #include "game/world/SpellSheet.h"
+#include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
 
 namespace {
@@ -275,9 +276,9 @@ TEST_F(HudStack, ShowOperationsSetTheirStates) {
       {[](HUD& h) { h.showProfileResetConfirm(); }, "reset in state 0", UiState::kPlaying},
   };
   for (const Case& c : cases) {
-    map.flow().setUiState(UiState::kPlaying);
-    map.flow().setSpeed(1.0f);
-    map.flow().setNameInputReturn(u"shop");
+    worldtest::EnterState(map, UiState::kPlaying);
+    map.chooseSpeed(1.0f);
+    map.offerNameEntryFrom(u"shop");
     journal.clear();
     c.show(*hud);
     EXPECT_EQ(journal, Journal{c.made});
@@ -366,7 +367,7 @@ TEST_F(SpellButtons, Recharge) {
   EXPECT_FLOAT_EQ(button.time, 10.0f);
   EXPECT_FALSE(button.clickTest(100, 100));
   for (const Case& c : cases) {
-    map.flow().setSpeed(c.speed);
+    map.chooseSpeed(c.speed);
     button.update(c.dt);
     EXPECT_FLOAT_EQ(button.time, c.left) << c.speed << " " << c.dt;
   }
@@ -391,8 +392,8 @@ TEST_F(SpellButtons, BuyingTheRecharge) {
   };
   for (const Case& c : cases) {
     Switches(true, c.dialogSwitch);
-    map.flow().setUiState(UiState::kPlaying);
-    map.flow().setSpeed(1.0f);
+    worldtest::EnterState(map, UiState::kPlaying);
+    map.chooseSpeed(1.0f);
     map.economy().score()->crystals = c.crystals;
     journal.clear();
     button.startRecharge();

@@ -15,6 +15,7 @@
 #include "scene/ImageLayer.h"
 #include "scene/ParticlesLayer.h"
 #include "scene/TextLayer.h"
+#include "support/FlowStates.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ TEST_F(LevelSelect, HardcoreSwitchWhereTheEpisodeHasHardcoreLevels) {
 
 TEST_F(LevelSelect, HardcoreHasNoTabsAndExplainsItselfOncePerProfile) {
   map.selection().setMode(kModeHardcore);
-  map.flow().setUiState(UiState::kLevelSelect);
+  worldtest::EnterState(map, UiState::kLevelSelect);
   JournalShows();
   {
     auto screen = Open();
@@ -289,7 +290,7 @@ TEST_F(LevelSelect, Release) {
     SCOPED_TRACE(c.what);
     map.services().hud()->clearWindows();
     map.selection().setMode(c.mode);
-    map.flow().setUiState(UiState::kLevelSelect);
+    worldtest::EnterState(map, UiState::kLevelSelect);
     Stack("screen", c.name, c.plate);
     journal.clear();
     map.onTouchUp(10, 10);
@@ -305,7 +306,7 @@ TEST_F(LevelSelect, Release) {
 TEST_F(LevelSelect, ReleaseOnAPlateLoadsItsLevel) {
   JournalShows();
   map.selection().setMode(kModeEasy);
-  map.flow().setUiState(UiState::kLevelSelect);
+  worldtest::EnterState(map, UiState::kLevelSelect);
   Stack("screen", u"", 2);
   map.onTouchUp(10, 10);
   EXPECT_EQ(map.selection().level(), 2);

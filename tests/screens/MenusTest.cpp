@@ -24,6 +24,7 @@
 #include "game/world/SoundTags.h"
 #include "platform/magic/Magic.h"
 #include "support/EffectsFile.h"
+#include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
 
 namespace {
@@ -191,7 +192,7 @@ TEST_F(Menus, MainMenuPlayAndShopThroughTheReleaseHandler) {
     if (c.profile && map.services().progress()->currentProfileName.empty())
       map.services().progress()->createProfile(u"Ann");
     map.services().setHud(nullptr);
-    map.flow().setShopReturn(u"");
+    map.openShop(u"");
     ShowMainMenu();
     ASSERT_NE(dynamic_cast<HUDMainMenu*>(map.services().hud()->top()), nullptr);
     map.onTouchUp(c.x, c.y);
@@ -403,7 +404,7 @@ class NameEntry : public Profiles {
 };
 
 TEST_F(NameEntry, TheCharacterRule) {
-  map.flow().setUiState(UiState::kNewProfileName);
+  worldtest::EnterState(map, UiState::kNewProfileName);
   HUDModalInput box;
   ASSERT_EQ(box.captioned.size(), 2u);
   EXPECT_EQ(box.captioned[0]->name, u"cancel");
@@ -456,7 +457,7 @@ TEST_F(NameEntry, TakenNamesAndTheStartingText) {
   map.services().setProgress(nullptr);
   map.economy().destroyScore();
   StartProgress();
-  map.flow().setUiState(UiState::kNewProfileName);
+  worldtest::EnterState(map, UiState::kNewProfileName);
   HUDModalInput fresh;
   EXPECT_EQ(fresh.text, u"default_player3");
   EXPECT_EQ(map.flow().enteredName(), u"default_player3");
@@ -471,11 +472,11 @@ TEST_F(NameEntry, TakenNamesAndTheStartingText) {
     for (const char16_t* p = c.name; *p; ++p) fresh.onChar(*p);
     EXPECT_EQ(OkShown(fresh), c.ok) << c.ok;
   }
-  map.flow().setUiState(UiState::kRenameProfile);
+  worldtest::EnterState(map, UiState::kRenameProfile);
   HUDModalInput rename;
   EXPECT_EQ(rename.text, u"Bob");
   EXPECT_FALSE(OkShown(rename));  // its own name is taken
-  map.flow().setUiState(UiState::kMainMenu);
+  worldtest::EnterState(map, UiState::kMainMenu);
   HUDModalInput other;
   EXPECT_EQ(other.text, u"");
 }

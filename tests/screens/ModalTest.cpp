@@ -15,6 +15,7 @@
 #include "game/world/BrimLevelScore.h"
 #include "game/world/GameWindow.h"
 #include "game/world/SoundTags.h"
+#include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
 
 namespace {
@@ -42,7 +43,7 @@ class ModalTest : public worldtest::ServicesTest, public ScreenPieces {
                    Layer("button/b1_over", 0, 0, 100, 40) + "</Layers>");
     StandInFonts(board);
     w9::SoundTags::Instance()->requested = &played;
-    map.flow().setUiState(UiState::kPlaying);
+    worldtest::EnterState(map, UiState::kPlaying);
   }
   void TearDown() override {
     w9::SoundTags::Instance()->requested = nullptr;
@@ -115,7 +116,7 @@ TEST_F(ModalTest, ReturnStatesAreRestoredHoweverTheWindowGoes) {
                {"pop", UiState::kNone, UiState::kPauseMenu},
                {"close", UiState::kNone, UiState::kPauseMenu}};
   for (const Case& c : cases) {
-    map.flow().setUiState(UiState::kPauseMenu);
+    worldtest::EnterState(map, UiState::kPauseMenu);
     auto hud = std::make_unique<HUD>();
     hud->pushWindow(c.returnState == UiState::kNone ? static_cast<HUDWindow*>(new HUDModalDialog(u"c", u"m"))
                                                     : new HUDModalMessage(u"c", u"m", c.returnState));

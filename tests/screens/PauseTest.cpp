@@ -14,6 +14,7 @@
 #include "game/screens/HUDButton.h"
 #include "game/screens/HUDIngameMenu.h"
 #include "game/world/BrimFrameEntry.h"
+#include "support/FlowStates.h"
 #include "support/TestRender.h"
 
 namespace {
@@ -121,8 +122,8 @@ TEST_F(Pause, ClicksAnswerTheButtonWithASound) {
 
 TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
   map.services().setHud(std::make_unique<HUD>());
-  map.flow().setUiState(UiState::kPlaying);
-  map.flow().setSpeed(2.0f);
+  worldtest::EnterState(map, UiState::kPlaying);
+  map.chooseSpeed(2.0f);
   BrimTutorial* tutorial = BrimTutorial::Instance();
   tutorial->visible = 1;  // a step is up
   map.pauseGame();
@@ -147,7 +148,7 @@ TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
 // pressed is released with the click, so that it is not left lit when the box closes.
 TEST_F(Pause, AButtonThatOpensABoxOverTheMenuIsReleased) {
   map.services().setHud(std::make_unique<HUD>());
-  map.flow().setUiState(UiState::kPlaying);
+  worldtest::EnterState(map, UiState::kPlaying);
   map.pauseGame();
   map.services().hud()->update(0.0f);
   auto* menu = dynamic_cast<HUDIngameMenu*>(map.services().hud()->top());

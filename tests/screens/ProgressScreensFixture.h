@@ -17,6 +17,7 @@
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/SoundTags.h"
+#include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
 
 namespace screenstest {
@@ -71,7 +72,7 @@ class ProgressScreensTest : public worldtest::ServicesTest, public ScreenPieces 
     LocalStrings::Instance()->table.clear();  // every text reads as its key
     StartProgress();
     map.services().setHud(std::make_unique<HUD>());
-    map.flow().setUiState(UiState::kPlaying);
+    worldtest::EnterState(map, UiState::kPlaying);
   }
   void TearDown() override {
     map.services().setHud(nullptr);

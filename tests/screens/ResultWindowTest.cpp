@@ -15,6 +15,7 @@
 #include "game/world/GameMode.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
+#include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
 
 namespace {
@@ -56,7 +57,7 @@ class ResultWindow : public worldtest::ServicesTest {
     map.economy().setStartLives(25.0f);
     map.economy().setLives(25.0f);
     map.selection().setMode(kModeNormal);
-    map.flow().setUiState(UiState::kVictory);
+    worldtest::EnterState(map, UiState::kVictory);
   }
   void TearDown() override {
     BrimTutorial::Destroy();
@@ -170,7 +171,7 @@ TEST_F(ResultWindow, DefeatRatesNothingAndKeepsTheRecord) {
   map.economy().score()->comboGold = 6;
   map.economy().score()->crystalsEarned = 4;
   map.economy().setLives(0.0f);
-  map.flow().setUiState(UiState::kPlaying);
+  worldtest::EnterState(map, UiState::kPlaying);
   HUDWindow* w = End(false);
   EXPECT_EQ(map.flow().uiState(), UiState::kDefeat);
   EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kRestartLevel);
@@ -191,7 +192,7 @@ TEST_F(ResultWindow, DefeatRatesNothingAndKeepsTheRecord) {
   // Stars won with lives to spare in a lost level count for nothing.
   Close();
   map.economy().setLives(25.0f);
-  map.flow().setUiState(UiState::kPlaying);
+  worldtest::EnterState(map, UiState::kPlaying);
   End(false);
   EXPECT_EQ(map.services().progress()->getLevelResult(0, 0, 1).stars, 2);
 }
@@ -209,7 +210,7 @@ TEST_F(ResultWindow, EpisodeBonusPaidOnceAtTheNextEnd) {
   EXPECT_FALSE(map.services().progress()->getEventFlag(1));
   map.selection().setMode(kModeHard);  // any mode, won or lost
   map.economy().setLives(0.0f);
-  map.flow().setUiState(UiState::kPlaying);
+  worldtest::EnterState(map, UiState::kPlaying);
   End(false);
   Close();
   EXPECT_EQ(map.economy().score()->crystals, 126);
@@ -227,7 +228,7 @@ TEST_F(ResultWindow, EpisodeBonusPaidOnceAtTheNextEnd) {
     return r;
   }());
   map.economy().setLives(25.0f);
-  map.flow().setUiState(UiState::kVictory);
+  worldtest::EnterState(map, UiState::kVictory);
   End(true);
   Close();
   EXPECT_TRUE(map.services().progress()->getEventFlag(7));
@@ -279,7 +280,7 @@ TEST_F(ResultWindow, CountUpsEndOnFullValues) {
 }
 
 TEST_F(ResultWindow, ALevelLostIsNotAlsoWonInTheSameFrame) {
-  map.flow().setUiState(UiState::kPlaying);
+  worldtest::EnterState(map, UiState::kPlaying);
   map.economy().setLives(0.0f);
   map.showDefeat();
   map.showVictory();
@@ -295,7 +296,7 @@ TEST_F(ResultWindow, HardcoreDefeatBelowNoLivesShowsNoneLeftAndNamesTheLevel) {
   map.economy().setStartLives(1.0f);
   map.economy().setLives(-2.0f);
   map.selection().setLevel(1);
-  map.flow().setUiState(UiState::kPlaying);
+  worldtest::EnterState(map, UiState::kPlaying);
   map.economy().score()->killGold = 55;
   map.services().hud()->updateMana();
   EXPECT_EQ(Text(*map.services().hud(), u"text/mana"), u"0/1");
@@ -332,7 +333,7 @@ TEST_F(ResultWindow, HardcoreModeLineIsTheTextOfTheEmptyKey) {
   map.selection().setMode(kModeHardcore);
   for (const bool won : {true, false}) {
     SCOPED_TRACE(won ? "victory" : "defeat");
-    map.flow().setUiState(UiState::kPlaying);
+    worldtest::EnterState(map, UiState::kPlaying);
     HUDWindow* w = End(won);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Text(*w, u"gameName"), u"One life");

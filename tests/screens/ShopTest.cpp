@@ -24,6 +24,7 @@
 #include "game/world/SoundTags.h"
 #include "scene/ImageLayer.h"
 #include "scene/TextLayer.h"
+#include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
 
 namespace {
@@ -93,7 +94,7 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
     map.services().setHud(std::make_unique<HUD>());
     map.services().hud()->setFactory(new Screens(&journal));
     map.selection().setMode(kModeNormal);
-    map.flow().setUiState(UiState::kMainMenu);
+    worldtest::EnterState(map, UiState::kMainMenu);
     Balance(0);
   }
   void TearDown() override {
@@ -341,7 +342,7 @@ TEST_F(Shop, ResetRefundsAndRefreshesInEveryMode) {
   for (const int32_t mode : {1, 3}) {
     SCOPED_TRACE(mode);
     map.selection().setMode(mode);
-    map.flow().setUiState(UiState::kMainMenu);
+    worldtest::EnterState(map, UiState::kMainMenu);
     Balance(100);
     HUDShopWindow* shop = Open(0);
     Tap(800, BuyY(1));
@@ -385,8 +386,9 @@ TEST_F(Shop, LeavingTheShop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(base::ToNarrowString(c.name + u" " + c.target, base::CODEPAGE_UTF8));
     HUDShopWindow* shop = Open(c.name == u"back_ac" ? 0 : 1);
-    map.flow().setShopReturn(c.target);
-    map.flow().setAfterShopAction(c.afterShop);
+    if (c.afterShop == AfterShopAction::kNextLevel) map.endLevel(true);
+    else map.leaveShopAfterLevel();
+    map.openShop(c.target);
     journal.clear();
     Tap(c.name == u"back_ac" ? 100 : 280, 720);
     EXPECT_EQ(journal, c.shown);

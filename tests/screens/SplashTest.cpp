@@ -9,6 +9,7 @@
 #include "ScreensFixture.h"
 #include "game/screens/BrimSplashScreens.h"
 #include "game/screens/HUD.h"
+#include "support/FlowStates.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ class SplashTest : public ScreensTest {
     ScreensTest::SetUp();
     map.services().setHud(std::make_unique<HUD>());
     map.services().hud()->setFactory(new CountedMainMenu(&mainMenus));
-    map.flow().setUiState(UiState::kSplash);
+    worldtest::EnterState(map, UiState::kSplash);
   }
   // Updates the window like the HUD does: one that cleared its alive flag is closed once.
   int32_t PlayOut(BrimSplashScreens& splash, float dt, int32_t limit) {
@@ -181,7 +182,7 @@ TEST_F(SplashTest, OneMainMenuThroughTheHud) {
     if (c.list != nullptr) root.Write("logo/logo.ini", c.list);
     mainMenus = 0;
     map.services().hud()->clearWindows();
-    map.flow().setUiState(UiState::kSplash);
+    worldtest::EnterState(map, UiState::kSplash);
     BrimSplashScreens* splash = Shown();
     ASSERT_NE(splash, nullptr);
     EXPECT_EQ(map.flow().uiState(), UiState::kSplash);

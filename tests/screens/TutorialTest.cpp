@@ -21,6 +21,7 @@
 #include "game/world/SoundTags.h"
 #include "scene/ImageLayer.h"
 #include "scene/TextLayer.h"
+#include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
 
 namespace {
@@ -222,7 +223,7 @@ TEST_F(Tutorial, Commands) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.param) + " " + std::to_string(c.value));
-    map.flow().setSpeed(0.5f);
+    map.chooseSpeed(0.5f);
     map.economy().score()->gold = map.economy().score()->crystals = 0;
     map.services().hud()->spellButtons[0]->state = 3;
     TutorialCommand command;
@@ -358,7 +359,7 @@ TEST_F(Tutorial, AHintGoesWithItsLevel) {
     SCOPED_TRACE(c.what);
     BrimTutorial* t = Script(Step(2, "go", "done", 0, 0, 0, "a"));
     map.services().hud()->clearWindows();
-    map.flow().setUiState(UiState::kPlaying);
+    worldtest::EnterState(map, UiState::kPlaying);
     t->onEvent(u"go");
     ASSERT_EQ(Screen(), "pictures:2 texts:1 button");
     if (c.paused) {
@@ -377,7 +378,7 @@ TEST_F(Tutorial, AHintGoesWithItsLevel) {
     EXPECT_EQ(Stored(2), 1);  // begun: the next level start rewinds it
     // A pause and its end in the next level bring nothing back.
     map.services().hud()->clearWindows();
-    map.flow().setUiState(UiState::kPlaying);
+    worldtest::EnterState(map, UiState::kPlaying);
     map.pauseGame();
     t->resume();
     EXPECT_FALSE(shown());
@@ -407,8 +408,8 @@ TEST_F(Tutorial, TheDispatcherPostsPlayAndShopEvents) {
       map.services().hud()->pushWindow(new Answering(c.answer));
       map.services().hud()->update(0.0f);
     }
-    map.flow().setUiState(c.uiState);
-    map.flow().setShopReturn(u"game");
+    map.openShop(u"game");
+    worldtest::EnterState(map, c.uiState);
     map.onTouchUp(25, 25);
     EXPECT_EQ(t->events.empty() ? std::u16string() : t->events.back(), c.event);
   }

@@ -76,7 +76,7 @@ TEST_F(UnlockMessage, WithoutAnyIconTheFirstOkCloses) {
 
 TEST_F(UnlockMessage, OnlyTheLastOkResumesTheLevel) {
   map.services().setHud(std::make_unique<HUD>());
-  map.flow().setSpeed(1.0f);
+  map.chooseSpeed(1.0f);
   map.services().hud()->showUnlockMessage({12, 15});
   map.services().hud()->update(0.0f);
   EXPECT_EQ(map.flow().uiState(), UiState::kUnlockMessage);

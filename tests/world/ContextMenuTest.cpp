@@ -25,6 +25,7 @@
 #include "game/world/ParamSet.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteSet.h"
+#include "support/FlowStates.h"
 #include "support/TestRender.h"
 
 namespace {
@@ -216,7 +217,7 @@ TEST_F(ContextMenu, OpensAndClosesInAFifthOfASecond) {
 
 TEST_F(ContextMenu, TheMapDeletesAClosedMenuWhenItDraws) {
   map.services().setRunning(1);
-  map.flow().setUiState(UiState::kPlaying);
+  worldtest::EnterState(map, UiState::kPlaying);
   map.actors().setContextMenu(std::make_unique<BrimContextMenu>());  // no items: it goes inactive at its first draw
   render.Frame([&] {
     render::Graphics g(&render);

@@ -16,6 +16,7 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/SpriteSet.h"
+#include "support/FlowStates.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
   u->animTime = 0.1f;  // walk frame 1: x 10, 20 x 40
   math::Rect box;
   EXPECT_EQ(map->content().waves()->findUnitAt(300, 206), nullptr);  // never drawn: nothing to pick
-  map->flow().setUiState(UiState::kPlaying);
+  worldtest::EnterState(*map, UiState::kPlaying);
   for (bool left : {false, true}) {
     SCOPED_TRACE(left);
     u->facingLeft = left;
@@ -181,10 +182,10 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
     EXPECT_EQ(map->content().waves()->findUnitAt(x0, y0 + 41), nullptr);
     // A press on it marks it; a press on nothing keeps the mark; outside play nothing is marked.
     map->actors().markUnit(nullptr);
-    map->flow().setUiState(UiState::kPauseMenu);
+    worldtest::EnterState(*map, UiState::kPauseMenu);
     map->onTouchDown(x0 + 10, y0 + 20);
     EXPECT_EQ(map->actors().markedUnit(), nullptr);
-    map->flow().setUiState(UiState::kPlaying);
+    worldtest::EnterState(*map, UiState::kPlaying);
     map->onTouchDown(x0 + 10, y0 + 20);
     EXPECT_EQ(map->actors().markedUnit(), u);
     map->onTouchDown(x0 + 200, y0);

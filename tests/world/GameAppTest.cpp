@@ -50,6 +50,7 @@
 #include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/CodePage.h"
 #include "scene/FrameManager.h"
+#include "support/FlowStates.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -292,7 +293,7 @@ TEST_F(GameApp, BarsBySideKindAndState) {
                         {UiState::kSplash, 0},        {UiState::kPauseMenu, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(stateCode(c.state));
-    map->flow().setUiState(c.state);
+    worldtest::EnterState(*map, c.state);
     EXPECT_EQ(Replay(s, [&](render::Graphics& g) { s.game->DrawBars(g); }).draws, c.draws);
   }
   fs::remove_all(s.data);
@@ -303,12 +304,12 @@ TEST_F(GameApp, TopAndBottomBarsAreTheEnginesBlackOnes) {
   ASSERT_TRUE(s.game->GetLayoutView().barsShown);
   ASSERT_FALSE(s.game->GetLayoutView().sideBars);
   BrimMap* map = Game::getMap();
-  map->flow().setUiState(UiState::kEpisodeSelect);
+  worldtest::EnterState(*map, UiState::kEpisodeSelect);
   const size_t black = Replay(s, [&](render::Graphics& g) { s.game->DrawBars(g); }).draws;
   EXPECT_GE(black, 1u);
   // The same bars as the engine's own.
   EXPECT_EQ(Replay(s, [&](render::Graphics& g) { s.game->framework::GameApplication::DrawBars(g); }).draws, black);
-  map->flow().setUiState(UiState::kPlaying);
+  worldtest::EnterState(*map, UiState::kPlaying);
   EXPECT_EQ(Replay(s, [&](render::Graphics& g) { s.game->DrawBars(g); }).draws, 0u);
   fs::remove_all(s.data);
 }
@@ -401,7 +402,7 @@ TEST_F(GameApp, KeysReachTheBoardUnderADialog) {
   ASSERT_EQ(s.game->GetFrameManager()->AddModalFrame(dialog, false), CX_OK);
   s.game->GetFrameManager()->Update(0.0f);
   map->debug().setDebugKeysEnabled(1);
-  map->flow().setUiState(UiState::kPlaying);
+  worldtest::EnterState(*map, UiState::kPlaying);
   s.game->OnKeyDown('h');
   EXPECT_EQ(map->economy().lives(), 100.0f);
   fs::remove_all(s.data);
@@ -421,8 +422,8 @@ TEST_F(GameApp, DeactivationPausesOnlyDuringPlay) {
                         {UiState::kPauseMenu, UiState::kPauseMenu, 1.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(stateCode(c.state));
-    map->flow().setUiState(c.state);
-    map->flow().setSpeed(1.0f);
+    worldtest::EnterState(*map, c.state);
+    map->chooseSpeed(1.0f);
     s.game->OnDeactivate();
     EXPECT_EQ(map->flow().uiState(), c.after);
     EXPECT_EQ(map->flow().speed(), c.speed);
@@ -440,7 +441,7 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
   std::vector<std::u16string> sounds;
   w9::SoundTags::Instance()->requested = &sounds;
   // A level in play: a locked spot, a wave hint, and the waves' clock 7.6 s before the hint's.
-  map->flow().setUiState(UiState::kPlaying);
+  worldtest::EnterState(*map, UiState::kPlaying);
   if (map->content().mapLayer() == nullptr) map->content().setMapLayer(std::make_unique<BrimMapLayer>("", map));
   static render::Image freeImage;  // the map outlives the test
   map->content().mapLayer()->spotImages[0] = &freeImage;
@@ -488,10 +489,10 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
   const Step steps[] = {
       {"the wave hint outside play",
        [&] {
-         map->flow().setUiState(UiState::kPauseMenu);
+         worldtest::EnterState(*map, UiState::kPauseMenu);
          input->OnMouseDown(onHint, 1);
          input->OnMouseUp(onHint, 1);
-         map->flow().setUiState(UiState::kPlaying);
+         worldtest::EnterState(*map, UiState::kPlaying);
        },
        [&] {
          EXPECT_EQ(map->economy().score()->gold, gold);
@@ -568,11 +569,11 @@ TEST_F(GameApp, ProgressThatCannotBeSavedIsToldOnceOverAScreenOfTheGame) {
   map->services().setRunning(true);
   file::gProfilesNotSaved = true;
   for (UiState state : {UiState::kNone, UiState::kLoading, UiState::kSplash}) {  // not yet
-    map->flow().setUiState(state);
+    worldtest::EnterState(*map, state);
     map->update(0.0f);
     EXPECT_TRUE(file::gProfilesNotSaved) << state;
   }
-  map->flow().setUiState(UiState::kMainMenu);
+  worldtest::EnterState(*map, UiState::kMainMenu);
   map->update(0.0f);
   EXPECT_FALSE(file::gProfilesNotSaved);
   fs::remove_all(s.data);

@@ -22,6 +22,7 @@
 #include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/LocalStrings.h"
+#include "support/FlowStates.h"
 #include "support/TestRender.h"
 
 namespace {
@@ -31,7 +32,7 @@ class MapDraw : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(render.Init(), CX_OK);
     map.services().setRunning(1);
-    map.flow().setUiState(UiState::kPlaying);
+    worldtest::EnterState(map, UiState::kPlaying);
     map.content().setMapLayer(std::make_unique<BrimMapLayer>("", nullptr));
     // Art in list order: plain, above everything, a spot marker, a spot's bonus icon.
     for (const char16_t* name : {u"bg", u"^canopy", u"#0", u"##"}) {
@@ -54,7 +55,7 @@ class MapDraw : public ::testing::Test {
     map.content().setWaves(std::make_unique<BrimWaveManager>());
   }
   void TearDown() override {
-    map.flow().selectSpellButton(nullptr);
+    map.dropSpell();
     BrimTutorial::Destroy();
   }
 
@@ -123,10 +124,10 @@ TEST_F(MapDraw, PaintersOrderOfOneFrame) {
 TEST_F(MapDraw, OtherStatesShowNoLevel) {
   Filed(&MapDrawLists::fileGround, "unitA", 5.0f);
   for (UiState state : {UiState::kMainMenu, UiState::kLoading, UiState::kSplash, UiState::kModal}) {
-    map.flow().setUiState(state);
+    worldtest::EnterState(map, state);
     EXPECT_EQ(Frame(), Names{"money"}) << "state " << state;
   }
-  map.flow().setUiState(UiState::kUnlockMessage);
+  worldtest::EnterState(map, UiState::kUnlockMessage);
   EXPECT_EQ(Frame().front(), "#0");
   map.services().setRunning(0);
   EXPECT_TRUE(Frame().empty());
@@ -137,9 +138,8 @@ TEST_F(MapDraw, PathGlowWhileASpellIsAimed) {
   layer->SetTextureRegion(render.MakeTexture(1024, 768), 1024, 768, render::AtlasRect());
   names[layer->GetTexture()] = "paths";
   map.drawLists().setPathLayer(layer);
-  EXPECT_EQ(Frame().front(), "#0");                         // no spell chosen: no glow
-  const auto chosen = std::make_unique<HUDSpellButton>(0);  // TearDown clears the map's pointer
-  map.flow().selectSpellButton(chosen.get());
+  EXPECT_EQ(Frame().front(), "#0");  // no spell chosen: no glow
+  map.aimSpell(0);                   // the first spell button
   struct Case {
     float time;
     float alpha;
@@ -226,7 +226,7 @@ TEST(MapDrawRanges, ModifierAreasAndTowerRangesWithTheRangeDisplay) {
   ASSERT_EQ(render.Init(), CX_OK);
   BrimMap map;
   map.services().setRunning(1);
-  map.flow().setUiState(UiState::kPlaying);
+  worldtest::EnterState(map, UiState::kPlaying);
   map.images().setRadiusImage(render.MakeImage(336, 336));
   auto* splash = new AreaDamageModifier(1.5f, nullptr, 100.0f, 100.0f, 100.0f);
   splash->elapsed = 0.375f;

@@ -14,6 +14,7 @@
 #include "game/world/Game.h"
 #include "platform/magic/Magic.h"
 #include "support/EffectsFile.h"
+#include "support/FlowStates.h"
 #include "support/TestRender.h"
 
 namespace {
@@ -81,8 +82,8 @@ TEST_F(MapEffects, BeamFollowsItsTarget) {
 TEST_F(MapEffects, ParticleObjectsWithoutEmittersGoAtTheNextUpdate) {
   BrimMap map;
   map.services().setRunning(1);
-  map.flow().setUiState(UiState::kPlaying);
-  map.flow().setSpeed(2.0f);
+  worldtest::EnterState(map, UiState::kPlaying);
+  map.chooseSpeed(2.0f);
   auto* playing = new BrimParticle("beam");
   auto* finished = new BrimParticle("beam");
   finished->finish();

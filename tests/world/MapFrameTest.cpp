@@ -17,6 +17,7 @@
 #include "game/world/Game.h"
 #include "platform/magic/Magic.h"
 #include "support/EffectsFile.h"
+#include "support/FlowStates.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ class MapFrame : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(drawtest::LoadEffects(kEffects));
     Game::setMap(&map);
     map.services().setRunning(1);
-    map.flow().setUiState(UiState::kPlaying);
+    worldtest::EnterState(map, UiState::kPlaying);
     hud = new ProbeHUD();
     map.services().setHud(std::shared_ptr<HUD>(hud));
     map.economy().createScore();
@@ -107,7 +108,7 @@ TEST_F(MapFrame, SpeedScalesTheWorldButNotTheScreens) {
   float tutorialTime = 0.0f;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
-    map.flow().setSpeed(c.speed);
+    map.chooseSpeed(c.speed);
     map.economy().score()->sinceKill = 0.0f;
     map.update(0.25f);
     hudSeen += 0.25f;
@@ -139,7 +140,7 @@ TEST_F(MapFrame, OutsidePlayOnlyTheScreensRunAndTheTowerMenuGoes) {
   map.update(0.1f);
   EXPECT_FLOAT_EQ(menu->seen, 0.1f);  // advanced with the real frame time while playing
   EXPECT_FALSE(gone);
-  map.flow().setUiState(UiState::kPauseMenu);  // the pause menu opened over the level
+  worldtest::EnterState(map, UiState::kPauseMenu);  // the pause menu opened over the level
   map.update(0.1f);
   EXPECT_TRUE(gone);
   EXPECT_EQ(map.actors().contextMenu(), nullptr);

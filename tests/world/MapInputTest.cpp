@@ -17,6 +17,7 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/GameMode.h"
 #include "game/world/SoundTags.h"
+#include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
 
 namespace {
@@ -30,7 +31,7 @@ class MapInput : public worldtest::ServicesTest {
     WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"Ann\"/></Profiles>");
     StartProgress();
     map.services().setRunning(1);
-    map.flow().setUiState(UiState::kPlaying);
+    worldtest::EnterState(map, UiState::kPlaying);
     map.selection().setEpisode(1);
     map.selection().setLevel(2);
     map.services().setHud(std::make_unique<HUD>());
@@ -209,7 +210,7 @@ TEST_F(MapInput, CallingTheWavesEarlyPaysTwoGoldASecond) {
                         Case{0, UiState::kPauseMenu, false}, Case{3, UiState::kPlaying, true}}) {
     SCOPED_TRACE(c.uiBlock * 10 + stateCode(c.uiState));
     map.services().hud()->uiBlock = c.uiBlock;
-    map.flow().setUiState(c.uiState);
+    worldtest::EnterState(map, c.uiState);
     map.onTouchDown(120, 220);
     if (!c.called) {
       EXPECT_EQ(map.economy().score()->gold, 5);

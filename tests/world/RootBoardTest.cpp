@@ -13,6 +13,7 @@
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
+#include "support/FlowStates.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ TEST_F(RootBoard, DebugKeysOnlyWithTheFlagWhilePlaying) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     map.debug().setDebugKeysEnabled(c.flag);
-    map.flow().setUiState(c.state);
+    worldtest::EnterState(map, c.state);
     map.economy().setLives(3.0f);
     map.economy().setStartLives(3.0f);
     map.economy().score()->gold = 0;
@@ -192,11 +193,11 @@ TEST_F(RootBoard, DebugKeysOnlyWithTheFlagWhilePlaying) {
     EXPECT_EQ(map.debug().debugShowRanges(), c.acts ? 1 : 0);
   }
   // "w" ends the level in victory, "l" in defeat.
-  map.flow().setUiState(UiState::kPlaying);
+  worldtest::EnterState(map, UiState::kPlaying);
   board.OnKeyDown('w');
   EXPECT_EQ(map.flow().uiState(), UiState::kVictory);
   EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kNextLevel);
-  map.flow().setUiState(UiState::kPlaying);
+  worldtest::EnterState(map, UiState::kPlaying);
   board.OnKeyDown('l');
   EXPECT_EQ(map.flow().uiState(), UiState::kDefeat);
   EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kRestartLevel);

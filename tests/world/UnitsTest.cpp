@@ -22,6 +22,7 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/SpriteSet.h"
+#include "support/FlowStates.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ class Units : public ::testing::Test {
     map->content().setRoutes(std::make_unique<BrimRoutes>());
     map->services().setFloatingIcons(std::make_unique<FloatingIcons>());
     map->services().setProtoDatabase(databaseOf(kSheet));
-    map->flow().setUiState(UiState::kPlaying);
+    worldtest::EnterState(*map, UiState::kPlaying);
     map->economy().setLives(25.0f);
     loadNetwork(*map, kNetwork);
     wave = new BrimWaveProto();
@@ -399,7 +400,7 @@ TEST_F(Units, LeaksAfterTheLastLife) {
   map->mobReachedGoal(first);
   EXPECT_EQ(map->economy().lives(), 0.0f);
   EXPECT_EQ(map->flow().uiState(), UiState::kDefeat);
-  map->flow().setUiState(UiState::kPlaying);
+  worldtest::EnterState(*map, UiState::kPlaying);
   map->mobReachedGoal(second);
   EXPECT_EQ(map->flow().uiState(), UiState::kPlaying);  // lost once
   EXPECT_EQ(map->economy().lives(), 0.0f);

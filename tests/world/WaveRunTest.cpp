@@ -20,6 +20,7 @@
 #include "game/world/Game.h"
 #include "game/world/GameMode.h"
 #include "game/world/SpriteAnimator.h"
+#include "support/FlowStates.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class WaveRun : public ::testing::Test {
     map->economy().createScore();
     map->services().setProtoDatabase(
         databaseOf("id;parent;health;straight;levelid\n1;-1;100;0;0\n2;1;150;0;1\n5;-1;40;1;0\n"));
-    map->flow().setUiState(UiState::kPlaying);
+    worldtest::EnterState(*map, UiState::kPlaying);
     loadNetwork(*map, kNetwork);
   }
   void TearDown() override {

@@ -24,6 +24,7 @@
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "support/FlowStates.h"
 
 namespace worldtest {
 
@@ -53,7 +54,7 @@ class WorldTest : public ::testing::Test {
     map->content().setRoutes(std::make_unique<BrimRoutes>());
     map->services().setFloatingIcons(std::make_unique<FloatingIcons>());
     map->services().setProtoDatabase(recordsOf(units, towers, ammo));
-    map->flow().setUiState(UiState::kPlaying);
+    worldtest::EnterState(*map, UiState::kPlaying);
     map->economy().setLives(25.0f);
     map->services().setRunning(1);
     loadNetwork(*map, network);

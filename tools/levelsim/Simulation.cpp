@@ -80,9 +80,9 @@ std::string perform(BrimMap& map, const Action& a) {
       if (button->spellId != arg(0)) continue;
       if (button->state != HUDSpellButton::kReady) return "recharging";
       // A chosen spell and a release on the map, as the player casts.
-      map.flow().selectSpellButton(button);
+      map.aimSpell(button->index);
       map.onTouchUp(arg(1), arg(2));
-      return map.flow().selectedSpellButton() == nullptr ? "cast" : "not cast";
+      return !map.flow().spellAimed() ? "cast" : "not cast";
     }
     return "no such spell";
   }
@@ -252,7 +252,7 @@ std::string play(Game& game, const Script& script, bool draw) {
         if (a.verb == "speed") speed = a.args[0];
         report << "action: " << fixed(map->clock().gameTime(), 3) << ' ' << a.line << ": " << perform(*map, a) << '\n';
       }
-      if (map->flow().speed() != 0.0f) map->flow().setSpeed(speed);
+      if (map->flow().speed() != 0.0f) map->chooseSpeed(speed);
     }
     map->update(kDt);
     ++frames;

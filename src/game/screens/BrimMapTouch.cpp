@@ -33,7 +33,7 @@ void cast(BrimMap& map, HUDSpellButton* button, float x, float y) {
   play(u"spell" + base::ToWideString(std::to_string(button->spellId)));
   if (row != nullptr) castSpell(row->recordId, x, y);
   button->startRecharge();
-  map.flow().selectSpellButton(nullptr);
+  map.dropSpell();
 }
 
 }  // namespace
@@ -54,8 +54,7 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
       name = services_.hud()->click(x, y);
       if (name == u"done" || name == u"close") {
         services_.hud()->popWindow();
-        services_.hud()->showShop(1);
-        flow_.setShopReturn(u"game");
+        services_.hud()->showShop(1, u"game");
       } else if (name == u"restart") {
         startLevel();
       } else if (name == u"menu") {
@@ -68,7 +67,7 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
       if (name == u"resume" || name == u"close") {
         BrimTutorial::Instance()->resume();
         services_.hud()->popWindow();
-        flow_.setUiState(UiState::kPlaying);
+        resumeFromPause();
         finish = false;
       } else if (name == u"restart" || name == u"mmenu" || name == u"levels") {
         // The menu stays under the box: its buttons take the release, or the pressed one
@@ -100,9 +99,8 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
     case UiState::kUnlockMessage:
       if (services_.hud()->click(x, y) == u"ok") {
         services_.hud()->popWindow();
-        flow_.setUiState(UiState::kPlaying);
+        enterPlay();
         if (GameWindow* board = GameWindow::current()) board->setBanner(new HUDLevelName());
-        flow_.setSpeed(1.0f);
         const bool bought =
             services_.progress() != nullptr && services_.progress()->getTutorialStepState(5) == TutorialStep::kDone;
         BrimTutorial::Instance()->onEvent(bought ? u"buildspot_bought" : u"unlock_window_close");
@@ -112,7 +110,7 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
       // Asked once: a second ask after the pop would reach the window below.
       if (services_.hud()->click(x, y) == u"ok") {
         services_.hud()->popWindow();
-        flow_.setUiState(flow_.modalReturnState());
+        closeModal();
       }
       break;
     case UiState::kSpellGemsDialog:
@@ -120,26 +118,23 @@ void BrimMap::onTouchUp(int32_t x, int32_t y) {
       name = services_.hud()->click(x, y);
       if (name == u"ok" || name == u"cancel") {
         services_.hud()->popWindow();
-        if (flow_.uiState() == UiState::kSpellGemsDialog) {
-          // The dialog paused the level, and it stays paused until the player resumes it, as
-          // after the pause menu; the HUD's lit pause button says so.
-          flow_.setUiState(UiState::kPlaying);
-          updateSpeedButtons();
-        } else {
-          flow_.setUiState(UiState::kShop);
-        }
+        // The spell's dialog paused the level, and it stays paused until the player resumes
+        // it, as after the pause menu; the HUD's lit pause button says so.
+        const bool toLevel = flow_.uiState() == UiState::kSpellGemsDialog;
+        closeGemsDialog();
+        if (toLevel) updateSpeedButtons();
       }
       break;
     case UiState::kUpgradeReset:
       name = services_.hud()->click(x, y);
       if (name == u"ok") {
         services_.hud()->popWindow();
-        flow_.setUiState(UiState::kShop);
+        closeUpgradeReset();
         refundUpgrades();
         services_.hud()->refreshTop();
       } else if (name == u"cancel") {
         services_.hud()->popWindow();
-        flow_.setUiState(UiState::kShop);
+        closeUpgradeReset();
       }
       break;
     default:
@@ -156,8 +151,9 @@ bool BrimMap::touchUpInPlay(int32_t x, int32_t y, float mx, float my) {
   // release may select it.
   if (HUDSpellButton* recharging = services_.hud()->rechargingSpellButtonAt(x, y)) recharging->offerRecharge();
 
-  if (flow_.selectedSpellButton() != nullptr && services_.hud()->hitTest(x, y) == -1) {
-    cast(*this, flow_.selectedSpellButton(), mx, my);
+  if (HUDSpellButton* aimed = services_.hud()->aimedSpellButton();
+      aimed != nullptr && services_.hud()->hitTest(x, y) == -1) {
+    cast(*this, aimed, mx, my);
     return false;
   }
 
@@ -175,13 +171,13 @@ bool BrimMap::touchUpInPlay(int32_t x, int32_t y, float mx, float my) {
     if (name == u"pause_btn_ac" || name == u"play_btn_ac" || name == u"options_btn_ac" || name == u"speed_btn_ac")
       return false;
     if (name == u"pause_btn") {
-      flow_.setSpeed(0.0f);
+      chooseSpeed(0.0f);
       updateSpeedButtons();
       return false;
     }
     if (name == u"play_btn") {
       if (services_.hud()->uiBlock == 0 || services_.hud()->uiBlock == 1) {
-        flow_.setSpeed(1.0f);
+        chooseSpeed(1.0f);
         updateSpeedButtons();
         BrimTutorial::Instance()->onEvent(u"game_play");
       }
@@ -189,7 +185,7 @@ bool BrimMap::touchUpInPlay(int32_t x, int32_t y, float mx, float my) {
     }
     if (name == u"speed_btn") {
       if (services_.hud()->uiBlock == 0) {
-        flow_.setSpeed(2.0f);
+        chooseSpeed(2.0f);
         updateSpeedButtons();
       }
       return false;
@@ -198,15 +194,15 @@ bool BrimMap::touchUpInPlay(int32_t x, int32_t y, float mx, float my) {
 
   // Spell buttons, by their index on the HUD.
   const int32_t i = services_.hud()->hitTest(x, y);
-  if (flow_.selectedSpellButton() != nullptr && flow_.selectedSpellButton()->index == i) {
-    flow_.selectSpellButton(nullptr);
+  if (flow_.spellAimed() && flow_.aimedSpell() == i) {
+    dropSpell();
     return false;
   }
   if (i != -1) {
     if (services_.hud()->uiBlock != 0 || i == -2 || i >= static_cast<int32_t>(services_.hud()->spellButtons.size()))
       return false;
     HUDSpellButton* button = services_.hud()->spellButtons[static_cast<size_t>(i)].get();
-    flow_.selectSpellButton(button);
+    aimSpell(i);
     play(u"simple");
     if (actors_.spellTargetEmitter() != nullptr)
       actors_.spellTargetEmitter()->SetPosition(button->centreX, button->centreY, 1);
@@ -272,9 +268,8 @@ bool BrimMap::touchUpOnSpotsAndTowers(float mx, float my) {
 }
 
 void BrimMap::pauseGame() {
-  flow_.setSpeed(0.0f);
+  pauseForMenu();
   updateSpeedButtons();
-  flow_.setUiState(UiState::kPauseMenu);
   BrimTutorial::Instance()->suspend();
   if (services_.hud() != nullptr) services_.hud()->pushWindow(services_.hud()->screens().pauseMenu());
 }

@@ -16,8 +16,7 @@ bool BrimMap::touchUpEpisodes(int32_t x, int32_t y) {
   }
   if (name == u"shop") {
     services_.hud()->popWindow();
-    services_.hud()->showShop(0);
-    flow_.setShopReturn(u"episodes");
+    services_.hud()->showShop(0, u"episodes");
     return false;
   }
   // The carousel's middle plate (or "play"); its arrows act inside the same question.
@@ -46,8 +45,7 @@ bool BrimMap::touchUpLevels(int32_t x, int32_t y) {
     }
     if (name == u"upgrade") {
       services_.hud()->popWindow();
-      services_.hud()->showShop(0);
-      flow_.setShopReturn(u"levels");
+      services_.hud()->showShop(0, u"levels");
       return false;
     }
     if (name == u"unlocked_d") {

@@ -21,16 +21,14 @@ bool BrimMap::touchUpMainMenu(int32_t x, int32_t y) {
   if (name == u"play" || name == u"shop") {
     if (noProfile(*this)) {
       // A name first; the menu stays below the entry.
-      flow_.setNameInputReturn(name == u"play" ? u"mmenu" : u"shop");
-      flow_.setUiState(UiState::kNewProfileName);
+      openNameEntry(UiState::kNewProfileName, name == u"play" ? u"mmenu" : u"shop");
       services_.hud()->showInput();
     } else if (name == u"play") {
       services_.hud()->popWindow();
       services_.hud()->showEpisodeSelect();
     } else {
       services_.hud()->popWindow();
-      services_.hud()->showShop(0);
-      flow_.setShopReturn(u"mmenu");
+      services_.hud()->showShop(0, u"mmenu");
     }
   } else if (name == u"profile") {
     services_.hud()->popWindow();
@@ -48,7 +46,7 @@ bool BrimMap::touchUpProfiles(int32_t x, int32_t y) {
   if (name.empty()) return true;
   if (name == u"create") {
     if (services_.progress() == nullptr || services_.progress()->profileNames.size() < 5) {
-      flow_.setUiState(UiState::kNewProfileName);
+      openNameEntry(UiState::kNewProfileName);
       services_.hud()->showInput();
     } else {
       LocalStrings* strings = LocalStrings::Instance();
@@ -61,7 +59,7 @@ bool BrimMap::touchUpProfiles(int32_t x, int32_t y) {
     services_.hud()->showMainMenu();
   }
   if (name == u"rename" && !noProfile(*this)) {
-    flow_.setUiState(UiState::kRenameProfile);
+    openNameEntry(UiState::kRenameProfile);
     services_.hud()->showInput();
   }
   return true;
@@ -74,8 +72,7 @@ bool BrimMap::touchUpNameEntry(int32_t x, int32_t y) {
   const std::u16string name = services_.hud()->click(x, y);
   if (newProfile && name == u"cancel") {
     services_.hud()->popWindow();
-    flow_.setUiState(flow_.nameInputReturn() == u"mmenu" || flow_.nameInputReturn() == u"shop" ? UiState::kMainMenu
-                                                                                               : UiState::kProfiles);
+    leaveNameEntry();
   }
   return true;
 }

@@ -28,7 +28,7 @@ bool BrimMap::touchUpShop(int32_t x, int32_t y) {
     } else if (flow_.afterShopAction() == AfterShopAction::kNextLevel) {
       services_.hud()->nextLevel();
     }
-    flow_.setAfterShopAction(AfterShopAction::kNothing);
+    leaveShopAfterLevel();
   }
   return true;
 }

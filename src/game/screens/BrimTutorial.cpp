@@ -109,8 +109,8 @@ void TutorialCommand::run() const {
   HUD* hud = theHud();
   if (param == u"pause") {
     if (map == nullptr) return;
-    if (value == 0) map->flow().setSpeed(1.0f);
-    if (value == 1) map->flow().setSpeed(0.0f);
+    if (value == 0) map->chooseSpeed(1.0f);
+    if (value == 1) map->chooseSpeed(0.0f);
     map->updateSpeedButtons();
   } else if (param == u"dropChanceOverride") {
     if (BrimProgress* progress = tutorialProgress()) progress->setTutorialParam(u"dropChanceOverride", value);

@@ -44,10 +44,6 @@ namespace {
 
 BrimMap* theMap() { return Game::getMap(); }
 
-void setState(UiState state) {
-  if (BrimMap* map = theMap()) map->flow().setUiState(state);
-}
-
 UiState uiStateNow() {
   BrimMap* map = theMap();
   return map != nullptr ? map->flow().uiState() : UiState::kNone;
@@ -222,7 +218,7 @@ void HUD::draw(render::Graphics* graphics) {
   BrimMap* map = theMap();
   if (ui != UiState::kEpisodeSelect && ui != UiState::kLevelSelect && ui != UiState::kMainMenu &&
       ui != UiState::kSplash) {
-    if (map != nullptr && map->flow().selectedSpellButton() != nullptr && castCursor != nullptr) {
+    if (map != nullptr && map->flow().spellAimed() && castCursor != nullptr) {
       GameWindow* board = GameWindow::current();
       if (board != nullptr)
         castCursor->draw(graphics, static_cast<float>(board->lastPointerX), static_cast<float>(board->lastPointerY),
@@ -300,6 +296,12 @@ std::u16string HUD::click(int32_t x, int32_t y) {
   return HUDWindow::click(x, y);
 }
 
+HUDSpellButton* HUD::aimedSpellButton() const {
+  const BrimMap* map = theMap();
+  const int32_t i = map != nullptr ? map->flow().aimedSpell() : MapFlow::kNoSpell;
+  return i >= 0 && i < static_cast<int32_t>(spellButtons.size()) ? spellButtons[static_cast<size_t>(i)].get() : nullptr;
+}
+
 HUDSpellButton* HUD::rechargingSpellButtonAt(int32_t x, int32_t y) const {
   if (!stack.empty()) return nullptr;
   for (const std::unique_ptr<HUDSpellButton>& b : spellButtons)
@@ -341,7 +343,7 @@ void HUD::resetSpellButtons() {
 void HUD::deleteSpellButtons() {
   BrimMap* map = theMap();
   for (std::unique_ptr<HUDSpellButton>& b : spellButtons) {
-    if (map != nullptr && map->flow().selectedSpellButton() == b.get()) map->flow().selectSpellButton(nullptr);
+    if (map != nullptr && map->flow().aimedSpell() == b->index) map->dropSpell();
     b.reset();
   }
   spellButtons.clear();
@@ -387,52 +389,53 @@ void HUD::nextLevel() {
 // ---- show operations ----
 
 void HUD::showMainMenu() {
-  setState(UiState::kMainMenu);
+  if (BrimMap* map = theMap()) map->openMainMenu();
   pushWindow(screens().mainMenu());
 }
 
 void HUD::showEpisodeSelect() {
-  setState(UiState::kEpisodeSelect);
+  if (BrimMap* map = theMap()) map->openEpisodeSelect();
   pushWindow(screens().episodeSelect());
 }
 
 void HUD::showLevelSelect() {
-  setState(UiState::kLevelSelect);
+  if (BrimMap* map = theMap()) map->openLevelSelect();
   pushWindow(screens().levelSelect());
 }
 
 void HUD::showShop(int32_t returnMode) {
-  setState(UiState::kShop);
+  if (BrimMap* map = theMap()) map->openShop();
+  pushWindow(screens().shop(returnMode));
+}
+
+void HUD::showShop(int32_t returnMode, const std::u16string& returnTo) {
+  if (BrimMap* map = theMap()) map->openShop(returnTo);
   pushWindow(screens().shop(returnMode));
 }
 
 void HUD::showProfiles() {
   pushWindow(screens().profiles());
-  setState(UiState::kProfiles);
-  if (BrimMap* map = theMap()) map->flow().setNameInputReturn(u"");
+  if (BrimMap* map = theMap()) map->openProfiles();
 }
 
 void HUD::showSplash() {
   pushWindow(screens().splash());
-  setState(UiState::kSplash);
+  if (BrimMap* map = theMap()) map->openSplash();
 }
 
 void HUD::showUnlockMessage(const std::vector<int32_t>& ids) {
   pushWindow(screens().unlockMessage(ids));
-  setState(UiState::kUnlockMessage);
-  if (BrimMap* map = theMap()) map->flow().setSpeed(0.0f);
+  if (BrimMap* map = theMap()) map->openUnlockMessage();
 }
 
 void HUD::showMessage(const std::u16string& caption, const std::u16string& text, UiState returnState) {
   pushWindow(screens().message(caption, text, returnState));
-  setState(UiState::kModal);
-  if (BrimMap* map = theMap()) map->flow().setModalReturnState(returnState);
+  if (BrimMap* map = theMap()) map->openModal(returnState);
 }
 
 void HUD::showDialog(const std::u16string& caption, const std::u16string& text, UiState dialogId) {
   pushWindow(screens().dialog(caption, text));
-  setState(UiState::kModal);
-  if (BrimMap* map = theMap()) map->flow().setModalReturnState(dialogId);
+  if (BrimMap* map = theMap()) map->openModal(dialogId);
 }
 
 void HUD::showInput() { pushWindow(screens().input()); }

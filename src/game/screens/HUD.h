@@ -67,6 +67,8 @@ class HUD : public HUDWindow {
   void resetSpellButtons();
   void addSpellButton(int32_t id);
   void deleteSpellButtons();
+  // The button the map's flow aims; null for none.
+  HUDSpellButton* aimedSpellButton() const;
   // The button under the point that is recharging; null for none (or with a window up).
   HUDSpellButton* rechargingSpellButtonAt(int32_t x, int32_t y) const;
 
@@ -79,10 +81,12 @@ class HUD : public HUDWindow {
   void nextLevel();
 
   // Show operations and the UI state each enters.
-  void showMainMenu();                                      // kMainMenu
-  void showEpisodeSelect();                                 // kEpisodeSelect
-  void showLevelSelect();                                   // kLevelSelect
-  void showShop(int32_t returnMode);                        // kShop
+  void showMainMenu();       // kMainMenu
+  void showEpisodeSelect();  // kEpisodeSelect
+  void showLevelSelect();    // kLevelSelect
+  // kShop; its "back_ac" returns to returnTo, or where it returned before (BrimMap::openShop).
+  void showShop(int32_t returnMode);
+  void showShop(int32_t returnMode, const std::u16string& returnTo);
   void showProfiles();                                      // kProfiles
   void showSplash();                                        // kSplash
   void showUnlockMessage(const std::vector<int32_t>& ids);  // kUnlockMessage, game speed 0

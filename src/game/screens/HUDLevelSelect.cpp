@@ -157,7 +157,7 @@ HUDLevelSelect::HUDLevelSelect() {
   BrimProgress* progress = map != nullptr ? map->services().progress() : nullptr;
   const int32_t mode = map != nullptr ? map->selection().mode() : 0;
   const int32_t episode = map != nullptr ? map->selection().episode() : 0;
-  if (map != nullptr) map->flow().setNameInputReturn(u"levels");
+  if (map != nullptr) map->offerNameEntryFrom(u"levels");
   LocalStrings* strings = LocalStrings::Instance();
 
   title = centredText(mode == kModeHardcore ? GameWindow::kMain42_3 : GameWindow::kMain80,

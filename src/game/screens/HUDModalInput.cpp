@@ -54,7 +54,7 @@ HUDModalInput::HUDModalInput() {
 }
 
 void HUDModalInput::setPendingName() {
-  if (BrimMap* map = Game::getMap()) map->flow().setEnteredName(text);
+  if (BrimMap* map = Game::getMap()) map->typeName(text);
 }
 
 void HUDModalInput::showOk() {
@@ -117,13 +117,10 @@ std::u16string HUDModalInput::click(int32_t x, int32_t y) {
   const bool toMenu = map->flow().nameInputReturn() == u"mmenu";
   const bool toShop = map->flow().nameInputReturn() == u"shop";
   if (name == u"cancel" && map->flow().uiState() != UiState::kNewProfileName) {
-    map->flow().setEnteredName(u"");
-    if (toMenu || toShop) {
-      map->flow().setUiState(UiState::kMainMenu);  // the box stays up (a rename never has these targets)
-    } else {
-      hud->popWindow();
-      map->flow().setUiState(UiState::kProfiles);
-    }
+    map->typeName(u"");
+    // To the title screen the box stays up (a rename never has these targets).
+    if (!toMenu && !toShop) hud->popWindow();
+    map->leaveNameEntry();
   } else if (name == u"ok") {
     // The state is read before the pop: this box may be the one that restores nothing.
     const UiState ui = map->flow().uiState();
@@ -133,16 +130,15 @@ std::u16string HUDModalInput::click(int32_t x, int32_t y) {
       if (ui == UiState::kRenameProfile) map->services().progress()->renameProfile(entered);
     }
     hud->popWindow();  // deletes this box: only locals from here on
-    map->flow().setEnteredName(u"");
+    map->typeName(u"");
     if (toMenu) {
       hud->popWindow();
       hud->showEpisodeSelect();
     } else if (toShop) {
       hud->popWindow();
-      hud->showShop(0);
-      map->flow().setShopReturn(u"mmenu");
+      hud->showShop(0, u"mmenu");
     } else {
-      map->flow().setUiState(UiState::kProfiles);
+      map->leaveNameEntry();
     }
     hud->refreshTop();
   }

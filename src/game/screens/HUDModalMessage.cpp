@@ -86,7 +86,7 @@ HUDModalMessage::HUDModalMessage(const std::u16string& caption, const std::u16st
 
 HUDModalMessage::~HUDModalMessage() {
   if (returnState != UiState::kNone) {
-    if (BrimMap* map = Game::getMap()) map->flow().setUiState(returnState);
+    if (BrimMap* map = Game::getMap()) map->returnFromMessage(returnState);
   }
 }
 

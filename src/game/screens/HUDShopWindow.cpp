@@ -213,7 +213,7 @@ void ShopItemPlate::buy() {
     if (map->economy().score()->crystals < step->costR) {
       if (featureOn("low_premium_points_dialog") && map->services().hud() != nullptr) {
         map->services().hud()->showDialog(text(u"gemShopDialogTitle"), text(u"gemShopDialogText"), UiState::kNone);
-        map->flow().setUiState(UiState::kShopGemsDialog);
+        map->openShopGemsDialog();
       }
     } else {
       map->services().progress()->setUpgradeLevel(upgradeId, next);
@@ -269,7 +269,7 @@ HUDShopWindow::HUDShopWindow(int32_t mode) : returnMode(mode) {
   loadLayout(u"brim/shop");
   if (BrimButtonFrame* b = findButton(returnMode == 0 ? u"return_ac" : u"back_ac")) b->visible = false;
   BrimMap* map = theMap();
-  if (map != nullptr) map->flow().setUiState(UiState::kShop);
+  if (map != nullptr) map->openShop();
   setFont(screenFont(GameWindow::kMain80));
   setText(u"caption", text(u"shop"));
 
@@ -448,7 +448,7 @@ std::u16string HUDShopWindow::click(int32_t x, int32_t y) {
     BrimMap* map = theMap();
     if (map != nullptr && map->services().hud() != nullptr) {
       map->services().hud()->showDialog(text(u"reset_shop_title"), text(u"reset_shop_message"), UiState::kNone);
-      map->flow().setUiState(UiState::kUpgradeReset);
+      map->openUpgradeReset();
     }
   }
   return name;

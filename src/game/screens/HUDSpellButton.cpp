@@ -90,8 +90,7 @@ bool HUDSpellButton::offerRecharge() {
     LocalStrings* strings = LocalStrings::Instance();
     map->services().hud()->showDialog(strings->get(u"convertCristallToMoneyDialogTitle"),
                                       strings->get(u"gemShopDialogText"), UiState::kNone);
-    map->flow().setUiState(UiState::kSpellGemsDialog);
-    map->flow().setSpeed(0.0f);
+    map->openSpellGemsDialog();
     map->updateSpeedButtons();
   }
   return false;

@@ -173,8 +173,7 @@ void BrimMap::update(float dt) {
   if (actors_.markedUnit() != nullptr && actors_.markedUnit()->state == UnitState::kDying)
     actors_.markUnit(nullptr);  // no longer a target
   if (actors_.contextMenu() != nullptr) actors_.contextMenu()->update(dt);
-  if (flow_.selectedSpellButton() != nullptr && actors_.spellTargetEmitter() != nullptr)
-    actors_.spellTargetEmitter()->Update(s);
+  if (flow_.spellAimed() && actors_.spellTargetEmitter() != nullptr) actors_.spellTargetEmitter()->Update(s);
   if (actors_.activeButtonEmitter() != nullptr) {
     actors_.activeButtonEmitter()->Update(s);
     if (actors_.activeButtonEmitter()->GetState() != render::PARTICLES_PLAYING)
@@ -248,10 +247,8 @@ void BrimMap::showVictory() {
   // finished wave leaking): that level is lost, not won as well.
   if (flow_.uiState() == UiState::kDefeat) return;
   endTutorialHint();
-  flow_.setSpeed(0.0f);
+  endLevel(true);
   updateSpeedButtons();
-  flow_.setAfterShopAction(AfterShopAction::kNextLevel);
-  flow_.setUiState(UiState::kVictory);
   SoundSystem::Instance()->PlayMusic("");
   w9::SoundTags::Instance()->play(u"winSound");
   WorldListener::Current().showLevelResult(*this, true);
@@ -259,13 +256,11 @@ void BrimMap::showVictory() {
 
 void BrimMap::showDefeat() {
   endTutorialHint();
-  flow_.setSpeed(0.0f);
+  endLevel(false);
   updateSpeedButtons();
-  flow_.setAfterShopAction(AfterShopAction::kRestartLevel);
   WorldListener::Current().updateGems(*this);
   if (services_.progress() != nullptr && economy_.score() != nullptr)
     services_.progress()->setGems(economy_.score()->crystals);
-  flow_.setUiState(UiState::kDefeat);
   SoundSystem::Instance()->PlayMusic("");
   w9::SoundTags::Instance()->play(u"loseSound");
   WorldListener::Current().showLevelResult(*this, false);

@@ -185,7 +185,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       drawLists_.fileSprite(entry);
     }
     // The paths glow under everything while a spell is aimed.
-    if (drawLists_.pathLayer() != nullptr && flow_.selectedSpellButton() != nullptr) {
+    if (drawLists_.pathLayer() != nullptr && flow_.spellAimed()) {
       auto* glow = new BrimFrameEntry();
       glow->image = drawLists_.pathLayer();
       glow->additive = true;
@@ -278,8 +278,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       if (effect->emitter != nullptr) g->DrawParticles(effect->emitter.get());
     }
   }
-  if (flow_.selectedSpellButton() != nullptr && actors_.spellTargetEmitter() != nullptr)
-    g->DrawParticles(actors_.spellTargetEmitter());
+  if (flow_.spellAimed() && actors_.spellTargetEmitter() != nullptr) g->DrawParticles(actors_.spellTargetEmitter());
   if (inLevel && actors_.activeButtonEmitter() != nullptr) g->DrawParticles(actors_.activeButtonEmitter());
   WorldListener::Current().drawWindows(*this, g, 1);
   if (debug_.debugShowWaveTimes()) drawWaveTimes(g, content_.waves());

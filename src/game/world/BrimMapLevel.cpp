@@ -283,9 +283,7 @@ bool BrimMap::startLevel() {
 }
 
 bool BrimMap::finishLevelStart() {
-  flow_.selectSpellButton(nullptr);
-  flow_.setUiState(UiState::kLoading);
-  flow_.setSpeed(0.0f);
+  enterLoading();
   WorldListener::Current().resetSpellButtons(*this);
   if (content_.waves() != nullptr) {
     content_.waves()->elapsed = 0.0f;
@@ -311,8 +309,7 @@ bool BrimMap::finishLevelStart() {
     WorldListener::Current().showLevelLoadFailure(*this);
     return false;
   }
-  flow_.setSpeed(1.0f);
-  flow_.setUiState(UiState::kPlaying);
+  enterPlay();
   updateSpeedButtons();
   const int32_t track = selection_.episode() >= 0 && selection_.episode() <= 6 ? selection_.episode() + 1 : 1;
   playMusicTrack(u"brim/data/music/ingame" + base::ToWideString(std::to_string(track)) + u".ogg");
@@ -350,7 +347,7 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
   screens.deleteSpellButtons(*this);
   actors_.animations().clear();
   for (int32_t id = 0; id < 5; ++id) screens.addSpellButton(*this, id);
-  flow_.selectSpellButton(nullptr);
+  dropSpell();
   actors_.markUnit(nullptr);
   selection_.setLevelPath(path);
   clearLevelContents();
@@ -461,7 +458,7 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
     }
   }
   content_.mapLayer()->sortSprites();
-  flow_.setUiState(UiState::kPlaying);
+  enterLevel();
   renderStaticLayer();
   return true;
 }
