@@ -15,6 +15,7 @@
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDShopWindow.h"
+#include "game/world/BoardInput.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
@@ -56,11 +57,12 @@ TEST_F(Ending, TheLastLevelPlayedToItsWinEndsTheCampaign) {
   ASSERT_NE(game, nullptr);
   BrimMap* map = Game::getMap();
   ASSERT_NE(map, nullptr);
-  HUD* hud = map->services().hud();
+  HUD* hud = hudOf(*map);
   BrimProgress* progress = map->services().progress();
   ASSERT_NE(progress, nullptr);
   hud->update(0.0f);
-  for (int press = 0; press < 10 && map->flow().uiState() == UiState::kSplash; ++press) map->onTouchDown(512, 384);
+  for (int press = 0; press < 10 && map->flow().uiState() == UiState::kSplash; ++press)
+    BoardInput::Current().onTouchDown(*map, 512, 384);
   ASSERT_EQ(map->flow().uiState(), UiState::kMainMenu);
   hud->update(0.0f);
 
@@ -118,7 +120,7 @@ TEST_F(Ending, TheLastLevelPlayedToItsWinEndsTheCampaign) {
 
   // The result window's shop button, pressed as a player presses it.
   hud->update(0.0f);
-  map->onTouchUp(707, 630);
+  BoardInput::Current().onTouchUp(*map, 707, 630);
   hud->update(0.0f);
   auto* shop = dynamic_cast<HUDShopWindow*>(hud->top());
   ASSERT_NE(shop, nullptr) << "the result window leads to the shop";

@@ -38,7 +38,7 @@ class LevelInput : public SampleGameTest {
     ASSERT_EQ(input->OnUpdate(0.0f), CX_OK);  // the root board joins the frame stack
     // Past the start-up logos to the main menu, then the first level as the level select
     // starts it.
-    map->services().hud()->update(0.0f);
+    hudOf(*map)->update(0.0f);
     for (int press = 0; press < 10 && map->flow().uiState() == UiState::kSplash; ++press) Click(512, 384);
     ASSERT_EQ(map->flow().uiState(), UiState::kMainMenu);
     map->selection().setMode(kModeNormal);
@@ -49,8 +49,8 @@ class LevelInput : public SampleGameTest {
         << map->flow().uiState();
     // Its messages of new towers, each closed by its "ok".
     for (int message = 0; message < 12 && map->flow().uiState() == UiState::kUnlockMessage; ++message) {
-      map->services().hud()->update(0.0f);
-      const HUDWindow* top = map->services().hud()->top();
+      hudOf(*map)->update(0.0f);
+      const HUDWindow* top = hudOf(*map)->top();
       const BrimButtonFrame* ok = top != nullptr ? top->findButton(u"ok") : nullptr;
       ASSERT_NE(ok, nullptr);
       Click(static_cast<int32_t>(ok->x + ok->width / 2), static_cast<int32_t>(ok->y + ok->height / 2));
@@ -211,7 +211,7 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
   }
 
   // The tutorial stops the level after the first tower until play is pressed: pressed here.
-  const BrimButtonFrame* play = map->services().hud()->findButton(u"play_btn");
+  const BrimButtonFrame* play = hudOf(*map)->findButton(u"play_btn");
   ASSERT_NE(play, nullptr);
   if (play->visible)
     Click(static_cast<int32_t>(play->x + play->width / 2), static_cast<int32_t>(play->y + play->height / 2));

@@ -15,6 +15,7 @@
 #include "Core/Render/Texture.h"
 #include "DataRoot.h"
 #include "game/screens/HUD.h"
+#include "game/world/BoardInput.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimPaths.h"
@@ -39,10 +40,11 @@ TEST_F(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   ASSERT_NE(map, nullptr);
   // The start-up logos first, skipped by presses as a player would, and the main menu
   // that follows them up before the level is chosen.
-  map->services().hud()->update(0.0f);
-  for (int press = 0; press < 10 && map->flow().uiState() == UiState::kSplash; ++press) map->onTouchDown(512, 384);
+  hudOf(*map)->update(0.0f);
+  for (int press = 0; press < 10 && map->flow().uiState() == UiState::kSplash; ++press)
+    BoardInput::Current().onTouchDown(*map, 512, 384);
   ASSERT_EQ(map->flow().uiState(), UiState::kMainMenu);
-  map->services().hud()->update(0.0f);
+  hudOf(*map)->update(0.0f);
 
   map->selection().setMode(kModeNormal);
   map->selection().setEpisode(0);

@@ -292,15 +292,15 @@ TEST_F(PlayScreen, TheFirstCountdownStandsClearOfTheLevelTitle) {
 // menu, with the HUD's pause button lit, until the player resumes it.
 TEST_F(PlayScreen, TheLowCrystalDialogLeavesTheLevelPaused) {
   widget::FrameManager* frames = game->GetFrameManager();
-  ASSERT_FALSE(map->services().hud()->spellButtons.empty());
-  HUDSpellButton* spell = map->services().hud()->spellButtons[0].get();
+  ASSERT_FALSE(hudOf(*map)->spellButtons.empty());
+  HUDSpellButton* spell = hudOf(*map)->spellButtons[0].get();
   auto click = [&](float x, float y) {
     const input::MousePoint p{x, y};
     frames->OnMouseDown(p, 1);
     frames->OnMouseUp(p, 1);
   };
   auto hudFrameShown = [&](const std::u16string& name) {
-    for (const BrimButtonFrame* b : map->services().hud()->buttons)
+    for (const BrimButtonFrame* b : hudOf(*map)->buttons)
       if (b->name == name) return b->visible;
     return false;
   };
@@ -310,7 +310,7 @@ TEST_F(PlayScreen, TheLowCrystalDialogLeavesTheLevelPaused) {
   } cases[] = {{2.0f, 1}, {1.0f, 0}, {0.0f, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
-    map->services().hud()->clearWindows();
+    hudOf(*map)->clearWindows();
     worldtest::EnterState(*map, UiState::kPlaying);
     map->chooseSpeed(c.speed);
     map->updateSpeedButtons();
@@ -319,15 +319,15 @@ TEST_F(PlayScreen, TheLowCrystalDialogLeavesTheLevelPaused) {
     click(spell->centreX, spell->centreY);
     ASSERT_EQ(map->flow().uiState(), UiState::kSpellGemsDialog);
     EXPECT_EQ(map->flow().speed(), 0.0f);
-    map->services().hud()->update(0.0f);  // the dialog joins the stack
-    auto* dialog = dynamic_cast<HUDCaptionedWindow*>(map->services().hud()->top());
+    hudOf(*map)->update(0.0f);  // the dialog joins the stack
+    auto* dialog = dynamic_cast<HUDCaptionedWindow*>(hudOf(*map)->top());
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->captioned.size(), 2u);
     HUDButtonOver* answer = dialog->captioned[c.answer];
     const BrimFrameEntry* f = answer->frame();
     click(f->x + answer->xOffset + f->width / 2, f->y + f->height / 2);
     EXPECT_EQ(map->flow().uiState(), UiState::kPlaying);
-    EXPECT_EQ(map->services().hud()->top(), nullptr);
+    EXPECT_EQ(hudOf(*map)->top(), nullptr);
     EXPECT_EQ(map->flow().speed(), 0.0f);
     EXPECT_TRUE(hudFrameShown(u"pause_btn_ac"));
     EXPECT_FALSE(hudFrameShown(u"play_btn_ac"));

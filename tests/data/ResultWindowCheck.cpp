@@ -138,7 +138,7 @@ class ResultWindowsDrawn : public SampleGameTest {
   // the widest figures a level gives: a kill score of 9999, all 25 lives left, a best score
   // of 99999 and the most gems; the window counted up to its last figures.
   HUDWindow* Open(bool victory, int32_t mode) {
-    map->services().hud()->clearWindows();
+    hudOf(*map)->clearWindows();
     map->selection().setMode(mode);
     map->selection().setEpisode(1);
     map->selection().setLevel(2);
@@ -162,8 +162,8 @@ class ResultWindowsDrawn : public SampleGameTest {
     worldtest::EnterState(*map, UiState::kPlaying);
     if (victory) map->showVictory();
     else map->showDefeat();
-    map->services().hud()->update(0.0f);
-    HUDWindow* window = map->services().hud()->top();
+    hudOf(*map)->update(0.0f);
+    HUDWindow* window = hudOf(*map)->top();
     EXPECT_NE(dynamic_cast<HUDLevelResultWindow*>(window), nullptr);
     if (window == nullptr) return nullptr;
     for (int step = 0; step < 40 && window->state != HUDLevelResultWindow::kFinished; ++step) {
@@ -253,7 +253,7 @@ TEST_F(ResultWindowsDrawn, EveryTextStaysInItsBoxInBothFormsAndEveryMode) {
         }
         EXPECT_TRUE(star || holdsText) << Shown(f) << " shows empty";
       }
-      map->services().hud()->clearWindows();
+      hudOf(*map)->clearWindows();
     }
   }
 }

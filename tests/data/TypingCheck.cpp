@@ -52,11 +52,11 @@ TEST_F(Typing, EveryLetterTheNameBoxTakesArrivesThroughTheWindow) {
   keys = SampleWindows();
   ASSERT_NE(keys, nullptr);
   BrimMap* map = Game::getMap();
-  map->services().hud()->clearWindows();
+  hudOf(*map)->clearWindows();
   worldtest::EnterState(*map, UiState::kNewProfileName);
-  map->services().hud()->showInput();
-  map->services().hud()->update(0.0f);  // a pushed window joins the stack at the next update
-  box = dynamic_cast<HUDModalInput*>(map->services().hud()->top());
+  hudOf(*map)->showInput();
+  hudOf(*map)->update(0.0f);  // a pushed window joins the stack at the next update
+  box = dynamic_cast<HUDModalInput*>(hudOf(*map)->top());
   ASSERT_NE(box, nullptr);
   Erase();
   ASSERT_EQ(box->text, u"");

@@ -11,6 +11,8 @@
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDSpellButton.h"
+#include "game/screens/ScreenTouch.h"
+#include "game/world/BoardInput.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimUnlockTable.h"
@@ -66,8 +68,8 @@ class Dispatch : public screenstest::ScreensTest {
                                Layer("button/speed_btn", 120, 0, 50, 50) + Layer("button/options_btn", 180, 0, 50, 50) +
                                Layer("spell/s0", 300, 0, 70, 70) + Layer("spell/s1", 400, 0, 70, 70) +
                                Layer("spell/s2", 500, 0, 70, 70));
-    map.services().setHud(std::make_unique<HUD>());
-    map.services().hud()->setFactory(new Screens(&journal));
+    map.services().setScreenData(std::make_unique<HUD>());
+    hudOf(map)->setFactory(new Screens(&journal));
     map.economy().createScore();
     map.services().setSpellSheet(std::make_unique<SpellSheet>());
     for (int id : {0, 2, 3}) {  // spells 0, 2 and 3: button 1 holds spell 2
@@ -80,23 +82,23 @@ class Dispatch : public screenstest::ScreensTest {
     }
     map.services().setUnlockTable(std::make_unique<BrimUnlockTable>(std::string()));
     map.selection().setMode(kModeHardcore);
-    for (int id : {0, 2, 3}) map.services().hud()->addSpellButton(id);
+    for (int id : {0, 2, 3}) hudOf(map)->addSpellButton(id);
     worldtest::EnterState(map, UiState::kPlaying);
     map.chooseSpeed(0.5f);
   }
   void TearDown() override {
-    map.services().setHud(nullptr);
+    map.services().setScreenData(nullptr);
     map.services().setSpellSheet(nullptr);
     BrimTutorial::Destroy();
     ScreensTest::TearDown();
   }
   ScriptedWindow* Stack(const std::string& name, const std::u16string& answer) {
     auto* w = new ScriptedWindow(&journal, name, answer);
-    map.services().hud()->pushWindow(w);
-    map.services().hud()->update(0.0f);
+    hudOf(map)->pushWindow(w);
+    hudOf(map)->update(0.0f);
     return w;
   }
-  HUDSpellButton* Spell(int i) { return map.services().hud()->spellButtons[static_cast<size_t>(i)].get(); }
+  HUDSpellButton* Spell(int i) { return hudOf(map)->spellButtons[static_cast<size_t>(i)].get(); }
 
   Journal journal;
 };
@@ -119,28 +121,10 @@ TEST_F(Dispatch, Play) {
        0,
        {u"simple", u"simple"}},
       {"play", nullptr, 85, 25, 1.0f, -1, {u"simple", u"simple"}},
-      {"play at block 1",
-       [](Dispatch& t) { t.map.services().hud()->uiBlock = 1; },
-       85,
-       25,
-       1.0f,
-       -1,
-       {u"simple", u"simple"}},
-      {"play at block 2",
-       [](Dispatch& t) { t.map.services().hud()->uiBlock = 2; },
-       85,
-       25,
-       0.5f,
-       -1,
-       {u"simple", u"simple"}},
+      {"play at block 1", [](Dispatch& t) { hudOf(t.map)->uiBlock = 1; }, 85, 25, 1.0f, -1, {u"simple", u"simple"}},
+      {"play at block 2", [](Dispatch& t) { hudOf(t.map)->uiBlock = 2; }, 85, 25, 0.5f, -1, {u"simple", u"simple"}},
       {"speed", nullptr, 145, 25, 2.0f, -1, {u"simple", u"simple"}},
-      {"speed at block 1",
-       [](Dispatch& t) { t.map.services().hud()->uiBlock = 1; },
-       145,
-       25,
-       0.5f,
-       -1,
-       {u"simple", u"simple"}},
+      {"speed at block 1", [](Dispatch& t) { hudOf(t.map)->uiBlock = 1; }, 145, 25, 0.5f, -1, {u"simple", u"simple"}},
       {"select by index", nullptr, 435, 35, 0.5f, 1, {u"simple", u"simple"}},  // as a name, then as a spell
       {"the selected one again deselects",
        [](Dispatch& t) { t.map.aimSpell(t.Spell(1)->index); },
@@ -156,35 +140,29 @@ TEST_F(Dispatch, Play) {
        0.5f,
        2,
        {u"simple", u"simple"}},
-      {"spells locked by the block",
-       [](Dispatch& t) { t.map.services().hud()->uiBlock = 1; },
-       435,
-       35,
-       0.5f,
-       -1,
-       {u"simple"}},
+      {"spells locked by the block", [](Dispatch& t) { hudOf(t.map)->uiBlock = 1; }, 435, 35, 0.5f, -1, {u"simple"}},
       {"cast on the map", [](Dispatch& t) { t.map.aimSpell(t.Spell(1)->index); }, 700, 400, 0.5f, -1, {u"spell2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     map.chooseSpeed(0.5f);
     map.updateSpeedButtons();  // every speed button shown again
-    map.services().hud()->uiBlock = 0;
+    hudOf(map)->uiBlock = 0;
     map.dropSpell();
-    map.services().hud()->resetSpellButtons();
+    hudOf(map)->resetSpellButtons();
     if (c.setup) c.setup(*this);
     played.clear();
-    map.onTouchUp(c.x, c.y);
+    BoardInput::Current().onTouchUp(map, c.x, c.y);
     EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
     EXPECT_EQ(map.flow().speed(), c.speed);
-    EXPECT_EQ(map.services().hud()->aimedSpellButton(), c.selected < 0 ? nullptr : Spell(c.selected));
+    EXPECT_EQ(hudOf(map)->aimedSpellButton(), c.selected < 0 ? nullptr : Spell(c.selected));
     EXPECT_EQ(played, c.sounds);
   }
   EXPECT_EQ(Spell(1)->state, 1);  // the cast started the recharge
 }
 
 TEST_F(Dispatch, OptionsButtonPauses) {
-  map.onTouchUp(205, 25);
+  BoardInput::Current().onTouchUp(map, 205, 25);
   EXPECT_EQ(map.flow().uiState(), UiState::kPauseMenu);
   EXPECT_EQ(map.flow().speed(), 0.0f);
   EXPECT_EQ(journal, Journal{"show pause menu"});
@@ -214,14 +192,14 @@ TEST_F(Dispatch, ScreensOnTop) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(stateCode(c.state));
-    map.services().hud()->clearWindows();
+    hudOf(map)->clearWindows();
     ScriptedWindow* below = Stack("below", u"delete");
     Stack("top", c.name);
     journal.clear();
     map.openShop(u"");
     map.openModal(UiState::kProfiles);
     worldtest::EnterState(map, c.state);
-    map.onTouchUp(10, 10);
+    BoardInput::Current().onTouchUp(map, 10, 10);
     EXPECT_EQ(map.flow().uiState(), c.stateAfter);
     EXPECT_EQ(journal, c.journal);
     EXPECT_EQ(below->asks, 0);  // the window a pop exposes is never asked
@@ -244,11 +222,11 @@ TEST_F(Dispatch, MessageBoxActions) {
       {u"other", UiState::kPauseMenu, {}},
   };
   for (const Case& c : cases) {
-    map.services().hud()->clearWindows();
+    hudOf(map)->clearWindows();
     Stack("top", u"");
     journal.clear();
     worldtest::EnterState(map, UiState::kPauseMenu);
-    map.onMessageBoxAction(c.action);
+    onMessageBoxAction(map, c.action);
     EXPECT_EQ(map.flow().uiState(), c.stateAfter);
     EXPECT_EQ(journal, c.journal);
   }

@@ -11,6 +11,7 @@
 #include "Core/Render/Graphics.h"
 #include "ProgressScreensFixture.h"
 #include "game/screens/HUDEpisodeSelectIOS.h"
+#include "game/world/BoardInput.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/GameMode.h"
 #include "support/FlowStates.h"
@@ -338,13 +339,13 @@ TEST_F(EpisodeSelect, Release) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    map.services().hud()->clearWindows();
+    hudOf(map)->clearWindows();
     worldtest::EnterState(map, UiState::kEpisodeSelect);
     map.selection().setEpisode(9);
     Stack("screen", c.name, c.chosen);
     journal.clear();
-    map.onTouchUp(10, 10);
-    map.services().hud()->update(0.0f);
+    BoardInput::Current().onTouchUp(map, 10, 10);
+    hudOf(map)->update(0.0f);
     EXPECT_EQ(journal, c.journal);
     EXPECT_EQ(map.flow().uiState(), c.stateAfter);
     EXPECT_EQ(map.selection().episode(), c.episodeAfter);

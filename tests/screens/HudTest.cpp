@@ -215,13 +215,13 @@ TEST_F(HudStack, OverlayTexts) {
     EXPECT_EQ(*hud->findText(u"text/mana"), c.mana);
   }
   map.economy().createScore();
-  map.services().setHud(std::move(hud));
+  map.services().setScreenData(std::move(hud));
   map.economy().score()->addCrystals(12);  // the score refreshes the overlay
-  EXPECT_EQ(*map.services().hud()->findText(u"text/crystals"), u"12");
+  EXPECT_EQ(*hudOf(map)->findText(u"text/crystals"), u"12");
   map.economy().score()->addGold(30);
   map.economy().score()->tick(0.0f);
-  EXPECT_EQ(*map.services().hud()->findText(u"text/coins"), u"4");  // the shown gold counts up
-  map.services().setHud(nullptr);
+  EXPECT_EQ(*hudOf(map)->findText(u"text/coins"), u"4");  // the shown gold counts up
+  map.services().setScreenData(nullptr);
 }
 
 // Records the screens asked for.
@@ -316,8 +316,8 @@ class SpellButtons : public worldtest::ServicesTest {
       row->image1->SetTextureRegion(nullptr, 140, 70, render::AtlasRect());  // drawn 70 wide
       map.services().spellSheet()->rows.emplace_back(row);
     }
-    map.services().setHud(std::make_unique<HUD>());
-    map.services().hud()->setFactory(new FakeScreens(&journal));
+    map.services().setScreenData(std::make_unique<HUD>());
+    hudOf(map)->setFactory(new FakeScreens(&journal));
     button.centreX = 100.0f;
     button.centreY = 100.0f;
   }

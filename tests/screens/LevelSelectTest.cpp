@@ -10,6 +10,7 @@
 #include "ProgressScreensFixture.h"
 #include "game/screens/HUDLevelSelect.h"
 #include "game/screens/TabStrip.h"
+#include "game/world/BoardInput.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/GameMode.h"
 #include "scene/ImageLayer.h"
@@ -288,13 +289,13 @@ TEST_F(LevelSelect, Release) {
   map.services().progress()->setEpisodeVisited(0, 3, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    map.services().hud()->clearWindows();
+    hudOf(map)->clearWindows();
     map.selection().setMode(c.mode);
     worldtest::EnterState(map, UiState::kLevelSelect);
     Stack("screen", c.name, c.plate);
     journal.clear();
-    map.onTouchUp(10, 10);
-    map.services().hud()->update(0.0f);  // the shown screen joins the stack
+    BoardInput::Current().onTouchUp(map, 10, 10);
+    hudOf(map)->update(0.0f);  // the shown screen joins the stack
     EXPECT_EQ(journal, c.journal);
     EXPECT_EQ(map.flow().uiState(), c.stateAfter);
     EXPECT_EQ(map.selection().mode(), c.modeAfter);
@@ -308,7 +309,7 @@ TEST_F(LevelSelect, ReleaseOnAPlateLoadsItsLevel) {
   map.selection().setMode(kModeEasy);
   worldtest::EnterState(map, UiState::kLevelSelect);
   Stack("screen", u"", 2);
-  map.onTouchUp(10, 10);
+  BoardInput::Current().onTouchUp(map, 10, 10);
   EXPECT_EQ(map.selection().level(), 2);
   EXPECT_EQ(map.selection().levelPath(), map.levelFilePath());
   // No level file here: back to the level select under the loading message.

@@ -19,6 +19,7 @@
 #include "game/screens/HUDMainMenu.h"
 #include "game/screens/HUDModalInput.h"
 #include "game/screens/HUDProfiles.h"
+#include "game/world/BoardInput.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/GameWindow.h"
 #include "game/world/SoundTags.h"
@@ -71,7 +72,7 @@ class Menus : public worldtest::ServicesTest {
     StartProgress();
   }
   void TearDown() override {
-    map.services().setHud(nullptr);
+    map.services().setScreenData(nullptr);
     w9::SoundTags::Instance()->requested = nullptr;
     render::ParticleSystem::Instance()->ClearPrototypes();
     BrimTutorial::Destroy();
@@ -80,9 +81,9 @@ class Menus : public worldtest::ServicesTest {
   }
   // The real HUD with the program's own screens; the named one shown and on the stack.
   void ShowMainMenu() {
-    map.services().setHud(std::make_unique<HUD>());
-    map.services().hud()->showMainMenu();
-    map.services().hud()->update(0.0f);
+    map.services().setScreenData(std::make_unique<HUD>());
+    hudOf(map)->showMainMenu();
+    hudOf(map)->update(0.0f);
   }
   // The message box layout: "cancel" at x 100-200, "ok" at 300-400 (moved 120 right in a
   // notice), y 300-340.
@@ -191,14 +192,14 @@ TEST_F(Menus, MainMenuPlayAndShopThroughTheReleaseHandler) {
     SCOPED_TRACE(c.what);
     if (c.profile && map.services().progress()->currentProfileName.empty())
       map.services().progress()->createProfile(u"Ann");
-    map.services().setHud(nullptr);
+    map.services().setScreenData(nullptr);
     map.openShop(u"");
     ShowMainMenu();
-    ASSERT_NE(dynamic_cast<HUDMainMenu*>(map.services().hud()->top()), nullptr);
-    map.onTouchUp(c.x, c.y);
+    ASSERT_NE(dynamic_cast<HUDMainMenu*>(hudOf(map)->top()), nullptr);
+    BoardInput::Current().onTouchUp(map, c.x, c.y);
     EXPECT_EQ(map.flow().uiState(), c.state);
-    EXPECT_EQ(map.services().hud()->stack.size(), c.menuStays ? 1u : 0u);
-    EXPECT_EQ(map.services().hud()->pending.size(), c.state == UiState::kMainMenu ? 0u : 1u);
+    EXPECT_EQ(hudOf(map)->stack.size(), c.menuStays ? 1u : 0u);
+    EXPECT_EQ(hudOf(map)->pending.size(), c.state == UiState::kMainMenu ? 0u : 1u);
     EXPECT_EQ(map.flow().nameInputReturn(), c.nameReturn);
     EXPECT_EQ(map.flow().shopReturn(), c.shopReturn);
   }
@@ -317,10 +318,10 @@ TEST_F(Profiles, PressingTheCurrentSlotSavesAgain) {
 }
 
 TEST_F(Profiles, DeleteAsksOnlyWithACurrentProfile) {
-  map.services().setHud(std::make_unique<HUD>());
-  map.services().hud()->showProfiles();
-  map.services().hud()->update(0.0f);
-  auto* screen = dynamic_cast<HUDProfiles*>(map.services().hud()->top());
+  map.services().setScreenData(std::make_unique<HUD>());
+  hudOf(map)->showProfiles();
+  hudOf(map)->update(0.0f);
+  auto* screen = dynamic_cast<HUDProfiles*>(hudOf(map)->top());
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->click(700, 555), u"delete");
   EXPECT_EQ(played, std::vector<std::u16string>{u"simple"});
@@ -364,20 +365,20 @@ TEST_F(Profiles, ReleaseHandler) {
       map.services().progress()->deleteProfile();
     for (int i = static_cast<int>(map.services().progress()->profileNames.size()); i < c.names; ++i)
       map.services().progress()->createProfile(names[i]);
-    map.services().setHud(nullptr);
-    map.services().setHud(std::make_unique<HUD>());
-    map.services().hud()->showProfiles();
-    map.services().hud()->update(0.0f);
-    map.onTouchUp(c.x, c.y);
+    map.services().setScreenData(nullptr);
+    map.services().setScreenData(std::make_unique<HUD>());
+    hudOf(map)->showProfiles();
+    hudOf(map)->update(0.0f);
+    BoardInput::Current().onTouchUp(map, c.x, c.y);
     EXPECT_EQ(map.flow().uiState(), c.state);
-    EXPECT_EQ(map.services().hud()->stack.size(), c.screenStays ? 1u : 0u);
-    EXPECT_EQ(map.services().hud()->pending.size(), c.pending);
+    EXPECT_EQ(hudOf(map)->stack.size(), c.screenStays ? 1u : 0u);
+    EXPECT_EQ(hudOf(map)->pending.size(), c.pending);
     if (c.state == UiState::kModal) {
       // Closing the notice comes back to the screen as it was.
-      map.services().hud()->update(0.0f);
-      map.onTouchUp(470, 320);
+      hudOf(map)->update(0.0f);
+      BoardInput::Current().onTouchUp(map, 470, 320);
       EXPECT_EQ(map.flow().uiState(), UiState::kProfiles);
-      EXPECT_NE(dynamic_cast<HUDProfiles*>(map.services().hud()->top()), nullptr);
+      EXPECT_NE(dynamic_cast<HUDProfiles*>(hudOf(map)->top()), nullptr);
     }
   }
 }
@@ -504,22 +505,22 @@ TEST_F(NameEntry, OkAndCancelGoWhereTheEntryCameFrom) {
     SCOPED_TRACE(c.what);
     while (!map.services().progress()->profileNames.empty()) map.services().progress()->deleteProfile();
     if (c.rename) map.services().progress()->createProfile(u"Ann");
-    map.services().setHud(nullptr);
-    map.services().setHud(std::make_unique<HUD>());
+    map.services().setScreenData(nullptr);
+    map.services().setScreenData(std::make_unique<HUD>());
     if (c.fromMenu) {
-      map.services().hud()->showMainMenu();
-      map.services().hud()->update(0.0f);
-      map.onTouchUp(500, 280);
+      hudOf(map)->showMainMenu();
+      hudOf(map)->update(0.0f);
+      BoardInput::Current().onTouchUp(map, 500, 280);
     } else {
-      map.services().hud()->showProfiles();
-      map.services().hud()->update(0.0f);
-      map.onTouchUp(c.rename ? 510 : 320, 555);
+      hudOf(map)->showProfiles();
+      hudOf(map)->update(0.0f);
+      BoardInput::Current().onTouchUp(map, c.rename ? 510 : 320, 555);
     }
-    map.services().hud()->update(0.0f);
-    auto* box = dynamic_cast<HUDModalInput*>(map.services().hud()->top());
+    hudOf(map)->update(0.0f);
+    auto* box = dynamic_cast<HUDModalInput*>(hudOf(map)->top());
     ASSERT_NE(box, nullptr);
     if (c.rename) box->onChar(u'a');  // "Anna"
-    map.onTouchUp(c.x, 320);
+    BoardInput::Current().onTouchUp(map, c.x, 320);
     EXPECT_EQ(map.flow().uiState(), c.state);
     const bool ok = c.x == 350;
     // A new name's "cancel" is the release handler's and leaves the pending name as it was.
@@ -527,15 +528,15 @@ TEST_F(NameEntry, OkAndCancelGoWhereTheEntryCameFrom) {
       EXPECT_EQ(map.flow().enteredName(), u"");
     }
     const std::string top = c.top;
-    HUDWindow* now = map.services().hud()->top();
+    HUDWindow* now = hudOf(map)->top();
     if (top == "menu") {
       EXPECT_NE(dynamic_cast<HUDMainMenu*>(now), nullptr);
     }
     if (top == "profiles") {
       EXPECT_NE(dynamic_cast<HUDProfiles*>(now), nullptr);
     }
-    EXPECT_EQ(map.services().hud()->stack.size(), top.empty() ? 0u : 1u);
-    EXPECT_EQ(map.services().hud()->pending.size(), c.pending);
+    EXPECT_EQ(hudOf(map)->stack.size(), top.empty() ? 0u : 1u);
+    EXPECT_EQ(hudOf(map)->pending.size(), c.pending);
     const std::u16string expected = !ok ? (c.rename ? u"Ann" : u"") : c.rename ? u"Anna" : u"default_player1";
     EXPECT_EQ(map.services().progress()->currentProfileName, expected);
     if (top == "profiles") {

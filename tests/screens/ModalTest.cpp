@@ -137,14 +137,14 @@ TEST_F(ModalTest, Confirmations) {
   StartProgress();
   map.services().progress()->createProfile(u"Ann");
   map.services().progress()->createProfile(u"Bob");
-  map.services().setHud(std::make_unique<HUD>());
+  map.services().setScreenData(std::make_unique<HUD>());
   auto* screen = new CountingScreen();
-  map.services().hud()->pushWindow(screen);
-  map.services().hud()->update(0.0f);
+  hudOf(map)->pushWindow(screen);
+  hudOf(map)->update(0.0f);
 
   // A replaced confirmation is freed (the leak checker watches).
-  map.services().hud()->showProfileDeleteConfirm();
-  map.services().hud()->showProfileDeleteConfirm();
+  hudOf(map)->showProfileDeleteConfirm();
+  hudOf(map)->showProfileDeleteConfirm();
   auto* deletion = static_cast<HUDModalDialog*>(board.getConfirmation());
   ASSERT_NE(deletion, nullptr);
   EXPECT_EQ(*deletion->findText(u"caption"), u"profile_delete_caption");
@@ -157,10 +157,10 @@ TEST_F(ModalTest, Confirmations) {
 
   // Reset: pops the top window, shows the main menu, zeroes the crystals.
   map.economy().score()->crystals = 40;
-  map.services().hud()->showProfileResetConfirm();
+  hudOf(map)->showProfileResetConfirm();
   board.getConfirmation()->onTouchUp(350, 320);
-  EXPECT_TRUE(map.services().hud()->stack.empty());
-  EXPECT_EQ(map.services().hud()->pending.size(), 1u);
+  EXPECT_TRUE(hudOf(map)->stack.empty());
+  EXPECT_EQ(hudOf(map)->pending.size(), 1u);
   EXPECT_EQ(map.flow().uiState(), UiState::kMainMenu);
   EXPECT_EQ(map.economy().score()->crystals, 0);
   EXPECT_FALSE(board.getConfirmation()->isOpen());
@@ -168,17 +168,17 @@ TEST_F(ModalTest, Confirmations) {
   // Tutorial: no lets the skip button react again, yes switches it off.
   BrimTutorial* tutorial = BrimTutorial::Instance();
   tutorial->visible = 0;
-  map.services().hud()->showTutorialCancelConfirm();
+  hudOf(map)->showTutorialCancelConfirm();
   board.getConfirmation()->onTouchUp(150, 320);
   EXPECT_EQ(tutorial->visible, 1);
   EXPECT_EQ(tutorial->enabled, 1);
-  map.services().hud()->showTutorialCancelConfirm();
+  hudOf(map)->showTutorialCancelConfirm();
   board.getConfirmation()->onTouchUp(350, 320);
   EXPECT_EQ(tutorial->enabled, 0);
   EXPECT_EQ(tutorial->visible, 0);
   EXPECT_FALSE(map.services().progress()->isTutorialEnabled());
   board.setConfirmation(nullptr);
-  map.services().setHud(nullptr);
+  map.services().setScreenData(nullptr);
 }
 
 TEST_F(ModalTest, PlayCaptionTakesTheLargeFont) {

@@ -13,6 +13,7 @@
 #include "game/screens/HUD.h"
 #include "game/screens/HUDButton.h"
 #include "game/screens/HUDIngameMenu.h"
+#include "game/world/BoardInput.h"
 #include "game/world/BrimFrameEntry.h"
 #include "support/FlowStates.h"
 #include "support/TestRender.h"
@@ -121,7 +122,7 @@ TEST_F(Pause, ClicksAnswerTheButtonWithASound) {
 }
 
 TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
-  map.services().setHud(std::make_unique<HUD>());
+  map.services().setScreenData(std::make_unique<HUD>());
   worldtest::EnterState(map, UiState::kPlaying);
   map.chooseSpeed(2.0f);
   BrimTutorial* tutorial = BrimTutorial::Instance();
@@ -131,41 +132,41 @@ TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
   EXPECT_EQ(map.flow().uiState(), UiState::kPauseMenu);
   EXPECT_EQ(tutorial->visible, 0);
   EXPECT_FALSE(tutorial->skipButton->IsVisible());
-  map.services().hud()->update(0.0f);
-  ASSERT_NE(dynamic_cast<HUDIngameMenu*>(map.services().hud()->top()), nullptr);
+  hudOf(map)->update(0.0f);
+  ASSERT_NE(dynamic_cast<HUDIngameMenu*>(hudOf(map)->top()), nullptr);
   played.clear();
-  map.onTouchUp(150, 120);  // "resume"
-  EXPECT_TRUE(map.services().hud()->stack.empty());
+  BoardInput::Current().onTouchUp(map, 150, 120);  // "resume"
+  EXPECT_TRUE(hudOf(map)->stack.empty());
   EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
   EXPECT_EQ(map.flow().speed(), 0.0f);  // the player starts the game again with play
   EXPECT_EQ(played, std::vector<std::u16string>{u"simple"});
   EXPECT_EQ(tutorial->visible, 1);  // the step's overlay is back
   EXPECT_TRUE(tutorial->skipButton->IsVisible());
-  map.services().setHud(nullptr);
+  map.services().setScreenData(nullptr);
 }
 
 // The menu stays up under a confirmation box or the options dialog: the button the player
 // pressed is released with the click, so that it is not left lit when the box closes.
 TEST_F(Pause, AButtonThatOpensABoxOverTheMenuIsReleased) {
-  map.services().setHud(std::make_unique<HUD>());
+  map.services().setScreenData(std::make_unique<HUD>());
   worldtest::EnterState(map, UiState::kPlaying);
   map.pauseGame();
-  map.services().hud()->update(0.0f);
-  auto* menu = dynamic_cast<HUDIngameMenu*>(map.services().hud()->top());
+  hudOf(map)->update(0.0f);
+  auto* menu = dynamic_cast<HUDIngameMenu*>(hudOf(map)->top());
   ASSERT_NE(menu, nullptr);
   struct Case {
     int x, y;
     size_t button;
   } cases[] = {{150, 220, 1}, {150, 320, 2}};  // "restart", "mmenu"
   for (const Case& c : cases) {
-    map.onTouchDown(c.x, c.y);
+    BoardInput::Current().onTouchDown(map, c.x, c.y);
     EXPECT_EQ(menu->captioned[c.button]->state, 1) << c.y;
-    map.onTouchUp(c.x, c.y);
-    EXPECT_EQ(map.services().hud()->top(), menu) << c.y;
+    BoardInput::Current().onTouchUp(map, c.x, c.y);
+    EXPECT_EQ(hudOf(map)->top(), menu) << c.y;
     EXPECT_EQ(map.flow().uiState(), UiState::kPauseMenu) << c.y;
     EXPECT_EQ(menu->captioned[c.button]->state, 0) << c.y;
   }
-  map.services().setHud(nullptr);
+  map.services().setScreenData(nullptr);
 }
 
 }  // namespace

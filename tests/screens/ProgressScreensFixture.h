@@ -71,11 +71,11 @@ class ProgressScreensTest : public worldtest::ServicesTest, public ScreenPieces 
     w9::SoundTags::Instance()->requested = &played;
     LocalStrings::Instance()->table.clear();  // every text reads as its key
     StartProgress();
-    map.services().setHud(std::make_unique<HUD>());
+    map.services().setScreenData(std::make_unique<HUD>());
     worldtest::EnterState(map, UiState::kPlaying);
   }
   void TearDown() override {
-    map.services().setHud(nullptr);
+    map.services().setScreenData(nullptr);
     w9::SoundTags::Instance()->requested = nullptr;
     BrimTutorial::Destroy();
     ServicesTest::TearDown();
@@ -93,14 +93,14 @@ class ProgressScreensTest : public worldtest::ServicesTest, public ScreenPieces 
     map.services().progress()->saveLevelResult(episode, level, mode, r);
   }
   // The show operations journal from here on.
-  void JournalShows() { map.services().hud()->setFactory(new JournalScreens(&journal)); }
+  void JournalShows() { hudOf(map)->setFactory(new JournalScreens(&journal)); }
   // A stand-in screen on top of the stack.
   ScriptedScreen* Stack(const std::string& name, const std::u16string& answer, int32_t index = -1) {
     auto* w = new ScriptedScreen(&journal, name);
     w->answer = answer;
     w->index = index;
-    map.services().hud()->pushWindow(w);
-    map.services().hud()->update(0.0f);
+    hudOf(map)->pushWindow(w);
+    hudOf(map)->update(0.0f);
     return w;
   }
 

@@ -47,7 +47,7 @@ class ResultWindow : public worldtest::ServicesTest {
     for (int i = 0; i < GameWindow::kFontCount; ++i)
       board.fonts[i] = resource::ResourceManager::Instance()->Get<render::BMFont>(u"r" + std::u16string(1, u'0' + i));
     StartProgress();
-    map.services().setHud(std::make_unique<HUD>());
+    map.services().setScreenData(std::make_unique<HUD>());
     for (const auto& [episode, levels] : {std::pair{0, 2}, std::pair{6, 1}}) {
       const auto& rows = map.services().setupSheet();
       SetupRow row = rows.contains(episode) ? rows.at(episode) : SetupRow{};
@@ -71,8 +71,8 @@ class ResultWindow : public worldtest::ServicesTest {
     } else {
       map.showDefeat();
     }
-    map.services().hud()->update(0.0f);
-    return map.services().hud()->top();
+    hudOf(map)->update(0.0f);
+    return hudOf(map)->top();
   }
   static bool Shown(const HUDWindow& w, const std::u16string& frame) {
     for (const BrimFrameEntry* f : w.frames)
@@ -83,7 +83,7 @@ class ResultWindow : public worldtest::ServicesTest {
     const std::u16string* t = w.findText(key);
     return t != nullptr ? *t : u"<unset>";
   }
-  void Close() { map.services().hud()->popWindow(); }
+  void Close() { hudOf(map)->popWindow(); }
 
   GameWindow board;
 };
@@ -263,7 +263,7 @@ TEST_F(ResultWindow, CountUpsEndOnFullValues) {
     HUDWindow* w = End(true);
     int frames[6] = {};
     for (int frame = 0; frame < 400 && w->state != 5; ++frame) {
-      map.services().hud()->update(1.0f / 30.0f);
+      hudOf(map)->update(1.0f / 30.0f);
       w->draw(nullptr);
       ++frames[w->state];
     }
@@ -284,10 +284,10 @@ TEST_F(ResultWindow, ALevelLostIsNotAlsoWonInTheSameFrame) {
   map.economy().setLives(0.0f);
   map.showDefeat();
   map.showVictory();
-  map.services().hud()->update(0.0f);
+  hudOf(map)->update(0.0f);
   EXPECT_EQ(map.flow().uiState(), UiState::kDefeat);
   EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kRestartLevel);
-  EXPECT_EQ(map.services().hud()->stack.size(), 1u);
+  EXPECT_EQ(hudOf(map)->stack.size(), 1u);
 }
 
 TEST_F(ResultWindow, HardcoreDefeatBelowNoLivesShowsNoneLeftAndNamesTheLevel) {
@@ -298,13 +298,13 @@ TEST_F(ResultWindow, HardcoreDefeatBelowNoLivesShowsNoneLeftAndNamesTheLevel) {
   map.selection().setLevel(1);
   worldtest::EnterState(map, UiState::kPlaying);
   map.economy().score()->killGold = 55;
-  map.services().hud()->updateMana();
-  EXPECT_EQ(Text(*map.services().hud(), u"text/mana"), u"0/1");
+  hudOf(map)->updateMana();
+  EXPECT_EQ(Text(*hudOf(map), u"text/mana"), u"0/1");
   HUDWindow* w = End(false);
   EXPECT_EQ(Text(*w, u"levelName"), u"Hard shore 1 - 2");
   EXPECT_EQ(Text(*w, u"gameName"), u"");
   for (int frame = 0; frame < 400 && w->state != 5; ++frame) {
-    map.services().hud()->update(1.0f / 30.0f);
+    hudOf(map)->update(1.0f / 30.0f);
     w->draw(nullptr);
   }
   EXPECT_EQ(Text(*w, u"lifeBonus"), u"L=0");
@@ -318,7 +318,7 @@ TEST_F(ResultWindow, HardcoreNamesNoDifficulty) {
   map.selection().setEpisode(0);
   map.selection().setLevel(0);
   End(true);
-  HUDWindow* w = map.services().hud()->top();
+  HUDWindow* w = hudOf(map)->top();
   EXPECT_EQ(Text(*w, u"gameName"), u"");
   EXPECT_EQ(Text(*w, u"levelName"), u"Hard shore 1 - 1");
   EXPECT_EQ(data.Read("brim/strings_en.csv"), kStrings);  // no key was looked up in vain

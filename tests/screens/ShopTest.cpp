@@ -16,6 +16,7 @@
 #include "game/screens/HUD.h"
 #include "game/screens/HUDShopWindow.h"
 #include "game/screens/TabStrip.h"
+#include "game/world/BoardInput.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/FeatureConfig.h"
 #include "game/world/GameMode.h"
@@ -91,14 +92,14 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
         "<upgrades>" + Upgrade(1, 0, {10}) + Upgrade(2, 0, {10, 20, 30}) + Upgrade(3, 0, {5, 50}) +
         Upgrade(4, 0, {40}) + Upgrade(5, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}) + Upgrade(11, 1, {1}) +
         Upgrade(12, 1, {1}) + Upgrade(13, 1, {1}) + Upgrade(14, 1, {1}) + Upgrade(21, 2, {1}, 123) + "</upgrades>");
-    map.services().setHud(std::make_unique<HUD>());
-    map.services().hud()->setFactory(new Screens(&journal));
+    map.services().setScreenData(std::make_unique<HUD>());
+    hudOf(map)->setFactory(new Screens(&journal));
     map.selection().setMode(kModeNormal);
     worldtest::EnterState(map, UiState::kMainMenu);
     Balance(0);
   }
   void TearDown() override {
-    map.services().setHud(nullptr);
+    map.services().setScreenData(nullptr);
     w9::SoundTags::Instance()->requested = nullptr;
     FeatureConfig::Instance()->loadText("");
     BrimTutorial::Destroy();
@@ -116,14 +117,14 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
   }
   // The shop opened as the HUD opens it, on the stack.
   HUDShopWindow* Open(int32_t returnMode) {
-    map.services().hud()->showShop(returnMode);
-    map.services().hud()->update(0.0f);
-    return static_cast<HUDShopWindow*>(map.services().hud()->top());
+    hudOf(map)->showShop(returnMode);
+    hudOf(map)->update(0.0f);
+    return static_cast<HUDShopWindow*>(hudOf(map)->top());
   }
   // Press, move and release at one point, as the board passes them on.
   void Tap(int x, int y) {
-    map.onTouchDown(x, y);
-    map.onTouchUp(x, y);
+    BoardInput::Current().onTouchDown(map, x, y);
+    BoardInput::Current().onTouchUp(map, x, y);
   }
   static std::string Stars(const ShopItemPlate& p) {
     std::string s;
@@ -189,7 +190,7 @@ TEST_F(Shop, TheGemCountCarriesTheGemSignOverTheHeader) {
   ASSERT_NE(sign, drawn.end());
   EXPECT_LT(header, sign);
   const layer::Layer* icon = shop->gemIcon.get();
-  map.services().hud()->popWindow();
+  hudOf(map)->popWindow();
   EXPECT_EQ(std::find(drawn.begin(), drawn.end(), icon), drawn.end());
 }
 
@@ -209,7 +210,7 @@ TEST_F(Shop, BuyingTheFirstStepSpendsTheWholeBalance) {
   EXPECT_EQ(bought.description->GetText(), u"upgrade_2_step1");
   for (const std::unique_ptr<ShopItemPlate>& p : shop->plates) EXPECT_TRUE(Red(*p)) << p->upgradeId;
   // The crystal count follows at the next update.
-  map.services().hud()->update(0.1f);
+  hudOf(map)->update(0.1f);
   EXPECT_EQ(shop->gemsText->GetText(), u"0");
 }
 
@@ -225,9 +226,9 @@ TEST_F(Shop, TooFewCrystalsOpenTheDialogOnlyWithItsSwitch) {
     EXPECT_EQ(map.flow().uiState(), on ? UiState::kShopGemsDialog : UiState::kShop);
     EXPECT_EQ(map.economy().score()->crystals, 9);
     EXPECT_EQ(map.services().progress()->getUpgradeLevel(1), -1);
-    map.services().hud()->clearWindows();
-    map.services().hud()->update(0.0f);
-    map.services().hud()->clearWindows();
+    hudOf(map)->clearWindows();
+    hudOf(map)->update(0.0f);
+    hudOf(map)->clearWindows();
   }
 }
 
@@ -266,45 +267,45 @@ TEST_F(Shop, ScrollingWithFiveAndFourPlates) {
                {0, -4096, 1.0f}};
   for (const Step& s : steps) {
     if (s.x == 0) {
-      map.onWheel(s.y);
+      BoardInput::Current().onWheel(map, s.y);
     } else {
-      EXPECT_EQ(map.services().hud()->click(s.x, s.y), u"");
+      EXPECT_EQ(hudOf(map)->click(s.x, s.y), u"");
     }
     EXPECT_FLOAT_EQ(shop->scrollBar->position, s.position) << s.x << "," << s.y;
     EXPECT_FLOAT_EQ(shop->list->GetPosition().y, -2.0f * s.position * 105.0f);
     EXPECT_FLOAT_EQ(shop->scrollBar->sliderY(), s.position * 243.0f + 221.0f);
   }
   // The second tab: four plates, nothing scrolls.
-  map.onTouchDown(500, 150);
+  BoardInput::Current().onTouchDown(map, 500, 150);
   EXPECT_EQ(shop->state, 1);
   ASSERT_EQ(shop->plates.size(), 4u);
   EXPECT_FLOAT_EQ(shop->scrollBar->position, 0.0f);
   EXPECT_FALSE(shop->scrollBar->root->IsVisible());
   EXPECT_FALSE(Visible(*shop, u"down_in"));
-  map.onWheel(-120);
+  BoardInput::Current().onWheel(map, -120);
   EXPECT_FLOAT_EQ(shop->scrollBar->position, 0.0f);
   EXPECT_FLOAT_EQ(shop->list->GetPosition().y, 0.0f);
-  EXPECT_EQ(map.services().hud()->click(887, 640), u"");
+  EXPECT_EQ(hudOf(map)->click(887, 640), u"");
   EXPECT_FLOAT_EQ(shop->list->GetPosition().y, 0.0f);
   // The third tab is disabled (nothing in it is available) and stands on the second's spot.
   EXPECT_EQ(shop->tabs->items[2]->enabled, 0);
-  map.onTouchDown(500, 150);
+  BoardInput::Current().onTouchDown(map, 500, 150);
   EXPECT_EQ(shop->state, 1);
 }
 
 TEST_F(Shop, ADragFromTheScrollColumnNeverBuys) {
   Balance(100);
   HUDShopWindow* shop = Open(0);
-  map.onTouchDown(880, 400);
-  map.onTouchMove(800, BuyY(0));
+  BoardInput::Current().onTouchDown(map, 880, 400);
+  BoardInput::Current().onTouchMove(map, 800, BuyY(0));
   EXPECT_EQ(shop->dragState, 2);
-  map.onTouchUp(800, BuyY(0));
+  BoardInput::Current().onTouchUp(map, 800, BuyY(0));
   EXPECT_EQ(map.economy().score()->crystals, 100);
   EXPECT_EQ(shop->dragState, 0);
-  map.onTouchDown(100, 400);
-  map.onTouchMove(800, BuyY(0));
+  BoardInput::Current().onTouchDown(map, 100, 400);
+  BoardInput::Current().onTouchMove(map, 800, BuyY(0));
   EXPECT_EQ(shop->plates[0]->hovered, 1);
-  map.onTouchUp(800, BuyY(0));
+  BoardInput::Current().onTouchUp(map, 800, BuyY(0));
   EXPECT_EQ(map.economy().score()->crystals, 90);
   EXPECT_EQ(map.services().progress()->getUpgradeLevel(1), 0);
 }
@@ -316,7 +317,7 @@ TEST_F(Shop, ReturnModesShowOneWayOut) {
     EXPECT_EQ(Visible(*shop, u"back_ac"), mode == 0);
     EXPECT_EQ(Visible(*shop, u"return_ac"), mode == 1);
     EXPECT_TRUE(Visible(*shop, u"reset_premium_points"));
-    map.services().hud()->popWindow();
+    hudOf(map)->popWindow();
   }
   Switches(false, true);
   EXPECT_FALSE(Visible(*Open(0), u"reset_premium_points"));
@@ -325,13 +326,13 @@ TEST_F(Shop, ReturnModesShowOneWayOut) {
 TEST_F(Shop, TheTutorialsBlockSilencesTabsAndButtonsNotPlates) {
   Balance(100);
   HUDShopWindow* shop = Open(0);
-  map.services().hud()->shopBlock = 1;
+  hudOf(map)->shopBlock = 1;
   played.clear();
   EXPECT_EQ(shop->click(100, 720), u"");  // back_ac
   EXPECT_EQ(shop->click(887, 640), u"");
   EXPECT_TRUE(played.empty());
   EXPECT_FLOAT_EQ(shop->scrollBar->position, 0.0f);
-  map.onTouchDown(500, 150);
+  BoardInput::Current().onTouchDown(map, 500, 150);
   EXPECT_EQ(shop->state, 0);
   EXPECT_EQ(shop->plates.size(), 5u);
   Tap(800, BuyY(0));
@@ -353,18 +354,18 @@ TEST_F(Shop, ResetRefundsAndRefreshesInEveryMode) {
     Tap(800, 720);  // reset_premium_points
     EXPECT_EQ(journal, Journal{"dialog reset_shop_title"});
     EXPECT_EQ(map.flow().uiState(), UiState::kUpgradeReset);
-    map.services().hud()->update(0.0f);
+    hudOf(map)->update(0.0f);
     Tap(10, 10);  // the dialog answers "ok"
     EXPECT_EQ(map.flow().uiState(), UiState::kShop);
-    EXPECT_EQ(map.services().hud()->top(), shop);
+    EXPECT_EQ(hudOf(map)->top(), shop);
     EXPECT_EQ(map.economy().score()->crystals, 100);
     EXPECT_EQ(map.services().progress()->getGems(), 100);
     EXPECT_EQ(map.services().progress()->getStoredUpgradeLevel(2), -1);
     EXPECT_EQ(Stars(*shop->plates[1]), "000");
     EXPECT_EQ(shop->plates[1]->description->GetText(), u"upgrade_2_step0");
-    map.services().hud()->clearWindows();
-    map.services().hud()->update(0.0f);
-    map.services().hud()->clearWindows();
+    hudOf(map)->clearWindows();
+    hudOf(map)->update(0.0f);
+    hudOf(map)->clearWindows();
   }
 }
 
@@ -392,13 +393,13 @@ TEST_F(Shop, LeavingTheShop) {
     journal.clear();
     Tap(c.name == u"back_ac" ? 100 : 280, 720);
     EXPECT_EQ(journal, c.shown);
-    EXPECT_EQ(map.services().hud()->top() == shop, !c.popped);
+    EXPECT_EQ(hudOf(map)->top() == shop, !c.popped);
     if (c.name == u"return_ac") {
       EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kNothing);
     }
-    map.services().hud()->clearWindows();
-    map.services().hud()->update(0.0f);
-    map.services().hud()->clearWindows();
+    hudOf(map)->clearWindows();
+    hudOf(map)->update(0.0f);
+    hudOf(map)->clearWindows();
   }
 }
 

@@ -9,6 +9,7 @@
 #include "ScreensFixture.h"
 #include "game/screens/BrimSplashScreens.h"
 #include "game/screens/HUD.h"
+#include "game/world/BoardInput.h"
 #include "support/FlowStates.h"
 
 namespace {
@@ -85,8 +86,8 @@ class SplashTest : public ScreensTest {
  protected:
   void SetUp() override {
     ScreensTest::SetUp();
-    map.services().setHud(std::make_unique<HUD>());
-    map.services().hud()->setFactory(new CountedMainMenu(&mainMenus));
+    map.services().setScreenData(std::make_unique<HUD>());
+    hudOf(map)->setFactory(new CountedMainMenu(&mainMenus));
     worldtest::EnterState(map, UiState::kSplash);
   }
   // Updates the window like the HUD does: one that cleared its alive flag is closed once.
@@ -101,11 +102,11 @@ class SplashTest : public ScreensTest {
   }
   // The splash shown and joined to the HUD's stack.
   BrimSplashScreens* Shown() {
-    map.services().hud()->showSplash();
-    map.services().hud()->update(0.0f);
-    return dynamic_cast<BrimSplashScreens*>(map.services().hud()->top());
+    hudOf(map)->showSplash();
+    hudOf(map)->update(0.0f);
+    return dynamic_cast<BrimSplashScreens*>(hudOf(map)->top());
   }
-  bool SplashUp() const { return dynamic_cast<BrimSplashScreens*>(map.services().hud()->top()) != nullptr; }
+  bool SplashUp() const { return dynamic_cast<BrimSplashScreens*>(hudOf(map)->top()) != nullptr; }
   int mainMenus = 0;
 };
 
@@ -181,19 +182,19 @@ TEST_F(SplashTest, OneMainMenuThroughTheHud) {
     std::filesystem::remove_all(root.path() / "logo");
     if (c.list != nullptr) root.Write("logo/logo.ini", c.list);
     mainMenus = 0;
-    map.services().hud()->clearWindows();
+    hudOf(map)->clearWindows();
     worldtest::EnterState(map, UiState::kSplash);
     BrimSplashScreens* splash = Shown();
     ASSERT_NE(splash, nullptr);
     EXPECT_EQ(map.flow().uiState(), UiState::kSplash);
-    for (int i = 0; i < c.presses; ++i) map.onTouchDown(500, 400);
+    for (int i = 0; i < c.presses; ++i) BoardInput::Current().onTouchDown(map, 500, 400);
     int frames = 0;
     while (SplashUp() && frames < 100) {
-      map.services().hud()->update(0.25f);
+      hudOf(map)->update(0.25f);
       ++frames;
     }
     EXPECT_EQ(frames, c.framesToClose);
-    for (int i = 0; i < 20; ++i) map.services().hud()->update(0.25f);
+    for (int i = 0; i < 20; ++i) hudOf(map)->update(0.25f);
     EXPECT_EQ(mainMenus, 1);
     EXPECT_EQ(map.flow().uiState(), UiState::kMainMenu);
     EXPECT_FALSE(SplashUp());
@@ -204,7 +205,7 @@ TEST_F(SplashTest, EachPressSkipsOneLogo) {
   root.Write("logo/logo.ini", "a;x,y,z\n");
   BrimSplashScreens* splash = Shown();
   ASSERT_NE(splash, nullptr);
-  map.onTouchDown(10, 10);
+  BoardInput::Current().onTouchDown(map, 10, 10);
   EXPECT_EQ(splash->current, 1);
   EXPECT_TRUE(SplashUp());
   EXPECT_EQ(mainMenus, 0);

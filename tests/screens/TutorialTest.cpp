@@ -16,6 +16,8 @@
 #include "game/screens/HUD.h"
 #include "game/screens/HUDModalMessage.h"
 #include "game/screens/HUDSpellButton.h"
+#include "game/screens/ScreenTouch.h"
+#include "game/world/BoardInput.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/GameWindow.h"
 #include "game/world/SoundTags.h"
@@ -61,7 +63,7 @@ class Tutorial : public worldtest::ServicesTest, public ScreenPieces {
     };
     data.Write("brim/ui/layers.xml", "<Layers>" + Layer("button/play_btn", 0, 0, 50, 50) + "</Layers>");
     StartProgress();
-    map.services().setHud(std::make_unique<HUD>());
+    map.services().setScreenData(std::make_unique<HUD>());
     w9::SoundTags::Instance()->requested = &played;
   }
   void TearDown() override {
@@ -179,12 +181,12 @@ TEST_F(Tutorial, RewindStartsBegunGroupsOver) {
     for (const auto& [id, state] : c.stored) map.services().progress()->setTutorialStepState(id, state);
     map.tutorialRules().setForcedSpot(4);
     map.tutorialRules().setDropChanceOverride(3.0f);
-    map.services().hud()->shopBlock = map.services().hud()->uiBlock = 1;
+    hudOf(map)->shopBlock = hudOf(map)->uiBlock = 1;
     t->rewindSteps();
     for (const auto& [id, state] : c.after) EXPECT_EQ(Stored(id), state) << id;
     EXPECT_EQ(map.tutorialRules().forcedSpot(), -1);
     EXPECT_EQ(map.tutorialRules().dropChanceOverride(), 0.0f);
-    EXPECT_EQ(map.services().hud()->shopBlock + map.services().hud()->uiBlock, 0);
+    EXPECT_EQ(hudOf(map)->shopBlock + hudOf(map)->uiBlock, 0);
     for (const auto& [id, state] : c.stored) map.services().progress()->setTutorialStepState(id, 0);
   }
 }
@@ -198,7 +200,7 @@ TEST_F(Tutorial, RewindCreatesTheMissingRecords) {
 }
 
 TEST_F(Tutorial, Commands) {
-  map.services().hud()->spellButtons.push_back(std::make_unique<HUDSpellButton>(0));  // the HUD owns it
+  hudOf(map)->spellButtons.push_back(std::make_unique<HUDSpellButton>(0));  // the HUD owns it
   struct Case {
     const char* param;
     int value;
@@ -207,12 +209,12 @@ TEST_F(Tutorial, Commands) {
       {"pause", 0, [](BrimMap& m) { EXPECT_EQ(m.flow().speed(), 1.0f); }},
       {"pause", 1, [](BrimMap& m) { EXPECT_EQ(m.flow().speed(), 0.0f); }},
       {"pause", 2, [](BrimMap& m) { EXPECT_EQ(m.flow().speed(), 0.5f); }},
-      {"blockShop", 3, [](BrimMap& m) { EXPECT_EQ(m.services().hud()->shopBlock, 3); }},
-      {"blockUI", 2, [](BrimMap& m) { EXPECT_EQ(m.services().hud()->uiBlock, 2); }},
+      {"blockShop", 3, [](BrimMap& m) { EXPECT_EQ(hudOf(m)->shopBlock, 3); }},
+      {"blockUI", 2, [](BrimMap& m) { EXPECT_EQ(hudOf(m)->uiBlock, 2); }},
       {"spot", 4, [](BrimMap& m) { EXPECT_EQ(m.tutorialRules().forcedSpot(), 4); }},
       {"addGems", 7, [](BrimMap& m) { EXPECT_EQ(m.economy().score()->crystals, 7); }},
       {"addMoney", 9, [](BrimMap& m) { EXPECT_EQ(m.economy().score()->gold, 9); }},
-      {"resetSpell", 0, [](BrimMap& m) { EXPECT_EQ(m.services().hud()->spellButtons[0]->state, 0); }},
+      {"resetSpell", 0, [](BrimMap& m) { EXPECT_EQ(hudOf(m)->spellButtons[0]->state, 0); }},
       {"completeStep", 12, [](BrimMap& m) { EXPECT_EQ(m.services().progress()->getTutorialStepState(12), 2); }},
       {"dropChanceOverride", 40,
        [](BrimMap& m) {
@@ -225,7 +227,7 @@ TEST_F(Tutorial, Commands) {
     SCOPED_TRACE(std::string(c.param) + " " + std::to_string(c.value));
     map.chooseSpeed(0.5f);
     map.economy().score()->gold = map.economy().score()->crystals = 0;
-    map.services().hud()->spellButtons[0]->state = 3;
+    hudOf(map)->spellButtons[0]->state = 3;
     TutorialCommand command;
     command.param = std::u16string(c.param, c.param + std::char_traits<char>::length(c.param));
     command.value = c.value;
@@ -242,7 +244,7 @@ TEST_F(Tutorial, ShownStepPutsPicturesAndTextPlacesOnScreen) {
   EXPECT_EQ(Screen(), "pictures:2 texts:1 button");
   EXPECT_EQ(map.view().zoom(), 1.0f);
   EXPECT_EQ(map.view().panX(), 0.0f);
-  EXPECT_EQ(map.services().hud()->uiBlock, 2);
+  EXPECT_EQ(hudOf(map)->uiBlock, 2);
   ASSERT_EQ(t->pictures.size(), 2u);
   EXPECT_EQ(t->pictures[0]->GetPosition().x, 100.0f);
   EXPECT_EQ(t->pictures[1]->GetPosition().x, 300.0f);  // from a subgroup of the folder
@@ -317,7 +319,7 @@ TEST_F(Tutorial, SkipRefusedAndAccepted) {
   EXPECT_EQ(Screen(), "");
   EXPECT_EQ(t->enabled, 0);
   EXPECT_FALSE(map.services().progress()->isTutorialEnabled());
-  EXPECT_EQ(map.services().hud()->shopBlock, 0);
+  EXPECT_EQ(hudOf(map)->shopBlock, 0);
   EXPECT_EQ(map.tutorialRules().forcedSpot(), -1);
   t->onEvent(u"later");
   EXPECT_EQ(Stored(2), 0);
@@ -351,20 +353,20 @@ TEST_F(Tutorial, AHintGoesWithItsLevel) {
   } cases[] = {
       {"victory", false, [](BrimMap& m) { m.showVictory(); }},
       {"defeat", false, [](BrimMap& m) { m.showDefeat(); }},
-      {"paused, restart", true, [](BrimMap& m) { m.onMessageBoxAction(u"restart"); }},
-      {"paused, main menu", true, [](BrimMap& m) { m.onMessageBoxAction(u"mmenu"); }},
-      {"paused, levels", true, [](BrimMap& m) { m.onMessageBoxAction(u"levels"); }},
+      {"paused, restart", true, [](BrimMap& m) { onMessageBoxAction(m, u"restart"); }},
+      {"paused, main menu", true, [](BrimMap& m) { onMessageBoxAction(m, u"mmenu"); }},
+      {"paused, levels", true, [](BrimMap& m) { onMessageBoxAction(m, u"levels"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BrimTutorial* t = Script(Step(2, "go", "done", 0, 0, 0, "a"));
-    map.services().hud()->clearWindows();
+    hudOf(map)->clearWindows();
     worldtest::EnterState(map, UiState::kPlaying);
     t->onEvent(u"go");
     ASSERT_EQ(Screen(), "pictures:2 texts:1 button");
     if (c.paused) {
       map.pauseGame();
-      map.services().hud()->update(0.0f);
+      hudOf(map)->update(0.0f);
     }
     c.leave(map);
     // The screens that follow may hang layers of their own under the board: only the
@@ -377,7 +379,7 @@ TEST_F(Tutorial, AHintGoesWithItsLevel) {
     EXPECT_EQ(t->visible, 0);
     EXPECT_EQ(Stored(2), 1);  // begun: the next level start rewinds it
     // A pause and its end in the next level bring nothing back.
-    map.services().hud()->clearWindows();
+    hudOf(map)->clearWindows();
     worldtest::EnterState(map, UiState::kPlaying);
     map.pauseGame();
     t->resume();
@@ -403,14 +405,14 @@ TEST_F(Tutorial, TheDispatcherPostsPlayAndShopEvents) {
     SCOPED_TRACE(std::to_string(stateCode(c.uiState)) + " " +
                  std::string(c.answer, c.answer + std::char_traits<char16_t>::length(c.answer)));
     BrimTutorial* t = Script("");
-    map.services().hud()->clearWindows();
+    hudOf(map)->clearWindows();
     if (c.answer[0] != 0) {
-      map.services().hud()->pushWindow(new Answering(c.answer));
-      map.services().hud()->update(0.0f);
+      hudOf(map)->pushWindow(new Answering(c.answer));
+      hudOf(map)->update(0.0f);
     }
     map.openShop(u"game");
     worldtest::EnterState(map, c.uiState);
-    map.onTouchUp(25, 25);
+    BoardInput::Current().onTouchUp(map, 25, 25);
     EXPECT_EQ(t->events.empty() ? std::u16string() : t->events.back(), c.event);
   }
 }

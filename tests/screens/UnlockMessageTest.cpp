@@ -9,6 +9,7 @@
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDUnlockMessage.h"
+#include "game/world/BoardInput.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/LocalStrings.h"
 
@@ -75,21 +76,21 @@ TEST_F(UnlockMessage, WithoutAnyIconTheFirstOkCloses) {
 }
 
 TEST_F(UnlockMessage, OnlyTheLastOkResumesTheLevel) {
-  map.services().setHud(std::make_unique<HUD>());
+  map.services().setScreenData(std::make_unique<HUD>());
   map.chooseSpeed(1.0f);
-  map.services().hud()->showUnlockMessage({12, 15});
-  map.services().hud()->update(0.0f);
+  hudOf(map)->showUnlockMessage({12, 15});
+  hudOf(map)->update(0.0f);
   EXPECT_EQ(map.flow().uiState(), UiState::kUnlockMessage);
   EXPECT_EQ(map.flow().speed(), 0.0f);
-  map.onTouchUp(250, 345);
+  BoardInput::Current().onTouchUp(map, 250, 345);
   EXPECT_EQ(map.flow().uiState(), UiState::kUnlockMessage);
-  ASSERT_NE(map.services().hud()->top(), nullptr);
-  map.onTouchUp(250, 345);
+  ASSERT_NE(hudOf(map)->top(), nullptr);
+  BoardInput::Current().onTouchUp(map, 250, 345);
   EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
-  EXPECT_EQ(map.services().hud()->top(), nullptr);
+  EXPECT_EQ(hudOf(map)->top(), nullptr);
   EXPECT_EQ(map.flow().speed(), 1.0f);
   EXPECT_NE(board.getBanner(), nullptr);
-  map.services().setHud(nullptr);
+  map.services().setScreenData(nullptr);
 }
 
 }  // namespace

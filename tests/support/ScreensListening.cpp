@@ -2,7 +2,14 @@
 // they do in the program (main.cpp installs them there).
 #include <gtest/gtest.h>
 
+#include "game/screens/BrimTutorial.h"
 #include "game/screens/WorldScreens.h"
+
+namespace worldtest {
+
+void ForgetHeard() { BrimTutorial::Destroy(); }
+
+}  // namespace worldtest
 
 namespace {
 

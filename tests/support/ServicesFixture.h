@@ -13,7 +13,6 @@
 #include "files/UserDataFileContainer.h"
 #include "game/model/BrimProgress.h"
 #include "game/model/UpgradeCatalogue.h"
-#include "game/screens/BrimTutorial.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimUnlockTable.h"
@@ -23,16 +22,21 @@
 
 namespace worldtest {
 
+// What the installed listener kept of the last test goes: the screens' tutorial, made on first
+// use with the test's map and profile (ScreensListening.cpp), or what the world's recording
+// listener heard (RecordingListener.cpp).
+void ForgetHeard();
+
 class ServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     data.Enter();
     folder.SetRootPath(testutil::U16(user.path()));
-    BrimTutorial::Destroy();  // made on first use, with this test's map and profile
+    ForgetHeard();
     Game::setMap(&map);
   }
   void TearDown() override {
-    BrimTutorial::Destroy();
+    ForgetHeard();
     Game::setMap(nullptr);
   }
 

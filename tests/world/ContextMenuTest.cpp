@@ -13,7 +13,6 @@
 
 #include "Core/Render/Graphics.h"
 #include "RecordSheet.h"
-#include "game/screens/BrimTutorial.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
@@ -26,6 +25,7 @@
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteSet.h"
 #include "support/FlowStates.h"
+#include "support/RecordingListener.h"
 #include "support/TestRender.h"
 
 namespace {
@@ -61,7 +61,7 @@ class ContextMenu : public ::testing::Test {
   void TearDown() override {
     w9::SoundTags::Instance()->requested = nullptr;
     Game::setMap(nullptr);
-    BrimTutorial::Destroy();
+    worldtest::RecordingListener::Installed().clear();
   }
 
   render::Image* Image(const std::string& name, int size = 10) {
@@ -180,7 +180,7 @@ TEST_F(ContextMenu, AnEdgeMenuReversesItsOrderOnlyTheFirstTime) {
 TEST_F(ContextMenu, OpensAndClosesInAFifthOfASecond) {
   auto menu = SpotMenu(512.0f, 384.0f);
   EXPECT_EQ(sounds, std::vector<std::u16string>{u"context_in"});
-  EXPECT_EQ(BrimTutorial::Instance()->events, std::vector<std::u16string>{u"tower_select"});
+  EXPECT_EQ(worldtest::RecordingListener::Installed().events, std::vector<std::u16string>{u"tower_select"});
   menu->update(0.1f);
   EXPECT_EQ(menu->phase, BrimContextMenu::kOpening);
   EXPECT_FLOAT_EQ(menu->openFraction(), 0.5f);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/screens/BrimTutorial.h"
+#include "game/world/BoardInput.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRecords.h"
@@ -17,6 +17,7 @@
 #include "game/world/Game.h"
 #include "game/world/SpriteSet.h"
 #include "support/FlowStates.h"
+#include "support/RecordingListener.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class Drawing : public ::testing::Test {
     map->drawLists().discardFiled();
     map.reset();
     Game::setMap(nullptr);
-    BrimTutorial::Destroy();
+    worldtest::RecordingListener::Installed().clear();
   }
 
   // Groups of three frames each, frame i of group g at x = 10 * i, tagged "g:i".
@@ -183,12 +184,12 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
     // A press on it marks it; a press on nothing keeps the mark; outside play nothing is marked.
     map->actors().markUnit(nullptr);
     worldtest::EnterState(*map, UiState::kPauseMenu);
-    map->onTouchDown(x0 + 10, y0 + 20);
+    BoardInput::Current().onTouchDown(*map, x0 + 10, y0 + 20);
     EXPECT_EQ(map->actors().markedUnit(), nullptr);
     worldtest::EnterState(*map, UiState::kPlaying);
-    map->onTouchDown(x0 + 10, y0 + 20);
+    BoardInput::Current().onTouchDown(*map, x0 + 10, y0 + 20);
     EXPECT_EQ(map->actors().markedUnit(), u);
-    map->onTouchDown(x0 + 200, y0);
+    BoardInput::Current().onTouchDown(*map, x0 + 200, y0);
     EXPECT_EQ(map->actors().markedUnit(), u);
   }
   // The first in list order wins.

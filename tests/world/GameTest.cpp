@@ -5,12 +5,12 @@
 #include <sstream>
 #include <string>
 
-#include "GameProcessFixture.h"
 #include "game/world/Game.h"
 #include "game/world/SoundTags.h"
 #include "platform/headless/RecordingDevice.h"
 #include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/CodePage.h"
+#include "support/GameProcessFixture.h"
 #include "support/TempDir.h"
 
 namespace {

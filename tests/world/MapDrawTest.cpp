@@ -11,8 +11,6 @@
 
 #include "Core/Render/Graphics.h"
 #include "PathFixture.h"
-#include "game/screens/BrimTutorial.h"
-#include "game/screens/HUDSpellButton.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
@@ -23,6 +21,7 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/LocalStrings.h"
 #include "support/FlowStates.h"
+#include "support/RecordingListener.h"
 #include "support/TestRender.h"
 
 namespace {
@@ -56,7 +55,7 @@ class MapDraw : public ::testing::Test {
   }
   void TearDown() override {
     map.dropSpell();
-    BrimTutorial::Destroy();
+    worldtest::RecordingListener::Installed().clear();
   }
 
   render::Image* Image(const std::string& name, int size = 10) {
@@ -277,7 +276,7 @@ TEST(MapDrawRanges, ModifierAreasAndTowerRangesWithTheRangeDisplay) {
     EXPECT_NEAR(static_cast<float>(drawn[i].alpha), static_cast<float>(expected[i].alpha), 1.0f) << i;
     EXPECT_EQ(drawn[i].red, expected[i].red) << i;
   }
-  BrimTutorial::Destroy();
+  worldtest::RecordingListener::Installed().clear();
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include "Core/Render/ParticleEmitter.h"
 #include "Core/Render/ParticleSystem.h"
-#include "game/screens/BrimTutorial.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
@@ -15,6 +14,7 @@
 #include "platform/magic/Magic.h"
 #include "support/EffectsFile.h"
 #include "support/FlowStates.h"
+#include "support/RecordingListener.h"
 #include "support/TestRender.h"
 
 namespace {
@@ -93,7 +93,7 @@ TEST_F(MapEffects, ParticleObjectsWithoutEmittersGoAtTheNextUpdate) {
   map.update(0.1f);
   ASSERT_EQ(map.actors().particles().size(), 1u);
   EXPECT_EQ(map.actors().particles()[0], playing);
-  BrimTutorial::Destroy();
+  worldtest::RecordingListener::Installed().clear();
 }
 
 TEST_F(MapEffects, WaveHintsStayOnScreen) {

@@ -102,7 +102,7 @@ TEST_F(Spells, StrikesEachUnitOnce) {
   Step(0.5f);  // 2 s: over, nobody else struck
   EXPECT_FLOAT_EQ(outside->health, 100.0f);
   EXPECT_TRUE(map->actors().bullets()->bullets.empty());
-  EXPECT_EQ(BrimTutorial::Instance()->events, std::vector<std::u16string>{u"spell_casted"});
+  EXPECT_EQ(worldtest::RecordingListener::Installed().events, std::vector<std::u16string>{u"spell_casted"});
 }
 
 TEST_F(Spells, WithoutSplashOnlyTheUpdatesStrike) {
@@ -131,7 +131,7 @@ TEST_F(Spells, ARecordIdNamingNothingCastsNothing) {
   Step(0.1f);
   EXPECT_TRUE(map->actors().bullets()->bullets.empty());
   EXPECT_FLOAT_EQ(unit->health, 100.0f);
-  EXPECT_TRUE(BrimTutorial::Instance()->events.empty());
+  EXPECT_TRUE(worldtest::RecordingListener::Installed().events.empty());
 }
 
 TEST_F(Spells, EffectAndCastAnimations) {

@@ -7,7 +7,6 @@
 
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Texture.h"
-#include "GameProcessFixture.h"
 #include "ddswriter/DdsWriter.h"
 #include "files/FileManager.h"
 #include "files/ImageContainer.h"
@@ -17,6 +16,7 @@
 #include "platform/headless/RecordingDevice.h"
 #include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/CodePage.h"
+#include "support/GameProcessFixture.h"
 #include "support/TempDir.h"
 
 namespace {

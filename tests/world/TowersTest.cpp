@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "WorldFixture.h"
-#include "game/screens/BrimTutorial.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimFrameEntry.h"
@@ -23,6 +22,7 @@
 #include "game/world/ParamSet.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
+#include "support/RecordingListener.h"
 
 namespace {
 
@@ -375,9 +375,9 @@ TEST_F(Towers, UpgradeTexts) {
   tower->upgrade(7, 10.0f);   // no such tier
   tower->upgrade(1, 200.5f);  // too dear
   EXPECT_EQ(tower->chosenTier, 0);
-  EXPECT_TRUE(BrimTutorial::Instance()->events.empty());  // failed upgrades tell the tutorial nothing
+  EXPECT_TRUE(worldtest::RecordingListener::Installed().events.empty());  // failed upgrades tell the tutorial nothing
   tower->upgrade(1, 150.7f);
-  EXPECT_EQ(BrimTutorial::Instance()->events, std::vector<std::u16string>{u"tower_upgraded"});
+  EXPECT_EQ(worldtest::RecordingListener::Installed().events, std::vector<std::u16string>{u"tower_upgraded"});
   EXPECT_EQ(tower->chosenTier, 1);
   EXPECT_EQ(map->economy().score()->gold, 50);
   EXPECT_EQ(map->services().floatingIcons()->icons.back()->text, u"R+50%D100F+100%");  // printf-style templates

@@ -10,7 +10,6 @@
 
 #include "PathFixture.h"
 #include "RecordSheet.h"
-#include "game/screens/BrimTutorial.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimFrameEntry.h"
@@ -23,6 +22,7 @@
 #include "game/world/Game.h"
 #include "game/world/SpriteSet.h"
 #include "support/FlowStates.h"
+#include "support/RecordingListener.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ class Units : public ::testing::Test {
   void TearDown() override {
     map.reset();
     Game::setMap(nullptr);
-    BrimTutorial::Destroy();
+    worldtest::RecordingListener::Installed().clear();
   }
 
   void Records(const std::string& sheet) {

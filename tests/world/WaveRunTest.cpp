@@ -10,7 +10,6 @@
 
 #include "PathFixture.h"
 #include "RecordSheet.h"
-#include "game/screens/BrimTutorial.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
@@ -21,6 +20,7 @@
 #include "game/world/GameMode.h"
 #include "game/world/SpriteAnimator.h"
 #include "support/FlowStates.h"
+#include "support/RecordingListener.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ class WaveRun : public ::testing::Test {
   void TearDown() override {
     map.reset();
     Game::setMap(nullptr);
-    BrimTutorial::Destroy();
+    worldtest::RecordingListener::Installed().clear();
   }
 
   void LoadWaves(const std::string& xml) {
@@ -110,7 +110,7 @@ class WaveRun : public ::testing::Test {
 
   std::string Events() const {
     std::string out;
-    for (const std::u16string& e : BrimTutorial::Instance()->events) {
+    for (const std::u16string& e : worldtest::RecordingListener::Installed().events) {
       if (!out.empty()) out += ",";
       out += std::string(e.begin(), e.end());
     }

@@ -12,7 +12,6 @@
 
 #include "PathFixture.h"
 #include "RecordSheet.h"
-#include "game/screens/BrimTutorial.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimFrameEntry.h"
@@ -25,6 +24,7 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "support/FlowStates.h"
+#include "support/RecordingListener.h"
 
 namespace worldtest {
 
@@ -45,7 +45,7 @@ class WorldTest : public ::testing::Test {
   // The map with its managers, the records and the network; one empty wave.
   void SetUpWorld(const std::string& network, const std::string& units, const std::string& towers,
                   const std::string& ammo) {
-    BrimTutorial::Destroy();  // made on first use, with this test's map
+    worldtest::RecordingListener::Installed().clear();
     map = std::make_unique<BrimMap>();
     Game::setMap(map.get());
     map->content().setWaves(std::make_unique<BrimWaveManager>());
@@ -66,7 +66,7 @@ class WorldTest : public ::testing::Test {
     Game::setMap(nullptr);
     for (BrimFrameEntry* s : spots) delete static_cast<SpotDef*>(s->record);
     for (BrimFrameEntry* s : spots) delete s;
-    BrimTutorial::Destroy();
+    worldtest::RecordingListener::Installed().clear();
   }
 
   // A spot centred on (x, y) with its parameters.

@@ -8,9 +8,11 @@
 // the game's world and screens are libraries of their own like the engine's layers.
 //
 // The test folders share their helpers through tests/support (included as
-// "support/Name.h"), never by reaching into another test folder with "../".
+// "support/Name.h"), never by reaching into another test folder with "../". A test folder
+// given as the test of one library (world=game_world) never includes a header of a library
+// above it: the world's tests link the world alone.
 //
-//   layering_check <src folder> <layers map> [<tests folder>]
+//   layering_check <src folder> <layers map> [<tests folder> [<test folder>=<library>...]]
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -102,8 +104,9 @@ bool IsSource(const fs::path& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    std::fputs("usage: layering_check <src folder> <layers map> [<tests folder>]\n", stderr);
+  if (argc < 3) {
+    std::fputs("usage: layering_check <src folder> <layers map> [<tests folder> [<test folder>=<library>...]]\n",
+               stderr);
     return 2;
   }
   const fs::path src = argv[1];
@@ -161,22 +164,46 @@ int main(int argc, char** argv) {
       }
     }
   }
-  if (argc == 4) {
+  if (argc >= 4) {
     const fs::path tests = argv[3];
     std::vector<fs::path> testFiles;
     for (const auto& e : fs::recursive_directory_iterator(tests))
       if (e.is_regular_file() && IsSource(e.path())) testFiles.push_back(e.path());
     std::sort(testFiles.begin(), testFiles.end());
+    // The library each given test folder tests.
+    std::map<std::string, std::string> testedBy;
+    for (int i = 4; i < argc; ++i) {
+      const std::string pair = argv[i];
+      const size_t eq = pair.find('=');
+      if (eq == std::string::npos || libraries.count(pair.substr(eq + 1)) == 0) {
+        std::fprintf(stderr, "layering: %s names no library of the map\n", argv[i]);
+        return 2;
+      }
+      testedBy[pair.substr(0, eq)] = pair.substr(eq + 1);
+    }
     for (const fs::path& file : testFiles) {
+      const fs::path relative = fs::relative(file, tests);
+      const auto tested = testedBy.find(relative.begin()->string());
       std::ifstream in(file);
       int lineNo = 0;
       for (std::string line; std::getline(in, line);) {
         ++lineNo;
         const std::string name = IncludedName(line);
-        if (name.rfind("../", 0) != 0) continue;
-        std::printf("tests/%s:%d: #include \"%s\": test folders share helpers through tests/support\n",
-                    fs::relative(file, tests).generic_string().c_str(), lineNo, name.c_str());
-        ++faults;
+        if (name.rfind("../", 0) == 0) {
+          std::printf("tests/%s:%d: #include \"%s\": test folders share helpers through tests/support\n",
+                      relative.generic_string().c_str(), lineNo, name.c_str());
+          ++faults;
+          continue;
+        }
+        if (tested == testedBy.end() || name.empty() || !fs::exists(src / name)) continue;
+        const auto other = libraryOfFolder.find(FolderOf(fs::path(name).lexically_normal()));
+        if (other == libraryOfFolder.end() || other->second == tested->second) continue;
+        if (reach[other->second].count(tested->second)) {
+          std::printf("tests/%s:%d: #include \"%s\": a test of %s includes %s, which is above it\n",
+                      relative.generic_string().c_str(), lineNo, name.c_str(), tested->second.c_str(),
+                      other->second.c_str());
+          ++faults;
+        }
       }
     }
     files.insert(files.end(), testFiles.begin(), testFiles.end());

@@ -14,6 +14,7 @@
 #include "game/screens/HUDSpellButton.h"
 #include "game/screens/HUDWindow.h"
 #include "game/screens/WorldScreens.h"
+#include "game/world/BoardInput.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
@@ -75,13 +76,13 @@ std::string perform(BrimMap& map, const Action& a) {
   const auto arg = [&a](size_t i) { return static_cast<int32_t>(a.args[i]); };
   if (a.verb == "speed") return "speed " + fixed(a.args[0], 0);
   if (a.verb == "cast") {
-    for (const std::unique_ptr<HUDSpellButton>& b : map.services().hud()->spellButtons) {
+    for (const std::unique_ptr<HUDSpellButton>& b : hudOf(map)->spellButtons) {
       HUDSpellButton* button = b.get();
       if (button->spellId != arg(0)) continue;
       if (button->state != HUDSpellButton::kReady) return "recharging";
       // A chosen spell and a release on the map, as the player casts.
       map.aimSpell(button->index);
-      map.onTouchUp(arg(1), arg(2));
+      BoardInput::Current().onTouchUp(map, arg(1), arg(2));
       return !map.flow().spellAimed() ? "cast" : "not cast";
     }
     return "no such spell";
@@ -117,15 +118,13 @@ std::string perform(BrimMap& map, const Action& a) {
 
 // The announcements of a level start, closed by their "ok" as a player closes them.
 void dismiss(BrimMap& map) {
-  HUDWindow* top = map.services().hud() != nullptr && !map.services().hud()->stack.empty()
-                       ? map.services().hud()->stack.back().get()
-                       : nullptr;
+  HUDWindow* top = hudOf(map) != nullptr && !hudOf(map)->stack.empty() ? hudOf(map)->stack.back().get() : nullptr;
   const BrimButtonFrame* ok = top != nullptr ? top->findButton(u"ok") : nullptr;
   if (ok != nullptr) {
     const auto x = static_cast<int32_t>(ok->x + ok->width / 2.0f);
     const auto y = static_cast<int32_t>(ok->y + ok->height / 2.0f);
-    map.onTouchDown(x, y);
-    map.onTouchUp(x, y);
+    BoardInput::Current().onTouchDown(map, x, y);
+    BoardInput::Current().onTouchUp(map, x, y);
   }
 }
 
@@ -216,11 +215,12 @@ Game* startGame(const std::string& dataRoot, const std::string& userFolder) {
 std::string play(Game& game, const Script& script, bool draw) {
   std::ostringstream report;
   BrimMap* map = Game::getMap();
-  if (map == nullptr || map->services().hud() == nullptr) return "result: no level map\n";
+  if (map == nullptr || hudOf(*map) == nullptr) return "result: no level map\n";
   // The start-up logos go by presses, as a player skips them.
-  map->services().hud()->update(0.0f);
-  for (int press = 0; press < 20 && map->flow().uiState() == UiState::kSplash; ++press) map->onTouchDown(512, 384);
-  map->services().hud()->update(0.0f);
+  hudOf(*map)->update(0.0f);
+  for (int press = 0; press < 20 && map->flow().uiState() == UiState::kSplash; ++press)
+    BoardInput::Current().onTouchDown(*map, 512, 384);
+  hudOf(*map)->update(0.0f);
 
   // The balance is that of a player who switched the tutorial off: its holds (a stopped
   // level until the first build, a forced spot) wait for presses a script does not make.

@@ -116,7 +116,7 @@ void BrimSplashScreens::update(float dt) {
 
 void BrimSplashScreens::onClose() {
   BrimMap* map = Game::getMap();
-  if (map != nullptr && map->services().hud() != nullptr) map->services().hud()->showMainMenu();
+  if (map != nullptr && hudOf(*map) != nullptr) hudOf(*map)->showMainMenu();
 }
 
 std::u16string BrimSplashScreens::click(int32_t /*x*/, int32_t /*y*/) {

@@ -47,7 +47,7 @@ void runAll(const std::vector<TutorialCommand>& commands) {
 
 HUD* theHud() {
   BrimMap* map = Game::getMap();
-  return map != nullptr ? map->services().hud() : nullptr;
+  return map != nullptr ? hudOf(*map) : nullptr;
 }
 
 // The stored state of a step; the step's own without a store.

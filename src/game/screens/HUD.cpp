@@ -40,6 +40,8 @@ HUDWindow* HUDScreenFactory::profileDeleteConfirm() { return new HUDConfirmProfi
 HUDWindow* HUDScreenFactory::profileResetConfirm() { return new HUDConfirmProfileResetDialog(); }
 HUDWindow* HUDScreenFactory::tutorialCancelConfirm() { return new HUDConfirmTutorialCancelDialog(); }
 
+HUD* hudOf(const BrimMap& map) { return static_cast<HUD*>(map.services().screenData()); }
+
 namespace {
 
 BrimMap* theMap() { return Game::getMap(); }

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "game/screens/HUDWindow.h"
+#include "game/world/MapServices.h"
 #include "game/world/UiState.h"
 
 class BrimFrameEntry;
+class BrimMap;
 class HUDSpellButton;
 class SpriteAnimator;
 
@@ -37,7 +39,8 @@ class HUDScreenFactory {
 
 // The in-game overlay (gold, crystals, lives, waves, the speed and options buttons, the
 // spell buttons) and the owner of the window stack that every other screen is shown on.
-class HUD : public HUDWindow {
+// The map holds it as the screens' data.
+class HUD : public HUDWindow, public MapScreenData {
  public:
   // Reads "brim/ui"; a missing layout gives an empty overlay.
   HUD();
@@ -130,3 +133,6 @@ class HUD : public HUDWindow {
 
   std::unique_ptr<HUDScreenFactory> factory_;
 };
+
+// The map's HUD, made by the screens when the map is ready; null before.
+HUD* hudOf(const BrimMap& map);

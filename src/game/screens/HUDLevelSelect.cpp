@@ -296,10 +296,10 @@ void HUDLevelSelect::update(float dt) {
   // The hardcore rules are explained once per profile.
   if (map->services().progress()->getEventFlag(0)) return;
   map->services().progress()->setEventFlag(0);
-  if (map->services().hud() != nullptr) {
+  if (hudOf(*map) != nullptr) {
     LocalStrings* strings = LocalStrings::Instance();
-    map->services().hud()->showMessage(strings->get(u"HardcoreTitle"), strings->get(u"HardcoreDescMessage"),
-                                       map->flow().uiState());
+    hudOf(*map)->showMessage(strings->get(u"HardcoreTitle"), strings->get(u"HardcoreDescMessage"),
+                             map->flow().uiState());
   }
 }
 

@@ -112,8 +112,8 @@ void HUDModalInput::onTouchMove(int32_t x, int32_t y) {
 std::u16string HUDModalInput::click(int32_t x, int32_t y) {
   const std::u16string name = captionedClick(captioned, x, y);
   BrimMap* map = Game::getMap();
-  if (map == nullptr || map->services().hud() == nullptr) return name;
-  HUD* hud = map->services().hud();
+  if (map == nullptr || hudOf(*map) == nullptr) return name;
+  HUD* hud = hudOf(*map);
   const bool toMenu = map->flow().nameInputReturn() == u"mmenu";
   const bool toShop = map->flow().nameInputReturn() == u"shop";
   if (name == u"cancel" && map->flow().uiState() != UiState::kNewProfileName) {

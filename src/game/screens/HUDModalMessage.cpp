@@ -127,7 +127,7 @@ void HUDConfirmProfileDeletionDialog::onYes() {
   BrimMap* map = Game::getMap();
   if (map == nullptr) return;
   if (map->services().progress() != nullptr) map->services().progress()->deleteProfile();
-  if (map->services().hud() != nullptr) map->services().hud()->refreshTop();
+  if (hudOf(*map) != nullptr) hudOf(*map)->refreshTop();
 }
 
 HUDConfirmProfileResetDialog::HUDConfirmProfileResetDialog()
@@ -136,9 +136,9 @@ HUDConfirmProfileResetDialog::HUDConfirmProfileResetDialog()
 void HUDConfirmProfileResetDialog::onYes() {
   BrimMap* map = Game::getMap();
   if (map != nullptr) {
-    if (map->services().hud() != nullptr) map->services().hud()->popWindow();
+    if (hudOf(*map) != nullptr) hudOf(*map)->popWindow();
     if (map->services().progress() != nullptr) map->services().progress()->resetProfile();
-    if (map->services().hud() != nullptr) map->services().hud()->showMainMenu();
+    if (hudOf(*map) != nullptr) hudOf(*map)->showMainMenu();
     if (map->economy().score() != nullptr) {
       map->economy().score()->reset();
       map->economy().score()->crystals = 0;

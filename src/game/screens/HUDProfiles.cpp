@@ -106,8 +106,7 @@ std::u16string HUDProfiles::click(int32_t x, int32_t y) {
   const std::u16string name = captionedClick(captioned, x, y);
   BrimProgress* progress = progressStore();
   if (name == u"delete" && progress != nullptr && !progress->currentProfileName.empty()) {
-    if (BrimMap* map = Game::getMap(); map->services().hud() != nullptr)
-      map->services().hud()->showProfileDeleteConfirm();
+    if (BrimMap* map = Game::getMap(); hudOf(*map) != nullptr) hudOf(*map)->showProfileDeleteConfirm();
   }
   return name;
 }

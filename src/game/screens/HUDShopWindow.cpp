@@ -211,8 +211,8 @@ void ShopItemPlate::buy() {
   const UpgradeStep* step = upgrade != nullptr ? upgrade->getStep(next) : nullptr;
   if (step != nullptr && map->economy().score() != nullptr && map->services().progress() != nullptr) {
     if (map->economy().score()->crystals < step->costR) {
-      if (featureOn("low_premium_points_dialog") && map->services().hud() != nullptr) {
-        map->services().hud()->showDialog(text(u"gemShopDialogTitle"), text(u"gemShopDialogText"), UiState::kNone);
+      if (featureOn("low_premium_points_dialog") && hudOf(*map) != nullptr) {
+        hudOf(*map)->showDialog(text(u"gemShopDialogTitle"), text(u"gemShopDialogText"), UiState::kNone);
         map->openShopGemsDialog();
       }
     } else {
@@ -222,7 +222,7 @@ void ShopItemPlate::buy() {
       map->services().progress()->save();
     }
   }
-  if (map->services().hud() != nullptr) map->services().hud()->refreshTop();
+  if (hudOf(*map) != nullptr) hudOf(*map)->refreshTop();
 }
 
 bool ShopItemPlate::hitBuyButton(int32_t x, int32_t y) const {
@@ -385,7 +385,7 @@ namespace {
 
 bool shopBlocked() {
   BrimMap* map = theMap();
-  return map != nullptr && map->services().hud() != nullptr && map->services().hud()->shopBlock != 0;
+  return map != nullptr && hudOf(*map) != nullptr && hudOf(*map)->shopBlock != 0;
 }
 
 }  // namespace
@@ -446,8 +446,8 @@ std::u16string HUDShopWindow::click(int32_t x, int32_t y) {
   }
   if (name == u"reset_premium_points") {
     BrimMap* map = theMap();
-    if (map != nullptr && map->services().hud() != nullptr) {
-      map->services().hud()->showDialog(text(u"reset_shop_title"), text(u"reset_shop_message"), UiState::kNone);
+    if (map != nullptr && hudOf(*map) != nullptr) {
+      hudOf(*map)->showDialog(text(u"reset_shop_title"), text(u"reset_shop_message"), UiState::kNone);
       map->openUpgradeReset();
     }
   }

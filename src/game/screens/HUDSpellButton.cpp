@@ -86,10 +86,10 @@ bool HUDSpellButton::offerRecharge() {
     endRecharge();
     return true;
   }
-  if (featureOn("low_premium_points_dialog") && map->services().hud() != nullptr) {
+  if (featureOn("low_premium_points_dialog") && hudOf(*map) != nullptr) {
     LocalStrings* strings = LocalStrings::Instance();
-    map->services().hud()->showDialog(strings->get(u"convertCristallToMoneyDialogTitle"),
-                                      strings->get(u"gemShopDialogText"), UiState::kNone);
+    hudOf(*map)->showDialog(strings->get(u"convertCristallToMoneyDialogTitle"), strings->get(u"gemShopDialogText"),
+                            UiState::kNone);
     map->openSpellGemsDialog();
     map->updateSpeedButtons();
   }

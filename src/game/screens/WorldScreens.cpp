@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "Core/Render/ParticleEmitter.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDLevelName.h"
+#include "game/screens/ScreenTouch.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/GameMode.h"
@@ -71,139 +73,117 @@ void fillDefeat(HUDWindow& window, const BrimMap& map) {
 
 void WorldScreens::Install() {
   static WorldScreens screens;
+  static ScreenInput input;
   WorldListener::Install(&screens);
+  BoardInput::Install(&input);
 }
 
-void WorldScreens::makeHud(BrimMap& map) {
-  map.services().setHud(std::make_shared<HUD>());
+void WorldScreens::mapMade(BrimMap& map) {
+  map.services().setScreenData(std::make_unique<HUD>());
   for (const char16_t* name : {u"speed_btn_ac", u"pause_btn_ac", u"play_btn_ac", u"options_btn_ac"})
-    map.services().hud()->showFrame(name, false);
+    hudOf(map)->showFrame(name, false);
 }
 
-void WorldScreens::updateCoins(BrimMap& map) {
-  if (map.services().hud() != nullptr) map.services().hud()->updateCoins();
+void WorldScreens::goldChanged(BrimMap& map) {
+  if (hudOf(map) != nullptr) hudOf(map)->updateCoins();
 }
 
-void WorldScreens::updateGems(BrimMap& map) {
-  if (map.services().hud() != nullptr) map.services().hud()->updateGems();
+void WorldScreens::gemsChanged(BrimMap& map) {
+  if (hudOf(map) != nullptr) hudOf(map)->updateGems();
 }
 
-void WorldScreens::updateMana(BrimMap& map) {
-  if (map.services().hud() != nullptr) map.services().hud()->updateMana();
+void WorldScreens::livesChanged(BrimMap& map) {
+  if (hudOf(map) != nullptr) hudOf(map)->updateMana();
 }
 
-void WorldScreens::updateWaves(BrimMap& map) {
-  if (map.services().hud() != nullptr) map.services().hud()->updateWaves();
+void WorldScreens::wavesChanged(BrimMap& map) {
+  if (hudOf(map) != nullptr) hudOf(map)->updateWaves();
 }
 
-bool WorldScreens::showHudFrame(BrimMap& map, const std::u16string& name, bool shown) {
-  return map.services().hud() != nullptr && map.services().hud()->showFrame(name, shown);
+void WorldScreens::speedChanged(BrimMap& map) {
+  HUD* hud = hudOf(map);
+  if (hud == nullptr) return;
+  const float speed = map.flow().speed();
+  hud->showFrame(u"play_btn_ac", speed == 1.0f);
+  hud->showFrame(u"play_btn", speed != 1.0f);
+  hud->showFrame(u"speed_btn_ac", speed == 2.0f);
+  hud->showFrame(u"speed_btn", speed != 2.0f);
+  hud->showFrame(u"options_btn_ac", false);
+  hud->showFrame(u"pause_btn_ac", speed == 0.0f);
+  hud->showFrame(u"pause_btn", speed != 0.0f);
+  const char16_t* lit = speed == 0.0f ? u"pause_btn_ac" : speed == 2.0f ? u"speed_btn_ac" : u"play_btn_ac";
+  float x = 0.0f;
+  float y = 0.0f;
+  if (map.actors().activeButtonEmitter() != nullptr && hud->frameCentre(lit, x, y))
+    map.actors().activeButtonEmitter()->SetPosition(x, y, 1);
 }
 
-bool WorldScreens::hudFrameCentre(BrimMap& map, const std::u16string& name, float& x, float& y) {
-  return map.services().hud() != nullptr && map.services().hud()->frameCentre(name, x, y);
+void WorldScreens::spellsReady(BrimMap& map) {
+  if (hudOf(map) != nullptr) hudOf(map)->resetSpellButtons();
 }
 
-void WorldScreens::resetSpellButtons(BrimMap& map) {
-  if (map.services().hud() != nullptr) map.services().hud()->resetSpellButtons();
-}
-
-void WorldScreens::deleteSpellButtons(BrimMap& map) {
-  if (map.services().hud() != nullptr) map.services().hud()->deleteSpellButtons();
-}
-
-void WorldScreens::addSpellButton(BrimMap& map, int32_t id) {
-  if (map.services().hud() != nullptr) map.services().hud()->addSpellButton(id);
+void WorldScreens::spellsLoaded(BrimMap& map) {
+  if (hudOf(map) == nullptr) return;
+  hudOf(map)->deleteSpellButtons();
+  // The spell sheet's first five spells, each where the level's unlock table allows it.
+  for (int32_t id = 0; id < 5; ++id) hudOf(map)->addSpellButton(id);
 }
 
 void WorldScreens::update(BrimMap& map, float dt) {
-  if (map.services().hud() != nullptr) map.services().hud()->update(dt);
+  if (hudOf(map) != nullptr) hudOf(map)->update(dt);
   BrimTutorial::Instance()->update(dt);
 }
 
 void WorldScreens::drawHud(BrimMap& map, render::Graphics* graphics) {
-  if (map.services().hud() == nullptr) return;
-  map.services().hud()->draw(graphics);
-  map.services().hud()->drawWindows(graphics, 0);
+  if (hudOf(map) == nullptr) return;
+  hudOf(map)->draw(graphics);
+  hudOf(map)->drawWindows(graphics, 0);
 }
 
 void WorldScreens::drawWindows(BrimMap& map, render::Graphics* graphics, int32_t pass) {
-  if (map.services().hud() != nullptr) map.services().hud()->drawWindows(graphics, pass);
+  if (hudOf(map) != nullptr) hudOf(map)->drawWindows(graphics, pass);
 }
 
 bool WorldScreens::windowUp(const BrimMap& map) {
-  return map.services().hud() != nullptr &&
-         (map.services().hud()->top() != nullptr || !map.services().hud()->pending.empty());
+  return hudOf(map) != nullptr && (hudOf(map)->top() != nullptr || !hudOf(map)->pending.empty());
 }
 
-void WorldScreens::onTouchMove(BrimMap& map, int32_t x, int32_t y) {
-  if (map.services().hud() != nullptr) map.services().hud()->onTouchMove(x, y);
-  BrimTutorial::Instance()->onTouchMove(x, y);
+void WorldScreens::gamePaused(BrimMap& map) {
+  BrimTutorial::Instance()->suspend();
+  if (hudOf(map) != nullptr) hudOf(map)->pushWindow(hudOf(map)->screens().pauseMenu());
 }
 
-void WorldScreens::onTouchDown(BrimMap& map, int32_t x, int32_t y) {
-  if (map.services().hud() != nullptr) map.services().hud()->onTouchDown(x, y);
+void WorldScreens::messageBoxConfirmed(BrimMap& map, const std::u16string& action) { onMessageBoxAction(map, action); }
+
+void WorldScreens::gameStarted(BrimMap& map) {
+  if (hudOf(map) != nullptr) hudOf(map)->showSplash();
 }
 
-void WorldScreens::onTouchUp(BrimMap& map, int32_t x, int32_t y) { map.onTouchUp(x, y); }
-
-void WorldScreens::touchDownOnSplash(BrimMap& map, int32_t x, int32_t y) {
-  if (map.services().hud() != nullptr && map.services().hud()->click(x, y) == u"done") {
-    map.services().hud()->popWindow();
-    map.services().hud()->showMainMenu();
-  }
-}
-
-void WorldScreens::onWheel(BrimMap& map, int32_t delta) {
-  if (map.services().hud() != nullptr) map.services().hud()->onWheel(delta);
-}
-
-void WorldScreens::onKeyDown(BrimMap& map, int32_t key) {
-  if (map.services().hud() != nullptr) map.services().hud()->onKeyDown(key);
-}
-
-void WorldScreens::onChar(BrimMap& map, int32_t character) {
-  if (map.services().hud() != nullptr) map.services().hud()->onChar(character);
-}
-
-bool WorldScreens::tutorialBlocksWaveCall(const BrimMap& map) {
-  return map.services().hud() != nullptr && map.services().hud()->uiBlock != 0 && map.services().hud()->uiBlock != 3;
-}
-
-void WorldScreens::pauseGame(BrimMap& map) { map.pauseGame(); }
-
-void WorldScreens::onMessageBoxAction(BrimMap& map, const std::u16string& action) { map.onMessageBoxAction(action); }
-
-void WorldScreens::showSplash(BrimMap& map) {
-  if (map.services().hud() != nullptr) map.services().hud()->showSplash();
-}
-
-void WorldScreens::showLevelResult(BrimMap& map, bool victory) {
-  if (map.services().hud() == nullptr) return;
-  HUDWindow* window = map.services().hud()->screens().levelResult();
-  map.services().hud()->pushWindow(window);
+void WorldScreens::levelEnded(BrimMap& map, bool victory) {
+  if (hudOf(map) == nullptr) return;
+  HUDWindow* window = hudOf(map)->screens().levelResult();
+  hudOf(map)->pushWindow(window);
   if (window == nullptr) return;
   if (victory) fillVictory(*window, map);
   else fillDefeat(*window, map);
 }
 
-void WorldScreens::showUnlockMessage(BrimMap& map, const std::vector<int32_t>& ids) {
-  if (map.services().hud() != nullptr) map.services().hud()->showUnlockMessage(ids);
+void WorldScreens::towersUnlocked(BrimMap& map, const std::vector<int32_t>& ids) {
+  if (hudOf(map) != nullptr) hudOf(map)->showUnlockMessage(ids);
 }
 
-void WorldScreens::showLevelName() {
+void WorldScreens::levelShown() {
   if (GameWindow* board = GameWindow::current()) board->setBanner(new HUDLevelName());
 }
 
-void WorldScreens::clearWindows(BrimMap& map) {
-  if (map.services().hud() != nullptr) map.services().hud()->clearWindows();
+void WorldScreens::levelStarting(BrimMap& map) {
+  if (hudOf(map) != nullptr) hudOf(map)->clearWindows();
 }
 
-void WorldScreens::showLevelLoadFailure(BrimMap& map) {
-  if (map.services().hud() == nullptr) return;
-  map.services().hud()->showLevelSelect();
-  map.services().hud()->showMessage(localText(u"level_load_caption"), localText(u"level_load_failed"),
-                                    UiState::kLevelSelect);
+void WorldScreens::levelLoadFailed(BrimMap& map) {
+  if (hudOf(map) == nullptr) return;
+  hudOf(map)->showLevelSelect();
+  hudOf(map)->showMessage(localText(u"level_load_caption"), localText(u"level_load_failed"), UiState::kLevelSelect);
 }
 
 void WorldScreens::tutorialEvent(const std::u16string& name) { BrimTutorial::Instance()->onEvent(name); }

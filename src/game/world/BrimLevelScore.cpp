@@ -88,12 +88,12 @@ void BrimLevelScore::getResult(LevelRecord& out) const {
 
 void BrimLevelScore::refreshCoins() {
   BrimMap* map = Game::getMap();
-  if (map != nullptr && map->economy().score() == this) WorldListener::Current().updateCoins(*map);
+  if (map != nullptr && map->economy().score() == this) WorldListener::Current().goldChanged(*map);
 }
 
 void BrimLevelScore::refreshGems() {
   BrimMap* map = Game::getMap();
-  if (map != nullptr && map->economy().score() == this) WorldListener::Current().updateGems(*map);
+  if (map != nullptr && map->economy().score() == this) WorldListener::Current().gemsChanged(*map);
 }
 
 void BrimLevelScore::storeCrystals() {

@@ -90,7 +90,7 @@ void BrimMap::init() {
   actors_.setEnemySpotMarker(std::make_unique<SpriteAnimator>(u"brim/enemy_spot", u""));
   w9::SoundTags::Instance()->load(u"brim/sounds_sheet.csv");
   economy_.createScore();
-  WorldListener::Current().makeHud(*this);
+  WorldListener::Current().mapMade(*this);
   services_.setSpellSheet(std::make_unique<SpellSheet>());
   services_.spellSheet()->load(u"brim/spells_sheet.csv");
   services_.setProgress(std::make_unique<BrimProgress>());
@@ -135,7 +135,7 @@ BrimMap::~BrimMap() {
   content_.clearSpots();
   content_.setMapLayer(nullptr);
   economy_.destroyScore();
-  services_.setHud(nullptr);  // before the sheet: its spell buttons read their rows
+  services_.setScreenData(nullptr);  // before the sheet: its spell buttons read their rows
   services_.setSpellSheet(nullptr);
   clearTowers();
   actors_.setBullets(nullptr);
@@ -219,27 +219,16 @@ void BrimMap::update(float dt) {
   }
 }
 
-void BrimMap::updateSpeedButtons() {
-  if (services_.hud() == nullptr) return;
-  WorldListener& screens = WorldListener::Current();
-  screens.showHudFrame(*this, u"play_btn_ac", flow_.speed() == 1.0f);
-  screens.showHudFrame(*this, u"play_btn", flow_.speed() != 1.0f);
-  screens.showHudFrame(*this, u"speed_btn_ac", flow_.speed() == 2.0f);
-  screens.showHudFrame(*this, u"speed_btn", flow_.speed() != 2.0f);
-  screens.showHudFrame(*this, u"options_btn_ac", false);
-  screens.showHudFrame(*this, u"pause_btn_ac", flow_.speed() == 0.0f);
-  screens.showHudFrame(*this, u"pause_btn", flow_.speed() != 0.0f);
-  const char16_t* lit = flow_.speed() == 0.0f   ? u"pause_btn_ac"
-                        : flow_.speed() == 2.0f ? u"speed_btn_ac"
-                                                : u"play_btn_ac";
-  float x = 0.0f;
-  float y = 0.0f;
-  if (actors_.activeButtonEmitter() != nullptr && screens.hudFrameCentre(*this, lit, x, y))
-    actors_.activeButtonEmitter()->SetPosition(x, y, 1);
-}
+void BrimMap::updateSpeedButtons() { WorldListener::Current().speedChanged(*this); }
 
 void BrimMap::requestPause() {
-  if (flow_.uiState() == UiState::kPlaying) WorldListener::Current().pauseGame(*this);
+  if (flow_.uiState() == UiState::kPlaying) pauseGame();
+}
+
+void BrimMap::pauseGame() {
+  pauseForMenu();
+  updateSpeedButtons();
+  WorldListener::Current().gamePaused(*this);
 }
 
 void BrimMap::showVictory() {
@@ -251,19 +240,19 @@ void BrimMap::showVictory() {
   updateSpeedButtons();
   SoundSystem::Instance()->PlayMusic("");
   w9::SoundTags::Instance()->play(u"winSound");
-  WorldListener::Current().showLevelResult(*this, true);
+  WorldListener::Current().levelEnded(*this, true);
 }
 
 void BrimMap::showDefeat() {
   endTutorialHint();
   endLevel(false);
   updateSpeedButtons();
-  WorldListener::Current().updateGems(*this);
+  WorldListener::Current().gemsChanged(*this);
   if (services_.progress() != nullptr && economy_.score() != nullptr)
     services_.progress()->setGems(economy_.score()->crystals);
   SoundSystem::Instance()->PlayMusic("");
   w9::SoundTags::Instance()->play(u"loseSound");
-  WorldListener::Current().showLevelResult(*this, false);
+  WorldListener::Current().levelEnded(*this, false);
 }
 
 void BrimMap::endTutorialHint() {
@@ -277,10 +266,10 @@ void BrimMap::announceNewTowers() {
   if (services_.unlockTable() == nullptr) return;
   const std::vector<int32_t> ids = services_.unlockTable()->towersNewAt();
   if (ids.empty()) {
-    WorldListener::Current().showLevelName();
+    WorldListener::Current().levelShown();
     return;
   }
-  if (ids.front() != -1) WorldListener::Current().showUnlockMessage(*this, ids);
+  if (ids.front() != -1) WorldListener::Current().towersUnlocked(*this, ids);
 }
 
 float BrimMap::difficultyFactor() const {

@@ -69,25 +69,27 @@ class BrimMap {
   void update(float dt);
   CXResultEnum draw(render::Graphics* graphics);
 
-  // Speed buttons of the HUD follow the speed.
+  // The speed told to the screens again (WorldListener::speedChanged): the HUD's speed
+  // buttons follow it.
   void updateSpeedButtons();
   // The pause menu, but only while playing (the window lost its activation).
   void requestPause();
+  // The level paused for the pause menu (WorldListener::gamePaused shows it).
   void pauseGame();
   // The level's two ends.
   void showVictory();
   void showDefeat();
   // The tutorial's hint goes with the level it was shown in (its end, or leaving it paused).
   void endTutorialHint();
-  // Pointer and wheel from the root board, in design pixels.
-  void onTouchDown(int32_t x, int32_t y);
-  void onTouchMove(int32_t x, int32_t y);
-  // The release: what it means in the current UI state (BrimMapTouch.cpp).
-  void onTouchUp(int32_t x, int32_t y);
-  // The confirmed action of the pause menu's confirmation box.
-  void onMessageBoxAction(const std::u16string& action);
-  void onWheel(int32_t delta);
-  // ---- input (BrimMapInput.cpp) ----
+  // ---- the play field under the pointer (BrimMapInput.cpp) ----
+  // The board's input (BoardInput) calls these in play, in design pixels.
+  // A press: waves called early (unless blocked), the unit under it marked, the open tower
+  // menu acted on. True when the press stops there.
+  bool pressField(int32_t x, int32_t y, bool waveCallBlocked);
+  // The open menu's item under the pointer lights.
+  void hoverMenu(int32_t x, int32_t y);
+  // A release at map coordinates on the spots and towers: their menus open and close; false
+  // when the release stops there.
   // A press on the wave hints: the next waves start now, two gold a second sooner.
   void callWavesEarly(int32_t x, int32_t y);
   // A press on the open tower menu, at map coordinates.
@@ -101,18 +103,9 @@ class BrimMap {
   // The towers new at this level, or the level-title banner.
   void announceNewTowers();
 
-  // Parts of the release in play; false when the release stops there.
-  bool touchUpInPlay(int32_t x, int32_t y, float mx, float my);
-  bool touchUpOnSpotsAndTowers(float mx, float my);
+  bool releaseOnField(float mx, float my);
   // True when a tap met an open menu: closed when it is the spot's or the tower's, else deleted.
   bool closeOrDropMenu(const BrimFrameEntry* spotFrame, const BrimTower* owner);
-  // The release over each menu screen (true: the top window gets the release as well).
-  bool touchUpEpisodes(int32_t x, int32_t y);   // 5, BrimMapTouchLevels.cpp
-  bool touchUpLevels(int32_t x, int32_t y);     // 6, BrimMapTouchLevels.cpp
-  bool touchUpMainMenu(int32_t x, int32_t y);   // 7, BrimMapTouchMenus.cpp
-  bool touchUpShop(int32_t x, int32_t y);       // 8, BrimMapTouchShop.cpp
-  bool touchUpProfiles(int32_t x, int32_t y);   // 13, BrimMapTouchMenus.cpp
-  bool touchUpNameEntry(int32_t x, int32_t y);  // 14 and 15, BrimMapTouchMenus.cpp
 
   // ---- the screen flow (BrimMapFlow.cpp) ----
   // The flow's only writers, each named by the move it makes; the states it moves to in
@@ -298,7 +291,7 @@ class BrimMap {
   int32_t getLevelTotals() const;
   // Open when it has normal levels and either enough stars overall or its flag.
   bool isEpisodeUnlocked(int32_t episodeId) const;
-  // The hardcore mode of an episode is available (always; BrimMapTouchLevels.cpp). The level
+  // The hardcore mode of an episode is available (always). The level
   // select offers it only where the episode has hardcore levels.
   bool isHardcoreUnlocked(int32_t episode) const;
   // Gives back the crystals of every bought upgrade step and marks every upgrade unbought.

@@ -1,5 +1,6 @@
-// The level map's pointer input: presses call waves early, mark units and act on the tower
-// menu; moves feed the menu's hover and the screens; the wheel goes to the windows.
+// The level map's play field under the pointer: presses call waves early, mark units and act
+// on the tower menu; moves light the menu's item; releases open and close the spot and tower
+// menus. The board's input (BoardInput) calls them.
 #include <cmath>
 #include <string>
 
@@ -19,30 +20,24 @@
 #include "game/world/SoundTags.h"
 #include "game/world/WorldListener.h"
 
-void BrimMap::onTouchDown(int32_t x, int32_t y) {
-  WorldListener& screens = WorldListener::Current();
-  screens.onTouchMove(*this, x, y);
+bool BrimMap::pressField(int32_t x, int32_t y, bool waveCallBlocked) {
   const int32_t mx = static_cast<int32_t>(view_.toMapX(static_cast<float>(x)));
   const int32_t my = static_cast<int32_t>(view_.toMapY(static_cast<float>(y)));
-  if (flow_.uiState() == UiState::kSplash) {
-    screens.touchDownOnSplash(*this, x, y);
-  } else if (flow_.uiState() == UiState::kPlaying) {
-    if (content_.waveHints() != nullptr &&
-        content_.waveHints()->hitTest(static_cast<float>(mx), static_cast<float>(my))) {
-      // While the tutorial holds the screen the call is not the player's to make.
-      if (screens.tutorialBlocksWaveCall(*this)) return;
-      callWavesEarly(x, y);
-    }
-    // The unit under the press becomes the towers' preferred target; a miss keeps the mark.
-    if (content_.waves() != nullptr) {
-      if (BrimUnit* unit = content_.waves()->findUnitAt(mx, my)) actors_.markUnit(unit);
-    }
-    if (actors_.contextMenu() != nullptr && actors_.contextMenu()->active) {
-      actOnMenu(mx, my);
-      return;
-    }
+  if (content_.waveHints() != nullptr &&
+      content_.waveHints()->hitTest(static_cast<float>(mx), static_cast<float>(my))) {
+    // While the tutorial holds the screen the call is not the player's to make.
+    if (waveCallBlocked) return true;
+    callWavesEarly(x, y);
   }
-  screens.onTouchDown(*this, x, y);
+  // The unit under the press becomes the towers' preferred target; a miss keeps the mark.
+  if (content_.waves() != nullptr) {
+    if (BrimUnit* unit = content_.waves()->findUnitAt(mx, my)) actors_.markUnit(unit);
+  }
+  if (actors_.contextMenu() != nullptr && actors_.contextMenu()->active) {
+    actOnMenu(mx, my);
+    return true;
+  }
+  return false;
 }
 
 void BrimMap::callWavesEarly(int32_t x, int32_t y) {
@@ -133,10 +128,63 @@ void BrimMap::buyLockedSpot(BrimFrameEntry* spotFrame) {
   w9::SoundTags::Instance()->play(u"buySpot");
 }
 
-void BrimMap::onTouchMove(int32_t x, int32_t y) {
+void BrimMap::hoverMenu(int32_t x, int32_t y) {
   if (actors_.contextMenu() != nullptr)
     actors_.contextMenu()->hoverValue = actors_.contextMenu()->hitTest(static_cast<float>(x), static_cast<float>(y));
-  WorldListener::Current().onTouchMove(*this, x, y);
 }
 
-void BrimMap::onWheel(int32_t delta) { WorldListener::Current().onWheel(*this, delta); }
+// A tap on what the open menu belongs to closes it with its animation; a tap on anything
+// else drops it at once, and the next tap opens the new menu.
+bool BrimMap::closeOrDropMenu(const BrimFrameEntry* spotFrame, const BrimTower* owner) {
+  if (actors_.contextMenu() == nullptr) return false;
+  if (!actors_.contextMenu()->active) {
+    // Closed already, only waiting for the draw to delete it: it stands for no menu.
+    actors_.setContextMenu(nullptr);
+    return false;
+  }
+  const bool own = owner != nullptr ? actors_.contextMenu()->tower == owner
+                                    : actors_.contextMenu()->kind != BrimContextMenu::kTower &&
+                                          actors_.contextMenu()->kind != BrimContextMenu::kTierStep &&
+                                          actors_.contextMenu()->spot == spotFrame;
+  if (own) {
+    actors_.contextMenu()->close();
+  } else {
+    actors_.contextMenu()->clearItems();
+    actors_.setContextMenu(nullptr);
+  }
+  return true;
+}
+
+bool BrimMap::releaseOnField(float mx, float my) {
+  const int32_t x = static_cast<int32_t>(mx);
+  const int32_t y = static_cast<int32_t>(my);
+  BrimFrameEntry* spotFrame = content_.mapLayer() != nullptr
+                                  ? content_.mapLayer()->findSpriteNear(static_cast<float>(x), static_cast<float>(y))
+                                  : nullptr;
+  if (spotFrame != nullptr) {
+    if (closeOrDropMenu(spotFrame, nullptr)) return false;
+    if (tutorialRules_.forcedSpot() != -1 &&
+        spotFrame->name != u"#" + base::ToWideString(std::to_string(tutorialRules_.forcedSpot())))
+      return false;
+    const auto* def = static_cast<const SpotDef*>(spotFrame->record);
+    actors_.setContextMenu(std::make_unique<BrimContextMenu>());
+    if (def == nullptr || def->free) {
+      actors_.contextMenu()->openForSpot(spotFrame);
+    } else {
+      actors_.contextMenu()->openForLockedSpot(spotFrame);
+    }
+    actors_.contextMenu()->centreX = spotFrame->x + spotFrame->width / 2;
+    actors_.contextMenu()->centreY = spotFrame->y + spotFrame->height / 2;
+    return false;
+  }
+  BrimTower* tower = findTowerAt(x, y);
+  if (tower == nullptr) return true;
+  if (closeOrDropMenu(nullptr, tower)) return false;
+  actors_.setContextMenu(std::make_unique<BrimContextMenu>());
+  actors_.contextMenu()->openForTower(tower);
+  const auto* def = tower->spot != nullptr ? static_cast<const SpotDef*>(tower->spot->record) : nullptr;
+  if (def != nullptr && def->x == 896.0f && def->y == 563.0f) WorldListener::Current().tutorialEvent(u"tower_select_3");
+  actors_.contextMenu()->centreX = tower->x;
+  actors_.contextMenu()->centreY = tower->y;
+  return true;
+}

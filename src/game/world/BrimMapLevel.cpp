@@ -284,7 +284,7 @@ bool BrimMap::startLevel() {
 
 bool BrimMap::finishLevelStart() {
   enterLoading();
-  WorldListener::Current().resetSpellButtons(*this);
+  WorldListener::Current().spellsReady(*this);
   if (content_.waves() != nullptr) {
     content_.waves()->elapsed = 0.0f;
     content_.waves()->restart();
@@ -295,7 +295,7 @@ bool BrimMap::finishLevelStart() {
   if (content_.mapLayer() != nullptr) {
     for (BrimFrameEntry* spot : content_.mapLayer()->spots) spot->visible = true;
   }
-  WorldListener::Current().clearWindows(*this);
+  WorldListener::Current().levelStarting(*this);
 
   std::string why;
   if (!parseLevelXml(selection_.levelPath(), &why)) {
@@ -306,7 +306,7 @@ bool BrimMap::finishLevelStart() {
     content_.clearLinks();
     content_.clearPoints();
     if (content_.routes() != nullptr) content_.routes()->clear();
-    WorldListener::Current().showLevelLoadFailure(*this);
+    WorldListener::Current().levelLoadFailed(*this);
     return false;
   }
   enterPlay();
@@ -317,10 +317,10 @@ bool BrimMap::finishLevelStart() {
   WorldListener& screens = WorldListener::Current();
   screens.rewindTutorial();
   announceNewTowers();
-  screens.updateWaves(*this);
-  screens.updateGems(*this);
-  screens.updateCoins(*this);
-  screens.updateMana(*this);
+  screens.wavesChanged(*this);
+  screens.gemsChanged(*this);
+  screens.goldChanged(*this);
+  screens.livesChanged(*this);
   return true;
 }
 
@@ -344,9 +344,8 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
   };
   actors_.setContextMenu(nullptr);
   WorldListener& screens = WorldListener::Current();
-  screens.deleteSpellButtons(*this);
+  screens.spellsLoaded(*this);
   actors_.animations().clear();
-  for (int32_t id = 0; id < 5; ++id) screens.addSpellButton(*this, id);
   dropSpell();
   actors_.markUnit(nullptr);
   selection_.setLevelPath(path);

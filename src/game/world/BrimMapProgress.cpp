@@ -7,6 +7,8 @@
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 
+bool BrimMap::isHardcoreUnlocked(int32_t /*episode*/) const { return true; }
+
 bool BrimMap::isEpisodeUnlocked(int32_t episodeId) const {
   if (getEpisodeLevelCount(episodeId) <= 0) return false;
   const int32_t stars = services_.progress() != nullptr ? services_.progress()->totalStars(-1) : 0;

@@ -21,7 +21,7 @@ void tutorialEvent(const std::u16string& name) { WorldListener::Current().tutori
 
 void refreshWaveText() {
   BrimMap* map = Game::getMap();
-  if (map != nullptr) WorldListener::Current().updateWaves(*map);
+  if (map != nullptr) WorldListener::Current().wavesChanged(*map);
 }
 
 }  // namespace

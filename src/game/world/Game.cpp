@@ -323,7 +323,7 @@ resource::ResourceHandle Game::GetLabelFont() {
 }
 
 void Game::OnMessageBoxAction(const std::u16string& action) {
-  if (BrimMap* map = getMap()) WorldListener::Current().onMessageBoxAction(*map, action);
+  if (BrimMap* map = getMap()) WorldListener::Current().messageBoxConfirmed(*map, action);
 }
 
 std::u16string Game::GetLocalString(const std::u16string& key) { return LocalStrings::Instance()->get(key); }

@@ -5,6 +5,7 @@
 #include "Core/Render/ParticleSystem.h"
 #include "Core/Resource/ResourceManager.h"
 #include "game/model/BrimProgress.h"
+#include "game/world/BoardInput.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
@@ -70,7 +71,7 @@ CXResultEnum GameWindow::Init(float /*x*/, float /*y*/, float /*width*/, float /
   map->init();
   if (map->economy().score() != nullptr && map->services().progress() != nullptr)
     map->economy().score()->takeStoredCrystals(map->services().progress()->getGems());
-  WorldListener::Current().showSplash(*map);
+  WorldListener::Current().gameStarted(*map);
   setConfirmation(nullptr);
   setBanner(nullptr);
   return CX_OK;
@@ -122,7 +123,7 @@ CXResultEnum GameWindow::OnPress(const math::Point3& at, int32_t button) {
     confirmation->onTouchMove(x, y);
     return CX_OK;
   }
-  if (map != nullptr) map->onTouchDown(x, y);
+  if (map != nullptr) BoardInput::Current().onTouchDown(*map, x, y);
   return CX_OK;
 }
 
@@ -133,7 +134,7 @@ CXResultEnum GameWindow::OnRelease(const math::Point3& at, int32_t /*button*/) {
     confirmation->onTouchUp(x, y);
     return CX_OK;
   }
-  if (map != nullptr) WorldListener::Current().onTouchUp(*map, x, y);
+  if (map != nullptr) BoardInput::Current().onTouchUp(*map, x, y);
   return CX_OK;
 }
 
@@ -144,32 +145,32 @@ CXResultEnum GameWindow::OnMove(const math::Point3& at) {
     confirmation->onTouchMove(lastPointerX, lastPointerY);
     return CX_OK;
   }
-  if (map != nullptr) map->onTouchMove(lastPointerX, lastPointerY);
+  if (map != nullptr) BoardInput::Current().onTouchMove(*map, lastPointerX, lastPointerY);
   return CX_OK;
 }
 
 CXResultEnum GameWindow::OnDrag(const math::Point3& at) {
   const int32_t x = static_cast<int32_t>(at.x);
   const int32_t y = static_cast<int32_t>(at.y);
-  if (map != nullptr) map->onTouchMove(x, y);
+  if (map != nullptr) BoardInput::Current().onTouchMove(*map, x, y);
   if (confirmation != nullptr) confirmation->onTouchMove(x, y);
   return CX_OK;
 }
 
 CXResultEnum GameWindow::OnWheel(const math::Point3& /*point*/, int16_t delta) {
-  if (map != nullptr) map->onWheel(delta);
+  if (map != nullptr) BoardInput::Current().onWheel(*map, delta);
   return CX_OK;
 }
 
 CXResultEnum GameWindow::OnKeyDown(int key) {
   if (map == nullptr) return CX_OK;
-  WorldListener::Current().onKeyDown(*map, key);
+  BoardInput::Current().onKeyDown(*map, key);
   runDebugKey(key);
   return CX_OK;
 }
 
 CXResultEnum GameWindow::OnChar(char16_t character) {
-  if (map != nullptr) WorldListener::Current().onChar(*map, character);
+  if (map != nullptr) BoardInput::Current().onChar(*map, character);
   return CX_OK;
 }
 
@@ -203,7 +204,7 @@ void GameWindow::runDebugKey(int key) {
       map->economy().setStartLives(100.0f);
       break;
     case '4':
-      WorldListener::Current().resetSpellButtons(*map);
+      WorldListener::Current().spellsReady(*map);
       break;
     default:
       break;

@@ -27,7 +27,8 @@ class BoardOverlay {
 
 // The game's one screen: it owns the level map, the six fonts every screen draws with and
 // two overlays above all the map draws (a confirmation dialog and the level-title banner),
-// and carries the frame's update, drawing, pointer and keys into the map.
+// carries the frame's update and drawing into the map, and its pointer and keys to the board's
+// input (BoardInput).
 class GameWindow : public widget::BaseBoard {
  public:
   // Font slots, in loading order.

@@ -43,7 +43,7 @@ void parseSetupSheet(const std::string& text, std::map<int32_t, SetupRow>& rows)
 MapServices::MapServices() = default;
 MapServices::~MapServices() = default;
 
-void MapServices::setHud(std::shared_ptr<HUD> hud) { hud_ = std::move(hud); }
+void MapServices::setScreenData(std::unique_ptr<MapScreenData> data) { screenData_ = std::move(data); }
 void MapServices::setProgress(std::unique_ptr<BrimProgress> progress) { progress_ = std::move(progress); }
 void MapServices::setUpgradeCatalogue(std::unique_ptr<UpgradeCatalogue> catalogue) {
   upgradeCatalogue_ = std::move(catalogue);

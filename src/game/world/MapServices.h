@@ -8,7 +8,6 @@
 class BrimProgress;
 class BrimUnlockTable;
 class FloatingIcons;
-class HUD;
 class ProtoDatabase;
 class SpellSheet;
 class UpgradeCatalogue;
@@ -33,10 +32,17 @@ constexpr int32_t kMaxEpisodeLevels = 99;
 // line in the log.
 void parseSetupSheet(const std::string& text, std::map<int32_t, SetupRow>& rows);
 
-// The services the map holds for the whole run: the HUD, the progress store, the upgrade
+// What the screens keep beside a map (their HUD and its window stack): the map holds it for
+// the run and lets it go in its order, never knowing its kind.
+class MapScreenData {
+ public:
+  virtual ~MapScreenData() = default;
+};
+
+// The services the map holds for the whole run: the screens' data, the progress store, the upgrade
 // catalogue, the unlock table, the record database, the spell and setup sheets, the floating
 // icons, the menu art's language and whether the map is running. The map makes them in its
-// init and lets them go in its destructor's order; the screens make the HUD. The objects keep
+// init and lets them go in its destructor's order; the screens make their data. The objects keep
 // their own state: callers use them through the pointers given, but only these operations
 // change which objects the map holds.
 class MapServices {
@@ -46,11 +52,9 @@ class MapServices {
   MapServices(const MapServices&) = delete;
   MapServices& operator=(const MapServices&) = delete;
 
-  // In-game HUD and window stack; null until the screens make it.
-  HUD* hud() const { return hud_.get(); }
-  // Made by the screens (WorldListener::makeHud); shared only so that the world, which never
-  // sees the HUD's class, can let it go.
-  void setHud(std::shared_ptr<HUD> hud);
+  // The screens' data (their HUD); null until the screens make it (WorldListener::mapReady).
+  MapScreenData* screenData() const { return screenData_.get(); }
+  void setScreenData(std::unique_ptr<MapScreenData> data);
 
   // The player's progress over the current profile.
   BrimProgress* progress() const { return progress_.get(); }
@@ -99,7 +103,7 @@ class MapServices {
   std::unique_ptr<UpgradeCatalogue> upgradeCatalogue_;
   std::unique_ptr<BrimUnlockTable> unlockTable_;
   std::unique_ptr<BrimProgress> progress_;
-  std::shared_ptr<HUD> hud_;
+  std::unique_ptr<MapScreenData> screenData_;
   std::unique_ptr<SpellSheet> spellSheet_;
   std::unique_ptr<FloatingIcons> floatingIcons_;
   std::unique_ptr<ProtoDatabase> protoDatabase_;

@@ -8,6 +8,7 @@
 #include "Core/Render/Texture.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
+#include "game/world/BoardInput.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimFrameEntry.h"
@@ -34,7 +35,7 @@ class MapInput : public worldtest::ServicesTest {
     worldtest::EnterState(map, UiState::kPlaying);
     map.selection().setEpisode(1);
     map.selection().setLevel(2);
-    map.services().setHud(std::make_unique<HUD>());
+    map.services().setScreenData(std::make_unique<HUD>());
     map.content().setWaves(std::make_unique<BrimWaveManager>());
     map.content().setWaveHints(std::make_unique<BrimWaveHints>());
     map.services().setFloatingIcons(std::make_unique<FloatingIcons>());
@@ -116,7 +117,9 @@ class MapInput : public worldtest::ServicesTest {
     }
     return math::Point3(-1000.0f, -1000.0f, 0.0f);
   }
-  void Press(const math::Point3& p) { map.onTouchDown(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y)); }
+  void Press(const math::Point3& p) {
+    BoardInput::Current().onTouchDown(map, static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
+  }
   void DropMenu() { map.actors().setContextMenu(nullptr); }
   Strings Events() const { return BrimTutorial::Instance()->events; }
 
@@ -145,7 +148,7 @@ TEST_F(MapInput, LockedSpotIsBoughtOnlyWithBothPrices) {
     sounds.clear();
     BrimTutorial::Instance()->events.clear();
     const std::string before = ProfilesFile();
-    map.onTouchDown(512, 464);  // the item, below the spot
+    BoardInput::Current().onTouchDown(map, 512, 464);  // the item, below the spot
     EXPECT_EQ(menu->phase, BrimContextMenu::kClosing);
     const auto* def = static_cast<SpotDef*>(spot->record);
     EXPECT_EQ(def->free, c.bought);
@@ -184,7 +187,7 @@ TEST_F(MapInput, APressWhileTheMenuOpensOrBesideItClosesIt) {
     BrimContextMenu* menu = LockedMenu(Spot(512.0f, 384.0f, 10, 0));
     menu->phase = c.phase;
     map.economy().score()->gold = 100;
-    map.onTouchDown(c.x, c.y);
+    BoardInput::Current().onTouchDown(map, c.x, c.y);
     EXPECT_EQ(menu->phase, BrimContextMenu::kClosing);
     EXPECT_EQ(map.economy().score()->gold, 100);
     map.actors().setContextMenu(nullptr);
@@ -209,9 +212,9 @@ TEST_F(MapInput, CallingTheWavesEarlyPaysTwoGoldASecond) {
   for (const Case& c : {Case{1, UiState::kPlaying, false}, Case{2, UiState::kPlaying, false},
                         Case{0, UiState::kPauseMenu, false}, Case{3, UiState::kPlaying, true}}) {
     SCOPED_TRACE(c.uiBlock * 10 + stateCode(c.uiState));
-    map.services().hud()->uiBlock = c.uiBlock;
+    hudOf(map)->uiBlock = c.uiBlock;
     worldtest::EnterState(map, c.uiState);
-    map.onTouchDown(120, 220);
+    BoardInput::Current().onTouchDown(map, 120, 220);
     if (!c.called) {
       EXPECT_EQ(map.economy().score()->gold, 5);
       EXPECT_EQ(map.content().waveHints()->icons.size(), 1u);
@@ -234,9 +237,9 @@ TEST_F(MapInput, CallingTheWavesEarlyPaysTwoGoldASecond) {
 
 TEST_F(MapInput, MovesSetTheMenusHover) {
   BrimContextMenu* menu = LockedMenu(Spot(512.0f, 384.0f, 10, 0));
-  map.onTouchMove(512, 464);
+  BoardInput::Current().onTouchMove(map, 512, 464);
   EXPECT_EQ(menu->hoverValue, 1);
-  map.onTouchMove(700, 700);
+  BoardInput::Current().onTouchMove(map, 700, 700);
   EXPECT_EQ(menu->hoverValue, -1);
   EXPECT_EQ(BrimTutorial::Instance()->pointerX, 700);
 }
@@ -336,7 +339,7 @@ TEST_F(MapInput, ReleasesOnSpotsAndTowersOpenCloseAndSwapTheMenu) {
     map.tutorialRules().setForcedSpot(c.forced);
     if (c.menuBefore) FreeMenu(free1);
     sounds.clear();
-    map.onTouchUp(c.x, c.y);
+    BoardInput::Current().onTouchUp(map, c.x, c.y);
     if (c.kind < 0) {
       EXPECT_EQ(map.actors().contextMenu(), nullptr);
       continue;
@@ -367,15 +370,15 @@ TEST_F(MapInput, TheTowerMenuOpensAndClosesOnItsTower) {
   BrimFrameEntry* spot = Spot(400.0f, 400.0f, 0, 0);
   BrimTower* tower = map.buildTower(map.services().protoDatabase()->findProto(10000), spot);
   ASSERT_NE(tower, nullptr);
-  map.onTouchUp(400, 400);
+  BoardInput::Current().onTouchUp(map, 400, 400);
   ASSERT_NE(map.actors().contextMenu(), nullptr);
   EXPECT_EQ(map.actors().contextMenu()->tower, tower);
   EXPECT_EQ(Events(), (Strings{u"tower_select"}));  // not the tutorial's third spot
-  map.onTouchUp(410, 400);
+  BoardInput::Current().onTouchUp(map, 410, 400);
   EXPECT_EQ(map.actors().contextMenu()->phase, BrimContextMenu::kClosing);
   // A menu that has closed, not yet deleted by the draw, stands for no menu: the tap opens one.
   map.actors().contextMenu()->active = 0;
-  map.onTouchUp(400, 400);
+  BoardInput::Current().onTouchUp(map, 400, 400);
   ASSERT_NE(map.actors().contextMenu(), nullptr);
   EXPECT_EQ(map.actors().contextMenu()->phase, BrimContextMenu::kOpening);
   EXPECT_EQ(map.actors().contextMenu()->active, 1);
@@ -385,7 +388,7 @@ TEST_F(MapInput, TheTowerMenuOpensAndClosesOnItsTower) {
   def->x = 896.0f;
   def->y = 563.0f;
   BrimTutorial::Instance()->events.clear();
-  map.onTouchUp(400, 400);
+  BoardInput::Current().onTouchUp(map, 400, 400);
   EXPECT_EQ(Events(), (Strings{u"tower_select", u"tower_select_3"}));
 }
 

@@ -52,7 +52,7 @@ class LevelLoad : public worldtest::ServicesTest {
   void SetUp() override {
     ServicesTest::SetUp();
     StartProgress();
-    map.services().setHud(std::make_unique<HUD>());
+    map.services().setScreenData(std::make_unique<HUD>());
     map.content().setWaves(std::make_unique<BrimWaveManager>());
     map.content().setRoutes(std::make_unique<BrimRoutes>());
     data.Write("brim/units_sheet.csv", "id\n1\n2\n");

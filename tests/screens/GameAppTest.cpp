@@ -24,7 +24,6 @@
 #include "Core/Render/VertexFormat.h"
 #include "Core/Resource/ImageData.h"
 #include "Core/Resource/ResourceManager.h"
-#include "GameProcessFixture.h"
 #include "ddswriter/DdsWriter.h"
 #include "files/FileManager.h"
 #include "files/ImageContainer.h"
@@ -51,6 +50,7 @@
 #include "platform/win32/CodePage.h"
 #include "scene/FrameManager.h"
 #include "support/FlowStates.h"
+#include "support/GameProcessFixture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -110,7 +110,14 @@ Started Start(int width, int height, const std::string& profiles = std::string()
   return s;
 }
 
-class GameApp : public worldtest::GameProcessTest {};
+// The tutorial is the screens': it goes with each game too.
+class GameApp : public worldtest::GameProcessTest {
+ protected:
+  void TearDown() override {
+    BrimTutorial::Destroy();
+    GameProcessTest::TearDown();
+  }
+};
 
 // Draw calls and texture binds that reached the device for what record draws.
 struct Drawn {
@@ -134,7 +141,7 @@ Drawn Replay(Started& s, F record) {
 
 TEST_F(GameApp, SplashLogosLoadLooseAndDrawWithTheirVeil) {
   Started s = Start(1366, 768);
-  HUD* hud = Game::getMap()->services().hud();
+  HUD* hud = hudOf(*Game::getMap());
   hud->update(0.0f);  // the pushed window joins the stack
   auto* splash = dynamic_cast<BrimSplashScreens*>(hud->top());
   ASSERT_NE(splash, nullptr);

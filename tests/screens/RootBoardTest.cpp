@@ -48,9 +48,9 @@ class RootBoard : public ::testing::Test {
  protected:
   void SetUp() override {
     board.map = std::make_unique<BrimMap>();
-    board.map->services().setHud(std::make_unique<HUD>());
-    board.map->services().hud()->pushWindow(new ProbeWindow(&journal, "map"));
-    board.map->services().hud()->update(0.0f);  // a pushed window joins the stack at the HUD's next update
+    board.map->services().setScreenData(std::make_unique<HUD>());
+    hudOf(*board.map)->pushWindow(new ProbeWindow(&journal, "map"));
+    hudOf(*board.map)->update(0.0f);  // a pushed window joins the stack at the HUD's next update
     board.map->economy().createScore();
     Game::setMap(board.map.get());
   }
@@ -116,7 +116,7 @@ TEST_F(RootBoard, OverlaysAreDeletedOnceClosedAndWhenReplaced) {
   // Closed in its own update: gone in the same pass, never drawn again.
   EXPECT_EQ(journal, (Journal{"confirm update", "confirm deleted", "banner update"}));
   EXPECT_EQ(board.getConfirmation(), nullptr);
-  board.map->services().hud()->clearWindows();
+  hudOf(*board.map)->clearWindows();
   journal.clear();
   board.OnAfterDraw(nullptr, nullptr);
   EXPECT_EQ(journal, (Journal{"banner draw"}));
@@ -129,7 +129,7 @@ TEST_F(RootBoard, OverlaysAreDeletedOnceClosedAndWhenReplaced) {
 }
 
 TEST_F(RootBoard, TheBannerGivesWayToWindowsOverTheLevel) {
-  HUD& hud = *board.map->services().hud();
+  HUD& hud = *hudOf(*board.map);
   struct Case {
     const char* what;
     int windows;  // on the stack

@@ -2,7 +2,7 @@
 // Tests that start a whole game. The games stay until exit (they are singletons), so what a
 // game leaves in the process is put back after each test: the current directory (its data
 // root is removed), the per-user folder variable, the root board with its map, the game
-// pointer, the tutorial and the sound tags' listener.
+// pointer and the sound tags' listener (the screens' tests drop their tutorial too).
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "game/screens/BrimTutorial.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
@@ -42,7 +41,6 @@ class GameProcessTest : public ::testing::Test {
  protected:
   void TearDown() override {
     w9::SoundTags::Instance()->requested = nullptr;
-    BrimTutorial::Destroy();
     DropBoard(gGame);
     ::Game::setMap(nullptr);
     gGame = nullptr;

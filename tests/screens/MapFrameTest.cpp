@@ -55,7 +55,7 @@ class MapFrame : public ::testing::Test {
     map.services().setRunning(1);
     worldtest::EnterState(map, UiState::kPlaying);
     hud = new ProbeHUD();
-    map.services().setHud(std::shared_ptr<HUD>(hud));
+    map.services().setScreenData(std::unique_ptr<HUD>(hud));
     map.economy().createScore();
     level = new BrimEffect("long");
     level->emitter->SetState(1);
