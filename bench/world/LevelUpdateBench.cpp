@@ -183,8 +183,7 @@ class Level {
     map->selection().setLevelPath(std::u16string(file.u16string()));
     math::SetRandomSeed(1);
     if (!map->startLevel() || map->content().mapLayer() == nullptr) return;
-    map->flow().setUiState(UiState::kPlaying);
-    map->flow().setSpeed(1.0f);
+    map->enterPlay();
     map->economy().setLives(1.0e9f);
     map->economy().score()->gold = 100000000;
     for (int i = 0; i < kTowers; ++i) {

@@ -95,7 +95,7 @@ void Check(bool condition) {
 // program shows next is the same for every input, and building it costs a good part of a
 // level start.
 struct Screens : WorldScreens {
-  void showLevelLoadFailure(BrimMap& /*map*/) override { ++failures; }
+  void levelLoadFailed(BrimMap& /*map*/) override { ++failures; }
   int failures = 0;
 };
 
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     BrimMap map;
     Game::setMap(&map);
-    map.services().setHud(std::make_unique<HUD>());
+    map.services().setScreenData(std::make_unique<HUD>());
     map.content().setWaves(std::make_unique<BrimWaveManager>());
     map.content().setRoutes(std::make_unique<BrimRoutes>());
     map.economy().createScore();
