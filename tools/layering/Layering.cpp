@@ -4,8 +4,9 @@
 // libraries, their folders and their links is the one the build writes (corvex_layer in
 // cmake/Corvex.cmake), so the check and the link graph cannot drift apart. The compiler
 // enforces the same through each library's header tree; this check names file and line, and
-// catches a relative include ("../") that the tree cannot stop. There are no exceptions:
-// the game's world and screens are libraries of their own like the engine's layers.
+// refuses every relative upward include ("../"), which the trees cannot stop, so that what
+// compiles and what the check allows are the same. There are no exceptions: the game's model,
+// world and screens are libraries of their own like the engine's layers.
 //
 // The test folders share their helpers through tests/support (included as
 // "support/Name.h"), never by reaching into another test folder with "../". A test folder
@@ -147,6 +148,16 @@ int main(int argc, char** argv) {
       bool quoted = false;
       const std::string name = IncludedName(line, &quoted);
       if (name.empty()) continue;
+      // A relative upward include passes by the header trees: the compiler would take it
+      // whatever the library links, so none is allowed, down or up.
+      if (name.rfind("../", 0) == 0 || name.find("/../") != std::string::npos) {
+        std::printf(
+            "src/%s:%d: #include %c%s%c: a relative upward include; name the header from its library's "
+            "folder\n",
+            relative.generic_string().c_str(), lineNo, quoted ? '"' : '<', name.c_str(), quoted ? '"' : '>');
+        ++faults;
+        continue;
+      }
       // As the compiler looks: beside the file first (quoted only), then from src/.
       fs::path target;
       if (quoted && fs::exists(file.parent_path() / name))
