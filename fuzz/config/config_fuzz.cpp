@@ -5,8 +5,8 @@
 
 #include <tinyxml2.h>
 
+#include "game/model/ParamSet.h"
 #include "game/world/FeatureConfig.h"
-#include "game/world/ParamSet.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/Game.h"
+#include "game/world/MapModelHost.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t mode : {1, 3}) {
     map.selection().setMode(mode);
     map.economy().clearBonuses();
-    catalogue.applyMapBonuses();
+    applyUpgradesToMap(catalogue, map.economy());
     for (int32_t id : targets) {
       UnitProto record;
       record.id = id;
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       record.cooldown = 2.0f;
       record.goldIncome = 7;
       record.speed = 300.0f;
-      catalogue.applyToTowerProto(record);
+      applyUpgradesToRecord(catalogue, record);
       const UpgradeTowerValues tier{100.0f, 10.0f, 80.0f, 2.0f, 2147483647, 300.0f};
       UpgradeTowerValues boost;
       for (const UpgradeStep* step : catalogue.stepsForRecord(id)) addStepToBoost(*step, tier, boost);

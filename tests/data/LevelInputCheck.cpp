@@ -11,6 +11,7 @@
 #include "Core/Render/Graphics.h"
 #include "Core/Render/Render.h"
 #include "DataRoot.h"
+#include "game/model/GameMode.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimFrameEntry.h"
@@ -22,7 +23,6 @@
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
-#include "game/world/GameMode.h"
 #include "scene/FrameManager.h"
 
 namespace datacheck {

@@ -10,6 +10,7 @@
 #include "DataRoot.h"
 #include "foundation/Formatter.h"
 #include "foundation/StringUtils.h"
+#include "game/model/ParamSet.h"
 #include "game/model/UpgradeCatalogue.h"
 #include "game/screens/BrimSplashScreens.h"
 #include "game/world/BrimMap.h"
@@ -22,7 +23,6 @@
 #include "game/world/FeatureConfig.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
-#include "game/world/ParamSet.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpellSheet.h"
 

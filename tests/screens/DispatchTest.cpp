@@ -8,6 +8,7 @@
 
 #include "Core/Render/Texture.h"
 #include "ScreensFixture.h"
+#include "game/model/GameMode.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDSpellButton.h"
@@ -16,7 +17,6 @@
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimUnlockTable.h"
-#include "game/world/GameMode.h"
 #include "game/world/SpellSheet.h"
 #include "support/FlowStates.h"
 

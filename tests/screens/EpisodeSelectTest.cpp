@@ -10,10 +10,10 @@
 
 #include "Core/Render/Graphics.h"
 #include "ProgressScreensFixture.h"
+#include "game/model/GameMode.h"
 #include "game/screens/HUDEpisodeSelectIOS.h"
 #include "game/world/BoardInput.h"
 #include "game/world/BrimFrameEntry.h"
-#include "game/world/GameMode.h"
 #include "support/FlowStates.h"
 #include "support/TestRender.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/Render/Texture.h"
+#include "game/model/GameMode.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimFrameEntry.h"
@@ -15,7 +16,6 @@
 #include "game/world/BrimRoutes.h"
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/BrimWaves.h"
-#include "game/world/GameMode.h"
 #include "game/world/GameWindow.h"
 #include "game/world/SpriteSet.h"
 #include "support/ServicesFixture.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "ProgressScreensFixture.h"
+#include "game/model/GameMode.h"
 #include "game/screens/HUDLevelSelect.h"
 #include "game/screens/TabStrip.h"
 #include "game/world/BoardInput.h"
 #include "game/world/BrimFrameEntry.h"
-#include "game/world/GameMode.h"
 #include "scene/ImageLayer.h"
 #include "scene/ParticlesLayer.h"
 #include "scene/TextLayer.h"

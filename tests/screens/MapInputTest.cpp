@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Core/Render/Texture.h"
+#include "game/model/GameMode.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/world/BoardInput.h"
@@ -16,7 +17,6 @@
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
-#include "game/world/GameMode.h"
 #include "game/world/SoundTags.h"
 #include "support/FlowStates.h"
 #include "support/ServicesFixture.h"

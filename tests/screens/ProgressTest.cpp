@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "files/ProgressVolumes.h"
-#include "game/world/GameMode.h"
+#include "game/model/GameMode.h"
 #include "support/ServicesFixture.h"
 
 namespace {

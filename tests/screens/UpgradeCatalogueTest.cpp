@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "game/model/GameMode.h"
+#include "game/model/ParamSet.h"
 #include "game/world/BrimRecords.h"
-#include "game/world/GameMode.h"
-#include "game/world/ParamSet.h"
+#include "game/world/MapModelHost.h"
 #include "support/ServicesFixture.h"
 
 namespace {
@@ -149,23 +150,23 @@ TEST_F(Catalogue, TowerRecordsTakeTheirBonusesInPlace) {
   UnitProto tower;
   tower.id = 100;
   tower.cost = 80;
-  cat->applyToTowerProto(tower);
+  applyUpgradesToRecord(*cat, tower);
   EXPECT_EQ(tower.cost, 64.0f);
   UnitProto other;
   other.id = 300;
   other.cost = 80;
-  cat->applyToTowerProto(other);
+  applyUpgradesToRecord(*cat, other);
   EXPECT_EQ(other.cost, 80.0f);  // named, but not allowed at this level
 }
 
 TEST_F(Catalogue, MapBonusesAreAssignedAndTheLaterUpgradeWins) {
   map.economy().setMaxLivesBonus(0);
-  cat->applyMapBonuses();
+  applyUpgradesToMap(*cat, map.economy());
   EXPECT_EQ(map.economy().maxLivesBonus(), 0);  // nothing bought
   map.services().progress()->setUpgradeLevel(2, 0);
   map.services().progress()->setUpgradeLevel(3, 0);
   map.services().progress()->setUpgradeLevel(5, 0);  // no targets: skipped
-  cat->applyMapBonuses();
+  applyUpgradesToMap(*cat, map.economy());
   EXPECT_EQ(map.economy().maxLivesBonus(), 5);
   EXPECT_EQ(map.economy().enemyCostBonus(), 0.0f);
   EXPECT_FLOAT_EQ(map.economy().startBudgetBonus(), 0.3f);

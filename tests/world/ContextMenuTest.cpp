@@ -13,6 +13,8 @@
 
 #include "Core/Render/Graphics.h"
 #include "RecordSheet.h"
+#include "game/model/GameMode.h"
+#include "game/model/ParamSet.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
@@ -20,8 +22,6 @@
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
 #include "game/world/Game.h"
-#include "game/world/GameMode.h"
-#include "game/world/ParamSet.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteSet.h"
 #include "support/FlowStates.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "game/world/GameMode.h"
+#include "game/model/GameMode.h"
 #include "support/ServicesFixture.h"
 
 namespace {

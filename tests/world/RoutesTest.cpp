@@ -9,8 +9,8 @@
 
 #include "PathFixture.h"
 #include "foundation/StringUtils.h"
+#include "game/model/GameMode.h"
 #include "game/world/BrimRoutes.h"
-#include "game/world/GameMode.h"
 #include "routecache/RouteCacheWriter.h"
 #include "support/TempDir.h"
 

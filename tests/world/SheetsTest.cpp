@@ -5,7 +5,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
-#include "game/world/GameMode.h"
+#include "game/model/GameMode.h"
 #include "support/ServicesFixture.h"
 
 namespace {

@@ -1,10 +1,11 @@
 // Permanent upgrades on built towers: each frame's share of the bought steps in the boost.
 #include <gtest/gtest.h>
 
+#include "game/model/GameMode.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
-#include "game/world/GameMode.h"
+#include "game/world/MapModelHost.h"
 #include "support/ServicesFixture.h"
 
 namespace {
@@ -74,7 +75,7 @@ TEST_F(TowerUpgrades, TheBoughtStepJoinsTheBoostEveryFrame) {
 
 TEST_F(TowerUpgrades, CostAndIncomeShares) {
   map.services().progress()->setUpgradeLevel(1, 0);
-  map.services().upgradeCatalogue()->applyToTower(*tower);
+  applyUpgradesToTower(*map.services().upgradeCatalogue(), *tower);
   EXPECT_FLOAT_EQ(tower->boost->cost, 7.5f);  // not rounded on a built tower
   EXPECT_EQ(tower->boost->goldIncome, 3);     // 3.5 toward zero
 }

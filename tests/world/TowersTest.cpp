@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "WorldFixture.h"
+#include "game/model/ParamSet.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimFrameEntry.h"
@@ -19,7 +20,6 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
-#include "game/world/ParamSet.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
 #include "support/RecordingListener.h"

@@ -7,7 +7,7 @@
 #include "Core/Render/Graphics.h"
 #include "Core/Render/RenderState.h"
 #include "WorldFixture.h"
-#include "game/world/GameMode.h"
+#include "game/model/GameMode.h"
 #include "game/world/SpriteSet.h"
 #include "support/TestRender.h"
 

@@ -10,6 +10,7 @@
 
 #include "PathFixture.h"
 #include "RecordSheet.h"
+#include "game/model/GameMode.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
@@ -17,7 +18,6 @@
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
-#include "game/world/GameMode.h"
 #include "game/world/SpriteAnimator.h"
 #include "support/FlowStates.h"
 #include "support/RecordingListener.h"

@@ -8,12 +8,9 @@
 
 #include "files/Profiles.h"
 #include "foundation/StringUtils.h"
+#include "game/model/GameMode.h"
+#include "game/model/ModelHost.h"
 #include "game/model/UpgradeCatalogue.h"
-#include "game/world/BrimLevelScore.h"
-#include "game/world/BrimMap.h"
-#include "game/world/Game.h"
-#include "game/world/GameMode.h"
-#include "game/world/WorldListener.h"
 
 namespace {
 
@@ -103,10 +100,7 @@ tinyxml2::XMLElement* BrimProgress::child(const char* name) {
   return e != nullptr ? e : mProfile->InsertNewChildElement(name);
 }
 
-int32_t BrimProgress::mapMode() const {
-  const BrimMap* map = Game::getMap();
-  return map != nullptr ? map->selection().mode() : cachedMode;
-}
+int32_t BrimProgress::mapMode() const { return host_ != nullptr ? host_->mode() : cachedMode; }
 
 void BrimProgress::save() { mStore->Save(); }
 
@@ -168,7 +162,7 @@ void BrimProgress::setMode(int32_t mode) {
 bool BrimProgress::isFullscreen() {
   tinyxml2::XMLElement* e = mProfile->FirstChildElement("fs");
   if (e == nullptr) {
-    const bool fullscreen = gGame != nullptr && !gGame->IsWindowedMode();
+    const bool fullscreen = host_ != nullptr && host_->hasScreen() && !host_->isWindowed();
     mProfile->InsertNewChildElement("fs")->SetAttribute("v", fullscreen ? 1 : 0);
     return fullscreen;
   }
@@ -246,7 +240,7 @@ void BrimProgress::setTutorialParam(const std::u16string& name, int32_t value) {
 
 void BrimProgress::reloadTutorial() {
   // Not made here: when it is first used it reads this profile itself.
-  WorldListener::Current().reloadTutorial();
+  if (host_ != nullptr) host_->reloadTutorial();
 }
 
 // ---- level records ----
@@ -320,8 +314,7 @@ int32_t BrimProgress::totalStars(int32_t episode) {
 }
 
 int32_t BrimProgress::highestPlayableLevel(int32_t episode, int32_t mode) {
-  const BrimMap* map = Game::getMap();
-  const int32_t count = map != nullptr ? map->getEpisodeLevelCount(episode, mode) : 0;
+  const int32_t count = host_ != nullptr ? host_->episodeLevelCount(episode, mode) : 0;
   for (int32_t i = 0; i < count; ++i)
     if (Int(findLevelNode(episode, i, mode), "stars") == 0) return i;
   return SaturatedSum(count, -1);
@@ -332,14 +325,14 @@ bool BrimProgress::isLevelUnlocked(int32_t /*episode*/, int32_t /*level*/, int32
 void BrimProgress::findLastPlayed(int32_t& episode, int32_t& level) {
   episode = 0;
   level = 0;
-  const BrimMap* map = Game::getMap();
-  if (map == nullptr) return;
-  for (int32_t e = map->getEpisodeCount() - 1; e >= 0; --e) {
-    if (!map->isEpisodeUnlocked(e)) continue;
+  if (host_ == nullptr) return;
+  for (int32_t e = host_->episodeCount() - 1; e >= 0; --e) {
+    if (!host_->isEpisodeUnlocked(e)) continue;
     episode = e;
-    const int32_t count = map->getEpisodeLevelCount(e);
+    // The normal levels' count, whatever the mode.
+    const int32_t count = host_->episodeLevelCount(e, kModeNormal);
     for (int32_t j = count - 1; j >= 0; --j) {
-      if (Int(findLevelNode(e, j, map->selection().mode()), "stars") > 0) {
+      if (Int(findLevelNode(e, j, host_->mode()), "stars") > 0) {
         level = j;
         break;
       }
@@ -398,10 +391,8 @@ int32_t BrimProgress::clampedUpgradeLevel(int32_t id, int32_t level) {
   // A planted level beyond the catalogue's steps (2147483647 overflowed the shop's next step)
   // reads as the last step; below "not bought" as not bought.
   if (level < -1) return -1;
-  const BrimMap* map = Game::getMap();
-  const UpgradeDef* def = map != nullptr && map->services().upgradeCatalogue() != nullptr
-                              ? map->services().upgradeCatalogue()->findById(id)
-                              : nullptr;
+  const UpgradeCatalogue* catalogue = host_ != nullptr ? host_->upgradeCatalogue() : nullptr;
+  const UpgradeDef* def = catalogue != nullptr ? catalogue->findById(id) : nullptr;
   if (def != nullptr && level >= static_cast<int32_t>(def->steps.size()))
     return static_cast<int32_t>(def->steps.size()) - 1;
   return level;
@@ -418,9 +409,8 @@ int32_t BrimProgress::getStoredUpgradeLevel(int32_t id) {
   }
   // The first query writes the whole list, every upgrade not bought.
   tinyxml2::XMLElement* upgrades = mProfile->InsertNewChildElement("upgrades");
-  const BrimMap* map = Game::getMap();
-  if (map != nullptr && map->services().upgradeCatalogue() != nullptr) {
-    for (const UpgradeDef* def : map->services().upgradeCatalogue()->upgrades) {
+  if (const UpgradeCatalogue* catalogue = host_ != nullptr ? host_->upgradeCatalogue() : nullptr) {
+    for (const UpgradeDef* def : catalogue->upgrades) {
       tinyxml2::XMLElement* e = upgrades->InsertNewChildElement("upgrade");
       e->SetAttribute("id", def->id);
       e->SetAttribute("level", -1);
@@ -450,13 +440,12 @@ void BrimProgress::selectProfile(const std::u16string& name) {
   mStore->Select(name);
   setProfileElement(mStore->GetCurrentProfile());
   save();
-  if (BrimMap* map = Game::getMap()) {
+  if (host_ != nullptr) {
     const int32_t gems = getGems();
-    if (map->economy().score() != nullptr) map->economy().score()->crystals = gems;
-    map->selection().setMode(getMode());
+    host_->profileSelected(gems, getMode());
   }
   reloadTutorial();
-  if (gGame != nullptr && isFullscreen() == gGame->IsWindowedMode()) gGame->SwitchScreenMode();
+  if (host_ != nullptr && host_->hasScreen() && isFullscreen() == host_->isWindowed()) host_->switchScreenMode();
   refreshProfileNames();
 }
 

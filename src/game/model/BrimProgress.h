@@ -7,6 +7,7 @@
 
 #include "files/ProgressVolumes.h"
 
+class ModelHost;
 namespace file {
 class ProfileStore;
 }
@@ -107,6 +108,10 @@ class BrimProgress : public file::ProfileVolumes {
   void refreshProfileNames();
   void ensureSections();
 
+  // The level map that holds the store; none until it takes it.
+  ModelHost* host() const { return host_; }
+  void setHost(ModelHost* host) { host_ = host; }
+
   tinyxml2::XMLElement* profileElement() const { return mProfile; }
   file::ProfileStore* store() const { return mStore; }
 
@@ -123,6 +128,7 @@ class BrimProgress : public file::ProfileVolumes {
     float value = 0.0f;
   };
   float cachedVolume(VolumeCache& cache, const char* element);
+  ModelHost* host_ = nullptr;
   VolumeCache musicVolume_;
   VolumeCache soundVolume_;
 

@@ -1,4 +1,4 @@
-#include "game/world/ParamSet.h"
+#include "game/model/ParamSet.h"
 
 #include <tinyxml2.h>
 

@@ -11,23 +11,12 @@
 #include "foundation/Math.h"
 #include "foundation/StringUtils.h"
 #include "game/model/BrimProgress.h"
-#include "game/world/BrimMap.h"
-#include "game/world/BrimRecords.h"
-#include "game/world/BrimTower.h"
-#include "game/world/BrimUnlockTable.h"
-#include "game/world/Game.h"
-#include "game/world/ParamSet.h"
+#include "game/model/ModelHost.h"
+#include "game/model/ParamSet.h"
 
 namespace {
 
 int Int(const tinyxml2::XMLElement* e, const char* name) { return e->IntAttribute(name, 0); }
-
-bool AllowedHere(int32_t target) {
-  if (target == -1) return true;
-  BrimMap* map = Game::getMap();
-  return map != nullptr && map->services().unlockTable() != nullptr &&
-         map->services().unlockTable()->isTowerAllowed(target);
-}
 
 }  // namespace
 
@@ -53,26 +42,28 @@ UpgradeStep* UpgradeDef::getStep(int32_t index) const {
   return steps[static_cast<size_t>(index)];
 }
 
+ModelHost* UpgradeDef::host() const { return catalogue != nullptr ? catalogue->host() : nullptr; }
+
 bool UpgradeDef::isAvailable(bool forProgress) const {
-  BrimMap* map = Game::getMap();
-  BrimUnlockTable* table = map != nullptr ? map->services().unlockTable() : nullptr;
+  const ModelHost* map = host();
   for (int32_t target : targets) {
     if (target == -1) return true;
-    if (table == nullptr) continue;
-    if (forProgress ? table->isTowerUnlockedForProgress(target) : table->isTowerAllowed(target)) return true;
+    if (map == nullptr) continue;
+    if (forProgress ? map->isTowerUnlockedForProgress(target) : map->isTowerAllowed(target)) return true;
   }
   return false;
 }
 
 UpgradeStep* UpgradeDef::boughtStep() const {
-  BrimMap* map = Game::getMap();
-  if (map == nullptr || map->services().progress() == nullptr) return nullptr;
-  return getStep(map->services().progress()->getUpgradeLevel(id));
+  const ModelHost* map = host();
+  if (map == nullptr || map->progress() == nullptr) return nullptr;
+  return getStep(map->progress()->getUpgradeLevel(id));
 }
 
 bool UpgradeDef::appliesHere() const {
+  const ModelHost* map = host();
   for (int32_t target : targets)
-    if (AllowedHere(target)) return true;
+    if (target == -1 || (map != nullptr && map->isTowerAllowed(target))) return true;
   return false;
 }
 
@@ -151,6 +142,7 @@ void UpgradeCatalogue::loadFromText(const std::string& text) {
   if (root == nullptr) return;
   for (const tinyxml2::XMLElement* u = root->FirstChildElement("upgrade"); u; u = u->NextSiblingElement()) {
     auto* def = new UpgradeDef();
+    def->catalogue = this;
     def->id = Int(u, "id");
     def->section = Int(u, "section");
     const char* icon = u->Attribute("icon");
@@ -189,9 +181,9 @@ void UpgradeCatalogue::findBySection(int32_t section, std::vector<UpgradeDef*>& 
     if (def->section == section) out.push_back(def);
 }
 
-void UpgradeCatalogue::applyMapBonuses() const {
-  BrimMap* map = Game::getMap();
-  if (map == nullptr) return;
+UpgradeMapBonuses UpgradeCatalogue::mapBonuses() const {
+  UpgradeMapBonuses bonuses;
+  if (host_ == nullptr) return bonuses;
   for (const UpgradeDef* def : upgrades) {
     if (def->targets.empty() || def->targets.front() != -1) continue;
     const UpgradeStep* step = def->boughtStep();
@@ -200,10 +192,11 @@ void UpgradeCatalogue::applyMapBonuses() const {
     const float enemyCost = step->param("enemyCost");
     const float startBudget = step->param("startBudget");
     // Assigned, not added: the later upgrade in the catalogue wins.
-    if (maxHP > 0.0f) map->economy().setMaxLivesBonus(math::TruncateToInt(maxHP));
-    if (enemyCost > 0.0f) map->economy().setEnemyCostBonus(enemyCost / 100.0f);
-    if (startBudget > 0.0f) map->economy().setStartBudgetBonus(startBudget / 100.0f);
+    if (maxHP > 0.0f) bonuses.maxLives = math::TruncateToInt(maxHP);
+    if (enemyCost > 0.0f) bonuses.enemyCost = enemyCost / 100.0f;
+    if (startBudget > 0.0f) bonuses.startBudget = startBudget / 100.0f;
   }
+  return bonuses;
 }
 
 const UpgradeStep* UpgradeCatalogue::stepHere(size_t index) const {
@@ -248,15 +241,8 @@ std::vector<const UpgradeStep*> UpgradeCatalogue::stepsForRecord(int32_t recordI
   return steps;
 }
 
-void UpgradeCatalogue::applyToTowerProto(UnitProto& record) const {
-  UpgradeTowerValues v{record.r, record.strength, record.cost, record.cooldown, record.goldIncome, record.speed};
-  forEachStepOf(record.id, [&](const UpgradeStep& step) { applyStepToRecord(step, v); });
-  record.r = v.r;
-  record.strength = v.strength;
-  record.cost = v.cost;
-  record.cooldown = v.cooldown;
-  record.goldIncome = v.goldIncome;
-  record.speed = v.speed;
+void UpgradeCatalogue::applyToRecord(int32_t recordId, UpgradeTowerValues& record) const {
+  forEachStepOf(recordId, [&](const UpgradeStep& step) { applyStepToRecord(step, record); });
 }
 
 const std::vector<UpgradeCatalogue::StepShares>& UpgradeCatalogue::passStepsFor(int32_t recordId) const {
@@ -297,23 +283,14 @@ const std::vector<UpgradeCatalogue::StepShares>& UpgradeCatalogue::passStepsFor(
   return known->steps;
 }
 
-void UpgradeCatalogue::applyToTower(BrimTower& tower) const {
-  const UnitProto* tier = tower.getTierProto(-1);
-  if (tier == nullptr || tower.boost == nullptr) return;
-  const std::vector<StepShares>* passSteps = inTowerPass_ ? &passStepsFor(tier->id) : nullptr;
-  if (passSteps != nullptr && passSteps->empty()) return;  // nothing bought applies: the boost stays
-  const UpgradeTowerValues values{tier->r, tier->strength, tier->cost, tier->cooldown, tier->goldIncome, tier->speed};
-  UnitProto& b = *tower.boost;
-  UpgradeTowerValues boost{b.r, b.strength, b.cost, b.cooldown, b.goldIncome, b.speed};
+bool UpgradeCatalogue::addToBoost(int32_t recordId, const UpgradeTowerValues& tier, UpgradeTowerValues& boost) const {
+  const std::vector<StepShares>* passSteps = inTowerPass_ ? &passStepsFor(recordId) : nullptr;
+  if (passSteps != nullptr && passSteps->empty()) return false;  // nothing bought applies: the boost stays
   if (passSteps != nullptr) {
     for (const StepShares& step : *passSteps)
-      addSharesToBoost(step.radius, step.strength, step.cost, step.cooldown, step.goldIncome, values, boost);
+      addSharesToBoost(step.radius, step.strength, step.cost, step.cooldown, step.goldIncome, tier, boost);
   } else {
-    forEachStepOf(tier->id, [&](const UpgradeStep& step) { addStepToBoost(step, values, boost); });
+    forEachStepOf(recordId, [&](const UpgradeStep& step) { addStepToBoost(step, tier, boost); });
   }
-  b.r = boost.r;
-  b.strength = boost.strength;
-  b.cost = boost.cost;
-  b.cooldown = boost.cooldown;
-  b.goldIncome = boost.goldIncome;
+  return true;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-class BrimTower;
+class ModelHost;
 class ParamSet;
-class UnitProto;
+class UpgradeCatalogue;
 
 // One buyable level of an upgrade. Its parameters are the whole bonus of that level.
 struct UpgradeStep {
@@ -39,7 +40,10 @@ struct UpgradeDef {
   UpgradeStep* boughtStep() const;
   // The first target that is map-wide or allowed at the level being played exists.
   bool appliesHere() const;
+  // The level map of the catalogue it is in; none outside one.
+  ModelHost* host() const;
 
+  const UpgradeCatalogue* catalogue = nullptr;  // the one that read it
   int32_t id = 0;
   int32_t section = 0;
   int32_t unlockEpisode = 0;
@@ -66,6 +70,14 @@ void applyStepToRecord(const UpgradeStep& step, UpgradeTowerValues& record);
 // tower's wait is shortened by.
 void addStepToBoost(const UpgradeStep& step, const UpgradeTowerValues& tier, UpgradeTowerValues& boost);
 
+// The map-wide bonuses of the bought upgrades: each one a bought step sets, the later
+// upgrade's where two do.
+struct UpgradeMapBonuses {
+  std::optional<int32_t> maxLives;
+  std::optional<float> enemyCost;    // a share: 0.25 for 25 percent
+  std::optional<float> startBudget;  // a share
+};
+
 // The permanent upgrades of "brim/upgrades.xml", in file order.
 class UpgradeCatalogue {
  public:
@@ -82,12 +94,18 @@ class UpgradeCatalogue {
 
   UpgradeDef* findById(int32_t id) const;
   void findBySection(int32_t section, std::vector<UpgradeDef*>& out) const;
-  // Lives, kill reward and start gold bonuses into the level map; the later upgrade wins.
-  void applyMapBonuses() const;
-  // The bought steps of the player's upgrades applied to a tower record in place.
-  void applyToTowerProto(UnitProto& record) const;
-  // This frame's share of the bought steps for the tower's current tier, added to its boost.
-  void applyToTower(BrimTower& tower) const;
+  // The level map that holds the catalogue (its unlock table and progress store); none
+  // until it takes it.
+  ModelHost* host() const { return host_; }
+  void setHost(ModelHost* host) { host_ = host; }
+
+  // Lives, kill reward and start gold bonuses for the level map; none without a map.
+  UpgradeMapBonuses mapBonuses() const;
+  // The bought steps of the player's upgrades applied to a tower record's values in place.
+  void applyToRecord(int32_t recordId, UpgradeTowerValues& record) const;
+  // This frame's share of the bought steps for a tower of that tier record, added to its
+  // boost from the tier's values; false when nothing bought applies and the boost stays.
+  bool addToBoost(int32_t recordId, const UpgradeTowerValues& tier, UpgradeTowerValues& boost) const;
   // The bought steps of the upgrades that apply at this level and name the record.
   std::vector<const UpgradeStep*> stepsForRecord(int32_t recordId) const;
   // Around the towers' frame: meanwhile neither where an upgrade applies nor which of its
@@ -103,6 +121,8 @@ class UpgradeCatalogue {
   void forEachStepOf(int32_t recordId, Use use) const;
   // The bought step of the upgrade at that place where it applies here, else null.
   const UpgradeStep* stepHere(size_t index) const;
+
+  ModelHost* host_ = nullptr;
 
   struct PassStep {
     bool asked = false;

@@ -5,10 +5,10 @@
 #include "Core/Render/Font.h"
 #include "Core/Render/Graphics.h"
 #include "foundation/StringUtils.h"
+#include "game/model/GameMode.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
-#include "game/world/GameMode.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/TextUtils.h"
 

@@ -2,9 +2,9 @@
 #include "game/screens/ScreenTouch.h"
 
 #include "game/model/BrimProgress.h"
+#include "game/model/GameMode.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
-#include "game/world/GameMode.h"
 #include "game/world/LocalStrings.h"
 
 bool touchUpEpisodes(BrimMap& map, int32_t x, int32_t y) {

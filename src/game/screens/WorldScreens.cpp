@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "Core/Render/ParticleEmitter.h"
+#include "game/model/GameMode.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDLevelName.h"
 #include "game/screens/ScreenTouch.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
-#include "game/world/GameMode.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/TextUtils.h"

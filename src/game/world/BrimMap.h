@@ -14,6 +14,7 @@
 #include "game/world/MapEconomy.h"
 #include "game/world/MapFlow.h"
 #include "game/world/MapImages.h"
+#include "game/world/MapModelHost.h"
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
 #include "game/world/MapView.h"
@@ -345,7 +346,8 @@ class BrimMap {
   MapClock clock_;
   MapDrawLists drawLists_;
   MapImages images_;
-  MapServices services_;
+  MapModelHost modelHost_{*this};  // what the progress store and the catalogue ask of the map
+  MapServices services_{&modelHost_};
   MapContent content_;
   MapActors actors_;
 };

@@ -16,6 +16,8 @@
 #include "foundation/Math.h"
 #include "foundation/StringUtils.h"
 #include "game/model/BrimProgress.h"
+#include "game/model/GameMode.h"
+#include "game/model/ParamSet.h"
 #include "game/model/UpgradeCatalogue.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimEffect.h"
@@ -30,9 +32,8 @@
 #include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
-#include "game/world/GameMode.h"
 #include "game/world/LocalStrings.h"
-#include "game/world/ParamSet.h"
+#include "game/world/MapModelHost.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
@@ -267,7 +268,7 @@ void BrimMap::beginLevelStart() {
   if (gGame != nullptr) gGame->drawLoadingScreen();
   if (economy_.score() != nullptr) economy_.score()->reset();
   economy_.clearBonuses();
-  if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->applyMapBonuses();
+  if (services_.upgradeCatalogue() != nullptr) applyUpgradesToMap(*services_.upgradeCatalogue(), economy_);
   // The old level's units, towers, modifiers and bullets go here: before the sheets reload
   // the records they hold.
   actors_.markUnit(nullptr);

@@ -3,9 +3,9 @@
 
 #include "Core/Render/Graphics.h"
 #include "foundation/Log.h"
+#include "game/model/ParamSet.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimPaths.h"
-#include "game/world/ParamSet.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "files/ReadTextFile.h"
+#include "game/model/GameMode.h"
 #include "game/world/BrimMap.h"
-#include "game/world/GameMode.h"
 
 void BrimMap::loadSheets() {
   loadRecordSheets();

@@ -13,10 +13,11 @@
 #include "files/ReadTextFile.h"
 #include "foundation/StringUtils.h"
 #include "foundation/Tokenizer.h"
+#include "game/model/ParamSet.h"
 #include "game/model/UpgradeCatalogue.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
-#include "game/world/ParamSet.h"
+#include "game/world/MapModelHost.h"
 #include "game/world/SpriteSet.h"
 #include "game/world/TextUtils.h"
 
@@ -268,7 +269,7 @@ UnitProto* createUpgradedProto(int32_t id) {
   if (source == nullptr) return nullptr;
   auto* copy = new UnitProto();
   copy->assign(*source);
-  if (map->services().upgradeCatalogue() != nullptr) map->services().upgradeCatalogue()->applyToTowerProto(*copy);
+  if (map->services().upgradeCatalogue() != nullptr) applyUpgradesToRecord(*map->services().upgradeCatalogue(), *copy);
   return copy;
 }
 

@@ -11,8 +11,8 @@
 #include "files/FileHandleWin32.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
+#include "game/model/GameMode.h"
 #include "game/world/BrimMap.h"
-#include "game/world/GameMode.h"
 
 namespace {
 

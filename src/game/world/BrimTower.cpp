@@ -14,6 +14,7 @@
 #include "foundation/Log.h"
 #include "foundation/Math.h"
 #include "foundation/StringUtils.h"
+#include "game/model/ParamSet.h"
 #include "game/model/UpgradeCatalogue.h"
 #include "game/world/Angles.h"
 #include "game/world/BrimBullet.h"
@@ -29,7 +30,7 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
-#include "game/world/ParamSet.h"
+#include "game/world/MapModelHost.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
@@ -623,7 +624,7 @@ float BrimMap::towerPrice(const UnitProto* record) const {
   if (record == nullptr) return 0.0f;
   UnitProto copy;
   copy.assign(*record);
-  if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->applyToTowerProto(copy);
+  if (services_.upgradeCatalogue() != nullptr) applyUpgradesToRecord(*services_.upgradeCatalogue(), copy);
   return copy.cost;
 }
 
@@ -774,7 +775,8 @@ void BrimMap::updateTowers(float dt) {
   actors_.beginTowerPass(content_.waves() != nullptr ? &content_.waves()->units : nullptr);
   if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->beginTowerPass();
   for (size_t i = 0; i < actors_.towers().size(); ++i) {
-    if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->applyToTower(*actors_.towers()[i]);
+    if (services_.upgradeCatalogue() != nullptr)
+      applyUpgradesToTower(*services_.upgradeCatalogue(), *actors_.towers()[i]);
     actors_.towers()[i]->update(dt);
   }
   if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->endTowerPass();

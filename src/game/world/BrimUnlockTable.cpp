@@ -3,9 +3,9 @@
 #include "files/ReadTextFile.h"
 #include "foundation/Tokenizer.h"
 #include "game/model/BrimProgress.h"
+#include "game/model/GameMode.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
-#include "game/world/GameMode.h"
 #include "game/world/TextUtils.h"
 
 namespace {}

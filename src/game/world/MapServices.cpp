@@ -40,12 +40,17 @@ void parseSetupSheet(const std::string& text, std::map<int32_t, SetupRow>& rows)
   }
 }
 
-MapServices::MapServices() = default;
+MapServices::MapServices(ModelHost* host) : host_(host) {}
 MapServices::~MapServices() = default;
 
 void MapServices::setScreenData(std::unique_ptr<MapScreenData> data) { screenData_ = std::move(data); }
-void MapServices::setProgress(std::unique_ptr<BrimProgress> progress) { progress_ = std::move(progress); }
+void MapServices::setProgress(std::unique_ptr<BrimProgress> progress) {
+  if (progress != nullptr) progress->setHost(host_);
+  progress_ = std::move(progress);
+}
+
 void MapServices::setUpgradeCatalogue(std::unique_ptr<UpgradeCatalogue> catalogue) {
+  if (catalogue != nullptr) catalogue->setHost(host_);
   upgradeCatalogue_ = std::move(catalogue);
 }
 void MapServices::setUnlockTable(std::unique_ptr<BrimUnlockTable> table) { unlockTable_ = std::move(table); }

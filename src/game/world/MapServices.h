@@ -8,6 +8,7 @@
 class BrimProgress;
 class BrimUnlockTable;
 class FloatingIcons;
+class ModelHost;
 class ProtoDatabase;
 class SpellSheet;
 class UpgradeCatalogue;
@@ -44,10 +45,11 @@ class MapScreenData {
 // icons, the menu art's language and whether the map is running. The map makes them in its
 // init and lets them go in its destructor's order; the screens make their data. The objects keep
 // their own state: callers use them through the pointers given, but only these operations
-// change which objects the map holds.
+// change which objects the map holds. The progress store and the catalogue it takes get the
+// map's model host.
 class MapServices {
  public:
-  MapServices();
+  explicit MapServices(ModelHost* host = nullptr);
   ~MapServices();
   MapServices(const MapServices&) = delete;
   MapServices& operator=(const MapServices&) = delete;
@@ -97,6 +99,7 @@ class MapServices {
   void setRunning(uint8_t running);
 
  private:
+  ModelHost* host_ = nullptr;
   std::map<int32_t, SetupRow> setupSheet_;
   std::u16string language_ = u"en";
   uint8_t running_ = 0;
