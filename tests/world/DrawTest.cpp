@@ -69,7 +69,7 @@ class Drawing : public ::testing::Test {
     entry->id = id;
     entry->upgrade = 1;
     entries.emplace_back(entry);
-    BrimUnit* u = map->content().waves()->createUnit(entry, nullptr);
+    BrimUnit* u = map->content().waves()->createUnit(*map, entry, nullptr);
     u->fade = 1.0f;
     return u;
   }
@@ -242,7 +242,7 @@ TEST_F(Drawing, TowerDirectionsAndFrames) {
 
   SpriteSet* rotating = Dress(200, {""}, 128);
   (void)rotating;
-  BrimTower tower;
+  BrimTower tower(*map);
   tower.setRecord(map->services().protoDatabase()->findProto(200));
   tower.heading = 90.0f;
   tower.state = TowerState::kIdle;
@@ -252,7 +252,7 @@ TEST_F(Drawing, TowerDirectionsAndFrames) {
   EXPECT_EQ(tower.currentFrame()->tag, ":94");
 
   Dress(100, {"idle", "blast"}, 3);
-  BrimTower plain;
+  BrimTower plain(*map);
   plain.setRecord(map->services().protoDatabase()->findProto(100));
   plain.state = TowerState::kIdle;
   plain.animTime = 0.5f;  // past the idle length: frame 0
@@ -266,7 +266,7 @@ TEST_F(Drawing, TowerDirectionsAndFrames) {
 
 TEST_F(Drawing, TowerPlacement) {
   SpriteSet* set = Dress(100, {"idle"}, 1);
-  BrimTower tower;
+  BrimTower tower(*map);
   tower.setRecord(map->services().protoDatabase()->findProto(100));  // a 20 x 40 set
   tower.anchorX = 300.0f;
   tower.anchorY = 400.0f;

@@ -233,7 +233,7 @@ TEST(MapDrawRanges, ModifierAreasAndTowerRangesWithTheRangeDisplay) {
   map.content().modifiers().push_back(new FireSplashModifier(1.0f, 10.0f, nullptr, 300.0f, 100.0f, 64.0f));
   UnitProto record;
   record.r = 168.0f;
-  auto* tower = new BrimTower();
+  auto* tower = new BrimTower(map);
   tower->setRecord(&record);
   tower->x = 500.0f;
   tower->y = 100.0f;

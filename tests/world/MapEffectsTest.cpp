@@ -40,7 +40,8 @@ class MapEffects : public ::testing::Test {
 };
 
 TEST_F(MapEffects, BeamFollowsItsTarget) {
-  BrimUnit target(nullptr, nullptr);
+  BrimMap map;
+  BrimUnit target(map, nullptr, nullptr);
   target.drawX = 100.0f;
   target.drawY = 95.0f;
   BrimBeamParticle beam(100.0f, 0.0f, &target, "beam");

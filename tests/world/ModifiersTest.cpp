@@ -70,7 +70,7 @@ constexpr const char* kReach = "<param name=\"radius_mult\" value=\"1\"/>";
 class Counting : public BrimModifier {
  public:
   Counting(float lasting, float every) : BrimModifier("", 0.0f, lasting, nullptr) { period = every; }
-  void apply(BrimUnit* /*unit*/, float /*dt*/) override { applied.push_back(elapsed); }
+  void apply(BrimMap& /*map*/, BrimUnit* /*unit*/, float /*dt*/) override { applied.push_back(elapsed); }
   std::vector<float> applied;
 };
 
@@ -126,7 +126,7 @@ class Modifiers : public WorldTest {
   void Pass(float dt, int frames = 1) {
     for (int i = 0; i < frames; ++i) {
       map->updateTowers(dt);
-      map->content().waves()->updateUnitModifiers(dt);
+      map->content().waves()->updateUnitModifiers(*map, dt);
       for (BrimUnit* unit : map->content().waves()->units) removeInactiveModifiers(unit->modifiers);
       removeInactiveModifiers(map->content().modifiers());
       for (BrimUnit* unit : map->content().waves()->units) unit->slow = 0.0f;
@@ -151,13 +151,13 @@ TEST_F(Modifiers, ClockAppliesOncePerPeriodAndEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Counting m(c.duration, c.period);
-    for (int i = 0; i < c.steps; ++i) m.update(nullptr, c.step);
+    for (int i = 0; i < c.steps; ++i) m.update(*map, nullptr, c.step);
     EXPECT_EQ(m.applied, c.applied);
     EXPECT_EQ(m.active != 0, c.active);
   }
   Counting done(0.0f, -1.0f);
   done.active = 0;
-  done.update(nullptr, 1.0f);
+  done.update(*map, nullptr, 1.0f);
   EXPECT_TRUE(done.applied.empty());
   EXPECT_EQ(done.elapsed, 0.0f);
 }
@@ -250,7 +250,7 @@ TEST_F(Modifiers, DotOfOneTowerAtATime) {
   clearModifiers(unit->modifiers);
   Offer(unit, new DotModifier("health", 0.5f, 2.0f, first, 0.9f));
   for (int i = 0; i < 5; ++i) {
-    map->content().waves()->updateUnitModifiers(0.5f);
+    map->content().waves()->updateUnitModifiers(*map, 0.5f);
     map->updateUnits(0.0f);
   }
   EXPECT_FLOAT_EQ(unit->health, 69.0f);
@@ -279,7 +279,7 @@ TEST_F(Modifiers, TeleportTimeline) {
   for (const auto& m : marks) {
     while (time < m.time) {
       unit->slow = 0.0f;
-      map->content().waves()->updateUnitModifiers(0.25f);
+      map->content().waves()->updateUnitModifiers(*map, 0.25f);
       time += 0.25f;
     }
     EXPECT_EQ(unit->slow, 100.0f) << m.time;
@@ -287,10 +287,10 @@ TEST_F(Modifiers, TeleportTimeline) {
     EXPECT_EQ(teleport->startPortal != nullptr, m.startPortal) << m.time;
   }
   EXPECT_EQ(teleport->kind, 0);
-  map->content().waves()->updateUnitModifiers(0.25f);  // beyond the 3 s: the teleport comes next
+  map->content().waves()->updateUnitModifiers(*map, 0.25f);  // beyond the 3 s: the teleport comes next
   EXPECT_EQ(teleport->kind, 1);
   EXPECT_TRUE(teleport->active);
-  map->content().waves()->updateUnitModifiers(0.25f);
+  map->content().waves()->updateUnitModifiers(*map, 0.25f);
   EXPECT_EQ(teleport->kind, 2);
   EXPECT_EQ(unit->routeIndex, 0);
   EXPECT_EQ(unit->progress, 0.0f);
@@ -303,7 +303,7 @@ TEST_F(Modifiers, TeleportTimeline) {
   EXPECT_EQ(teleport->unitPortal, nullptr);
   // 0.5 s more, then the unit lets it go.
   for (int i = 0; i < 3; ++i) {
-    map->content().waves()->updateUnitModifiers(0.25f);
+    map->content().waves()->updateUnitModifiers(*map, 0.25f);
     map->updateUnits(0.0f);
   }
   EXPECT_EQ(Held<HoldAndTeleport>(unit), 0u);
@@ -332,7 +332,7 @@ TEST_F(Modifiers, TeleportWithoutItsTowerOrOfTheDead) {
     if (c.sold) map->actors().bullets()->removeTowerBullets(tower);
     if (c.sold) map->sellTower(tower);
     unit->state = c.state;
-    for (int i = 0; i < 14; ++i) map->content().waves()->updateUnitModifiers(0.25f);
+    for (int i = 0; i < 14; ++i) map->content().waves()->updateUnitModifiers(*map, 0.25f);
     EXPECT_EQ(unit->routeIndex, c.routeIndexAfter);
     EXPECT_EQ(unit->state, c.stateAfter);
     if (!c.sold) map->sellTower(tower);
@@ -407,7 +407,7 @@ TEST_F(Modifiers, DeadUnitsCastNothing) {
     BrimUnit* hurt = Unit(1, 10, 0, 50.0f);
     caster->state = c.state;
     caster->modifiers.front()->tick = 10.0f;
-    map->content().waves()->updateUnitModifiers(0.1f);
+    map->content().waves()->updateUnitModifiers(*map, 0.1f);
     EXPECT_EQ(caster->state, c.state);
     EXPECT_EQ(hurt->health, 50.0f);
     EXPECT_TRUE(map->content().modifiers().empty());
@@ -420,7 +420,7 @@ TEST_F(Modifiers, AbilitiesAtSpawn) {
   ASSERT_EQ(invisible->modifiers.size(), 1u);
   EXPECT_TRUE(invisible->modifiers.front()->ability);
   EXPECT_EQ(invisible->modifiers.front()->period, 5.0f);
-  map->content().waves()->updateUnitModifiers(1.0f / 60.0f);  // invisible at once
+  map->content().waves()->updateUnitModifiers(*map, 1.0f / 60.0f);  // invisible at once
   EXPECT_EQ(invisible->invisibleTime, 2.0f);
   EXPECT_EQ(invisible->alpha, 0.4f);
 
@@ -428,7 +428,7 @@ TEST_F(Modifiers, AbilitiesAtSpawn) {
   BrimUnit* area = Spawn(7);
   BrimUnit* near = Unit(1, 0, 50);
   BrimUnit* far = Unit(1, 0, 100);  // exactly r away: not near
-  map->content().waves()->updateUnitModifiers(1.1f);
+  map->content().waves()->updateUnitModifiers(*map, 1.1f);
   EXPECT_EQ(near->targetHaste, 2.0f);
   EXPECT_EQ(near->hasteTime, 5.0f);
   EXPECT_EQ(near->invisibleTime, 2.0f);
@@ -447,7 +447,7 @@ TEST_F(Modifiers, SummonerOpensAPortalOfItsAmmoRecord) {
   BrimUnit* shaman = Spawn(5);
   map->updateUnits(2.0f);  // 200 px along
   shaman->modifiers.front()->tick = 10.0f;
-  map->content().waves()->updateUnitModifiers(0.1f);
+  map->content().waves()->updateUnitModifiers(*map, 0.1f);
   EXPECT_EQ(shaman->state, UnitState::kCasting);
   ASSERT_EQ(OnMap<ShamanPortal>(), 1u);
   auto* portal = static_cast<ShamanPortal*>(map->content().modifiers().front());
@@ -457,7 +457,7 @@ TEST_F(Modifiers, SummonerOpensAPortalOfItsAmmoRecord) {
   ASSERT_EQ(map->actors().spriteEffects().size(), 1u);  // its "onFire" effect
   const size_t before = map->content().waves()->units.size();
   // One unit each second beyond the period, for 3 s.
-  for (int i = 0; i < 8; ++i) updateModifiers(map->content().modifiers(), 0.5f);
+  for (int i = 0; i < 8; ++i) updateModifiers(*map, map->content().modifiers(), 0.5f);
   EXPECT_FALSE(portal->active);
   ASSERT_EQ(map->content().waves()->units.size(), before + 2);
   BrimUnit* summoned = map->content().waves()->units.back();
@@ -473,7 +473,7 @@ TEST_F(Modifiers, SummonerOpensAPortalOfItsAmmoRecord) {
   EXPECT_TRUE(map->content().modifiers().empty());
 
   // A unit summoned in the map's modifier pass walks in the same frame.
-  auto* next = new ShamanPortal(*shaman, 9);
+  auto* next = new ShamanPortal(*map, *shaman, 9);
   next->tick = 10.0f;
   map->content().modifiers().push_back(next);
   const size_t count = map->content().waves()->units.size();
@@ -486,8 +486,8 @@ TEST_F(Modifiers, SummonerOpensAPortalOfItsAmmoRecord) {
   map->services().setProtoDatabase(worldtest::recordsOf(
       "id;parent;health;speed;cooldown;ammoid;summon\n5;-1;100;100;2;9;1\n9;-1;1;1;3;0;0\n", "", ""));
   const size_t entries = wave->entries.size();
-  ShamanPortal empty(*shaman, 9);
-  for (int i = 0; i < 8; ++i) empty.update(nullptr, 0.5f);
+  ShamanPortal empty(*map, *shaman, 9);
+  for (int i = 0; i < 8; ++i) empty.update(*map, nullptr, 0.5f);
   EXPECT_EQ(wave->entries.size(), entries);
 }
 
@@ -503,7 +503,7 @@ TEST_F(Modifiers, FireSplashEdgeAndAreas) {
     unit->state = UnitState::kDying;  // any state: a dying unit is in the circle too (its health stays)
     unit->state = UnitState::kWalking;
     map->content().modifiers().push_back(new FireSplashModifier(1.0f, 10.0f, nullptr, 100.0f, 100.0f, 64.0f));
-    for (int i = 0; i < 8; ++i) updateModifiers(map->content().modifiers(), 0.5f);  // beyond 1 s: at 1.5 and 3 s
+    for (int i = 0; i < 8; ++i) updateModifiers(*map, map->content().modifiers(), 0.5f);  // beyond 1 s: at 1.5 and 3 s
     EXPECT_FLOAT_EQ(unit->health, c.health);
     clearModifiers(map->content().modifiers());
     map->content().waves()->clearUnits();
@@ -536,7 +536,7 @@ TEST_F(Modifiers, AreaDotsDoNotStack) {
 TEST_F(Modifiers, BoostSpellMarksEachTowerOnce) {
   BrimTower* a = Build(100);
   BrimTower* b = Build(100, 300, 0);
-  map->content().modifiers().push_back(new TowersBoost(0.5f, 1.0f));
+  map->content().modifiers().push_back(new TowersBoost(*map, 0.5f, 1.0f));
   Frame(0.25f);
   for (BrimTower* t : {a, b}) {
     EXPECT_FLOAT_EQ(t->boost->strength, 5.0f);
@@ -553,7 +553,7 @@ TEST_F(Modifiers, BoostSpellMarksEachTowerOnce) {
   map->sellTower(late);  // its hammer goes with it
   EXPECT_EQ(static_cast<TowersBoost*>(map->content().modifiers().front())->marked.size(), 2u);
   // A second boost still running keeps the towers protected when the first ends.
-  map->content().modifiers().push_back(new TowersBoost(0.5f, 2.0f));
+  map->content().modifiers().push_back(new TowersBoost(*map, 0.5f, 2.0f));
   Frame(0.25f, 2);
   EXPECT_EQ(OnMap<TowersBoost>(), 1u);
   EXPECT_EQ(a->boostedBySpell, 1);
@@ -579,7 +579,7 @@ TEST_F(Modifiers, HammerTimeScale) {
   for (const Case& c : cases) {
     map->services().setProtoDatabase(nullptr);
     map->services().setProtoDatabase(worldtest::recordsOf("id;parent;speed\n" + c.spell + "\n", "", ""));
-    EXPECT_EQ(upgradedTimeScale(3004), c.scale) << c.what;
+    EXPECT_EQ(upgradedTimeScale(*map, 3004), c.scale) << c.what;
   }
 }
 
@@ -650,7 +650,7 @@ TEST_F(Modifiers, BlastOfALostShot) {
   EXPECT_EQ(map->actors().spriteEffects().size(), effects + 1);  // the ammunition's "onHit"
   removeInactiveModifiers(map->content().modifiers());
   EXPECT_EQ(OnMap<BlastModifier>(), 1u);  // lasts one update
-  updateModifiers(map->content().modifiers(), 0.01f);
+  updateModifiers(*map, map->content().modifiers(), 0.01f);
   removeInactiveModifiers(map->content().modifiers());
   EXPECT_TRUE(map->content().modifiers().empty());
 }

@@ -39,7 +39,7 @@ class SpellUpgrades : public worldtest::ServicesTest {
     entry->upgrade = 1;
     entry->wave = wave;
     wave->entries.push_back(entry);
-    BrimUnit* unit = map.content().waves()->createUnit(entry, nullptr);
+    BrimUnit* unit = map.content().waves()->createUnit(map, entry, nullptr);
     unit->x = unit->drawX = x;
     unit->health = 100.0f;
     return unit;

@@ -31,7 +31,7 @@ class TowerUpgrades : public worldtest::ServicesTest {
     record.cost = 75;
     record.goldIncome = 7;
     record.speed = 300;
-    tower = new BrimTower();
+    tower = new BrimTower(map);
     map.actors().addTower(tower);
     tower->setRecord(&record);
   }
@@ -42,7 +42,7 @@ class TowerUpgrades : public worldtest::ServicesTest {
 
 TEST_F(TowerUpgrades, TheBoughtStepJoinsTheBoostEveryFrame) {
   // A second tower of the record: an upgrade asked once a frame serves every tower.
-  auto* twin = new BrimTower();
+  auto* twin = new BrimTower(map);
   map.actors().addTower(twin);
   twin->setRecord(&record);
   map.updateTowers(0.0f);

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "game/world/BrimMap.h"
 #include "game/world/BrimPaths.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/UnitGrid.h"
@@ -37,7 +38,7 @@ class UnitGridTest : public ::testing::TestWithParam<Mode> {
  protected:
   // The other position lies elsewhere, so that a search of the wrong one shows.
   BrimUnit* Add(float x, float y) {
-    BrimUnit& u = *units.emplace_back(nullptr, nullptr);
+    BrimUnit& u = *units.emplace_back(bareMap, nullptr, nullptr);
     const bool drawn = GetParam().place == UnitGrid::Place::kDrawn;
     (drawn ? u.drawX : u.x) = x;
     (drawn ? u.drawY : u.y) = y;
@@ -57,6 +58,7 @@ class UnitGridTest : public ::testing::TestWithParam<Mode> {
     EXPECT_EQ(found, expected) << "centre " << cx << "," << cy << " radius " << radius;
   }
 
+  BrimMap bareMap;  // the units' map
   base::OwnedList<BrimUnit> units;
   UnitGrid grid{GetParam().place, GetParam().cellSide};
 };

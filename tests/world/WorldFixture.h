@@ -102,7 +102,7 @@ class WorldTest : public ::testing::Test {
     entry->y = -65.0f;
     entry->wave = wave;
     wave->entries.push_back(entry);
-    BrimUnit* unit = map->content().waves()->createUnit(entry, map->findSpawn());
+    BrimUnit* unit = map->content().waves()->createUnit(*map, entry, map->findSpawn());
     unit->x = unit->drawX = x;
     unit->y = unit->drawY = y;
     unit->health = health;

@@ -163,7 +163,7 @@ void BrimBullet::update(float dt) {
   } else if (tier->aimed) {
     const float range = tower != nullptr ? tower->getRange() : 0.0f;
     if (target == nullptr || (tower != nullptr && pointDistance(target->x, target->y, tower->x, tower->y) > range)) {
-      map->content().modifiers().push_back(new BlastModifier(*this));
+      map->content().modifiers().push_back(new BlastModifier(*map, *this));
       alive = 0;
     } else if (pointDistance(x, y, target->x, target->y) < 10.0f) {
       target->onHit(this, true);

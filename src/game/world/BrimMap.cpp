@@ -207,7 +207,7 @@ void BrimMap::update(float dt) {
   updateEffects(*this, actors_.spriteEffects(), s);
   if (services_.floatingIcons() != nullptr) services_.floatingIcons()->update(s);
   updateTowers(s);
-  if (content_.waves() != nullptr) content_.waves()->updateUnitModifiers(s);
+  if (content_.waves() != nullptr) content_.waves()->updateUnitModifiers(*this, s);
   updateUnits(s);
   if (actors_.bullets() != nullptr) actors_.bullets()->update(s);
   removeInactiveModifiers(content_.modifiers());

@@ -16,7 +16,6 @@
 #include "game/world/BrimTower.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
-#include "game/world/Game.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteAnimator.h"
 #include "sound/SoundSystem.h"
@@ -44,13 +43,11 @@ void stopEffect(BrimEffect*& effect) {
 }
 
 // A hammer taken out of the map's level effects and deleted at once, not left to fade.
-void dropLevelEffect(BrimMap* map, BrimEffect* effect) {
-  if (map != nullptr) {
-    auto it = std::find(map->actors().levelEffects().begin(), map->actors().levelEffects().end(), effect);
-    if (it != map->actors().levelEffects().end()) {
-      map->actors().levelEffects().erase(it);
-      return;
-    }
+void dropLevelEffect(BrimMap& map, BrimEffect* effect) {
+  auto it = std::find(map.actors().levelEffects().begin(), map.actors().levelEffects().end(), effect);
+  if (it != map.actors().levelEffects().end()) {
+    map.actors().levelEffects().erase(it);
+    return;
   }
   delete effect;
 }
@@ -64,11 +61,10 @@ void heal(BrimUnit& unit) {
 
 // Units other than the unit strictly within its record's r.
 template <class F>
-void forUnitsNear(const BrimUnit& unit, F&& act) {
-  BrimMap* map = Game::getMap();
+void forUnitsNear(const BrimMap& map, const BrimUnit& unit, F&& act) {
   const UnitProto* record = unit.getProto();
-  if (map == nullptr || map->content().waves() == nullptr || record == nullptr) return;
-  const base::OwnedList<BrimUnit>& units = map->content().waves()->units;
+  if (map.content().waves() == nullptr || record == nullptr) return;
+  const base::OwnedList<BrimUnit>& units = map.content().waves()->units;
   for (size_t i = 0; i < units.size(); ++i) {
     BrimUnit* other = units[i];
     if (other != &unit && pointDistance(other->x, other->y, unit.x, unit.y) < record->r) act(*other);
@@ -94,18 +90,18 @@ BrimModifier::BrimModifier(const std::string& modifierName, float modifierValue,
 
 BrimModifier::~BrimModifier() = default;
 
-void BrimModifier::update(BrimUnit* unit, float dt) {
+void BrimModifier::update(BrimMap& map, BrimUnit* unit, float dt) {
   if (!active) return;
   elapsed += dt;
   tick += dt;
   if (tick > period) {
     tick = 0.0f;
-    apply(unit, dt);
+    apply(map, unit, dt);
   }
   if (duration != -1.0f && elapsed > duration) active = 0;
 }
 
-void BrimModifier::apply(BrimUnit* /*unit*/, float /*dt*/) {}
+void BrimModifier::apply(BrimMap& /*map*/, BrimUnit* /*unit*/, float /*dt*/) {}
 
 void BrimModifier::onObjectRemoved(const BrimTower* tower) {
   if (tower == nullptr || owner != tower) return;
@@ -117,11 +113,9 @@ bool BrimModifier::sameOwner(const BrimModifier& other) const {
   return !ownerGone && !other.ownerGone && owner == other.owner;
 }
 
-std::vector<BrimUnit*> BrimModifier::unitsInArea() const {
+std::vector<BrimUnit*> BrimModifier::unitsInArea(const BrimMap& map) const {
   std::vector<BrimUnit*> found;
-  const BrimMap* map = Game::getMap();
-  if (map != nullptr && map->content().waves() != nullptr)
-    map->content().waves()->findUnitsInCircle(areaX, areaY, areaDiameter, found);
+  if (map.content().waves() != nullptr) map.content().waves()->findUnitsInCircle(areaX, areaY, areaDiameter, found);
   return found;
 }
 
@@ -131,26 +125,24 @@ DotModifier::DotModifier(const std::string& n, float v, float d, BrimTower* o, f
   period = p;
 }
 
-void DotModifier::apply(BrimUnit* unit, float /*dt*/) {
-  BrimMap* map = Game::getMap();
+void DotModifier::apply(BrimMap& map, BrimUnit* unit, float /*dt*/) {
   if (unit == nullptr) return;
   unit->takeDamage(value);
-  if (map == nullptr) return;
   auto* mark = new BrimAnimatedSprite(u"brim/mob_dot");
   mark->x = unit->x;
   mark->y = unit->y;
-  map->actors().animations().push_back(mark);
+  map.actors().animations().push_back(mark);
 }
 
 StunModifier::StunModifier(const std::string& n, float v, float d, BrimTower* o) : BrimModifier(n, v, d, o) {}
 
-void StunModifier::apply(BrimUnit* unit, float /*dt*/) {
+void StunModifier::apply(BrimMap& /*map*/, BrimUnit* unit, float /*dt*/) {
   if (unit != nullptr) unit->slow = recordSpeed(*unit) * 0.5f;
 }
 
 HoldModifier::HoldModifier(const std::string& n, float v, float d, BrimTower* o) : BrimModifier(n, v, d, o) {}
 
-void HoldModifier::apply(BrimUnit* unit, float /*dt*/) {
+void HoldModifier::apply(BrimMap& /*map*/, BrimUnit* unit, float /*dt*/) {
   if (unit != nullptr) unit->slow = recordSpeed(*unit);
 }
 
@@ -161,8 +153,8 @@ HoldAndTeleport::~HoldAndTeleport() {
   stopEffect(unitPortal);
 }
 
-void HoldAndTeleport::update(BrimUnit* unit, float dt) {
-  BrimModifier::update(unit, dt);
+void HoldAndTeleport::update(BrimMap& map, BrimUnit* unit, float dt) {
+  BrimModifier::update(map, unit, dt);
   // The hold is over: the teleport follows on the next update.
   if (!active && kind == kHolding) {
     active = 1;
@@ -177,16 +169,15 @@ void HoldAndTeleport::forgetEffect(const BrimEffect* effect) {
   if (unitPortal == effect) unitPortal = nullptr;
 }
 
-void HoldAndTeleport::apply(BrimUnit* unit, float /*dt*/) {
-  BrimMap* map = Game::getMap();
-  if (unit == nullptr || map == nullptr) return;
+void HoldAndTeleport::apply(BrimMap& map, BrimUnit* unit, float /*dt*/) {
+  if (unit == nullptr) return;
   const float left = duration - elapsed;
   if (left < 1.0f && startPortal == nullptr && !unit->route.empty()) {
-    if (const BrimPoint* first = map->findPoint(unit->route.front()))
-      startPortal = loopEffect(map->actors().spriteEffects(), "portal_1", first->x, first->y);
+    if (const BrimPoint* first = map.findPoint(unit->route.front()))
+      startPortal = loopEffect(map.actors().spriteEffects(), "portal_1", first->x, first->y);
   }
   if (left < 2.0f && unitPortal == nullptr)
-    unitPortal = loopEffect(map->actors().spriteEffects(), "portal_1", unit->x, unit->y - 15.0f);
+    unitPortal = loopEffect(map.actors().spriteEffects(), "portal_1", unit->x, unit->y - 15.0f);
   if (kind == kHolding) {
     unit->slow = recordSpeed(*unit);
     return;
@@ -206,18 +197,18 @@ void HoldAndTeleport::apply(BrimUnit* unit, float /*dt*/) {
     owner->target = nullptr;
     owner->clearTarget();
   }
-  BrimPoint* first = unit->route.empty() ? nullptr : map->findPoint(unit->route.front());
+  BrimPoint* first = unit->route.empty() ? nullptr : map.findPoint(unit->route.front());
   if (first != nullptr) unit->spawnPoint = first;
   auto* blow = new BrimEffect("blow_bub");
   if (blow->emitter != nullptr) {
     blow->emitter->SetPosition(unit->x, unit->y, 0);
     blow->emitter->SetState(render::PARTICLES_PLAYING);
   }
-  map->actors().spriteEffects().push_back(blow);
+  map.actors().spriteEffects().push_back(blow);
   stopEffect(unitPortal);
   const UnitProto* record = unit->getProto();
   if (record != nullptr && !record->straight && unit->route.size() >= 2)
-    unit->linkLength = map->linkLength(map->findLink(map->findPoint(unit->route[0]), map->findPoint(unit->route[1])));
+    unit->linkLength = map.linkLength(map.findLink(map.findPoint(unit->route[0]), map.findPoint(unit->route[1])));
   // Every unit walks again, straight ones too.
   unit->state = UnitState::kWalking;
 }
@@ -227,26 +218,25 @@ AbilityModifier::AbilityModifier(float p) : BrimModifier("", 0.0f, -1.0f, nullpt
   period = p;
 }
 
-void HasteAreaModifier::apply(BrimUnit* unit, float /*dt*/) {
+void HasteAreaModifier::apply(BrimMap& map, BrimUnit* unit, float /*dt*/) {
   if (unit == nullptr || unit->isDead()) return;
-  forUnitsNear(*unit, [](BrimUnit& other) {
+  forUnitsNear(map, *unit, [](BrimUnit& other) {
     other.targetHaste = 2.0f;
     other.hasteTime = 5.0f;
   });
 }
 
-void HealerModifier::apply(BrimUnit* unit, float /*dt*/) {
-  BrimMap* map = Game::getMap();
-  if (unit == nullptr || map == nullptr || unit->slow != 0.0f || unit->isDead()) return;
+void HealerModifier::apply(BrimMap& map, BrimUnit* unit, float /*dt*/) {
+  if (unit == nullptr || unit->slow != 0.0f || unit->isDead()) return;
   bool healed = false;
-  forUnitsNear(*unit, [&](BrimUnit& other) {
+  forUnitsNear(map, *unit, [&](BrimUnit& other) {
     if (other.isDead() || !(other.getMaxHealth() > other.health)) return;
     heal(other);
     auto* mark = new BrimAnimatedSprite(u"brim/mob_heal");
     mark->x = other.x;
     mark->y = other.y;
     mark->follow(&other);
-    map->actors().animations().push_back(mark);
+    map.actors().animations().push_back(mark);
     healed = true;
   });
   if (healed) {
@@ -255,42 +245,40 @@ void HealerModifier::apply(BrimUnit* unit, float /*dt*/) {
   }
 }
 
-void RegenModifier::apply(BrimUnit* unit, float /*dt*/) {
+void RegenModifier::apply(BrimMap& /*map*/, BrimUnit* unit, float /*dt*/) {
   if (unit == nullptr || unit->slow != 0.0f || unit->isDead() || !(unit->health < unit->getMaxHealth())) return;
   heal(*unit);
 }
 
 InvisibleModifier::InvisibleModifier(float p) : AbilityModifier(p) { tick = 100.0f; }
 
-void InvisibleModifier::apply(BrimUnit* unit, float /*dt*/) {
+void InvisibleModifier::apply(BrimMap& /*map*/, BrimUnit* unit, float /*dt*/) {
   if (unit == nullptr || unit->isDead()) return;
   unit->invisibleTime = 2.0f;
   unit->alpha = 0.4f;
 }
 
-void InvisibleAreaModifier::apply(BrimUnit* unit, float /*dt*/) {
+void InvisibleAreaModifier::apply(BrimMap& map, BrimUnit* unit, float /*dt*/) {
   if (unit == nullptr || unit->isDead()) return;
-  forUnitsNear(*unit, [](BrimUnit& other) {
+  forUnitsNear(map, *unit, [](BrimUnit& other) {
     other.invisibleTime = 2.0f;
     other.alpha = 0.4f;
   });
 }
 
-void ShamanModifier::apply(BrimUnit* unit, float /*dt*/) {
-  BrimMap* map = Game::getMap();
-  if (unit == nullptr || map == nullptr || unit->slow != 0.0f || unit->isDead()) return;
+void ShamanModifier::apply(BrimMap& map, BrimUnit* unit, float /*dt*/) {
+  if (unit == nullptr || unit->slow != 0.0f || unit->isDead()) return;
   const UnitProto* record = unit->getProto();
   if (record == nullptr) return;
   unit->state = UnitState::kCasting;
   unit->animTime = 0.0f;
-  map->content().modifiers().push_back(new ShamanPortal(*unit, record->ammoid));
+  map.content().modifiers().push_back(new ShamanPortal(map, *unit, record->ammoid));
 }
 
-ShamanPortal::ShamanPortal(const BrimUnit& summoner, int32_t summonRecord) : BrimModifier("", 0.0f, 0.0f, nullptr) {
-  BrimMap* map = Game::getMap();
-  const UnitProto* summon = map != nullptr && map->services().protoDatabase() != nullptr
-                                ? map->services().protoDatabase()->findProto(summonRecord)
-                                : nullptr;
+ShamanPortal::ShamanPortal(BrimMap& map, const BrimUnit& summoner, int32_t summonRecord)
+    : BrimModifier("", 0.0f, 0.0f, nullptr) {
+  const UnitProto* summon =
+      map.services().protoDatabase() != nullptr ? map.services().protoDatabase()->findProto(summonRecord) : nullptr;
   if (summon == nullptr) {
     // Nothing to open: the portal closes on its first update (said once per record).
     static std::set<int32_t> told;
@@ -313,8 +301,8 @@ ShamanPortal::ShamanPortal(const BrimUnit& summoner, int32_t summonRecord) : Bri
   x = summoner.x;
   y = summoner.y;
   layer = summoner.layer;
-  if (summon != nullptr && map != nullptr && !summon->onFire.empty())
-    effect = loopEffect(map->actors().spriteEffects(), summon->onFire, x, y);
+  if (summon != nullptr && !summon->onFire.empty())
+    effect = loopEffect(map.actors().spriteEffects(), summon->onFire, x, y);
 }
 
 ShamanPortal::~ShamanPortal() { stopEffect(effect); }
@@ -323,16 +311,15 @@ void ShamanPortal::forgetEffect(const BrimEffect* e) {
   if (effect == e) effect = nullptr;
 }
 
-void ShamanPortal::update(BrimUnit* unit, float dt) {
+void ShamanPortal::update(BrimMap& map, BrimUnit* unit, float dt) {
   if (effect != nullptr) effect->update(dt);
-  BrimModifier::update(unit, dt);
+  BrimModifier::update(map, unit, dt);
 }
 
-void ShamanPortal::apply(BrimUnit* /*unit*/, float /*dt*/) {
-  BrimMap* map = Game::getMap();
-  if (map == nullptr || wave == nullptr) return;
+void ShamanPortal::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
+  if (wave == nullptr) return;
   // The portal's units are of record 0; without it nothing comes (said once).
-  if (map->services().protoDatabase() == nullptr || map->services().protoDatabase()->findProto(0) == nullptr) {
+  if (map.services().protoDatabase() == nullptr || map.services().protoDatabase()->findProto(0) == nullptr) {
     static bool told = false;
     if (!told) CX_LOG(u"No unit record 0: portals summon nothing\n");
     told = true;
@@ -347,7 +334,7 @@ void ShamanPortal::apply(BrimUnit* /*unit*/, float /*dt*/) {
   entry->released = true;
   entry->wave = wave;
   wave->entries.push_back(entry);
-  BrimUnit* made = map->spawnUnit(entry, currentPoint);
+  BrimUnit* made = map.spawnUnit(entry, currentPoint);
   if (made == nullptr) return;
   made->route = route;
   made->routeIndex = routeIndex;
@@ -372,8 +359,8 @@ FireSplashModifier::FireSplashModifier(float v, float d, BrimTower* o, float cx,
 
 FireSplashModifier::~FireSplashModifier() { active = 0; }
 
-void FireSplashModifier::apply(BrimUnit* /*unit*/, float /*dt*/) {
-  const std::vector<BrimUnit*> burning = unitsInArea();
+void FireSplashModifier::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
+  const std::vector<BrimUnit*> burning = unitsInArea(map);
   if (burning.empty()) return;
   const SoundBurst burst;  // a hit sound for each
   for (BrimUnit* unit : burning) unit->takeDamage(value);
@@ -387,25 +374,24 @@ AreaDamageModifier::AreaDamageModifier(float d, BrimTower* o, float cx, float cy
   areaDiameter = diameter;
 }
 
-BlastModifier::BlastModifier(const BrimBullet& bullet) : BrimModifier("", 0.0f, 0.0f, nullptr) {
-  BrimMap* map = Game::getMap();
+BlastModifier::BlastModifier(BrimMap& map, const BrimBullet& bullet) : BrimModifier("", 0.0f, 0.0f, nullptr) {
   // The tier the shot was fired with, also when the tower was upgraded since.
   const UnitProto* tier = bullet.tier;
-  const UnitProto* ammo = tier != nullptr && map != nullptr && map->services().protoDatabase() != nullptr
-                              ? map->services().protoDatabase()->findProto(tier->ammoid)
+  const UnitProto* ammo = tier != nullptr && map.services().protoDatabase() != nullptr
+                              ? map.services().protoDatabase()->findProto(tier->ammoid)
                               : nullptr;
-  if (map == nullptr || tier == nullptr) return;
+  if (tier == nullptr) return;
   areaX = bullet.x;
   areaY = bullet.y;
   areaDiameter = ammo != nullptr ? ammo->r : 0.0f;
-  for (BrimUnit* unit : unitsInArea()) unit->takeDamage(tier->strength);
+  for (BrimUnit* unit : unitsInArea(map)) unit->takeDamage(tier->strength);
   if (ammo == nullptr || ammo->onHit.empty()) return;
   auto* effect = new BrimEffect(ammo->onHit);
   if (effect->emitter != nullptr) {
     effect->emitter->SetPosition(bullet.x, bullet.y, 0);
     effect->emitter->SetState(render::PARTICLES_PLAYING);
   }
-  map->actors().spriteEffects().push_back(effect);
+  map.actors().spriteEffects().push_back(effect);
 }
 
 DotModifierArea::DotModifierArea(float v, float d, float cx, float cy, float diameter)
@@ -415,8 +401,8 @@ DotModifierArea::DotModifierArea(float v, float d, float cx, float cy, float dia
   areaDiameter = diameter;
 }
 
-void DotModifierArea::apply(BrimUnit* /*unit*/, float /*dt*/) {
-  for (BrimUnit* unit : unitsInArea()) unit->offerModifier(new DotModifier("", value, duration, nullptr, 1.0f));
+void DotModifierArea::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
+  for (BrimUnit* unit : unitsInArea(map)) unit->offerModifier(new DotModifier("", value, duration, nullptr, 1.0f));
 }
 
 MapImpassableArea::MapImpassableArea(float d, float cx, float cy, float diameter) : BrimModifier("", 0.0f, d, nullptr) {
@@ -425,36 +411,32 @@ MapImpassableArea::MapImpassableArea(float d, float cx, float cy, float diameter
   areaDiameter = diameter;
 }
 
-void MapImpassableArea::apply(BrimUnit* /*unit*/, float /*dt*/) {
-  for (BrimUnit* unit : unitsInArea()) unit->slow = recordSpeed(*unit);
+void MapImpassableArea::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
+  for (BrimUnit* unit : unitsInArea(map)) unit->slow = recordSpeed(*unit);
 }
 
-TowersBoost::TowersBoost(float v, float d) : BrimModifier("", v, d, nullptr) {}
+TowersBoost::TowersBoost(BrimMap& map, float v, float d) : BrimModifier("", v, d, nullptr), map_(map) {}
 
 TowersBoost::~TowersBoost() {
-  BrimMap* map = Game::getMap();
-  if (map == nullptr) return;
-  for (BrimEffect* effect : effects) dropLevelEffect(map, effect);
+  for (BrimEffect* effect : effects) dropLevelEffect(map_, effect);
   // Another boost still running keeps the towers protected.
-  for (const BrimModifier* other : map->content().modifiers()) {
+  for (const BrimModifier* other : map_.content().modifiers()) {
     if (other != this && other->active && dynamic_cast<const TowersBoost*>(other) != nullptr) return;
   }
-  for (BrimTower* tower : map->actors().towers()) tower->boostedBySpell = 0;
+  for (BrimTower* tower : map_.actors().towers()) tower->boostedBySpell = 0;
 }
 
-void TowersBoost::apply(BrimUnit* /*unit*/, float /*dt*/) {
-  BrimMap* map = Game::getMap();
-  if (map == nullptr) return;
-  for (size_t i = 0; i < map->actors().towers().size(); ++i) {
-    BrimTower* tower = map->actors().towers()[i];
+void TowersBoost::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
+  for (size_t i = 0; i < map.actors().towers().size(); ++i) {
+    BrimTower* tower = map.actors().towers()[i];
     const UnitProto* tier = tower->getTierProto(-1);
     if (tier != nullptr && tower->boost != nullptr) {
       tower->boost->strength += tier->strength * value;
       tower->boost->r += tier->r * value;
     }
     if (std::find(marked.begin(), marked.end(), tower) != marked.end()) continue;
-    BrimEffect* hammer = loopEffect(map->actors().levelEffects(), "hammer", tower->anchorX, tower->anchorY - 50.0f);
-    hammer->speed = upgradedTimeScale(3004);
+    BrimEffect* hammer = loopEffect(map.actors().levelEffects(), "hammer", tower->anchorX, tower->anchorY - 50.0f);
+    hammer->speed = upgradedTimeScale(map, 3004);
     effects.push_back(hammer);
     marked.push_back(tower);
     tower->boostedBySpell = 1;
@@ -471,7 +453,7 @@ void TowersBoost::onObjectRemoved(const BrimTower* tower) {
   if (at >= effects.size()) return;
   BrimEffect* hammer = effects[at];
   effects.erase(effects.begin() + static_cast<std::ptrdiff_t>(at));
-  if (hammer != nullptr) dropLevelEffect(Game::getMap(), hammer);
+  if (hammer != nullptr) dropLevelEffect(map_, hammer);
 }
 
 void TowersBoost::forgetEffect(const BrimEffect* effect) {
@@ -485,19 +467,18 @@ void TowersBoost::forgetEffect(const BrimEffect* effect) {
 
 GoldIncomerModifier::GoldIncomerModifier(BrimTower* o, float p) : BrimModifier("", 0.0f, -1.0f, o) { period = p; }
 
-void GoldIncomerModifier::apply(BrimUnit* /*unit*/, float /*dt*/) {
+void GoldIncomerModifier::apply(BrimMap& /*map*/, BrimUnit* /*unit*/, float /*dt*/) {
   if (owner != nullptr) owner->payIncome();
 }
 
 MagicTowerBoost::MagicTowerBoost(BrimTower* o) : BrimModifier("", 0.0f, -1.0f, o) {}
 
-void MagicTowerBoost::apply(BrimUnit* /*unit*/, float /*dt*/) {
-  BrimMap* map = Game::getMap();
+void MagicTowerBoost::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
   const UnitProto* tier = owner != nullptr ? owner->getTierProto(-1) : nullptr;
-  if (map == nullptr || tier == nullptr) return;
+  if (tier == nullptr) return;
   const float pct = tier->speed / 100.0f;
   const float reach = abilityReach(*owner, *tier);
-  for (BrimTower* other : map->actors().towers()) {
+  for (BrimTower* other : map.actors().towers()) {
     if (other == owner || other->boost == nullptr) continue;
     const UnitProto* otherTier = other->getTierProto(-1);
     if (otherTier == nullptr || otherTier->boostTower) continue;
@@ -510,13 +491,12 @@ void MagicTowerBoost::apply(BrimUnit* /*unit*/, float /*dt*/) {
 
 ShowInvisible::ShowInvisible(BrimTower* o) : BrimModifier("", 0.0f, -1.0f, o) {}
 
-void ShowInvisible::apply(BrimUnit* /*unit*/, float /*dt*/) {
-  BrimMap* map = Game::getMap();
+void ShowInvisible::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
   const UnitProto* tier = owner != nullptr ? owner->getTierProto(-1) : nullptr;
-  if (map == nullptr || map->content().waves() == nullptr || tier == nullptr) return;
+  if (map.content().waves() == nullptr || tier == nullptr) return;
   const float reach = abilityReach(*owner, *tier);
-  const base::OwnedList<BrimUnit>& units = map->content().waves()->units;
-  for (uint32_t i : map->unitsWithin(owner->x, owner->y, reach)) {
+  const base::OwnedList<BrimUnit>& units = map.content().waves()->units;
+  for (uint32_t i : map.unitsWithin(owner->x, owner->y, reach)) {
     units[i]->invisibleTime = 0.0f;
     units[i]->alpha = 1.0f;
   }
@@ -524,13 +504,13 @@ void ShowInvisible::apply(BrimUnit* /*unit*/, float /*dt*/) {
 
 // ---- the lists ----
 
-void updateModifiers(base::OwnedList<BrimModifier>& list, float dt) {
+void updateModifiers(BrimMap& map, base::OwnedList<BrimModifier>& list, float dt) {
   // The map's list grows to hundreds of modifiers scattered on the heap (a burning ground per
   // hit): those a few places ahead are fetched early (a hint only; the list may grow meanwhile).
   constexpr size_t kAhead = 6;
   for (size_t i = 0; i < list.size(); ++i) {
     if (i + kAhead < list.size()) __builtin_prefetch(list[i + kAhead]);
-    list[i]->update(nullptr, dt);
+    list[i]->update(map, nullptr, dt);
   }
 }
 
@@ -559,11 +539,9 @@ void modifiersForgetEffect(BrimMap& map, const BrimEffect* effect) {
   }
 }
 
-float upgradedTimeScale(int32_t recordId) {
-  const BrimMap* map = Game::getMap();
-  const UnitProto* plain = map != nullptr && map->services().protoDatabase() != nullptr
-                               ? map->services().protoDatabase()->findProto(recordId)
-                               : nullptr;
+float upgradedTimeScale(const BrimMap& map, int32_t recordId) {
+  const UnitProto* plain =
+      map.services().protoDatabase() != nullptr ? map.services().protoDatabase()->findProto(recordId) : nullptr;
   if (plain == nullptr) return 1.0f;
   UnitProto* upgraded = createUpgradedProto(recordId);
   const float divisor = upgraded != nullptr ? upgraded->speed : 0.0f;

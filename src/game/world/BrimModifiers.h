@@ -27,9 +27,10 @@ class BrimModifier {
   BrimModifier(const BrimModifier&) = delete;
   BrimModifier& operator=(const BrimModifier&) = delete;
 
-  // Unit is the holder for a unit's modifiers and null for the map's and a tower's.
-  virtual void update(BrimUnit* unit, float dt);
-  virtual void apply(BrimUnit* unit, float dt);
+  // The map is the one the modifier acts on; unit is the holder for a unit's modifiers and
+  // null for the map's and a tower's.
+  virtual void update(BrimMap& map, BrimUnit* unit, float dt);
+  virtual void apply(BrimMap& map, BrimUnit* unit, float dt);
   // A tower is going away: whatever points at it lets go. The owner is forgotten but the
   // modifier stays "of a tower": it matches neither a live tower nor "no owner".
   virtual void onObjectRemoved(const BrimTower* tower);
@@ -39,7 +40,7 @@ class BrimModifier {
   // Placed by the same tower (or both by none), and that tower still standing.
   bool sameOwner(const BrimModifier& other) const;
   // Units whose drawn position lies within half the area diameter of the area centre.
-  std::vector<BrimUnit*> unitsInArea() const;
+  std::vector<BrimUnit*> unitsInArea(const BrimMap& map) const;
 
   // What every update reads comes first, within 32 bytes of the object's start: the map's
   // list holds hundreds of modifiers that mostly only count time, each on a line of its own.
@@ -65,21 +66,21 @@ class BrimModifier {
 class DotModifier : public BrimModifier {
  public:
   DotModifier(const std::string& name, float value, float duration, BrimTower* owner, float period);
-  void apply(BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
 };
 
 // Half the record's speed off while it lasts.
 class StunModifier : public BrimModifier {
  public:
   StunModifier(const std::string& name, float value, float duration, BrimTower* owner);
-  void apply(BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
 };
 
 // The unit stands still while it lasts.
 class HoldModifier : public BrimModifier {
  public:
   HoldModifier(const std::string& name, float value, float duration, BrimTower* owner);
-  void apply(BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
 };
 
 // The teleport beam's hold: the unit stands, portals open at its place and at the route's
@@ -88,8 +89,8 @@ class HoldAndTeleport : public BrimModifier {
  public:
   HoldAndTeleport(float duration, BrimTower* owner);
   ~HoldAndTeleport() override;
-  void update(BrimUnit* unit, float dt) override;
-  void apply(BrimUnit* unit, float dt) override;
+  void update(BrimMap& map, BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
   void onObjectRemoved(const BrimTower* tower) override;
   void forgetEffect(const BrimEffect* effect) override;
 
@@ -112,52 +113,52 @@ class AbilityModifier : public BrimModifier {
 class HasteAreaModifier : public AbilityModifier {
  public:
   using AbilityModifier::AbilityModifier;
-  void apply(BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
 };
 
 // Heals the hurt units near it by a tenth of their health, then casts.
 class HealerModifier : public AbilityModifier {
  public:
   using AbilityModifier::AbilityModifier;
-  void apply(BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
 };
 
 // The unit heals itself by a tenth of its health.
 class RegenModifier : public AbilityModifier {
  public:
   using AbilityModifier::AbilityModifier;
-  void apply(BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
 };
 
 // The unit turns invisible; already on its first update.
 class InvisibleModifier : public AbilityModifier {
  public:
   explicit InvisibleModifier(float period);
-  void apply(BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
 };
 
 // Other units near the unit turn invisible.
 class InvisibleAreaModifier : public AbilityModifier {
  public:
   using AbilityModifier::AbilityModifier;
-  void apply(BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
 };
 
 // The unit casts and opens a portal that releases units of its "ammoid" record.
 class ShamanModifier : public AbilityModifier {
  public:
   using AbilityModifier::AbilityModifier;
-  void apply(BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
 };
 
 // A portal in the map's list, where its summoner stood: one new unit every period of the
 // summon record's "speed" for its "cooldown", walking on from that place.
 class ShamanPortal : public BrimModifier {
  public:
-  ShamanPortal(const BrimUnit& summoner, int32_t summonRecord);
+  ShamanPortal(BrimMap& map, const BrimUnit& summoner, int32_t summonRecord);
   ~ShamanPortal() override;
-  void update(BrimUnit* unit, float dt) override;
-  void apply(BrimUnit* unit, float dt) override;
+  void update(BrimMap& map, BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
   void forgetEffect(const BrimEffect* effect) override;
 
   float laneY = 0.0f;
@@ -181,7 +182,7 @@ class FireSplashModifier : public BrimModifier {
  public:
   FireSplashModifier(float value, float duration, BrimTower* owner, float x, float y, float diameter);
   ~FireSplashModifier() override;
-  void apply(BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
 };
 
 // Marks a splash for the range display; the splash's damage is the hit's.
@@ -194,35 +195,39 @@ class AreaDamageModifier : public BrimModifier {
 // every unit within the ammunition's reach, and its hit effect.
 class BlastModifier : public BrimModifier {
  public:
-  explicit BlastModifier(const BrimBullet& bullet);
+  BlastModifier(BrimMap& map, const BrimBullet& bullet);
 };
 
 // Every unit in the circle carries one ownerless dot at a time.
 class DotModifierArea : public BrimModifier {
  public:
   DotModifierArea(float value, float duration, float x, float y, float diameter);
-  void apply(BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
 };
 
 // Units in the circle stand still.
 class MapImpassableArea : public BrimModifier {
  public:
   MapImpassableArea(float duration, float x, float y, float diameter);
-  void apply(BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
 };
 
 // Every tower gains value times its tier's strength and reach, with a hammer over it, and
-// can be neither disabled nor debuffed while it lasts.
+// can be neither disabled nor debuffed while it lasts. It keeps the map it boosts, whose
+// towers and hammers it lets go of when it ends.
 class TowersBoost : public BrimModifier {
  public:
-  TowersBoost(float value, float duration);
+  TowersBoost(BrimMap& map, float value, float duration);
   ~TowersBoost() override;
-  void apply(BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
   void onObjectRemoved(const BrimTower* tower) override;
   void forgetEffect(const BrimEffect* effect) override;
 
   std::vector<BrimTower*> marked;
   std::vector<BrimEffect*> effects;  // one per marked tower, in the map's level effects
+
+ private:
+  BrimMap& map_;
 };
 
 // ---- on towers ----
@@ -231,27 +236,27 @@ class TowersBoost : public BrimModifier {
 class GoldIncomerModifier : public BrimModifier {
  public:
   GoldIncomerModifier(BrimTower* owner, float period);
-  void apply(BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
 };
 
 // Towers near the owner (none that boost themselves) gain the owner tier's "speed" percent.
 class MagicTowerBoost : public BrimModifier {
  public:
   explicit MagicTowerBoost(BrimTower* owner);
-  void apply(BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
 };
 
 // Units near the owner are seen.
 class ShowInvisible : public BrimModifier {
  public:
   explicit ShowInvisible(BrimTower* owner);
-  void apply(BrimUnit* unit, float dt) override;
+  void apply(BrimMap& map, BrimUnit* unit, float dt) override;
 };
 
 // ---- the lists ----
 
 // Updates every modifier of the list with no unit, including ones added meanwhile.
-void updateModifiers(base::OwnedList<BrimModifier>& list, float dt);
+void updateModifiers(BrimMap& map, base::OwnedList<BrimModifier>& list, float dt);
 // Deletes the inactive modifiers of the list, keeping the order of the others.
 void removeInactiveModifiers(base::OwnedList<BrimModifier>& list);
 // Deletes every modifier, front to back.
@@ -262,4 +267,4 @@ void modifiersForgetTower(BrimMap& map, const BrimTower* tower);
 void modifiersForgetEffect(BrimMap& map, const BrimEffect* effect);
 // Time scale of an effect spanning the upgraded duration of a record: its "speed" over the
 // upgraded "speed"; 1 without the record or with a divisor of 0 or less.
-float upgradedTimeScale(int32_t recordId);
+float upgradedTimeScale(const BrimMap& map, int32_t recordId);

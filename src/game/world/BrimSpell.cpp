@@ -73,7 +73,7 @@ void BrimSpell::cast() {
   }
   if (f->hold) map->content().modifiers().push_back(new MapImpassableArea(f->speed, x, y, f->r));
   if (f->dot) map->content().modifiers().push_back(new DotModifierArea(f->strength, f->speed, x, y, f->r));
-  if (f->boostTower) map->content().modifiers().push_back(new TowersBoost(f->strength / 100.0f, f->speed));
+  if (f->boostTower) map->content().modifiers().push_back(new TowersBoost(*map, f->strength / 100.0f, f->speed));
   if (!f->onAmmo.empty()) {
     auto* effect = new BrimEffect(f->onAmmo);
     // Stretched over the upgraded duration; a duration of 0 or less plays it as it is.

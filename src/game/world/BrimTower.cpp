@@ -28,7 +28,6 @@
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
-#include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/MapModelHost.h"
 #include "game/world/SoundTags.h"
@@ -78,14 +77,11 @@ bool towerBoostFirst(const BrimTower* a, const BrimTower* b) {
   return (ta != nullptr && ta->boostTower) && !(tb != nullptr && tb->boostTower);
 }
 
-BrimTower::BrimTower() = default;
+BrimTower::BrimTower(BrimMap& map) : map_(map) {}
 
 BrimTower::~BrimTower() {
-  BrimMap* map = Game::getMap();
-  if (map != nullptr) {
-    removeAnimation(map->actors().animations(), disableMark);
-    removeAnimation(map->actors().animations(), debuffMark);
-  }
+  removeAnimation(map_.actors().animations(), disableMark);
+  removeAnimation(map_.actors().animations(), debuffMark);
   clearModifiers(modifiers);
   delete boost;
 }
@@ -106,8 +102,7 @@ void BrimTower::setRecord(UnitProto* record) {
 
 UnitProto* BrimTower::getTierProto(int32_t levelid) const {
   if (baseRecord == nullptr) return nullptr;
-  const BrimMap* map = Game::getMap();
-  const ProtoDatabase* database = map != nullptr ? map->services().protoDatabase() : nullptr;
+  const ProtoDatabase* database = map_.services().protoDatabase();
   const std::pair<const UnitProto*, int32_t> key{baseRecord, chosenTier};
   if (levelid == -1 && tierCache_.holds(database, key)) return tierCache_.record;
   UnitProto* base = database != nullptr ? database->findProto(baseRecord->id) : nullptr;
@@ -175,10 +170,9 @@ bool inReach(const BrimUnit* unit, const UnitProto* tier, float cx, float cy, fl
 }  // namespace
 
 void BrimTower::findUnitsInRange(std::vector<BrimUnit*>& out, int32_t extra) const {
-  const BrimMap* map = Game::getMap();
   const UnitProto* tier = getTierProto(-1);
-  if (map == nullptr || map->content().waves() == nullptr) return;
-  unitsWithin(*map, tier, getRange() + static_cast<float>(extra), out);
+  if (map_.content().waves() == nullptr) return;
+  unitsWithin(map_, tier, getRange() + static_cast<float>(extra), out);
 }
 
 void BrimTower::unitsWithin(const BrimMap& map, const UnitProto* tier, float radius,
@@ -218,10 +212,9 @@ BrimUnit* nearest(const std::vector<BrimUnit*>& units, float x, float y) {
 
 BrimUnit* BrimTower::chooseTarget(const std::vector<BrimUnit*>& candidates, BrimUnit* current, bool ready) const {
   if (std::find(candidates.begin(), candidates.end(), current) == candidates.end()) current = nullptr;
-  const BrimMap* map = Game::getMap();
-  if (ready && map != nullptr && map->actors().markedUnit() != nullptr &&
-      std::find(candidates.begin(), candidates.end(), map->actors().markedUnit()) != candidates.end())
-    return map->actors().markedUnit();
+  if (ready && map_.actors().markedUnit() != nullptr &&
+      std::find(candidates.begin(), candidates.end(), map_.actors().markedUnit()) != candidates.end())
+    return map_.actors().markedUnit();
   if (current != nullptr) return current;
   if (!ready) return nearest(candidates, x, y);
   // The flyers, or all when none flies; of those the weakest, and of those the nearest.
@@ -297,21 +290,19 @@ float BrimTower::framesTime(const UnitProto* record, const char* group) {
 }
 
 void BrimTower::update(float dt) {
-  BrimMap* map = Game::getMap();
-  if (map == nullptr) return;
-  updateFade(map->clock().frameDt());
-  if (!updateMarks(*map)) return;
+  updateFade(map_.clock().frameDt());
+  if (!updateMarks(map_)) return;
   restTimer = std::max(0.0f, restTimer - dt);
   cooldownTimer = std::max(0.0f, cooldownTimer - dt);
   const UnitProto* tier = getTierProto(-1);
-  const bool anyInRange = seekTarget(*map, tier);
+  const bool anyInRange = seekTarget(map_, tier);
   aimAtTarget();
   turn(dt, anyInRange);
   advanceState(dt, tier);
   if (heading < 0.0f) heading += 360.0f;
   if (heading > 360.0f) heading -= 360.0f;
   removeInactiveModifiers(modifiers);
-  updateModifiers(modifiers, dt);
+  updateModifiers(map_, modifiers, dt);
   if (beam != nullptr && !beam->isPlaying()) beam = nullptr;
   if (tier != nullptr && tier->rotating) {
     directionFrame = directionIndex(heading);
@@ -500,10 +491,9 @@ void BrimTower::advanceState(float dt, const UnitProto* tier) {
 
 void BrimTower::fire() {
   if (target == nullptr) return;
-  BrimMap* map = Game::getMap();
   UnitProto* tier = getTierProto(-1);
   playTowerSound(tier);
-  if (tier == nullptr || map == nullptr) return;
+  if (tier == nullptr) return;
   if (tier->speed == -1.0f && tier->teleportEnemy) {
     if (beam != nullptr || target->state == UnitState::kHeld) return;
     // Without a shot point the beam starts at the tower.
@@ -515,23 +505,21 @@ void BrimTower::fire() {
       startY = y - by + sy;
     }
     beam = new BrimBeamParticle(startX, startY, target, "t_line");
-    map->actors().particles().push_back(beam);
+    map_.actors().particles().push_back(beam);
     target->state = UnitState::kHeld;
     target->animTime = 0.0f;
     BrimBullet shot(this, target);
     target->onHit(&shot, true);
     return;
   }
-  if (map->actors().bullets() != nullptr) map->actors().bullets()->add(new BrimBullet(this, target));
+  if (map_.actors().bullets() != nullptr) map_.actors().bullets()->add(new BrimBullet(this, target));
 }
 
 void BrimTower::upgrade(int32_t levelid, float price) {
-  BrimMap* map = Game::getMap();
   UnitProto* next = getTierProto(levelid);
-  if (next == nullptr || map == nullptr || map->economy().score() == nullptr ||
-      price > static_cast<float>(map->economy().score()->gold))
+  if (next == nullptr || map_.economy().score() == nullptr || price > static_cast<float>(map_.economy().score()->gold))
     return;
-  map->economy().score()->spendGold(static_cast<int32_t>(std::floor(price)));
+  map_.economy().score()->spendGold(static_cast<int32_t>(std::floor(price)));
   const UnitProto* old = getTierProto(-1);
   std::u16string info;
   if (old != nullptr) {
@@ -549,8 +537,8 @@ void BrimTower::upgrade(int32_t levelid, float price) {
                     static_cast<int32_t>(
                         (static_cast<float>(next->goldIncome) / static_cast<float>(old->goldIncome) - 1.0f) * 100.0f));
   }
-  if (map->services().floatingIcons() != nullptr) {
-    if (FloatingIcons::Icon* icon = map->services().floatingIcons()->add(anchorX, anchorY - 30.0f, 5)) {
+  if (map_.services().floatingIcons() != nullptr) {
+    if (FloatingIcons::Icon* icon = map_.services().floatingIcons()->add(anchorX, anchorY - 30.0f, 5)) {
       icon->text = info;
       icon->life = 2.5f;
     }
@@ -569,18 +557,17 @@ void BrimTower::upgrade(int32_t levelid, float price) {
     e->SetLoopMode(0);
     e->SetPosition(anchorX, anchorY + 15.0f, 0);
     e->SetState(render::PARTICLES_PLAYING);
-    map->actors().addOneShotEmitter(std::move(e));
+    map_.actors().addOneShotEmitter(std::move(e));
   }
   w9::SoundTags::Instance()->play(u"upgradeTower");
   WorldListener::Current().tutorialEvent(u"tower_upgraded");
 }
 
 void BrimTower::tierStep() {
-  BrimMap* map = Game::getMap();
-  if (map == nullptr || map->economy().score() == nullptr || baseRecord == nullptr) return;
+  if (map_.economy().score() == nullptr || baseRecord == nullptr) return;
   // The price the menu shows: the kind's own step price.
-  if (static_cast<float>(map->economy().score()->gold) < baseRecord->tierCost) return;
-  map->economy().score()->spendGold(static_cast<int32_t>(baseRecord->tierCost));
+  if (static_cast<float>(map_.economy().score()->gold) < baseRecord->tierCost) return;
+  map_.economy().score()->spendGold(static_cast<int32_t>(baseRecord->tierCost));
   tierSteps += 1;
   if (tierSteps > baseRecord->tierUpdates) {
     tierSteps = 0;
@@ -591,19 +578,18 @@ void BrimTower::tierStep() {
 }
 
 void BrimTower::payIncome() {
-  BrimMap* map = Game::getMap();
   const UnitProto* tier = getTierProto(-1);
-  if (map == nullptr || tier == nullptr || tier->goldIncome < 1) return;
+  if (tier == nullptr || tier->goldIncome < 1) return;
   playTowerSound(tier);
   UnitProto* upgraded = createUpgradedProto(tier->id);
   const float g = static_cast<float>(upgraded != nullptr ? upgraded->goldIncome : tier->goldIncome);
   delete upgraded;
   const int32_t amount = static_cast<int32_t>(g * spotParam("income_mult"));
-  if (map->services().floatingIcons() != nullptr) {
-    if (FloatingIcons::Icon* icon = map->services().floatingIcons()->add(x, y, 4))
+  if (map_.services().floatingIcons() != nullptr) {
+    if (FloatingIcons::Icon* icon = map_.services().floatingIcons()->add(x, y, 4))
       icon->text = u"+" + base::ToWideString(std::to_string(amount));
   }
-  if (map->economy().score() != nullptr) map->economy().score()->addGold(amount);
+  if (map_.economy().score() != nullptr) map_.economy().score()->addGold(amount);
   state = TowerState::kFiring;
 }
 
@@ -614,8 +600,7 @@ void BrimTower::rebuildModifiers() {
     if (tier->boostTower) modifiers.push_back(new MagicTowerBoost(this));
     if (tier->showInvisible) modifiers.push_back(new ShowInvisible(this));
   }
-  BrimMap* map = Game::getMap();
-  if (map != nullptr) map->actors().stableSortTowers(towerBoostFirst);
+  map_.actors().stableSortTowers(towerBoostFirst);
 }
 
 // ---- the map's side ----
@@ -634,7 +619,7 @@ BrimTower* BrimMap::buildTower(UnitProto* record, BrimFrameEntry* spot) {
   if (price > static_cast<float>(economy_.score()->gold)) return nullptr;
   economy_.score()->spendGold(static_cast<int32_t>(price));
   spot->visible = false;
-  auto* tower = new BrimTower();
+  auto* tower = new BrimTower(*this);
   actors_.addTower(tower);
   tower->spot = spot;
   tower->x = tower->anchorX = spot->x + spot->width * 0.5f;
@@ -699,10 +684,9 @@ bool actsOnTowers(const UnitProto& record) { return record.blocktower || record.
 
 // Every record a unit's getProto can give is a record of the current map's database or a
 // tier of one.
-bool anyRecordActsOnTowers() {
-  const BrimMap* map = Game::getMap();
-  if (map == nullptr || map->services().protoDatabase() == nullptr) return false;
-  for (const UnitProto* record : map->services().protoDatabase()->records()) {
+bool anyRecordActsOnTowers(const BrimMap& map) {
+  if (map.services().protoDatabase() == nullptr) return false;
+  for (const UnitProto* record : map.services().protoDatabase()->records()) {
     if (actsOnTowers(*record)) return true;
     for (const UnitProto* tier : record->tiers)
       if (actsOnTowers(*tier)) return true;
@@ -725,7 +709,7 @@ bool abilityNear(const BrimMap& map, const BrimTower* tower, bool UnitProtoField
   }
   if (!gathered.recordsAsked) {
     gathered.recordsAsked = true;
-    gathered.anyRecord = anyRecordActsOnTowers();
+    gathered.anyRecord = anyRecordActsOnTowers(map);
   }
   if (!gathered.anyRecord) return false;
   for (; gathered.scanned < all.size(); ++gathered.scanned) {
@@ -771,7 +755,7 @@ void BrimMap::updateTowers(float dt) {
   // modifiers (burning ground) and of the towers' hits may go through a grid.
   if (content_.waves() != nullptr) content_.waves()->setUnitsStill(true);
   // The map's modifiers add their boosts afresh, before the towers use them.
-  updateModifiers(content_.modifiers(), dt);
+  updateModifiers(*this, content_.modifiers(), dt);
   actors_.beginTowerPass(content_.waves() != nullptr ? &content_.waves()->units : nullptr);
   if (services_.upgradeCatalogue() != nullptr) services_.upgradeCatalogue()->beginTowerPass();
   for (size_t i = 0; i < actors_.towers().size(); ++i) {

@@ -41,7 +41,8 @@ std::ostream& operator<<(std::ostream& out, TowerState state);
 // sectors, plays its firing animation, fires, and waits out its cooldown.
 class BrimTower {
  public:
-  BrimTower();
+  // A tower of that map: its records, units, shots and economy are the map's.
+  explicit BrimTower(BrimMap& map);
   ~BrimTower();
   BrimTower(const BrimTower&) = delete;
   BrimTower& operator=(const BrimTower&) = delete;
@@ -127,6 +128,7 @@ class BrimTower {
   base::OwnedList<BrimModifier> modifiers;  // the tier's abilities
 
  private:
+  BrimMap& map_;
   // The current tier as getTierProto (-1) found it, under the base record and the chosen
   // tier: asked for many times a frame (range, firing, drawing), it holds while they stay.
   mutable FoundProto<std::pair<const UnitProto*, int32_t>> tierCache_;

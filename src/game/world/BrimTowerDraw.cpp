@@ -8,7 +8,6 @@
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
 #include "game/world/BrimUnit.h"
-#include "game/world/Game.h"
 #include "game/world/SpriteSet.h"
 
 int32_t BrimTower::directionIndex(float h) {
@@ -55,44 +54,41 @@ math::Transform2D BrimTower::placement(const BrimFrameEntry& frame) const {
 }
 
 void BrimTower::draw(render::Graphics* graphics) {
-  BrimMap* map = Game::getMap();
   BrimFrameEntry* frame = currentFrame();
-  if (map == nullptr || frame == nullptr) return;
+  if (frame == nullptr) return;
   auto* entry = new BrimFrameEntry();
   entry->image = frame->image;
   entry->transform = placement(*frame);
   entry->colour = math::Point4(1.0f, 1.0f, 1.0f, alpha);
   entry->sortKey = anchorY;
-  map->drawLists().fileGround(entry);
-  if (map->debug().debugShowWaveTimes() && target != nullptr && graphics != nullptr)
+  map_.drawLists().fileGround(entry);
+  if (map_.debug().debugShowWaveTimes() && target != nullptr && graphics != nullptr)
     graphics->DrawLine(math::Point3(x, y, 0.0f), math::Point3(target->x, target->y, 0.0f));
 }
 
 void BrimTower::drawDirect(render::Graphics* graphics) {
-  BrimMap* map = Game::getMap();
   BrimFrameEntry* frame = currentFrame();
-  if (map == nullptr || frame == nullptr || frame->image == nullptr || graphics == nullptr) return;
+  if (frame == nullptr || frame->image == nullptr || graphics == nullptr) return;
   math::Transform2D t = placement(*frame);
-  t.Scale(map->view().zoom(), map->view().zoom());
-  t.Translate(map->view().panX(), map->view().panY());
+  t.Scale(map_.view().zoom(), map_.view().zoom());
+  t.Translate(map_.view().panX(), map_.view().panY());
   graphics->SetColor(1.0f, 1.0f, 1.0f, alpha);
   graphics->DrawImage(frame->image).Align(2, 2).Transform(t);
 }
 
 void BrimTower::drawOverlay(render::Graphics* graphics) {
-  BrimMap* map = Game::getMap();
   const UnitProto* tier = getTierProto(-1);
-  if (map == nullptr || tier == nullptr || graphics == nullptr) return;
+  if (tier == nullptr || graphics == nullptr) return;
   // Counts above 3 have no picture of their own.
-  if (tier->stars > 0 && tier->stars <= 3 && map->images().starImage(tier->stars - 1) != nullptr) {
+  if (tier->stars > 0 && tier->stars <= 3 && map_.images().starImage(tier->stars - 1) != nullptr) {
     math::Transform2D t;
-    t.Translate(map->view().zoom() * (x + 15.0f) + map->view().panX(), map->view().zoom() * y + map->view().panY());
+    t.Translate(map_.view().zoom() * (x + 15.0f) + map_.view().panX(), map_.view().zoom() * y + map_.view().panY());
     for (int32_t i = 0; i < tier->stars && i < 12; ++i)
-      graphics->DrawImage(map->images().starImage(tier->stars - 1)).Transform(t);
+      graphics->DrawImage(map_.images().starImage(tier->stars - 1)).Transform(t);
   }
-  if (boosted && map->images().powerBuffImage() != nullptr) {
+  if (boosted && map_.images().powerBuffImage() != nullptr) {
     math::Transform2D t;
-    t.Translate(map->view().zoom() * x + map->view().panX(), map->view().zoom() * (y - 50.0f) + map->view().panY());
-    graphics->DrawImage(map->images().powerBuffImage()).Align(2, 2).Transform(t);
+    t.Translate(map_.view().zoom() * x + map_.view().panX(), map_.view().zoom() * (y - 50.0f) + map_.view().panY());
+    graphics->DrawImage(map_.images().powerBuffImage()).Align(2, 2).Transform(t);
   }
 }

@@ -114,7 +114,8 @@ const char16_t* shadowPath(int32_t recordId) {
 
 }  // namespace
 
-BrimUnit::BrimUnit(BrimWaveUnitEntry* unitEntry, BrimPoint* spawn) : entry(unitEntry), spawnPoint(spawn) {
+BrimUnit::BrimUnit(BrimMap& map, BrimWaveUnitEntry* unitEntry, BrimPoint* spawn)
+    : entry(unitEntry), spawnPoint(spawn), map_(map) {
   if (entry != nullptr) tierSelector = entry->upgrade - 1;
   const UnitProto* record = getProto();
   if (record == nullptr) return;
@@ -139,13 +140,12 @@ BrimUnit::~BrimUnit() {
 }
 
 UnitProto* BrimUnit::getProto() const {
-  const BrimMap* map = Game::getMap();
-  if (entry == nullptr || map == nullptr || map->services().protoDatabase() == nullptr) return nullptr;
+  if (entry == nullptr || map_.services().protoDatabase() == nullptr) return nullptr;
   // Asked for many times a frame (every tower's search asks for every unit's): the answer
   // holds while the records and the unit's kind stay.
   const std::pair<const BrimWaveUnitEntry*, int32_t> key{entry, tierSelector};
-  if (protoCache_.holds(map->services().protoDatabase(), key)) return protoCache_.record;
-  UnitProto* base = map->services().protoDatabase()->findProto(entry->id);
+  if (protoCache_.holds(map_.services().protoDatabase(), key)) return protoCache_.record;
+  UnitProto* base = map_.services().protoDatabase()->findProto(entry->id);
   UnitProto* found = base;
   if (base != nullptr && tierSelector != 0 && !base->tiers.empty()) {
     found = base->tiers.back();
@@ -156,20 +156,18 @@ UnitProto* BrimUnit::getProto() const {
       }
     }
   }
-  return protoCache_.keep(map->services().protoDatabase(), key, found);
+  return protoCache_.keep(map_.services().protoDatabase(), key, found);
 }
 
 float BrimUnit::getMaxHealth() const {
   const UnitProto* record = getProto();
-  const BrimMap* map = Game::getMap();
   if (record == nullptr) return 0.0f;
-  return ((map != nullptr ? map->difficultyFactor() : 0.0f) + 1.0f) * record->health;
+  return (map_.difficultyFactor() + 1.0f) * record->health;
 }
 
 void BrimUnit::readPointLayer() {
-  const BrimMap* map = Game::getMap();
-  if (map == nullptr || routeIndex < 0 || static_cast<size_t>(routeIndex) >= route.size()) return;
-  const BrimPoint* point = map->findPoint(route[static_cast<size_t>(routeIndex)]);
+  if (routeIndex < 0 || static_cast<size_t>(routeIndex) >= route.size()) return;
+  const BrimPoint* point = map_.findPoint(route[static_cast<size_t>(routeIndex)]);
   layer = point != nullptr && point->params != nullptr ? point->params->getFloat("upper") : 0.0f;
 }
 
@@ -279,29 +277,28 @@ void BrimUnit::update(float dt) {
 }
 
 void BrimUnit::die(const UnitProto* record) {
-  BrimMap* map = Game::getMap();
-  if (record->carrier && map != nullptr) map->spawnChildren(this, 3);
+  if (record->carrier) map_.spawnChildren(this, 3);
   state = UnitState::kDying;
   playUnitSound(record->id, "die");
   const float cost = record->cost;
-  const float bonus = map != nullptr ? map->economy().enemyCostBonus() : 0.0f;
+  const float bonus = map_.economy().enemyCostBonus();
   const int32_t gold = static_cast<int32_t>(
       std::ceil(bonus * cost) + (static_cast<float>(static_cast<int32_t>(cost * getIncomeBonus() + 0.5f)) + cost));
-  if (map != nullptr && map->economy().score() != nullptr) map->economy().score()->addKill(gold, drawX, drawY - 50.0f);
-  if (map != nullptr && map->services().floatingIcons() != nullptr) {
-    if (FloatingIcons::Icon* icon = map->services().floatingIcons()->add(drawX, drawY, 4))
+  if (map_.economy().score() != nullptr) map_.economy().score()->addKill(gold, drawX, drawY - 50.0f);
+  if (map_.services().floatingIcons() != nullptr) {
+    if (FloatingIcons::Icon* icon = map_.services().floatingIcons()->add(drawX, drawY, 4))
       icon->text = u"+ " + base::ToWideString(std::to_string(gold));
   }
   animTime = 0.0f;
-  if (record->explodeStr > 0.0f && map != nullptr) {
+  if (record->explodeStr > 0.0f) {
     auto* blast = new BrimEffect("mg_00");
     if (blast->emitter != nullptr) {
       blast->emitter->SetPosition(x, y, 0);
       blast->emitter->SetState(render::PARTICLES_PLAYING);
     }
-    map->actors().spriteEffects().push_back(blast);
-    if (map->content().waves() != nullptr) {
-      const base::OwnedList<BrimUnit>& units = map->content().waves()->units;
+    map_.actors().spriteEffects().push_back(blast);
+    if (map_.content().waves() != nullptr) {
+      const base::OwnedList<BrimUnit>& units = map_.content().waves()->units;
       for (size_t i = 0; i < units.size(); ++i) {
         BrimUnit* other = units[i];
         if (!other->alive || other->state == UnitState::kDying) continue;
@@ -312,8 +309,6 @@ void BrimUnit::die(const UnitProto* record) {
 }
 
 void BrimUnit::walk(float dt, const UnitProto* record) {
-  BrimMap* map = Game::getMap();
-  if (map == nullptr) return;
   linkTime += dt;
   if (route.empty()) {
     // Nowhere to go: the unit goes, neither killed nor leaked.
@@ -323,12 +318,12 @@ void BrimUnit::walk(float dt, const UnitProto* record) {
     return;
   }
   if (route.size() == 1 || static_cast<size_t>(routeIndex) + 1 >= route.size()) {
-    map->mobReachedGoal(this);
+    map_.mobReachedGoal(this);
     return;
   }
   if (record->straight) {
-    const BrimPoint* goal = map->findPoint(route.back());
-    if (goal == nullptr) goal = map->findGoal();
+    const BrimPoint* goal = map_.findPoint(route.back());
+    if (goal == nullptr) goal = map_.findGoal();
     if (goal == nullptr) return;
     const float step = record->speed * dt;
     const float dx = goal->x - x;
@@ -336,7 +331,7 @@ void BrimUnit::walk(float dt, const UnitProto* record) {
     const float distance = std::sqrt(dx * dx + dy * dy);
     // Within this frame's step counts as there too: a long frame would jump past the goal.
     if (pointDistance(drawX, drawY, goal->x, goal->y) < 50.0f || distance <= step) {
-      map->mobReachedGoal(this);
+      map_.mobReachedGoal(this);
       return;
     }
     linkTime = dt;
@@ -347,13 +342,13 @@ void BrimUnit::walk(float dt, const UnitProto* record) {
     drawY = y;
     return;
   }
-  const BrimPoint* from = map->findPoint(route[static_cast<size_t>(routeIndex)]);
-  const BrimPoint* to = map->findPoint(route[static_cast<size_t>(routeIndex) + 1]);
-  const BrimLink* link = map->findLink(from, to);
+  const BrimPoint* from = map_.findPoint(route[static_cast<size_t>(routeIndex)]);
+  const BrimPoint* to = map_.findPoint(route[static_cast<size_t>(routeIndex) + 1]);
+  const BrimLink* link = map_.findLink(from, to);
   static const std::vector<BrimTrajectorySample> none;
   const std::vector<BrimTrajectorySample>& trajectory =
-      map->content().routes() != nullptr && link != nullptr
-          ? map->content().routes()->laneSamples(*map, link, laneKey(entry != nullptr ? entry->y : 0.0f))
+      map_.content().routes() != nullptr && link != nullptr
+          ? map_.content().routes()->laneSamples(map_, link, laneKey(entry != nullptr ? entry->y : 0.0f))
           : none;
   const float step = (record->speed - slow) * dt * haste;
   if (step > 0.0f) progress = trajectoryStep(trajectory, progress, step);
@@ -363,18 +358,18 @@ void BrimUnit::walk(float dt, const UnitProto* record) {
     linkTime = 0.0f;
     if (static_cast<size_t>(routeIndex) + 1 < route.size()) {
       readPointLayer();
-      linkLength = map->linkLength(map->findLink(map->findPoint(route[static_cast<size_t>(routeIndex)]),
-                                                 map->findPoint(route[static_cast<size_t>(routeIndex) + 1])));
+      linkLength = map_.linkLength(map_.findLink(map_.findPoint(route[static_cast<size_t>(routeIndex)]),
+                                                 map_.findPoint(route[static_cast<size_t>(routeIndex) + 1])));
       return;
     }
-    map->mobReachedGoal(this);
+    map_.mobReachedGoal(this);
     alive = 0;
     return;
   }
   if (trajectory.empty()) return;
   const BrimTrajectorySample& sample =
       trajectory[static_cast<size_t>(static_cast<float>(trajectory.size() - 1) * progress)];
-  const BrimVec2 at = map->trajectoryPoint(trajectory, progress);
+  const BrimVec2 at = map_.trajectoryPoint(trajectory, progress);
   facingLeft = sample.ny <= -0.05f;
   x = drawX = at.x;
   y = drawY = at.y;
@@ -392,10 +387,8 @@ void BrimUnit::takeDamage(float amount) {
 }
 
 float BrimUnit::getIncomeBonus() const {
-  const BrimMap* map = Game::getMap();
   float bonus = 0.0f;
-  if (map == nullptr) return bonus;
-  for (const BrimTower* tower : map->actors().towers()) {
+  for (const BrimTower* tower : map_.actors().towers()) {
     const UnitProto* tier = tower->getTierProto(-1);
     if (tier == nullptr || tier->goldIncome <= 0) continue;
     if (tower->getRange() >= pointDistance(tower->x, tower->y, drawX, drawY)) bonus += tier->health / 100.0f;
@@ -404,12 +397,11 @@ float BrimUnit::getIncomeBonus() const {
 }
 
 void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
-  BrimMap* map = Game::getMap();
-  if (health <= 0.0f || bullet == nullptr || map == nullptr || map->services().protoDatabase() == nullptr) return;
+  if (health <= 0.0f || bullet == nullptr || map_.services().protoDatabase() == nullptr) return;
   // The tier stored at firing decides, also when the tower was upgraded meanwhile.
   const UnitProto* tier = bullet->tier;
   if (tier == nullptr) return;
-  const UnitProto* ammo = map->services().protoDatabase()->findProto(tier->ammoid);
+  const UnitProto* ammo = map_.services().protoDatabase()->findProto(tier->ammoid);
   BrimTower* tower = bullet->tower;
   float damage = (tower != nullptr && tower->boost != nullptr ? tower->boost->strength : 0.0f) + tier->strength +
                  (tower != nullptr ? tower->spotDamageMult() : 0.0f);
@@ -418,14 +410,14 @@ void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
     const float d = pointDistance(drawX, drawY, bullet->x, bullet->y);
     damage *= r > 0.0f ? std::max(0.0f, (r - d) / r) : 0.0f;
   }
-  const UnitProto* base = entry != nullptr ? map->services().protoDatabase()->findProto(entry->id) : nullptr;
+  const UnitProto* base = entry != nullptr ? map_.services().protoDatabase()->findProto(entry->id) : nullptr;
   if (base != nullptr) {
     const bool immune = ((base->ice || base->stone) && (tier->dot || tier->stun)) ||
                         (base->poisonImmun && tier->hold) ||
                         (base->fire_dmg_only && tier->ammoid != UnitProto::kFlameAmmo &&
                          tier->ammoid != UnitProto::kFrostAmmo && tier->ammoid != UnitProto::kCannonAmmo);
     if (immune) {
-      if (map->services().floatingIcons() != nullptr) map->services().floatingIcons()->add(drawX, drawY - 20.0f, 2);
+      if (map_.services().floatingIcons() != nullptr) map_.services().floatingIcons()->add(drawX, drawY - 20.0f, 2);
       // No teleport will let a held unit go: it walks on.
       if (tier->teleportEnemy && state == UnitState::kHeld) state = UnitState::kWalking;
       return;
@@ -439,11 +431,11 @@ void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
   if (tier->dot) offerModifier(new DotModifier("health", 0.5f, 2.0f, tower, 0.9f));
   if (tier->stun) offerModifier(new StunModifier("speed", 0.5f, 3.0f, tower));
   if (tier->hold) offerModifier(new HoldModifier("speed", 0.5f, 3.0f, tower));
-  if (tier->firesplash) map->content().modifiers().push_back(new FireSplashModifier(1.0f, 10.0f, tower, x, y, 64.0f));
-  if (tier->splash && direct) map->content().modifiers().push_back(new AreaDamageModifier(1.5f, tower, x, y, 100.0f));
-  if (tier->splash && direct && map->content().waves() != nullptr) {
+  if (tier->firesplash) map_.content().modifiers().push_back(new FireSplashModifier(1.0f, 10.0f, tower, x, y, 64.0f));
+  if (tier->splash && direct) map_.content().modifiers().push_back(new AreaDamageModifier(1.5f, tower, x, y, 100.0f));
+  if (tier->splash && direct && map_.content().waves() != nullptr) {
     std::vector<BrimUnit*> near;
-    map->content().waves()->findUnitsInCircle(x, y, ammo != nullptr ? ammo->r : 0.0f, near);
+    map_.content().waves()->findUnitsInCircle(x, y, ammo != nullptr ? ammo->r : 0.0f, near);
     for (BrimUnit* other : near) {
       if (other != this) other->onHit(bullet, false);
     }
@@ -452,10 +444,9 @@ void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
 }
 
 void BrimUnit::raiseDead() {
-  BrimMap* map = Game::getMap();
-  if (map == nullptr || map->content().waves() == nullptr || entry == nullptr || entry->id == 39) return;
+  if (map_.content().waves() == nullptr || entry == nullptr || entry->id == 39) return;
   BrimUnit* raiser = nullptr;
-  const base::OwnedList<BrimUnit>& units = map->content().waves()->units;
+  const base::OwnedList<BrimUnit>& units = map_.content().waves()->units;
   for (size_t i = 0; i < units.size() && raiser == nullptr; ++i) {
     BrimUnit* other = units[i];
     if (other == this || other->state == UnitState::kDying) continue;
@@ -466,9 +457,9 @@ void BrimUnit::raiseDead() {
     if (pointDistance(other->drawX, other->drawY, drawX, drawY) < record->r) raiser = other;
   }
   if (raiser == nullptr) return;
-  BrimWaveUnitEntry* made = playEntry(*map, entry->wave, 39, 1, entry->y);
+  BrimWaveUnitEntry* made = playEntry(map_, entry->wave, 39, 1, entry->y);
   if (made == nullptr) return;
-  BrimUnit* raised = map->spawnUnit(made, routePoint(*map, *this));
+  BrimUnit* raised = map_.spawnUnit(made, routePoint(map_, *this));
   if (raised == nullptr) return;
   takeOverWalk(*raised, *this);
   raised->progress = progress;
@@ -480,8 +471,8 @@ void BrimUnit::raiseDead() {
   }
 }
 
-BrimUnit* BrimWaveManager::createUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint) {
-  auto* unit = new BrimUnit(entry, spawnPoint);
+BrimUnit* BrimWaveManager::createUnit(BrimMap& map, BrimWaveUnitEntry* entry, BrimPoint* spawnPoint) {
+  auto* unit = new BrimUnit(map, entry, spawnPoint);
   if (entry != nullptr) entry->released = true;
   units.push_back(unit);
   return unit;
@@ -540,7 +531,7 @@ void BrimUnit::removeModifiersOf(const BrimTower* tower) {
   modifiers.keepIf([tower](const BrimModifier* m) { return m->owner != tower; });
 }
 
-void BrimWaveManager::updateUnitModifiers(float dt) {
+void BrimWaveManager::updateUnitModifiers(BrimMap& map, float dt) {
   // By index: a summoner's units join the list meanwhile. A unit's own abilities run after
   // its other modifiers, so that they see this frame's holds.
   // The units and their modifiers are scattered on the heap: those a few places ahead are
@@ -559,7 +550,7 @@ void BrimWaveManager::updateUnitModifiers(float dt) {
     for (int pass = 0; pass < 2; ++pass) {
       for (size_t k = 0; k < unit->modifiers.size(); ++k) {
         BrimModifier* modifier = unit->modifiers[k];
-        if ((modifier->ability != 0) == (pass == 1)) modifier->update(unit, dt);
+        if ((modifier->ability != 0) == (pass == 1)) modifier->update(map, unit, dt);
       }
     }
   }
@@ -568,17 +559,15 @@ void BrimWaveManager::updateUnitModifiers(float dt) {
 void BrimWaveManager::clearUnits() {
   // Towers still standing let go of their targets, as when a unit leaves the list: a tower
   // looks at the unit it aims at before it searches.
-  const BrimMap* map = Game::getMap();
   while (!units.empty()) {
     std::unique_ptr<BrimUnit> first = units.take(units.begin());
-    if (map != nullptr)
-      for (BrimTower* tower : map->actors().towers()) tower->forgetUnit(first.get());
+    for (BrimTower* tower : first->map().actors().towers()) tower->forgetUnit(first.get());
   }
 }
 
 BrimUnit* BrimMap::spawnUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint) {
   if (content_.waves() == nullptr) return nullptr;
-  BrimUnit* unit = content_.waves()->createUnit(entry, spawnPoint);
+  BrimUnit* unit = content_.waves()->createUnit(*this, entry, spawnPoint);
   const UnitProto* record = unit->getProto();
   if (record != nullptr) {
     const float cooldown = record->cooldown;

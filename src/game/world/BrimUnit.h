@@ -44,10 +44,13 @@ class BrimUnit {
  public:
   // A unit of the entry at the spawn point (either may be missing in tests): the record's
   // health, a random start in its walk cycle, the sprite extent and a flyer's shadow.
-  BrimUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint);
+  // The unit is of that map: its records, routes, towers and economy are the map's.
+  BrimUnit(BrimMap& map, BrimWaveUnitEntry* entry, BrimPoint* spawnPoint);
   ~BrimUnit();
   BrimUnit(const BrimUnit&) = delete;
   BrimUnit& operator=(const BrimUnit&) = delete;
+
+  BrimMap& map() const { return map_; }
 
   // The entry's record; with an upgrade, its tier of that "levelid", else its last tier. A
   // record without tiers stands for every tier. Null when the entry names no record.
@@ -140,6 +143,7 @@ class BrimUnit {
   std::u16string debugText() const;
 
  private:
+  BrimMap& map_;
   // The record getProto found, under the unit's entry and tier selector.
   mutable FoundProto<std::pair<const BrimWaveUnitEntry*, int32_t>> protoCache_;
   // The frame count of the group the unit last played, and what it was looked up under:

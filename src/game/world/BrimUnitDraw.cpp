@@ -93,9 +93,8 @@ math::Transform2D BrimUnit::frameTransform(const BrimFrameEntry& frame, const Un
 }
 
 void BrimUnit::draw(render::Graphics* graphics) {
-  BrimMap* map = Game::getMap();
   const UnitProto* record = getProto();
-  if (entry == nullptr || map == nullptr || record == nullptr || record->spriteSet == nullptr) return;
+  if (entry == nullptr || record == nullptr || record->spriteSet == nullptr) return;
   const char* groupName = drawGroup(record);
   if (groupName == nullptr) return;
   auto it = record->spriteSet->groups.find(groupName);
@@ -126,12 +125,12 @@ void BrimUnit::draw(render::Graphics* graphics) {
     under->colour = colour;
     under->transform.Translate(drawX + 5.0f, drawY + 15.0f);
     under->sortKey = drawY;
-    map->drawLists().fileAirShadow(under);
+    map_.drawLists().fileAirShadow(under);
   }
   if (!record->air && layer == 0.0f) {
-    map->drawLists().fileGround(frame);
+    map_.drawLists().fileGround(frame);
   } else {
-    map->drawLists().fileAir(frame);
+    map_.drawLists().fileAir(frame);
   }
 }
 
@@ -158,25 +157,24 @@ math::Rect BrimUnit::getBounds() const {
 }
 
 void BrimUnit::drawOverlay(render::Graphics* graphics) {
-  BrimMap* map = Game::getMap();
   const UnitProto* record = getProto();
-  if (graphics == nullptr || map == nullptr || record == nullptr) return;
-  if (map->debug().debugShowRanges()) drawDebug(graphics, *map);
+  if (graphics == nullptr || record == nullptr) return;
+  if (map_.debug().debugShowRanges()) drawDebug(graphics, map_);
   float red = 0.0f, green = 0.0f, a = 0.0f;
-  if (map->images().barImage() == nullptr || !healthBar(red, green, a)) return;
+  if (map_.images().barImage() == nullptr || !healthBar(red, green, a)) return;
   const float h = 0.75f * (record->spriteSet != nullptr ? record->spriteSet->getExtent().second : 0.0f);
   const float px =
-      map->view().zoom() * drawX + map->view().panX() - static_cast<float>(map->images().barImage()->GetWidth() / 2);
-  const float py = map->view().zoom() * drawY + map->view().panY() - map->view().zoom() * h;
+      map_.view().zoom() * drawX + map_.view().panX() - static_cast<float>(map_.images().barImage()->GetWidth() / 2);
+  const float py = map_.view().zoom() * drawY + map_.view().panY() - map_.view().zoom() * h;
   graphics->SetColor(1.0f, 0.0f, 0.0f, a);
   math::Transform2D full;
   full.Translate(px, py);
-  graphics->DrawImage(map->images().barImage()).Transform(full);
+  graphics->DrawImage(map_.images().barImage()).Transform(full);
   graphics->SetColor(0.0f, 1.0f, 0.0f, a);
   math::Transform2D part;
   part.Scale(green, 1.0f);  // about the left edge
   part.Translate(px, py);
-  graphics->DrawImage(map->images().barImage()).Transform(part);
+  graphics->DrawImage(map_.images().barImage()).Transform(part);
 }
 
 std::u16string BrimUnit::debugText() const {

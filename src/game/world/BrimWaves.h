@@ -10,6 +10,7 @@ namespace tinyxml2 {
 class XMLElement;
 }
 
+class BrimMap;
 class BrimPoint;
 class BrimUnit;
 class BrimWaveProto;
@@ -99,11 +100,11 @@ class BrimWaveManager {
   bool allStartedFinished() const;
 
   // A new unit of the entry at the spawn point, at the end of the unit list.
-  BrimUnit* createUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint);
+  BrimUnit* createUnit(BrimMap& map, BrimWaveUnitEntry* entry, BrimPoint* spawnPoint);
   // Deletes every live unit.
   void clearUnits();
   // Every modifier of every unit, with its unit; units made meanwhile included.
-  void updateUnitModifiers(float dt);
+  void updateUnitModifiers(BrimMap& map, float dt);
   // Appends every unit whose drawn position lies within diameter / 2 of (x, y), in list
   // order, dying and invisible ones included.
   void findUnitsInCircle(float x, float y, float diameter, std::vector<BrimUnit*>& out) const;
