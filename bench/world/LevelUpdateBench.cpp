@@ -154,7 +154,7 @@ class Level {
       entry->released = true;
       entry->wave = wave;
       inUse.insert(entry);
-      BrimUnit* unit = map.spawnUnit(entry, wave->spawnPoint());
+      BrimUnit* unit = map.spawnUnit(entry, wave->spawnPoint(map));
       if (unit == nullptr) break;
       unit->health = 1.0e9f;
       ++made;
@@ -255,7 +255,7 @@ void UnitsFloor(benchmark::State& state) {
       [](BrimMap& map) {
         for (BrimUnit* unit : map.content().waves()->units) unit->update(kDt);
       },
-      [](BrimMap& map) { map.content().waves()->update(0.0f); });  // those through go
+      [](BrimMap& map) { map.content().waves()->update(map, 0.0f); });  // those through go
 }
 BENCHMARK(UnitsFloor)->Unit(benchmark::kMicrosecond);
 
@@ -302,7 +302,7 @@ void alternateRounds() {
       for (BrimUnit* unit : map.content().waves()->units) unit->update(kDt);
     }
     const double t3 = threadSeconds();
-    map.content().waves()->update(0.0f);  // those through go
+    map.content().waves()->update(map, 0.0f);  // those through go
     map.actors().keepOneShotEmitters(flashes);
     level.topUp();
     if (t3 > t2 && t1 > t0) {

@@ -71,7 +71,7 @@ TEST_F(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   ASSERT_NE(goal, nullptr);
   for (const BrimUnit* unit : map->content().waves()->units) {
     ASSERT_NE(unit->entry, nullptr);
-    EXPECT_EQ(unit->spawnPoint, unit->entry->wave->spawnPoint());
+    EXPECT_EQ(unit->spawnPoint, unit->entry->wave->spawnPoint(*map));
     EXPECT_NE(unit->getProto(), nullptr);
     EXPECT_GT(unit->health, 0.0f);
     ASSERT_FALSE(unit->route.empty());

@@ -176,9 +176,9 @@ class PlayScreen : public SampleGameTest {
     const auto& waves = map->content().waves()->waves;
     for (size_t lead = 0; lead < waves.size(); ++lead) {
       if (waves[lead]->linked != -1) continue;
-      std::vector<const BrimPoint*> points{waves[lead]->spawnPoint()};
+      std::vector<const BrimPoint*> points{waves[lead]->spawnPoint(*map)};
       for (const BrimWaveProto* w : waves)
-        if (w->linked == static_cast<int32_t>(lead)) points.push_back(w->spawnPoint());
+        if (w->linked == static_cast<int32_t>(lead)) points.push_back(w->spawnPoint(*map));
       map->content().waveHints()->clear();
       std::vector<const BrimPoint*> hinted;
       for (const BrimPoint* p : points) {
@@ -268,7 +268,7 @@ TEST_F(PlayScreen, TheFirstCountdownStandsClearOfTheLevelTitle) {
         map->selection().setLevel(level);
         map->loadLevel();
         ASSERT_NE(map->content().waves(), nullptr);
-        map->content().waves()->update(0.0f);  // the first group starts: its hints show
+        map->content().waves()->update(*map, 0.0f);  // the first group starts: its hints show
         const HUDLevelName banner;
         const std::vector<Box> lines = {block(title, banner.episodeLine, 512.0f, 359.0f, 2, "the episode line"),
                                         block(font, banner.levelLine, 512.0f, 409.0f, 2, "the level line")};

@@ -573,7 +573,7 @@ TEST_F(Towers, RemovedUnitsAndSoldTowersAreForgottenInOneFrame) {
   ASSERT_EQ(map->actors().bullets()->bullets.size(), 2u);
   a->alive = 0;
   b->alive = 0;
-  map->content().waves()->update(0.1f);
+  map->content().waves()->update(*map, 0.1f);
   EXPECT_EQ(map->actors().markedUnit(), nullptr);
   EXPECT_EQ(beamer->target, nullptr);
   EXPECT_EQ(homing->target, nullptr);

@@ -102,7 +102,7 @@ class Units : public ::testing::Test {
   void Step(float dt, int frames = 1) {
     for (int i = 0; i < frames; ++i) {
       map->updateUnits(dt);
-      map->content().waves()->update(dt);
+      map->content().waves()->update(*map, dt);
     }
   }
 
@@ -423,7 +423,7 @@ TEST_F(Units, MarkedUnitForgottenWhenRemoved) {
   BrimUnit* unit = Spawn(1);
   map->actors().markUnit(unit);
   unit->alive = 0;
-  map->content().waves()->update(0.1f);
+  map->content().waves()->update(*map, 0.1f);
   EXPECT_EQ(map->actors().markedUnit(), nullptr);
 }
 

@@ -72,7 +72,8 @@ class WaveRun : public ::testing::Test {
     while (in >> step) {
       switch (step[0]) {
         case 'u':
-          for (int n = step.size() > 1 ? std::stoi(step.substr(1)) : 1; n > 0; --n) map->content().waves()->update(dt);
+          for (int n = step.size() > 1 ? std::stoi(step.substr(1)) : 1; n > 0; --n)
+            map->content().waves()->update(*map, dt);
           break;
         case 'k':
           if (BrimUnit* u = FirstLive()) u->alive = 0;
@@ -214,14 +215,14 @@ TEST_F(WaveRun, StartedGroupAndItsClock) {
       "<waves><wave spawn=\"1\" timeout=\"4\"><u id=\"1\" x=\"-90\"/><u id=\"1\" x=\"45\"/></wave>"
       "<wave spawn=\"1\" linked=\"0\" timeout=\"3\"><u id=\"1\" x=\"90\"/></wave></waves>");
   EXPECT_EQ(map->content().waves()->getWaveCount(), 1);
-  map->content().waves()->update(0.25f);
+  map->content().waves()->update(*map, 0.25f);
   ASSERT_EQ(map->content().waves()->started.size(), 2u);
   // The earliest entry sets the hints' deadline; a positive x never moves it.
   EXPECT_EQ(map->content().waves()->timeToNextWave(), 2.0f);
   EXPECT_EQ(map->content().waveHints()->deadline, 2.0f);
   // The early call: the group's first entries come due at once.
   map->content().waves()->setElapsed(2.0f);
-  map->content().waves()->update(0.0f);
+  map->content().waves()->update(*map, 0.0f);
   EXPECT_EQ(map->content().waves()->units.size(), 1u);
   EXPECT_EQ(map->content().waveHints()->icons.size(), 0u);
   EXPECT_EQ(map->content().waves()->waves[0]->entries[0]->state, 7);
@@ -232,8 +233,8 @@ TEST_F(WaveRun, SpawnGivesRecordRouteAndPlace) {
   LoadWaves(
       "<waves><wave spawn=\"3\"><u id=\"1\" upgrade=\"2\"/><u id=\"1\" upgrade=\"1\"/><u id=\"5\"/></wave></waves>");
   map->selection().setMode(kModeHard);  // hard: ten per cent more health
-  map->content().waves()->update(0.25f);
-  map->content().waves()->update(0.25f);
+  map->content().waves()->update(*map, 0.25f);
+  map->content().waves()->update(*map, 0.25f);
   const base::OwnedList<BrimUnit>& units = map->content().waves()->units;
   ASSERT_EQ(units.size(), 3u);
   struct Expect {
@@ -263,8 +264,8 @@ TEST_F(WaveRun, SpawnGivesRecordRouteAndPlace) {
 
 TEST_F(WaveRun, TheMarkedUnitIsLetGo) {
   LoadWaves("<waves><wave spawn=\"1\"><u id=\"1\"/><u id=\"1\"/></wave></waves>");
-  map->content().waves()->update(0.25f);
-  map->content().waves()->update(0.25f);
+  map->content().waves()->update(*map, 0.25f);
+  map->content().waves()->update(*map, 0.25f);
   ASSERT_EQ(map->content().waves()->units.size(), 2u);
   map->services().setRunning(1);
   // Dying: no longer the player's mark.
@@ -283,7 +284,7 @@ TEST_F(WaveRun, TheMarkedUnitIsLetGo) {
   map->actors().animations().push_back(sprite);
   map->actors().markUnit(marked);
   marked->alive = 0;
-  map->content().waves()->update(0.25f);
+  map->content().waves()->update(*map, 0.25f);
   EXPECT_EQ(map->actors().markedUnit(), nullptr);
   EXPECT_EQ(beam->target, nullptr);
   EXPECT_EQ(beam->endX, 40.0f);

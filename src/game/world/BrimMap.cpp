@@ -212,7 +212,7 @@ void BrimMap::update(float dt) {
   if (actors_.bullets() != nullptr) actors_.bullets()->update(s);
   removeInactiveModifiers(content_.modifiers());
   if (content_.waves() != nullptr) {
-    content_.waves()->update(s);
+    content_.waves()->update(*this, s);
     for (BrimUnit* unit : content_.waves()->units) {
       if (unit->alive) unit->slow = 0.0f;
     }

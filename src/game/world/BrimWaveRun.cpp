@@ -12,34 +12,25 @@
 #include "game/world/BrimPaths.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
-#include "game/world/Game.h"
 #include "game/world/WorldListener.h"
 
 namespace {
 
 void tutorialEvent(const std::u16string& name) { WorldListener::Current().tutorialEvent(name); }
 
-void refreshWaveText() {
-  BrimMap* map = Game::getMap();
-  if (map != nullptr) WorldListener::Current().wavesChanged(*map);
-}
+void refreshWaveText(BrimMap& map) { WorldListener::Current().wavesChanged(map); }
 
 }  // namespace
 
-BrimPoint* BrimWaveProto::spawnPoint() const {
-  const BrimMap* map = Game::getMap();
-  if (map == nullptr) return nullptr;
-  return map->waveSpawn(spawn);
-}
+BrimPoint* BrimWaveProto::spawnPoint(const BrimMap& map) const { return map.waveSpawn(spawn); }
 
-void BrimWaveProto::update(float dt) {
+void BrimWaveProto::update(BrimMap& map, float dt) {
   elapsed += dt;
-  if (state == kRunning) spawnDue();
+  if (state == kRunning) spawnDue(map);
 }
 
-void BrimWaveProto::spawnDue() {
+void BrimWaveProto::spawnDue(BrimMap& map) {
   if (elapsed < 1.0f) tutorialEvent(u"wave_1_spawned_0");
-  BrimMap* map = Game::getMap();
   // By index: releasing must not be upset by entries joining the list. The entries are
   // scattered on the heap: those a few places ahead are fetched early (a hint only).
   constexpr size_t kAhead = 8;
@@ -49,8 +40,8 @@ void BrimWaveProto::spawnDue() {
     if (entry->released) continue;
     if (elapsed < scale * (entry->x / 45.0f) + static_cast<float>(timeout)) continue;
     entry->released = true;
-    BrimPoint* point = spawnPoint();
-    if (map == nullptr || point == nullptr || map->spawnUnit(entry, point) == nullptr) {
+    BrimPoint* point = spawnPoint(map);
+    if (point == nullptr || map.spawnUnit(entry, point) == nullptr) {
       // Without a place to appear the entry counts as gone, so the wave can still finish.
       CX_LOG(u"A wave entry of record %d has no spawn point %d; it is skipped\n") << entry->id << spawn;
       entry->state = BrimWaveUnitEntry::kKilled;
@@ -63,12 +54,11 @@ void BrimWaveProto::spawnDue() {
   }
 }
 
-void BrimWaveManager::update(float dt) {
-  BrimMap* map = Game::getMap();
+void BrimWaveManager::update(BrimMap& map, float dt) {
   elapsed += dt;
-  if (map != nullptr && map->content().waveHints() != nullptr && !map->content().waveHints()->icons.empty() &&
-      elapsed >= map->content().waveHints()->deadline)
-    map->content().waveHints()->clear();
+  if (map.content().waveHints() != nullptr && !map.content().waveHints()->icons.empty() &&
+      elapsed >= map.content().waveHints()->deadline)
+    map.content().waveHints()->clear();
 
   // Finished units go, in list order.
   for (size_t i = 0; i < units.size();) {
@@ -85,11 +75,10 @@ void BrimWaveManager::update(float dt) {
       if (entry->state == BrimWaveUnitEntry::kKilled && wave != nullptr) {
         bool wiped = true;
         for (const BrimWaveUnitEntry* e : wave->entries) wiped = wiped && e->state == BrimWaveUnitEntry::kKilled;
-        if (wiped && map != nullptr && map->economy().score() != nullptr)
-          map->economy().score()->addGold(wave->wipeAward);
+        if (wiped && map.economy().score() != nullptr) map.economy().score()->addGold(wave->wipeAward);
       }
     }
-    if (map != nullptr) map->mobRemoved(unit);
+    map.mobRemoved(unit);
     units.erase(units.begin() + static_cast<std::ptrdiff_t>(i));
   }
 
@@ -97,41 +86,41 @@ void BrimWaveManager::update(float dt) {
     if (counter < 0) counter = 0;
     if (static_cast<size_t>(counter) >= waves.size()) {
       // Units released into a finished wave (a summoning portal) still have to go.
-      if (allStartedFinished() && units.empty() && map != nullptr) map->showVictory();
+      if (allStartedFinished() && units.empty()) map.showVictory();
       return;
     }
     while (waves[static_cast<size_t>(counter)]->linked != -1) {
       ++counter;
-      refreshWaveText();
+      refreshWaveText(map);
       if (static_cast<size_t>(counter) >= waves.size()) return;
     }
     BrimWaveProto* leading = waves[static_cast<size_t>(counter)];
     leading->state = BrimWaveProto::kRunning;
     started.push_back(leading);
     startLinkedWaves();
-    if (map != nullptr && map->content().waveHints() != nullptr) {
+    if (map.content().waveHints() != nullptr) {
       // One hint per spawn point: linked waves coming out of the same point share its
       // countdown instead of stacking a second copy of it above the first.
       std::vector<const BrimPoint*> hinted;
       for (const BrimWaveProto* wave : started) {
-        const BrimPoint* point = wave->spawnPoint();
+        const BrimPoint* point = wave->spawnPoint(map);
         if (point == nullptr || std::find(hinted.begin(), hinted.end(), point) != hinted.end()) continue;
         hinted.push_back(point);
-        map->content().waveHints()->addHint(point->x, point->y);
+        map.content().waveHints()->addHint(point->x, point->y);
       }
-      map->content().waveHints()->deadline = timeToNextWave();
+      map.content().waveHints()->deadline = timeToNextWave();
     }
     return;
   }
 
-  for (size_t i = 0; i < started.size(); ++i) started[i]->update(dt);
+  for (size_t i = 0; i < started.size(); ++i) started[i]->update(map, dt);
   if (!allStartedFinished()) return;
   elapsed = 0.0f;
   started.clear();
   tutorialEvent(u"wave_vanish_" + base::ToWideString(std::to_string(counter + 1)));
   ++counter;
   ++finishedGroups;
-  refreshWaveText();
+  refreshWaveText(map);
 }
 
 void BrimWaveManager::startLinkedWaves() {

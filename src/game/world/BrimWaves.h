@@ -44,8 +44,8 @@ class BrimWaveProto {
   BrimWaveProto(const BrimWaveProto&) = delete;
   BrimWaveProto& operator=(const BrimWaveProto&) = delete;
 
-  // Moves the wave's clock; a running wave releases what has come due.
-  virtual void update(float dt);
+  // Moves the wave's clock; a running wave releases what has come due onto the map.
+  virtual void update(BrimMap& map, float dt);
   // Every entry killed, through to the goal or gone without a route (true without entries).
   virtual bool isFinished() const;
   virtual void onUnitGone(int32_t unitId, BrimWaveUnitEntry* entry);
@@ -53,9 +53,9 @@ class BrimWaveProto {
   // Reads the wave's attributes and one entry per child element; logs one line.
   void loadFromXML(const tinyxml2::XMLElement* element);
   // Releases, in list order, every entry whose time on the timeline has come.
-  void spawnDue();
+  void spawnDue(BrimMap& map);
   // Where the wave's units appear: the first spawn point for -1, else the point of that id.
-  BrimPoint* spawnPoint() const;
+  BrimPoint* spawnPoint(const BrimMap& map) const;
 
   float elapsed = 0.0f;
   static constexpr int32_t kWaiting = 0;
@@ -89,7 +89,7 @@ class BrimWaveManager {
   void restart();
 
   // The frame's step of the waves (already scaled by the game speed).
-  void update(float dt);
+  void update(BrimMap& map, float dt);
   // Starts every wave linked to the wave at the counter.
   void startLinkedWaves();
   // Seconds on the manager's clock until the started waves' first entries are due.
