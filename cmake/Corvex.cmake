@@ -38,8 +38,11 @@ if(CORVEX_SANITIZE)
 endif()
 
 # Environment every test runs with: sanitizer settings and a private home, so no test
-# ever touches the developer's real per-user folder.
+# ever touches the developer's real per-user folder. The software rasteriser's thread count
+# follows the machine's cores unless fixed; fixed, every machine runs the pixel tests alike
+# (with 8 or 10 raster threads LeakSanitizer's exit check crashed in its own tracer).
 set(CORVEX_TEST_ENV
+  "LP_NUM_THREADS=4"
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
   "LSAN_OPTIONS=suppressions=${CORVEX_SUPPRESSIONS}/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${CORVEX_SUPPRESSIONS}/ubsan.supp"
