@@ -1,4 +1,4 @@
-#include "Core/App/Application.h"
+#include "corvex/app/Application.h"
 #include "game/screens/WorldScreens.h"
 #include "game/world/Game.h"
 

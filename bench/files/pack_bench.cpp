@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "files/FileManager.h"
-#include "files/PackBuilder.h"
+#include "corvex/files/FileManager.h"
+#include "corvex/files/PackBuilder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "foundation/Formatter.h"
+#include "corvex/foundation/Formatter.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/Resource/ImageData.h"
-#include "Core/Resource/TexturePixels.h"
-#include "files/Stream.h"
+#include "corvex/files/Stream.h"
+#include "corvex/resource/ImageData.h"
+#include "corvex/resource/TexturePixels.h"
 
 namespace {
 

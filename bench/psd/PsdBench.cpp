@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "files/psd/Psd.h"
+#include "corvex/psd/Psd.h"
 #include "tools/psdwriter/PsdWriter.h"
 
 namespace {

@@ -25,12 +25,12 @@
 #include <memory>
 #include <vector>
 
-#include "Core/App/Window.h"
-#include "Core/Render/Buffer.h"
-#include "Core/Render/DX9/RenderDX9.h"
-#include "Core/Render/Graphics.h"
-#include "Core/Render/Shader.h"
-#include "Core/Render/Texture.h"
+#include "corvex/app/Window.h"
+#include "corvex/render/Buffer.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/RenderDX9.h"
+#include "corvex/render/Shader.h"
+#include "corvex/render/Texture.h"
 #include "platform/headless/RecordingDevice.h"
 #include "platform/win32/Heap.h"
 #include "platform/win32/Window.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "scene/Button.h"
-#include "scene/FrameManager.h"
+#include "corvex/scene/Button.h"
+#include "corvex/scene/FrameManager.h"
 
 namespace {
 

@@ -38,7 +38,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <vector>
 
 #include "Simulation.h"
-#include "foundation/Math.h"
+#include "corvex/foundation/Math.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimFrameEntry.h"

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "files/Stream.h"
-#include "scene/AnimData.h"
-#include "scene/Layer.h"
+#include "corvex/files/Stream.h"
+#include "corvex/scene/AnimData.h"
+#include "corvex/scene/Layer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;

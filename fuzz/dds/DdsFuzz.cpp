@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "Core/Resource/ImageData.h"
-#include "Core/Resource/TexturePixels.h"
+#include "corvex/resource/ImageData.h"
+#include "corvex/resource/TexturePixels.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 24)) return 0;

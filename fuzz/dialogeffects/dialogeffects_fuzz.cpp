@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scene/DialogEffectsManager.h"
+#include "corvex/scene/DialogEffectsManager.h"
 
 namespace {
 void DropPreload(tinyxml2::XMLElement* e, int depth) {

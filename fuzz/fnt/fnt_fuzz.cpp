@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Core/Render/BMFontParser.h"
+#include "corvex/render/BMFontParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static char pages[64];

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "Core/Resource/HitMask.h"
-#include "Core/Resource/ImageData.h"
-#include "files/Stream.h"
+#include "corvex/files/Stream.h"
+#include "corvex/resource/HitMask.h"
+#include "corvex/resource/ImageData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

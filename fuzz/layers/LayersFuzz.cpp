@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "files/LayerFolder.h"
+#include "corvex/files/LayerFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file::PsdFolder folder(u"ui/menu", nullptr);

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "files/Stream.h"
-#include "scene/MeshLibrary.h"
+#include "corvex/files/Stream.h"
+#include "corvex/scene/MeshLibrary.h"
 
 namespace {
 volatile float gSink = 0.0f;  // keeps the walks from being dropped

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "files/Archiver.h"
-#include "files/Stream.h"
+#include "corvex/files/Archiver.h"
+#include "corvex/files/Stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFu) return 0;

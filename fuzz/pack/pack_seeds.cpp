@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "files/Archiver.h"
-#include "files/Stream.h"
+#include "corvex/files/Archiver.h"
+#include "corvex/files/Stream.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "files/Profiles.h"
+#include "corvex/files/Profiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file::ProfileStore store(nullptr);

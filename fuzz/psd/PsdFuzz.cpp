@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "files/psd/Psd.h"
+#include "corvex/psd/Psd.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Bounded so that a small input claiming a huge canvas fails instead of exhausting memory

@@ -11,9 +11,9 @@
 #include <tinyxml2.h>
 #include <unistd.h>
 
-#include "files/Profiles.h"
-#include "files/UserDataFileContainer.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/Profiles.h"
+#include "corvex/files/UserDataFileContainer.h"
+#include "corvex/foundation/StringUtils.h"
 #include "game/model/BrimProgress.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"

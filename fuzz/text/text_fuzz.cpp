@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "foundation/Base64.h"
-#include "foundation/Formatter.h"
-#include "foundation/StringUtils.h"
-#include "foundation/Tokenizer.h"
+#include "corvex/foundation/Base64.h"
+#include "corvex/foundation/Formatter.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/foundation/Tokenizer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/OwnedList.h"
+#include "corvex/foundation/OwnedList.h"
 #include "game/screens/BrimTutorial.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <vector>
 
-#include "Core/Resource/HitMask.h"
-#include "Core/Resource/ImageData.h"
-#include "files/FileManager.h"
-#include "files/ImageContainer.h"
-#include "files/LayerFolder.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/FileManager.h"
+#include "corvex/files/ImageContainer.h"
+#include "corvex/files/LayerFolder.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/resource/HitMask.h"
+#include "corvex/resource/ImageData.h"
+#include "corvex/scene/DialogEffectsManager.h"
+#include "corvex/scene/FrameManager.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
@@ -21,8 +23,6 @@
 #include "platform/headless/RecordingDevice.h"
 #include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/CodePage.h"
-#include "scene/DialogEffectsManager.h"
-#include "scene/FrameManager.h"
 #include "support/DropBoard.h"
 
 namespace datacheck {

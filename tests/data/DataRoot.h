@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files/ImageContainer.h"
+#include "corvex/files/ImageContainer.h"
 
 class Game;
 namespace d3d9 {

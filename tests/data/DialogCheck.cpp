@@ -1,15 +1,15 @@
 // The engine's options dialog and message box build on this data: their layouts, pictures,
 // captions, fonts and the sliders' glint effect, with the real renderer's image loading.
-#include "Core/Render/BMFont.h"
-#include "Core/Render/ParticleSystem.h"
-#include "Core/Render/Render.h"
-#include "Core/Resource/ResourceManager.h"
 #include "DataRoot.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/BMFont.h"
+#include "corvex/render/ParticleSystem.h"
+#include "corvex/render/Render.h"
+#include "corvex/resource/ResourceManager.h"
+#include "corvex/scene/GameServices.h"
+#include "corvex/scene/ImageLayer.h"
+#include "corvex/scene/OptionsDialog.h"
 #include "game/world/LocalStrings.h"
-#include "scene/GameServices.h"
-#include "scene/ImageLayer.h"
-#include "scene/OptionsDialog.h"
 #include "support/RenderFixture.h"
 
 namespace datacheck {

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "DataRoot.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/scene/TextLayer.h"
 #include "game/model/BrimProgress.h"
 #include "game/model/GameMode.h"
 #include "game/screens/BrimTutorial.h"
@@ -21,7 +22,6 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
-#include "scene/TextLayer.h"
 #include "support/FlowStates.h"
 
 namespace datacheck {

@@ -8,9 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "Core/Render/Graphics.h"
-#include "Core/Render/Render.h"
 #include "DataRoot.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/Render.h"
+#include "corvex/scene/FrameManager.h"
 #include "game/model/GameMode.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimContextMenu.h"
@@ -23,7 +24,6 @@
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
-#include "scene/FrameManager.h"
 
 namespace datacheck {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "Core/Render/Graphics.h"
-#include "Core/Render/Render.h"
-#include "Core/Render/Texture.h"
 #include "DataRoot.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/Render.h"
+#include "corvex/render/Texture.h"
 #include "game/model/GameMode.h"
 #include "game/screens/HUD.h"
 #include "game/world/BoardInput.h"

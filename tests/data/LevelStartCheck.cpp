@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "Core/Resource/ResourceManager.h"
-#include "Core/Resource/TextureResource.h"
 #include "DataRoot.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/resource/ResourceManager.h"
+#include "corvex/resource/TextureResource.h"
+#include "corvex/scene/AnimData.h"
+#include "corvex/sound/ResourceSound.h"
 #include "game/model/GameMode.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/world/BrimFrameEntry.h"
@@ -28,8 +30,6 @@
 #include "platform/headless/RecordingDevice.h"
 #include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/CodePage.h"
-#include "scene/AnimData.h"
-#include "sound/ResourceSound.h"
 #include "support/FlowStates.h"
 #include "support/LiveHeap.h"
 

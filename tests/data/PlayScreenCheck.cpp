@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "Core/Render/BMFont.h"
-#include "Core/Render/Texture.h"
 #include "DataRoot.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/BMFont.h"
+#include "corvex/render/Texture.h"
+#include "corvex/scene/FrameManager.h"
 #include "game/model/GameMode.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDButton.h"
@@ -35,7 +36,6 @@
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
-#include "scene/FrameManager.h"
 #include "support/FlowStates.h"
 
 namespace datacheck {

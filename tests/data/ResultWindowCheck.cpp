@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "Core/Render/BMFont.h"
-#include "Core/Render/Graphics.h"
-#include "Core/Render/Render.h"
-#include "Core/Render/VertexFormat.h"
 #include "DataRoot.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/BMFont.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/Render.h"
+#include "corvex/render/VertexFormat.h"
+#include "corvex/scene/FrameManager.h"
 #include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDLevelResultWindow.h"
@@ -28,7 +29,6 @@
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "platform/headless/RecordingDevice.h"
-#include "scene/FrameManager.h"
 #include "support/FlowStates.h"
 
 namespace datacheck {

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "DataRoot.h"
-#include "foundation/Formatter.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/Formatter.h"
+#include "corvex/foundation/StringUtils.h"
 #include "game/model/ParamSet.h"
 #include "game/model/UpgradeCatalogue.h"
 #include "game/screens/BrimSplashScreens.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DataRoot.h"
+#include "corvex/scene/FrameManager.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDModalInput.h"
 #include "game/world/BrimMap.h"
@@ -14,7 +15,6 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Keys.h"
 #include "platform/win32/Message.h"
-#include "scene/FrameManager.h"
 #include "support/FlowStates.h"
 
 namespace datacheck {

@@ -5,13 +5,13 @@
 #include <new>
 #include <string>
 
-#include "Core/App/Application.h"
-#include "Core/Render/Graphics.h"
-#include "Framework/GameApplication.h"
-#include "foundation/Log.h"
-#include "foundation/StringUtils.h"
-#include "scene/FrameManager.h"
-#include "scene/Widget.h"
+#include "corvex/app/Application.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/framework/GameApplication.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/scene/FrameManager.h"
+#include "corvex/scene/Widget.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh data root per test: the current directory moves into a temporary folder and
 // back; the layout openers are installed.
-#include "files/ImageContainer.h"
+#include "corvex/files/ImageContainer.h"
 #include "support/TempDir.h"
 
 namespace imagetest {

@@ -1,9 +1,9 @@
 #pragma once
 // The teardown of a game's root board, shared by the tests that start whole games.
 
+#include "corvex/scene/FrameManager.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
-#include "scene/FrameManager.h"
 
 namespace worldtest {
 

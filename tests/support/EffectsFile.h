@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "Core/Render/ParticleSystem.h"
+#include "corvex/render/ParticleSystem.h"
 #include "platform/magic/Magic.h"
 
 namespace drawtest {

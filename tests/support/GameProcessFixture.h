@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "corvex/scene/FrameManager.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/SoundTags.h"
 #include "platform/headless/RecordingDevice.h"
 #include "platform/headless/WindowTestDouble.h"
-#include "scene/FrameManager.h"
 #include "support/DropBoard.h"
 #include "support/TempDir.h"
 

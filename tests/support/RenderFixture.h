@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "Core/Render/Buffer.h"
-#include "Core/Render/DX9/RenderDX9.h"
-#include "Core/Render/Render.h"
-#include "Core/Render/Shader.h"
-#include "Core/Render/Texture.h"
+#include "corvex/render/Buffer.h"
+#include "corvex/render/Render.h"
+#include "corvex/render/RenderDX9.h"
+#include "corvex/render/Shader.h"
+#include "corvex/render/Texture.h"
 #include "platform/headless/RecordingDevice.h"
 
 namespace rendertest {

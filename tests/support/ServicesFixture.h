@@ -9,8 +9,8 @@
 
 #include <tinyxml2.h>
 
-#include "files/Profiles.h"
-#include "files/UserDataFileContainer.h"
+#include "corvex/files/Profiles.h"
+#include "corvex/files/UserDataFileContainer.h"
 #include "game/model/BrimProgress.h"
 #include "game/model/UpgradeCatalogue.h"
 #include "game/world/BrimLevelScore.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "audio_fixtures/AudioFixtures.h"
-#include "files/FileManager.h"
+#include "corvex/files/FileManager.h"
+#include "corvex/sound/SoundSystem.h"
 #include "platform/bass/Bass.h"
-#include "sound/SoundSystem.h"
 #include "support/TempDir.h"
 
 namespace soundtest {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "Core/Render/Buffer.h"
-#include "Core/Render/Render.h"
-#include "Core/Render/Shader.h"
-#include "Core/Render/Texture.h"
-#include "Core/Render/VertexFormat.h"
+#include "corvex/render/Buffer.h"
+#include "corvex/render/Render.h"
+#include "corvex/render/Shader.h"
+#include "corvex/render/Texture.h"
+#include "corvex/render/VertexFormat.h"
 
 namespace drawtest {
 

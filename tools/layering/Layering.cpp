@@ -10,7 +10,7 @@
 //
 // The test folders share their helpers through tests/support (included as
 // "support/Name.h"), never by reaching into another test folder with "../". A test folder
-// given as the test of one library (world=game_world) never includes a header of a library
+// given as the test of one library (game/world=game_world) never includes a header of a library
 // above it: the world's tests link the world alone.
 //
 //   layering_check <src folder> <layers map> [<tests folder> [<test folder>=<library>...]]
@@ -194,7 +194,10 @@ int main(int argc, char** argv) {
     }
     for (const fs::path& file : testFiles) {
       const fs::path relative = fs::relative(file, tests);
-      const auto tested = testedBy.find(relative.begin()->string());
+      // The test folder a file lies in, however deep it is.
+      auto tested = testedBy.end();
+      for (auto t = testedBy.begin(); t != testedBy.end(); ++t)
+        if (relative.generic_string().rfind(t->first + "/", 0) == 0) tested = t;
       std::ifstream in(file);
       int lineNo = 0;
       for (std::string line; std::getline(in, line);) {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "Core/Render/Graphics.h"
-#include "Core/Render/Render.h"
-#include "foundation/Math.h"
+#include "corvex/foundation/Math.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/Render.h"
 #include "game/model/BrimProgress.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"

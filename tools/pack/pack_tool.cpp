@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "files/Archiver.h"
-#include "files/FileStream.h"
-#include "files/PackBuilder.h"
+#include "corvex/files/Archiver.h"
+#include "corvex/files/FileStream.h"
+#include "corvex/files/PackBuilder.h"
 #include "platform/win32/File.h"
 
 namespace {

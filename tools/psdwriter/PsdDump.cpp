@@ -2,7 +2,7 @@
 // of files written by other programs (see check-real-files.sh).
 #include <cstdio>
 
-#include "files/psd/Psd.h"
+#include "corvex/psd/Psd.h"
 
 int main(int argc, char** argv) {
   int failures = 0;

@@ -6,8 +6,8 @@
 
 #include <tinyxml2.h>
 
-#include "files/Profiles.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/Profiles.h"
+#include "corvex/foundation/StringUtils.h"
 #include "game/model/GameMode.h"
 #include "game/model/ModelHost.h"
 #include "game/model/UpgradeCatalogue.h"

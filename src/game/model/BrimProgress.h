@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/ProgressVolumes.h"
+#include "corvex/files/ProgressVolumes.h"
 
 class ModelHost;
 namespace file {

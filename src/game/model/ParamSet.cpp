@@ -2,7 +2,7 @@
 
 #include <tinyxml2.h>
 
-#include "foundation/Formatter.h"
+#include "corvex/foundation/Formatter.h"
 
 ParamSet::ParamSet(const tinyxml2::XMLElement* element) {
   if (element == nullptr) return;

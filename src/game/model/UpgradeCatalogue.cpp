@@ -6,10 +6,10 @@
 
 #include <tinyxml2.h>
 
-#include "files/ReadTextFile.h"
-#include "foundation/Log.h"
-#include "foundation/Math.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/ReadTextFile.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/foundation/Math.h"
+#include "corvex/foundation/StringUtils.h"
 #include "game/model/BrimProgress.h"
 #include "game/model/ModelHost.h"
 #include "game/model/ParamSet.h"

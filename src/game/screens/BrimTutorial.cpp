@@ -2,10 +2,12 @@
 
 #include <tinyxml2.h>
 
-#include "Core/Render/Texture.h"
-#include "files/FileManager.h"
-#include "files/ImageContainer.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/FileManager.h"
+#include "corvex/files/ImageContainer.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/Texture.h"
+#include "corvex/scene/ImageLayer.h"
+#include "corvex/scene/TextLayer.h"
 #include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimFrameEntry.h"
@@ -15,8 +17,6 @@
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/TextUtils.h"
-#include "scene/ImageLayer.h"
-#include "scene/TextLayer.h"
 
 namespace {
 

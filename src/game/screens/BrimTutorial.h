@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/Render/Texture.h"
-#include "foundation/OwnedList.h"
+#include "corvex/foundation/OwnedList.h"
+#include "corvex/render/Texture.h"
 #include "game/screens/HUDButton.h"
 
 namespace file {

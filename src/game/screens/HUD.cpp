@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Core/Render/Graphics.h"
-#include "files/FileManager.h"
-#include "files/ImageContainer.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/FileManager.h"
+#include "corvex/files/ImageContainer.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/Graphics.h"
 #include "game/model/BrimProgress.h"
 #include "game/model/GameMode.h"
 #include "game/screens/BrimSplashScreens.h"

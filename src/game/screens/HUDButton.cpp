@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "Core/Render/Font.h"
-#include "Core/Render/Graphics.h"
-#include "Core/Render/Texture.h"
-#include "files/ImageContainer.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/ImageContainer.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/Font.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/Texture.h"
+#include "corvex/scene/ImageLayer.h"
+#include "corvex/scene/TextLayer.h"
 #include "game/screens/HUDWindow.h"
 #include "game/world/BrimFrameEntry.h"
-#include "scene/ImageLayer.h"
-#include "scene/TextLayer.h"
 
 WideTokenizer::WideTokenizer(const std::u16string& text, char16_t separator, bool skipEmpty)
     : text_(text), separator_(separator), skipEmpty_(skipEmpty) {}

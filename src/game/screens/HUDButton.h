@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "Core/Resource/ResourceHandle.h"
-#include "scene/Layer.h"
+#include "corvex/resource/ResourceHandle.h"
+#include "corvex/scene/Layer.h"
 
 namespace file {
 class ImageContainer;

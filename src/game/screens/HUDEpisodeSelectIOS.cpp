@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Core/Render/Font.h"
-#include "Core/Render/Graphics.h"
-#include "foundation/Formatter.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/Formatter.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/Font.h"
+#include "corvex/render/Graphics.h"
 #include "game/model/BrimProgress.h"
 #include "game/model/GameMode.h"
 #include "game/screens/HUD.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Delegate.h"
-#include "foundation/OwnedList.h"
-#include "foundation/SharedHandle.h"
+#include "corvex/foundation/Delegate.h"
+#include "corvex/foundation/OwnedList.h"
+#include "corvex/foundation/SharedHandle.h"
 #include "game/screens/HUDWindow.h"
 
 class BrimFrameEntry;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/Render/Graphics.h"
+#include "corvex/render/Graphics.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDButton.h"
 #include "game/screens/HUDModalMessage.h"

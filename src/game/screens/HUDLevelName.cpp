@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "Core/Render/Font.h"
-#include "Core/Render/Graphics.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/Font.h"
+#include "corvex/render/Graphics.h"
 #include "game/model/GameMode.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"

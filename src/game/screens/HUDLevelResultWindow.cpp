@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "Core/Render/Graphics.h"
-#include "Core/Render/ParticleEmitter.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/ParticleEmitter.h"
 #include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimEffect.h"

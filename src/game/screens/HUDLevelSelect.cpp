@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
-#include "Core/Render/ParticleEmitter.h"
-#include "Core/Render/ParticleSystem.h"
-#include "files/ImageContainer.h"
-#include "foundation/Log.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/ImageContainer.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/ParticleEmitter.h"
+#include "corvex/render/ParticleSystem.h"
+#include "corvex/scene/ImageLayer.h"
+#include "corvex/scene/ParticlesLayer.h"
+#include "corvex/scene/TextLayer.h"
 #include "game/model/BrimProgress.h"
 #include "game/model/GameMode.h"
 #include "game/screens/HUD.h"
@@ -18,9 +21,6 @@
 #include "game/world/LocalStrings.h"
 #include "game/world/SoundTags.h"
 #include "game/world/TextUtils.h"
-#include "scene/ImageLayer.h"
-#include "scene/ParticlesLayer.h"
-#include "scene/TextLayer.h"
 
 HUDWindow* HUDScreenFactory::levelSelect() { return new HUDLevelSelect(); }
 

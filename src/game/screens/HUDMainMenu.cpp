@@ -4,10 +4,11 @@
 
 #include <utility>
 
-#include "Core/Render/Graphics.h"
-#include "Core/Render/ParticleEmitter.h"
-#include "Core/Render/ParticleSystem.h"
-#include "files/Profiles.h"
+#include "corvex/files/Profiles.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/ParticleEmitter.h"
+#include "corvex/render/ParticleSystem.h"
+#include "corvex/scene/OptionsDialog.h"
 #include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDButton.h"
@@ -17,7 +18,6 @@
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/SoundTags.h"
-#include "scene/OptionsDialog.h"
 
 HUDWindow* HUDScreenFactory::mainMenu() { return new HUDMainMenu(); }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/OwnedList.h"
+#include "corvex/foundation/OwnedList.h"
 #include "game/screens/HUDModalMessage.h"
 #include "game/world/OwnedEmitter.h"
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "Core/Render/Font.h"
-#include "Core/Render/Graphics.h"
-#include "files/Profiles.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/Profiles.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/Font.h"
+#include "corvex/render/Graphics.h"
 #include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDButton.h"

@@ -1,6 +1,6 @@
 #include "game/screens/HUDModalMessage.h"
 
-#include "files/ImageContainer.h"
+#include "corvex/files/ImageContainer.h"
 #include "game/model/BrimProgress.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/OwnedList.h"
+#include "corvex/foundation/OwnedList.h"
 #include "game/screens/HUDButton.h"
 #include "game/screens/HUDWindow.h"
 #include "game/world/UiState.h"

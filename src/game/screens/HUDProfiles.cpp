@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/StringUtils.h"
 #include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDButton.h"

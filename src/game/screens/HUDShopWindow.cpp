@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
-#include "Core/Render/Texture.h"
-#include "files/ImageContainer.h"
-#include "foundation/Delegate.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/ImageContainer.h"
+#include "corvex/foundation/Delegate.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/Texture.h"
+#include "corvex/scene/ImageLayer.h"
+#include "corvex/scene/TextLayer.h"
 #include "game/model/BrimProgress.h"
 #include "game/model/UpgradeCatalogue.h"
 #include "game/screens/HUD.h"
@@ -17,8 +19,6 @@
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/TextUtils.h"
-#include "scene/ImageLayer.h"
-#include "scene/TextLayer.h"
 
 HUDWindow* HUDScreenFactory::shop(int32_t returnMode) { return new HUDShopWindow(returnMode); }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Result.h"
+#include "corvex/foundation/Result.h"
 #include "game/screens/HUDWindow.h"
 
 namespace layer {

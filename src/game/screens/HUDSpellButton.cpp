@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "Core/Render/Font.h"
-#include "Core/Render/Graphics.h"
-#include "Core/Render/ParticleEmitter.h"
-#include "Core/Render/ParticleSystem.h"
-#include "Core/Render/Texture.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/Font.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/ParticleEmitter.h"
+#include "corvex/render/ParticleSystem.h"
+#include "corvex/render/Texture.h"
 #include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDWindow.h"

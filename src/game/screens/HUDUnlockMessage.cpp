@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "files/ImageContainer.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/ImageContainer.h"
+#include "corvex/foundation/StringUtils.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/LocalStrings.h"

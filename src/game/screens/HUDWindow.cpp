@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "Core/Render/Font.h"
-#include "Core/Render/Graphics.h"
-#include "files/FileManager.h"
-#include "files/ImageContainer.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/FileManager.h"
+#include "corvex/files/ImageContainer.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/Font.h"
+#include "corvex/render/Graphics.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/SoundTags.h"
 

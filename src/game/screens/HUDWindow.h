@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "Core/Resource/ResourceHandle.h"
-#include "files/ImageContainer.h"
-#include "foundation/Math.h"
-#include "foundation/OwnedList.h"
+#include "corvex/files/ImageContainer.h"
+#include "corvex/foundation/Math.h"
+#include "corvex/foundation/OwnedList.h"
+#include "corvex/resource/ResourceHandle.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/GameWindow.h"
 

@@ -5,8 +5,9 @@
 
 #include <string>
 
-#include "Core/Render/ParticleEmitter.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/ParticleEmitter.h"
+#include "corvex/scene/OptionsDialog.h"
 #include "game/model/BrimProgress.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
@@ -23,7 +24,6 @@
 #include "game/world/GameWindow.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpellSheet.h"
-#include "scene/OptionsDialog.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 // names mean for the screen flow.
 #include "game/screens/ScreenTouch.h"
 
+#include "corvex/scene/OptionsDialog.h"
 #include "game/model/BrimProgress.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
-#include "scene/OptionsDialog.h"
 
 namespace {
 

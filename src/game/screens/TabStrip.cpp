@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "Core/Render/Texture.h"
-#include "files/ImageContainer.h"
+#include "corvex/files/ImageContainer.h"
+#include "corvex/render/Texture.h"
+#include "corvex/scene/ImageLayer.h"
+#include "corvex/scene/TextLayer.h"
 #include "game/screens/HUDWindow.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
-#include "scene/ImageLayer.h"
-#include "scene/TextLayer.h"
 
 void attachToBoard(layer::Layer* layer) {
   GameWindow* board = GameWindow::current();

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Core/Render/ParticleEmitter.h"
+#include "corvex/render/ParticleEmitter.h"
 #include "game/model/GameMode.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"

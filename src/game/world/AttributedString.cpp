@@ -1,8 +1,8 @@
 #include "game/world/AttributedString.h"
 
-#include "Core/Render/Font.h"
-#include "Core/Render/Graphics.h"
-#include "Core/Render/Texture.h"
+#include "corvex/render/Font.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/Texture.h"
 
 AttributedStringChunk::AttributedStringChunk(const std::u16string& run, render::Font* font) : text(run) {
   if (font == nullptr) return;

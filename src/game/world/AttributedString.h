@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/Resource/ResourceHandle.h"
-#include "foundation/Math.h"
-#include "foundation/Result.h"
+#include "corvex/foundation/Math.h"
+#include "corvex/foundation/Result.h"
+#include "corvex/resource/ResourceHandle.h"
 
 namespace render {
 class Font;

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
-#include "Core/Render/Graphics.h"
-#include "Core/Render/ParticleEmitter.h"
-#include "Core/Render/ParticleSystem.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/ParticleEmitter.h"
+#include "corvex/render/ParticleSystem.h"
 #include "game/world/Angles.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimMap.h"

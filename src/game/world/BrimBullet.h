@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/OwnedList.h"
+#include "corvex/foundation/OwnedList.h"
 #include "game/world/OwnedEmitter.h"
 
 namespace render {

@@ -5,11 +5,11 @@
 #include <set>
 #include <string>
 
-#include "Core/Render/Font.h"
-#include "Core/Render/Graphics.h"
-#include "Core/Render/Texture.h"
-#include "foundation/Log.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/Font.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/Texture.h"
 #include "game/model/ParamSet.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"

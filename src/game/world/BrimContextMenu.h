@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Math.h"
-#include "foundation/OwnedList.h"
+#include "corvex/foundation/Math.h"
+#include "corvex/foundation/OwnedList.h"
 #include "game/world/AttributedString.h"
 
 namespace render {

@@ -1,8 +1,8 @@
 #include "game/world/BrimEffect.h"
 
-#include "Core/Render/ParticleEmitter.h"
-#include "Core/Render/ParticleSystem.h"
-#include "foundation/Log.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/render/ParticleEmitter.h"
+#include "corvex/render/ParticleSystem.h"
 
 BrimEffect::BrimEffect(const std::string& effectName)
     : emitter(render::ParticleSystem::Instance()->CreateEmitter(effectName)) {

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <utility>
 
-#include "Core/Render/Font.h"
-#include "Core/Render/Graphics.h"
-#include "Core/Render/ParticleEmitter.h"
-#include "Core/Render/ParticleSystem.h"
-#include "Core/Render/Texture.h"
-#include "foundation/Log.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/render/Font.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/ParticleEmitter.h"
+#include "corvex/render/ParticleSystem.h"
+#include "corvex/render/Texture.h"
 #include "game/world/Angles.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimUnit.h"

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "Core/Render/Graphics.h"
-#include "Core/Render/Texture.h"
-#include "files/ImageContainer.h"
-#include "foundation/Log.h"
+#include "corvex/files/ImageContainer.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/Texture.h"
+#include "corvex/scene/ImageLayer.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
-#include "scene/ImageLayer.h"
 
 BrimFrameEntry::BrimFrameEntry() = default;
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "foundation/Math.h"
-#include "foundation/Result.h"
+#include "corvex/foundation/Math.h"
+#include "corvex/foundation/Result.h"
 
 namespace base {
 class ImageInfo;

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <string>
 
-#include "Core/Render/ParticleEmitter.h"
-#include "Core/Render/ParticleSystem.h"
-#include "Core/Render/Texture.h"
-#include "files/Profiles.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/Profiles.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/ParticleEmitter.h"
+#include "corvex/render/ParticleSystem.h"
+#include "corvex/render/Texture.h"
+#include "corvex/scene/OptionsDialog.h"
+#include "corvex/sound/SoundSystem.h"
 #include "game/model/BrimProgress.h"
 #include "game/model/GameMode.h"
 #include "game/model/UpgradeCatalogue.h"
@@ -33,8 +35,6 @@
 #include "game/world/SpriteSet.h"
 #include "game/world/TextUtils.h"
 #include "game/world/WorldListener.h"
-#include "scene/OptionsDialog.h"
-#include "sound/SoundSystem.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Result.h"
+#include "corvex/foundation/Result.h"
 #include "game/world/BrimPaths.h"
 #include "game/world/MapActors.h"
 #include "game/world/MapClock.h"

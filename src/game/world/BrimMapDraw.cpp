@@ -4,14 +4,14 @@
 #include <cmath>
 #include <string>
 
-#include "Core/Render/Font.h"
-#include "Core/Render/Graphics.h"
-#include "Core/Render/ParticleEmitter.h"
-#include "Core/Render/Render.h"
-#include "Core/Render/RenderState.h"
-#include "Core/Render/Texture.h"
-#include "foundation/Log.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/Font.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/ParticleEmitter.h"
+#include "corvex/render/Render.h"
+#include "corvex/render/RenderState.h"
+#include "corvex/render/Texture.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimEffect.h"

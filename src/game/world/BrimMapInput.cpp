@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/StringUtils.h"
 #include "game/model/BrimProgress.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimEffects.h"

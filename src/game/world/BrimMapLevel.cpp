@@ -8,13 +8,13 @@
 
 #include <tinyxml2.h>
 
-#include "Core/Render/ParticleEmitter.h"
-#include "Core/Render/Texture.h"
-#include "files/FileManager.h"
-#include "files/ImageContainer.h"
-#include "foundation/Log.h"
-#include "foundation/Math.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/FileManager.h"
+#include "corvex/files/ImageContainer.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/foundation/Math.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/ParticleEmitter.h"
+#include "corvex/render/Texture.h"
 #include "game/model/BrimProgress.h"
 #include "game/model/GameMode.h"
 #include "game/model/ParamSet.h"

@@ -1,8 +1,8 @@
 // The level map's path network: points, links and the walks along them.
 #include <tinyxml2.h>
 
-#include "Core/Render/Graphics.h"
-#include "foundation/Log.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/render/Graphics.h"
 #include "game/model/ParamSet.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimPaths.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "files/ReadTextFile.h"
+#include "corvex/files/ReadTextFile.h"
 #include "game/model/GameMode.h"
 #include "game/world/BrimMap.h"
 

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <set>
 
-#include "Core/Render/ParticleEmitter.h"
-#include "foundation/Log.h"
-#include "foundation/Math.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/foundation/Math.h"
+#include "corvex/render/ParticleEmitter.h"
+#include "corvex/sound/SoundSystem.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimMap.h"
@@ -18,7 +19,6 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteAnimator.h"
-#include "sound/SoundSystem.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/OwnedList.h"
+#include "corvex/foundation/OwnedList.h"
 
 class BrimBullet;
 class BrimEffect;

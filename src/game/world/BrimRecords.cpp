@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files/ReadTextFile.h"
-#include "foundation/StringUtils.h"
-#include "foundation/Tokenizer.h"
+#include "corvex/files/ReadTextFile.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/foundation/Tokenizer.h"
 #include "game/model/ParamSet.h"
 #include "game/model/UpgradeCatalogue.h"
 #include "game/world/BrimMap.h"

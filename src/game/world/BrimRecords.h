@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/OwnedList.h"
+#include "corvex/foundation/OwnedList.h"
 
 class BrimFrameEntry;
 class ParamSet;

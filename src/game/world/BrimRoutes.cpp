@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files/FileHandleWin32.h"
-#include "foundation/Log.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/FileHandleWin32.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/foundation/StringUtils.h"
 #include "game/model/GameMode.h"
 #include "game/world/BrimMap.h"
 

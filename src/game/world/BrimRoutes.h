@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/OwnedList.h"
-#include "foundation/Result.h"
+#include "corvex/foundation/OwnedList.h"
+#include "corvex/foundation/Result.h"
 #include "game/world/BrimPaths.h"
 
 class BrimMap;

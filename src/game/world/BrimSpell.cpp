@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "Core/Render/ParticleEmitter.h"
-#include "foundation/Log.h"
-#include "foundation/Math.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/foundation/Math.h"
+#include "corvex/render/ParticleEmitter.h"
 #include "game/world/Angles.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimMap.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <utility>
 
-#include "Core/Render/ParticleEmitter.h"
-#include "Core/Render/ParticleSystem.h"
-#include "foundation/Formatter.h"
-#include "foundation/Log.h"
-#include "foundation/Math.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/Formatter.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/foundation/Math.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/ParticleEmitter.h"
+#include "corvex/render/ParticleSystem.h"
 #include "game/model/ParamSet.h"
 #include "game/model/UpgradeCatalogue.h"
 #include "game/world/Angles.h"

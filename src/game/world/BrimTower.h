@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/Math.h"
-#include "foundation/OwnedList.h"
+#include "corvex/foundation/Math.h"
+#include "corvex/foundation/OwnedList.h"
 #include "game/world/BrimRecords.h"
 
 namespace render {

@@ -1,8 +1,8 @@
 // A tower's look: its frame on the map's ground list or drawn at once, stars and boost icon.
 #include <cmath>
 
-#include "Core/Render/Graphics.h"
-#include "Core/Render/Texture.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/Texture.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRecords.h"

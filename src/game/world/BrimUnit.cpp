@@ -1,12 +1,12 @@
 // A unit's making: its record, its start values and where it comes from and goes to.
 #include "game/world/BrimUnit.h"
 
-#include "Core/Render/ParticleEmitter.h"
-#include "Core/Render/ParticleSystem.h"
-#include "Core/Render/Texture.h"
-#include "foundation/Log.h"
-#include "foundation/Math.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/foundation/Math.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/ParticleEmitter.h"
+#include "corvex/render/ParticleSystem.h"
+#include "corvex/render/Texture.h"
 #include "game/model/ParamSet.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimEffect.h"

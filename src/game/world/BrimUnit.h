@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/Math.h"
-#include "foundation/OwnedList.h"
-#include "foundation/Result.h"
+#include "corvex/foundation/Math.h"
+#include "corvex/foundation/OwnedList.h"
+#include "corvex/foundation/Result.h"
 #include "game/world/BrimRecords.h"
 
 namespace render {

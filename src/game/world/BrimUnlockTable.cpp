@@ -1,7 +1,7 @@
 #include "game/world/BrimUnlockTable.h"
 
-#include "files/ReadTextFile.h"
-#include "foundation/Tokenizer.h"
+#include "corvex/files/ReadTextFile.h"
+#include "corvex/foundation/Tokenizer.h"
 #include "game/model/BrimProgress.h"
 #include "game/model/GameMode.h"
 #include "game/world/BrimMap.h"

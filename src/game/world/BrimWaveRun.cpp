@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Log.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/foundation/StringUtils.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"

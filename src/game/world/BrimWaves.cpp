@@ -6,7 +6,7 @@
 #include <climits>
 #include <cmath>
 
-#include "foundation/Log.h"
+#include "corvex/foundation/Log.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRoutes.h"
 #include "game/world/BrimUnit.h"

@@ -4,7 +4,7 @@
 
 #include <tinyxml2.h>
 
-#include "files/ReadTextFile.h"
+#include "corvex/files/ReadTextFile.h"
 
 FeatureConfig::FeatureConfig() : document(std::make_unique<tinyxml2::XMLDocument>()) {}
 

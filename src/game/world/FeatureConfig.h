@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/Singleton.h"
+#include "corvex/foundation/Singleton.h"
 
 namespace tinyxml2 {
 class XMLDocument;

@@ -5,19 +5,21 @@
 
 #include <tinyxml2.h>
 
-#include "Core/Render/Graphics.h"
-#include "Core/Render/ParticleSystem.h"
-#include "Core/Render/Render.h"
-#include "Core/Render/Texture.h"
-#include "Core/Resource/ImageData.h"
-#include "Core/Resource/ResourceManager.h"
-#include "Core/Resource/TextureResource.h"
-#include "files/Archiver.h"
-#include "files/FileManager.h"
-#include "files/ImageContainer.h"
-#include "files/LayerFolder.h"
-#include "files/Profiles.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/Archiver.h"
+#include "corvex/files/FileManager.h"
+#include "corvex/files/ImageContainer.h"
+#include "corvex/files/LayerFolder.h"
+#include "corvex/files/Profiles.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/ParticleSystem.h"
+#include "corvex/render/Render.h"
+#include "corvex/render/Texture.h"
+#include "corvex/resource/ImageData.h"
+#include "corvex/resource/ResourceManager.h"
+#include "corvex/resource/TextureResource.h"
+#include "corvex/scene/FrameManager.h"
+#include "corvex/sound/SoundSystem.h"
 #include "game/model/BrimProgress.h"
 #include "game/world/BrimMap.h"
 #include "game/world/GameWindow.h"
@@ -26,8 +28,6 @@
 #include "game/world/TMobShader.h"
 #include "game/world/WorldListener.h"
 #include "platform/win32/Folder.h"
-#include "scene/FrameManager.h"
-#include "sound/SoundSystem.h"
 
 Game* gGame = nullptr;
 

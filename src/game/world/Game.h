@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Resource/ResourceHandle.h"
-#include "Framework/GameApplication.h"
+#include "corvex/framework/GameApplication.h"
+#include "corvex/resource/ResourceHandle.h"
 #include "game/world/ReleasedImage.h"
 
 class BrimMap;

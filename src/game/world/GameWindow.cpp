@@ -1,9 +1,9 @@
 #include "game/world/GameWindow.h"
 
-#include "Core/Render/BMFont.h"
-#include "Core/Render/Graphics.h"
-#include "Core/Render/ParticleSystem.h"
-#include "Core/Resource/ResourceManager.h"
+#include "corvex/render/BMFont.h"
+#include "corvex/render/Graphics.h"
+#include "corvex/render/ParticleSystem.h"
+#include "corvex/resource/ResourceManager.h"
 #include "game/model/BrimProgress.h"
 #include "game/world/BoardInput.h"
 #include "game/world/BrimLevelScore.h"

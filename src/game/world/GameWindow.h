@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "Core/Resource/ResourceHandle.h"
-#include "scene/Widget.h"
+#include "corvex/resource/ResourceHandle.h"
+#include "corvex/scene/Widget.h"
 
 class BrimMap;
 namespace render {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "files/ReadTextFile.h"
-#include "foundation/StringUtils.h"
-#include "foundation/Tokenizer.h"
+#include "corvex/files/ReadTextFile.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/foundation/Tokenizer.h"
 #include "game/world/TextUtils.h"
 
 namespace {

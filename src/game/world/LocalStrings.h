@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "foundation/Singleton.h"
+#include "corvex/foundation/Singleton.h"
 
 // The table of every text the player reads, from "brim/strings_en.csv" (key;text per line).
 // A key the sheet lacks is shown as itself and appended to the loose sheet for translators.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/Render/ParticleEmitter.h"
+#include "corvex/render/ParticleEmitter.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimContextMenu.h"
 #include "game/world/BrimEffect.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/OwnedList.h"
+#include "corvex/foundation/OwnedList.h"
 #include "game/world/OwnedEmitter.h"
 #include "game/world/UnitGrid.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "foundation/OwnedList.h"
+#include "corvex/foundation/OwnedList.h"
 
 class AmbientEmitter;
 class BrimLink;

@@ -1,7 +1,7 @@
 #include "game/world/MapServices.h"
 
-#include "foundation/Log.h"
-#include "foundation/Tokenizer.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/foundation/Tokenizer.h"
 #include "game/model/BrimProgress.h"
 #include "game/model/UpgradeCatalogue.h"
 #include "game/world/BrimEffects.h"

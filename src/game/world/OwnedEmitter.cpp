@@ -1,6 +1,6 @@
 #include "game/world/OwnedEmitter.h"
 
-#include "Core/Render/ParticleEmitter.h"
+#include "corvex/render/ParticleEmitter.h"
 
 void EmitterUnloader::operator()(render::ParticleEmitter* emitter) const {
   emitter->UnLoad();

@@ -1,6 +1,6 @@
 #include "game/world/ReleasedImage.h"
 
-#include "Core/Render/Texture.h"
+#include "corvex/render/Texture.h"
 
 void ImageReleaser::operator()(render::Image* image) const {
   image->Release();

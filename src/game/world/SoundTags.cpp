@@ -1,11 +1,11 @@
 #include "game/world/SoundTags.h"
 
-#include "files/ProgressVolumes.h"
-#include "files/ReadTextFile.h"
-#include "foundation/StringUtils.h"
-#include "foundation/Tokenizer.h"
+#include "corvex/files/ProgressVolumes.h"
+#include "corvex/files/ReadTextFile.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/foundation/Tokenizer.h"
+#include "corvex/sound/SoundSystem.h"
 #include "game/world/TextUtils.h"
-#include "sound/SoundSystem.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/Singleton.h"
+#include "corvex/foundation/Singleton.h"
 
 class Sound;
 

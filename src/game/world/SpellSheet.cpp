@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "Core/Render/Texture.h"
-#include "files/ReadTextFile.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/ReadTextFile.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/Texture.h"
 #include "game/world/Game.h"
 #include "game/world/TextUtils.h"
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Core/Render/Graphics.h"
-#include "foundation/StringUtils.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/Graphics.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimUnit.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/OwnedList.h"
-#include "foundation/Result.h"
+#include "corvex/foundation/OwnedList.h"
+#include "corvex/foundation/Result.h"
 
 namespace render {
 class Graphics;

@@ -5,11 +5,11 @@
 
 #include <tinyxml2.h>
 
-#include "Core/Render/Texture.h"
-#include "files/FileManager.h"
-#include "files/ImageContainer.h"
-#include "foundation/Log.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/FileManager.h"
+#include "corvex/files/ImageContainer.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/foundation/StringUtils.h"
+#include "corvex/render/Texture.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/Game.h"
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "Core/Render/Texture.h"
-#include "files/ImageContainer.h"
-#include "foundation/OwnedList.h"
-#include "foundation/Singleton.h"
+#include "corvex/files/ImageContainer.h"
+#include "corvex/foundation/OwnedList.h"
+#include "corvex/foundation/Singleton.h"
+#include "corvex/render/Texture.h"
 #include "game/world/BrimFrameEntry.h"
 
 namespace tinyxml2 {

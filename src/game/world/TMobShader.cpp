@@ -1,6 +1,6 @@
 #include "game/world/TMobShader.h"
 
-#include "Core/Resource/ResourceManager.h"
+#include "corvex/resource/ResourceManager.h"
 
 CXResultEnum TMobShader::Release() {
   if (!resource::ResourceManager::IsAlive()) return CX_OK;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Render/Shader.h"
+#include "corvex/render/Shader.h"
 
 // The units' shader: the textured shader plus the tint "color2" that units set from their
 // record's fill colour. Kept in its own registry of the resource manager.

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "files/FileManager.h"
-#include "files/Stream.h"
-#include "foundation/StringUtils.h"
+#include "corvex/files/FileManager.h"
+#include "corvex/files/Stream.h"
+#include "corvex/foundation/StringUtils.h"
 
 std::string stripChar(const std::string& text, char c) {
   std::string out;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/OwnedList.h"
+#include "corvex/foundation/OwnedList.h"
 
 class BrimUnit;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "files/FileManager.h"
-#include "files/ImageContainer.h"
-#include "files/ReadTextFile.h"
+#include "corvex/files/FileManager.h"
+#include "corvex/files/ImageContainer.h"
+#include "corvex/files/ReadTextFile.h"
 #include "game/screens/BrimSplashScreens.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/FeatureConfig.h"
