@@ -197,6 +197,31 @@ class PlayScreen : public SampleGameTest {
     return out;
   }
 
+  // The HUD's frames, buttons and counters as drawn (its texts too, where asked), the spell
+  // buttons being 70 px wide pictures centred on their slots.
+  static std::vector<Box> hudBoxes(bool withTexts) {
+    const Layout hud("brim/ui");
+    std::vector<Box> fixed;
+    for (const std::string& name : hud.Names()) {
+      const base::ImageInfo* l = hud.Find(name);
+      if (name.rfind("spell/", 0) == 0) {
+        const float cx = l->x + l->width / 2, cy = l->y + l->height / 2;
+        fixed.push_back({cx - 35.0f, cy - 35.0f, cx + 35.0f, cy + 35.0f, "spell button " + name});
+      } else if (withTexts || name.rfind("text/", 0) != 0) {
+        fixed.push_back({l->x, l->y, l->x + l->width, l->y + l->height, "HUD " + name});
+      }
+    }
+    return fixed;
+  }
+
+  // Reads a level of the given mode as a level start does.
+  void loadLevel(int32_t mode, int32_t episode, int32_t level) const {
+    map->selection().setMode(mode);
+    map->selection().setEpisode(episode);
+    map->selection().setLevel(level);
+    map->loadLevel();
+  }
+
   void expectApart(BrimContextMenu& menu, const std::string& which) const {
     SCOPED_TRACE(which);
     expectApart(itemBoxes(menu));
@@ -263,10 +288,7 @@ TEST_F(PlayScreen, TheFirstCountdownStandsClearOfTheLevelTitle) {
         const std::string which =
             "mode " + std::to_string(mode) + " level " + std::to_string(episode + 1) + "-" + std::to_string(level + 1);
         SCOPED_TRACE(which);
-        map->selection().setMode(mode);
-        map->selection().setEpisode(episode);
-        map->selection().setLevel(level);
-        map->loadLevel();
+        loadLevel(mode, episode, level);
         ASSERT_NE(map->content().waves(), nullptr);
         map->content().waves()->update(*map, 0.0f);  // the first group starts: its hints show
         const HUDLevelName banner;
@@ -339,18 +361,7 @@ TEST_F(PlayScreen, TheLowCrystalDialogLeavesTheLevelPaused) {
 // apart, stays on the design screen and leaves the HUD alone: its frames, buttons and counters,
 // the spell buttons, and the wave countdowns and call buttons of every group of waves.
 TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
-  const Layout hud("brim/ui");
-  std::vector<Box> fixed;
-  for (const std::string& name : hud.Names()) {
-    const base::ImageInfo* l = hud.Find(name);
-    if (name.rfind("spell/", 0) == 0) {
-      // The spell buttons are 70 px wide pictures centred on their slots.
-      const float cx = l->x + l->width / 2, cy = l->y + l->height / 2;
-      fixed.push_back({cx - 35.0f, cy - 35.0f, cx + 35.0f, cy + 35.0f, "spell button " + name});
-    } else {
-      fixed.push_back({l->x, l->y, l->x + l->width, l->y + l->height, "HUD " + name});
-    }
-  }
+  const std::vector<Box> fixed = hudBoxes(true);
   ASSERT_GT(fixed.size(), 10u);
   size_t levels = 0, menus = 0;
   for (int32_t mode : {1, 3}) {
@@ -360,10 +371,7 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
         const std::string which =
             (mode == 3 ? "hardcore level " : "level ") + std::to_string(episode + 1) + "-" + std::to_string(level + 1);
         SCOPED_TRACE(which);
-        map->selection().setMode(mode);
-        map->selection().setEpisode(episode);
-        map->selection().setLevel(level);
-        map->loadLevel();
+        loadLevel(mode, episode, level);
         ASSERT_NE(map->content().waves(), nullptr);
         ASSERT_NE(map->content().mapLayer(), nullptr);
         map->economy().score()->gold = 100000;
@@ -438,17 +446,7 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
 // on any spot of any level, from any rank the menus offer to any rank they offer from there,
 // it stays on the widest screen and out from under the HUD's frames, buttons and spell bar.
 TEST_F(PlayScreen, EveryUpgradeNoteRisesClearOfTheHud) {
-  const Layout hud("brim/ui");
-  std::vector<Box> fixed;
-  for (const std::string& name : hud.Names()) {
-    const base::ImageInfo* l = hud.Find(name);
-    if (name.rfind("spell/", 0) == 0) {
-      const float cx = l->x + l->width / 2, cy = l->y + l->height / 2;
-      fixed.push_back({cx - 35.0f, cy - 35.0f, cx + 35.0f, cy + 35.0f, "spell button " + name});
-    } else if (name.rfind("text/", 0) != 0) {
-      fixed.push_back({l->x, l->y, l->x + l->width, l->y + l->height, "HUD " + name});
-    }
-  }
+  const std::vector<Box> fixed = hudBoxes(false);
   ASSERT_GT(fixed.size(), 10u);
   FloatingIcons* notes = map->services().floatingIcons();
   ASSERT_NE(notes, nullptr);
@@ -459,10 +457,7 @@ TEST_F(PlayScreen, EveryUpgradeNoteRisesClearOfTheHud) {
       for (int32_t level = 0; level < count; ++level) {
         SCOPED_TRACE((mode == 3 ? "hardcore level " : "level ") + std::to_string(episode + 1) + "-" +
                      std::to_string(level + 1));
-        map->selection().setMode(mode);
-        map->selection().setEpisode(episode);
-        map->selection().setLevel(level);
-        map->loadLevel();
+        loadLevel(mode, episode, level);
         ASSERT_NE(map->content().mapLayer(), nullptr);
         ++levels;
         for (BrimFrameEntry* spot : map->content().mapLayer()->spots) {
@@ -551,10 +546,7 @@ TEST_F(PlayScreen, TutorialPanelsLeaveTheWaveCallsClear) {
       const int32_t count = map->getEpisodeLevelCount(episode, mode);
       if (level >= count) continue;
       SCOPED_TRACE("mode " + std::to_string(mode) + ", " + folder);
-      map->selection().setMode(mode);
-      map->selection().setEpisode(episode);
-      map->selection().setLevel(level);
-      map->loadLevel();
+      loadLevel(mode, episode, level);
       ASSERT_NE(map->content().waves(), nullptr);
       for (const Box& call : waveCallBoxes())
         for (const Box& b : shown) EXPECT_FALSE(b.overlaps(call)) << b << " covers " << call;
