@@ -199,11 +199,11 @@ ImageData* ImageLoader::Load(base::Stream* stream, const char16_t* extension, co
 
 ImageLoader::~ImageLoader() { ImageDataDevil::ForgetChecked(); }
 
-bool ImageLoader::Readable(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info) {
+bool ImageLoader::Readable(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info, bool keep) {
   const std::unique_ptr<ImageData> data(Choose(extension, info));
   if (data == nullptr) return false;
   if (dynamic_cast<ImageDataDevil*>(data.get()) != nullptr)
-    return ImageDataDevil::CheckFile(stream, extension) == CX_OK;
+    return ImageDataDevil::CheckFile(stream, extension, keep) == CX_OK;
   return data->ReadHeader(stream, extension) == CX_OK;
 }
 

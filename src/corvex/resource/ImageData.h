@@ -81,8 +81,9 @@ class ImageDataDevil : public ImageData {
   // Whether ReadHeader takes the file, decided as it decides: the file is checked and
   // decoded. The decoded picture is kept for the ReadHeader of the same bytes that follows
   // (a load after the start-up check), which takes it instead of decoding again; a few
-  // megabytes of pictures are kept at most, beyond them a picture is decoded again.
-  static CXResultEnum CheckFile(base::Stream* stream, const char16_t* extension);
+  // megabytes of pictures are kept at most, beyond them a picture is decoded again. Without
+  // `keep` the picture goes at once: one whose load may never come holds no memory.
+  static CXResultEnum CheckFile(base::Stream* stream, const char16_t* extension, bool keep = true);
   // Lets every kept picture go.
   static void ForgetChecked();
   // How many files were read for the library in this process (checked, inflated, decoded,
@@ -137,8 +138,8 @@ class ImageLoader : public base::Singletone<ImageLoader> {
   // Whether Load would give a decoder, decided as Load decides: the header is read, and a
   // picture that goes to the library is decoded by it, the decoded picture kept for the Load
   // of the same file (ImageDataDevil::CheckFile), so that a check at start-up costs its
-  // pictures no second decoding.
-  bool Readable(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info);
+  // pictures no second decoding; without `keep` that picture is let go (CheckFile).
+  bool Readable(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info, bool keep = true);
 
  private:
   // The decoder Load chooses, its header not read; none for an extension of no decoder.

@@ -706,10 +706,11 @@ void ImageDataDevil::Release() {
   }
 }
 
-CXResultEnum ImageDataDevil::CheckFile(base::Stream* stream, const char16_t* extension) {
+CXResultEnum ImageDataDevil::CheckFile(base::Stream* stream, const char16_t* extension, bool keep) {
   ImageDataDevil probe;
   std::string file;
   if (probe.Decode(stream, extension, &file) != CX_OK) return CX_FAIL;
+  if (!keep) return CX_OK;  // the probe lets its image go
   uint64_t held = 0;
   for (const Kept& k : KeptPictures()) held += static_cast<uint64_t>(k.width) * static_cast<uint64_t>(k.height) * 4;
   const uint64_t bytes = static_cast<uint64_t>(probe.mWidth) * static_cast<uint64_t>(probe.mHeight) * 4;

@@ -34,14 +34,17 @@ Game* gGame = nullptr;
 namespace {
 BrimMap* gMap = nullptr;
 
-// The layouts of the splash's successors, the main menu and the name entry over it.
+// The layouts of the splash's successors, the main menu and the name entry over it. The main
+// menu's checked pictures wait for its load; the name entry's are only checked, since a
+// returning player may never open it.
 const char16_t* const kFirstLayouts[] = {u"brim/main_menu", u"brim/data/mm"};
+const char16_t* const kShownFirst = u"brim/main_menu";
 
 // A picture of a layout reads as its load reads it (for a PNG: its chunks checked, its rows
 // inflated and decoded by the image library), so that what the load would refuse ends the
-// start here; the decoded picture waits for that load, which reads nothing twice. Empty when
-// it reads, else what is wrong with it.
-std::u16string PictureProblem(file::ImageContainer& layout, const base::ImageInfo& layer) {
+// start here; kept, the decoded picture waits for that load, which reads nothing twice.
+// Empty when it reads, else what is wrong with it.
+std::u16string PictureProblem(file::ImageContainer& layout, const base::ImageInfo& layer, bool keep) {
   const std::u16string* extensions = resource::ResourceTexture::GetExtensions();
   const int count = resource::ResourceTexture::GetExtensionCount();
   int index = 0;
@@ -59,7 +62,7 @@ std::u16string PictureProblem(file::ImageContainer& layout, const base::ImageInf
   std::unique_ptr<base::Stream> stream(info->OpenStream());
   if (!stream || index < 0 || index >= count) return u"its picture " + name + u" cannot be opened";
   const std::u16string extension = index == 0 ? base::GetExtension(name) : extensions[index];
-  if (!render::ImageLoader::Instance()->Readable(stream.get(), extension.c_str(), &layer))
+  if (!render::ImageLoader::Instance()->Readable(stream.get(), extension.c_str(), &layer, keep))
     return u"its picture " + name + extension + u" cannot be read";
   return std::u16string();
 }
@@ -79,7 +82,7 @@ std::u16string LayoutProblem(const std::u16string& path) {
   for (int i = 0; i < layout->GetImageCount(); ++i) {
     const base::ImageInfo* layer = layout->GetImageInfo(i);
     if (layer == nullptr) continue;
-    const std::u16string problem = PictureProblem(*layout, *layer);
+    const std::u16string problem = PictureProblem(*layout, *layer, path == kShownFirst);
     if (!problem.empty()) return shown + u": " + problem;
   }
   return std::u16string();

@@ -746,6 +746,11 @@ TEST(Devil, ALoadTakesThePictureItsCheckDecoded) {
   EXPECT_EQ(render::ImageDataDevil::LibraryDecodes() - before, 4u);
   EXPECT_TRUE(Decode(other, u".png")->data);
   EXPECT_EQ(render::ImageDataDevil::LibraryDecodes() - before, 4u);
+  // Checked but not kept, it holds nothing: its load decodes it again.
+  base::MemoryStream unkept(png.data(), static_cast<uint32_t>(png.size()));
+  ASSERT_TRUE(ImageLoader::Instance()->Readable(&unkept, u".png", nullptr, false));
+  EXPECT_TRUE(Decode(png, u".png")->data);
+  EXPECT_EQ(render::ImageDataDevil::LibraryDecodes() - before, 6u);
 }
 
 }  // namespace
