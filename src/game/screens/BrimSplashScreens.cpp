@@ -66,12 +66,23 @@ std::vector<std::u16string> parseSplashList(const std::string& text) {
 }
 
 BrimSplashScreens::BrimSplashScreens() {
-  // "logo/" lies outside the packed "brim/" folder: it is always a loose file.
-  for (const std::u16string& path : parseSplashList(base::ReadTextFile(u"logo/logo.ini"))) {
+  // "logo/" lies outside the packed "brim/" folder: it is always a loose file. A name whose
+  // picture does not load is skipped, and the list is read as far as kMostLogos names: a
+  // black screen for each missing picture, or a long list, would keep the main menu away.
+  const std::vector<std::u16string> paths = parseSplashList(base::ReadTextFile(u"logo/logo.ini"));
+  for (size_t i = 0; i < paths.size() && i < kMostLogos; ++i) {
+    const std::u16string& path = paths[i];
+    if (path == u"logo/") continue;  // an empty name
     render::Image* image = gGame != nullptr ? gGame->LoadImage(path) : nullptr;
-    if (image == nullptr && path != u"logo/") CX_LOG(u"Warning: splash logo '%s' cannot be loaded.\n") << path;
+    if (image == nullptr) {
+      CX_LOG(u"Warning: splash logo '%s' cannot be loaded; it is skipped.\n") << clipToLength(path, 120);
+      continue;
+    }
     logos.push_back(new SplashLogo(image));
   }
+  if (paths.size() > kMostLogos)
+    CX_LOG(u"Warning: logo/logo.ini names %d splash logos; those after the first %d are left out.\n")
+        << static_cast<int>(paths.size()) << static_cast<int>(kMostLogos);
   // The main menu asks for the same track and keeps it playing.
   playMusicTrack(u"brim/data/music/main_menu.ogg");
 }

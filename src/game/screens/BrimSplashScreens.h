@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,9 +37,12 @@ class SplashLogo {
 std::vector<std::u16string> parseSplashList(const std::string& text);
 
 // The logos of "logo/logo.ini" one after the other, then the main menu. A press skips the
-// logo on screen.
+// logo on screen. Only logos whose picture loads are shown, of the list's first kMostLogos
+// names, so the main menu comes within 2.5 s a logo whatever the list holds.
 class BrimSplashScreens : public HUDWindow {
  public:
+  static constexpr size_t kMostLogos = 8;
+
   BrimSplashScreens();
   ~BrimSplashScreens() override;
 

@@ -72,7 +72,9 @@ struct Started {
 // The per-user folder a started game keeps its profiles in.
 fs::path ProfilesOf(const Started& s) { return s.data / "user/Tallmoor/HarborWatch2/profiles.xml"; }
 
-Started Start(int width, int height, const std::string& profiles = std::string()) {
+// prepare, when given, changes the data root before the game starts.
+Started Start(int width, int height, const std::string& profiles = std::string(),
+              const std::function<void(const fs::path&)>& prepare = {}) {
   Started s;
   std::tie(s.windows, s.d3d) = worldtest::InstallDoubles(width, height);
   s.data = testutil::ProcessFolder("app");
@@ -84,14 +86,16 @@ Started Start(int width, int height, const std::string& profiles = std::string()
   WriteFile(s.data / "brim/data/sides/l.dds", Picture(40, 256));
   WriteFile(s.data / "brim/data/sides/r.dds", Picture(40, 256));
   WriteFile(s.data / "brim/data/loading.dds", Picture(64, 32));
-  // The splash list: one logo with a picture, one without.
-  WriteFile(s.data / "logo/logo.ini", "studio; shown , missing\r\n");
+  // The splash list: two logos with a picture, and one without, which is skipped.
+  WriteFile(s.data / "logo/logo.ini", "studio; shown , missing, also\r\n");
   WriteFile(s.data / "logo/shown.dds", Picture(48, 24));
+  WriteFile(s.data / "logo/also.dds", Picture(24, 12));
   // A caption of its own: tests run side by side, and one caption is one running instance.
   WriteFile(s.data / "brim/strings_en.csv", "game_caption;App test " + std::to_string(::getpid()) + "\n");
   // A per-user folder of its own, so that tests side by side share no profiles.
   ::setenv("XDG_DATA_HOME", (s.data / "user").c_str(), 1);
   if (!profiles.empty()) WriteFile(ProfilesOf(s), profiles);
+  if (prepare) prepare(s.data);
   s.game = new Game();
   EXPECT_EQ(s.game->InitPlatform(), CX_OK);
   std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(s.data.string())};
@@ -139,17 +143,48 @@ TEST_F(GameApp, SplashLogosLoadLooseAndDrawWithTheirVeil) {
   ASSERT_EQ(splash->logos.size(), 2u);
   ASSERT_NE(splash->logos[0]->image, nullptr);
   EXPECT_EQ(splash->logos[0]->image->GetWidth(), 48);
-  EXPECT_EQ(splash->logos[1]->image, nullptr);
+  ASSERT_NE(splash->logos[1]->image, nullptr);
+  EXPECT_EQ(splash->logos[1]->image->GetWidth(), 24);
   auto draw = [&](render::Graphics& g) { splash->draw(&g); };
   const size_t fading = Replay(s, draw).draws;  // the picture and the veil
   splash->logos[0]->update(0.6f);
   const size_t standing = Replay(s, draw).draws;
   EXPECT_GE(standing, 1u);
   EXPECT_GT(fading, standing);
-  splash->click(0, 0);  // the logo without a picture: only its veil
-  EXPECT_GE(Replay(s, draw).draws, 1u);
-  splash->logos[1]->update(0.6f);
+  EXPECT_EQ(splash->click(0, 0), u"");
+  EXPECT_EQ(Replay(s, draw).draws, fading);  // the next logo, fading in
+  EXPECT_EQ(splash->click(0, 0), u"done");
   EXPECT_EQ(Replay(s, draw).draws, 0u);
+}
+
+// A careless list: pictures missing, a picture outside the data root, a folder named as a
+// picture, a 100 KB name and a thousand names of a picture that loads. What is shown are
+// the pictures that load of the list's first names, and the main menu follows them.
+TEST_F(GameApp, AHostileLogoListStillReachesTheMainMenu) {
+  const fs::path outside = fs::temp_directory_path() / ("hw2-outside-" + std::to_string(::getpid()) + ".dds");
+  WriteFile(outside, Picture(16, 16));
+  Started s = Start(1366, 768, std::string(), [&outside](const fs::path& data) {
+    std::string list = "a; missing, ../../" + outside.stem().string() + ", folder, shown\r\nlong;" +
+                       std::string(100 * 1024, 'x') + "\r\n";
+    for (int i = 0; i < 1000; ++i) list += "e;shown\r\n";
+    WriteFile(data / "logo/logo.ini", list);
+    fs::create_directories(data / "logo/folder.dds");
+  });
+  fs::remove(outside);
+  HUD* hud = hudOf(*Game::getMap());
+  hud->update(0.0f);
+  auto* splash = dynamic_cast<BrimSplashScreens*>(hud->top());
+  ASSERT_NE(splash, nullptr);
+  // Of the first eight names: "shown" four times; the others are skipped.
+  ASSERT_EQ(splash->logos.size(), 4u);
+  for (const SplashLogo* logo : splash->logos) EXPECT_NE(logo->image, nullptr);
+  int frames = 0;
+  while (dynamic_cast<BrimSplashScreens*>(hud->top()) != nullptr && frames < 100000) {
+    hud->update(1.0f / 60.0f);
+    ++frames;
+  }
+  EXPECT_LE(frames, 4 * 153 + 4);  // 2.5 s a logo and a frame at each of its steps, then the close
+  EXPECT_EQ(Game::getMap()->flow().uiState(), UiState::kMainMenu);
 }
 
 TEST_F(GameApp, StartInstallsTheBoardAndLoadsItsPictures) {

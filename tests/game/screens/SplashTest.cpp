@@ -2,11 +2,12 @@
 // menu that follows.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ScreensFixture.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/foundation/StringUtils.h"
 #include "game/screens/BrimSplashScreens.h"
 #include "game/screens/HUD.h"
 #include "game/world/BoardInput.h"
@@ -82,8 +83,29 @@ class CountedMainMenu : public HUDScreenFactory {
   int* count_;
 };
 
+struct Capture : base::LogOutput {
+  void Write(const std::u16string& text) override { captured += text; }
+  static inline std::u16string captured;
+  // From now on the log is captured, afresh.
+  static void Start() {
+    static const bool installed = (base::MainLog::Instance()->AddTextOutput(new Capture), true);
+    (void)installed;
+    captured.clear();
+  }
+};
+
+size_t CountOf(const std::u16string& text, const std::u16string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::u16string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 class SplashTest : public ScreensTest {
  protected:
+  // Logos as loaded pictures give them: no renderer here, so none of a list loads.
+  static void Fill(BrimSplashScreens& splash, int count) {
+    for (int i = 0; i < count; ++i) splash.logos.push_back(new SplashLogo(nullptr));
+  }
   void SetUp() override {
     ScreensTest::SetUp();
     map.services().setScreenData(std::make_unique<HUD>());
@@ -110,16 +132,42 @@ class SplashTest : public ScreensTest {
   int mainMenus = 0;
 };
 
-TEST_F(SplashTest, ReadsTheListAsLooseText) {
+// A name whose picture does not load is skipped with a line naming it: the list is read as
+// loose text, each of its names tried in order.
+TEST_F(SplashTest, ReadsTheListAsLooseTextAndSkipsWhatDoesNotLoad) {
+  Capture::Start();
   root.Write("logo/logo.ini", "\xEF\xBB\xBFstudio;one,two\r\nengine;three\r\n");
   BrimSplashScreens splash;
-  ASSERT_EQ(splash.logos.size(), 3u);
-  for (SplashLogo* logo : splash.logos) {
-    EXPECT_EQ(logo->image, nullptr);  // no renderer here
-    EXPECT_EQ(logo->phase, 0);
-  }
+  EXPECT_TRUE(splash.logos.empty());
+  const std::u16string& log = Capture::captured;
+  const size_t one = log.find(u"splash logo 'logo/one' cannot be loaded; it is skipped");
+  const size_t two = log.find(u"splash logo 'logo/two' cannot be loaded; it is skipped");
+  const size_t three = log.find(u"splash logo 'logo/three' cannot be loaded; it is skipped");
+  ASSERT_NE(three, std::u16string::npos) << base::ToNarrowString(log);
+  EXPECT_LT(one, two);
+  EXPECT_LT(two, three);
   EXPECT_EQ(splash.current, 0);
   EXPECT_EQ(splash.drawPass, 0);
+  EXPECT_EQ(PlayOut(splash, 0.016f, 10), 1);
+  EXPECT_EQ(map.flow().uiState(), UiState::kMainMenu);
+}
+
+// A list of a thousand names, one of them 100 KB long: its first names are tried, the
+// rest left out with one line, and the main menu follows at once.
+TEST_F(SplashTest, ALongListIsReadOnlyAsFarAsItsFirstNames) {
+  Capture::Start();
+  std::string list = "long;" + std::string(100 * 1024, 'x') + "\n";
+  for (int i = 0; i < 1000; ++i) list += "e" + std::to_string(i) + ";missing" + std::to_string(i) + "\n";
+  root.Write("logo/logo.ini", list);
+  BrimSplashScreens splash;
+  EXPECT_TRUE(splash.logos.empty());
+  const std::u16string& log = Capture::captured;
+  EXPECT_EQ(CountOf(log, u"cannot be loaded; it is skipped"), BrimSplashScreens::kMostLogos);
+  EXPECT_NE(log.find(u"logo/logo.ini names 1001 splash logos; those after the first 8 are left out"),
+            std::u16string::npos);
+  EXPECT_LT(log.size(), 4096u);  // the long name is cut in its line
+  EXPECT_EQ(PlayOut(splash, 0.016f, 10), 1);
+  EXPECT_EQ(map.flow().uiState(), UiState::kMainMenu);
 }
 
 TEST_F(SplashTest, NoListOpensTheMainMenuAtTheFirstUpdate) {
@@ -131,8 +179,8 @@ TEST_F(SplashTest, NoListOpensTheMainMenuAtTheFirstUpdate) {
 }
 
 TEST_F(SplashTest, PlayedOutLogosFollowOneAnother) {
-  root.Write("logo/logo.ini", "a;x,y\nb;z\n");
   BrimSplashScreens splash;
+  Fill(splash, 3);
   // At 0.25 s frames a logo takes 3 + 7 + 3 frames (strict comparisons); the next one
   // starts in the frame after.
   splash.update(0.25f);
@@ -149,8 +197,8 @@ TEST_F(SplashTest, PlayedOutLogosFollowOneAnother) {
 }
 
 TEST_F(SplashTest, PressesSkip) {
-  root.Write("logo/logo.ini", "a;x,y,z\n");
   BrimSplashScreens splash;
+  Fill(splash, 3);
   splash.update(0.3f);
   EXPECT_EQ(splash.click(10, 10), u"");
   EXPECT_EQ(splash.current, 1);  // the second logo from the start, the first left as it was
@@ -169,23 +217,22 @@ TEST_F(SplashTest, PressesSkip) {
 TEST_F(SplashTest, OneMainMenuThroughTheHud) {
   struct Case {
     const char* name;
-    const char* list;  // null: no logo.ini
+    int logos;
     int presses;
     int framesToClose;  // 0.25 s frames until the main menu is asked for
   } cases[] = {
-      {"no list", nullptr, 0, 1},
-      {"played out", "a;x,y\n", 0, 26},
-      {"three presses over three logos", "a;x,y,z\n", 3, 0},
+      {"no logos", 0, 0, 1},
+      {"played out", 2, 0, 26},
+      {"three presses over three logos", 3, 3, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(root.path() / "logo");
-    if (c.list != nullptr) root.Write("logo/logo.ini", c.list);
     mainMenus = 0;
     hudOf(map)->clearWindows();
     worldtest::EnterState(map, UiState::kSplash);
     BrimSplashScreens* splash = Shown();
     ASSERT_NE(splash, nullptr);
+    Fill(*splash, c.logos);
     EXPECT_EQ(map.flow().uiState(), UiState::kSplash);
     for (int i = 0; i < c.presses; ++i) BoardInput::Current().onTouchDown(map, 500, 400);
     int frames = 0;
@@ -202,9 +249,9 @@ TEST_F(SplashTest, OneMainMenuThroughTheHud) {
 }
 
 TEST_F(SplashTest, EachPressSkipsOneLogo) {
-  root.Write("logo/logo.ini", "a;x,y,z\n");
   BrimSplashScreens* splash = Shown();
   ASSERT_NE(splash, nullptr);
+  Fill(*splash, 3);
   BoardInput::Current().onTouchDown(map, 10, 10);
   EXPECT_EQ(splash->current, 1);
   EXPECT_TRUE(SplashUp());
