@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # A start-up failure on a display shows its reason in a message box, which waits for the
-# player: a missing data folder, a damaged data file and a missing HOME, each in a fresh
+# player: a missing data folder, a damaged data file, a missing HOME and a wrong command
+# line (--data_path or --pack without its value), each in a fresh
 # per-user folder, each on an X server of its own. The box must be on the screen with its text
 # drawn (a screenshot of it is read), the program waiting on it; a press of Return, or an
 # end signal, then ends the program with status 1 within seconds and takes the box away.
+# A box fits its screen: the warning that XDG_DATA_HOME was passed over, on 1024 x 768.
 #
 # usage: run_error_box.sh <harborwatch2> <shots folder>
 # Exits 77 (skipped) when Xvfb, xdotool, xwininfo or ImageMagick is missing. Every wait is bounded;
@@ -125,5 +127,50 @@ check_box damaged-pack signal "data.dat cannot be used: it is empty" "${home_env
 fresh no-home
 args=(--data_path "$run/data")
 check_box no-home key "no per-user folder" -u HOME -u XDG_DATA_HOME
+
+# A box fits its screen, its text wrapped: the warning that XDG_DATA_HOME was passed over
+# (a long line, with two paths) on a 1024 x 768 screen lies on it whole, its text drawn.
+fresh data-home
+private_xvfb "$run" 1024x768
+env HOME="$run/home" XDG_DATA_HOME=relative/path/for/the/saves/that/is/not/absolute "$app" --data_path "$run/data" \
+  >"$run/out" 2>"$run/err" &
+app_pid=$!
+wait_for 30 box_or_end
+if [ -z "$(box_window)" ]; then
+  bad "data-home: no box within 30 s"
+else
+  eval "$(xdotool getwindowgeometry --shell "$(box_window)")"
+  shot="$shots/data-home.png"
+  timeout 20 import -window root "$shot" || bad "data-home: no screenshot"
+  lit=$(timeout 20 convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -colorspace gray -threshold 60% \
+    -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0)
+  told=$(grep -m 1 -F "harborwatch2: The saves cannot be kept" "$run/err" | sed 's/^harborwatch2: //')
+  if [ -z "$told" ]; then
+    bad "data-home: stderr does not say where the saves are kept"
+  elif [ "$X" -lt 0 ] || [ "$Y" -lt 0 ] || [ $((X + WIDTH)) -gt 1024 ] || [ $((Y + HEIGHT)) -gt 768 ]; then
+    bad "data-home: the box (${WIDTH}x${HEIGHT} at $X,$Y) reaches past the 1024 x 768 screen; see $shot"
+  elif [ "$lit" -lt $((5 * ${#told})) ]; then
+    bad "data-home: the box shows $lit lit pixels, too few for its ${#told} letters; see $shot"
+  else
+    say "data-home: the box (${WIDTH}x${HEIGHT} at $X,$Y) fits the 1024 x 768 screen, $lit lit pixels"
+  fi
+fi
+kill -TERM "$app_pid" 2>/dev/null
+wait_for 10 app_gone || bad "data-home: the program still runs 10 s after SIGTERM"
+kill -KILL "$app_pid" 2>/dev/null
+wait "$app_pid" 2>/dev/null
+app_pid=""
+kill "$xvfb_pid" 2>/dev/null
+wait "$xvfb_pid" 2>/dev/null
+xvfb_pid=""
+
+# A wrong command line is a start-up failure like the others.
+fresh data-path-alone
+args=(--data_path)
+check_box data-path-alone key "--data_path takes exactly one folder" "${home_env[@]}"
+
+fresh pack-alone
+args=(--pack)
+check_box pack-alone signal "--pack takes exactly one argument" "${home_env[@]}"
 
 exit $failed

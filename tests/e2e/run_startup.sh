@@ -172,7 +172,8 @@ fi
 
 # --- a wrong argument count for --pack -----------------------------------------------------
 fresh pack-arguments
-env "${env[@]}" SDL_VIDEODRIVER=offscreen "$app" --pack >"$run/out" 2>"$run/err"
+# No display: the box that says it too must not wait for a click (run_error_box.sh shows it).
+env -u DISPLAY -u WAYLAND_DISPLAY "${env[@]}" SDL_VIDEODRIVER=offscreen timeout 20 "$app" --pack >"$run/out" 2>"$run/err"
 status=$?
 if [ "$status" -ne 1 ]; then
   bad "--pack alone: status $status, not 1"

@@ -56,9 +56,11 @@ CXResultEnum GameApplication::Init() {
   // Data root: "--data_path <folder>", else the program's folder; it becomes the current
   // directory, against which every data path resolves.
   std::u16string dataRoot = GetExecutableFolder();
+  // A wrong command line is a start-up failure like any other: said on stderr, in the log
+  // and, on a display, in a box.
   if (!args.empty() && args[0] == u"--data_path") {
     if (args.size() != 2) {
-      CX_LOG(u"--data_path takes exactly one folder\n");
+      ReportStartupFailure(u"The command line is wrong: --data_path takes exactly one folder");
       return CX_FAIL;
     }
     dataRoot = args[1];
@@ -66,7 +68,7 @@ CXResultEnum GameApplication::Init() {
   // Checked before anything starts: once the window joined, a failure here would leave the
   // program running without a screen.
   if (!args.empty() && args[0] == u"--pack" && args.size() != 2) {
-    CX_LOG(u"--pack takes exactly one argument\n");
+    ReportStartupFailure(u"The command line is wrong: --pack takes exactly one argument");
     return CX_FAIL;
   }
   file::FileManager::Instance();

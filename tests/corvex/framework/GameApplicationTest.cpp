@@ -152,23 +152,35 @@ TEST(GameApplication, CommandLineTable) {
     bool window;
     bool screen;
     bool started;
+    const char* told;  // what a box on the display says; null: no box
   };
+  const char* const kDataPath = "The command line is wrong: --data_path takes exactly one folder";
+  const char* const kPack = "The command line is wrong: --pack takes exactly one argument";
   const Case cases[] = {
-      {"none", {}, CX_OK, exe, true, false, true},
-      {"data path", {u"--data_path", d}, CX_OK, data, true, false, true},
-      {"data path alone", {u"--data_path"}, CX_FAIL, {}, false, false, false},
-      {"data path with two", {u"--data_path", d, d}, CX_FAIL, {}, false, false, false},
-      {"pack", {u"--pack", u"x"}, CX_OK, exe, true, true, false},
-      {"pack alone", {u"--pack"}, CX_FAIL, {}, false, false, false},
-      {"pack with two", {u"--pack", u"x", u"y"}, CX_FAIL, {}, false, false, false},
-      {"other first", {u"x", u"--data_path", d}, CX_OK, exe, true, false, true},
+      {"none", {}, CX_OK, exe, true, false, true, nullptr},
+      {"data path", {u"--data_path", d}, CX_OK, data, true, false, true, nullptr},
+      {"data path alone", {u"--data_path"}, CX_FAIL, {}, false, false, false, kDataPath},
+      {"data path with two", {u"--data_path", d, d}, CX_FAIL, {}, false, false, false, kDataPath},
+      {"pack", {u"--pack", u"x"}, CX_OK, exe, true, true, false, nullptr},
+      {"pack alone", {u"--pack"}, CX_FAIL, {}, false, false, false, kPack},
+      {"pack with two", {u"--pack", u"x", u"y"}, CX_FAIL, {}, false, false, false, kPack},
+      {"other first", {u"x", u"--data_path", d}, CX_OK, exe, true, false, true, nullptr},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestGame* game = MakeGame("cmd" + std::to_string(n++));
     game->SetArguments(c.args);
+    const size_t boxes = TheDoubles().windows.Boxes().size();
     EXPECT_EQ(game->Init(), c.result);
+    // A wrong command line is said as every other start-up failure is.
+    if (c.told == nullptr) {
+      EXPECT_EQ(TheDoubles().windows.Boxes().size(), boxes);
+    } else {
+      ASSERT_EQ(TheDoubles().windows.Boxes().size(), boxes + 1);
+      EXPECT_EQ(TheDoubles().windows.Boxes().back().text, c.told);
+      EXPECT_EQ(TheDoubles().windows.Boxes().back().kind, win32::MessageBoxKind::Error);
+    }
     if (!c.root.empty()) {
       EXPECT_EQ(fs::canonical(fs::current_path()), fs::canonical(c.root));
     }

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Timer.h"
 #include "platform/win32/Window.h"
+#include "platform/win32/WindowText.h"
 
 using namespace win32;
 
@@ -669,6 +671,57 @@ TEST(MessageBoxTest, ShowsTextCaptionAndKind) {
   EXPECT_EQ(fake.Boxes()[0].kind, MessageBoxKind::Error);
   fake.SetMessageBoxAnswer(1);
   EXPECT_EQ(MessageBoxW(nullptr, u"Quit?", u"Q", MB_YESNO | MB_ICONQUESTION), IDNO);
+}
+
+// A box is as wide as its longest line: the text is wrapped to the display it shows on,
+// every word kept, a path broken after a separator, and cut to the lines that fit.
+TEST(MessageBoxTest, TextIsWrappedToFitItsDisplay) {
+  const std::string passedOver =
+      "The saves cannot be kept where this system keeps them: XDG_DATA_HOME (relative/path/that/is/not/absolute) "
+      "is not an absolute path. They are kept in /home/player/.local/share/Tallmoor/HarborWatch2/ instead.";
+  const std::string path = "/" + std::string(300, 'a') + "/" + std::string(300, 'b') + "/data.dat";
+  const struct {
+    const char* what;
+    int width, height;
+    std::string text;
+  } cases[] = {
+      {"XDG_DATA_HOME on 1024 x 768", 1024, 768, passedOver},
+      {"the same on 640 x 480", 640, 480, passedOver},
+      {"a long path on 800 x 600", 800, 600, "The game's data file " + path + " cannot be used: it is empty"},
+      {"own lines kept", 1920, 1080, "first line\nsecond line\n\nfourth"},
+      {"a hundred lines on 1024 x 768", 1024, 768,
+       [] {
+         std::string t;
+         for (int i = 0; i < 100; ++i) t += "line " + std::to_string(i) + "\n";
+         return t;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowTestDouble fake(c.width, c.height);
+    const std::u16string text = detail::ToUtf16(c.text);
+    EXPECT_EQ(MessageBoxW(nullptr, text.c_str(), u"HarborWatch2", MB_OK | MB_ICONWARNING), IDOK);
+    ASSERT_EQ(fake.Boxes().size(), 1u);
+    const std::string& shown = fake.Boxes()[0].text;
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+      const size_t end = shown.find('\n', start);
+      lines.push_back(shown.substr(start, end == std::string::npos ? end : end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    for (const std::string& line : lines)
+      EXPECT_LE(static_cast<int>(line.size()) * kBoxCharWidth + kBoxMarginWidth, c.width) << line;
+    EXPECT_LE(static_cast<int>(lines.size()) * kBoxLineHeight + kBoxMarginHeight, c.height);
+    if (lines.back() == "...") continue;  // cut: the log and stderr have the whole text
+    // Nothing lost: the lines joined again are the text, a break standing for a blank or
+    // for nothing inside a word.
+    std::string joined, original;
+    for (char ch : c.text) original += ch == '\n' || ch == ' ' ? "" : std::string(1, ch);
+    for (char ch : shown) joined += ch == '\n' || ch == ' ' ? "" : std::string(1, ch);
+    EXPECT_EQ(joined, original);
+    EXPECT_GE(std::count(shown.begin(), shown.end(), '\n'), std::count(c.text.begin(), c.text.end(), '\n'));
+  }
 }
 
 }  // namespace
