@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -148,6 +149,7 @@ class BufferDoubleCache : public BufferDoubleCacheBase {
 
   // Creates the main buffer (0 = the default sizes).
   CXResultEnum Init(uint32_t cacheSize, uint32_t chunkSize);
+  CXResultEnum Begin() override;
   CXResultEnum End() override;
   // count elements: out data and the allocation; 1 outside a scene or when no buffer can
   // hold them.
@@ -164,9 +166,18 @@ class BufferDoubleCache : public BufferDoubleCacheBase {
  private:
   CXResultEnum Take(W& w, uint32_t count, Element** data, Allocation* allocation);
 
+  void ForgetHints() { mHint.fill(0); }
+
   W mMain;
   uint32_t mChunkSize = 0;
   std::vector<W*> mExtra;
+  // Where the search of the extra buffers starts for a request of n elements (n up to
+  // kHinted): every extra buffer before mHint[n] had fewer than n free this scene. Within a
+  // scene the free counts only shrink, so a frame of thousands of same-sized requests over
+  // hundreds of extra buffers does not scan them all each time; the buffer found is the one
+  // the scan from the first would find.
+  static constexpr uint32_t kHinted = 64;
+  std::array<uint32_t, kHinted + 1> mHint{};
 };
 
 // The 16-bit index cache of the renderer.

@@ -53,7 +53,14 @@ CXResultEnum BufferDoubleCache<W>::Init(uint32_t cacheSize, uint32_t chunkSize) 
 }
 
 template <typename W>
+CXResultEnum BufferDoubleCache<W>::Begin() {
+  ForgetHints();
+  return BufferDoubleCacheBase::Begin();
+}
+
+template <typename W>
 CXResultEnum BufferDoubleCache<W>::End() {
+  ForgetHints();
   CXResultEnum result = CX_OK;
   auto unlock = [&](W& w) {
     if (w.GetImpl() != nullptr && w.GetImpl()->IsLocked() && w.GetImpl()->Unlock() != CX_OK) result = CX_FAIL;
@@ -86,8 +93,15 @@ template <typename W>
 CXResultEnum BufferDoubleCache<W>::Request(uint32_t count, Element** data, Allocation* allocation) {
   if (!mBegun || data == nullptr || count == 0) return CX_FAIL;
   if (mMain.GetImpl() != nullptr && mMain.GetImpl()->GetFree() >= count) return Take(mMain, count, data, allocation);
-  for (W* w : mExtra) {
-    if (w->GetImpl() != nullptr && w->GetImpl()->GetFree() >= count) return Take(*w, count, data, allocation);
+  // A count past the hinted ones starts where the largest hinted count does: the buffers
+  // before that have less room than it, so less than this count too.
+  const uint32_t hinted = count < kHinted ? count : kHinted;
+  for (size_t i = mHint[hinted]; i < mExtra.size(); ++i) {
+    W* w = mExtra[i];
+    if (w->GetImpl() != nullptr && w->GetImpl()->GetFree() >= count) {
+      if (count <= kHinted) mHint[count] = static_cast<uint32_t>(i);
+      return Take(*w, count, data, allocation);
+    }
   }
   // A new extra buffer holds at least the request, so long runs are never dropped.
   uint32_t size = count > mChunkSize ? count : mChunkSize;
@@ -99,6 +113,7 @@ CXResultEnum BufferDoubleCache<W>::Request(uint32_t count, Element** data, Alloc
     return created;
   }
   mExtra.push_back(fresh);
+  if (count <= kHinted) mHint[count] = static_cast<uint32_t>(mExtra.size() - 1);
   return Take(*fresh, count, data, allocation);
 }
 

@@ -78,6 +78,33 @@ TEST_F(CacheTest, RequestTable) {
   ASSERT_EQ(render->EndScene(), CX_OK);
 }
 
+// Past the main buffer, each request goes to the first extra buffer with room for it, however
+// the sizes before it ran: a small request still fills the tail of an early buffer that a
+// larger one passed over, in the same scene and in the next.
+TEST_F(CacheTest, ExtraBuffersServeTheFirstThatFits) {
+  struct Step {
+    uint32_t count;
+    size_t extra;  // which extra buffer serves it
+    uint32_t first;
+  };
+  const Step steps[] = {
+      {10000, 0, 0},  // 240 left in extra 0
+      {300, 1, 0},    {300, 1, 300}, {200, 0, 10000}, {6, 0, 10200}, {300, 1, 600},
+      {34, 0, 10206}, {6, 1, 900},   {9940, 2, 0},    {4, 1, 906},   {6, 1, 910},
+  };
+  for (int scene = 0; scene < 2; ++scene) {
+    ASSERT_EQ(render->BeginScene(), CX_OK);
+    ASSERT_EQ(cache->Request(40960, &data, &a), CX_OK);
+    for (const Step& s : steps) {
+      ASSERT_EQ(cache->Request(s.count, &data, &a), CX_OK) << s.count;
+      EXPECT_EQ(a.buffer, cache->GetExtra(s.extra)) << "scene " << scene << ", " << s.count << " at " << s.first;
+      EXPECT_EQ(a.first, s.first) << "scene " << scene << ", " << s.count;
+    }
+    EXPECT_EQ(cache->GetExtraCount(), 3u);
+    ASSERT_EQ(render->EndScene(), CX_OK);
+  }
+}
+
 TEST_F(CacheTest, BeginTwiceAndEndUnbegun) {
   IndexCache* indices = render->GetIndexCache();
   EXPECT_EQ(indices->End(), CX_FAIL);
