@@ -253,13 +253,16 @@ bool gFloorTriangles = false;
 // (texels scaled by the atlas size in the shader), all of them uploaded every frame into one
 // buffer and drawn with one call of quads; the library's alpha blend (colour by source
 // alpha, alpha by one and one minus source alpha). Quads, which only a compatibility context
-// has, are what the library draws, and llvmpipe rasterises a quad that covers whole pixels
-// of a framebuffer without depth or stencil as one rectangle; it never joins two triangles
-// into one, and a depth or stencil buffer turns the rectangles off. Two triangles a sprite
-// cost it more than half as much again. The renderer misses the rectangles three times over:
-// its device draws triangles in a core context, into a window framebuffer with depth and
-// stencil, and its vertices land a rounding error off whole pixels (the half-pixel shift of
-// the original's convention is undone in floating point).
+// has, are what the library draws, and llvmpipe rasterises an axis-aligned quad whose
+// corners fall on whole pixels, into a framebuffer without depth or stencil, as one
+// rectangle, whether or not its shader can discard; a depth or stencil buffer turns the
+// rectangles off, and it never joins two triangles into one, in whatever order their indices
+// come. Two triangles a sprite cost it about two thirds as much again. The renderer's device
+// draws what its callers hand it, indexed triangle lists (Direct3D 9 has no quads), and the
+// same pairs drawn as quads would not give the same pixels: the rasteriser rounds each
+// triangle by the order of its corners, and no order of a quad's four corners splits it into
+// the pair's two triangles with their corners in the pair's order, so rotated sprites and
+// sprites whose corner colours differ come out a step or two off in some pixels.
 class Baseline {
  public:
   struct Vertex {

@@ -1,23 +1,33 @@
 #!/usr/bin/env bash
-# Checks that the frame benchmark's floor is as fast as an ordinary SFML 2.5 program drawing
-# the same scene (N 16 x 16 sprites at random positions from one 256 x 256 atlas, alpha
-# blended, 1024 x 768, one sf::VertexArray drawn and presented every frame), so that a slow
-# floor cannot flatter the renderer's ratios, and sets the renderer beside the peers: its
-# cache path beside the VertexArray, its game path (one image part per sprite) beside a
-# program that draws one sf::Sprite per sprite. The peers are built here from the text below
-# when SFML's development files are installed (Debian: libsfml-dev); they are no dependency
-# of the project, and without them the script skips (exit 0). Each case runs as a whole
-# process for at least a second and reports its mean frame; the five cases alternate round
-# by round, and the ratios of their medians over the rounds are printed. With several sprite
-# counts (comma separated) it also prints the cost of each further sprite between the
-# smallest count and the largest. Starts its own Xvfb when there is no display.
+# Sets the renderer beside an ordinary SFML 2.5 program drawing the same scene (N 16 x 16
+# sprites at random positions from one 256 x 256 atlas, alpha blended, 1024 x 768): its cache
+# path beside one sf::VertexArray drawn and presented every frame, its game path (one image
+# part per sprite) beside one sf::Sprite per sprite, and prints the frame goals, each with
+# its ratio, the spread of that ratio over the rounds and whether it is met:
+#   cache path / VertexArray at every count of 10,000 and more      <= 1.25
+#   each further sprite from the smallest count to the largest    <= 1.25
+#   game path / sf::Sprite at every count of 10,000 and more       <= 0.70
+#   one sprite (the smallest count when it is 1), cache path        <= 1.10
+# Beside them it times what tells the cache path's cost apart, on the same scene: the
+# benchmark's floor (the VertexArray's draw written against OpenGL: quads, nearest
+# filtering), the floor as indexed triangles in a core context (what the renderer's device
+# draws), the same filtering linearly (as the renderer's sampler states ask), and the
+# VertexArray with its texture smoothed (linear filtering on the peer's side).
+# The peers are built here from the text below when SFML's development files are installed
+# (Debian: libsfml-dev); they are no dependency of the project, and without them the script
+# skips (exit 0). Each case runs as a whole process for at least a second and reports its
+# mean frame; all cases alternate round by round, so each round's ratios come from programs
+# run side by side. The figures are the medians over the rounds; the spread is the lowest
+# and highest ratio of a single round. Starts its own Xvfb when there is no display. The
+# machine's load is printed before and after: on a shared machine, pin the programs and
+# their X server to idle cores (taskset) and compare only within one run.
 #   bench/render/compare_sfml.sh [path/to/bench_render] [rounds] [sprites[,sprites...]] [extra benchmark flags...]
-# (--floor_triangles among the extra flags: the floor as triangles in a core context.)
+# (defaults: build/release/bench/render/bench_render, 5 rounds, 1,10000,40000)
 set -euo pipefail
 
 bench=${1:-build/release/bench/render/bench_render}
 rounds=${2:-5}
-sprites=${3:-10000}
+sprites=${3:-1,10000,40000}
 shift $(($# > 3 ? 3 : $#))
 if ! pkg-config --exists sfml-graphics 2> /dev/null; then
   echo "compare_sfml: SFML is not installed; skipped"
@@ -46,11 +56,13 @@ cat > "$work/peer.cpp" << 'EOF'
 #include <string>
 #include <vector>
 // Same positions and tiles as the benchmark: its generator, its atlas. "va" draws one vertex
-// array of quads, "sprite" one sf::Sprite per sprite, for at least the seconds given.
+// array of quads ("vasmooth" with its texture filtered linearly), "sprite" one sf::Sprite
+// per sprite, for at least the seconds given.
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
   const int n = std::atoi(argv[1]);
-  const bool sprites = std::string(argv[2]) == "sprite";
+  const std::string mode = argv[2];
+  const bool sprites = mode == "sprite";
   const double seconds = std::atof(argv[3]);
   sf::RenderWindow window(sf::VideoMode(1024, 768), "peer", sf::Style::None);
   window.setVerticalSyncEnabled(false);
@@ -60,6 +72,7 @@ int main(int argc, char** argv) {
     for (unsigned x = 0; x < 256; ++x) img.setPixel(x, y, sf::Color(x, y, 255 - x, y));
   sf::Texture tex;
   tex.loadFromImage(img);
+  tex.setSmooth(mode == "vasmooth");
   unsigned state = 12345;
   auto next = [&state](unsigned m) { state = state * 1664525u + 1013904223u; return float((state >> 8) % m); };
   sf::VertexArray va(sf::Quads, 4 * n);
@@ -102,40 +115,89 @@ g++ -O2 -o "$work/peer" "$work/peer.cpp" $(pkg-config --cflags --libs sfml-graph
 
 : > "$work/times"
 IFS=, read -r -a counts <<< "$sprites"
-# case name, then how it runs: a benchmark of the program or a peer mode.
-cases=(floor:BM_GLBaseline_Present cache:BM_OpenGL_Present game:BM_OpenGL_GamePresent va:peer sprite:peer)
+# case name, then how it runs: a benchmark of the program (with its floor's flags after a
+# second colon) or a peer mode.
+cases=(floor:BM_GLBaseline_Present tri:BM_GLBaseline_Present:--floor_triangles
+  trilin:BM_GLBaseline_Present:--floor_triangles:--floor_filter=linear cache:BM_OpenGL_Present
+  game:BM_OpenGL_GamePresent va:peer vasmooth:peer sprite:peer)
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((i = 0; i < rounds; ++i)); do
   for n in "${counts[@]}"; do
     for c in "${cases[@]}"; do
-      name=${c%%:*} how=${c#*:}
+      IFS=: read -r name how flags <<< "$c"
       if [[ $how == peer ]]; then
         t=$("$work/peer" "$n" "$name" 1 2> /dev/null)
       else
-        t=$("$bench" --benchmark_filter="^$how/$n(/real_time)?\$" --benchmark_min_time=1 --benchmark_format=csv "$@" 2> /dev/null |
-          awk -F, -v b="$how" 'index($1, b "/") { print $3 }')
+        # shellcheck disable=SC2086
+        t=$("$bench" --benchmark_filter="^$how/$n(/real_time)?\$" --benchmark_min_time=1 --benchmark_format=csv \
+          ${flags//:/ } "$@" 2> /dev/null | awk -F, -v b="$how" 'index($1, b "/") { print $3 }')
       fi
-      echo "$name $n $t" >> "$work/times"
+      [[ -n $t ]] || { echo "compare_sfml: case $name at $n sprites did not run" >&2; exit 1; }
+      echo "$i $name $n $t" >> "$work/times"
     done
   done
 done
-med() { awk -v c="$1" -v n="$2" '$1 == c && $2 == n { print $3 }' "$work/times" | median; }
-echo "rounds: $rounds (median ms a frame)"
-for n in "${counts[@]}"; do
-  read -r f c g v s <<< "$(med floor "$n") $(med cache "$n") $(med game "$n") $(med va "$n") $(med sprite "$n")"
-  echo "$n sprites: floor $f, cache path $c, game path $g, SFML VertexArray $v, SFML sf::Sprite $s"
-  awk -v f="$f" -v c="$c" -v g="$g" -v v="$v" -v s="$s" 'BEGIN {
-    printf "  floor / VertexArray %.2fx, cache path / VertexArray %.2fx, game path / sf::Sprite %.2fx\n", f / v, c / v, g / s }'
-done
-if ((${#counts[@]} > 1)); then
-  lo=$(printf '%s\n' "${counts[@]}" | sort -n | head -1) hi=$(printf '%s\n' "${counts[@]}" | sort -n | tail -1)
-  for name in floor cache game va sprite; do
-    echo "$name $(med "$name" "$lo") $(med "$name" "$hi")"
-  done | awk -v lo="$lo" -v hi="$hi" '
-    { us[$1] = ($3 - $2) * 1000 / (hi - lo) }
-    END {
-      printf "each further sprite from %d to %d (us): floor %.3f, cache path %.3f, game path %.3f, VertexArray %.3f, sf::Sprite %.3f\n",
-             lo, hi, us["floor"], us["cache"], us["game"], us["va"], us["sprite"]
-      printf "  floor / VertexArray %.2fx, cache path / VertexArray %.2fx, game path / sf::Sprite %.2fx\n",
-             us["floor"] / us["va"], us["cache"] / us["va"], us["game"] / us["sprite"]
-    }'
-fi
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+lo=$(printf '%s\n' "${counts[@]}" | sort -n | head -1) hi=$(printf '%s\n' "${counts[@]}" | sort -n | tail -1)
+awk -v lo="$lo" -v hi="$hi" -v counts="$sprites" '
+  function med(a, k,   n, i, j, t, v) {  # median of a[k, 0..rounds-1]
+    n = 0
+    for (i = 0; i < rounds; ++i) if ((k, i) in a) v[n++] = a[k, i]
+    for (i = 1; i < n; ++i) for (j = i; j > 0 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return n % 2 ? v[(n - 1) / 2] : (v[n / 2 - 1] + v[n / 2]) / 2
+  }
+  # ratio of the medians of two cases, with the lowest and highest ratio of one round
+  function ratio(x, y, n,   i, r, lo_, hi_) {
+    lo_ = 1e30; hi_ = 0
+    for (i = 0; i < rounds; ++i) {
+      r = t[x, n, i] / t[y, n, i]
+      if (r < lo_) lo_ = r
+      if (r > hi_) hi_ = r
+    }
+    spread = sprintf("rounds %.2f-%.2f", lo_, hi_)
+    return med(t, x SUBSEP n) / med(t, y SUBSEP n)
+  }
+  function further(x, y,   i, r, lo_, hi_, k) {  # the same for the cost of each further sprite
+    lo_ = 1e30; hi_ = 0
+    for (i = 0; i < rounds; ++i) {
+      r = (t[x, hi, i] - t[x, lo, i]) / (t[y, hi, i] - t[y, lo, i])
+      if (r < lo_) lo_ = r
+      if (r > hi_) hi_ = r
+    }
+    spread = sprintf("rounds %.2f-%.2f", lo_, hi_)
+    return us(x) / us(y)
+  }
+  function us(x) { return (med(t, x SUBSEP hi) - med(t, x SUBSEP lo)) * 1000 / (hi - lo) }
+  function goal(text, value, limit) {
+    printf "goal: %s <= %.2f: %.2fx (%s) %s\n", text, limit, value, spread, value <= limit ? "met" : "NOT MET"
+  }
+  { t[$2, $3, $1] = $4; if ($1 + 1 > rounds) rounds = $1 + 1 }
+  END {
+    split(counts, c, ",")
+    printf "rounds: %d (mean ms a frame, median over the rounds)\n", rounds
+    for (k = 1; k in c; ++k) {
+      n = c[k]
+      printf "%d sprites: SFML VertexArray %.3f, VertexArray smoothed %.3f, sf::Sprite %.3f; floor %.3f, floor as triangles %.3f, triangles filtered linearly %.3f; cache path %.3f, game path %.3f\n",
+             n, med(t, "va" SUBSEP n), med(t, "vasmooth" SUBSEP n), med(t, "sprite" SUBSEP n), med(t, "floor" SUBSEP n),
+             med(t, "tri" SUBSEP n), med(t, "trilin" SUBSEP n), med(t, "cache" SUBSEP n), med(t, "game" SUBSEP n)
+      printf "  / VertexArray: floor %.2fx, as triangles %.2fx, filtered linearly %.2fx, cache path %.2fx; cache path / smoothed VertexArray %.2fx\n",
+             ratio("floor", "va", n), ratio("tri", "va", n), ratio("trilin", "va", n), ratio("cache", "va", n),
+             ratio("cache", "vasmooth", n)
+    }
+    if (hi > lo) {
+      printf "each further sprite from %d to %d (us): VertexArray %.3f, smoothed %.3f, sf::Sprite %.3f; floor %.3f, as triangles %.3f, filtered linearly %.3f; cache path %.3f, game path %.3f\n",
+             lo, hi, us("va"), us("vasmooth"), us("sprite"), us("floor"), us("tri"), us("trilin"), us("cache"), us("game")
+    }
+    for (k = 1; k in c; ++k) {
+      n = c[k]
+      if (n < 10000) continue
+      goal(sprintf("cache path / VertexArray at %d", n), ratio("cache", "va", n), 1.25)
+    }
+    if (hi > lo) goal(sprintf("each further sprite from %d to %d, cache path / VertexArray", lo, hi), further("cache", "va"), 1.25)
+    for (k = 1; k in c; ++k) {
+      n = c[k]
+      if (n < 10000) continue
+      goal(sprintf("game path / sf::Sprite at %d", n), ratio("game", "sprite", n), 0.70)
+    }
+    if (lo == 1) goal("one sprite, cache path / VertexArray", ratio("cache", "va", 1), 1.10)
+  }' "$work/times"
