@@ -2,7 +2,9 @@
 # A setup sheet that asks for a billion levels in the first episode: the sheet is cut to what
 # an episode may have, with a log line naming the row, the level select opens within seconds
 # of "play", and SIGTERM then ends the run within seconds, status 0, log.html closed and the
-# returning player's profile whole.
+# returning player's profile whole. The units and towers sheets of the same run have 100,000
+# columns more than a record reads: read in time linear in their size, they hold up neither
+# the start nor the signal.
 #
 # usage: run_huge_sheet.sh <harborwatch2> <e2e_xprobe>
 # Its own X server (1024 x 768: the first start is full screen, so design pixels are screen
@@ -66,6 +68,11 @@ has_window() {
 cp -r "$staging" "$work/data" || fail "the sample data could not be copied"
 sed -i -E 's/^0;[0-9]+;/0;1000000000;/' "$work/data/brim/setup_sheet.csv"
 grep -q '^0;1000000000;' "$work/data/brim/setup_sheet.csv" || fail "the sheet has no row of episode 0"
+for sheet in units towers; do
+  awk '{ sub(/\r$/, "") } NF == 0 { next }
+       { printf "%s", $0; for (i = 0; i < 100000; i++) if (NR == 1) printf ";x%d", i; else printf ";0"; print "" }' \
+    "$staging/brim/${sheet}_sheet.csv" >"$work/data/brim/${sheet}_sheet.csv" || fail "the wide $sheet sheet was not written"
+done
 folder="$work/home/.local/share/Tallmoor/HarborWatch2"
 mkdir -p "$folder"
 cat >"$folder/profiles.xml" <<'XML'

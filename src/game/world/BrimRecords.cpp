@@ -4,11 +4,17 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "corvex/files/ReadTextFile.h"
 #include "corvex/foundation/StringUtils.h"
@@ -20,6 +26,7 @@
 #include "game/world/MapModelHost.h"
 #include "game/world/SpriteSet.h"
 #include "game/world/TextUtils.h"
+#include "platform/win32/EndSignals.h"
 
 namespace {
 
@@ -35,26 +42,57 @@ bool leadingInt(const char* text, int32_t& out) {
   return true;
 }
 
+// The columns a reader of the converted sheets looks up: the records' fields ("id" and
+// "parent" among them) and the sprite set's "psd" and "img". Only these become attributes
+// of a row: tinyxml2 looks each new attribute's name up among the row's others, so every
+// column more would make a wide sheet cost the square of its width for each row. A reader
+// of a new field adds its name here (a lookup of another name fails an assertion).
+constexpr std::string_view kRecordColumns[] = {
+    "addons",     "aimed",       "air",           "ammoid",     "aoe",
+    "blocktower", "boostTower",  "carrier",       "commander",  "cooldown",
+    "cost",       "debufftower", "dot",           "dropChance", "explodeRadius",
+    "explodeStr", "fillColor",   "fire_dmg_only", "firesplash", "fps",
+    "goldIncome", "haste_buff",  "healer",        "health",     "hold",
+    "ice",        "id",          "img",           "invisible",  "invisibleArea",
+    "level",      "levelid",     "onAmmo",        "onFire",     "onHit",
+    "parent",     "pierce",      "poisonImmun",   "psd",        "r",
+    "raiseDead",  "regen",       "require",       "rotating",   "showInvisible",
+    "special",    "speed",       "splash",        "stars",      "stone",
+    "straight",   "strength",    "stun",          "summon",     "teleportEnemy",
+    "tierCost",   "tierK",       "tierUpdates",   "timeout",    "type",
+};
+
+static_assert(std::is_sorted(std::begin(kRecordColumns), std::end(kRecordColumns)));
+
+bool isRecordColumn(std::string_view name) {
+  return std::binary_search(std::begin(kRecordColumns), std::end(kRecordColumns), name);
+}
+
+const char* recordAttribute(const tinyxml2::XMLElement* e, const char* name) {
+  assert(isRecordColumn(name));
+  return e->Attribute(name);
+}
+
 int32_t intAttr(const tinyxml2::XMLElement* e, const char* name, int32_t absent = 0) {
   int32_t v = absent;
-  return leadingInt(e->Attribute(name), v) ? v : absent;
+  return leadingInt(recordAttribute(e, name), v) ? v : absent;
 }
 
 float floatAttr(const tinyxml2::XMLElement* e, const char* name) {
-  const char* text = e->Attribute(name);
+  const char* text = recordAttribute(e, name);
   return text == nullptr ? 0.0f : base::ParseFloat(text);
 }
 
 // An integer (non-zero is true) or the words "true" and "false"; anything else is false.
 bool flagAttr(const tinyxml2::XMLElement* e, const char* name) {
-  const char* text = e->Attribute(name);
+  const char* text = recordAttribute(e, name);
   int32_t v = 0;
   if (leadingInt(text, v)) return v != 0;
   return text != nullptr && std::strcmp(text, "true") == 0;
 }
 
 std::string textAttr(const tinyxml2::XMLElement* e, const char* name) {
-  const char* text = e->Attribute(name);
+  const char* text = recordAttribute(e, name);
   return text == nullptr ? std::string() : std::string(text);
 }
 
@@ -107,7 +145,24 @@ void loadSheetTextAsXml(const std::string& text, tinyxml2::XMLElement* section, 
     line = sheetLine(line);
   } while (line.empty());
   const std::vector<std::string> columns = splitFields(line);
+  // The positions of each column a record reads, in header order (a name given twice ends
+  // with its later field, where the row has one); the rest of a row is never looked at.
+  std::map<std::string_view, std::vector<size_t>> positions;
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (isRecordColumn(columns[i])) positions[columns[i]].push_back(i);
+  std::vector<const std::vector<size_t>*> kept;
+  kept.reserve(positions.size());
+  for (const auto& [name, at] : positions) kept.push_back(&at);
+  std::sort(kept.begin(), kept.end(), [](const auto* a, const auto* b) { return a->front() < b->front(); });
+  // The section's direct children by id, as its first one of each id: the rows already
+  // there, then each new one, which goes first.
+  std::unordered_map<int32_t, tinyxml2::XMLElement*> byId;
+  for (auto* child = section->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
+    byId.try_emplace(intAttr(child, "id"), child);
   while (lines.Next(line)) {
+    // An end signal came: the run closes at its next pass, which a long sheet must not hold
+    // up; nothing is played with the rows not read.
+    if (win32::EndRequestPending()) break;
     line = sheetLine(line);
     if (line.empty()) continue;
     for (char& c : line) {
@@ -115,23 +170,18 @@ void loadSheetTextAsXml(const std::string& text, tinyxml2::XMLElement* section, 
     }
     const std::vector<std::string> fields = splitFields(line);
     tinyxml2::XMLElement* row = document.NewElement("unit");
-    for (size_t i = 0; i < fields.size() && i < columns.size(); ++i) {
-      row->SetAttribute(columns[i].c_str(), fields[i].c_str());
+    for (const std::vector<size_t>* at : kept) {
+      const auto past = std::lower_bound(at->begin(), at->end(), fields.size());
+      if (past == at->begin()) continue;
+      row->SetAttribute(columns[at->front()].c_str(), fields[*(past - 1)].c_str());
     }
     const int32_t parent = intAttr(row, "parent", -1);
-    tinyxml2::XMLElement* owner = nullptr;
-    if (parent != -1) {
-      for (auto* child = section->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
-        if (intAttr(child, "id") == parent) {
-          owner = child;
-          break;
-        }
-      }
-    }
-    if (owner != nullptr) {
-      owner->InsertEndChild(row);
+    const auto owner = parent != -1 ? byId.find(parent) : byId.end();
+    if (owner != byId.end()) {
+      owner->second->InsertEndChild(row);
     } else {
       section->InsertFirstChild(row);
+      byId[intAttr(row, "id")] = row;
     }
   }
 }
@@ -142,7 +192,18 @@ void loadSheetAsXml(const std::u16string& path, tinyxml2::XMLElement* section, t
 
 // ---- records ----
 
-UnitProto::~UnitProto() = default;
+namespace {
+
+// Deletes every record of the list, front to back. No record's destructor looks at a list,
+// so each may go without the rest moving down behind it, which would cost a sheet of many
+// rows the square of their number at every reload.
+void deleteRecords(base::OwnedList<UnitProto>& records) {
+  records.keepIf([](const UnitProto*) { return false; });
+}
+
+}  // namespace
+
+UnitProto::~UnitProto() { deleteRecords(tiers); }
 
 void UnitProto::loadFromXML(const tinyxml2::XMLElement* e, bool readTiers) {
   if (e == nullptr) return;
@@ -202,7 +263,7 @@ void UnitProto::loadFromXML(const tinyxml2::XMLElement* e, bool readTiers) {
   goldIncome = intAttr(e, "goldIncome");
   stars = intAttr(e, "stars");
   dropChance = intAttr(e, "dropChance");
-  const char* colour = e->Attribute("fillColor");
+  const char* colour = recordAttribute(e, "fillColor");
   fillColor = colourFromText(colour == nullptr ? "ffffffff" : colour);
   onFire = textAttr(e, "onFire");
   onAmmo = textAttr(e, "onAmmo");
@@ -235,7 +296,7 @@ ProtoDatabase::~ProtoDatabase() { clear(); }
 
 void ProtoDatabase::clear() {
   ++gRevision;
-  records_.clear();
+  deleteRecords(records_);
 }
 
 void ProtoDatabase::load(const tinyxml2::XMLElement* data) {

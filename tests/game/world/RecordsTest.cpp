@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <tinyxml2.h>
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/Game.h"
+#include "platform/win32/EndSignals.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -100,6 +102,49 @@ TEST(Records, SheetCases) {
     SCOPED_TRACE(c.what);
     c.check(*databaseOf(c.sheet));
   }
+}
+
+// A sheet read (and let go) in time linear in its size, as the narrow sheet it holds reads:
+// 100,000 more columns than any record reads, a column given twice, and 100,000 rows whose
+// parent is the first of as many top-level rows.
+TEST(Records, AWideOrTallSheetReadsAsTheRecordsItHolds) {
+  std::string wide = "id;parent;cost";
+  for (int i = 0; i < 100000; ++i) wide += ";x" + std::to_string(i);
+  wide += ";cost\n";
+  const std::string filler = [] {
+    std::string f;
+    for (int i = 0; i < 100000; ++i) f += ";0";
+    return f;
+  }();
+  for (int id = 1; id <= 10; ++id) wide += std::to_string(id) + ";-1;1" + filler + ";" + std::to_string(id) + "\n";
+  wide += "11;1;7\n";  // a tier of record 1, its row short of the second "cost"
+  const std::unique_ptr<ProtoDatabase> db = databaseOf(wide);
+  ASSERT_EQ(db->records().size(), 10u);
+  for (int32_t id = 1; id <= 10; ++id) {
+    ASSERT_NE(db->findProto(id), nullptr);
+    EXPECT_EQ(db->findProto(id)->cost, static_cast<float>(id));  // the later "cost"
+  }
+  ASSERT_EQ(db->findProto(1)->tiers.size(), 1u);
+  EXPECT_EQ(db->findProto(11)->cost, 7.0f);
+
+  std::string tall = "id;parent\n";
+  constexpr int kRows = 100000;
+  for (int id = 1; id <= kRows; ++id) tall += std::to_string(id) + ";-1\n";
+  for (int id = kRows + 1; id <= 2 * kRows; ++id) tall += std::to_string(id) + ";1\n";
+  const std::unique_ptr<ProtoDatabase> tallDb = databaseOf(tall);
+  EXPECT_EQ(tallDb->records().size(), static_cast<size_t>(kRows));
+  ASSERT_NE(tallDb->findProto(1), nullptr);
+  EXPECT_EQ(tallDb->findProto(1)->tiers.size(), static_cast<size_t>(kRows));
+}
+
+// A sheet being read when an end signal comes is read no further: the run closes at its
+// next pass, in time.
+TEST(Records, AnEndSignalStopsTheSheetBeingRead) {
+  win32::InstallEndSignals();
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  EXPECT_TRUE(databaseOf("id;parent\n1;-1\n2;-1\n")->records().empty());
+  win32::ResetEndSignals();
+  EXPECT_EQ(databaseOf("id;parent\n1;-1\n2;-1\n")->records().size(), 2u);
 }
 
 TEST(Records, SheetsLoadUnitsTowersAmmoAndReload) {
