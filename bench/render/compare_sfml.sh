@@ -52,6 +52,7 @@ cat > "$work/peer.cpp" << 'EOF'
 #include <SFML/Graphics.hpp>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -87,7 +88,13 @@ int main(int argc, char** argv) {
     q[2] = sf::Vertex({x + 16, y + 16}, {u + 16, v + 16});
     q[3] = sf::Vertex({x, y + 16}, {u, v + 16});
   }
+  auto cpu = [] {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  };
   std::vector<double> ms;
+  const double cpu0 = cpu();
   const auto start = std::chrono::steady_clock::now();
   while (ms.size() < 30 || std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -103,11 +110,11 @@ int main(int argc, char** argv) {
     window.display();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
-  // The mean frame, as the benchmark reports its cases: a median would leave out the slow
-  // frames that a busy machine gives every program.
+  // The mean frame, as the benchmark reports its cases (a median would leave out the slow
+  // frames that a busy machine gives every program), and the main thread's time a frame.
   double sum = 0;
   for (double m : ms) sum += m;
-  std::printf("%.3f\n", sum / double(ms.size()));
+  std::printf("%.3f %.3f\n", sum / double(ms.size()), (cpu() - cpu0) / double(ms.size()));
 }
 EOF
 # shellcheck disable=SC2046
@@ -130,7 +137,7 @@ for ((i = 0; i < rounds; ++i)); do
       else
         # shellcheck disable=SC2086
         t=$("$bench" --benchmark_filter="^$how/$n(/real_time)?\$" --benchmark_min_time=1 --benchmark_format=csv \
-          ${flags//:/ } "$@" 2> /dev/null | awk -F, -v b="$how" 'index($1, b "/") { print $3 }')
+          ${flags//:/ } "$@" 2> /dev/null | awk -F, -v b="$how" 'index($1, b "/") { print $3, $4 }')
       fi
       [[ -n $t ]] || { echo "compare_sfml: case $name at $n sprites did not run" >&2; exit 1; }
       echo "$i $name $n $t" >> "$work/times"
@@ -138,6 +145,8 @@ for ((i = 0; i < rounds; ++i)); do
   done
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+# Each case's times (round, case, sprites, wall ms, main-thread ms), when asked for.
+if [[ -n ${COMPARE_SFML_TIMES:-} ]]; then cp "$work/times" "$COMPARE_SFML_TIMES"; fi
 lo=$(printf '%s\n' "${counts[@]}" | sort -n | head -1) hi=$(printf '%s\n' "${counts[@]}" | sort -n | tail -1)
 awk -v lo="$lo" -v hi="$hi" -v counts="$sprites" '
   function med(a, k,   n, i, j, t, v) {  # median of a[k, 0..rounds-1]
@@ -168,10 +177,11 @@ awk -v lo="$lo" -v hi="$hi" -v counts="$sprites" '
     return us(x) / us(y)
   }
   function us(x) { return (med(t, x SUBSEP hi) - med(t, x SUBSEP lo)) * 1000 / (hi - lo) }
+  function cpuus(x) { return (med(cpu, x SUBSEP hi) - med(cpu, x SUBSEP lo)) * 1000 / (hi - lo) }
   function goal(text, value, limit) {
     printf "goal: %s <= %.2f: %.2fx (%s) %s\n", text, limit, value, spread, value <= limit ? "met" : "NOT MET"
   }
-  { t[$2, $3, $1] = $4; if ($1 + 1 > rounds) rounds = $1 + 1 }
+  { t[$2, $3, $1] = $4; cpu[$2, $3, $1] = $5; if ($1 + 1 > rounds) rounds = $1 + 1 }
   END {
     split(counts, c, ",")
     printf "rounds: %d (mean ms a frame, median over the rounds)\n", rounds
@@ -187,6 +197,8 @@ awk -v lo="$lo" -v hi="$hi" -v counts="$sprites" '
     if (hi > lo) {
       printf "each further sprite from %d to %d (us): VertexArray %.3f, smoothed %.3f, sf::Sprite %.3f; floor %.3f, as triangles %.3f, filtered linearly %.3f; cache path %.3f, game path %.3f\n",
              lo, hi, us("va"), us("vasmooth"), us("sprite"), us("floor"), us("tri"), us("trilin"), us("cache"), us("game")
+      printf "  of that on the main thread: VertexArray %.3f, sf::Sprite %.3f; floor %.3f, as triangles %.3f; cache path %.3f, game path %.3f\n",
+             cpuus("va"), cpuus("sprite"), cpuus("floor"), cpuus("tri"), cpuus("cache"), cpuus("game")
     }
     for (k = 1; k in c; ++k) {
       n = c[k]
