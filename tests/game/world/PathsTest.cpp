@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,59 @@ TEST(PathNetwork, CurveNumbers) {
   ASSERT_EQ(dots.size(), 5u);
   EXPECT_NEAR(dots[3].x, 75.0f, 0.2f);
   EXPECT_EQ(dots[4].x, 0.0f);
+}
+
+// A trajectory is the offset length followed by one advance per sample; the walk that
+// builds it keeps each step's distance instead of measuring it again, and must give the
+// same samples to the bit (route caches and the level simulations hold them), also on
+// curves that never cover their distance or hold no numbers.
+TEST(PathNetwork, TrajectoryIsTheLengthAndItsAdvances) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    BrimCurve curve;
+    float offset;
+    int32_t count;
+  } const cases[] = {
+      {"straight", kStraight, 0.0f, 20},
+      {"bent, left lane", kBent, 17.0f, 20},
+      {"bent, right lane", kBent, -23.5f, 20},
+      {"long and steep", {{-400.0f, 900.0f}, {1300.0f, -250.0f}, {2048.0f, 700.0f}}, 12.0f, 20},
+      {"loop back to its start", {{10.0f, 10.0f}, {300.0f, 200.0f}, {10.0f, 10.0f}}, 5.0f, 20},
+      {"one sample", kBent, 3.0f, 1},
+      {"no samples asked", kBent, 3.0f, 0},
+      {"many samples", kBent, 0.0f, 5000},
+      {"offset wider than the bend", kBent, 400.0f, 20},
+      {"still", {{0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}}, 12.0f, 20},
+      {"speck", {{40.0f, 40.0f}, {40.0f, 40.0f}, {40.0f, 40.0f}}, 0.0f, 20},
+      {"beyond the float range", {{0.0f, 0.0f}, {3e38f, 3e38f}, {-3e38f, 3e38f}}, 0.0f, 20},
+      {"an endless coordinate", {{0.0f, 0.0f}, {inf, 0.0f}, {100.0f, 0.0f}}, 0.0f, 20},
+      {"not a number", {{0.0f, 0.0f}, {50.0f, nan}, {100.0f, 0.0f}}, 4.0f, 20},
+  };
+  // Every NaN alike: which one an operation passes on depends on the order of its operands.
+  auto bits = [](const BrimTrajectorySample& s) {
+    std::vector<uint32_t> out;
+    for (float v : {s.nx, s.ny, s.x, s.y}) out.push_back(v != v ? 0x7fc00000u : std::bit_cast<uint32_t>(v));
+    return out;
+  };
+  for (const Case& c : cases) {
+    std::vector<BrimTrajectorySample> expected;
+    const float step = offsetCurveLength(c.curve, c.offset) / static_cast<float>(c.count);
+    for (float t = 0.0f; t <= 1.0f;) {
+      const BrimVec2 n = curveNormal(c.curve, t);
+      const BrimVec2 p = offsetCurvePoint(c.curve, t, c.offset);
+      expected.push_back({n.x, n.y, p.x, p.y, 0});
+      const float next = advanceOnOffsetCurve(c.curve, t, step, c.offset);
+      if (!(next > t)) break;
+      t = next;
+    }
+    std::vector<BrimTrajectorySample> built;
+    buildTrajectory(c.curve, c.offset, c.count, built);
+    ASSERT_EQ(built.size(), expected.size()) << c.what;
+    for (size_t i = 0; i < built.size(); ++i)
+      EXPECT_EQ(bits(built[i]), bits(expected[i])) << c.what << ", sample " << i;
+  }
 }
 
 TEST(PathNetwork, LookupsTakeTheFirstMatch) {
