@@ -16,6 +16,14 @@ ensure_display() {
   for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X${DISPLAY#:} ]] && break; sleep 0.1; done
 }
 
+# build_sfml_peer <output>: builds the SFML 2.5 peer (bench/render/sfml_peer.cpp) that the
+# frame comparison and the memory benchmark set beside the program; needs SFML's development
+# files (pkg-config sfml-graphics), which the caller checks first.
+build_sfml_peer() {
+  # shellcheck disable=SC2046
+  g++ -O2 -o "$1" "$(dirname "${BASH_SOURCE[0]}")/render/sfml_peer.cpp" $(pkg-config --cflags --libs sfml-graphics)
+}
+
 # --- launching the program to its main menu (run_startup.sh, run_menu_memory.sh) -----------
 
 # check_programs <script name> <program>...: each is a built program beside its data and probe
