@@ -7,6 +7,11 @@
 # With several programs the runs alternate (A B A B ...). Prints each run's VmHWM and, per
 # program, the medians and the split of its last run: heap ([heap] and anonymous maps),
 # mapped files (each library and the program's own text), shared memory.
+# Beside them, when SFML's development files are installed (Debian: libsfml-dev), each round
+# also runs the SFML 2.5 peer of the frame comparison (bench/render/sfml_peer.cpp: 10,000
+# sprites drawn as one sf::VertexArray, a 1024 x 768 window) on the same X server, reads its
+# VmHWM after the same settle time from its window's showing, and prints the ratio of each
+# program's VmHWM median to the peer's against the goal of 1.3x.
 #   bench/memory/run_menu_memory.sh [-n runs] [-s settle-seconds] <harborwatch2> [<other> ...]
 # MEMORY_DISPLAY=:N uses that display number; otherwise the server picks a free one.
 # The programs get this script's environment (SDL_AUDIODRIVER=dummy is set when unset).
@@ -33,6 +38,13 @@ done
 . "$(dirname "$0")/../common.sh"
 check_programs run_menu_memory "${apps[@]}"
 start_menu_bench run_menu_memory memory 1366x768 "${MEMORY_DISPLAY:-}"
+peer=""
+if pkg-config --exists sfml-graphics 2> /dev/null; then
+  build_sfml_peer "$work/sfml_peer" || { echo "run_menu_memory: the SFML peer did not build" >&2; exit 1; }
+  peer=$work/sfml_peer
+else
+  echo "run_menu_memory: SFML is not installed; no peer is measured"
+fi
 
 # The split of /proc/<pid>/smaps by mapping name, in kB of resident memory: anonymous maps
 # without a name are counted as "[anon]".
@@ -60,7 +72,30 @@ one_run() {
   echo "$hwm $rss"
 }
 
+# peer_run: prints the peer's "<VmHWM kB> <VmRSS kB>" settle seconds after its window shows,
+# or "fail <why>".
+peer_run() {
+  local hwm="" rss="" shown=""
+  "$peer" 10000 va $((settle + 60)) > /dev/null 2> "$work/peer.err" &
+  app_pid=$!
+  for _ in $(seq 4000); do
+    # SFML names no process on its window: the peer's window is the one of its title.
+    if xdotool search --onlyvisible --name '^peer$' > /dev/null 2>&1; then shown=1; break; fi
+    kill -0 "$app_pid" 2> /dev/null || break
+  done
+  if [[ -n $shown ]]; then
+    sleep "$settle"
+    hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$app_pid/status" 2> /dev/null)
+    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$app_pid/status" 2> /dev/null)
+  fi
+  stop_program
+  if [[ -z $hwm ]]; then echo "fail the peer's window never showed"; return; fi
+  echo "$hwm $rss"
+}
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for k in "${!apps[@]}"; do : > "$work/results.$k"; done
+: > "$work/results.peer"
 for r in $(seq "$runs"); do
   for k in "${!apps[@]}"; do
     read -r a b < <(one_run "${apps[$k]}" "$k")
@@ -72,13 +107,37 @@ for r in $(seq "$runs"); do
     printf 'run %d  %-50s VmHWM %7d kB  VmRSS %7d kB\n' "$r" "${apps[$k]}" "$a" "$b"
     echo "$a $b" >> "$work/results.$k"
   done
+  if [[ -n $peer ]]; then
+    read -r a b < <(peer_run)
+    if [[ $a == fail ]]; then
+      echo "run $r, SFML peer: FAIL: $b" >&2
+      tail -n 20 "$work/peer.err" >&2
+      exit 1
+    fi
+    printf 'run %d  %-50s VmHWM %7d kB  VmRSS %7d kB\n' "$r" "SFML peer (10,000 sprites, VertexArray)" "$a" "$b"
+    echo "$a $b" >> "$work/results.peer"
+  fi
 done
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "medians over $runs runs:"
 for k in "${!apps[@]}"; do
   hwm=$(awk '{ print $1 }' "$work/results.$k" | median)
   rss=$(awk '{ print $2 }' "$work/results.$k" | median)
   printf '  %-50s VmHWM %7d kB  VmRSS %7d kB\n' "${apps[$k]}" "$hwm" "$rss"
 done
+if [[ -n $peer ]]; then
+  peer_hwm=$(awk '{ print $1 }' "$work/results.peer" | median)
+  printf '  %-50s VmHWM %7d kB  VmRSS %7d kB\n' "SFML peer (10,000 sprites, VertexArray)" "$peer_hwm" \
+    "$(awk '{ print $2 }' "$work/results.peer" | median)"
+  echo "VmHWM at the main menu / the SFML peer's (goal: 1.30x or less; spread: lowest and highest of a round):"
+  for k in "${!apps[@]}"; do
+    hwm=$(awk '{ print $1 }' "$work/results.$k" | median)
+    spread=$(paste -d' ' "$work/results.$k" "$work/results.peer" | awk '{ r = $1 / $3; if (NR == 1 || r < lo) lo = r; if (NR == 1 || r > hi) hi = r }
+      END { printf "%.2f-%.2f", lo, hi }')
+    awk -v a="$hwm" -v p="$peer_hwm" -v s="$spread" -v n="${apps[$k]}" 'BEGIN {
+      r = a / p; printf "  %-50s %.2fx (%s)  %s\n", n, r, s, (r <= 1.30) ? "goal met" : "goal NOT met" }'
+  done
+fi
 for k in "${!apps[@]}"; do
   echo "resident split of the last run at the menu, ${apps[$k]}:"
   awk '

@@ -43,6 +43,7 @@ one_run() {
   echo "$(since "$tmap" "$t0") $(since "$tmenu" "$t0")"
 }
 
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for k in "${!apps[@]}"; do : > "$work/results.$k"; done
 for r in $(seq "$runs"); do
   for k in "${!apps[@]}"; do
@@ -56,6 +57,7 @@ for r in $(seq "$runs"); do
     echo "$a $b" >> "$work/results.$k"
   done
 done
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "medians over $runs runs (launch -> window mapped, launch -> main menu):"
 for k in "${!apps[@]}"; do
   map=$(awk '{ print $1 }' "$work/results.$k" | median)
