@@ -14,15 +14,21 @@
 // window framebuffer of colour only. The renderer filters linearly, as its device's default
 // sampler states say; --floor_filter=linear makes the floor do the same, to tell that cost
 // apart. --floor_triangles draws the floor as indexed triangles in a core context instead.
-//   bench/render/run_frame_bench.sh prints the ratios.
+//   bench/render/run_frame_bench.sh prints the ratios; bench/render/compare_sfml.sh sets
+// them beside SFML and prints the frame goals. BM_GLBaseline_QuadPixels counts the pixels
+// that drawing the renderer's triangle pairs as quads would change.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "corvex/app/Window.h"
@@ -271,13 +277,14 @@ class Baseline {
     float u, v;
   };
 
-  bool Start(int sprites) {
+  // core: a core context (no quads) rather than a compatibility one.
+  bool Start(int sprites, bool core = gFloorTriangles) {
     ChooseVideoDriver();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
-                        gFloorTriangles ? SDL_GL_CONTEXT_PROFILE_CORE : SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+                        core ? SDL_GL_CONTEXT_PROFILE_CORE : SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
@@ -384,6 +391,22 @@ void main() { fragColor = texture(atlas, vUv) * vColor; })";
     SDL_GL_SwapWindow(window_);
   }
 
+  // One frame of the vertices given, drawn by the indices given as mode (triangles, or
+  // quads in a compatibility context): the window's pixels, bottom row first.
+  std::vector<uint8_t> DrawAndRead(GLenum mode, const std::vector<Vertex>& vertices,
+                                   const std::vector<uint32_t>& indices) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
+    if (ibo_ == 0) glGenBuffers(1, &ibo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 4), indices.data(), GL_STREAM_DRAW);
+    glDrawElements(mode, GLsizei(indices.size()), GL_UNSIGNED_INT, nullptr);
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    SDL_GL_SwapWindow(window_);
+    return pixels;
+  }
+
   ~Baseline() {
     if (context_) {
       glDeleteBuffers(1, &vbo_);
@@ -427,6 +450,79 @@ void BM_GLBaseline_Present(benchmark::State& st) {
   st.counters["sprites"] = double(st.range(0));
 }
 
+// Whether the renderer's triangle pairs could be drawn as quads, llvmpipe's rectangles, for
+// the same pixels. Three sets of sprites: the benchmark's (axis-aligned, corners on whole
+// pixels, white), the same turned about their centres, and the benchmark's with a colour of
+// its own at each corner. Each is drawn as the device draws it (triangles 0 1 2 and 0 2 3 of
+// each sprite's corners, clockwise from the top left), then as quads with the corners in
+// each of their four rotations; the counters are the colour bytes of the frame that the
+// best rotation still gets wrong (0: some order of the corners gives the same pixels) and
+// by how much at most.
+void BM_GLBaseline_QuadPixels(benchmark::State& st) {
+  if (!HasDisplay()) {
+    st.SkipWithError("no display (run_frame_bench.sh starts Xvfb)");
+    return;
+  }
+  Baseline baseline;
+  if (!baseline.Start(0, false)) {
+    st.SkipWithError("OpenGL 4.1 could not start");
+    return;
+  }
+  const int sprites = int(st.range(0));
+  auto scene = [sprites](bool turned, bool coloured) {
+    std::vector<Baseline::Vertex> out;
+    uint32_t state = 777;
+    for (int i = 0; i < sprites; ++i) {
+      const Placement& p = Placements()[size_t(i)];
+      const float corner[4][2] = {{0, 0}, {kTile, 0}, {kTile, kTile}, {0, kTile}};
+      state = state * 1664525u + 1013904223u;
+      const float angle = turned ? float(state >> 8) * 3.7e-7f : 0.0f, c = std::cos(angle), s = std::sin(angle);
+      for (const auto& k : corner) {
+        const float dx = k[0] - kTile / 2.0f, dy = k[1] - kTile / 2.0f;
+        state = state * 1664525u + 1013904223u;
+        out.push_back(Baseline::Vertex{float(p.x) + kTile / 2.0f + c * dx - s * dy,
+                                       float(p.y) + kTile / 2.0f + s * dx + c * dy, coloured ? state : ~0u,
+                                       float(p.u) + k[0], float(p.v) + k[1]});
+      }
+    }
+    return out;
+  };
+  struct Set {
+    const char* name;
+    bool turned, coloured;
+  } sets[] = {{"aligned", false, false}, {"turned", true, false}, {"coloured", false, true}};
+  for (auto _ : st) {
+    for (const Set& set : sets) {
+      const std::vector<Baseline::Vertex> vertices = scene(set.turned, set.coloured);
+      std::vector<uint32_t> pairs;
+      for (uint32_t q = 0; q < uint32_t(sprites); ++q)
+        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) pairs.push_back(4 * q + k);
+      const std::vector<uint8_t> want = baseline.DrawAndRead(GL_TRIANGLES, vertices, pairs);
+      size_t fewest = SIZE_MAX;
+      int step = 0;
+      for (uint32_t r = 0; r < 4; ++r) {
+        std::vector<uint32_t> quads;
+        for (uint32_t q = 0; q < uint32_t(sprites); ++q)
+          for (uint32_t k = 0; k < 4; ++k) quads.push_back(4 * q + (k + r) % 4);
+        const std::vector<uint8_t> got = baseline.DrawAndRead(GL_QUADS, vertices, quads);
+        size_t off = 0;
+        int most = 0;
+        for (size_t b = 0; b < got.size(); ++b) {
+          const int d = std::abs(int(got[b]) - int(want[b]));
+          off += d != 0;
+          most = std::max(most, d);
+        }
+        if (off < fewest) {
+          fewest = off;
+          step = most;
+        }
+      }
+      st.counters[std::string(set.name) + "_off"] = double(fewest);
+      st.counters[std::string(set.name) + "_by"] = step;
+    }
+  }
+}
+
 BENCHMARK(BM_Recording_OneState)->Arg(kSprites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Recording_ChangeEvery100)->Arg(kSprites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenGL_OneState)->Arg(kSprites)->Unit(benchmark::kMillisecond);
@@ -441,6 +537,7 @@ BENCHMARK(BM_OpenGL_GamePresent)
     ->Arg(kMostSprites)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_GLBaseline_QuadPixels)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GLBaseline_Present)
     ->Arg(1)
     ->Arg(kSprites)
