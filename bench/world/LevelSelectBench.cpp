@@ -16,6 +16,8 @@
 #include "game/screens/HUDLevelSelect.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 
 namespace {
 

@@ -51,6 +51,12 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/MapActors.h"
+#include "game/world/MapContent.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 
 // Bytes in use on the heap: the sanitizer's count when it owns the heap, else the C library's.
 namespace {

@@ -26,6 +26,11 @@
 #include "game/world/BrimRoutes.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/MapContent.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "game/world/SpriteSet.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "../LaneWalk.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRoutes.h"
+#include "game/world/MapContent.h"
 
 namespace {
 

@@ -18,6 +18,9 @@
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 
 namespace {
 

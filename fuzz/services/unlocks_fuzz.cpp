@@ -10,6 +10,7 @@
 #include "game/world/BrimMap.h"
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/Game.h"
+#include "game/world/MapSelection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static BrimMap* map = new BrimMap();

@@ -17,7 +17,10 @@
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/Game.h"
+#include "game/world/MapEconomy.h"
 #include "game/world/MapModelHost.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 
 namespace {
 

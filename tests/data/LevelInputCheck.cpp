@@ -24,6 +24,11 @@
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/MapActors.h"
+#include "game/world/MapContent.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapSelection.h"
 
 namespace datacheck {
 namespace {

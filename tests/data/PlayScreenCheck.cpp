@@ -36,6 +36,13 @@
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapActors.h"
+#include "game/world/MapContent.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapImages.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "support/FlowStates.h"
 
 namespace datacheck {

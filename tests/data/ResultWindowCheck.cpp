@@ -28,6 +28,9 @@
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "platform/headless/RecordingDevice.h"
 #include "support/FlowStates.h"
 

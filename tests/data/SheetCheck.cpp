@@ -23,6 +23,8 @@
 #include "game/world/FeatureConfig.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapContent.h"
+#include "game/world/MapServices.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpellSheet.h"
 

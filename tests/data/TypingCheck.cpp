@@ -11,6 +11,7 @@
 #include "game/screens/HUDModalInput.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/MapFlow.h"
 #include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Keys.h"

@@ -18,6 +18,10 @@
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/MapContent.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "support/TempDir.h"
 
 namespace worldtest {

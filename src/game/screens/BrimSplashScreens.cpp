@@ -9,6 +9,7 @@
 #include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/MapView.h"
 #include "game/world/SoundTags.h"
 #include "game/world/TextUtils.h"
 

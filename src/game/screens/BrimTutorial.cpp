@@ -16,6 +16,11 @@
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapDebug.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
+#include "game/world/MapView.h"
 #include "game/world/TextUtils.h"
 
 namespace {

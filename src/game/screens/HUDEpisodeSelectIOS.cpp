@@ -15,6 +15,8 @@
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "game/world/TextUtils.h"
 
 HUDWindow* HUDScreenFactory::episodeSelect() { return new HUDEpisodeSelectIOS(); }

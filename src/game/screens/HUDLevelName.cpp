@@ -10,6 +10,7 @@
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapSelection.h"
 #include "game/world/TextUtils.h"
 
 HUDLevelName::HUDLevelName() {

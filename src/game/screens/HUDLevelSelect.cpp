@@ -19,6 +19,9 @@
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "game/world/SoundTags.h"
 #include "game/world/TextUtils.h"
 

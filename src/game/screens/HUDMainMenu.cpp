@@ -17,6 +17,7 @@
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapServices.h"
 #include "game/world/SoundTags.h"
 
 HUDWindow* HUDScreenFactory::mainMenu() { return new HUDMainMenu(); }

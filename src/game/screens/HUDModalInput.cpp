@@ -15,6 +15,8 @@
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapServices.h"
 
 HUDWindow* HUDScreenFactory::input() { return new HUDModalInput(); }
 

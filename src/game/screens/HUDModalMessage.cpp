@@ -10,6 +10,8 @@
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapServices.h"
 
 base::OwnedList<HUDButtonOver> buildCaptionedButtons(file::ImageContainer* container) {
   base::OwnedList<HUDButtonOver> list;

@@ -15,6 +15,7 @@
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapServices.h"
 
 HUDWindow* HUDScreenFactory::profiles() { return new HUDProfiles(); }
 

@@ -18,6 +18,8 @@
 #include "game/world/FeatureConfig.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapServices.h"
 #include "game/world/TextUtils.h"
 
 HUDWindow* HUDScreenFactory::shop(int32_t returnMode) { return new HUDShopWindow(returnMode); }

@@ -18,6 +18,11 @@
 #include "game/world/FeatureConfig.h"
 #include "game/world/Game.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapActors.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapImages.h"
+#include "game/world/MapServices.h"
 #include "game/world/SpellSheet.h"
 
 namespace {

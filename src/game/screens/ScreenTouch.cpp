@@ -22,6 +22,10 @@
 #include "game/world/BrimTower.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
+#include "game/world/MapActors.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapServices.h"
+#include "game/world/MapView.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpellSheet.h"
 

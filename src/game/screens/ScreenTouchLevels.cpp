@@ -6,6 +6,8 @@
 #include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 
 bool touchUpEpisodes(BrimMap& map, int32_t x, int32_t y) {
   const std::u16string name = hudOf(map)->click(x, y);

@@ -5,6 +5,7 @@
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
+#include "game/world/MapFlow.h"
 
 bool touchUpShop(BrimMap& map, int32_t x, int32_t y) {
   const std::u16string name = hudOf(map)->click(x, y);

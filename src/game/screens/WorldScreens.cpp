@@ -12,6 +12,11 @@
 #include "game/world/BrimMap.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapActors.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "game/world/TextUtils.h"
 
 namespace {

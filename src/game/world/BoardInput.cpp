@@ -1,6 +1,8 @@
 #include "game/world/BoardInput.h"
 
 #include "game/world/BrimMap.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapView.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "corvex/scene/ImageLayer.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/MapView.h"
 
 BrimFrameEntry::BrimFrameEntry() = default;
 

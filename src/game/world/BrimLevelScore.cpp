@@ -3,6 +3,9 @@
 #include "game/model/BrimProgress.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "game/world/WorldListener.h"
 
 void BrimLevelScore::reset() {

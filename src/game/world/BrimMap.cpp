@@ -29,6 +29,18 @@
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapActors.h"
+#include "game/world/MapClock.h"
+#include "game/world/MapContent.h"
+#include "game/world/MapDebug.h"
+#include "game/world/MapDrawLists.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapImages.h"
+#include "game/world/MapModelHost.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
+#include "game/world/MapView.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpellSheet.h"
 #include "game/world/SpriteAnimator.h"
@@ -79,7 +91,38 @@ void openEngineDialog(widget::Dialog* dialog) {
   gui::OpenModalDialog(manager, dialog);
 }
 
-BrimMap::BrimMap() = default;
+// The parts in the order the map always had them: made first to last, gone last to first.
+struct BrimMap::Parts {
+  explicit Parts(BrimMap& map) : modelHost(map), services(&modelHost) {}
+  MapEconomy economy;
+  MapView view;
+  MapFlow flow;
+  MapSelection selection;
+  MapDebug debug;
+  MapTutorialRules tutorialRules;
+  MapClock clock;
+  MapDrawLists drawLists;
+  MapImages images;
+  MapModelHost modelHost;  // what the progress store and the catalogue ask of the map
+  MapServices services;
+  MapContent content;
+  MapActors actors;
+};
+
+BrimMap::BrimMap()
+    : parts_(std::make_unique<Parts>(*this)),
+      economy_(parts_->economy),
+      view_(parts_->view),
+      flow_(parts_->flow),
+      selection_(parts_->selection),
+      debug_(parts_->debug),
+      tutorialRules_(parts_->tutorialRules),
+      clock_(parts_->clock),
+      drawLists_(parts_->drawLists),
+      images_(parts_->images),
+      services_(parts_->services),
+      content_(parts_->content),
+      actors_(parts_->actors) {}
 
 void BrimMap::init() {
   services_.setUpgradeCatalogue(std::make_unique<UpgradeCatalogue>());

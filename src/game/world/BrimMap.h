@@ -1,23 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "corvex/foundation/Result.h"
-#include "game/world/BrimPaths.h"
-#include "game/world/MapActors.h"
-#include "game/world/MapClock.h"
-#include "game/world/MapContent.h"
-#include "game/world/MapDebug.h"
-#include "game/world/MapDrawLists.h"
-#include "game/world/MapEconomy.h"
-#include "game/world/MapFlow.h"
-#include "game/world/MapImages.h"
-#include "game/world/MapModelHost.h"
-#include "game/world/MapSelection.h"
-#include "game/world/MapServices.h"
-#include "game/world/MapView.h"
 
 namespace render {
 class Graphics;
@@ -25,15 +13,34 @@ class Image;
 class Render;
 }  // namespace render
 
+struct BrimCurve;
 class BrimFrameEntry;
 struct BrimLaneDemand;
 class BrimLink;
 class BrimPoint;
 class BrimTower;
+struct BrimTrajectorySample;
 class BrimUnit;
+struct BrimVec2;
 class BrimWaveManager;
 struct BrimWaveUnitEntry;
 class UnitProto;
+enum class UiState : int32_t;
+
+// The map's parts: a caller includes the header of the part it uses, so that a change to one
+// part compiles again only that part's users.
+class MapActors;
+class MapClock;
+class MapContent;
+class MapDebug;
+class MapDrawLists;
+class MapEconomy;
+class MapFlow;
+class MapImages;
+class MapSelection;
+class MapServices;
+class MapTutorialRules;
+class MapView;
 
 namespace tinyxml2 {
 class XMLElement;
@@ -337,17 +344,20 @@ class BrimMap {
   const MapActors& actors() const { return actors_; }
 
  private:
-  MapEconomy economy_;
-  MapView view_;
-  MapFlow flow_;
-  MapSelection selection_;
-  MapDebug debug_;
-  MapTutorialRules tutorialRules_;
-  MapClock clock_;
-  MapDrawLists drawLists_;
-  MapImages images_;
-  MapModelHost modelHost_{*this};  // what the progress store and the catalogue ask of the map
-  MapServices services_{&modelHost_};
-  MapContent content_;
-  MapActors actors_;
+  // The parts, made with the map and kept together in one block that lives as long as it
+  // (BrimMap.cpp): held apart from this header, which needs none of theirs.
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+  MapEconomy& economy_;
+  MapView& view_;
+  MapFlow& flow_;
+  MapSelection& selection_;
+  MapDebug& debug_;
+  MapTutorialRules& tutorialRules_;
+  MapClock& clock_;
+  MapDrawLists& drawLists_;
+  MapImages& images_;
+  MapServices& services_;
+  MapContent& content_;
+  MapActors& actors_;
 };

@@ -1,5 +1,6 @@
 // The screen flow's moves: the only code that writes the map's MapFlow.
 #include "game/world/BrimMap.h"
+#include "game/world/MapFlow.h"
 
 void BrimMap::enterLoading() {
   flow_.aimedSpell_ = MapFlow::kNoSpell;

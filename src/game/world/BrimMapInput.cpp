@@ -17,6 +17,13 @@
 #include "game/world/BrimTower.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
+#include "game/world/MapActors.h"
+#include "game/world/MapContent.h"
+#include "game/world/MapDebug.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
+#include "game/world/MapView.h"
 #include "game/world/SoundTags.h"
 #include "game/world/WorldListener.h"
 

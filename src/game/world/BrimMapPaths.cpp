@@ -6,6 +6,8 @@
 #include "game/model/ParamSet.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimPaths.h"
+#include "game/world/MapContent.h"
+#include "game/world/MapView.h"
 
 namespace {
 

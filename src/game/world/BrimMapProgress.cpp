@@ -6,6 +6,8 @@
 #include "game/model/UpgradeCatalogue.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapServices.h"
 
 bool BrimMap::isHardcoreUnlocked(int32_t /*episode*/) const { return true; }
 

@@ -5,6 +5,8 @@
 #include "corvex/files/ReadTextFile.h"
 #include "game/model/GameMode.h"
 #include "game/world/BrimMap.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapServices.h"
 
 void BrimMap::loadSheets() {
   loadRecordSheets();

@@ -17,6 +17,9 @@
 #include "game/world/BrimTower.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
+#include "game/world/MapActors.h"
+#include "game/world/MapContent.h"
+#include "game/world/MapServices.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteAnimator.h"
 

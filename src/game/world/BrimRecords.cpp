@@ -24,6 +24,7 @@
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/MapModelHost.h"
+#include "game/world/MapServices.h"
 #include "game/world/SpriteSet.h"
 #include "game/world/TextUtils.h"
 #include "platform/win32/EndSignals.h"

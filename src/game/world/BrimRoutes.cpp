@@ -13,6 +13,8 @@
 #include "corvex/foundation/StringUtils.h"
 #include "game/model/GameMode.h"
 #include "game/world/BrimMap.h"
+#include "game/world/MapContent.h"
+#include "game/world/MapSelection.h"
 
 namespace {
 

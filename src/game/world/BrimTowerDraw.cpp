@@ -8,6 +8,10 @@
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
 #include "game/world/BrimUnit.h"
+#include "game/world/MapDebug.h"
+#include "game/world/MapDrawLists.h"
+#include "game/world/MapImages.h"
+#include "game/world/MapView.h"
 #include "game/world/SpriteSet.h"
 
 int32_t BrimTower::directionIndex(float h) {

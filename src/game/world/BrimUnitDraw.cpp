@@ -13,6 +13,10 @@
 #include "game/world/BrimUnit.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
+#include "game/world/MapDebug.h"
+#include "game/world/MapDrawLists.h"
+#include "game/world/MapImages.h"
+#include "game/world/MapView.h"
 #include "game/world/SpriteSet.h"
 #include "game/world/TMobShader.h"
 

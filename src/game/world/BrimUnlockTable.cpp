@@ -6,6 +6,8 @@
 #include "game/model/GameMode.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "game/world/TextUtils.h"
 
 namespace {}

@@ -12,6 +12,8 @@
 #include "game/world/BrimPaths.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
+#include "game/world/MapContent.h"
+#include "game/world/MapEconomy.h"
 #include "game/world/WorldListener.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRoutes.h"
 #include "game/world/BrimUnit.h"
+#include "game/world/MapContent.h"
 
 namespace {
 

@@ -9,6 +9,10 @@
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/MapDebug.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapServices.h"
 #include "game/world/WorldListener.h"
 
 namespace {

@@ -7,6 +7,9 @@
 #include "game/world/BrimTower.h"
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/Game.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "game/world/WorldListener.h"
 
 int32_t MapModelHost::mode() const { return map_.selection().mode(); }

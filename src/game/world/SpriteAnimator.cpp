@@ -8,6 +8,7 @@
 #include "game/world/BrimMap.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/Game.h"
+#include "game/world/MapDrawLists.h"
 #include "game/world/SpriteSet.h"
 
 SpriteAnimator::SpriteAnimator(const std::u16string& setPath, const std::u16string& groupName)

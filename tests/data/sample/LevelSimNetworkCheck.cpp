@@ -14,6 +14,9 @@
 #include "game/world/BrimMap.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/MapContent.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapFlow.h"
 
 namespace {
 

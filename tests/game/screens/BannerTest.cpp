@@ -6,6 +6,7 @@
 
 #include "ScreensFixture.h"
 #include "game/screens/HUDLevelName.h"
+#include "game/world/MapSelection.h"
 
 namespace {
 

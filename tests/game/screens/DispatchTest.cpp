@@ -17,6 +17,10 @@
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimUnlockTable.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "game/world/SpellSheet.h"
 #include "support/FlowStates.h"
 

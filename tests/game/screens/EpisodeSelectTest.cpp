@@ -14,6 +14,9 @@
 #include "game/screens/HUDEpisodeSelectIOS.h"
 #include "game/world/BoardInput.h"
 #include "game/world/BrimFrameEntry.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "support/FlowStates.h"
 #include "support/TestRender.h"
 

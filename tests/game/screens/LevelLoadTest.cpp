@@ -17,6 +17,11 @@
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/GameWindow.h"
+#include "game/world/MapContent.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "game/world/SpriteSet.h"
 #include "support/ServicesFixture.h"
 

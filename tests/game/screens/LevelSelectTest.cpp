@@ -16,6 +16,9 @@
 #include "game/screens/TabStrip.h"
 #include "game/world/BoardInput.h"
 #include "game/world/BrimFrameEntry.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "support/FlowStates.h"
 
 namespace {

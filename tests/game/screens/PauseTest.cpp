@@ -15,6 +15,8 @@
 #include "game/screens/HUDIngameMenu.h"
 #include "game/world/BoardInput.h"
 #include "game/world/BrimFrameEntry.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapServices.h"
 #include "support/FlowStates.h"
 #include "support/TestRender.h"
 

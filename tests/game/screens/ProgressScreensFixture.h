@@ -16,6 +16,7 @@
 #include "game/screens/HUD.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapServices.h"
 #include "game/world/SoundTags.h"
 #include "support/FlowStates.h"
 #include "support/ServicesFixture.h"

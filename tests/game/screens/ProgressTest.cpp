@@ -6,6 +6,9 @@
 
 #include "corvex/files/ProgressVolumes.h"
 #include "game/model/GameMode.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "support/ServicesFixture.h"
 
 namespace {

@@ -15,6 +15,10 @@
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
 

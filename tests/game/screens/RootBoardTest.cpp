@@ -13,6 +13,10 @@
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
+#include "game/world/MapDebug.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapServices.h"
 #include "support/FlowStates.h"
 
 namespace {

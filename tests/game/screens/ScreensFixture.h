@@ -14,6 +14,7 @@
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
+#include "game/world/MapView.h"
 #include "game/world/SoundTags.h"
 #include "support/DataRoot.h"
 

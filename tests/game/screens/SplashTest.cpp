@@ -11,6 +11,8 @@
 #include "game/screens/BrimSplashScreens.h"
 #include "game/screens/HUD.h"
 #include "game/world/BoardInput.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapServices.h"
 #include "support/FlowStates.h"
 
 namespace {

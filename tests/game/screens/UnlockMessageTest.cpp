@@ -12,6 +12,8 @@
 #include "game/world/BoardInput.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/LocalStrings.h"
+#include "game/world/MapFlow.h"
+#include "game/world/MapServices.h"
 
 namespace {
 

@@ -7,7 +7,10 @@
 #include "game/model/GameMode.h"
 #include "game/model/ParamSet.h"
 #include "game/world/BrimRecords.h"
+#include "game/world/MapEconomy.h"
 #include "game/world/MapModelHost.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "support/ServicesFixture.h"
 
 namespace {

@@ -16,6 +16,8 @@
 #include "corvex/render/ParticleSystem.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimSpell.h"
+#include "game/world/MapActors.h"
+#include "game/world/MapServices.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
 #include "support/EffectsFile.h"

@@ -8,6 +8,7 @@
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/MapView.h"
 #include "support/DataRoot.h"
 
 namespace {

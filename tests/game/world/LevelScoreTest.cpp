@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "game/model/GameMode.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapSelection.h"
 #include "support/ServicesFixture.h"
 
 namespace {

@@ -11,6 +11,8 @@
 #include "game/world/BrimMap.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/Game.h"
+#include "game/world/MapActors.h"
+#include "game/world/MapServices.h"
 #include "platform/magic/Magic.h"
 #include "support/EffectsFile.h"
 #include "support/FlowStates.h"

@@ -9,6 +9,7 @@
 
 #include "PathFixture.h"
 #include "game/world/BrimPaths.h"
+#include "game/world/MapContent.h"
 
 namespace {
 

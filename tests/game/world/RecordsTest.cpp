@@ -11,6 +11,7 @@
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/Game.h"
+#include "game/world/MapServices.h"
 #include "platform/win32/EndSignals.h"
 #include "support/TempDir.h"
 

@@ -11,6 +11,8 @@
 #include "corvex/foundation/StringUtils.h"
 #include "game/model/GameMode.h"
 #include "game/world/BrimRoutes.h"
+#include "game/world/MapContent.h"
+#include "game/world/MapSelection.h"
 #include "routecache/RouteCacheWriter.h"
 #include "support/TempDir.h"
 

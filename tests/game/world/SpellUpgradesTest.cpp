@@ -10,6 +10,9 @@
 #include "game/world/BrimSpell.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
+#include "game/world/MapActors.h"
+#include "game/world/MapContent.h"
+#include "game/world/MapServices.h"
 #include "support/ServicesFixture.h"
 
 namespace {

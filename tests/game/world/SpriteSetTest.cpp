@@ -10,6 +10,7 @@
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/MapDrawLists.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
 #include "support/DataRoot.h"

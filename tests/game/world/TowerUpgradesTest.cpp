@@ -5,7 +5,10 @@
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
 #include "game/world/BrimWaves.h"
+#include "game/world/MapActors.h"
 #include "game/world/MapModelHost.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "support/ServicesFixture.h"
 
 namespace {

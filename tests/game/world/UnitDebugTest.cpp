@@ -8,6 +8,9 @@
 #include "corvex/render/Graphics.h"
 #include "corvex/render/RenderState.h"
 #include "game/model/GameMode.h"
+#include "game/world/MapDebug.h"
+#include "game/world/MapSelection.h"
+#include "game/world/MapServices.h"
 #include "game/world/SpriteSet.h"
 #include "support/TestRender.h"
 

@@ -9,6 +9,7 @@
 #include "corvex/foundation/Log.h"
 #include "game/world/BrimRoutes.h"
 #include "game/world/BrimWaves.h"
+#include "game/world/MapContent.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -23,6 +23,10 @@
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
+#include "game/world/MapActors.h"
+#include "game/world/MapContent.h"
+#include "game/world/MapEconomy.h"
+#include "game/world/MapServices.h"
 #include "support/FlowStates.h"
 #include "support/RecordingListener.h"
 
