@@ -43,6 +43,7 @@
 #include "game/world/MapImages.h"
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
+#include "game/world/SpellSheet.h"
 #include "support/FlowStates.h"
 
 namespace datacheck {
@@ -229,6 +230,98 @@ class PlayScreen : public SampleGameTest {
     map->loadLevel();
   }
 
+  // Calls back on every level of both modes, loaded, with its name.
+  template <class F>
+  void forEachLevel(F&& visit) const {
+    for (int32_t mode : {1, 3}) {
+      for (const auto& [episode, row] : map->services().setupSheet()) {
+        const int32_t count = map->getEpisodeLevelCount(episode, mode);
+        for (int32_t level = 0; level < count; ++level) {
+          const std::string which = (mode == 3 ? "hardcore level " : "level ") + std::to_string(episode + 1) + "-" +
+                                    std::to_string(level + 1);
+          SCOPED_TRACE(which);
+          loadLevel(mode, episode, level);
+          ASSERT_NE(map->content().waves(), nullptr);
+          ASSERT_NE(map->content().mapLayer(), nullptr);
+          visit(which);
+        }
+      }
+    }
+  }
+
+  static std::string spotName(const BrimFrameEntry* spot) {
+    return "spot " + base::ToNarrowString(spot->name) + " at (" +
+           std::to_string(static_cast<int>(spot->x + spot->width / 2)) + ", " +
+           std::to_string(static_cast<int>(spot->y + spot->height / 2)) + ")";
+  }
+
+  // Calls back with every menu a player can open on a spot of the loaded level: the locked
+  // spot's, the free spot's, and every tower's (the kinds offered there and one that stood
+  // there from the start) at every rank the unlock table allows, before and after its steps.
+  template <class F>
+  void forEachMenu(BrimFrameEntry* spot, F&& visit) const {
+    const std::string at = spotName(spot);
+    const auto* def = static_cast<const SpotDef*>(spot->record);
+    ASSERT_NE(def, nullptr) << at;
+    if (def->cost_gold != 0 || def->cost_real != 0) {
+      BrimContextMenu menu;
+      menu.openForLockedSpot(spot);
+      visit(menu, at + ", locked");
+    }
+    std::vector<int32_t> kinds;
+    {
+      BrimContextMenu menu;
+      menu.openForSpot(spot);
+      for (const BrimContextMenuItem* item : menu.items) kinds.push_back(item->value);
+      visit(menu, at + ", free");
+    }
+    for (const BrimTower* t : map->actors().towers())
+      if (t->spot == spot && t->baseRecord != nullptr &&
+          std::find(kinds.begin(), kinds.end(), t->baseRecord->id) == kinds.end())
+        kinds.push_back(t->baseRecord->id);
+    for (int32_t kind : kinds) {
+      UnitProto* base = map->services().protoDatabase()->findProto(kind);
+      ASSERT_NE(base, nullptr) << kind;
+      BrimTower* tower = map->buildTower(base, spot);
+      ASSERT_NE(tower, nullptr) << at << " " << kind;
+      std::vector<int32_t> tiers{0};
+      for (const UnitProto* tier : base->tiers)
+        if (map->services().unlockTable()->isTowerAllowed(tier->id)) tiers.push_back(tier->levelid);
+      for (int32_t steps : {0, base->tierUpdates}) {
+        tower->tierSteps = steps;
+        for (int32_t tier : tiers) {
+          tower->chosenTier = tier;
+          BrimContextMenu menu;
+          menu.openForTower(tower);
+          visit(menu, at + ", tower " + std::to_string(kind) + " at tier " + std::to_string(tier));
+        }
+        if (base->tierUpdates == 0) break;
+      }
+      map->sellTower(tower);
+    }
+  }
+
+  // The spell buttons as drawn while recharging: each picture, and above it the crystal sign
+  // and the instant recharge's price (two digits at most).
+  std::vector<Box> spellBarBoxes() const {
+    std::vector<Box> out;
+    const render::Image* gem = map->images().contextGemImage();
+    for (const auto& button : hudOf(*map)->spellButtons) {
+      const render::Image* ready = button->row() != nullptr ? button->row()->image1.get() : nullptr;
+      if (ready == nullptr || gem == nullptr) continue;
+      const float left = std::trunc(button->centreX) - static_cast<float>(ready->GetWidth() / 2);
+      const float top = std::trunc(button->centreY) - static_cast<float>(ready->GetHeight() / 2);
+      const std::string what = "spell button " + std::to_string(button->spellId);
+      out.push_back({left, top, left + ready->GetWidth(), top + ready->GetHeight(), what});
+      const float midX = left + static_cast<float>(ready->GetWidth() / 2);
+      const float gy = top - static_cast<float>(gem->GetHeight() / 2);
+      const Box sign = around(midX - static_cast<float>(gem->GetWidth() / 2), gy, gem, what + "'s crystal sign");
+      out.push_back(sign);
+      out.push_back(textBlock(font, u"99", midX, gy, 0, what + "'s price"));
+    }
+    return out;
+  }
+
   void expectApart(BrimContextMenu& menu, const std::string& which) const {
     SCOPED_TRACE(which);
     expectApart(itemBoxes(menu));
@@ -371,82 +464,64 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
   const std::vector<Box> fixed = hudBoxes(true);
   ASSERT_GT(fixed.size(), 10u);
   size_t levels = 0, menus = 0;
-  for (int32_t mode : {1, 3}) {
-    for (const auto& [episode, row] : map->services().setupSheet()) {
-      const int32_t count = map->getEpisodeLevelCount(episode, mode);
-      for (int32_t level = 0; level < count; ++level) {
-        const std::string which =
-            (mode == 3 ? "hardcore level " : "level ") + std::to_string(episode + 1) + "-" + std::to_string(level + 1);
-        SCOPED_TRACE(which);
-        loadLevel(mode, episode, level);
-        ASSERT_NE(map->content().waves(), nullptr);
-        ASSERT_NE(map->content().mapLayer(), nullptr);
-        map->economy().score()->gold = 100000;
-        ++levels;
-        std::vector<Box> keepClear = fixed;
-        for (const Box& b : waveCallBoxes()) keepClear.push_back(b);
-
-        auto check = [&](BrimContextMenu& menu, const std::string& what) {
-          SCOPED_TRACE(what);
-          ++menus;
-          const std::vector<std::vector<Box>> items = itemBoxesInPlace(menu);
-          expectApart(items);
-          for (const std::vector<Box>& item : items)
-            for (const Box& b : item) {
-              EXPECT_TRUE(b.left >= 0.0f && b.top >= 0.0f && b.right <= 1024.0f && b.bottom <= 768.0f)
-                  << b << " leaves the screen";
-              for (const Box& k : keepClear) EXPECT_FALSE(b.overlaps(k)) << b << " covers " << k;
-            }
-        };
-        for (BrimFrameEntry* spot : map->content().mapLayer()->spots) {
-          const std::string at = "spot " + base::ToNarrowString(spot->name) + " at (" +
-                                 std::to_string(static_cast<int>(spot->x + spot->width / 2)) + ", " +
-                                 std::to_string(static_cast<int>(spot->y + spot->height / 2)) + ")";
-          const auto* def = static_cast<const SpotDef*>(spot->record);
-          ASSERT_NE(def, nullptr) << at;
-          if (def->cost_gold != 0 || def->cost_real != 0) {
-            BrimContextMenu menu;
-            menu.openForLockedSpot(spot);
-            check(menu, at + ", locked");
+  forEachLevel([&](const std::string&) {
+    map->economy().score()->gold = 100000;
+    ++levels;
+    std::vector<Box> keepClear = fixed;
+    for (const Box& b : waveCallBoxes()) keepClear.push_back(b);
+    for (BrimFrameEntry* spot : map->content().mapLayer()->spots)
+      forEachMenu(spot, [&](BrimContextMenu& menu, const std::string& what) {
+        SCOPED_TRACE(what);
+        ++menus;
+        const std::vector<std::vector<Box>> items = itemBoxesInPlace(menu);
+        expectApart(items);
+        for (const std::vector<Box>& item : items)
+          for (const Box& b : item) {
+            EXPECT_TRUE(b.left >= 0.0f && b.top >= 0.0f && b.right <= 1024.0f && b.bottom <= 768.0f)
+                << b << " leaves the screen";
+            for (const Box& k : keepClear) EXPECT_FALSE(b.overlaps(k)) << b << " covers " << k;
           }
-          std::vector<int32_t> kinds;
-          {
-            BrimContextMenu menu;
-            menu.openForSpot(spot);
-            for (const BrimContextMenuItem* item : menu.items) kinds.push_back(item->value);
-            check(menu, at + ", free");
-          }
-          // A tower that stood there from the start, if the level has one of a kind not offered.
-          for (const BrimTower* t : map->actors().towers())
-            if (t->spot == spot && t->baseRecord != nullptr &&
-                std::find(kinds.begin(), kinds.end(), t->baseRecord->id) == kinds.end())
-              kinds.push_back(t->baseRecord->id);
-          for (int32_t kind : kinds) {
-            UnitProto* base = map->services().protoDatabase()->findProto(kind);
-            ASSERT_NE(base, nullptr) << kind;
-            BrimTower* tower = map->buildTower(base, spot);
-            ASSERT_NE(tower, nullptr) << at << " " << kind;
-            std::vector<int32_t> tiers{0};
-            for (const UnitProto* tier : base->tiers)
-              if (map->services().unlockTable()->isTowerAllowed(tier->id)) tiers.push_back(tier->levelid);
-            for (int32_t steps : {0, base->tierUpdates}) {
-              tower->tierSteps = steps;
-              for (int32_t tier : tiers) {
-                tower->chosenTier = tier;
-                BrimContextMenu menu;
-                menu.openForTower(tower);
-                check(menu, at + ", tower " + std::to_string(kind) + " at tier " + std::to_string(tier));
-              }
-              if (base->tierUpdates == 0) break;
-            }
-            map->sellTower(tower);
-          }
-        }
-      }
-    }
-  }
+      });
+  });
   EXPECT_GE(levels, 8u);
   EXPECT_GT(menus, levels * 10);
+}
+
+// Where the waves come in: on every level of either mode, every road's entry and the goal,
+// and the call button and countdown of every group of waves, stand clear of the HUD's bars and
+// buttons and of the spell buttons with their recharge prices; and no countdown stands in the
+// spell bar's columns within a line of its prices, where it would read as one of them.
+TEST_F(PlayScreen, EveryEntryItsCallAndTheGoalLeaveTheHudClear) {
+  float lineHeight = 0.0f;
+  font->DrawText(nullptr, nullptr, u"0", render::TextStyle(), nullptr, &lineHeight);
+  size_t levels = 0;
+  forEachLevel([&](const std::string&) {
+    ++levels;
+    std::vector<Box> hud = hudBoxes(false);
+    const std::vector<Box> spells = spellBarBoxes();
+    ASSERT_FALSE(spells.empty());
+    Box band{1e9f, 1e9f, -1e9f, 768.0f, "the spell bar and the line above its prices"};
+    for (const Box& b : spells) {
+      hud.push_back(b);
+      band.left = std::min(band.left, b.left);
+      band.right = std::max(band.right, b.right);
+      band.top = std::min(band.top, b.top - lineHeight);
+    }
+    std::vector<const BrimPoint*> ends{map->findGoal()};
+    for (const BrimWaveProto* w : map->content().waves()->waves) ends.push_back(w->spawnPoint(*map));
+    for (const BrimPoint* p : ends) {
+      ASSERT_NE(p, nullptr);
+      // A road is 46 px wide; its end as wide each way.
+      const Box end{p->x - 23.0f, p->y - 23.0f, p->x + 23.0f, p->y + 23.0f,
+                    p == ends.front() ? "the goal" : "the entry " + std::to_string(p->id)};
+      for (const Box& k : hud) EXPECT_FALSE(end.overlaps(k)) << end << " under " << k;
+    }
+    for (const Box& b : waveCallBoxes()) {
+      for (const Box& k : hud) EXPECT_FALSE(b.overlaps(k)) << b << " covers " << k;
+      EXPECT_FALSE(b.overlaps(band)) << b << " stands in " << band;
+    }
+  });
+  EXPECT_GE(levels, 8u);
 }
 
 // The note of what an upgrade changed rises from beside the tower for its whole life: bought
