@@ -73,9 +73,8 @@ class BrimMap {
   // The sprite folders, the effect helpers and the HUD images; sets running.
   void preloadResources();
 
-  // Per frame.
+  // The frame's step (its drawing is draw, BrimMapDraw.cpp).
   void update(float dt);
-  CXResultEnum draw(render::Graphics* graphics);
 
   // The speed told to the screens again (WorldListener::speedChanged): the HUD's speed
   // buttons follow it.
@@ -89,6 +88,11 @@ class BrimMap {
   void showDefeat();
   // The tutorial's hint goes with the level it was shown in (its end, or leaving it paused).
   void endTutorialHint();
+  // The towers new at this level, or the level-title banner.
+  void announceNewTowers();
+  // -0.1 in easy, +0.1 in hard, 0 otherwise.
+  float difficultyFactor() const;
+
   // ---- the play field under the pointer (BrimMapInput.cpp) ----
   // The board's input (BoardInput) calls these in play, in design pixels.
   // A press: waves called early (unless blocked), the unit under it marked, the open tower
@@ -98,6 +102,7 @@ class BrimMap {
   void hoverMenu(int32_t x, int32_t y);
   // A release at map coordinates on the spots and towers: their menus open and close; false
   // when the release stops there.
+  bool releaseOnField(float mx, float my);
   // A press on the wave hints: the next waves start now, two gold a second sooner.
   void callWavesEarly(int32_t x, int32_t y);
   // A press on the open tower menu, at map coordinates.
@@ -108,10 +113,6 @@ class BrimMap {
   void actOnTowerMenu(int32_t v);
   // The first tower closer than 50 px; null for none.
   BrimTower* findTowerAt(int32_t x, int32_t y) const;
-  // The towers new at this level, or the level-title banner.
-  void announceNewTowers();
-
-  bool releaseOnField(float mx, float my);
   // True when a tap met an open menu: closed when it is the spot's or the tower's, else deleted.
   bool closeOrDropMenu(const BrimFrameEntry* spotFrame, const BrimTower* owner);
 
@@ -192,10 +193,9 @@ class BrimMap {
   // Deletes the loaded level's contents: hints, waves, spots, animations, ambience, effects.
   void clearLevelContents();
 
-  // -0.1 in easy, +0.1 in hard, 0 otherwise.
-  float difficultyFactor() const;
-
   // ---- drawing (BrimMapDraw.cpp) ----
+  // The frame's drawing: the level, its sprites and effects, then the HUD's windows.
+  CXResultEnum draw(render::Graphics* graphics);
   // States that show the level: playing, won, lost, paused, the unlock message and a spell
   // button's not-enough-gems dialog.
   bool isLevelState() const;
@@ -216,7 +216,7 @@ class BrimMap {
   // Alpha of the path glow while a spell is aimed: 0.2 to 0.4, period 2 pi / 5 s.
   static float pathGlowAlpha(float time);
 
-  // ---- units (BrimUnit.cpp) ----
+  // ---- units (BrimMapUnits.cpp) ----
   // A unit of the entry at the spawn point with its route to the goal.
   BrimUnit* spawnUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint);
   // Everything that points at the unit lets go of it before it is deleted.
@@ -228,7 +228,7 @@ class BrimMap {
   // Every live unit's frame, in list order; units that join meanwhile update too.
   void updateUnits(float dt);
 
-  // ---- towers (BrimTower.cpp) ----
+  // ---- towers (BrimMapTowers.cpp) ----
   // The tower at the spot when the gold covers its price with the permanent upgrades.
   BrimTower* buildTower(UnitProto* record, BrimFrameEntry* spot);
   // Half of what the tier and its parent cost comes back; the tower's shots go with it.
@@ -269,7 +269,7 @@ class BrimMap {
   std::vector<BrimVec2> pathDotPositions() const;
   void drawPathDots(render::Graphics* graphics, render::Image* dotImage) const;
 
-  // ---- routes (BrimRoutes.cpp) ----
+  // ---- routes (BrimMapRoutes.cpp) ----
   std::vector<BrimPoint*> neighbours(const BrimPoint* point) const;
   // Straight distance when a link joins the points, else -1.
   float edgeWeight(const BrimPoint* a, const BrimPoint* b) const;
@@ -279,12 +279,10 @@ class BrimMap {
   // Every (spawn, lane) that the loaded waves walk, wave by wave and entry by entry.
   std::vector<BrimLaneDemand> laneDemands() const;
 
-  // ---- records (BrimRecords.cpp) ----
+  // ---- sheets (BrimMapSheets.cpp) ----
   // Converts the three record sheets and (re)loads the record database from them; the
   // sheet loading of the map calls it.
   void loadRecordSheets();
-
-  // ---- game services: sheets, progress and upgrades ----
   // The records, then the setup sheet; resets the sell factor.
   void loadSheets();
   // Setup sheet queries; an episode without a row gives 0 rows, -1 counts, false.
@@ -297,6 +295,8 @@ class BrimMap {
   bool getEpisodeFlag(int32_t episodeId) const;
   // Levels of episodes 0, 1, ... up to the first missing id, of rows with normal levels.
   int32_t getLevelTotals() const;
+
+  // ---- progress and upgrades (BrimMapProgress.cpp) ----
   // Open when it has normal levels and either enough stars overall or its flag.
   bool isEpisodeUnlocked(int32_t episodeId) const;
   // The hardcore mode of an episode is available (always). The level

@@ -1,12 +1,39 @@
-// The level map's setup sheet: loading it and the episode queries.
+// The level map's sheets: the record sheets, the setup sheet and the episode queries.
+#include <tinyxml2.h>
+
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <utility>
 
 #include "corvex/files/ReadTextFile.h"
 #include "game/model/GameMode.h"
 #include "game/world/BrimMap.h"
+#include "game/world/BrimRecords.h"
 #include "game/world/MapEconomy.h"
 #include "game/world/MapServices.h"
+
+void BrimMap::loadRecordSheets() {
+  tinyxml2::XMLDocument document;
+  tinyxml2::XMLElement* data = document.NewElement("data");
+  document.InsertEndChild(data);
+  const std::pair<const char*, const char16_t*> sheets[] = {
+      {"towers", u"brim/towers_sheet.csv"},
+      {"units", u"brim/units_sheet.csv"},
+      {"ammo", u"brim/ammo_sheet.csv"},
+  };
+  for (const auto& [name, path] : sheets) {
+    tinyxml2::XMLElement* section = document.NewElement(name);
+    data->InsertEndChild(section);
+    loadSheetAsXml(path, section, document);
+  }
+  if (services_.protoDatabase() == nullptr) {
+    services_.setProtoDatabase(std::make_unique<ProtoDatabase>(data));
+  } else {
+    services_.protoDatabase()->clear();
+    services_.protoDatabase()->load(data);
+  }
+}
 
 void BrimMap::loadSheets() {
   loadRecordSheets();

@@ -335,28 +335,6 @@ UnitProto* createUpgradedProto(int32_t id) {
   return copy;
 }
 
-void BrimMap::loadRecordSheets() {
-  tinyxml2::XMLDocument document;
-  tinyxml2::XMLElement* data = document.NewElement("data");
-  document.InsertEndChild(data);
-  const std::pair<const char*, const char16_t*> sheets[] = {
-      {"towers", u"brim/towers_sheet.csv"},
-      {"units", u"brim/units_sheet.csv"},
-      {"ammo", u"brim/ammo_sheet.csv"},
-  };
-  for (const auto& [name, path] : sheets) {
-    tinyxml2::XMLElement* section = document.NewElement(name);
-    data->InsertEndChild(section);
-    loadSheetAsXml(path, section, document);
-  }
-  if (services_.protoDatabase() == nullptr) {
-    services_.setProtoDatabase(std::make_unique<ProtoDatabase>(data));
-  } else {
-    services_.protoDatabase()->clear();
-    services_.protoDatabase()->load(data);
-  }
-}
-
 // ---- spots ----
 
 SpotDef::SpotDef(const tinyxml2::XMLElement* element) : params(std::make_unique<ParamSet>(element)) {

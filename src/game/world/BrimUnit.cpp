@@ -61,45 +61,6 @@ void playUnitSound(int32_t recordId, const char* what) {
   w9::SoundTags::Instance()->play(it->second);
 }
 
-// A unit kind that appears during play (a child, a raised unit): a new entry of the
-// wave, released. Null when the kind has no record: then no unit is made, and an entry
-// counted as killed lets the wave still end.
-BrimWaveUnitEntry* playEntry(BrimMap& map, BrimWaveProto* wave, int32_t id, int32_t upgrade, float y) {
-  if (wave == nullptr) return nullptr;
-  auto* made = new BrimWaveUnitEntry();
-  made->id = id;
-  made->upgrade = upgrade;
-  made->x = -1.0f;
-  made->y = y;
-  made->released = true;
-  made->wave = wave;
-  wave->entries.push_back(made);
-  if (map.services().protoDatabase() == nullptr || map.services().protoDatabase()->findProto(id) == nullptr) {
-    CX_LOG(u"No unit record %d: the unit is not made\n") << id;
-    made->state = BrimWaveUnitEntry::kKilled;  // counts as gone, so its wave can end
-    return nullptr;
-  }
-  made->state = BrimWaveUnitEntry::kReleased;
-  return made;
-}
-
-// A new unit walking where the unit walks.
-void takeOverWalk(BrimUnit& made, const BrimUnit& from) {
-  made.routeIndex = from.routeIndex;
-  made.spawnPoint = from.spawnPoint;
-  made.route = from.route;
-  made.linkLength = from.linkLength;
-  made.linkTime = from.linkTime;
-  made.x = made.drawX = from.x;
-  made.y = made.drawY = from.y;
-  made.layer = from.layer;
-}
-
-BrimPoint* routePoint(const BrimMap& map, const BrimUnit& unit) {
-  if (unit.routeIndex < 0 || static_cast<size_t>(unit.routeIndex) >= unit.route.size()) return nullptr;
-  return map.findPoint(unit.route[static_cast<size_t>(unit.routeIndex)]);
-}
-
 const char16_t* shadowPath(int32_t recordId) {
   switch (recordId) {
     case 3:
@@ -167,6 +128,22 @@ float BrimUnit::getMaxHealth() const {
   const UnitProto* record = getProto();
   if (record == nullptr) return 0.0f;
   return (map_.difficultyFactor() + 1.0f) * record->health;
+}
+
+BrimPoint* BrimUnit::routePoint() const {
+  if (routeIndex < 0 || static_cast<size_t>(routeIndex) >= route.size()) return nullptr;
+  return map_.findPoint(route[static_cast<size_t>(routeIndex)]);
+}
+
+void BrimUnit::takeOverWalk(const BrimUnit& from) {
+  routeIndex = from.routeIndex;
+  spawnPoint = from.spawnPoint;
+  route = from.route;
+  linkLength = from.linkLength;
+  linkTime = from.linkTime;
+  x = drawX = from.x;
+  y = drawY = from.y;
+  layer = from.layer;
 }
 
 void BrimUnit::readPointLayer() {
@@ -461,11 +438,11 @@ void BrimUnit::raiseDead() {
     if (pointDistance(other->drawX, other->drawY, drawX, drawY) < record->r) raiser = other;
   }
   if (raiser == nullptr) return;
-  BrimWaveUnitEntry* made = playEntry(map_, entry->wave, 39, 1, entry->y);
+  BrimWaveUnitEntry* made = entry->wave != nullptr ? entry->wave->addEntryInPlay(map_, 39, 1, entry->y) : nullptr;
   if (made == nullptr) return;
-  BrimUnit* raised = map_.spawnUnit(made, routePoint(map_, *this));
+  BrimUnit* raised = map_.spawnUnit(made, routePoint());
   if (raised == nullptr) return;
-  takeOverWalk(*raised, *this);
+  raised->takeOverWalk(*this);
   raised->progress = progress;
   raised->state = UnitState::kCasting;
   raised->animTime = 0.0f;
@@ -566,99 +543,5 @@ void BrimWaveManager::clearUnits() {
   while (!units.empty()) {
     std::unique_ptr<BrimUnit> first = units.take(units.begin());
     for (BrimTower* tower : first->map().actors().towers()) tower->forgetUnit(first.get());
-  }
-}
-
-BrimUnit* BrimMap::spawnUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint) {
-  if (content_.waves() == nullptr) return nullptr;
-  BrimUnit* unit = content_.waves()->createUnit(*this, entry, spawnPoint);
-  const UnitProto* record = unit->getProto();
-  if (record != nullptr) {
-    const float cooldown = record->cooldown;
-    if (record->haste_buff) unit->modifiers.push_back(new HasteAreaModifier(cooldown));
-    if (record->invisibleArea) unit->modifiers.push_back(new InvisibleAreaModifier(cooldown));
-    if (record->invisible) unit->modifiers.push_back(new InvisibleModifier(cooldown));
-    if (record->regen) unit->modifiers.push_back(new RegenModifier(cooldown));
-    if (record->healer) unit->modifiers.push_back(new HealerModifier(cooldown));
-    if (record->summon) unit->modifiers.push_back(new ShamanModifier(cooldown + math::Random01() * cooldown));
-  }
-  const BrimPoint* goal = findGoal();
-  if (spawnPoint == nullptr || goal == nullptr) return unit;
-  if (record != nullptr && record->straight) {
-    unit->route = {spawnPoint->id, goal->id};
-    unit->x = unit->drawX = spawnPoint->x;
-    unit->y = unit->drawY = spawnPoint->y;
-    return unit;
-  }
-  unit->route = findPath(spawnPoint, goal);
-  if (unit->route.size() >= 2)
-    unit->linkLength = linkLength(findLink(findPoint(unit->route[0]), findPoint(unit->route[1])));
-  unit->readPointLayer();
-  return unit;
-}
-
-void BrimMap::mobRemoved(BrimUnit* unit) {
-  if (unit == nullptr) return;
-  if (actors_.markedUnit() == unit) actors_.markUnit(nullptr);
-  if (actors_.bullets() != nullptr) actors_.bullets()->forgetUnit(unit);
-  for (BrimTower* tower : actors_.towers()) tower->forgetUnit(unit);
-  // Beams and following sprites let go of it.
-  for (BrimParticle* particle : actors_.particles()) particle->forgetUnit(unit);
-  for (BrimAnimatedSprite* sprite : actors_.animations()) {
-    if (sprite->followed == unit) sprite->followed = nullptr;
-  }
-  if (unit->entry != nullptr && unit->entry->wave != nullptr)
-    unit->entry->wave->onUnitGone(unit->entry->id, unit->entry);
-}
-
-void BrimMap::mobReachedGoal(BrimUnit* unit) {
-  if (unit == nullptr) return;
-  const UnitProto* record = services_.protoDatabase() != nullptr && unit->entry != nullptr
-                                ? services_.protoDatabase()->findProto(unit->entry->id)
-                                : nullptr;
-  unit->alive = 0;
-  unit->reachedGoal = true;
-  if (unit->entry != nullptr) unit->entry->state = BrimWaveUnitEntry::kReachedGoal;
-  if (OwnedEmitter hit{render::ParticleSystem::Instance()->CreateEmitter("damage_h")}) {
-    hit->SetLoopMode(0);
-    hit->SetPosition(unit->drawX, unit->drawY, 0);
-    hit->SetState(render::PARTICLES_PLAYING);
-    actors_.addOneShotEmitter(std::move(hit));
-  }
-  const float strength = record != nullptr ? record->strength : 0.0f;
-  if (economy_.score() != nullptr) {
-    economy_.score()->leaks += 1;
-    economy_.score()->leakedStrength += static_cast<int32_t>(strength);
-  }
-  // Once the lives are gone a leak is only counted: the level is lost once.
-  if (economy_.lives() == 0.0f) return;
-  const bool lost = economy_.loseLives(strength);
-  WorldListener::Current().livesChanged(*this);
-  if (lost) showDefeat();
-}
-
-void BrimMap::spawnChildren(BrimUnit* unit, int32_t count) {
-  if (unit == nullptr || unit->entry == nullptr) return;
-  BrimPoint* point = routePoint(*this, *unit);
-  float base = unit->progress - 0.1f;
-  if (base < 0.0f) base = 0.0f;
-  if (base > 0.85f) base = 0.85f;
-  for (int32_t i = 0; i < count; ++i) {
-    BrimWaveUnitEntry* made = playEntry(*this, unit->entry->wave, 11, unit->tierSelector + 1, unit->entry->y);
-    if (made == nullptr) continue;
-    BrimUnit* child = spawnUnit(made, point);
-    if (child == nullptr) continue;
-    takeOverWalk(*child, *unit);
-    child->progress = base + static_cast<float>(i) * 0.1f;
-  }
-}
-
-void BrimMap::updateUnits(float dt) {
-  if (content_.waves() == nullptr) return;
-  // By index up to the current size: children and raised units join the list meanwhile
-  // and walk in this frame too.
-  for (size_t i = 0; i < content_.waves()->units.size(); ++i) {
-    BrimUnit* unit = content_.waves()->units[i];
-    if (unit->alive) unit->update(dt);
   }
 }

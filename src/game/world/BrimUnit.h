@@ -59,6 +59,11 @@ class BrimUnit {
   float getMaxHealth() const;
   // layer := the "upper" parameter of the route point at routeIndex.
   void readPointLayer();
+  // The route point the current link starts at; null off the route.
+  BrimPoint* routePoint() const;
+  // A unit made in play walks on where that one walks: its route and place on it, its
+  // position and layer (the progress along the link is the maker's to set).
+  void takeOverWalk(const BrimUnit& from);
 
   // The frame's step (dt already scaled by the game speed): fades, death, animation and
   // walking its route.

@@ -8,9 +8,9 @@
 
 #include "corvex/foundation/Log.h"
 #include "game/world/BrimMap.h"
-#include "game/world/BrimRoutes.h"
+#include "game/world/BrimRecords.h"
 #include "game/world/BrimUnit.h"
-#include "game/world/MapContent.h"
+#include "game/world/MapServices.h"
 
 namespace {
 
@@ -51,6 +51,24 @@ bool BrimWaveProto::isFinished() const {
 }
 
 void BrimWaveProto::onUnitGone(int32_t /*unitId*/, BrimWaveUnitEntry* /*entry*/) {}
+
+BrimWaveUnitEntry* BrimWaveProto::addEntryInPlay(const BrimMap& map, int32_t id, int32_t upgrade, float y) {
+  auto* made = new BrimWaveUnitEntry();
+  made->id = id;
+  made->upgrade = upgrade;
+  made->x = -1.0f;
+  made->y = y;
+  made->released = true;
+  made->wave = this;
+  entries.push_back(made);
+  if (map.services().protoDatabase() == nullptr || map.services().protoDatabase()->findProto(id) == nullptr) {
+    CX_LOG(u"No unit record %d: the unit is not made\n") << id;
+    made->state = BrimWaveUnitEntry::kKilled;  // counts as gone, so its wave can end
+    return nullptr;
+  }
+  made->state = BrimWaveUnitEntry::kReleased;
+  return made;
+}
 
 void BrimWaveProto::loadFromXML(const tinyxml2::XMLElement* element) {
   if (element == nullptr) return;
@@ -123,13 +141,4 @@ void BrimWaveManager::restart() {
       return true;
     });
   }
-}
-
-std::vector<BrimLaneDemand> BrimMap::laneDemands() const {
-  std::vector<BrimLaneDemand> demands;
-  if (content_.waves() == nullptr) return demands;
-  for (const BrimWaveProto* wave : content_.waves()->waves) {
-    for (const BrimWaveUnitEntry* entry : wave->entries) demands.push_back({wave->spawn, entry->y});
-  }
-  return demands;
 }

@@ -56,6 +56,10 @@ class BrimWaveProto {
   void spawnDue(BrimMap& map);
   // Where the wave's units appear: the first spawn point for -1, else the point of that id.
   BrimPoint* spawnPoint(const BrimMap& map) const;
+  // A unit kind that appears during play (a child, a raised unit): a new entry at the end,
+  // released. Null when the map has no record of the kind: then no unit is made, and the
+  // entry counts as killed so that the wave can still end.
+  BrimWaveUnitEntry* addEntryInPlay(const BrimMap& map, int32_t id, int32_t upgrade, float y);
 
   float elapsed = 0.0f;
   static constexpr int32_t kWaiting = 0;

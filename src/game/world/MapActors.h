@@ -92,7 +92,7 @@ class MapActors {
   BrimContextMenu* contextMenu() const { return contextMenu_.get(); }
   void setContextMenu(std::unique_ptr<BrimContextMenu> menu);
 
-  // ---- the towers' frame (BrimTower.cpp), while units stand still ----
+  // ---- the towers' frame (BrimMapTowers.cpp), while units stand still ----
   // The units whose record blocks or debuffs towers, gathered once and topped up as units
   // join the list (none leaves it during the towers' frames), so that each tower's two tests
   // walk those few instead of every unit.
