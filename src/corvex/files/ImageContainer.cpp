@@ -27,6 +27,19 @@ ImageInfo::ImageInfo(const std::u16string& name_, int32_t x_, int32_t y_, int32_
 
 namespace file {
 
+namespace {
+int32_t gLargestWidth = kLargestPictureSide;
+int32_t gLargestHeight = kLargestPictureSide;
+}  // namespace
+
+int32_t LargestPictureWidth() { return gLargestWidth; }
+int32_t LargestPictureHeight() { return gLargestHeight; }
+
+void SetLargestPicture(int32_t width, int32_t height) {
+  gLargestWidth = width >= 1 && width < kLargestPictureSide ? width : kLargestPictureSide;
+  gLargestHeight = height >= 1 && height < kLargestPictureSide ? height : kLargestPictureSide;
+}
+
 const std::u16string* GetTextureExtensions() {
   static const std::u16string kList[kTextureExtensionCount] = {u"", u".dds", u".jpg", u".gif", u".png", u".tga"};
   return kList;

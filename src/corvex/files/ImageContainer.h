@@ -11,7 +11,18 @@
 
 namespace file {
 class FileContainer;
-}
+
+// The largest picture decoded, in pixels a side: the largest texture the device holds
+// (8192 on ours; a device that holds less sets its own when it starts). A larger picture
+// could never be shown, and decoding one takes gigabytes that a file of a megabyte can
+// claim, so it is refused from the size its header declares.
+constexpr int32_t kLargestPictureSide = 8192;
+int32_t LargestPictureWidth();
+int32_t LargestPictureHeight();
+// The device's largest texture; the bound stays at most kLargestPictureSide.
+void SetLargestPicture(int32_t width, int32_t height);
+
+}  // namespace file
 
 namespace base {
 

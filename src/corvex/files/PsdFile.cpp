@@ -1,5 +1,6 @@
 #include "corvex/files/PsdFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "corvex/app/Application.h"
@@ -44,11 +45,19 @@ PsdFileLayer::PsdFileLayer(psd::LayerRecord* r, const std::u16string& fullName, 
 PsdFile::PsdFile(const std::u16string& path, FileContainer* parent) : ImageContainer(path, parent) {
   mNarrowPath = base::ToNarrowString(mPath, base::CODEPAGE_ANSI);
   psd::Document* document = nullptr;
-  // No limits given: the document's budget follows the file's length, so a small file that
-  // claims a huge canvas fails instead of allocating it.
-  if (const int rc = psd::OpenDocument(mNarrowPath.c_str(), &document); rc != psd::kOk) {
+  // The document's budget follows the file's length, so a small file that claims a huge
+  // canvas fails instead of allocating it; and no canvas or layer is decoded that is larger
+  // than a texture can be.
+  psd::LoadLimits limits;
+  limits.maxSide = std::min(LargestPictureWidth(), LargestPictureHeight());
+  if (const int rc = psd::OpenDocument(mNarrowPath.c_str(), &document, &limits); rc != psd::kOk) {
     if (document) psd::FreeDocument(document);
-    CX_LOG(u"%s cannot be read as a layered document (code %d)\n") << mPath << rc;
+    if (rc == psd::kErrSize)
+      CX_LOG(
+          u"%s is refused: its canvas is empty, or it or one of its layers is larger than the largest texture "
+          u"(%d x %d)\n")
+          << mPath << static_cast<int>(LargestPictureWidth()) << static_cast<int>(LargestPictureHeight());
+    else CX_LOG(u"%s cannot be read as a layered document (code %d)\n") << mPath << rc;
     return;
   }
   TakeDocument(document);

@@ -25,7 +25,7 @@ enum : int {
   kErrDepth = -18,            // depth not 1, 8 or 16, or one the colour mode has no rule for
   kErrColorMode = -19,        // colour mode not 0-4 or 7-9 (header or pattern)
   kErrCompression = -20,      // compression code not 0-3
-  kErrSize = -21,             // canvas width or height not 1-30000
+  kErrSize = -21,             // canvas width or height not 1-30000, or a side past LoadLimits::maxSide
   kErrBlendRanges = -56,      // blending ranges whose length is not a multiple of 8
   kErrZip = -101,             // inflating failed
   kErrSignature = -200,       // not "8BPS"
@@ -543,6 +543,7 @@ struct Document {
   int32_t inputCapacity;
   int32_t planeSize, slotStride;
   size_t allocationLimit;  // 0: none
+  int32_t sideLimit;       // the largest canvas, layer, mask or pattern side; 0: none
   size_t allocated;        // bytes allocated so far (counted, never decreased)
 
   // Header and colour-mode data.
@@ -603,8 +604,14 @@ struct Document {
   uint32_t* compositePixels;  // width x height ARGB
 };
 
+// The budget of the file's length (LimitsForFileSize), as when no limits are given.
+constexpr size_t kFileBudget = SIZE_MAX;
+
 struct LoadLimits {
-  size_t maxAllocation;  // total bytes one document may allocate; 0 for no limit
+  size_t maxAllocation = kFileBudget;  // total bytes one document may allocate; 0 for no limit
+  // The largest side of the canvas, a layer, a layer mask or a pattern; 0: the canvas's
+  // 30000 and no other. A picture past it is refused (kErrSize) before its pixels are read.
+  int32_t maxSide = 0;
 };
 
 // The budget a file of this many bytes gets when the caller gives none: room for what its
@@ -619,6 +626,9 @@ int OpenDocument(const char* path, Document** out, const LoadLimits* limits = nu
 int LoadDocumentFromMemory(Document** out, const void* data, size_t size, const LoadLimits* limits = nullptr);
 int ReadSections(Document* doc);
 int FreeDocument(Document* doc);
+
+// Whether a picture of these sides is within the document's side limit.
+bool SidesFit(const Document* doc, int64_t width, int64_t height);
 
 // Reader primitives (bounded by the current block).
 int32_t ReadBytes(Document* doc, void* dest, int32_t n);

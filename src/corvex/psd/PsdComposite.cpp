@@ -185,6 +185,7 @@ int ReadPattern(Document* doc) {
   pat->colorMode = int32_t(mode);
   pat->height = ReadI16(doc);
   pat->width = ReadI16(doc);
+  if (!SidesFit(doc, pat->width, pat->height)) return kErrSize;
   if (int rc = ReadUnicode(doc, &pat->nameLength, &pat->name)) return rc;
   int idLength = ReadU8(doc);
   ReadBytes(doc, pat->identifier, idLength);

@@ -476,6 +476,7 @@ int ReadLayerRecord(Document* doc, LayerRecord* l) {
   l->right = ReadI32(doc);
   l->width = Saturate(int64_t(l->right) - l->left);
   l->height = Saturate(int64_t(l->bottom) - l->top);
+  if (!SidesFit(doc, l->width, l->height)) return kErrSize;
   int count = ReadI16(doc);
   // Each channel entry takes 6 bytes; entries past the block cannot exist.
   if (count > Remaining(doc) / 6) count = Remaining(doc) / 6;
@@ -521,6 +522,7 @@ int ReadLayerRecord(Document* doc, LayerRecord* l) {
     l->maskInvert = (mflags >> 2) & 1;
     l->maskWidth = Saturate(int64_t(l->maskRight) - l->maskLeft);
     l->maskHeight = Saturate(int64_t(l->maskBottom) - l->maskTop);
+    if (!SidesFit(doc, l->maskWidth, l->maskHeight)) return kErrSize;
   }
   EndBlock(doc, mask);
 

@@ -223,6 +223,7 @@ int ReadHeader(Document* doc) {
   if (mode > 9 || mode == 5 || mode == 6) return kErrColorMode;
   // The largest canvas this file kind allows; nothing is allocated before these checks.
   if (doc->width < 1 || doc->height < 1 || doc->width > kMaxCanvasSide || doc->height > kMaxCanvasSide) return kErrSize;
+  if (!SidesFit(doc, doc->width, doc->height)) return kErrSize;
   if (!DepthSuitsMode(mode, doc->depth)) return kErrDepth;
   doc->colorMode = mode;
   return kOk;
@@ -618,7 +619,11 @@ namespace {
 
 Document* NewDocument(const LoadLimits* limits, int64_t fileBytes) {
   Document* doc = static_cast<Document*>(std::calloc(1, sizeof(Document)));
-  if (doc) doc->allocationLimit = (limits ? *limits : LimitsForFileSize(fileBytes)).maxAllocation;
+  if (doc == nullptr) return nullptr;
+  const LoadLimits given = limits ? *limits : LoadLimits{};
+  doc->allocationLimit =
+      given.maxAllocation == kFileBudget ? LimitsForFileSize(fileBytes).maxAllocation : given.maxAllocation;
+  doc->sideLimit = given.maxSide > 0 ? given.maxSide : 0;
   return doc;
 }
 
@@ -636,6 +641,10 @@ int Finish(Document* doc, Document** out) {
 }
 
 }  // namespace
+
+bool SidesFit(const Document* doc, int64_t width, int64_t height) {
+  return doc->sideLimit <= 0 || (width <= doc->sideLimit && height <= doc->sideLimit);
+}
 
 LoadLimits LimitsForFileSize(int64_t fileBytes) {
   // RLE packs at most 64:1 and a channel byte becomes at most four bytes of pixels; ZIP can
@@ -670,7 +679,7 @@ int OpenDocument(const char* path, Document** out, const LoadLimits* limits) {
   doc->fileSize = int32_t(size);
   doc->limit = doc->fileSize;
   doc->sectionState = 0;
-  if (!limits) doc->allocationLimit = LimitsForFileSize(size).maxAllocation;
+  if (!limits || limits->maxAllocation == kFileBudget) doc->allocationLimit = LimitsForFileSize(size).maxAllocation;
   return Finish(doc, out);
 }
 

@@ -1,11 +1,13 @@
 #include "corvex/render/RenderDX9.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <thread>
 
 #include "corvex/app/Application.h"
 #include "corvex/app/Window.h"
+#include "corvex/files/ImageContainer.h"
 #include "corvex/foundation/Log.h"
 #include "corvex/render/BufferDX9.h"
 #include "corvex/render/BuiltinShaders.h"
@@ -96,6 +98,9 @@ CXResultEnum RenderDX9::InitRender(app::Window* window, const RenderInitParam& p
   if (d3d9::Failed(mD3D->GetDeviceCaps(d3d9::D3DADAPTER_DEFAULT, d3d9::D3DDEVTYPE_HAL, &caps))) return CX_FAIL;
   CX_LOG(u"Max texture Width: %d\n") << static_cast<int>(caps.MaxTextureWidth);
   CX_LOG(u"Max texture Height: %d\n") << static_cast<int>(caps.MaxTextureHeight);
+  // A picture this device cannot hold is refused before it is decoded.
+  file::SetLargestPicture(static_cast<int32_t>(std::min<uint32_t>(caps.MaxTextureWidth, INT32_MAX)),
+                          static_cast<int32_t>(std::min<uint32_t>(caps.MaxTextureHeight, INT32_MAX)));
   if (caps.MaxVertexIndex < 0xFFFF) return CX_FAIL;
   if (caps.VertexShaderVersion < d3d9::VertexShaderVersion(1, 1) ||
       caps.PixelShaderVersion < d3d9::PixelShaderVersion(2, 0)) {

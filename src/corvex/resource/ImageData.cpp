@@ -1,6 +1,7 @@
 #include "corvex/resource/ImageData.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -21,9 +22,24 @@ uint32_t ImageData::GetRowCount() const {
   return mFormat == IMAGE_ARGB32 ? h : (h + 3u) / 4u;
 }
 
-namespace {
+const char* PictureSizeRefusal(const char* kind, uint64_t width, uint64_t height) {
+  const auto most = [](int32_t side) { return static_cast<uint64_t>(side); };
+  if (width >= 1 && height >= 1 && width <= most(file::LargestPictureWidth()) &&
+      height <= most(file::LargestPictureHeight()))
+    return nullptr;
+  static thread_local char text[160];
+  if (width == 0 || height == 0) {
+    std::snprintf(text, sizeof text, "a %s of %llu x %llu pixels: none to show", kind,
+                  static_cast<unsigned long long>(width), static_cast<unsigned long long>(height));
+  } else {
+    std::snprintf(text, sizeof text, "a %s of %llu x %llu pixels, larger than the largest texture (%d x %d)", kind,
+                  static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+                  static_cast<int>(file::LargestPictureWidth()), static_cast<int>(file::LargestPictureHeight()));
+  }
+  return text;
+}
 
-bool SideFits(uint32_t side) { return side >= 1 && side <= static_cast<uint32_t>(kMaxImageSide); }
+namespace {
 
 // The three characters after the dot, compared exactly; stops at the terminator.
 bool Matches3(const char16_t* text, const char* three) {
@@ -42,8 +58,8 @@ CXResultEnum ImageDataDDS::ReadHeader(base::Stream* stream, const char16_t* /*ex
   if (stream == nullptr || stream->Read(bytes, sizeof(bytes)) != sizeof(bytes)) return CX_FAIL;
   if (!dds::IsMagic(bytes)) return CX_FAIL;
   const dds::Header h = dds::ParseHeader(bytes + dds::kMagicSize);
-  if (!SideFits(h.width) || !SideFits(h.height)) {
-    CX_LOG(u"DDS: image size %ux%u is not supported\n") << h.width << h.height;
+  if (const char* why = PictureSizeRefusal("DDS", h.width, h.height)) {
+    CX_LOG(u"Picture%s refused: %s\n") << Named() << why;
     return CX_FAIL;
   }
   mWidth = static_cast<int32_t>(h.width);
@@ -139,9 +155,16 @@ CXResultEnum ImageDataRaw::ReadHeader(base::Stream* stream, const char16_t* /*ex
   mStream = stream;
   const float w = std::trunc(mInfo.width);
   const float h = std::trunc(mInfo.height);
-  // Sizes that cannot be pixel counts are refused before they reach an integer.
-  if (!(w >= 0.0f && w <= static_cast<float>(kMaxImageSide)) || !(h >= 0.0f && h <= static_cast<float>(kMaxImageSide)))
+  // Sizes that cannot be pixel counts are refused before they reach an integer; an empty
+  // layer is a texture of no pixels.
+  if (!(w >= 0.0f && w <= static_cast<float>(file::LargestPictureWidth())) ||
+      !(h >= 0.0f && h <= static_cast<float>(file::LargestPictureHeight()))) {
+    if (w >= 0.0f && h >= 0.0f)
+      CX_LOG(u"Picture%s refused: %s\n") << Named()
+                                         << PictureSizeRefusal("layer", static_cast<uint64_t>(std::fmin(w, 1e9f)),
+                                                               static_cast<uint64_t>(std::fmin(h, 1e9f)));
     return CX_FAIL;
+  }
   mWidth = static_cast<int32_t>(w);
   mHeight = static_cast<int32_t>(h);
   mBytesPerPixel = 4;
@@ -187,9 +210,11 @@ ImageData* ImageLoader::Choose(const char16_t* extension, const base::ImageInfo*
   return nullptr;
 }
 
-ImageData* ImageLoader::Load(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info) {
+ImageData* ImageLoader::Load(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info,
+                             const std::u16string& name) {
   ImageData* data = Choose(extension, info);
   if (data == nullptr) return nullptr;
+  data->SetName(name);
   if (data->ReadHeader(stream, extension) != CX_OK) {
     delete data;
     return nullptr;
@@ -199,11 +224,13 @@ ImageData* ImageLoader::Load(base::Stream* stream, const char16_t* extension, co
 
 ImageLoader::~ImageLoader() { ImageDataDevil::ForgetChecked(); }
 
-bool ImageLoader::Readable(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info, bool keep) {
+bool ImageLoader::Readable(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info, bool keep,
+                           const std::u16string& name) {
   const std::unique_ptr<ImageData> data(Choose(extension, info));
   if (data == nullptr) return false;
   if (dynamic_cast<ImageDataDevil*>(data.get()) != nullptr)
-    return ImageDataDevil::CheckFile(stream, extension, keep) == CX_OK;
+    return ImageDataDevil::CheckFile(stream, extension, keep, name) == CX_OK;
+  data->SetName(name);
   return data->ReadHeader(stream, extension) == CX_OK;
 }
 

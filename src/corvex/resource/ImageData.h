@@ -23,8 +23,10 @@ enum ImageFormatEnum : int32_t {
   IMAGE_DXT5 = 3,
 };
 
-// Pictures larger than this on a side are refused before anything is allocated.
-constexpr int32_t kMaxImageSide = 16384;
+// Why a picture of the declared size is refused ("a PNG of 16000 x 16000 pixels, ..."), or
+// null when it has pixels and fits the largest picture (file::LargestPictureWidth and
+// Height). The text stays until the next call on the same thread.
+const char* PictureSizeRefusal(const char* kind, uint64_t width, uint64_t height);
 
 class ImageData {
  public:
@@ -35,6 +37,8 @@ class ImageData {
 
   // extension: the file's extension ("." included), never null.
   virtual CXResultEnum ReadHeader(base::Stream* stream, const char16_t* extension) = 0;
+  // The picture's name, which a refusal in the log gives.
+  void SetName(const std::u16string& name) { mName = name; }
   // Fills the top level. The destination holds GetRowCount() rows of pitch bytes each, and
   // pitch is at least GetRowBytes(). The mask must hold width x height bits; only the bits
   // of visible pixels are written.
@@ -59,6 +63,9 @@ class ImageData {
   int32_t mBytesPerPixel = 0;
   int32_t mMipLevels = 1;
   int32_t mFormat = IMAGE_ARGB32;
+  std::u16string mName;
+  // The name as a refusal's log line gives it: " 'name'", or nothing.
+  std::u16string Named() const { return mName.empty() ? std::u16string() : u" '" + mName + u"'"; }
 };
 
 // DDS files: 32-bit A8R8G8B8 / X8R8G8B8 pixels or DXT1/3/5 blocks, read by our own parser.
@@ -83,7 +90,8 @@ class ImageDataDevil : public ImageData {
   // (a load after the start-up check), which takes it instead of decoding again; a few
   // megabytes of pictures are kept at most, beyond them a picture is decoded again. Without
   // `keep` the picture goes at once: one whose load may never come holds no memory.
-  static CXResultEnum CheckFile(base::Stream* stream, const char16_t* extension, bool keep = true);
+  static CXResultEnum CheckFile(base::Stream* stream, const char16_t* extension, bool keep = true,
+                                const std::u16string& name = std::u16string());
   // Lets every kept picture go.
   static void ForgetChecked();
   // How many files were read for the library in this process (checked, inflated, decoded,
@@ -134,12 +142,15 @@ class ImageLoader : public base::Singletone<ImageLoader> {
   // A new decoder with its header read (the caller deletes it), or none. The stream must
   // outlive the decoder. A null extension gives none; a raw info takes the raw decoder
   // whatever the extension says.
-  ImageData* Load(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info);
+  // name: the picture's, for the log.
+  ImageData* Load(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info,
+                  const std::u16string& name = std::u16string());
   // Whether Load would give a decoder, decided as Load decides: the header is read, and a
   // picture that goes to the library is decoded by it, the decoded picture kept for the Load
   // of the same file (ImageDataDevil::CheckFile), so that a check at start-up costs its
   // pictures no second decoding; without `keep` that picture is let go (CheckFile).
-  bool Readable(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info, bool keep = true);
+  bool Readable(base::Stream* stream, const char16_t* extension, const base::ImageInfo* info, bool keep = true,
+                const std::u16string& name = std::u16string());
 
  private:
   // The decoder Load chooses, its header not read; none for an extension of no decoder.

@@ -42,8 +42,6 @@ uint32_t Be32(const uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
 uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[1]) << 8 | p[0]; }
 uint32_t Le32(const uint8_t* p) { return Le16(p + 2) << 16 | Le16(p); }
 
-bool SideFits(uint64_t side) { return side >= 1 && side <= static_cast<uint64_t>(kMaxImageSide); }
-
 // Deflate gives at most 1032 bytes for each byte it reads.
 constexpr uint64_t kDeflateRatio = 1032;
 // A GIF code of 12 bits gives at most 4096 pixels.
@@ -211,7 +209,7 @@ const char* CheckPng(const uint8_t* b, size_t n, PngFound* found) {
   if (n < 33 || std::memcmp(b, kSignature, 8) != 0) return "no PNG signature";
   if (Be32(b + 8) != 13 || std::memcmp(b + 12, "IHDR", 4) != 0) return "no PNG header chunk first";
   const uint64_t w = Be32(b + 16), h = Be32(b + 20);
-  if (!SideFits(w) || !SideFits(h)) return "a PNG size outside 1..16384";
+  if (const char* why = PictureSizeRefusal("PNG", w, h)) return why;
   const uint32_t depth = b[24], colour = b[25];
   uint64_t channels = 0;
   switch (colour) {
@@ -369,7 +367,7 @@ const char* CheckJpeg(const uint8_t* b, size_t n) {
       if (length < 8) return "a JPEG frame header cut short";
       const uint64_t h = Be16(b + pos + 5), w = Be16(b + pos + 7);
       const uint32_t components = b[pos + 9];
-      if (!SideFits(w) || !SideFits(h)) return "a JPEG size outside 1..16384";
+      if (const char* why = PictureSizeRefusal("JPEG", w, h)) return why;
       if (components < 1 || components > 4 || length != 8 + 3 * components)
         return "a JPEG frame header that does not add up";
       frame = true;
@@ -462,7 +460,7 @@ const char* GifCodesHold(const uint8_t* b, size_t n, size_t& pos, uint32_t minSi
 const char* CheckGif(const uint8_t* b, size_t n, size_t& firstEnd) {
   if (n < 13 || (std::memcmp(b, "GIF87a", 6) != 0 && std::memcmp(b, "GIF89a", 6) != 0)) return "no GIF signature";
   const uint64_t screenW = Le16(b + 6), screenH = Le16(b + 8);
-  if (!SideFits(screenW) || !SideFits(screenH)) return "a GIF screen size outside 1..16384";
+  if (const char* why = PictureSizeRefusal("GIF screen", screenW, screenH)) return why;
   size_t pos = 13;
   if (b[10] & 0x80) pos += size_t{3} << ((b[10] & 7) + 1);
   int images = 0;
@@ -524,7 +522,7 @@ const char* CheckBmp(const uint8_t* b, size_t n) {
     return "an unknown BMP header size";
   }
   const uint64_t rows = static_cast<uint64_t>(h < 0 ? -h : h);
-  if (w < 1 || !SideFits(static_cast<uint64_t>(w)) || !SideFits(rows)) return "a BMP size outside 1..16384";
+  if (const char* why = PictureSizeRefusal("BMP", w < 0 ? 0 : static_cast<uint64_t>(w), rows)) return why;
   const bool known =
       (compression == 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
       (compression == 1 && bits == 8) || (compression == 2 && bits == 4) ||
@@ -559,7 +557,7 @@ const char* CheckTga(const uint8_t* b, size_t n) {
   if (!depthFits) return "a TGA depth that does not fit its type";
   if (mapType == 1 && (mapLength == 0 || (mapDepth != 15 && mapDepth != 16 && mapDepth != 24 && mapDepth != 32)))
     return "a TGA colour map of an unknown kind";
-  if (!SideFits(w) || !SideFits(h)) return "a TGA size outside 1..16384";
+  if (const char* why = PictureSizeRefusal("TGA", w, h)) return why;
   const uint64_t header = 18 + idLength + (mapType == 1 ? static_cast<uint64_t>(mapLength) * ((mapDepth + 7) / 8) : 0);
   if (header > n) return "a TGA header longer than the file";
   const uint64_t pixelBytes = (depth + 7) / 8, left = n - header;
@@ -657,10 +655,11 @@ bool ReadWhole(base::Stream* stream, std::string& file) {
   return stream != nullptr && stream->Seek(0, 0) == 0 && base::ReadBytes(stream, stream->GetSize(), file) == CX_OK;
 }
 
-// Checks the file's structure as a picture of the type; a refusal is logged with its reason.
-bool Check(ILenum type, const std::string& file, size_t& keep, PngFound* png) {
+// Checks the file's structure as a picture of the type; a refusal is logged with its reason
+// and the picture's name (" 'name'", or nothing).
+bool Check(ILenum type, const std::string& file, size_t& keep, PngFound* png, const std::u16string& named) {
   if (const char* why = CheckHeader(type, reinterpret_cast<const uint8_t*>(file.data()), file.size(), keep, png)) {
-    CX_LOG(u"Picture refused: %s\n") << why;
+    CX_LOG(u"Picture%s refused: %s\n") << named << why;
     return false;
   }
   return true;
@@ -706,8 +705,10 @@ void ImageDataDevil::Release() {
   }
 }
 
-CXResultEnum ImageDataDevil::CheckFile(base::Stream* stream, const char16_t* extension, bool keep) {
+CXResultEnum ImageDataDevil::CheckFile(base::Stream* stream, const char16_t* extension, bool keep,
+                                       const std::u16string& name) {
   ImageDataDevil probe;
+  probe.SetName(name);
   std::string file;
   if (probe.Decode(stream, extension, &file) != CX_OK) return CX_FAIL;
   if (!keep) return CX_OK;  // the probe lets its image go
@@ -769,7 +770,7 @@ CXResultEnum ImageDataDevil::Decode(base::Stream* stream, const char16_t* extens
   size_t keep = 0;
   PngFound png;
   ++gLibraryDecodes;
-  if (!Check(type, file, keep, &png)) return CX_FAIL;
+  if (!Check(type, file, keep, &png, Named())) return CX_FAIL;
   // The library reads a PNG with its picture data as the check inflated it, in stored
   // blocks: its inflater then only copies the bytes, so the data is inflated once.
   JobBytes stored;
@@ -803,7 +804,7 @@ CXResultEnum ImageDataDevil::Decode(base::Stream* stream, const char16_t* extens
     return CX_FAIL;
   }
   if (const char* why = PaletteMissesColours()) {
-    CX_LOG(u"Picture refused: %s\n") << why;
+    CX_LOG(u"Picture%s refused: %s\n") << Named() << why;
     Release();
     return CX_FAIL;
   }
@@ -822,8 +823,8 @@ CXResultEnum ImageDataDevil::Decode(base::Stream* stream, const char16_t* extens
     return CX_FAIL;
   }
   // The pixel loop reads width x height x bpp bytes: the image must hold them.
-  if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide || bpp != 4 ||
-      static_cast<int64_t>(width) * height * bpp > static_cast<int64_t>(dataSize)) {
+  if (width < 1 || height < 1 || width > file::LargestPictureWidth() || height > file::LargestPictureHeight() ||
+      bpp != 4 || static_cast<int64_t>(width) * height * bpp > static_cast<int64_t>(dataSize)) {
     Release();
     return CX_FAIL;
   }

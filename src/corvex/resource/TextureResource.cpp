@@ -73,8 +73,11 @@ CXResultEnum ResourceTexture::DoLoad() {
   if (!stream) return CX_FAIL;
   if (extensionIndex < 0 || extensionIndex >= GetExtensionCount()) return CX_FAIL;
   const std::u16string extension = extensionIndex == 0 ? base::GetExtension(mName) : GetExtensions()[extensionIndex];
-  std::unique_ptr<render::ImageData> data(
-      render::ImageLoader::Instance()->Load(stream.get(), extension.c_str(), static_cast<base::ImageInfo*>(this)));
+  // The picture as the log names it: the layout's path and the layer's file, or the file.
+  const std::u16string shown =
+      mSource != nullptr ? mSource->GetPath() + u"/" + info->GetFoundPath() : info->GetFoundPath();
+  std::unique_ptr<render::ImageData> data(render::ImageLoader::Instance()->Load(
+      stream.get(), extension.c_str(), static_cast<base::ImageInfo*>(this), shown));
   if (!data) return CX_FAIL;
   if (mSource == nullptr) {
     width = static_cast<float>(data->GetWidth());

@@ -65,7 +65,8 @@ std::u16string PictureProblem(file::ImageContainer& layout, const base::ImageInf
   std::unique_ptr<base::Stream> stream(info->OpenStream());
   if (!stream || index < 0 || index >= count) return u"its picture " + name + u" cannot be opened";
   const std::u16string extension = index == 0 ? base::GetExtension(name) : extensions[index];
-  if (!render::ImageLoader::Instance()->Readable(stream.get(), extension.c_str(), &layer, keep))
+  const std::u16string shown = layer.inAtlas ? name : layout.GetPath() + u"/" + info->GetFoundPath();
+  if (!render::ImageLoader::Instance()->Readable(stream.get(), extension.c_str(), &layer, keep, shown))
     return u"its picture " + name + extension + u" cannot be read";
   return std::u16string();
 }

@@ -114,6 +114,36 @@ const HostileCase kCases[] = {
      }},
 };
 
+// With a side limit (the largest texture), a canvas, a layer or a layer mask past it fails
+// before its pixels are read; a layer of the limit's size still loads.
+TEST(PsdHostileFile, ASideLimitRefusesWhatIsPastIt) {
+  psd::LoadLimits limits;
+  limits.maxSide = 64;
+  const auto load = [&limits](const psdwriter::Document& doc) {
+    const ByteVec bytes = psdwriter::Write(doc);
+    psd::Document* d = nullptr;
+    const int rc = psd::LoadDocumentFromMemory(&d, bytes.data(), bytes.size(), &limits);
+    if (d) psd::FreeDocument(d);
+    return rc;
+  };
+  const auto withLayer = [](int32_t width, int32_t height, int32_t maskWidth) {
+    auto doc = RgbDocument(4, 4);
+    doc.layers.push_back(psdwriter::RgbLayer("wide", 0, 0, width, height, Fill(size_t(width) * height, 0xFF336699u)));
+    if (maskWidth > 0) {
+      psdwriter::Bytes mask;
+      mask.I32(0).I32(0).I32(1).I32(maskWidth).U8(0).U8(0).U16(0);  // top, left, bottom, right
+      doc.layers.back().maskData = mask.data;
+    }
+    return doc;
+  };
+  EXPECT_EQ(psd::kErrSize, load(RgbDocument(65, 4)));
+  EXPECT_EQ(psd::kErrSize, load(withLayer(65, 1, 0)));
+  EXPECT_EQ(psd::kErrSize, load(withLayer(1, 65, 0)));
+  EXPECT_EQ(psd::kErrSize, load(withLayer(4, 4, 65)));
+  EXPECT_EQ(psd::kOk, load(RgbDocument(64, 64)));
+  EXPECT_EQ(psd::kOk, load(withLayer(64, 1, 64)));
+}
+
 class PsdHostileFile : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(PsdHostileFile, FailsWithItsCodeAndAllocatesLittle) {

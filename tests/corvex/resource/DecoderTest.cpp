@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ImageWriters.h"
+#include "corvex/files/ImageContainer.h"
 #include "corvex/files/Stream.h"
 #include "corvex/foundation/Log.h"
 #include "corvex/foundation/StringUtils.h"
@@ -498,6 +499,37 @@ std::string PngOf(const std::string& png, const std::string& chunks, uint8_t int
   return png.substr(0, 8) + PngChunk("IHDR", header) + chunks + PngChunk("IEND", "");
 }
 
+// A valid RGBA PNG of width x height transparent pixels in a small file: its rows are one
+// run of zero bytes, deflated once a few megabytes at a time (a full flush between copies
+// lets them follow one another in one stream).
+std::string BombPng(uint32_t width, uint32_t height) {
+  const uint64_t row = 1 + uint64_t{width} * 4, total = row * height;
+  uint64_t rows = 1;  // rows a piece: a power of two that divides the height
+  while (height % (rows * 2) == 0 && row * rows * 2 <= (uint64_t{8} << 20)) rows *= 2;
+  const uint64_t piece = row * rows;
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  std::vector<uint8_t> zeros(static_cast<size_t>(piece), 0), out(zeros.size() / 100 + 4096);
+  z.next_in = zeros.data();
+  z.avail_in = static_cast<uInt>(zeros.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+  const std::string block(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+  deflateEnd(&z);
+  std::string data = "\x78\xDA";
+  for (uint64_t done = 0; done < total; done += piece) data += block;
+  data += std::string("\x03\x00", 2);                                     // the last block, empty
+  const uint32_t adler = static_cast<uint32_t>(total % 65521) << 16 | 1;  // of zero bytes only
+  for (int i = 3; i >= 0; --i) data += static_cast<char>(adler >> (8 * i));
+  std::string header;
+  for (uint32_t v : {width, height})
+    for (int i = 3; i >= 0; --i) header += static_cast<char>(v >> (8 * i));
+  header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA
+  return PngOf(std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IEND", ""),
+               PngChunk("IDAT", data));
+}
+
 // A GIF picture's data of 3-bit codes (at most two codes after each clear code keep them
 // that short).
 std::string GifData(std::initializer_list<uint32_t> codes) {
@@ -518,6 +550,7 @@ struct Capture : base::LogOutput {
 
 TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
   base::MainLog::Instance()->AddTextOutput(new Capture);
+  file::SetLargestPicture(file::kLargestPictureSide, file::kLargestPictureSide);
   const std::vector<uint32_t> two(2, 0xFF336699);
   const std::string png = imagetest::WritePng(1, 2, two);
   const std::string jpeg = imagetest::WriteJpeg(1, 2, two);
@@ -540,9 +573,31 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
     std::string file;
     const char* why;  // what the log says
   } cases[] = {
-      {"png 16385 wide", u".png", Patched(png, 16, {0, 0, 0x40, 0x01}), "a PNG size outside 1..16384"},
-      {"png 0 high", u".png", Patched(png, 20, {0, 0, 0, 0}), "a PNG size outside 1..16384"},
-      {"png 16384 x 16384 in a few bytes", u".png", Patched(png, 16, {0, 0, 0x40, 0, 0, 0, 0x40, 0}),
+      // Larger than the largest texture: refused from the header, every kind alike. The
+      // first is whole and sound, a megabyte that inflates to a gigabyte.
+      {"png of 16000 x 16000 in a megabyte", u".png", BombPng(16000, 16000),
+       "a PNG of 16000 x 16000 pixels, larger than the largest texture (8192 x 8192)"},
+      {"png 8193 wide", u".png", Patched(png, 16, {0, 0, 0x20, 0x01}),
+       "a PNG of 8193 x 2 pixels, larger than the largest texture (8192 x 8192)"},
+      {"jpeg 8193 wide", u".jpg", Patched(jpeg, frame + 7, {0x20, 0x01}),
+       "a JPEG of 8193 x 2 pixels, larger than the largest texture (8192 x 8192)"},
+      {"gif screen 8193 high", u".gif", Patched(gif, 8, {0x01, 0x20}),
+       "a GIF screen of 1 x 8193 pixels, larger than the largest texture (8192 x 8192)"},
+      {"bmp 8193 wide", u".bmp", Patched(bmp, 18, {0x01, 0x20, 0, 0}),
+       "a BMP of 8193 x 2 pixels, larger than the largest texture (8192 x 8192)"},
+      {"tga 8193 high", u".tga", Patched(tga, 14, {0x01, 0x20}),
+       "a TGA of 1 x 8193 pixels, larger than the largest texture (8192 x 8192)"},
+      {"dds 8193 wide", u".dds",
+       Dds(
+           [] {
+             ddswriter::Options o;
+             o.width = 8193;
+             return o;
+           }(),
+           std::vector<uint8_t>(64, 0)),
+       "a DDS of 8193 x 4 pixels, larger than the largest texture (8192 x 8192)"},
+      {"png 0 high", u".png", Patched(png, 20, {0, 0, 0, 0}), "a PNG of 1 x 0 pixels: none to show"},
+      {"png 8192 x 8192 in a few bytes", u".png", Patched(png, 16, {0, 0, 0x20, 0, 0, 0, 0x20, 0}),
        "a PNG size the file's bytes cannot hold"},
       {"png depth 3", u".png", Patched(png, 24, {3}), "a PNG depth and colour type that do not go together"},
       {"png with a bit flipped in its data", u".png",
@@ -584,7 +639,7 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
        "a PNG whose picture data is split by other chunks"},
       {"png interlace method 2", u".png", PngOf(png, PngChunk("IDAT", pngData), 2),
        "a PNG of an unknown compression, filter or interlace method"},
-      {"jpeg 0 high", u".jpg", Patched(jpeg, frame + 5, {0, 0}), "a JPEG size outside 1..16384"},
+      {"jpeg 0 high", u".jpg", Patched(jpeg, frame + 5, {0, 0}), "a JPEG of 1 x 0 pixels: none to show"},
       {"jpeg scan before its frame", u".jpg", std::string("\xFF\xD8\xFF\xDA\x00\x02", 6) + jpeg.substr(2),
        "a JPEG scan before its frame header"},
       {"jpeg cut before its end marker", u".jpg", jpeg.substr(0, jpeg.size() - 2), "a JPEG cut in its picture data"},
@@ -593,7 +648,7 @@ TEST(Devil, HostileHeadersAreRefusedBeforeDecoding) {
       {"gif with an unknown block", u".gif", gif.substr(0, 25) + '\0' + gif.substr(25), "an unknown GIF block"},
       {"gif picture outside its screen", u".gif", Patched(gif, descriptor + 1, {5, 0}),
        "a GIF picture outside its screen"},
-      {"gif screen of 16384 x 16384 in a few bytes", u".gif", Patched(gif, 6, {0, 0x40, 0, 0x40}),
+      {"gif screen of 8192 x 8192 in a few bytes", u".gif", Patched(gif, 6, {0, 0x20, 0, 0x20}),
        "a GIF screen larger than the file's bytes can give"},
       {"gif cut in its picture", u".gif", gif.substr(0, descriptor + 12),
        "GIF picture data that does not decode to its size"},

@@ -11,6 +11,8 @@
 #include "corvex/files/FileManager.h"
 #include "corvex/files/PackBuilder.h"
 #include "corvex/files/PsdFile.h"
+#include "corvex/foundation/Log.h"
+#include "corvex/foundation/StringUtils.h"
 #include "corvex/psd/Psd.h"
 #include "corvex/resource/ImageData.h"
 #include "corvex/resource/ResourceManager.h"
@@ -210,6 +212,64 @@ TEST(TextureResource, PackEntriesClaimingMoreThanThePackHolds) {
     EXPECT_EQ(icon->Load(), CX_OK);  // the undamaged entry still reads
   }
   file::FileManager::Instance()->Unmount(u"ui/");
+}
+
+// A layer larger than the largest texture could never be shown: the document is refused
+// before its pixels are decoded, with a line naming it; one a texture can hold still reads.
+namespace {
+struct Capture : base::LogOutput {
+  void Write(const std::u16string& text) override { captured += text; }
+  static inline std::u16string captured;
+};
+}  // namespace
+
+// A picture larger than the largest texture is refused from its header, with a line that
+// names it: the device's own largest texture when it holds less than the stated bound.
+TEST(TextureResource, APictureLargerThanTheLargestTextureIsRefusedByName) {
+  base::MainLog::Instance()->AddTextOutput(new Capture);
+  DataRoot root;
+  const std::string wide = SmallPng(4097, 1);
+  root.Write("pics/wide.png", wide);
+  root.Write("pics/ui/layers.xml",
+             "<Layers><Layer name=\"wide\" x=\"0\" y=\"0\" width=\"4097\" height=\"1\" opacity=\"255\" "
+             "ind=\"0\"/></Layers>");
+  root.Write("pics/ui/wide.png", wide);
+  auto layout = Open(u"pics/ui");
+  ASSERT_TRUE(layout);
+  for (const int32_t largest : {file::kLargestPictureSide, 4096}) {
+    SCOPED_TRACE(largest);
+    file::SetLargestPicture(largest, largest);
+    Capture::captured.clear();
+    ResourceHandle file = Texture(u"pics/wide");
+    ResourceHandle layer = Texture(u"pics/ui/wide", layout.get(), u"wide");
+    EXPECT_EQ(file->Load(), largest == 4096 ? CX_FAIL : CX_OK);
+    EXPECT_EQ(layer->Load(), largest == 4096 ? CX_FAIL : CX_OK);
+    const std::u16string why = u" refused: a PNG of 4097 x 1 pixels, larger than the largest texture (4096 x 4096)";
+    EXPECT_EQ(Capture::captured.find(u"Picture 'pics/wide.png'" + why) != std::u16string::npos, largest == 4096)
+        << base::ToNarrowString(Capture::captured);
+    EXPECT_EQ(Capture::captured.find(u"Picture 'pics/ui/wide.png'" + why) != std::u16string::npos, largest == 4096);
+    if (file->IsLoaded()) file->UnLoad();
+    if (layer->IsLoaded()) layer->UnLoad();
+  }
+  file::SetLargestPicture(file::kLargestPictureSide, file::kLargestPictureSide);
+}
+
+TEST(PsdFile, ADocumentWithALayerPastTheLargestTextureIsRefused) {
+  base::MainLog::Instance()->AddTextOutput(new Capture);
+  file::SetLargestPicture(file::kLargestPictureSide, file::kLargestPictureSide);
+  DataRoot root;
+  for (const int32_t width : {8192, 8193}) {
+    SCOPED_TRACE(width);
+    Capture::captured.clear();
+    psdwriter::Document doc;
+    doc.width = doc.height = 4;
+    doc.layers.push_back(psdwriter::RgbLayer("bg", 0, 0, 1, 1, {0xFFFFFFFF}));
+    doc.layers.push_back(psdwriter::RgbLayer("wide", 0, 0, width, 1, std::vector<uint32_t>(width, 0xFF336699)));
+    ASSERT_TRUE(psdwriter::WriteFile("wide.psd", psdwriter::Write(doc)));
+    file::PsdFile wide(u"wide.psd", nullptr);
+    EXPECT_EQ(wide.GetImageCount(), width <= 8192 ? 1 : 0);
+    EXPECT_EQ(Capture::captured.find(u"wide.psd is refused") != std::u16string::npos, width > 8192);
+  }
 }
 
 namespace {
