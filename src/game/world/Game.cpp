@@ -38,10 +38,15 @@ namespace {
 BrimMap* gMap = nullptr;
 
 // The layouts of the splash's successors, the main menu and the name entry over it. The main
-// menu's checked pictures wait for its load; the name entry's are only checked, since a
-// returning player may never open it.
+// menu's checked pictures wait for its load. The name entry's wait for it only in a new
+// player's start (no profile but the default one), where "play" opens it first; a returning
+// player may never open it, so there they are only checked.
 const char16_t* const kFirstLayouts[] = {u"brim/main_menu", u"brim/data/mm"};
 const char16_t* const kShownFirst = u"brim/main_menu";
+
+bool ShownSoon(const std::u16string& layout) {
+  return layout == kShownFirst || file::Profiles::Instance()->GetProfileNames().size() <= 1;
+}
 
 // A picture of a layout reads as its load reads it (for a PNG: its chunks checked, its rows
 // inflated and decoded by the image library), so that what the load would refuse ends the
@@ -83,10 +88,11 @@ std::u16string LayoutProblem(const std::u16string& path) {
   const auto* folder = dynamic_cast<const file::PsdFolder*>(layout.get());
   if (folder == nullptr || !folder->LayersRead() || layout->GetImageCount() == 0)
     return shown + u" cannot be read as a list of layers";
+  const bool keep = ShownSoon(path);
   for (int i = 0; i < layout->GetImageCount(); ++i) {
     const base::ImageInfo* layer = layout->GetImageInfo(i);
     if (layer == nullptr) continue;
-    const std::u16string problem = PictureProblem(*layout, *layer, path == kShownFirst);
+    const std::u16string problem = PictureProblem(*layout, *layer, keep);
     if (!problem.empty()) return shown + u": " + problem;
   }
   return std::u16string();

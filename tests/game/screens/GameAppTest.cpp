@@ -296,27 +296,50 @@ TEST_F(GameApp, ADamagedFirstScreenLayoutEndsStartUp) {
 }
 
 // A first screen's picture is read for the library once in a start: the check decodes it,
-// and its load takes what the check decoded.
+// and its load takes what the check decoded. The name entry's picture is kept so in a new
+// player's start, where "play" opens it; in a returning player's it is only checked, and its
+// load decodes it again.
 TEST_F(GameApp, AFirstScreenPictureIsDecodedOnceInAStart) {
   Started s = Start(1366, 768);
   imagetest::PngRaw raw;
   raw.width = raw.height = 8;
   raw.colour = 2;
   raw.rows.assign(8, std::vector<uint8_t>(24, 0x80));
-  WriteFile(s.data / "brim/main_menu/layers.xml",
-            "<Layers><Layer name=\"back\" x=\"0\" y=\"0\" width=\"8\" height=\"8\"/></Layers>");
-  WriteFile(s.data / "brim/main_menu/back.png", imagetest::WritePngRaw(raw));
-  const uint64_t before = render::ImageDataDevil::LibraryDecodes();
-  ASSERT_EQ(s.game->CheckData(), CX_OK);
-  EXPECT_EQ(render::ImageDataDevil::LibraryDecodes() - before, 1u);
-  std::unique_ptr<file::ImageContainer> layout(file::FileManager::Instance()->OpenImageContainer(u"brim/main_menu"));
-  ASSERT_NE(layout, nullptr);
-  std::unique_ptr<render::Image> back(s.game->LoadImage(u"back", layout.get()));
-  ASSERT_NE(back, nullptr);
-  EXPECT_EQ(back->GetWidth(), 8);
-  EXPECT_EQ(render::ImageDataDevil::LibraryDecodes() - before, 1u);
-  back.reset();
-  layout.reset();
+  const struct {
+    const char* folder;
+    const char16_t* player;  // a profile beside the default one, none for a new player
+    uint64_t decodes;
+  } cases[] = {
+      {"brim/main_menu", nullptr, 1},
+      {"brim/data/mm", nullptr, 1},
+      {"brim/main_menu", u"Ann", 1},
+      {"brim/data/mm", u"Ann", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + (c.player != nullptr ? ", a returning player" : ", a new player"));
+    for (const char* folder : {"brim/main_menu", "brim/data/mm"}) {
+      fs::remove_all(s.data / folder);
+      WriteFile(s.data / folder / "layers.xml",
+                "<Layers><Layer name=\"back\" x=\"0\" y=\"0\" width=\"8\" height=\"8\"/></Layers>");
+      // Each layout's picture of its own bytes: a kept one is found by them.
+      raw.rows[0][0] = folder == std::string(c.folder) ? 0x40 : 0x20;
+      WriteFile(s.data / folder / "back.png", imagetest::WritePngRaw(raw));
+    }
+    if (c.player != nullptr) file::Profiles::Instance()->Select(c.player);
+    const uint64_t before = render::ImageDataDevil::LibraryDecodes();
+    ASSERT_EQ(s.game->CheckData(), CX_OK);
+    EXPECT_EQ(render::ImageDataDevil::LibraryDecodes() - before, 2u);
+    const std::u16string folder = win32::Utf8ToUtf16(c.folder);
+    std::unique_ptr<file::ImageContainer> layout(file::FileManager::Instance()->OpenImageContainer(folder));
+    ASSERT_NE(layout, nullptr);
+    std::unique_ptr<render::Image> back(s.game->LoadImage(u"back", layout.get()));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetWidth(), 8);
+    EXPECT_EQ(render::ImageDataDevil::LibraryDecodes() - before, 2u + c.decodes - 1);
+    back.reset();
+    layout.reset();
+    render::ImageDataDevil::ForgetChecked();
+  }
   fs::remove_all(s.data);
 }
 
