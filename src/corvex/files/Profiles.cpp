@@ -247,6 +247,11 @@ int ProfileStore::WriteAndReplace(std::u16string* reason) {
   tinyxml2::XMLPrinter printer;
   mDocument->Print(&printer);
   const auto size = static_cast<uint32_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
+  if (mWrittenKnown && mWritten.size() == size && std::memcmp(mWritten.data(), printer.CStr(), size) == 0) {
+    // A change made since (a rewrite, a rename over it, a chmod) changes the identity.
+    win32::FileIdentity now;
+    if (win32::GetFileIdentity(win32::ToOsPath(path), &now) && now == mWrittenIdentity) return tinyxml2::XML_SUCCESS;
+  }
   // A fresh name, created exclusively: a link or file planted beside it is never written.
   FileHandleWin32 out;
   if (Faulted(SaveStep::kOpen) || out.CreateUnique(path + kTemporarySuffix) != CX_OK) {
@@ -272,6 +277,9 @@ int ProfileStore::WriteAndReplace(std::u16string* reason) {
   }
   // The new name must outlast a power loss as well as the bytes behind it.
   win32::FlushFolder(mFolder ? mFolder->GetRootPath() : std::u16string());
+  ++mFilesWritten;
+  mWritten.assign(printer.CStr(), size);
+  mWrittenKnown = win32::GetFileIdentity(win32::ToOsPath(path), &mWrittenIdentity);
   if (!mSwept) {
     mSwept = true;
     SweepTemporaries(temp);
@@ -294,11 +302,23 @@ void ProfileStore::SweepTemporaries(const std::u16string& keep) {
 }
 
 int ProfileStore::Save() {
+  if (mHolds > 0) {
+    mSaveHeld = true;
+    return tinyxml2::XML_SUCCESS;
+  }
   // Nothing but a poll of the window system tells that the display went; a run busy saving
   // (a level start writes several times) would otherwise go on for as long, each save
   // outliving the display, before its teardown saves once more.
   win32::CheckWindowSystem();
   return SaveNow();
+}
+
+ProfileStore::HeldSaves::HeldSaves(ProfileStore& store) : mStore(store) { ++mStore.mHolds; }
+
+ProfileStore::HeldSaves::~HeldSaves() {
+  if (--mStore.mHolds > 0 || !mStore.mSaveHeld) return;
+  mStore.mSaveHeld = false;
+  mStore.Save();
 }
 
 int ProfileStore::SaveNow() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,7 @@
 
 #include "corvex/foundation/Result.h"
 #include "corvex/foundation/Singleton.h"
+#include "platform/win32/File.h"
 
 namespace file {
 
@@ -54,6 +56,23 @@ class ProfileStore {
   // is written: its teardown's save is the one that follows.
   int Save();
 
+  // Saves asked for while one of these lives become one save when the last of them ends:
+  // for one step of the game that makes many small changes at once, each of which would
+  // write the whole file again.
+  class HeldSaves {
+   public:
+    explicit HeldSaves(ProfileStore& store);
+    ~HeldSaves();
+    HeldSaves(const HeldSaves&) = delete;
+    HeldSaves& operator=(const HeldSaves&) = delete;
+
+   private:
+    ProfileStore& mStore;
+  };
+
+  // How many times this store has written the file.
+  uint64_t FilesWritten() const { return mFilesWritten; }
+
   // The steps of a save, for tests that make one of them fail as the system would.
   enum class SaveStep { kOpen, kWrite, kSync, kRename };
   void FailNextSaveAt(SaveStep step);
@@ -89,6 +108,14 @@ class ProfileStore {
   bool mSaveFailureReported = false;
   bool mSwept = false;
   int mFaultStep = -1;
+  int mHolds = 0;          // HeldSaves alive
+  bool mSaveHeld = false;  // a save was asked for while held
+  // The bytes of the last file written and its identity right after: a save of the same
+  // bytes over that very file changes nothing and is not written again.
+  std::string mWritten;
+  win32::FileIdentity mWrittenIdentity;
+  bool mWrittenKnown = false;
+  uint64_t mFilesWritten = 0;
 };
 
 // The store of the running game, over the per-user folder.

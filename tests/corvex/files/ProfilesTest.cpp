@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,71 @@ TEST(Profiles, DamagedFileThatCannotBeMovedIsNeverOverwritten) {
   EXPECT_TRUE(file::gProfilesCorrupt);
   EXPECT_NE(store.Save(), 0);
   EXPECT_EQ(u.Read("profiles.xml"), damaged);
+}
+
+// A save of the very bytes the store wrote last, over the file it wrote, writes nothing; any
+// change of the file or of the document since makes it write again, and a file made
+// read-only meanwhile is still refused.
+TEST(Profiles, SavingWhatTheFileHoldsWritesNothing) {
+  const struct {
+    const char* what;
+    std::function<void(UserFolder&, ProfileStore&)> meanwhile;
+    int result;
+    uint64_t writes;
+  } cases[] = {
+      {"nothing changed", [](UserFolder&, ProfileStore&) {}, 0, 0},
+      {"the document changed", [](UserFolder&, ProfileStore& s) { s.Select(u"Bob"); }, 0, 1},
+      {"the file removed",
+       [](UserFolder& u, ProfileStore&) { std::filesystem::remove(u.dir.path() / "user/profiles.xml"); }, 0, 1},
+      {"the same bytes written over it by another",
+       [](UserFolder& u, ProfileStore&) { u.Write("profiles.xml", u.Read("profiles.xml")); }, 0, 1},
+      {"the file made read-only",
+       [](UserFolder& u, ProfileStore&) {
+         std::filesystem::permissions(u.dir.path() / "user/profiles.xml", std::filesystem::perms::owner_read);
+       },
+       tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UserFolder u;
+    ProfileStore store(&u.folder);
+    store.Select(u"Ann");
+    ASSERT_EQ(store.Save(), 0);
+    const std::string written = u.Read("profiles.xml");
+    c.meanwhile(u, store);
+    const uint64_t before = store.FilesWritten();
+    EXPECT_EQ(store.Save(), c.result);
+    EXPECT_EQ(store.FilesWritten() - before, c.writes);
+    EXPECT_NE(u.Read("profiles.xml").find("name=\"Ann\""), std::string::npos);
+    if (c.writes == 0) {
+      EXPECT_EQ(u.Read("profiles.xml"), written);
+    }
+  }
+}
+
+// Saves asked for while held are one save when the last hold ends; none asked for, none made.
+TEST(Profiles, HeldSavesAreOneSave) {
+  UserFolder u;
+  ProfileStore store(&u.folder);
+  store.Load();
+  {
+    const ProfileStore::HeldSaves outer(store);
+    store.Select(u"Ann");
+    EXPECT_EQ(store.Save(), 0);
+    {
+      const ProfileStore::HeldSaves inner(store);
+      store.Select(u"Bob");
+      EXPECT_EQ(store.Save(), 0);
+    }
+    EXPECT_FALSE(u.Exists("profiles.xml"));
+    store.Select(u"Cy");
+    EXPECT_EQ(store.Save(), 0);
+    EXPECT_EQ(store.FilesWritten(), 0u);
+  }
+  EXPECT_EQ(store.FilesWritten(), 1u);
+  EXPECT_NE(u.Read("profiles.xml").find("currentProfile=\"Cy\""), std::string::npos);
+  { const ProfileStore::HeldSaves idle(store); }
+  EXPECT_EQ(store.FilesWritten(), 1u);
 }
 
 TEST(Profiles, InterruptedSaveLeavesThePreviousFileWhole) {
