@@ -2,8 +2,11 @@
 
 #include <tinyxml2.h>
 
+#include <optional>
+
 #include "corvex/files/FileManager.h"
 #include "corvex/files/ImageContainer.h"
+#include "corvex/files/Profiles.h"
 #include "corvex/foundation/StringUtils.h"
 #include "corvex/render/Texture.h"
 #include "corvex/scene/ImageLayer.h"
@@ -101,6 +104,18 @@ BrimProgress* tutorialProgress() {
   BrimMap* map = Game::getMap();
   return map != nullptr ? map->services().progress() : nullptr;
 }
+
+// Reading the steps and starting them over make a record for each step a profile lacks and
+// store each reset, every one of which saves the whole file: held, they save it once.
+class HeldTutorialSaves {
+ public:
+  explicit HeldTutorialSaves(BrimProgress* progress) {
+    if (progress != nullptr && progress->store() != nullptr) held.emplace(*progress->store());
+  }
+
+ private:
+  std::optional<file::ProfileStore::HeldSaves> held;
+};
 
 // ---- commands ----
 
@@ -226,11 +241,14 @@ BrimTutorial::BrimTutorial() {
   BrimProgress* progress = tutorialProgress();
   enabled = progress != nullptr && progress->isTutorialEnabled() ? 1 : 0;
 
-  steps = loadTutorialSteps(readFileToString(u"brim/tutorial.xml"));
-  textContainer = std::make_unique<layer::Layer>();
-  pictureContainer = std::make_unique<layer::Layer>();
-  // The game is not held by a tutorial not made yet: only the stored steps start over.
-  rewindStoredSteps();
+  {
+    const HeldTutorialSaves held(progress);
+    steps = loadTutorialSteps(readFileToString(u"brim/tutorial.xml"));
+    textContainer = std::make_unique<layer::Layer>();
+    pictureContainer = std::make_unique<layer::Layer>();
+    // The game is not held by a tutorial not made yet: only the stored steps start over.
+    rewindStoredSteps();
+  }
 
   // Declared first, the container outlives the frames made from it.
   std::unique_ptr<file::ImageContainer> skip(
@@ -308,6 +326,7 @@ void BrimTutorial::rewindSteps() {
 
 void BrimTutorial::rewindStoredSteps() {
   if (BrimProgress* progress = tutorialProgress()) {
+    const HeldTutorialSaves held(progress);
     auto begun = [progress](int32_t id) { return progress->getTutorialStepState(id) != TutorialStep::kDone; };
     auto restart = [progress](int32_t id) { progress->setTutorialStepState(id, TutorialStep::kWaiting); };
     if (begun(1)) {
@@ -332,6 +351,7 @@ void BrimTutorial::reload() {
   BrimProgress* progress = tutorialProgress();
   if (progress == nullptr) return;
   enabled = progress->isTutorialEnabled() ? 1 : 0;
+  const HeldTutorialSaves held(progress);
   for (TutorialStep* step : steps) step->state = progress->getTutorialStepState(step->id);
 }
 

@@ -197,12 +197,19 @@ TEST_F(Tutorial, RewindStartsBegunGroupsOver) {
   }
 }
 
+// The construction reads its steps and rewinds: the records that makes for a new profile
+// reach the file in one write, and a level start's rewind that changes nothing writes nothing.
 TEST_F(Tutorial, RewindCreatesTheMissingRecords) {
-  Script("");  // the construction rewinds
+  const uint64_t before = store.FilesWritten();
+  BrimTutorial* t = Script(Step(10, "go", "done") + Step(11, "more", "x"));
+  EXPECT_EQ(store.FilesWritten() - before, 1u);
   const std::string file = ProfilesFile();
-  for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 51})
+  for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 51, 10, 11})
     EXPECT_NE(file.find("<step id=\"" + std::to_string(id) + "\" state=\"0\"/>"), std::string::npos) << id << file;
   EXPECT_EQ(file.find("<step id=\"9\""), std::string::npos);
+  t->rewindSteps();
+  EXPECT_EQ(store.FilesWritten() - before, 1u);
+  EXPECT_EQ(ProfilesFile(), file);
 }
 
 TEST_F(Tutorial, Commands) {
