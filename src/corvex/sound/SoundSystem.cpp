@@ -51,8 +51,14 @@ void Sound::SetVolume(float volume, float fade) {
 // ---------------------------------------------------------------------------------------
 // SoundSystem
 
+namespace {
+constexpr bass::DWORD kRate = 44100;
+}  // namespace
+
+void SoundSystem::OpenDeviceEarly() { bass::OpenDeviceEarly(kRate); }
+
 SoundSystem::SoundSystem() {
-  bass::Init(-1, 44100, 0, nullptr, nullptr);
+  bass::Init(-1, kRate, 0, nullptr, nullptr);
   bass::SetConfig(34, 4);
 }
 

@@ -84,6 +84,10 @@ class SoundSystem : public base::Singletone<SoundSystem>, public SoundListener {
   void Pause();
   void Resume();
 
+  // Lets the audio library begin finding and opening the sound device that the system opens
+  // when it is made, while the caller goes on with its start (see bass::OpenDeviceEarly).
+  static void OpenDeviceEarly();
+
   // Delivers the audio library's pending notifications (track ends, finished fades). The
   // main loop calls it once per pass; it does not create the system.
   static void ProcessCallbacks();

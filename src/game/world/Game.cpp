@@ -127,6 +127,9 @@ Game::~Game() {
 }
 
 CXResultEnum Game::PreWindowInit() {
+  // The sound device is found while the window, the renderer and the first pictures are
+  // made; the sound system, made with the level map, takes it.
+  SoundSystem::OpenDeviceEarly();
   // The pack is used when it exists, the loose folder otherwise.
   file::FileManager::Instance()->Mount(u"brim/", u"data.dat");
   mCaption = LocalStrings::Instance()->get(u"game_caption");

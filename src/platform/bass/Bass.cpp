@@ -80,11 +80,12 @@ bool OpenSdlDriver(DWORD rate) {
 
 // Without a usable sound card the silent driver stands in, so time still passes for
 // channels, slides and notifications as it would with sound.
-bool OpenSdlDevice(DWORD rate) {
-  if (OpenSdlDriver(rate)) return true;
+bool OpenSilentDriver(DWORD rate) {
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
   return OpenSdlDriver(rate);
 }
+
+bool OpenSdlDevice(DWORD rate) { return OpenSdlDriver(rate) || OpenSilentDriver(rate); }
 
 void CloseSdlDevice() {
   if (g_sdlDevice == 0) return;
@@ -92,6 +93,44 @@ void CloseSdlDevice() {
   SDL_CloseAudioDevice(g_sdlDevice);
   g_sdlDevice = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// The default device's opening begun by OpenDeviceEarly. Only the first try runs there: the
+// fall-back to the silent driver sets a hint, which SDL lets only one thread touch. The
+// worker is a thread of SDL's, which frees what SDL kept for it (its error text) as it ends.
+struct EarlyOpen {
+  SDL_Thread* worker = nullptr;
+  DWORD rate = 0;
+  bool opened = false;  // written by the worker, read after it joined
+  ~EarlyOpen() { Take(); }
+  bool Running() const { return worker != nullptr; }
+  // Whether the device of that rate is open; the worker is done afterwards.
+  bool Take(DWORD wanted = 0) {
+    if (worker == nullptr) return false;
+    SDL_WaitThread(worker, nullptr);
+    worker = nullptr;
+    return opened && rate == wanted;
+  }
+  static int Run(void* self) {
+    auto* early = static_cast<EarlyOpen*>(self);
+    early->opened = OpenSdlDriver(early->rate);
+    return 0;
+  }
+};
+
+EarlyOpen& Early() {
+  static EarlyOpen early;
+  return early;
+}
+
+// The device of that rate, opened here or taken from OpenDeviceEarly.
+bool OpenOrTakeSdlDevice(DWORD rate) {
+  if (!Early().Running()) return OpenSdlDevice(rate);
+  const bool tried = Early().rate == rate;
+  if (Early().Take(rate)) return true;
+  CloseSdlDevice();  // one of another rate
+  // The default device of this rate failed there: it is not probed for again.
+  return tried ? OpenSilentDriver(rate) : OpenSdlDevice(rate);
 }
 
 bool ValidVolume(float v) { return !std::isnan(v); }
@@ -111,6 +150,18 @@ Hold::~Hold() {
 
 void UseNullDevice(bool on) { g_forceNull = on; }
 
+void OpenDeviceEarly(DWORD freq) {
+  const DWORD rate = freq == 0 ? DEFAULT_FREQ : freq;
+  if (g_forceNull || rate > kMaxRate || Early().Running() || g_sdlDevice != 0) return;
+  {
+    const CallLock lock;
+    if (g_mixer) return;
+  }
+  Early().rate = rate;
+  Early().opened = false;
+  Early().worker = SDL_CreateThread(&EarlyOpen::Run, "sound device", &Early());
+}
+
 BOOL Init(int device, DWORD freq, DWORD, void*, const void*) {
   {
     const CallLock lock;
@@ -120,13 +171,18 @@ BOOL Init(int device, DWORD freq, DWORD, void*, const void*) {
   const DWORD rate = freq == 0 ? DEFAULT_FREQ : freq;
   if (rate > kMaxRate) return Fail(ERROR_ILLPARAM);
   const bool useNull = g_forceNull || device == 0;
+  if (useNull && Early().Running()) {
+    // Closed before the mixer is there: nothing but NullRender may advance the null device.
+    Early().Take();
+    CloseSdlDevice();
+  }
   auto* mixer = new Mixer(rate);
   {
     const CallLock lock;
     g_mixer = mixer;
     g_null = useNull;
   }
-  if (!useNull && !OpenSdlDevice(rate)) {
+  if (!useNull && !OpenOrTakeSdlDevice(rate)) {
     const CallLock lock;
     delete g_mixer;
     g_mixer = nullptr;

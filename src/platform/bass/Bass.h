@@ -139,6 +139,13 @@ class Hold {
   Hold& operator=(const Hold&) = delete;
 };
 
+// Begins opening the default device, as the next Init (-1, freq) opens it, on a thread of
+// its own; that Init takes what it opened, waiting for it if need be. Finding the device can
+// take a tenth of a second (a sound server asked, a driver tried and given up) that the
+// caller spends on other work meanwhile. Call it on the thread that calls Init, after SDL's
+// video is up; it does nothing once a device is open or one is being opened.
+void OpenDeviceEarly(DWORD freq);
+
 // Test device: when on, every later Init opens the null device whatever device it names.
 void UseNullDevice(bool on);
 // Null device only: mixes frames of output (stereo float, interleaved), advancing every

@@ -256,6 +256,29 @@ class SdlDevice : public ::testing::Test {
   }
 };
 
+// A device opened early is the one the next Init of its rate takes; an Init of another
+// rate, or one that is to use the null device, closes it first. Free leaves none open.
+TEST(SdlEarlyDevice, InitTakesOrClosesTheDeviceOpenedBeforeIt) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const struct {
+    const char* what;
+    DWORD rate;
+    bool null;
+  } cases[] = {{"the same rate", 44100, false}, {"another rate", 22050, false}, {"the null device", 44100, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseNullDevice(false);
+    OpenDeviceEarly(44100);
+    UseNullDevice(c.null);
+    ASSERT_TRUE(Init(-1, c.rate, 0, nullptr, nullptr)) << ErrorGetCode() << " " << SDL_GetError();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO) != 0, !c.null);
+    EXPECT_EQ(NullRender(16, nullptr) != 0, c.null);
+    ASSERT_TRUE(Free());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  }
+  UseNullDevice(false);
+}
+
 TEST_F(SdlDevice, SyncsArriveOnTheMainThreadInsideAPass) {
   fixture::WavFormat f;
   const auto bytes = fixture::WriteWav(f, fixture::Constant(1, 2205, 0.25f));
