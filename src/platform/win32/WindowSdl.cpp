@@ -336,7 +336,10 @@ class SdlWindowBackend : public WindowBackend {
     } else {
       SDL_HideWindow(w);
     }
-    if (d.fullscreen && (!isFull || refill)) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // A window to be full screen already covers its display without a border. With no
+    // window manager to act on the request SDL would only wait a tenth of a second for one.
+    if (d.fullscreen && (!isFull || refill) && WindowManagerRuns(w))
+      SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 
   static bool Translate(const SDL_Event& e, RawEvent* out) {
