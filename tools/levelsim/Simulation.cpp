@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "corvex/foundation/Math.h"
@@ -22,6 +23,7 @@
 #include "game/world/BrimMapLayer.h"
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
+#include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
 #include "game/world/Game.h"
 #include "game/world/MapActors.h"
@@ -31,6 +33,7 @@
 #include "game/world/MapFlow.h"
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
+#include "game/world/SpellSheet.h"
 #include "platform/bass/Bass.h"
 #include "platform/headless/RecordingDevice.h"
 #include "platform/headless/WindowTestDouble.h"
@@ -42,12 +45,51 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-// Arguments each verb takes.
+// Arguments each verb takes; a cast also takes only its spell, aimed at the crowd.
 int arity(const std::string& verb) {
   if (verb == "build" || verb == "upgrade") return 2;  // spot, record id / tier's levelid
   if (verb == "buy" || verb == "sell" || verb == "speed") return 1;
   if (verb == "cast") return 3;  // spell button id, x, y
   return -1;
+}
+
+// Outcomes after which a waiting action is tried again: what gold, crystals, a recharge or
+// the next wave can change.
+bool worthWaiting(const std::string& outcome) {
+  return outcome == "too little gold" || outcome == "not bought" || outcome == "recharging" || outcome == "no target";
+}
+bool wentThrough(const std::string& outcome) {
+  return outcome == "built" || outcome == "bought" || outcome == "upgraded" || outcome == "stepped" ||
+         outcome == "sold" || outcome == "cast";
+}
+
+// Where a player throws an area spell: on the walking unit with the most walking units
+// within the spell's circle; the first such unit of the list (the longest on the road)
+// among equals. False when no unit walks.
+bool crowdPoint(BrimMap& map, float diameter, float& x, float& y) {
+  if (map.content().waves() == nullptr) return false;
+  std::vector<const BrimUnit*> walking;
+  for (const BrimUnit* unit : map.content().waves()->units)
+    if (unit->alive != 0 && !unit->isDead() && unit->invisibleTime <= 0.0f) walking.push_back(unit);
+  size_t best = 0;
+  const BrimUnit* chosen = nullptr;
+  const float reach = diameter * 0.5f;
+  for (const BrimUnit* unit : walking) {
+    size_t near = 0;
+    for (const BrimUnit* other : walking) {
+      const float dx = other->drawX - unit->drawX;
+      const float dy = other->drawY - unit->drawY;
+      if (dx * dx + dy * dy <= reach * reach) ++near;
+    }
+    if (near > best) {
+      best = near;
+      chosen = unit;
+    }
+  }
+  if (chosen == nullptr) return false;
+  x = chosen->drawX;
+  y = chosen->drawY;
+  return true;
 }
 
 std::string fixed(double v, int digits) {
@@ -70,13 +112,23 @@ BrimTower* towerOn(BrimMap& map, const BrimFrameEntry* spot) {
 }
 
 // The tower menu's item as a press on it acts: the menu opens for the tower, the item acts
-// and the menu goes.
-void actOnTower(BrimMap& map, BrimTower* tower, int32_t value) {
+// and the menu goes. With offered, only an item the menu shows at a price the gold pays for
+// is pressed; otherwise the reason, and an empty text when the item acted.
+std::string actOnTower(BrimMap& map, BrimTower* tower, int32_t value, bool offered = false) {
   map.actors().setContextMenu(nullptr);
   map.actors().setContextMenu(std::make_unique<BrimContextMenu>());
-  map.actors().contextMenu()->openForTower(tower);
-  map.actOnTowerMenu(value);
+  BrimContextMenu* menu = map.actors().contextMenu();
+  menu->openForTower(tower);
+  std::string reason;
+  if (offered) {
+    bool shown = false;
+    for (const BrimContextMenuItem* item : menu->items) shown = shown || item->value == value;
+    if (!shown) reason = "not offered";
+    else if (menu->priceOf(value) > static_cast<float>(map.economy().score()->gold)) reason = "too little gold";
+  }
+  if (reason.empty()) map.actOnTowerMenu(value);
   map.actors().setContextMenu(nullptr);
+  return reason;
 }
 
 std::string perform(BrimMap& map, const Action& a) {
@@ -87,9 +139,18 @@ std::string perform(BrimMap& map, const Action& a) {
       HUDSpellButton* button = b.get();
       if (button->spellId != arg(0)) continue;
       if (button->state != HUDSpellButton::kReady) return "recharging";
+      float x = a.args.size() > 1 ? a.args[1] : 0.0f;
+      float y = a.args.size() > 2 ? a.args[2] : 0.0f;
+      if (a.args.size() == 1) {
+        const SpellSheetRow* row = button->row();
+        const UnitProto* record = row != nullptr && map.services().protoDatabase() != nullptr
+                                      ? map.services().protoDatabase()->findProto(row->recordId)
+                                      : nullptr;
+        if (!crowdPoint(map, record != nullptr ? record->r : 0.0f, x, y)) return "no target";
+      }
       // A chosen spell and a release on the map, as the player casts.
       map.aimSpell(button->index);
-      BoardInput::Current().onTouchUp(map, arg(1), arg(2));
+      BoardInput::Current().onTouchUp(map, static_cast<int32_t>(x), static_cast<int32_t>(y));
       return !map.flow().spellAimed() ? "cast" : "not cast";
     }
     return "no such spell";
@@ -118,7 +179,9 @@ std::string perform(BrimMap& map, const Action& a) {
   }
   const int32_t before = tower->chosenTier;
   const int32_t steps = tower->tierSteps;
-  actOnTower(map, tower, arg(1));
+  // The rank as the tower's menu offers it: there or not, and its price against the gold.
+  const std::string offer = actOnTower(map, tower, arg(1), true);
+  if (!offer.empty()) return offer;
   if (tower->tierSteps != steps) return "stepped";
   return tower->chosenTier != before ? "upgraded" : "not upgraded";
 }
@@ -172,20 +235,35 @@ bool parseScript(const std::string& text, Script& out, std::string& why) {
       if (!(words >> out.seed) || out.seed == 0) return fail("seed is a number above 0");
     } else if (word == "speed") {
       if (!(words >> out.speed) || (out.speed != 1.0f && out.speed != 2.0f)) return fail("speed is 1 or 2");
+    } else if (word == "leaks") {
+      out.traceLeaks = true;
     } else if (word == "limit") {
       if (!(words >> out.limit) || !(out.limit > 0.0f)) return fail("limit is seconds above 0");
-    } else if (word == "at") {
+    } else if (word == "at" || word == "from") {
       Action a;
-      if (!(words >> a.at >> a.verb) || !(a.at >= 0.0f)) return fail("at takes a time and an action");
+      a.waits = word == "from";
+      if (!(words >> a.at >> a.verb) || !(a.at >= 0.0f)) return fail(word + " takes a time and an action");
       const int n = arity(a.verb);
       if (n < 0) return fail("unknown action '" + a.verb + "'");
+      if (a.waits && a.verb == "speed") return fail("speed does not wait");
       for (int i = 0; i < n; ++i) {
         float v = 0.0f;
-        if (!(words >> v)) return fail(a.verb + " takes " + std::to_string(n) + " numbers");
+        if (!(words >> v)) {
+          // A cast with its spell alone goes to the crowd.
+          if (a.verb == "cast" && i == 1 && words.eof()) break;
+          return fail(a.verb == "cast" ? std::string("cast takes 1 or 3 numbers")
+                                       : a.verb + " takes " + std::to_string(n) + " numbers");
+        }
         a.args.push_back(v);
       }
       if (a.verb == "speed" && a.args[0] != 1.0f && a.args[0] != 2.0f) return fail("speed is 1 or 2");
-      if (!out.actions.empty() && a.at < out.actions.back().at) return fail("actions go in time order");
+      if (!a.waits) {
+        for (auto it = out.actions.rbegin(); it != out.actions.rend(); ++it) {
+          if (it->waits) continue;
+          if (a.at < it->at) return fail("actions go in time order");
+          break;
+        }
+      }
       std::ostringstream shown;
       shown << a.verb;
       for (float v : a.args) shown << ' ' << v;
@@ -240,8 +318,31 @@ std::string play(Game& game, const Script& script, bool draw) {
   if (map->flow().uiState() != UiState::kPlaying && map->flow().uiState() != UiState::kUnlockMessage)
     return "result: the level did not start\n";
 
+  // The timed actions in time order; the waiting builds, purchases, upgrades and sales one
+  // queue in script order; each waiting cast on its own.
+  std::vector<const Action*> timed;
+  std::vector<const Action*> queue;
+  std::vector<const Action*> casts;
+  for (const Action& a : script.actions) {
+    if (!a.waits) timed.push_back(&a);
+    else if (a.verb == "cast") casts.push_back(&a);
+    else queue.push_back(&a);
+  }
+  std::vector<std::string> lastTry(script.actions.size());
+  const auto tryWaiting = [&](const Action* a) {
+    const std::string outcome = perform(*map, *a);
+    const auto index = static_cast<size_t>(a - script.actions.data());
+    lastTry[index] = outcome;
+    if (wentThrough(outcome) || !worthWaiting(outcome)) {
+      report << "action: " << fixed(map->clock().gameTime(), 3) << ' ' << a->line << ": " << outcome << '\n';
+      return true;
+    }
+    return false;
+  };
+  std::set<const BrimWaveUnitEntry*> leaked;
   float speed = script.speed;
   size_t next = 0;
+  size_t queued = 0;
   int64_t frames = 0;
   std::string result = "time limit";
   const int64_t maxFrames = static_cast<int64_t>(script.limit / kDt) * 4 + 600;
@@ -254,16 +355,38 @@ std::string play(Game& game, const Script& script, bool draw) {
     if (map->flow().uiState() == UiState::kUnlockMessage) {
       dismiss(*map);
     } else if (map->flow().uiState() == UiState::kPlaying) {
-      while (next < script.actions.size() && script.actions[next].at <= map->clock().gameTime()) {
-        const Action& a = script.actions[next++];
+      while (next < timed.size() && timed[next]->at <= map->clock().gameTime()) {
+        const Action& a = *timed[next++];
         if (a.verb == "speed") speed = a.args[0];
         report << "action: " << fixed(map->clock().gameTime(), 3) << ' ' << a.line << ": " << perform(*map, a) << '\n';
+      }
+      while (queued < queue.size() && queue[queued]->at <= map->clock().gameTime() && tryWaiting(queue[queued]))
+        ++queued;
+      for (auto it = casts.begin(); it != casts.end();) {
+        if ((*it)->at <= map->clock().gameTime() && tryWaiting(*it)) it = casts.erase(it);
+        else ++it;
       }
       if (map->flow().speed() != 0.0f) map->chooseSpeed(speed);
     }
     map->update(kDt);
     ++frames;
+    if (script.traceLeaks && map->content().waves() != nullptr) {
+      const auto& loaded = map->content().waves()->waves;
+      for (size_t w = 0; w < loaded.size(); ++w) {
+        for (const BrimWaveUnitEntry* entry : loaded[w]->entries) {
+          if (entry->state != BrimWaveUnitEntry::kReachedGoal || !leaked.insert(entry).second) continue;
+          report << "leak: " << fixed(map->clock().gameTime(), 3) << " wave " << w << " unit " << entry->id << '\n';
+        }
+      }
+    }
     if (draw) drawFrame(game, *map);
+  }
+  // What still waited when the level ended, with the reason of its last try.
+  std::vector<const Action*> left(queue.begin() + static_cast<std::ptrdiff_t>(queued), queue.end());
+  left.insert(left.end(), casts.begin(), casts.end());
+  for (const Action* a : left) {
+    const std::string& why = lastTry[static_cast<size_t>(a - script.actions.data())];
+    report << "action: never " << a->line << ": " << (why.empty() ? "not tried" : why) << '\n';
   }
   LevelRecord record;
   int32_t kills = 0;
@@ -273,6 +396,10 @@ std::string play(Game& game, const Script& script, bool draw) {
       for (const BrimWaveUnitEntry* entry : wave->entries) kills += entry->state == BrimWaveUnitEntry::kKilled ? 1 : 0;
   }
   const BrimLevelScore* score = map->economy().score();
+  // The stars the result window gave and the profile keeps.
+  int32_t stars = 0;
+  if (result == "victory" && map->services().progress() != nullptr)
+    stars = map->services().progress()->getLevelResult(script.episode, script.level, script.mode).stars;
   report << "level: " << script.episode << ' ' << script.level << " mode " << script.mode << " seed " << script.seed
          << '\n'
          << "result: " << result << '\n'
@@ -280,7 +407,8 @@ std::string play(Game& game, const Script& script, bool draw) {
          << "game time: " << fixed(map->clock().gameTime(), 3) << '\n'
          << "waves: " << (map->content().waves() != nullptr ? map->content().waves()->finishedGroups : 0) << '/'
          << (map->content().waves() != nullptr ? map->content().waves()->getWaveCount() : 0) << '\n'
-         << "lives: " << fixed(map->economy().lives(), 2) << '\n'
+         << "lives: " << fixed(map->economy().lives(), 2) << " of " << fixed(map->economy().startLives(), 2) << '\n'
+         << "stars: " << stars << '\n'
          << "gold: " << (score != nullptr ? score->gold : 0) << '\n'
          << "crystals: " << (score != nullptr ? score->crystals : 0) << '\n'
          << "kills: " << kills << '\n'

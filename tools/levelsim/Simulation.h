@@ -10,9 +10,13 @@ class Game;
 
 namespace levelsim {
 
-// One scripted action at a game time: build, buy, upgrade, sell, cast or speed.
+// One scripted action at a game time: build, buy, upgrade, sell, cast or speed. An action
+// that waits ("from") is tried from its time on until it goes through, as a player saving
+// for it: the waiting builds, purchases, upgrades and sales go one after the other in script
+// order, each waiting casts on its own.
 struct Action {
   float at = 0.0f;
+  bool waits = false;
   std::string verb;
   std::vector<float> args;
   std::string line;  // as written, for the report
@@ -25,7 +29,8 @@ struct Script {
   uint32_t seed = 1;
   float speed = 1.0f;
   float limit = 900.0f;         // seconds of game time
-  std::vector<Action> actions;  // in time order
+  bool traceLeaks = false;      // a line for every unit that reaches the goal
+  std::vector<Action> actions;  // in script order; the ones that do not wait in time order
 };
 
 // Reads the script text; false with the reason when a line does not read.

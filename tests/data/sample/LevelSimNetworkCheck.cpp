@@ -24,7 +24,7 @@ const std::string kSpawn = "<param name=\"spawn\" value=\"1\"/>";
 const std::string kGoal = "<param name=\"goal\" value=\"1\"/>";
 
 // Spawn 1 and the goal 2; spawn 3 stands apart unless linked.
-std::string Level(const std::string& links, const std::string& waves) {
+std::string Level(const std::string& links, const std::string& waves, const std::string& spots = "<spots/>") {
   return "<map><li>/brim/data/levels/level_01_01/art</li><budget>100</budget><points>"
          "<point id=\"1\" x=\"-40\" y=\"380\">" +
          kSpawn +
@@ -36,7 +36,7 @@ std::string Level(const std::string& links, const std::string& waves) {
          kSpawn +
          "</point>"
          "</points><links>" +
-         links + "</links><spots/><waves>" + waves + "</waves></map>";
+         links + "</links>" + spots + "<waves>" + waves + "</waves></map>";
 }
 
 std::string Wave(int spawn, int award, int units) {
@@ -55,7 +55,7 @@ class LevelSimNetwork : public ::testing::Test {
     std::filesystem::remove_all(root_, error);
   }
 
-  std::string Play(const std::string& level) {
+  std::string Play(const std::string& level, const std::string& actions = "") {
     root_ = std::filesystem::temp_directory_path() / ("levelsim-network-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
@@ -65,7 +65,7 @@ class LevelSimNetwork : public ::testing::Test {
     if (game_ == nullptr) return "the game did not start";
     levelsim::Script script;
     std::string why;
-    EXPECT_TRUE(levelsim::parseScript("level 0 0\nmode 1\nseed 7\nlimit 120\n", script, why)) << why;
+    EXPECT_TRUE(levelsim::parseScript("level 0 0\nmode 1\nseed 7\nlimit 120\n" + actions, script, why)) << why;
     return levelsim::play(*game_, script, false);
   }
 
@@ -110,6 +110,35 @@ TEST_F(LevelSimNetwork, AUnitWithoutARouteIsNeitherKilledNorLeaked) {
     EXPECT_EQ(entry->state, BrimWaveUnitEntry::kNoRoute);
   EXPECT_EQ(map->content().waves()->waves[1]->entries[0]->state, 3);
   EXPECT_LT(map->economy().lives(), 25.0f);
+}
+
+// A waiting build goes through once the first wave's award pays for it; waiting actions
+// that cannot go through are dropped with their reason (the third rank is not allowed on the
+// first level, so its menu item is not there to press), and a cast never tried is listed.
+TEST_F(LevelSimNetwork, AWaitingBuildWaitsForTheGoldAndTheRestIsReported) {
+  const std::string spot =
+      "<param name=\"type\" value=\"0\"/><param name=\"cost_gold\" value=\"0\"/>"
+      "<param name=\"cost_real\" value=\"0\"/><param name=\"tower_id\" value=\"0\"/>"
+      "<param name=\"radius_mult\" value=\"1\"/><param name=\"damage_mult\" value=\"1\"/>"
+      "<param name=\"income_mult\" value=\"1\"/></spot>";
+  const std::string spots =
+      "<spots><spot x=\"400\" y=\"330\">" + spot + "<spot x=\"600\" y=\"330\">" + spot + "</spots>";
+  const std::string summary = Play(
+      Level("<link sid=\"1\" eid=\"2\" anchor_x=\"500\" anchor_y=\"400\"/>", Wave(1, 300, 2) + Wave(1, 0, 2), spots),
+      "at 0 build 0 10000\nfrom 0 build 1 10000\nfrom 0 upgrade 0 2\nfrom 0 sell 7\nfrom 500 cast 0\n");
+  SCOPED_TRACE(summary);
+  EXPECT_TRUE(Has(summary, "action: 0.017 build 0 10000: built"));
+  // 30 gold are left after the first tower: the second waits for the award.
+  const size_t built = summary.find(" build 1 10000: built\n");
+  ASSERT_NE(built, std::string::npos);
+  const size_t start = summary.rfind("action: ", built) + 8;
+  EXPECT_GT(std::stof(summary.substr(start, built - start)), 1.0f);
+  EXPECT_TRUE(Has(summary.substr(built), summary.substr(start, built - start) + " upgrade 0 2: not offered"));
+  EXPECT_NE(summary.find(" sell 7: no such spot\n"), std::string::npos);
+  EXPECT_TRUE(Has(summary, "action: never cast 0: not tried"));
+  EXPECT_TRUE(Has(summary, "result: victory"));
+  EXPECT_TRUE(Has(summary, "lives: 25.00 of 25.00"));
+  EXPECT_TRUE(Has(summary, "stars: 3"));
 }
 
 }  // namespace

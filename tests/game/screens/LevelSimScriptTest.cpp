@@ -25,6 +25,24 @@ TEST(LevelSimScript, Reads) {
   EXPECT_EQ(s.actions[0].line, "build 3 10000");
   EXPECT_EQ(s.actions[1].at, 1.5f);
   EXPECT_EQ(s.actions[1].args, (std::vector<float>{0, 400, 250}));
+  EXPECT_FALSE(s.actions[0].waits);
+  EXPECT_FALSE(s.traceLeaks);
+}
+
+// Waiting actions keep their script order whatever their times; a cast may name its spell alone.
+TEST(LevelSimScript, ReadsWaitingActions) {
+  levelsim::Script s;
+  std::string why;
+  ASSERT_TRUE(levelsim::parseScript(
+      "leaks\nat 5 build 0 10000\nfrom 30 upgrade 0 1\nfrom 0 build 1 20000\nat 6 sell 1\nfrom 40 cast 2\n", s, why))
+      << why;
+  EXPECT_TRUE(s.traceLeaks);
+  ASSERT_EQ(s.actions.size(), 5u);
+  EXPECT_TRUE(s.actions[1].waits);
+  EXPECT_EQ(s.actions[2].at, 0.0f);
+  EXPECT_FALSE(s.actions[3].waits);
+  EXPECT_EQ(s.actions[4].args, (std::vector<float>{2}));
+  EXPECT_EQ(s.actions[4].line, "cast 2");
 }
 
 TEST(LevelSimScript, RefusesWithTheLine) {
@@ -42,6 +60,11 @@ TEST(LevelSimScript, RefusesWithTheLine) {
       {"at 5 speed 3\n", "line 1: speed is 1 or 2"},
       {"at 5 sell 1\nat 4 sell 2\n", "line 2: actions go in time order"},
       {"at 5 sell 1 2\n", "line 1: more than the line takes"},
+      {"at 5 cast 0 400\n", "line 1: cast takes 1 or 3 numbers"},
+      {"at 5 cast 0 400 300 2\n", "line 1: more than the line takes"},
+      {"from 5 speed 2\n", "line 1: speed does not wait"},
+      {"from x build 1 2\n", "line 1: from takes a time and an action"},
+      {"from 9 sell 1\nat 5 sell 2\nat 4 sell 3\n", "line 3: actions go in time order"},
       {"fly\n", "line 1: unknown word 'fly'"},
   };
   for (const auto& c : cases) {
