@@ -239,13 +239,15 @@ bool parseScript(const std::string& text, Script& out, std::string& why) {
       out.traceLeaks = true;
     } else if (word == "limit") {
       if (!(words >> out.limit) || !(out.limit > 0.0f)) return fail("limit is seconds above 0");
-    } else if (word == "at" || word == "from") {
+    } else if (word == "at" || word == "from" || word == "every") {
       Action a;
-      a.waits = word == "from";
+      a.waits = word != "at";
+      a.repeats = word == "every";
       if (!(words >> a.at >> a.verb) || !(a.at >= 0.0f)) return fail(word + " takes a time and an action");
       const int n = arity(a.verb);
       if (n < 0) return fail("unknown action '" + a.verb + "'");
       if (a.waits && a.verb == "speed") return fail("speed does not wait");
+      if (a.repeats && a.verb != "cast") return fail("only a cast comes again");
       for (int i = 0; i < n; ++i) {
         float v = 0.0f;
         if (!(words >> v)) {
@@ -335,7 +337,8 @@ std::string play(Game& game, const Script& script, bool draw) {
     lastTry[index] = outcome;
     if (wentThrough(outcome) || !worthWaiting(outcome)) {
       report << "action: " << fixed(map->clock().gameTime(), 3) << ' ' << a->line << ": " << outcome << '\n';
-      return true;
+      // A cast that comes again waits for its spell anew; it ends only where it cannot go through.
+      return !(a->repeats && wentThrough(outcome));
     }
     return false;
   };
@@ -385,6 +388,7 @@ std::string play(Game& game, const Script& script, bool draw) {
   std::vector<const Action*> left(queue.begin() + static_cast<std::ptrdiff_t>(queued), queue.end());
   left.insert(left.end(), casts.begin(), casts.end());
   for (const Action* a : left) {
+    if (a->repeats) continue;
     const std::string& why = lastTry[static_cast<size_t>(a - script.actions.data())];
     report << "action: never " << a->line << ": " << (why.empty() ? "not tried" : why) << '\n';
   }

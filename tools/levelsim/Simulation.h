@@ -13,10 +13,12 @@ namespace levelsim {
 // One scripted action at a game time: build, buy, upgrade, sell, cast or speed. An action
 // that waits ("from") is tried from its time on until it goes through, as a player saving
 // for it: the waiting builds, purchases, upgrades and sales go one after the other in script
-// order, each waiting casts on its own.
+// order, each waiting cast on its own. A cast that comes again ("every") waits anew each time
+// it went through, as a player who casts whenever the spell is ready.
 struct Action {
   float at = 0.0f;
   bool waits = false;
+  bool repeats = false;
   std::string verb;
   std::vector<float> args;
   std::string line;  // as written, for the report

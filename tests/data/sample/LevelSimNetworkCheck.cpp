@@ -125,7 +125,7 @@ TEST_F(LevelSimNetwork, AWaitingBuildWaitsForTheGoldAndTheRestIsReported) {
       "<spots><spot x=\"400\" y=\"330\">" + spot + "<spot x=\"600\" y=\"330\">" + spot + "</spots>";
   const std::string summary = Play(
       Level("<link sid=\"1\" eid=\"2\" anchor_x=\"500\" anchor_y=\"400\"/>", Wave(1, 300, 2) + Wave(1, 0, 2), spots),
-      "at 0 build 0 10000\nfrom 0 build 1 10000\nfrom 0 upgrade 0 2\nfrom 0 sell 7\nfrom 500 cast 0\n");
+      "at 0 build 0 10000\nfrom 0 build 1 10000\nfrom 0 upgrade 0 2\nfrom 0 sell 7\nfrom 500 cast 0\nevery 0 cast 0\n");
   SCOPED_TRACE(summary);
   EXPECT_TRUE(Has(summary, "action: 0.017 build 0 10000: built"));
   // 30 gold are left after the first tower: the second waits for the award.
@@ -136,6 +136,12 @@ TEST_F(LevelSimNetwork, AWaitingBuildWaitsForTheGoldAndTheRestIsReported) {
   EXPECT_TRUE(Has(summary.substr(built), summary.substr(start, built - start) + " upgrade 0 2: not offered"));
   EXPECT_NE(summary.find(" sell 7: no such spot\n"), std::string::npos);
   EXPECT_TRUE(Has(summary, "action: never cast 0: not tried"));
+  // The spell that comes again is cast on the first wave and again, 20 s on, on the second.
+  size_t casts = 0;
+  for (size_t at = summary.find(" cast 0: cast\n"); at != std::string::npos;
+       at = summary.find(" cast 0: cast\n", at + 1))
+    ++casts;
+  EXPECT_EQ(casts, 2u);
   EXPECT_TRUE(Has(summary, "result: victory"));
   EXPECT_TRUE(Has(summary, "lives: 25.00 of 25.00"));
   EXPECT_TRUE(Has(summary, "stars: 3"));

@@ -34,10 +34,15 @@ TEST(LevelSimScript, ReadsWaitingActions) {
   levelsim::Script s;
   std::string why;
   ASSERT_TRUE(levelsim::parseScript(
-      "leaks\nat 5 build 0 10000\nfrom 30 upgrade 0 1\nfrom 0 build 1 20000\nat 6 sell 1\nfrom 40 cast 2\n", s, why))
+      "leaks\nat 5 build 0 10000\nfrom 30 upgrade 0 1\nfrom 0 build 1 20000\nat 6 sell 1\nfrom 40 cast 2\n"
+      "every 3 cast 1 400 300\n",
+      s, why))
       << why;
   EXPECT_TRUE(s.traceLeaks);
-  ASSERT_EQ(s.actions.size(), 5u);
+  ASSERT_EQ(s.actions.size(), 6u);
+  EXPECT_FALSE(s.actions[4].repeats);
+  EXPECT_TRUE(s.actions[5].waits);
+  EXPECT_TRUE(s.actions[5].repeats);
   EXPECT_TRUE(s.actions[1].waits);
   EXPECT_EQ(s.actions[2].at, 0.0f);
   EXPECT_FALSE(s.actions[3].waits);
@@ -63,6 +68,7 @@ TEST(LevelSimScript, RefusesWithTheLine) {
       {"at 5 cast 0 400\n", "line 1: cast takes 1 or 3 numbers"},
       {"at 5 cast 0 400 300 2\n", "line 1: more than the line takes"},
       {"from 5 speed 2\n", "line 1: speed does not wait"},
+      {"every 5 build 1 10000\n", "line 1: only a cast comes again"},
       {"from x build 1 2\n", "line 1: from takes a time and an action"},
       {"from 9 sell 1\nat 5 sell 2\nat 4 sell 3\n", "line 3: actions go in time order"},
       {"fly\n", "line 1: unknown word 'fly'"},
