@@ -18,6 +18,7 @@
 #include "corvex/scene/ImageLayer.h"
 #include "corvex/scene/Widget.h"
 #include "corvex/sound/SoundSystem.h"
+#include "platform/win32/EndSignals.h"
 #include "platform/win32/File.h"
 
 namespace framework {
@@ -142,6 +143,10 @@ CXResultEnum GameApplication::Init() {
 
   AddChild(mWindow);
   mFrameManager = std::make_unique<widget::FrameManager>();
+  // An end signal came while the program started: the loop's first pass serves it, and a
+  // run that closes at once does not start the game, which could take longer than the
+  // signal may wait.
+  if (win32::EndRequestPending()) return CX_OK;
 
   if (!args.empty() && args[0] == u"--pack") return SetScreen(new gui::PackScreen(args[1]));
 

@@ -47,6 +47,7 @@
 #include "game/world/SpriteSet.h"
 #include "game/world/TextUtils.h"
 #include "game/world/WorldListener.h"
+#include "platform/win32/EndSignals.h"
 
 namespace {
 
@@ -156,8 +157,12 @@ void BrimMap::preloadResources() {
   BrimResources* resources = BrimResources::Instance();
   for (const char16_t* folder :
        {u"brim/units/t1units", u"brim/units/t2units", u"brim/units/t3units", u"brim/towers/artillery",
-        u"brim/towers/dart", u"brim/towers/cannon", u"brim/towers/support", u"brim/data/ui_parts"})
+        u"brim/towers/dart", u"brim/towers/cannon", u"brim/towers/support", u"brim/data/ui_parts"}) {
+    // A run that is ending does not wait for these: a sprite set not loaded here is loaded
+    // when a record first asks for it.
+    if (win32::EndRequestPending()) break;
     resources->loadFolder(folder);
+  }
   content_.setWaveHints(std::make_unique<BrimWaveHints>());
   services_.setFloatingIcons(std::make_unique<FloatingIcons>());
   images_.load();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "platform/headless/RecordingDevice.h"
 #include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/EndSignals.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Message.h"
 #include "support/TempDir.h"
@@ -193,6 +195,20 @@ TEST(GameApplication, CommandLineTable) {
     // Before the window task joined, nothing keeps the loop alive.
     EXPECT_EQ(game->PendingCount() == 1, c.window);
   }
+}
+
+// An end signal that comes while the program starts: the window joins and the loop serves
+// the signal at its first pass, but the game's start, which could keep it waiting past its
+// grace, is left out.
+TEST(GameApplication, AnEndSignalWhileStartingLeavesTheGameUnstarted) {
+  TestGame* game = MakeGame("ending");
+  win32::InstallEndSignals();
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  EXPECT_EQ(game->Init(), CX_OK);
+  EXPECT_EQ(game->journal, (Journal{"prewindow"}));
+  EXPECT_EQ(game->PendingCount(), 1);  // the window, to be closed by the loop
+  EXPECT_TRUE(win32::EndRequestPending());
+  win32::ResetEndSignals();
 }
 
 TEST(GameApplication, InitOrderAndSecondInstance) {
