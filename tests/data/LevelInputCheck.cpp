@@ -106,7 +106,7 @@ class LevelInput : public SampleGameTest {
   }
   BrimTower* TowerOn(const BrimFrameEntry* spot) const {
     for (BrimTower* tower : map->actors().towers())
-      if (tower->spot == spot) return tower;
+      if (tower->spot() == spot) return tower;
     return nullptr;
   }
 
@@ -190,7 +190,7 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
        },
        [&] {
          EXPECT_GT(price, 0.0f);
-         EXPECT_EQ(tower->chosenTier, 1);
+         EXPECT_EQ(tower->chosenTier(), 1);
          EXPECT_EQ(map->economy().score()->gold, 1000 - static_cast<int32_t>(price));
        }},
       {"selling takes it away and shows the spot",

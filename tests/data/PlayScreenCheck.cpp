@@ -44,6 +44,7 @@
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
 #include "game/world/SpellSheet.h"
+#include "support/ActorAccess.h"
 #include "support/FlowStates.h"
 
 namespace datacheck {
@@ -276,9 +277,9 @@ class PlayScreen : public SampleGameTest {
       visit(menu, at + ", free");
     }
     for (const BrimTower* t : map->actors().towers())
-      if (t->spot == spot && t->baseRecord != nullptr &&
-          std::find(kinds.begin(), kinds.end(), t->baseRecord->id) == kinds.end())
-        kinds.push_back(t->baseRecord->id);
+      if (t->spot() == spot && t->baseRecord() != nullptr &&
+          std::find(kinds.begin(), kinds.end(), t->baseRecord()->id) == kinds.end())
+        kinds.push_back(t->baseRecord()->id);
     for (int32_t kind : kinds) {
       UnitProto* base = map->services().protoDatabase()->findProto(kind);
       ASSERT_NE(base, nullptr) << kind;
@@ -288,9 +289,9 @@ class PlayScreen : public SampleGameTest {
       for (const UnitProto* tier : base->tiers)
         if (map->services().unlockTable()->isTowerAllowed(tier->id)) tiers.push_back(tier->levelid);
       for (int32_t steps : {0, base->tierUpdates}) {
-        tower->tierSteps = steps;
+        ActorAccess::tierSteps(*tower) = steps;
         for (int32_t tier : tiers) {
-          tower->chosenTier = tier;
+          ActorAccess::chosenTier(*tower) = tier;
           BrimContextMenu menu;
           menu.openForTower(tower);
           visit(menu, at + ", tower " + std::to_string(kind) + " at tier " + std::to_string(tier));
@@ -365,7 +366,7 @@ TEST_F(PlayScreen, TowerMenuItemsReadApart) {
     ASSERT_NE(base, nullptr);
     tower->setRecord(base);
     for (int32_t tier : {0, 1, 2}) {
-      tower->chosenTier = tier;
+      ActorAccess::chosenTier(*tower) = tier;
       BrimContextMenu menu;
       menu.openForTower(tower);
       expectApart(menu, "tower " + std::to_string(kind) + " at tier " + std::to_string(tier));
@@ -558,7 +559,7 @@ TEST_F(PlayScreen, EveryUpgradeNoteRisesClearOfTheHud) {
             for (const UnitProto* tier : base->tiers)
               if (map->services().unlockTable()->isTowerAllowed(tier->id)) from.push_back(tier->levelid);
             for (int32_t tier : from) {
-              tower->chosenTier = tier;
+              ActorAccess::chosenTier(*tower) = tier;
               std::vector<std::pair<int32_t, float>> offers;
               {
                 BrimContextMenu menu;
@@ -568,7 +569,7 @@ TEST_F(PlayScreen, EveryUpgradeNoteRisesClearOfTheHud) {
                     if (item->record != nullptr) offers.emplace_back(item->value, item->price);
               }
               for (const auto& [to, price] : offers) {
-                tower->chosenTier = tier;
+                ActorAccess::chosenTier(*tower) = tier;
                 map->economy().score()->gold = 100000;
                 notes->clear();
                 tower->upgrade(to, price);

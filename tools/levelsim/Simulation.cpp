@@ -107,7 +107,7 @@ BrimFrameEntry* spotFrame(BrimMap& map, int32_t index) {
 
 BrimTower* towerOn(BrimMap& map, const BrimFrameEntry* spot) {
   for (BrimTower* tower : map.actors().towers())
-    if (spot != nullptr && tower->spot == spot) return tower;
+    if (spot != nullptr && tower->spot() == spot) return tower;
   return nullptr;
 }
 
@@ -177,13 +177,13 @@ std::string perform(BrimMap& map, const Action& a) {
     actOnTower(map, tower, 0);
     return "sold";
   }
-  const int32_t before = tower->chosenTier;
-  const int32_t steps = tower->tierSteps;
+  const int32_t before = tower->chosenTier();
+  const int32_t steps = tower->tierSteps();
   // The rank as the tower's menu offers it: there or not, and its price against the gold.
   const std::string offer = actOnTower(map, tower, arg(1), true);
   if (!offer.empty()) return offer;
-  if (tower->tierSteps != steps) return "stepped";
-  return tower->chosenTier != before ? "upgraded" : "not upgraded";
+  if (tower->tierSteps() != steps) return "stepped";
+  return tower->chosenTier() != before ? "upgraded" : "not upgraded";
 }
 
 // The announcements of a level start, closed by their "ok" as a player closes them.

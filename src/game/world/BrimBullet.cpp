@@ -54,13 +54,14 @@ BrimBullet::BrimBullet(BrimTower* firing, BrimUnit* aimed) {
   aimY = aimed->y;
   alive = 1;
   if (tower != nullptr) {
-    if (tower->directionFrame < 0 || tower->directionFrame > 31) tower->directionFrame = 0;
-    size_t shot = static_cast<size_t>(32 - tower->directionFrame);
+    // A frame out of 0..31 (never drawn yet) shoots from the first.
+    const int32_t frame = tower->directionFrame() < 0 || tower->directionFrame() > 31 ? 0 : tower->directionFrame();
+    size_t shot = static_cast<size_t>(32 - frame);
     if (shot > 31) shot = 0;
-    x = tower->x;
-    y = tower->y;
+    x = tower->x();
+    y = tower->y();
     if (tier != nullptr && tier->rotating) {
-      float w = tower->setWidth, h = tower->setHeight;
+      float w = tower->setWidth(), h = tower->setHeight();
       if (tier->spriteSet != nullptr) {
         const auto extent = tier->spriteSet->getExtent();
         w = extent.first;
@@ -165,7 +166,8 @@ void BrimBullet::update(float dt) {
     alive = 0;
   } else if (tier->aimed) {
     const float range = tower != nullptr ? tower->getRange() : 0.0f;
-    if (target == nullptr || (tower != nullptr && pointDistance(target->x, target->y, tower->x, tower->y) > range)) {
+    if (target == nullptr ||
+        (tower != nullptr && pointDistance(target->x, target->y, tower->x(), tower->y()) > range)) {
       map->content().modifiers().push_back(new BlastModifier(*map, *this));
       alive = 0;
     } else if (pointDistance(x, y, target->x, target->y) < 10.0f) {
@@ -199,7 +201,7 @@ void BrimBullet::update(float dt) {
       x += dirX * step;
       y += dirY * step;
     }
-    if (tower != nullptr && pointDistance(x, y, tower->x, tower->y) > tower->getRange()) {
+    if (tower != nullptr && pointDistance(x, y, tower->x(), tower->y()) > tower->getRange()) {
       alive = 0;
     } else if (pointDistance(x, y, aimX, aimY) < 10.0f) {
       const float reach = record != nullptr ? record->r : 0.0f;
@@ -232,7 +234,7 @@ void BrimBulletManager::add(BrimBullet* bullet) {
   UnitProto* record = bullet->tower != nullptr ? bullet->ammo() : nullptr;
   if (record != nullptr && map != nullptr) {
     if (!record->onFire.empty())
-      startEffect(map->actors().levelEffects(), record->onFire, bullet->x, bullet->y, bullet->tower->heading - 180.0f,
+      startEffect(map->actors().levelEffects(), record->onFire, bullet->x, bullet->y, bullet->tower->heading() - 180.0f,
                   true);
     if (!record->onAmmo.empty()) {
       if (record->onAmmo.back() == '\r') record->onAmmo.pop_back();
@@ -250,10 +252,7 @@ void BrimBulletManager::update(float dt) {
   for (size_t i = 0; i < bullets.size(); ++i) bullets[i]->update(dt);
   bullets.keepIf([](BrimBullet* bullet) {
     if (bullet->alive) return true;
-    if (bullet->tower != nullptr && bullet->tower->state == TowerState::kArcReload) {
-      bullet->tower->state = TowerState::kIdle;
-      bullet->tower->animTime = 0.0f;
-    }
+    if (bullet->tower != nullptr) bullet->tower->arcShotLanded();
     return false;
   });
 }

@@ -140,23 +140,23 @@ void BrimContextMenu::openForTower(BrimTower* owner) {
   startAngle = 0.0f;
   endAngle = 360.0f;
   if (owner == nullptr) return;
-  centreX = owner->x;
-  centreY = owner->y;
+  centreX = owner->x();
+  centreY = owner->y();
   BrimMap* map = Game::getMap();
   const UnitProto* current = owner->getTierProto(-1);
-  if (owner->income > 0) {
+  if (owner->income() > 0) {
     // Collected income is paid out; no menu opens.
     phase = kClosing;
+    const int32_t income = owner->takeIncome();
     if (map != nullptr && map->economy().score() != nullptr && current != nullptr)
-      map->economy().score()->addGold(owner->income * current->goldIncome);
-    owner->income = 0;
+      map->economy().score()->addGold(income * current->goldIncome);
     return;
   }
-  spot = owner->spot;
+  spot = owner->spot();
   addItem(0);
-  UnitProto* base = owner->baseRecord;
+  UnitProto* base = owner->baseRecord();
   if (base == nullptr) return;
-  if (base->tierUpdates > owner->tierSteps) {
+  if (base->tierUpdates > owner->tierSteps()) {
     kind = kTierStep;
     // The step's price is the kind's own, as the tower charges it.
     BrimContextMenuItem* step = addItem(1);
@@ -169,7 +169,7 @@ void BrimContextMenu::openForTower(BrimTower* owner) {
                                     ? map->services().protoDatabase()->findProto(base->id)
                                     : base;
   if (kindRecord == nullptr) kindRecord = base;
-  const int32_t currentLevelid = owner->chosenTier;
+  const int32_t currentLevelid = owner->chosenTier();
   std::vector<UnitProto*> candidates;
   for (const UnitProto* tier : kindRecord->tiers) {
     if (tier->require < currentLevelid) continue;
@@ -409,7 +409,7 @@ void BrimContextMenu::drawRangePreview(render::Graphics* g) {
   }
   drawCentred(g, map->images().radiusImage(), cx, cy, scale);
   if (p == nullptr) return;
-  const float boostRange = tower->boost != nullptr ? tower->boost->r : 0.0f;
+  const float boostRange = tower->boost() != nullptr ? tower->boost()->r : 0.0f;
   g->SetColor(0.71f, 0.63f, 0.31f, 1.0f);
   drawMenuCircle(g, cx, cy, scale * 336.0f * 0.5f);
   g->SetColor(0.0f, 0.36f, 0.125f, 1.0f - pulse);

@@ -247,9 +247,7 @@ void BrimMap::update(float dt) {
       p->update(s);
       return true;
     }
-    for (BrimTower* tower : actors_.towers()) {
-      if (tower->beam == p) tower->beam = nullptr;
-    }
+    for (BrimTower* tower : actors_.towers()) tower->forgetParticle(p);
     return false;
   });
   updateEffects(*this, actors_.spriteEffects(), s);

@@ -249,7 +249,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
       for (const BrimTower* tower : actors_.towers()) {
         const UnitProto* tier = tower->getTierProto(-1);
-        drawRangeCircle(g, images_.radiusImage(), tower->x, tower->y, tier != nullptr ? tier->r : 0.0f);
+        drawRangeCircle(g, images_.radiusImage(), tower->x(), tower->y(), tier != nullptr ? tier->r : 0.0f);
       }
     }
 

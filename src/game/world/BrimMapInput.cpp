@@ -99,24 +99,24 @@ void BrimMap::actOnTowerMenu(int32_t v) {
   BrimTower* tower = menu->tower;
   if (tower == nullptr || v < 0) return;
   if (v == 0) {
-    if (tower->spot != nullptr) tower->spot->visible = true;
+    if (tower->spot() != nullptr) tower->spot()->visible = true;
     sellTower(tower);
     menu->tower = nullptr;
     return;
   }
-  const int32_t stepsLeft = tower->baseRecord != nullptr ? tower->baseRecord->tierUpdates - tower->tierSteps : 0;
+  const int32_t stepsLeft = tower->baseRecord() != nullptr ? tower->baseRecord()->tierUpdates - tower->tierSteps() : 0;
   if (stepsLeft > 0) {
     tower->tierStep();
     return;
   }
-  tower->tierSteps = 0;
+  tower->clearTierSteps();
   tower->upgrade(v, menu->priceOf(v));
 }
 
 BrimTower* BrimMap::findTowerAt(int32_t x, int32_t y) const {
   // Towers keep no collectable items here: income is paid as it comes.
   for (BrimTower* tower : actors_.towers()) {
-    if (pointDistance(tower->x, tower->y, static_cast<float>(x), static_cast<float>(y)) < 50.0f) return tower;
+    if (pointDistance(tower->x(), tower->y(), static_cast<float>(x), static_cast<float>(y)) < 50.0f) return tower;
   }
   return nullptr;
 }
@@ -189,9 +189,9 @@ bool BrimMap::releaseOnField(float mx, float my) {
   if (closeOrDropMenu(nullptr, tower)) return false;
   actors_.setContextMenu(std::make_unique<BrimContextMenu>());
   actors_.contextMenu()->openForTower(tower);
-  const auto* def = tower->spot != nullptr ? static_cast<const SpotDef*>(tower->spot->record) : nullptr;
+  const auto* def = tower->spot() != nullptr ? static_cast<const SpotDef*>(tower->spot()->record) : nullptr;
   if (def != nullptr && def->x == 896.0f && def->y == 563.0f) WorldListener::Current().tutorialEvent(u"tower_select_3");
-  actors_.contextMenu()->centreX = tower->x;
-  actors_.contextMenu()->centreY = tower->y;
+  actors_.contextMenu()->centreX = tower->x();
+  actors_.contextMenu()->centreY = tower->y();
   return true;
 }

@@ -39,14 +39,12 @@ BrimTower* BrimMap::buildTower(UnitProto* record, BrimFrameEntry* spot) {
   spot->visible = false;
   auto* tower = new BrimTower(*this);
   actors_.addTower(tower);
-  tower->spot = spot;
-  tower->x = tower->anchorX = spot->x + spot->width * 0.5f;
-  tower->y = tower->anchorY = spot->y + spot->height * 0.5f;
+  tower->placeOn(spot);
   tower->setRecord(record);
   w9::SoundTags::Instance()->play(u"buildTower");
   auto* effect = new BrimEffect("build");
   if (effect->emitter != nullptr) {
-    effect->emitter->SetPosition(tower->x, tower->y, 0);
+    effect->emitter->SetPosition(tower->x(), tower->y(), 0);
     effect->emitter->SetState(render::PARTICLES_PLAYING);
   }
   actors_.spriteEffects().push_back(effect);
@@ -66,22 +64,21 @@ void BrimMap::sellTower(BrimTower* tower) {
     economy_.score()->addGold(static_cast<int32_t>(std::floor(static_cast<float>(value) * economy_.sellFactor())));
   auto it = std::find(actors_.towers().begin(), actors_.towers().end(), tower);
   if (it == actors_.towers().end()) return;
-  const bool holding = tower->beam != nullptr && tower->beam->isPlaying();
+  const bool holding = tower->beamPlaying();
   // The unit the beam holds (the tower may have turned to another target meanwhile) lets
   // go of the tower's modifiers while they still name it, and walks on.
-  BrimUnit* held = holding ? (tower->beam->target != nullptr ? tower->beam->target : tower->target) : nullptr;
+  BrimUnit* held = tower->heldUnit();
   if (held != nullptr) held->removeModifiersOf(tower);
   if (actors_.bullets() != nullptr) actors_.bullets()->removeTowerBullets(tower);
   modifiersForgetTower(*this, tower);
   if (holding) {
-    if (held != nullptr) held->state = UnitState::kWalking;
-    tower->beam->finish();
-    tower->beam = nullptr;
+    if (held != nullptr) held->walkAgain();
+    tower->stopBeam();
   }
   // Marks on the map that follow the tower: none but its own, which it takes with it.
   auto* effect = new BrimEffect("build");
   if (effect->emitter != nullptr) {
-    effect->emitter->SetPosition(tower->x, tower->y, 0);
+    effect->emitter->SetPosition(tower->x(), tower->y(), 0);
     effect->emitter->SetState(render::PARTICLES_PLAYING);
   }
   actors_.spriteEffects().push_back(effect);
@@ -95,7 +92,7 @@ bool abilityNearUnit(const BrimUnit& unit, const BrimTower& tower, bool UnitProt
   const UnitProto* record = unit.getProto();
   if (record == nullptr || !(record->*ability)) return false;
   if (unit.slow == record->speed) return false;  // held in place
-  return pointDistance(unit.drawX, unit.drawY, tower.x, tower.y) <= record->r * share;
+  return pointDistance(unit.drawX, unit.drawY, tower.x(), tower.y()) <= record->r * share;
 }
 
 bool actsOnTowers(const UnitProto& record) { return record.blocktower || record.debufftower; }
@@ -113,7 +110,7 @@ bool anyRecordActsOnTowers(const BrimMap& map) {
 }
 
 bool abilityNear(const BrimMap& map, const BrimTower* tower, bool UnitProtoFields::*ability, float share) {
-  if (tower == nullptr || tower->boostedBySpell || map.content().waves() == nullptr) return false;
+  if (tower == nullptr || tower->boostedBySpell() || map.content().waves() == nullptr) return false;
   const base::OwnedList<BrimUnit>& all = map.content().waves()->units;
   MapActors::TowerAbilityUnits& gathered = map.actors().towerAbilityUnits();
   if (!gathered.active) {
@@ -155,20 +152,7 @@ const std::vector<uint32_t>& BrimMap::unitsWithin(float x, float y, float radius
 }
 
 void BrimMap::updateTowers(float dt) {
-  for (BrimTower* tower : actors_.towers()) {
-    tower->boosted = 0;
-    if (tower->boost == nullptr) continue;
-    tower->boost->strength = tower->boost->cooldown = tower->boost->r = 0.0f;
-    // The upgrades' cost and income shares are this frame's too: left alone they would pile up.
-    tower->boost->cost = 0.0f;
-    tower->boost->goldIncome = 0;
-    // Paid in-tier steps last: their share is added again after every reset.
-    if (const UnitProto* base = tower->baseRecord; base != nullptr && tower->tierSteps > 0) {
-      const float share = static_cast<float>(tower->tierSteps) * base->tierK;
-      tower->boost->r += share * base->r;
-      tower->boost->strength += share * base->strength;
-    }
-  }
+  for (BrimTower* tower : actors_.towers()) tower->resetBoosts();
   // No unit moves from here to the end of the towers' loop: the area searches of the map's
   // modifiers (burning ground) and of the towers' hits may go through a grid.
   if (content_.waves() != nullptr) content_.waves()->setUnitsStill(true);
@@ -191,6 +175,6 @@ void BrimMap::clearTowers() {
   while (!actors_.towers().empty()) {
     std::unique_ptr<BrimTower> first = actors_.takeFirstTower();
     modifiersForgetTower(*this, first.get());
-    if (first->beam != nullptr) first->beam->finish();
+    first->stopBeam();
   }
 }

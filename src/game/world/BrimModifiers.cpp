@@ -195,11 +195,7 @@ void HoldAndTeleport::apply(BrimMap& map, BrimUnit* unit, float /*dt*/) {
   unit->progress = 0.0f;
   unit->linkTime = 0.0f;
   w9::SoundTags::Instance()->play(u"teleportEnemy");
-  if (owner != nullptr) {
-    owner->state = TowerState::kIdle;
-    owner->target = nullptr;
-    owner->clearTarget();
-  }
+  if (owner != nullptr) owner->clearTarget();
   BrimPoint* first = unit->route.empty() ? nullptr : map.findPoint(unit->route.front());
   if (first != nullptr) unit->spawnPoint = first;
   auto* blow = new BrimEffect("blow_bub");
@@ -426,23 +422,20 @@ TowersBoost::~TowersBoost() {
   for (const BrimModifier* other : map_.content().modifiers()) {
     if (other != this && other->active && dynamic_cast<const TowersBoost*>(other) != nullptr) return;
   }
-  for (BrimTower* tower : map_.actors().towers()) tower->boostedBySpell = 0;
+  for (BrimTower* tower : map_.actors().towers()) tower->endSpellGuard();
 }
 
 void TowersBoost::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
   for (size_t i = 0; i < map.actors().towers().size(); ++i) {
     BrimTower* tower = map.actors().towers()[i];
     const UnitProto* tier = tower->getTierProto(-1);
-    if (tier != nullptr && tower->boost != nullptr) {
-      tower->boost->strength += tier->strength * value;
-      tower->boost->r += tier->r * value;
-    }
+    if (tier != nullptr) tower->addSpellBoost(tier->strength * value, tier->r * value);
     if (std::find(marked.begin(), marked.end(), tower) != marked.end()) continue;
-    BrimEffect* hammer = loopEffect(map.actors().levelEffects(), "hammer", tower->anchorX, tower->anchorY - 50.0f);
+    BrimEffect* hammer = loopEffect(map.actors().levelEffects(), "hammer", tower->anchorX(), tower->anchorY() - 50.0f);
     hammer->speed = upgradedTimeScale(map, 3004);
     effects.push_back(hammer);
     marked.push_back(tower);
-    tower->boostedBySpell = 1;
+    tower->startSpellGuard();
   }
 }
 
@@ -482,13 +475,11 @@ void MagicTowerBoost::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
   const float pct = tier->speed / 100.0f;
   const float reach = abilityReach(*owner, *tier);
   for (BrimTower* other : map.actors().towers()) {
-    if (other == owner || other->boost == nullptr) continue;
+    if (other == owner || other->boost() == nullptr) continue;
     const UnitProto* otherTier = other->getTierProto(-1);
     if (otherTier == nullptr || otherTier->boostTower) continue;
-    if (pointDistance(other->x, other->y, owner->x, owner->y) > reach) continue;
-    other->boost->strength += otherTier->strength * pct;
-    other->boost->r += otherTier->r * pct;
-    other->boosted = 1;
+    if (pointDistance(other->x(), other->y(), owner->x(), owner->y()) > reach) continue;
+    other->addNeighbourBoost(otherTier->strength * pct, otherTier->r * pct);
   }
 }
 
@@ -499,7 +490,7 @@ void ShowInvisible::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
   if (map.content().waves() == nullptr || tier == nullptr) return;
   const float reach = abilityReach(*owner, *tier);
   const base::OwnedList<BrimUnit>& units = map.content().waves()->units;
-  for (uint32_t i : map.unitsWithin(owner->x, owner->y, reach)) {
+  for (uint32_t i : map.unitsWithin(owner->x(), owner->y(), reach)) {
     units[i]->invisibleTime = 0.0f;
     units[i]->alpha = 1.0f;
   }

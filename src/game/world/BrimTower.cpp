@@ -85,33 +85,33 @@ bool towerBoostFirst(const BrimTower* a, const BrimTower* b) {
 BrimTower::BrimTower(BrimMap& map) : map_(map) {}
 
 BrimTower::~BrimTower() {
-  removeAnimation(map_.actors().animations(), disableMark);
-  removeAnimation(map_.actors().animations(), debuffMark);
-  clearModifiers(modifiers);
-  delete boost;
+  removeAnimation(map_.actors().animations(), disableMark_);
+  removeAnimation(map_.actors().animations(), debuffMark_);
+  clearModifiers(modifiers_);
+  delete boost_;
 }
 
 void BrimTower::setRecord(UnitProto* record) {
-  chosenTier = 0;
-  baseRecord = record;
-  delete boost;
-  boost = new UnitProto();
-  boost->strength = boost->cooldown = boost->r = 0.0f;
+  chosenTier_ = 0;
+  baseRecord_ = record;
+  delete boost_;
+  boost_ = new UnitProto();
+  boost_->strength = boost_->cooldown = boost_->r = 0.0f;
   if (record != nullptr && record->spriteSet != nullptr) {
     const auto extent = record->spriteSet->getExtent();
-    setWidth = extent.first;
-    setHeight = extent.second;
+    setWidth_ = extent.first;
+    setHeight_ = extent.second;
   }
   rebuildModifiers();
 }
 
 UnitProto* BrimTower::getTierProto(int32_t levelid) const {
-  if (baseRecord == nullptr) return nullptr;
+  if (baseRecord_ == nullptr) return nullptr;
   const ProtoDatabase* database = map_.services().protoDatabase();
-  const std::pair<const UnitProto*, int32_t> key{baseRecord, chosenTier};
+  const std::pair<const UnitProto*, int32_t> key{baseRecord_, chosenTier_};
   if (levelid == -1 && tierCache_.holds(database, key)) return tierCache_.record;
-  UnitProto* base = database != nullptr ? database->findProto(baseRecord->id) : nullptr;
-  if (base == nullptr) base = baseRecord;
+  UnitProto* base = database != nullptr ? database->findProto(baseRecord_->id) : nullptr;
+  if (base == nullptr) base = baseRecord_;
   if (levelid != -1) {
     for (UnitProto* tier : base->tiers) {
       if (tier->levelid == levelid) return tier;
@@ -119,27 +119,27 @@ UnitProto* BrimTower::getTierProto(int32_t levelid) const {
     return nullptr;
   }
   UnitProto* found = nullptr;
-  if (chosenTier == 0) {
-    found = baseRecord;
+  if (chosenTier_ == 0) {
+    found = baseRecord_;
   } else {
     for (UnitProto* tier : base->tiers) {
-      if (tier->levelid == chosenTier) {
+      if (tier->levelid == chosenTier_) {
         found = tier;
         break;
       }
     }
-    if (found == nullptr) found = base->tiers.empty() ? baseRecord : base->tiers.back();
+    if (found == nullptr) found = base->tiers.empty() ? baseRecord_ : base->tiers.back();
   }
   return tierCache_.keep(database, key, found);
 }
 
 float BrimTower::spotParam(const char* name) const {
-  const auto* def = spot != nullptr ? static_cast<SpotDef*>(spot->record) : nullptr;
+  const auto* def = spot_ != nullptr ? static_cast<SpotDef*>(spot_->record) : nullptr;
   return def != nullptr && def->params != nullptr ? def->params->getFloat(name) : 0.0f;
 }
 
 float BrimTower::spotValue(SpotValue& slot, const char* name) const {
-  const auto* def = spot != nullptr ? static_cast<SpotDef*>(spot->record) : nullptr;
+  const auto* def = spot_ != nullptr ? static_cast<SpotDef*>(spot_->record) : nullptr;
   if (def == nullptr || def->params == nullptr) return 0.0f;
   if (slot.params != def->params.get()) slot = SpotValue{def->params.get(), &def->params->floatEntry(name)};
   return *slot.value;
@@ -153,7 +153,7 @@ float BrimTower::getRange() const {
   const UnitProto* tier = getTierProto(-1);
   float m = spotRadiusMult();
   if (m == 0.0f) m = 1.0f;
-  return ((boost != nullptr ? boost->r : 0.0f) + (tier != nullptr ? tier->r : 0.0f)) * m * 0.5f;
+  return ((boost_ != nullptr ? boost_->r : 0.0f) + (tier != nullptr ? tier->r : 0.0f)) * m * 0.5f;
 }
 
 namespace {
@@ -183,7 +183,7 @@ void BrimTower::findUnitsInRange(std::vector<BrimUnit*>& out, int32_t extra) con
 void BrimTower::unitsWithin(const BrimMap& map, const UnitProto* tier, float radius,
                             std::vector<BrimUnit*>& out) const {
   const base::OwnedList<BrimUnit>& units = map.content().waves()->units;
-  for (uint32_t i : map.unitsWithin(x, y, radius)) {
+  for (uint32_t i : map.unitsWithin(x_, y_, radius)) {
     BrimUnit* unit = units[i];
     if (mayShoot(*unit, tier)) out.push_back(unit);
   }
@@ -221,7 +221,7 @@ BrimUnit* BrimTower::chooseTarget(const std::vector<BrimUnit*>& candidates, Brim
       std::find(candidates.begin(), candidates.end(), map_.actors().markedUnit()) != candidates.end())
     return map_.actors().markedUnit();
   if (current != nullptr) return current;
-  if (!ready) return nearest(candidates, x, y);
+  if (!ready) return nearest(candidates, x_, y_);
   // The flyers, or all when none flies; of those the weakest, and of those the nearest.
   const auto flies = [](const BrimUnit* u) {
     const UnitProto* r = u->getProto();
@@ -245,28 +245,106 @@ BrimUnit* BrimTower::chooseTarget(const std::vector<BrimUnit*>& candidates, Brim
     std::stable_sort(pool.begin(), pool.end(),
                      [](const BrimUnit* a, const BrimUnit* b) { return a->health < b->health; });
     while (pool.size() > 1 && pool.back()->health != pool.front()->health) pool.pop_back();
-    return nearest(pool, x, y);
+    return nearest(pool, x_, y_);
   }
   // What a stable sort by health leaves once the stronger go: the weakest, in list order.
-  return nearest(candidates, x, y, [&](const BrimUnit* u) { return (!anyFlies || flies(u)) && u->health == weakest; });
+  return nearest(candidates, x_, y_,
+                 [&](const BrimUnit* u) { return (!anyFlies || flies(u)) && u->health == weakest; });
 }
 
 void BrimTower::clearTarget() {
-  target = nullptr;
-  state = TowerState::kIdle;
-  if (beam != nullptr) {
-    beam->finish();
-    beam = nullptr;  // the map deletes it once it stops playing
+  target_ = nullptr;
+  state_ = TowerState::kIdle;
+  if (beam_ != nullptr) {
+    beam_->finish();
+    beam_ = nullptr;  // the map deletes it once it stops playing
   }
 }
 
 void BrimTower::forgetUnit(const BrimUnit* unit) {
-  if (unit != nullptr && target == unit) clearTarget();
+  if (unit != nullptr && target_ == unit) clearTarget();
+}
+
+void BrimTower::placeOn(BrimFrameEntry* spotFrame) {
+  spot_ = spotFrame;
+  if (spotFrame == nullptr) return;
+  x_ = anchorX_ = spotFrame->x + spotFrame->width * 0.5f;
+  y_ = anchorY_ = spotFrame->y + spotFrame->height * 0.5f;
+}
+
+void BrimTower::arcShotLanded() {
+  if (state_ != TowerState::kArcReload) return;
+  state_ = TowerState::kIdle;
+  animTime_ = 0.0f;
+}
+
+void BrimTower::stopBeam() {
+  if (beam_ == nullptr) return;
+  beam_->finish();
+  beam_ = nullptr;
+}
+
+void BrimTower::forgetParticle(const BrimParticle* particle) {
+  if (particle != nullptr && beam_ == particle) beam_ = nullptr;
+}
+
+bool BrimTower::beamPlaying() const { return beam_ != nullptr && beam_->isPlaying(); }
+
+BrimUnit* BrimTower::heldUnit() const {
+  if (!beamPlaying()) return nullptr;
+  return beam_->target != nullptr ? beam_->target : target_;
+}
+
+void BrimTower::resetBoosts() {
+  boosted_ = 0;
+  if (boost_ == nullptr) return;
+  boost_->strength = boost_->cooldown = boost_->r = 0.0f;
+  // The upgrades' cost and income shares are this frame's too: left alone they would pile up.
+  boost_->cost = 0.0f;
+  boost_->goldIncome = 0;
+  // Paid in-tier steps last: their share is added again after every reset.
+  if (baseRecord_ != nullptr && tierSteps_ > 0) {
+    const float share = static_cast<float>(tierSteps_) * baseRecord_->tierK;
+    boost_->r += share * baseRecord_->r;
+    boost_->strength += share * baseRecord_->strength;
+  }
+}
+
+void BrimTower::addNeighbourBoost(float strength, float r) {
+  addSpellBoost(strength, r);
+  boosted_ = 1;
+}
+
+void BrimTower::addSpellBoost(float strength, float r) {
+  if (boost_ == nullptr) return;
+  boost_->strength += strength;
+  boost_->r += r;
+}
+
+void BrimTower::startSpellGuard() { boostedBySpell_ = 1; }
+
+void BrimTower::endSpellGuard() { boostedBySpell_ = 0; }
+
+void BrimTower::takeUpgradeBoost(const UpgradeTowerValues& values) {
+  if (boost_ == nullptr) return;
+  boost_->r = values.r;
+  boost_->strength = values.strength;
+  boost_->cost = values.cost;
+  boost_->cooldown = values.cooldown;
+  boost_->goldIncome = values.goldIncome;
+}
+
+void BrimTower::clearTierSteps() { tierSteps_ = 0; }
+
+int32_t BrimTower::takeIncome() {
+  const int32_t taken = income_;
+  income_ = 0;
+  return taken;
 }
 
 void BrimTower::setDesiredHeading(float a) {
-  if (std::floor(a / kSector) != std::floor(desiredHeading / kSector)) desiredHeading = a;
-  desiredHeading = std::floor(desiredHeading);
+  if (std::floor(a / kSector) != std::floor(desiredHeading_ / kSector)) desiredHeading_ = a;
+  desiredHeading_ = std::floor(desiredHeading_);
 }
 
 bool BrimTower::framePoint(const UnitProto* record, const char* group, size_t index, float& px, float& py) {
@@ -297,57 +375,57 @@ float BrimTower::framesTime(const UnitProto* record, const char* group) {
 void BrimTower::update(float dt) {
   updateFade(map_.clock().frameDt());
   if (!updateMarks(map_)) return;
-  restTimer = std::max(0.0f, restTimer - dt);
-  cooldownTimer = std::max(0.0f, cooldownTimer - dt);
+  restTimer_ = std::max(0.0f, restTimer_ - dt);
+  cooldownTimer_ = std::max(0.0f, cooldownTimer_ - dt);
   const UnitProto* tier = getTierProto(-1);
   const bool anyInRange = seekTarget(map_, tier);
   aimAtTarget();
   turn(dt, anyInRange);
   advanceState(dt, tier);
-  if (heading < 0.0f) heading += 360.0f;
-  if (heading > 360.0f) heading -= 360.0f;
-  removeInactiveModifiers(modifiers);
-  updateModifiers(map_, modifiers, dt);
-  if (beam != nullptr && !beam->isPlaying()) beam = nullptr;
+  if (heading_ < 0.0f) heading_ += 360.0f;
+  if (heading_ > 360.0f) heading_ -= 360.0f;
+  removeInactiveModifiers(modifiers_);
+  updateModifiers(map_, modifiers_, dt);
+  if (beam_ != nullptr && !beam_->isPlaying()) beam_ = nullptr;
   if (tier != nullptr && tier->rotating) {
-    directionFrame = directionIndex(heading);
+    directionFrame_ = directionIndex(heading_);
   }
 }
 
 void BrimTower::updateFade(float frameDt) {
-  if (fadeRate == 0.0f) return;
-  alpha += fadeRate * frameDt;
-  if (alpha > 1.0f) {
-    alpha = 1.0f;
-    fadeRate = 0.0f;
-  } else if (alpha < 0.0f) {
-    alpha = 0.0f;
-    fadeRate = 0.0f;
+  if (fadeRate_ == 0.0f) return;
+  alpha_ += fadeRate_ * frameDt;
+  if (alpha_ > 1.0f) {
+    alpha_ = 1.0f;
+    fadeRate_ = 0.0f;
+  } else if (alpha_ < 0.0f) {
+    alpha_ = 0.0f;
+    fadeRate_ = 0.0f;
   }
 }
 
 bool BrimTower::updateMarks(BrimMap& map) {
   if (map.isTowerBlocked(this)) {
-    if (disableMark == nullptr) {
-      disableMark = markAt(u"brim/disabletower", x, y, 20.0f);
-      map.actors().animations().push_back(disableMark);
+    if (disableMark_ == nullptr) {
+      disableMark_ = markAt(u"brim/disabletower", x_, y_, 20.0f);
+      map.actors().animations().push_back(disableMark_);
     }
     return false;
   }
-  if (disableMark != nullptr) {
-    removeAnimation(map.actors().animations(), disableMark);
-    disableMark = nullptr;
+  if (disableMark_ != nullptr) {
+    removeAnimation(map.actors().animations(), disableMark_);
+    disableMark_ = nullptr;
   }
   if (map.isTowerDebuffed(this)) {
-    if (!debuffed) {
-      debuffed = 1;
-      debuffMark = markAt(u"brim/tower_debuff", x, y, 10.0f);
-      map.actors().animations().push_back(debuffMark);
+    if (!debuffed_) {
+      debuffed_ = 1;
+      debuffMark_ = markAt(u"brim/tower_debuff", x_, y_, 10.0f);
+      map.actors().animations().push_back(debuffMark_);
     }
-  } else if (debuffed || debuffMark != nullptr) {
-    removeAnimation(map.actors().animations(), debuffMark);
-    debuffMark = nullptr;
-    debuffed = 0;
+  } else if (debuffed_ || debuffMark_ != nullptr) {
+    removeAnimation(map.actors().animations(), debuffMark_);
+    debuffMark_ = nullptr;
+    debuffed_ = 0;
   }
   return true;
 }
@@ -360,13 +438,13 @@ bool BrimTower::seekTarget(BrimMap& map, const UnitProto* tier) {
   const bool listed = map.content().waves() != nullptr;
   const float range = listed ? getRange() : 0.0f;
   if (tier != nullptr && tier->strength == -1.0f) {
-    target = nullptr;
+    target_ = nullptr;
     return false;
   }
-  if (const bool markedInRange = listed && inReach(map.actors().markedUnit(), tier, x, y, range);
-      markedInRange || (listed && inReach(target, tier, x, y, range))) {
-    if (markedInRange) target = map.actors().markedUnit();
-    if (state == TowerState::kIdle) state = TowerState::kAiming;
+  if (const bool markedInRange = listed && inReach(map.actors().markedUnit(), tier, x_, y_, range);
+      markedInRange || (listed && inReach(target_, tier, x_, y_, range))) {
+    if (markedInRange) target_ = map.actors().markedUnit();
+    if (state_ == TowerState::kIdle) state_ = TowerState::kAiming;
     return true;
   }
   // A target in the pre-aim band is kept unless a search of the range finds another. Else
@@ -376,38 +454,38 @@ bool BrimTower::seekTarget(BrimMap& map, const UnitProto* tier) {
   std::vector<BrimUnit*>& inRange = candidatesInRange_;
   near.clear();
   inRange.clear();
-  const bool targetNear = listed && inReach(target, tier, x, y, range + kPreAimBand);
+  const bool targetNear = listed && inReach(target_, tier, x_, y_, range + kPreAimBand);
   // The range as findUnitsInRange works it out, worked out once here.
   if (targetNear) {
     unitsWithin(map, tier, range + 0.0f, inRange);
-    near.push_back(target);
+    near.push_back(target_);
   } else if (listed) {
     unitsWithin(map, tier, range + kPreAimBand, near);
     for (BrimUnit* unit : near)
-      if (pointDistance(unit->x, unit->y, x, y) < range) inRange.push_back(unit);
+      if (pointDistance(unit->x, unit->y, x_, y_) < range) inRange.push_back(unit);
   }
   if (!inRange.empty()) {
-    target = chooseTarget(inRange, target, true);
-    if (state == TowerState::kIdle) state = TowerState::kAiming;
+    target_ = chooseTarget(inRange, target_, true);
+    if (state_ == TowerState::kIdle) state_ = TowerState::kAiming;
     return true;
   }
   if (!near.empty()) {
-    target = chooseTarget(near, target, false);
-    state = TowerState::kAiming;
+    target_ = chooseTarget(near, target_, false);
+    state_ = TowerState::kAiming;
   } else {
-    if (target != nullptr) clearTarget();
-    if (state == TowerState::kIdle) {
-      state = TowerState::kSeeking;
-      desiredHeading = math::Random01() * 360.0f;
+    if (target_ != nullptr) clearTarget();
+    if (state_ == TowerState::kIdle) {
+      state_ = TowerState::kSeeking;
+      desiredHeading_ = math::Random01() * 360.0f;
     }
   }
   return false;
 }
 
 void BrimTower::aimAtTarget() {
-  if (target == nullptr || state == TowerState::kBeamHold || state == TowerState::kArcReload) return;
-  const float dx = target->x - x;
-  const float dy = target->y - y;
+  if (target_ == nullptr || state_ == TowerState::kBeamHold || state_ == TowerState::kArcReload) return;
+  const float dx = target_->x - x_;
+  const float dy = target_->y - y_;
   const float p = std::atan2(dx, dy) * 180.0f / kPi + 90.0f;
   setDesiredHeading(normaliseAngle(p));
 }
@@ -415,17 +493,17 @@ void BrimTower::aimAtTarget() {
 void BrimTower::turn(float dt, bool anyInRange) {
   // Turning, sector by sector.
   const auto aligned = [&] {
-    if (sectorOf(heading) != sectorOf(desiredHeading) || !anyInRange || state != TowerState::kAiming) return;
-    heading = desiredHeading;
-    if (cooldownTimer == 0.0f) {
-      state = TowerState::kFiring;
-      animTime = 0.0f;
+    if (sectorOf(heading_) != sectorOf(desiredHeading_) || !anyInRange || state_ != TowerState::kAiming) return;
+    heading_ = desiredHeading_;
+    if (cooldownTimer_ == 0.0f) {
+      state_ = TowerState::kFiring;
+      animTime_ = 0.0f;
     }
   };
   aligned();
-  if (sectorOf(heading) == sectorOf(desiredHeading)) return;
-  const float c = heading;
-  const float d = desiredHeading;
+  if (sectorOf(heading_) == sectorOf(desiredHeading_)) return;
+  const float c = heading_;
+  const float d = desiredHeading_;
   float direction;
   if (c > d) {
     direction = 360.0f - c + d < 180.0f ? 1.0f : -1.0f;
@@ -434,59 +512,59 @@ void BrimTower::turn(float dt, bool anyInRange) {
   }
   float next = c + direction * 360.0f * dt;
   if ((direction > 0.0f && d > c && next > d) || (direction < 0.0f && d < c && next < d)) next = d;
-  heading = next;
+  heading_ = next;
   aligned();
 }
 
 void BrimTower::advanceState(float dt, const UnitProto* tier) {
-  switch (state) {
+  switch (state_) {
     case TowerState::kResting:
-      restTimer = std::max(0.0f, restTimer - dt);
-      if (restTimer <= 0.0f) state = TowerState::kIdle;
+      restTimer_ = std::max(0.0f, restTimer_ - dt);
+      if (restTimer_ <= 0.0f) state_ = TowerState::kIdle;
       break;
     case TowerState::kSeeking:
-      if (sectorOf(heading) == sectorOf(desiredHeading)) {
-        state = TowerState::kResting;
-        restTimer = 3.0f;
+      if (sectorOf(heading_) == sectorOf(desiredHeading_)) {
+        state_ = TowerState::kResting;
+        restTimer_ = 3.0f;
       }
       break;
     case TowerState::kIdle:
       if (tier != nullptr && !tier->rotating) {
-        animTime += dt;
-        if (animTime > framesTime(tier, "idle")) animTime = 0.0f;
+        animTime_ += dt;
+        if (animTime_ > framesTime(tier, "idle")) animTime_ = 0.0f;
       }
       break;
     case TowerState::kAiming:
-      if (tier != nullptr && !tier->rotating && frames(baseRecord, "idle") > 0) {
-        animTime += dt;
-        if (animTime > framesTime(baseRecord, "idle")) animTime = 0.0f;
+      if (tier != nullptr && !tier->rotating && frames(baseRecord_, "idle") > 0) {
+        animTime_ += dt;
+        if (animTime_ > framesTime(baseRecord_, "idle")) animTime_ = 0.0f;
       }
       break;
     case TowerState::kFiring: {
-      animTime += dt;
+      animTime_ += dt;
       const bool rotating = tier != nullptr && tier->rotating;
       const float length = rotating ? (tier->fps > 0.0f ? 4.0f / tier->fps : 0.0f) : framesTime(tier, "blast");
-      if (animTime < length) break;
+      if (animTime_ < length) break;
       fire();
       if (rotating) {
-        state = TowerState::kIdle;
-        animTime = 0.0f;
+        state_ = TowerState::kIdle;
+        animTime_ = 0.0f;
       } else if (tier != nullptr && tier->ammoid == UnitProto::kCannonAmmo) {
-        state = TowerState::kArcReload;
-        target = nullptr;
-        animTime = framesTime(tier, "blast");
+        state_ = TowerState::kArcReload;
+        target_ = nullptr;
+        animTime_ = framesTime(tier, "blast");
       } else {
-        animTime = 0.0f;
-        state = tier != nullptr && tier->teleportEnemy ? TowerState::kBeamHold : TowerState::kIdle;
+        animTime_ = 0.0f;
+        state_ = tier != nullptr && tier->teleportEnemy ? TowerState::kBeamHold : TowerState::kIdle;
       }
-      if (tier != nullptr) cooldownTimer = (tier->cooldown - boost->cooldown) * (debuffed ? 1.5f : 1.0f);
+      if (tier != nullptr) cooldownTimer_ = (tier->cooldown - boost_->cooldown) * (debuffed_ ? 1.5f : 1.0f);
       break;
     }
     case TowerState::kBeamHold:
       // The animation time stands while the beam holds its unit.
-      if (animTime > 0.2f && beam != nullptr) {
-        beam->finish();
-        beam = nullptr;
+      if (animTime_ > 0.2f && beam_ != nullptr) {
+        beam_->finish();
+        beam_ = nullptr;
       }
       break;
     default:
@@ -495,29 +573,29 @@ void BrimTower::advanceState(float dt, const UnitProto* tier) {
 }
 
 void BrimTower::fire() {
-  if (target == nullptr) return;
+  if (target_ == nullptr) return;
   UnitProto* tier = getTierProto(-1);
   playTowerSound(tier);
   if (tier == nullptr) return;
   if (tier->speed == -1.0f && tier->teleportEnemy) {
-    if (beam != nullptr || target->state == UnitState::kHeld) return;
+    if (beam_ != nullptr || target_->state == UnitState::kHeld) return;
     // Without a shot point the beam starts at the tower.
-    float bx = setWidth / 2, by = setHeight, sx = 0, sy = 0;
+    float bx = setWidth_ / 2, by = setHeight_, sx = 0, sy = 0;
     framePoint(tier, "base_point", 0, bx, by);
-    float startX = x, startY = y;
+    float startX = x_, startY = y_;
     if (framePoint(tier, "s_point", 0, sx, sy)) {
-      startX = x - (setWidth / 2 - bx) - (setWidth / 2 - sx);
-      startY = y - by + sy;
+      startX = x_ - (setWidth_ / 2 - bx) - (setWidth_ / 2 - sx);
+      startY = y_ - by + sy;
     }
-    beam = new BrimBeamParticle(startX, startY, target, "t_line");
-    map_.actors().particles().push_back(beam);
-    target->state = UnitState::kHeld;
-    target->animTime = 0.0f;
-    BrimBullet shot(this, target);
-    target->onHit(&shot, true);
+    beam_ = new BrimBeamParticle(startX, startY, target_, "t_line");
+    map_.actors().particles().push_back(beam_);
+    target_->state = UnitState::kHeld;
+    target_->animTime = 0.0f;
+    BrimBullet shot(this, target_);
+    target_->onHit(&shot, true);
     return;
   }
-  if (map_.actors().bullets() != nullptr) map_.actors().bullets()->add(new BrimBullet(this, target));
+  if (map_.actors().bullets() != nullptr) map_.actors().bullets()->add(new BrimBullet(this, target_));
 }
 
 void BrimTower::upgrade(int32_t levelid, float price) {
@@ -543,24 +621,24 @@ void BrimTower::upgrade(int32_t levelid, float price) {
                         (static_cast<float>(next->goldIncome) / static_cast<float>(old->goldIncome) - 1.0f) * 100.0f));
   }
   if (map_.services().floatingIcons() != nullptr) {
-    if (FloatingIcons::Icon* icon = map_.services().floatingIcons()->add(anchorX, anchorY - 30.0f, 5)) {
+    if (FloatingIcons::Icon* icon = map_.services().floatingIcons()->add(anchorX_, anchorY_ - 30.0f, 5)) {
       icon->text = info;
       icon->life = 2.5f;
     }
   }
-  chosenTier = levelid;
-  animTime = 0.0f;
-  state = TowerState::kIdle;
-  target = nullptr;
+  chosenTier_ = levelid;
+  animTime_ = 0.0f;
+  state_ = TowerState::kIdle;
+  target_ = nullptr;
   rebuildModifiers();
   if (next->spriteSet != nullptr) {
     const auto extent = next->spriteSet->getExtent();
-    setWidth = extent.first;
-    setHeight = extent.second;
+    setWidth_ = extent.first;
+    setHeight_ = extent.second;
   }
   if (OwnedEmitter e{render::ParticleSystem::Instance()->CreateEmitter("upgrade")}) {
     e->SetLoopMode(0);
-    e->SetPosition(anchorX, anchorY + 15.0f, 0);
+    e->SetPosition(anchorX_, anchorY_ + 15.0f, 0);
     e->SetState(render::PARTICLES_PLAYING);
     map_.actors().addOneShotEmitter(std::move(e));
   }
@@ -569,17 +647,17 @@ void BrimTower::upgrade(int32_t levelid, float price) {
 }
 
 void BrimTower::tierStep() {
-  if (map_.economy().score() == nullptr || baseRecord == nullptr) return;
+  if (map_.economy().score() == nullptr || baseRecord_ == nullptr) return;
   // The price the menu shows: the kind's own step price.
-  if (static_cast<float>(map_.economy().score()->gold) < baseRecord->tierCost) return;
-  map_.economy().score()->spendGold(static_cast<int32_t>(baseRecord->tierCost));
-  tierSteps += 1;
-  if (tierSteps > baseRecord->tierUpdates) {
-    tierSteps = 0;
+  if (static_cast<float>(map_.economy().score()->gold) < baseRecord_->tierCost) return;
+  map_.economy().score()->spendGold(static_cast<int32_t>(baseRecord_->tierCost));
+  tierSteps_ += 1;
+  if (tierSteps_ > baseRecord_->tierUpdates) {
+    tierSteps_ = 0;
     return;
   }
-  animTime = 0.0f;
-  state = TowerState::kIdle;
+  animTime_ = 0.0f;
+  state_ = TowerState::kIdle;
 }
 
 void BrimTower::payIncome() {
@@ -591,19 +669,19 @@ void BrimTower::payIncome() {
   delete upgraded;
   const int32_t amount = static_cast<int32_t>(g * spotParam("income_mult"));
   if (map_.services().floatingIcons() != nullptr) {
-    if (FloatingIcons::Icon* icon = map_.services().floatingIcons()->add(x, y, 4))
+    if (FloatingIcons::Icon* icon = map_.services().floatingIcons()->add(x_, y_, 4))
       icon->text = u"+" + base::ToWideString(std::to_string(amount));
   }
   if (map_.economy().score() != nullptr) map_.economy().score()->addGold(amount);
-  state = TowerState::kFiring;
+  state_ = TowerState::kFiring;
 }
 
 void BrimTower::rebuildModifiers() {
-  clearModifiers(modifiers);
+  clearModifiers(modifiers_);
   if (const UnitProto* tier = getTierProto(-1)) {
-    if (tier->goldIncome > 0) modifiers.push_back(new GoldIncomerModifier(this, tier->cooldown));
-    if (tier->boostTower) modifiers.push_back(new MagicTowerBoost(this));
-    if (tier->showInvisible) modifiers.push_back(new ShowInvisible(this));
+    if (tier->goldIncome > 0) modifiers_.push_back(new GoldIncomerModifier(this, tier->cooldown));
+    if (tier->boostTower) modifiers_.push_back(new MagicTowerBoost(this));
+    if (tier->showInvisible) modifiers_.push_back(new ShowInvisible(this));
   }
   map_.actors().stableSortTowers(towerBoostFirst);
 }

@@ -19,8 +19,10 @@ class BrimBeamParticle;
 class BrimFrameEntry;
 class BrimMap;
 class BrimModifier;
+class BrimParticle;
 class BrimUnit;
 class SpotDef;
+struct UpgradeTowerValues;
 
 // What a tower is doing; the numbers are the game's own (2, 6 and 8 are not used).
 enum class TowerState : int32_t {
@@ -95,39 +97,99 @@ class BrimTower {
   // Frame ("base_point", "s_point") positions of a tier's sprite set; (0, 0) when missing.
   static bool framePoint(const UnitProto* record, const char* group, size_t index, float& x, float& y);
 
-  uint8_t boostedBySpell = 0;
-  float setWidth = 0.0f;
-  float setHeight = 0.0f;
-  TowerState state = TowerState::kResting;
-  float x = 0.0f;
-  float y = 0.0f;
-  float anchorX = 0.0f;
-  float anchorY = 0.0f;
-  float alpha = 0.0f;
-  float fadeRate = 1.5f;
-  BrimBeamParticle* beam = nullptr;  // owned by the map's particles
-  float desiredHeading = 0.0f;
-  float heading = 0.0f;
-  int32_t directionFrame = 0;
-  float animTime = 0.0f;
-  uint8_t disabled = 0;
-  uint8_t debuffed = 0;
-  uint8_t boosted = 0;
-  BrimAnimatedSprite* disableMark = nullptr;  // owned by the map's animations
-  BrimAnimatedSprite* debuffMark = nullptr;
-  BrimUnit* target = nullptr;
-  BrimFrameEntry* spot = nullptr;  // the spot marker; its record is the SpotDef
-  UnitProto* baseRecord = nullptr;
-  UnitProto* boost = nullptr;  // owned: strength, cooldown, r, cost and income bonuses of this frame
-  int32_t tierSteps = 0;
-  int32_t chosenTier = 0;
-  float restTimer = 0.0f;
-  float cooldownTimer = 0.0f;
-  // The income counter and item list stay empty: income is paid at once.
-  int32_t income = 0;
-  base::OwnedList<BrimModifier> modifiers;  // the tier's abilities
+  // ---- what others change, each by its own operation ----
+  // Built on the spot: the tower stands at its centre (the position and the anchor).
+  void placeOn(BrimFrameEntry* spotFrame);
+  // The arc shot this tower fired has landed: an arc reload ends, idle.
+  void arcShotLanded();
+  // The beam stops and is forgotten (the map deletes it once it has stopped playing).
+  void stopBeam();
+  // The map deletes a particle that stopped playing: the tower lets go of it if it is its beam.
+  void forgetParticle(const BrimParticle* particle);
+  // The frame's boosts start from nothing, then the paid in-tier steps add their share.
+  void resetBoosts();
+  // A neighbour's boost of this frame (the boost icon shows); the boost spell's, which
+  // shows none.
+  void addNeighbourBoost(float strength, float r);
+  void addSpellBoost(float strength, float r);
+  // The boost spell guards the tower from blocking and debuffing units while it lasts.
+  void startSpellGuard();
+  void endSpellGuard();
+  // The bought permanent upgrades of this frame take the boost's place (a built tower's
+  // bullet speed does not change).
+  void takeUpgradeBoost(const UpgradeTowerValues& boost);
+  // The in-tier steps start again: the menu upgrades at the step limit.
+  void clearTierSteps();
+  // Collected income (the counter stays empty in play: income is paid at once), taken out.
+  int32_t takeIncome();
+
+  // ---- read by others ----
+  uint8_t boostedBySpell() const { return boostedBySpell_; }
+  float setWidth() const { return setWidth_; }
+  float setHeight() const { return setHeight_; }
+  TowerState state() const { return state_; }
+  float x() const { return x_; }
+  float y() const { return y_; }
+  float anchorX() const { return anchorX_; }
+  float anchorY() const { return anchorY_; }
+  float alpha() const { return alpha_; }
+  float fadeRate() const { return fadeRate_; }
+  BrimBeamParticle* beam() const { return beam_; }
+  // The unit a playing beam holds: the beam's, else the tower's target; null without one.
+  BrimUnit* heldUnit() const;
+  // A beam that still plays.
+  bool beamPlaying() const;
+  float heading() const { return heading_; }
+  int32_t directionFrame() const { return directionFrame_; }
+  uint8_t debuffed() const { return debuffed_; }
+  uint8_t boosted() const { return boosted_; }
+  const BrimAnimatedSprite* disableMark() const { return disableMark_; }
+  const BrimAnimatedSprite* debuffMark() const { return debuffMark_; }
+  BrimUnit* target() const { return target_; }
+  BrimFrameEntry* spot() const { return spot_; }
+  UnitProto* baseRecord() const { return baseRecord_; }
+  // Strength, cooldown, r, cost and income bonuses of this frame; null before a record.
+  const UnitProto* boost() const { return boost_; }
+  int32_t tierSteps() const { return tierSteps_; }
+  int32_t chosenTier() const { return chosenTier_; }
+  float cooldownTimer() const { return cooldownTimer_; }
+  int32_t income() const { return income_; }
+  // The tier's abilities.
+  const base::OwnedList<BrimModifier>& modifiers() const { return modifiers_; }
 
  private:
+  friend struct ActorAccess;  // tests arrange a tower in any state (tests/support/ActorAccess.h)
+
+  uint8_t boostedBySpell_ = 0;
+  float setWidth_ = 0.0f;
+  float setHeight_ = 0.0f;
+  TowerState state_ = TowerState::kResting;
+  float x_ = 0.0f;
+  float y_ = 0.0f;
+  float anchorX_ = 0.0f;
+  float anchorY_ = 0.0f;
+  float alpha_ = 0.0f;
+  float fadeRate_ = 1.5f;
+  BrimBeamParticle* beam_ = nullptr;  // owned by the map's particles
+  float desiredHeading_ = 0.0f;
+  float heading_ = 0.0f;
+  int32_t directionFrame_ = 0;
+  float animTime_ = 0.0f;
+  uint8_t debuffed_ = 0;
+  uint8_t boosted_ = 0;
+  BrimAnimatedSprite* disableMark_ = nullptr;  // owned by the map's animations
+  BrimAnimatedSprite* debuffMark_ = nullptr;
+  BrimUnit* target_ = nullptr;
+  BrimFrameEntry* spot_ = nullptr;  // the spot marker; its record is the SpotDef
+  UnitProto* baseRecord_ = nullptr;
+  UnitProto* boost_ = nullptr;  // owned
+  int32_t tierSteps_ = 0;
+  int32_t chosenTier_ = 0;
+  float restTimer_ = 0.0f;
+  float cooldownTimer_ = 0.0f;
+  int32_t income_ = 0;
+  base::OwnedList<BrimModifier> modifiers_;
+
   BrimMap& map_;
   // The current tier as getTierProto (-1) found it, under the base record and the chosen
   // tier: asked for many times a frame (range, firing, drawing), it holds while they stay.

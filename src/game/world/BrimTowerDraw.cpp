@@ -28,7 +28,7 @@ BrimFrameEntry* BrimTower::currentFrame() const {
     auto it = tier->spriteSet->groups.find(name);
     return it != tier->spriteSet->groups.end() && !it->second.empty() ? &it->second : nullptr;
   };
-  const float ft = tier->fps > 0.0f ? std::floor(animTime * tier->fps) : 0.0f;
+  const float ft = tier->fps > 0.0f ? std::floor(animTime_ * tier->fps) : 0.0f;
   const int64_t t = static_cast<int64_t>(ft);
   const auto at = [](const SpriteSet::Group* g, int64_t n, bool clampToLast) -> BrimFrameEntry* {
     if (g == nullptr) return nullptr;
@@ -37,23 +37,23 @@ BrimFrameEntry* BrimTower::currentFrame() const {
     if (n > last) n = clampToLast ? last : 0;
     return (*g)[static_cast<size_t>(n)];
   };
-  if (tier->rotating && state != TowerState::kArcReload) {
+  if (tier->rotating && state_ != TowerState::kArcReload) {
     // The update keeps the direction frame; drawing only reads the heading.
-    const int64_t base = static_cast<int64_t>(directionIndex(heading)) * 4;
-    return at(group(""), state == TowerState::kFiring ? base + t : base, true);
+    const int64_t base = static_cast<int64_t>(directionIndex(heading_)) * 4;
+    return at(group(""), state_ == TowerState::kFiring ? base + t : base, true);
   }
-  if (state == TowerState::kFiring) return at(group("blast"), t, true);
-  if (state == TowerState::kArcReload) return at(group("blast"), t - 1, true);
+  if (state_ == TowerState::kFiring) return at(group("blast"), t, true);
+  if (state_ == TowerState::kArcReload) return at(group("blast"), t - 1, true);
   return at(group("idle"), t, false);
 }
 
 math::Transform2D BrimTower::placement(const BrimFrameEntry& frame) const {
   const UnitProto* tier = getTierProto(-1);
-  float bx = setWidth / 2.0f, by = setHeight;
+  float bx = setWidth_ / 2.0f, by = setHeight_;
   framePoint(tier, "base_point", 0, bx, by);
   // The image is drawn about its centre: the centre of its layer rectangle goes there.
   math::Transform2D t;
-  t.Translate(anchorX + frame.x + frame.width / 2.0f - bx, anchorY + frame.y + frame.height / 2.0f - by);
+  t.Translate(anchorX_ + frame.x + frame.width / 2.0f - bx, anchorY_ + frame.y + frame.height / 2.0f - by);
   return t;
 }
 
@@ -63,11 +63,11 @@ void BrimTower::draw(render::Graphics* graphics) {
   auto* entry = new BrimFrameEntry();
   entry->image = frame->image;
   entry->transform = placement(*frame);
-  entry->colour = math::Point4(1.0f, 1.0f, 1.0f, alpha);
-  entry->sortKey = anchorY;
+  entry->colour = math::Point4(1.0f, 1.0f, 1.0f, alpha_);
+  entry->sortKey = anchorY_;
   map_.drawLists().fileGround(entry);
-  if (map_.debug().debugShowWaveTimes() && target != nullptr && graphics != nullptr)
-    graphics->DrawLine(math::Point3(x, y, 0.0f), math::Point3(target->x, target->y, 0.0f));
+  if (map_.debug().debugShowWaveTimes() && target_ != nullptr && graphics != nullptr)
+    graphics->DrawLine(math::Point3(x_, y_, 0.0f), math::Point3(target_->x, target_->y, 0.0f));
 }
 
 void BrimTower::drawDirect(render::Graphics* graphics) {
@@ -76,7 +76,7 @@ void BrimTower::drawDirect(render::Graphics* graphics) {
   math::Transform2D t = placement(*frame);
   t.Scale(map_.view().zoom(), map_.view().zoom());
   t.Translate(map_.view().panX(), map_.view().panY());
-  graphics->SetColor(1.0f, 1.0f, 1.0f, alpha);
+  graphics->SetColor(1.0f, 1.0f, 1.0f, alpha_);
   graphics->DrawImage(frame->image).Align(2, 2).Transform(t);
 }
 
@@ -86,13 +86,13 @@ void BrimTower::drawOverlay(render::Graphics* graphics) {
   // Counts above 3 have no picture of their own.
   if (tier->stars > 0 && tier->stars <= 3 && map_.images().starImage(tier->stars - 1) != nullptr) {
     math::Transform2D t;
-    t.Translate(map_.view().zoom() * (x + 15.0f) + map_.view().panX(), map_.view().zoom() * y + map_.view().panY());
+    t.Translate(map_.view().zoom() * (x_ + 15.0f) + map_.view().panX(), map_.view().zoom() * y_ + map_.view().panY());
     for (int32_t i = 0; i < tier->stars && i < 12; ++i)
       graphics->DrawImage(map_.images().starImage(tier->stars - 1)).Transform(t);
   }
-  if (boosted && map_.images().powerBuffImage() != nullptr) {
+  if (boosted_ && map_.images().powerBuffImage() != nullptr) {
     math::Transform2D t;
-    t.Translate(map_.view().zoom() * x + map_.view().panX(), map_.view().zoom() * (y - 50.0f) + map_.view().panY());
+    t.Translate(map_.view().zoom() * x_ + map_.view().panX(), map_.view().zoom() * (y_ - 50.0f) + map_.view().panY());
     graphics->DrawImage(map_.images().powerBuffImage()).Align(2, 2).Transform(t);
   }
 }

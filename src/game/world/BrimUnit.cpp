@@ -372,7 +372,7 @@ float BrimUnit::getIncomeBonus() const {
   for (const BrimTower* tower : map_.actors().towers()) {
     const UnitProto* tier = tower->getTierProto(-1);
     if (tier == nullptr || tier->goldIncome <= 0) continue;
-    if (tower->getRange() >= pointDistance(tower->x, tower->y, drawX, drawY)) bonus += tier->health / 100.0f;
+    if (tower->getRange() >= pointDistance(tower->x(), tower->y(), drawX, drawY)) bonus += tier->health / 100.0f;
   }
   return bonus;
 }
@@ -384,7 +384,7 @@ void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
   if (tier == nullptr) return;
   const UnitProto* ammo = map_.services().protoDatabase()->findProto(tier->ammoid);
   BrimTower* tower = bullet->tower;
-  float damage = (tower != nullptr && tower->boost != nullptr ? tower->boost->strength : 0.0f) + tier->strength +
+  float damage = (tower != nullptr && tower->boost() != nullptr ? tower->boost()->strength : 0.0f) + tier->strength +
                  (tower != nullptr ? tower->spotDamageMult() : 0.0f);
   if (!direct) {
     const float r = ammo != nullptr ? ammo->r : 0.0f;
@@ -506,6 +506,8 @@ bool BrimUnit::offerModifier(BrimModifier* modifier) {
   modifiers.push_back(modifier);
   return true;
 }
+
+void BrimUnit::walkAgain() { state = UnitState::kWalking; }
 
 void BrimUnit::removeModifiersOf(const BrimTower* tower) {
   if (tower == nullptr) return;

@@ -84,6 +84,8 @@ class BrimUnit {
   bool offerModifier(BrimModifier* modifier);
   // The modifiers the tower placed go.
   void removeModifiersOf(const BrimTower* tower);
+  // Back to walking: the beam that held it is gone, or a teleport is done.
+  void walkAgain();
 
   // Dying or fading out: no longer a target, and takes no part in abilities (a cast would
   // bring it back).

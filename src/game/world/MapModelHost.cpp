@@ -68,16 +68,10 @@ void applyUpgradesToRecord(const UpgradeCatalogue& catalogue, UnitProto& record)
 
 void applyUpgradesToTower(const UpgradeCatalogue& catalogue, BrimTower& tower) {
   const UnitProto* tier = tower.getTierProto(-1);
-  if (tier == nullptr || tower.boost == nullptr) return;
-  UnitProto& b = *tower.boost;
-  UpgradeTowerValues boost = ValuesOf(b);
+  if (tier == nullptr || tower.boost() == nullptr) return;
+  UpgradeTowerValues boost = ValuesOf(*tower.boost());
   if (!catalogue.addToBoost(tier->id, ValuesOf(*tier), boost)) return;
-  // The bullet speed of a built tower does not change.
-  b.r = boost.r;
-  b.strength = boost.strength;
-  b.cost = boost.cost;
-  b.cooldown = boost.cooldown;
-  b.goldIncome = boost.goldIncome;
+  tower.takeUpgradeBoost(boost);
 }
 
 void applyUpgradesToMap(const UpgradeCatalogue& catalogue, MapEconomy& economy) {

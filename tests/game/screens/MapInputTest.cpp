@@ -24,6 +24,7 @@
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
 #include "game/world/SoundTags.h"
+#include "support/ActorAccess.h"
 #include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
 
@@ -260,7 +261,7 @@ TEST_F(MapInput, TheFreeSpotMenuBuildsWhatThePlayerCanAfford) {
   EXPECT_TRUE(map.actors().towers().empty());
   Press(ItemPoint(*menu, 20000));
   ASSERT_EQ(map.actors().towers().size(), 1u);
-  EXPECT_EQ(map.actors().towers()[0]->spot, spot);
+  EXPECT_EQ(map.actors().towers()[0]->spot(), spot);
   EXPECT_FALSE(spot->visible);
   EXPECT_EQ(map.economy().score()->gold, 10);
   EXPECT_EQ(menu->phase, BrimContextMenu::kClosing);
@@ -279,7 +280,7 @@ TEST_F(MapInput, TheTowerMenuSellsStepsAndUpgrades) {
   EXPECT_EQ(menu->priceOf(1), 30.0f);
   map.economy().score()->gold = 100;
   Press(ItemPoint(*menu, 1));
-  EXPECT_EQ(stepper->tierSteps, 1);
+  EXPECT_EQ(stepper->tierSteps(), 1);
   EXPECT_EQ(map.economy().score()->gold, 70);
   EXPECT_EQ(menu->phase, BrimContextMenu::kClosing);
   DropMenu();
@@ -295,14 +296,14 @@ TEST_F(MapInput, TheTowerMenuSellsStepsAndUpgrades) {
   map.economy().score()->gold = 1000;
   BrimTower* tower = map.buildTower(map.services().protoDatabase()->findProto(10000), spot);
   ASSERT_NE(tower, nullptr);
-  tower->tierSteps = 3;
+  ActorAccess::tierSteps(*tower) = 3;
   menu = TowerMenu(tower);
   EXPECT_EQ(menu->kind, BrimContextMenu::kTower);
   EXPECT_EQ(menu->priceOf(2), 250.0f);
   map.economy().score()->gold = 300;
   Press(ItemPoint(*menu, 2));
-  EXPECT_EQ(tower->chosenTier, 2);
-  EXPECT_EQ(tower->tierSteps, 0);
+  EXPECT_EQ(tower->chosenTier(), 2);
+  EXPECT_EQ(tower->tierSteps(), 0);
   EXPECT_EQ(map.economy().score()->gold, 50);
 }
 
@@ -357,8 +358,8 @@ TEST_F(MapInput, ReleasesOnSpotsAndTowersOpenCloseAndSwapTheMenu) {
     EXPECT_EQ(menu.phase, c.phase);
     if (c.kind == BrimContextMenu::kTower) {
       EXPECT_EQ(menu.tower, tower);
-      EXPECT_EQ(menu.centreX, tower->x);
-      EXPECT_EQ(menu.centreY, tower->y);
+      EXPECT_EQ(menu.centreX, tower->x());
+      EXPECT_EQ(menu.centreY, tower->y());
     } else {
       EXPECT_EQ(menu.centreX, c.on->x + 10.0f);
       EXPECT_EQ(menu.centreY, c.on->y + 10.0f);
@@ -410,13 +411,13 @@ TEST_F(MapInput, PendingIncomeIsPaidAndOpensNoMenu) {
   map.economy().score()->gold = 1000;
   BrimTower* tower = map.buildTower(map.services().protoDatabase()->findProto(10000), Spot(300.0f, 300.0f, 0, 0));
   ASSERT_NE(tower, nullptr);
-  tower->baseRecord->goldIncome = 5;  // the base record is the current tier
-  tower->income = 3;                  // never set in play: the tower pays its income at once
+  tower->baseRecord()->goldIncome = 5;  // the base record is the current tier
+  ActorAccess::income(*tower) = 3;      // never set in play: the tower pays its income at once
   map.economy().score()->gold = 0;
   BrimContextMenu menu;
   menu.openForTower(tower);
   EXPECT_EQ(map.economy().score()->gold, 15);
-  EXPECT_EQ(tower->income, 0);
+  EXPECT_EQ(tower->income(), 0);
   EXPECT_TRUE(menu.items.empty());
   EXPECT_EQ(menu.phase, BrimContextMenu::kClosing);
 }

@@ -29,6 +29,7 @@
 #include "game/world/MapServices.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteSet.h"
+#include "support/ActorAccess.h"
 #include "support/FlowStates.h"
 #include "support/RecordingListener.h"
 #include "support/TestRender.h"
@@ -400,7 +401,7 @@ TEST_F(ContextMenu, TheTowerShowsOverTheRangePreviewWhileItsMenuIsUp) {
   map.economy().score()->gold = 1000;
   BrimTower* tower = map.buildTower(map.services().protoDatabase()->findProto(10000), Spot(512.0f, 384.0f));
   ASSERT_NE(tower, nullptr);
-  tower->alpha = 1.0f;
+  ActorAccess::alpha(*tower) = 1.0f;
   const auto drawsFrame = [&](BrimContextMenu& menu) {
     float x = 0.0f, y = 0.0f;
     return CentreOf(Draw(menu), names, "tower frame", x, y);

@@ -20,6 +20,7 @@
 #include "game/world/MapDrawLists.h"
 #include "game/world/MapServices.h"
 #include "game/world/SpriteSet.h"
+#include "support/ActorAccess.h"
 #include "support/FlowStates.h"
 #include "support/RecordingListener.h"
 
@@ -248,23 +249,23 @@ TEST_F(Drawing, TowerDirectionsAndFrames) {
   (void)rotating;
   BrimTower tower(*map);
   tower.setRecord(map->services().protoDatabase()->findProto(200));
-  tower.heading = 90.0f;
-  tower.state = TowerState::kIdle;
+  ActorAccess::heading(tower) = 90.0f;
+  ActorAccess::state(tower) = TowerState::kIdle;
   EXPECT_EQ(tower.currentFrame()->tag, ":92");
-  tower.state = TowerState::kFiring;
-  tower.animTime = 0.25f;
+  ActorAccess::state(tower) = TowerState::kFiring;
+  ActorAccess::animTime(tower) = 0.25f;
   EXPECT_EQ(tower.currentFrame()->tag, ":94");
 
   Dress(100, {"idle", "blast"}, 3);
   BrimTower plain(*map);
   plain.setRecord(map->services().protoDatabase()->findProto(100));
-  plain.state = TowerState::kIdle;
-  plain.animTime = 0.5f;  // past the idle length: frame 0
+  ActorAccess::state(plain) = TowerState::kIdle;
+  ActorAccess::animTime(plain) = 0.5f;  // past the idle length: frame 0
   EXPECT_EQ(plain.currentFrame()->tag, "idle:0");
-  plain.state = TowerState::kFiring;
+  ActorAccess::state(plain) = TowerState::kFiring;
   EXPECT_EQ(plain.currentFrame()->tag, "blast:2");
-  plain.state = TowerState::kArcReload;
-  plain.animTime = 0.3f;
+  ActorAccess::state(plain) = TowerState::kArcReload;
+  ActorAccess::animTime(plain) = 0.3f;
   EXPECT_EQ(plain.currentFrame()->tag, "blast:2");
 }
 
@@ -272,9 +273,9 @@ TEST_F(Drawing, TowerPlacement) {
   SpriteSet* set = Dress(100, {"idle"}, 1);
   BrimTower tower(*map);
   tower.setRecord(map->services().protoDatabase()->findProto(100));  // a 20 x 40 set
-  tower.anchorX = 300.0f;
-  tower.anchorY = 400.0f;
-  tower.state = TowerState::kIdle;
+  ActorAccess::anchorX(tower) = 300.0f;
+  ActorAccess::anchorY(tower) = 400.0f;
+  ActorAccess::state(tower) = TowerState::kIdle;
   const BrimFrameEntry* frame = tower.currentFrame();
   float ox = 0, oy = 0;
   // Without a base point: the set's middle and bottom on the anchor.

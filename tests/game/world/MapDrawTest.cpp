@@ -29,6 +29,7 @@
 #include "game/world/MapImages.h"
 #include "game/world/MapServices.h"
 #include "game/world/MapView.h"
+#include "support/ActorAccess.h"
 #include "support/FlowStates.h"
 #include "support/RecordingListener.h"
 #include "support/TestRender.h"
@@ -244,8 +245,8 @@ TEST(MapDrawRanges, ModifierAreasAndTowerRangesWithTheRangeDisplay) {
   record.r = 168.0f;
   auto* tower = new BrimTower(map);
   tower->setRecord(&record);
-  tower->x = 500.0f;
-  tower->y = 100.0f;
+  ActorAccess::x(*tower) = 500.0f;
+  ActorAccess::y(*tower) = 100.0f;
   map.actors().addTower(tower);
   struct Circle {
     float left, width;

@@ -20,6 +20,7 @@
 #include "game/world/MapServices.h"
 #include "game/world/SpriteAnimator.h"
 #include "platform/magic/Magic.h"
+#include "support/ActorAccess.h"
 #include "support/EffectsFile.h"
 #include "support/TestRender.h"
 
@@ -216,7 +217,7 @@ TEST_F(Modifiers, HitsPlaceTheirModifiers) {
     SCOPED_TRACE(c.what);
     BrimTower* tower = Build(c.tower);
     BrimUnit* unit = Unit(c.unit, 0, 50);
-    tower->target = unit;
+    ActorAccess::target(*tower) = unit;
     tower->fire();
     map->actors().bullets()->update(0.0f);
     EXPECT_EQ(Held<DotModifier>(unit), c.dots);
@@ -269,7 +270,7 @@ TEST_F(Modifiers, TeleportTimeline) {
   map->updateUnits(1.0f);  // some way along its route
   unit->routeIndex = 1;    // as if on the second link
   unit->progress = 0.5f;
-  tower->target = unit;
+  ActorAccess::target(*tower) = unit;
   tower->fire();
   ASSERT_EQ(unit->state, UnitState::kHeld);
   ASSERT_EQ(Held<HoldAndTeleport>(unit), 1u);
@@ -302,9 +303,9 @@ TEST_F(Modifiers, TeleportTimeline) {
   EXPECT_EQ(unit->state, UnitState::kWalking);
   EXPECT_EQ(unit->spawnPoint, map->findPoint(1));
   EXPECT_FLOAT_EQ(unit->linkLength, map->linkLength(map->findLink(map->findPoint(1), map->findPoint(2))));
-  EXPECT_EQ(tower->state, TowerState::kIdle);
-  EXPECT_EQ(tower->target, nullptr);
-  EXPECT_EQ(tower->beam, nullptr);
+  EXPECT_EQ(tower->state(), TowerState::kIdle);
+  EXPECT_EQ(tower->target(), nullptr);
+  EXPECT_EQ(tower->beam(), nullptr);
   EXPECT_EQ(teleport->unitPortal, nullptr);
   // 0.5 s more, then the unit lets it go.
   for (int i = 0; i < 3; ++i) {
@@ -349,7 +350,7 @@ TEST_F(Modifiers, TeleportRefusedLeavesTheUnitWalking) {
   BrimTower* tower = Build(120, 300, 50);
   BrimUnit* unit = Unit(1, 0, 50);
   Offer(unit, new DotModifier("health", 0.5f, 2.0f, tower, 0.9f));  // the tower's one place is taken
-  tower->target = unit;
+  ActorAccess::target(*tower) = unit;
   tower->fire();
   EXPECT_EQ(Held<HoldAndTeleport>(unit), 0u);
   EXPECT_EQ(unit->state, UnitState::kWalking);
@@ -544,15 +545,15 @@ TEST_F(Modifiers, BoostSpellMarksEachTowerOnce) {
   map->content().modifiers().push_back(new TowersBoost(*map, 0.5f, 1.0f));
   Frame(0.25f);
   for (BrimTower* t : {a, b}) {
-    EXPECT_FLOAT_EQ(t->boost->strength, 5.0f);
+    EXPECT_FLOAT_EQ(t->boost()->strength, 5.0f);
     EXPECT_FLOAT_EQ(t->getRange(), 150.0f);
-    EXPECT_EQ(t->boostedBySpell, 1);
+    EXPECT_EQ(t->boostedBySpell(), 1);
   }
   EXPECT_EQ(map->actors().levelEffects().size(), 2u);
   BrimTower* late = Build(100, 600, 0);  // built meanwhile: boosted and marked too
   Frame(0.25f, 2);
-  EXPECT_EQ(late->boostedBySpell, 1);
-  EXPECT_FLOAT_EQ(a->boost->strength, 5.0f);  // rebuilt every frame, never summed
+  EXPECT_EQ(late->boostedBySpell(), 1);
+  EXPECT_FLOAT_EQ(a->boost()->strength, 5.0f);  // rebuilt every frame, never summed
   ASSERT_EQ(OnMap<TowersBoost>(), 1u);
   EXPECT_EQ(static_cast<TowersBoost*>(map->content().modifiers().front())->marked.size(), 3u);
   map->sellTower(late);  // its hammer goes with it
@@ -561,13 +562,13 @@ TEST_F(Modifiers, BoostSpellMarksEachTowerOnce) {
   map->content().modifiers().push_back(new TowersBoost(*map, 0.5f, 2.0f));
   Frame(0.25f, 2);
   EXPECT_EQ(OnMap<TowersBoost>(), 1u);
-  EXPECT_EQ(a->boostedBySpell, 1);
+  EXPECT_EQ(a->boostedBySpell(), 1);
   Frame(0.25f, 7);
   EXPECT_TRUE(map->content().modifiers().empty());
-  EXPECT_EQ(a->boostedBySpell, 0);
-  EXPECT_FLOAT_EQ(a->boost->strength, 5.0f);  // still this frame's
+  EXPECT_EQ(a->boostedBySpell(), 0);
+  EXPECT_FLOAT_EQ(a->boost()->strength, 5.0f);  // still this frame's
   Frame(0.25f);
-  EXPECT_EQ(a->boost->strength, 0.0f);  // gone the next frame
+  EXPECT_EQ(a->boost()->strength, 0.0f);  // gone the next frame
   EXPECT_FLOAT_EQ(a->getRange(), 100.0f);
 }
 
@@ -597,14 +598,14 @@ TEST_F(Modifiers, BoostTowersAndTheirReach) {
   BrimTower* beside = Build(100, 1000, 10);
   EXPECT_EQ(map->actors().towers().front(), left);  // boosters update first
   Frame(0.1f);
-  EXPECT_EQ(left->boosted, 0);
-  EXPECT_EQ(right->boosted, 0);
-  EXPECT_EQ(left->boost->strength, 0.0f);
-  EXPECT_EQ(normal->boosted, 1);
-  EXPECT_FLOAT_EQ(normal->boost->strength, 10.0f);  // 50 % from each
-  EXPECT_FLOAT_EQ(normal->boost->r, 200.0f);
-  EXPECT_EQ(far->boosted, 0);
-  EXPECT_EQ(beside->boosted, 0);
+  EXPECT_EQ(left->boosted(), 0);
+  EXPECT_EQ(right->boosted(), 0);
+  EXPECT_EQ(left->boost()->strength, 0.0f);
+  EXPECT_EQ(normal->boosted(), 1);
+  EXPECT_FLOAT_EQ(normal->boost()->strength, 10.0f);  // 50 % from each
+  EXPECT_FLOAT_EQ(normal->boost()->r, 200.0f);
+  EXPECT_EQ(far->boosted(), 0);
+  EXPECT_EQ(beside->boosted(), 0);
   EXPECT_FLOAT_EQ(normal->getRange(), 200.0f);  // its own range with factor 1
   (void)unreached;
 }
@@ -626,13 +627,13 @@ TEST_F(Modifiers, RevealAndIncome) {
   EXPECT_GT(unseen->invisibleTime, 0.0f);
 
   BrimTower* income = Build(170, 300, 300, "<param name=\"income_mult\" value=\"1\"/>");
-  ASSERT_EQ(income->modifiers.size(), 1u);
-  EXPECT_EQ(income->modifiers.front()->period, 2.0f);
+  ASSERT_EQ(income->modifiers().size(), 1u);
+  EXPECT_EQ(income->modifiers().front()->period, 2.0f);
   const int32_t gold = map->economy().score()->gold;
   Pass(0.5f, 5);  // beyond 2 s once
   EXPECT_EQ(map->economy().score()->gold, gold + 5);
   income->upgrade(0, 0.0f);  // no such tier: abilities stay
-  EXPECT_EQ(income->modifiers.size(), 1u);
+  EXPECT_EQ(income->modifiers().size(), 1u);
 }
 
 TEST_F(Modifiers, BlastOfALostShot) {
@@ -640,9 +641,9 @@ TEST_F(Modifiers, BlastOfALostShot) {
   BrimUnit* target = Unit(1, 0, 100);
   BrimUnit* near = Unit(1, 0, 130);
   const size_t effects = map->actors().spriteEffects().size();
-  tower->target = target;
+  ActorAccess::target(*tower) = target;
   tower->fire();
-  tower->chosenTier = 1;  // upgraded while the shot flies: it blasts with the tier it left with
+  ActorAccess::chosenTier(*tower) = 1;  // upgraded while the shot flies: it blasts with the tier it left with
   ASSERT_EQ(map->actors().bullets()->bullets.size(), 1u);
   BrimBullet* shot = map->actors().bullets()->bullets.front();
   shot->x = 0.0f;
@@ -679,7 +680,7 @@ TEST_F(Modifiers, RemovedThingsAreForgotten) {
   BrimUnit* healer = Spawn(2);
   BrimUnit* patient = Spawn(1);
   patient->health = 50.0f;
-  beamer->target = held;
+  ActorAccess::target(*beamer) = held;
   beamer->fire();
   BrimBullet shot(doter, patient);
   patient->onHit(&shot, true);
@@ -691,10 +692,10 @@ TEST_F(Modifiers, RemovedThingsAreForgotten) {
   patient->alive = 0;
   Frame(0.1f);
   for (BrimAnimatedSprite* s : map->actors().animations()) EXPECT_NE(s->followed, patient);
-  ASSERT_NE(beamer->beam, nullptr);
+  ASSERT_NE(beamer->beam(), nullptr);
   // The unit the beam holds as it is sold lets go of the tower and walks; another one
   // still held from before keeps its teleport, now without a tower.
-  BrimUnit* holding = beamer->beam->target;
+  BrimUnit* holding = beamer->beam()->target;
   ASSERT_NE(holding, nullptr);
   map->sellTower(beamer);
   EXPECT_EQ(Held<HoldAndTeleport>(holding), 0u);

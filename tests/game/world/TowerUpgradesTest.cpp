@@ -49,38 +49,38 @@ TEST_F(TowerUpgrades, TheBoughtStepJoinsTheBoostEveryFrame) {
   map.actors().addTower(twin);
   twin->setRecord(&record);
   map.updateTowers(0.0f);
-  EXPECT_EQ(tower->boost->r, 0.0f);  // nothing bought yet
+  EXPECT_EQ(tower->boost()->r, 0.0f);  // nothing bought yet
   map.services().progress()->setUpgradeLevel(1, 0);
   map.services().progress()->setUpgradeLevel(2, 0);  // names another record, not allowed here
   for (int frame = 0; frame < 3; ++frame) map.updateTowers(1.0f / 60.0f);
-  EXPECT_FLOAT_EQ(twin->boost->r, 10.0f);
-  EXPECT_FLOAT_EQ(tower->boost->r, 10.0f);        // rebuilt each frame, not piled up
-  EXPECT_FLOAT_EQ(tower->boost->strength, 3.0f);  // 2.5 rounded up
-  EXPECT_FLOAT_EQ(tower->boost->cooldown, 0.4f);  // fires every 1.6 s, as the shop says
+  EXPECT_FLOAT_EQ(twin->boost()->r, 10.0f);
+  EXPECT_FLOAT_EQ(tower->boost()->r, 10.0f);        // rebuilt each frame, not piled up
+  EXPECT_FLOAT_EQ(tower->boost()->strength, 3.0f);  // 2.5 rounded up
+  EXPECT_FLOAT_EQ(tower->boost()->cooldown, 0.4f);  // fires every 1.6 s, as the shop says
   EXPECT_FLOAT_EQ(tower->getRange(), 55.0f);
-  EXPECT_EQ(tower->boost->speed, 0.0f);
-  EXPECT_FLOAT_EQ(tower->boost->cost, 7.5f);
-  EXPECT_EQ(tower->boost->goldIncome, 3);
+  EXPECT_EQ(tower->boost()->speed, 0.0f);
+  EXPECT_FLOAT_EQ(tower->boost()->cost, 7.5f);
+  EXPECT_EQ(tower->boost()->goldIncome, 3);
   map.selection().setMode(kModeHardcore);  // hardcore: no upgrade applies
   map.updateTowers(1.0f / 60.0f);
-  EXPECT_EQ(tower->boost->r, 0.0f);
-  EXPECT_EQ(tower->boost->cost, 0.0f);
-  EXPECT_EQ(tower->boost->goldIncome, 0);
+  EXPECT_EQ(tower->boost()->r, 0.0f);
+  EXPECT_EQ(tower->boost()->cost, 0.0f);
+  EXPECT_EQ(tower->boost()->goldIncome, 0);
   map.selection().setMode(kModeNormal);
   map.updateTowers(1.0f / 60.0f);
-  EXPECT_FLOAT_EQ(twin->boost->r, 10.0f);
+  EXPECT_FLOAT_EQ(twin->boost()->r, 10.0f);
   // The level's table no longer opens the record: the next frame asks again.
   map.services().setUnlockTable(std::make_unique<BrimUnlockTable>("0;0;300\n"));
   map.updateTowers(1.0f / 60.0f);
-  EXPECT_EQ(tower->boost->r, 0.0f);
-  EXPECT_EQ(twin->boost->r, 0.0f);
+  EXPECT_EQ(tower->boost()->r, 0.0f);
+  EXPECT_EQ(twin->boost()->r, 0.0f);
 }
 
 TEST_F(TowerUpgrades, CostAndIncomeShares) {
   map.services().progress()->setUpgradeLevel(1, 0);
   applyUpgradesToTower(*map.services().upgradeCatalogue(), *tower);
-  EXPECT_FLOAT_EQ(tower->boost->cost, 7.5f);  // not rounded on a built tower
-  EXPECT_EQ(tower->boost->goldIncome, 3);     // 3.5 toward zero
+  EXPECT_FLOAT_EQ(tower->boost()->cost, 7.5f);  // not rounded on a built tower
+  EXPECT_EQ(tower->boost()->goldIncome, 3);     // 3.5 toward zero
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "game/world/MapServices.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
+#include "support/ActorAccess.h"
 #include "support/RecordingListener.h"
 
 namespace {
@@ -172,7 +173,7 @@ TEST_F(Towers, AStepTargetsWhatTheSearchAndTheChoiceGive) {
     BrimTower* tower = Build(c.tower);
     const std::vector<BrimUnit*> made = Place(c.units);
     const auto at = [&](int i) { return i < 0 ? nullptr : made[static_cast<size_t>(i)]; };
-    tower->target = at(c.target);
+    ActorAccess::target(*tower) = at(c.target);
     map->actors().markUnit(at(c.marked));
     // What the search and the choice give before the step, as a whole-list walk would.
     BrimUnit* searched = nullptr;
@@ -181,15 +182,15 @@ TEST_F(Towers, AStepTargetsWhatTheSearchAndTheChoiceGive) {
       std::vector<BrimUnit*> candidates;
       tower->findUnitsInRange(candidates, 0);
       if (!candidates.empty()) {
-        searched = tower->chooseTarget(candidates, tower->target, true);
+        searched = tower->chooseTarget(candidates, tower->target(), true);
       } else {
         tower->findUnitsInRange(candidates, 100);
-        if (!candidates.empty()) searched = tower->chooseTarget(candidates, tower->target, false);
+        if (!candidates.empty()) searched = tower->chooseTarget(candidates, tower->target(), false);
       }
     }
     EXPECT_EQ(searched, at(c.expected));
     tower->update(0.01f);
-    EXPECT_EQ(tower->target, at(c.expected));
+    EXPECT_EQ(tower->target(), at(c.expected));
     map->actors().markUnit(nullptr);
     map->sellTower(tower);
     map->content().waves()->clearUnits();
@@ -214,7 +215,7 @@ TEST_F(Towers, RangeAndDamageFollowTheSpotsParameters) {
     EXPECT_FLOAT_EQ(tower->getRange(), c.range);
     EXPECT_FLOAT_EQ(tower->spotDamageMult(), c.damageMult);
     EXPECT_FLOAT_EQ(tower->spotRadiusMult(), tower->spotParam("radius_mult"));
-    ParamSet& set = *static_cast<SpotDef*>(tower->spot->record)->params;
+    ParamSet& set = *static_cast<SpotDef*>(tower->spot()->record)->params;
     set.values["radius_mult"] = 3.0f;
     set.values["damage_mult"] = 5.0f;
     EXPECT_FLOAT_EQ(tower->getRange(), 300.0f);
@@ -238,29 +239,29 @@ TEST_F(Towers, Turning) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BrimTower* tower = Build(100);
-    tower->state = TowerState::kSeeking;
-    tower->heading = c.heading;
-    tower->desiredHeading = c.desired;
+    ActorAccess::state(*tower) = TowerState::kSeeking;
+    ActorAccess::heading(*tower) = c.heading;
+    ActorAccess::desiredHeading(*tower) = c.desired;
     tower->update(c.dt);
-    EXPECT_NEAR(tower->heading, c.after, 1e-3);
+    EXPECT_NEAR(tower->heading(), c.after, 1e-3);
     map->sellTower(tower);
   }
 }
 
 TEST_F(Towers, SectorSnapThenFireAfterTheBlast) {
   BrimTower* tower = Build(100);
-  BrimUnit* unit = Unit(1, 0, 50);  // straight down: heading 0
-  tower->heading = 5.0f;            // same sector
+  BrimUnit* unit = Unit(1, 0, 50);      // straight down: heading 0
+  ActorAccess::heading(*tower) = 5.0f;  // same sector
   tower->update(0.1f);
-  EXPECT_EQ(tower->target, unit);
-  EXPECT_EQ(tower->heading, 0.0f);
+  EXPECT_EQ(tower->target(), unit);
+  EXPECT_EQ(tower->heading(), 0.0f);
   // Aligned, it starts firing; without blast frames the shot goes in the same step and
   // hits at the bullets' pass.
   ASSERT_EQ(map->actors().bullets()->bullets.size(), 1u);
   map->actors().bullets()->update(0.1f);
   EXPECT_EQ(unit->health, 90.0f);
-  EXPECT_EQ(tower->state, TowerState::kIdle);
-  EXPECT_FLOAT_EQ(tower->cooldownTimer, 1.0f);
+  EXPECT_EQ(tower->state(), TowerState::kIdle);
+  EXPECT_FLOAT_EQ(tower->cooldownTimer(), 1.0f);
 }
 
 TEST_F(Towers, TheWholePassFindsBlockersAndDebuffersAsEachTowerAloneDoes) {
@@ -273,25 +274,25 @@ TEST_F(Towers, TheWholePassFindsBlockersAndDebuffersAsEachTowerAloneDoes) {
   BrimUnit* held = Unit(6, 300, 590);  // held in place: blocks nothing
   held->slow = 100.0f;
   map->updateTowers(0.1f);
-  ASSERT_NE(nearBlocker->disableMark, nullptr);
-  EXPECT_EQ(nearDebuffer->disableMark, nullptr);
-  EXPECT_EQ(nearDebuffer->debuffed, 1);
+  ASSERT_NE(nearBlocker->disableMark(), nullptr);
+  EXPECT_EQ(nearDebuffer->disableMark(), nullptr);
+  EXPECT_EQ(nearDebuffer->debuffed(), 1);
   // The two marks play at their own pace.
-  EXPECT_EQ(nearBlocker->disableMark->animator->fps, 20.0f);
-  ASSERT_NE(nearDebuffer->debuffMark, nullptr);
-  EXPECT_EQ(nearDebuffer->debuffMark->animator->fps, 10.0f);
-  EXPECT_EQ(alone->disableMark, nullptr);
-  EXPECT_EQ(alone->debuffed, 0);
+  EXPECT_EQ(nearBlocker->disableMark()->animator->fps, 20.0f);
+  ASSERT_NE(nearDebuffer->debuffMark(), nullptr);
+  EXPECT_EQ(nearDebuffer->debuffMark()->animator->fps, 10.0f);
+  EXPECT_EQ(alone->disableMark(), nullptr);
+  EXPECT_EQ(alone->debuffed(), 0);
   // The next pass sees who joined, moved or left meanwhile.
   Unit(7, 300, 620);
   blocker->x = blocker->drawX = 51.0f;
   map->updateTowers(0.1f);
-  EXPECT_EQ(nearBlocker->disableMark, nullptr);
-  EXPECT_EQ(alone->debuffed, 1);
+  EXPECT_EQ(nearBlocker->disableMark(), nullptr);
+  EXPECT_EQ(alone->debuffed(), 1);
   map->content().waves()->clearUnits();
   map->updateTowers(0.1f);
-  EXPECT_EQ(nearDebuffer->debuffed, 0);
-  EXPECT_EQ(alone->debuffed, 0);
+  EXPECT_EQ(nearDebuffer->debuffed(), 0);
+  EXPECT_EQ(alone->debuffed(), 0);
 }
 
 TEST_F(Towers, FiringTimeAndDebuff) {
@@ -302,7 +303,7 @@ TEST_F(Towers, FiringTimeAndDebuff) {
   } cases[] = {{false, false, 1.0f}, {true, false, 1.5f}, {true, true, 1.0f}};
   for (const Case& c : cases) {
     BrimTower* tower = Build(100);
-    tower->boostedBySpell = c.spellGuard;
+    ActorAccess::boostedBySpell(*tower) = c.spellGuard;
     SpriteSet set;
     for (int i = 0; i < 3; ++i) set.groups["blast"].push_back(new BrimFrameEntry());
     UnitProto* record = map->services().protoDatabase()->findProto(100);
@@ -310,14 +311,14 @@ TEST_F(Towers, FiringTimeAndDebuff) {
     BrimUnit* unit = Unit(1, 0, 50);
     if (c.debuffer) Unit(7, 0, 90);
     tower->update(0.1f);  // aligned: firing starts
-    ASSERT_EQ(tower->state, TowerState::kFiring);
+    ASSERT_EQ(tower->state(), TowerState::kFiring);
     tower->update(0.1f);
     EXPECT_TRUE(map->actors().bullets()->bullets.empty());  // 3 frames at 10 fps: 0.3 s
     tower->update(0.1f);
     map->actors().bullets()->update(0.1f);
     EXPECT_EQ(unit->health, 90.0f);
-    EXPECT_FLOAT_EQ(tower->cooldownTimer, c.cooldown);
-    EXPECT_EQ(tower->debuffed != 0, c.debuffer && !c.spellGuard);
+    EXPECT_FLOAT_EQ(tower->cooldownTimer(), c.cooldown);
+    EXPECT_EQ(tower->debuffed() != 0, c.debuffer && !c.spellGuard);
     record->spriteSet = nullptr;
     map->content().waves()->clearUnits();
     map->sellTower(tower);
@@ -326,37 +327,37 @@ TEST_F(Towers, FiringTimeAndDebuff) {
 
 TEST_F(Towers, DisabledTowerIsFrozen) {
   BrimTower* tower = Build(100);
-  tower->cooldownTimer = 0.5f;
-  tower->heading = 100.0f;
+  ActorAccess::cooldownTimer(*tower) = 0.5f;
+  ActorAccess::heading(*tower) = 100.0f;
   BrimUnit* blocker = Unit(6, 50, 0);  // exactly at half its r: inclusive
   Unit(1, 0, 50);
   tower->update(0.1f);
-  EXPECT_EQ(tower->cooldownTimer, 0.5f);
-  EXPECT_EQ(tower->heading, 100.0f);
-  EXPECT_EQ(tower->target, nullptr);
-  ASSERT_NE(tower->disableMark, nullptr);
+  EXPECT_EQ(tower->cooldownTimer(), 0.5f);
+  EXPECT_EQ(tower->heading(), 100.0f);
+  EXPECT_EQ(tower->target(), nullptr);
+  ASSERT_NE(tower->disableMark(), nullptr);
   EXPECT_EQ(map->actors().animations().size(), 1u);
   blocker->slow = 100.0f;  // held in place: no longer blocks
   tower->update(0.1f);
-  EXPECT_EQ(tower->disableMark, nullptr);
+  EXPECT_EQ(tower->disableMark(), nullptr);
   EXPECT_TRUE(map->actors().animations().empty());
-  EXPECT_FLOAT_EQ(tower->cooldownTimer, 0.4f);
+  EXPECT_FLOAT_EQ(tower->cooldownTimer(), 0.4f);
   blocker->slow = 0.0f;
-  tower->boostedBySpell = 1;
+  ActorAccess::boostedBySpell(*tower) = 1;
   tower->update(0.1f);
-  EXPECT_EQ(tower->disableMark, nullptr);
+  EXPECT_EQ(tower->disableMark(), nullptr);
 }
 
 TEST_F(Towers, IncomeTowerNeverAimsAndPaysItsShare) {
   BrimTower* tower = Build(600);
   Unit(1, 0, 50);
   tower->update(0.1f);
-  EXPECT_EQ(tower->target, nullptr);
+  EXPECT_EQ(tower->target(), nullptr);
   const int gold = map->economy().score()->gold;
   tower->payIncome();  // no "income_mult": nothing, but the text is shown
   EXPECT_EQ(map->economy().score()->gold, gold);
   EXPECT_EQ(map->services().floatingIcons()->icons.back()->text, u"+0");
-  EXPECT_EQ(tower->state, TowerState::kFiring);
+  EXPECT_EQ(tower->state(), TowerState::kFiring);
   BrimTower* paid = Build(600, 0, 0, "<param name=\"income_mult\" value=\"2\"/>");
   paid->payIncome();
   EXPECT_EQ(map->economy().score()->gold, gold + 10);
@@ -379,11 +380,11 @@ TEST_F(Towers, UpgradeTexts) {
   map->economy().score()->gold = 200;
   tower->upgrade(7, 10.0f);   // no such tier
   tower->upgrade(1, 200.5f);  // too dear
-  EXPECT_EQ(tower->chosenTier, 0);
+  EXPECT_EQ(tower->chosenTier(), 0);
   EXPECT_TRUE(worldtest::RecordingListener::Installed().events.empty());  // failed upgrades tell the tutorial nothing
   tower->upgrade(1, 150.7f);
   EXPECT_EQ(worldtest::RecordingListener::Installed().events, std::vector<std::u16string>{u"tower_upgraded"});
-  EXPECT_EQ(tower->chosenTier, 1);
+  EXPECT_EQ(tower->chosenTier(), 1);
   EXPECT_EQ(map->economy().score()->gold, 50);
   EXPECT_EQ(map->services().floatingIcons()->icons.back()->text, u"R+50%D100F+100%");  // printf-style templates
   EXPECT_EQ(map->services().floatingIcons()->icons.back()->life, 2.5f);
@@ -399,15 +400,15 @@ TEST_F(Towers, InTierStepsLastAndCostTheKindsPrice) {
   BrimTower* tower = Build(100);
   map->economy().score()->gold = 29;
   tower->tierStep();
-  EXPECT_EQ(tower->tierSteps, 0);
+  EXPECT_EQ(tower->tierSteps(), 0);
   map->economy().score()->gold = 100;
   tower->tierStep();
   EXPECT_EQ(map->economy().score()->gold, 70);
-  EXPECT_EQ(tower->tierSteps, 1);
+  EXPECT_EQ(tower->tierSteps(), 1);
   for (int frame = 0; frame < 2; ++frame) {
     map->updateTowers(0.1f);
-    EXPECT_FLOAT_EQ(tower->boost->r, 100.0f);  // 1 x 0.5 x 200
-    EXPECT_FLOAT_EQ(tower->boost->strength, 5.0f);
+    EXPECT_FLOAT_EQ(tower->boost()->r, 100.0f);  // 1 x 0.5 x 200
+    EXPECT_FLOAT_EQ(tower->boost()->strength, 5.0f);
   }
   EXPECT_FLOAT_EQ(tower->getRange(), 150.0f);
 }
@@ -425,8 +426,8 @@ TEST_F(Towers, BuildPriceAndRefunds) {
   EXPECT_EQ(map->economy().score()->gold, 1);
   EXPECT_EQ(map->economy().score()->spentGold, 79);
   EXPECT_FALSE(spot->visible);
-  EXPECT_EQ(tower->x, 300.0f);
-  EXPECT_EQ(tower->y, 200.0f);
+  EXPECT_EQ(tower->x(), 300.0f);
+  EXPECT_EQ(tower->y(), 200.0f);
   record->cost = 75.0f;
 
   map->economy().score()->gold = 0;
@@ -434,14 +435,14 @@ TEST_F(Towers, BuildPriceAndRefunds) {
   EXPECT_EQ(map->economy().score()->gold, 37);
   EXPECT_TRUE(map->actors().towers().empty());
   BrimTower* upgraded = Build(100);
-  upgraded->chosenTier = 1;
+  ActorAccess::chosenTier(*upgraded) = 1;
   map->services().protoDatabase()->findProto(101)->cost = 150.0f;
   map->services().protoDatabase()->findProto(100)->cost = 100.0f;
   map->economy().score()->gold = 0;
   map->sellTower(upgraded);
   EXPECT_EQ(map->economy().score()->gold, 125);
   BrimTower* orphan = Build(100);
-  orphan->chosenTier = 1;
+  ActorAccess::chosenTier(*orphan) = 1;
   map->services().protoDatabase()->findProto(101)->parent = 9999;  // no such record: no parent cost
   map->economy().score()->gold = 0;
   map->sellTower(orphan);
@@ -456,7 +457,7 @@ TEST_F(Towers, HomingShotHitsInsideTenPixels) {
   for (const Case& c : cases) {
     BrimTower* tower = Build(200);
     BrimUnit* unit = Unit(1, 0, 100);
-    tower->target = unit;
+    ActorAccess::target(*tower) = unit;
     tower->fire();
     ASSERT_EQ(map->actors().bullets()->bullets.size(), 1u);
     BrimBullet* shot = map->actors().bullets()->bullets[0];
@@ -477,7 +478,7 @@ TEST_F(Towers, StraightShotAreaIsInclusive) {
   BrimUnit* edge = Unit(1, 50, 100);
   BrimUnit* inside = Unit(1, 0, 120);
   BrimUnit* out = Unit(1, 50.5f, 100);
-  tower->target = aimed;
+  ActorAccess::target(*tower) = aimed;
   tower->fire();
   map->actors().bullets()->update(10.0f);  // a long frame still hits its aim point
   EXPECT_TRUE(map->actors().bullets()->bullets.empty());
@@ -491,12 +492,12 @@ TEST_F(Towers, StraightShotAreaIsInclusive) {
 TEST_F(Towers, ArcShotMiddleAndReload) {
   BrimTower* tower = Build(400);
   BrimUnit* unit = Unit(1, 0, 100);
-  tower->target = unit;
-  tower->state = TowerState::kFiring;
+  ActorAccess::target(*tower) = unit;
+  ActorAccess::state(*tower) = TowerState::kFiring;
   tower->update(0.0f);
   ASSERT_EQ(map->actors().bullets()->bullets.size(), 1u);
-  EXPECT_EQ(tower->state, TowerState::kArcReload);
-  EXPECT_EQ(tower->target, nullptr);
+  EXPECT_EQ(tower->state(), TowerState::kArcReload);
+  EXPECT_EQ(tower->target(), nullptr);
   BrimBullet* shot = map->actors().bullets()->bullets[0];
   shot->speed = 0.0f;  // no rise: the launch height stays
   map->actors().bullets()->update(0.5f);
@@ -506,19 +507,19 @@ TEST_F(Towers, ArcShotMiddleAndReload) {
   // The middle of the curve stands 17.5 px above the launch height.
   EXPECT_FLOAT_EQ(shot->y, launchY - 17.5f);
   while (!map->actors().bullets()->bullets.empty()) map->actors().bullets()->update(0.25f);
-  EXPECT_EQ(tower->state, TowerState::kIdle);
+  EXPECT_EQ(tower->state(), TowerState::kIdle);
   EXPECT_LT(unit->health, 100.0f);
 }
 
 TEST_F(Towers, BeamShotIsNeverListedAndSellingFreesItsUnit) {
   BrimTower* tower = Build(500);
   BrimUnit* unit = Unit(1, 0, 50);
-  tower->target = unit;
+  ActorAccess::target(*tower) = unit;
   tower->fire();
   EXPECT_TRUE(map->actors().bullets()->bullets.empty());
   EXPECT_EQ(unit->state, UnitState::kHeld);
   EXPECT_EQ(unit->health, 90.0f);
-  ASSERT_NE(tower->beam, nullptr);
+  ASSERT_NE(tower->beam(), nullptr);
   EXPECT_EQ(map->actors().particles().size(), 1u);
   map->sellTower(tower);
   EXPECT_TRUE(map->actors().towers().empty());
@@ -546,7 +547,7 @@ TEST_F(Towers, HitTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BrimTower* tower = Build(c.tower == 102 ? 100 : c.tower);
-    if (c.tower == 102) tower->chosenTier = 2;
+    if (c.tower == 102) ActorAccess::chosenTier(*tower) = 2;
     BrimUnit* unit = Unit(c.unit, 0, 0);
     BrimBullet shot(tower, unit);
     shot.x = c.distance;
@@ -566,13 +567,13 @@ TEST_F(Towers, RemovedUnitsAndSoldTowersAreForgottenInOneFrame) {
   BrimTower* arc = Build(400);
   BrimUnit* a = Unit(1, 0, 50);
   BrimUnit* b = Unit(1, 0, 60);
-  beamer->target = a;
+  ActorAccess::target(*beamer) = a;
   beamer->fire();
-  homing->target = a;
+  ActorAccess::target(*homing) = a;
   homing->fire();
-  arc->target = b;
+  ActorAccess::target(*arc) = b;
   arc->fire();
-  homing->target = b;
+  ActorAccess::target(*homing) = b;
   map->actors().markUnit(a);
   map->actors().bullets()->bullets[0]->hitList.push_back(b);
   ASSERT_EQ(map->actors().bullets()->bullets.size(), 2u);
@@ -580,8 +581,8 @@ TEST_F(Towers, RemovedUnitsAndSoldTowersAreForgottenInOneFrame) {
   b->alive = 0;
   map->content().waves()->update(*map, 0.1f);
   EXPECT_EQ(map->actors().markedUnit(), nullptr);
-  EXPECT_EQ(beamer->target, nullptr);
-  EXPECT_EQ(homing->target, nullptr);
+  EXPECT_EQ(beamer->target(), nullptr);
+  EXPECT_EQ(homing->target(), nullptr);
   for (BrimBullet* shot : map->actors().bullets()->bullets) {
     EXPECT_EQ(shot->target, nullptr);
     EXPECT_TRUE(shot->hitList.empty());
@@ -598,10 +599,10 @@ TEST_F(Towers, FadesInRealTime) {
   BrimTower* tower = Build(100);
   map->clock().setFrameDt(0.5f);
   tower->update(0.0f);
-  EXPECT_FLOAT_EQ(tower->alpha, 0.75f);
+  EXPECT_FLOAT_EQ(tower->alpha(), 0.75f);
   tower->update(0.0f);
-  EXPECT_EQ(tower->alpha, 1.0f);
-  EXPECT_EQ(tower->fadeRate, 0.0f);
+  EXPECT_EQ(tower->alpha(), 1.0f);
+  EXPECT_EQ(tower->fadeRate(), 0.0f);
 }
 
 }  // namespace

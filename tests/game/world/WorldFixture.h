@@ -94,7 +94,7 @@ class WorldTest : public ::testing::Test {
     BrimTower* tower = map->buildTower(map->services().protoDatabase()->findProto(id), Spot(x, y, params));
     map->economy().score()->gold = gold;
     map->economy().score()->spentGold = spent;
-    tower->state = TowerState::kIdle;
+    tower->clearTarget();  // idle from the start, not resting
     return tower;
   }
 
