@@ -461,6 +461,7 @@ class GLDevice : public Device {
     }
   }
   bool HasS3TC() const { return mS3tc; }
+  void SetPairFill(PairFill fill) { mPairFill = fill; }
 
  private:
   HRESULT SetConstants(std::vector<float>& regs, uint32_t start, const float* data, uint32_t count) {
@@ -499,6 +500,28 @@ class GLDevice : public Device {
   }
   Program* GetProgram();
   HRESULT PrepareDraw(uint32_t firstVertexByteOffset);
+  // llvmpipe fills a pair of triangles that make one axis-aligned rectangle, with attributes
+  // that vary across it as one plane, as a rectangle: several times faster, with the pixels
+  // of the two triangles (the window tests compare every byte). It looks for such pairs only
+  // among an even number of triangles handed to it at once, and hands itself a long draw in
+  // runs of 341 triangles; a draw with a corner outside the target (or on its edge, which
+  // rounding may put a hair outside) goes through its clipper, which hands on as many
+  // triangles as fit in 4 KB of vertices. So a longer draw is drawn in pieces of 12 pairs
+  // here: 48 vertices, which fit with up to four pixel shader inputs. Only the window's
+  // framebuffer (8-bit BGRA, colour only) gets rectangles; ours are RGBA and need no pieces.
+  // The draw's elements [first, first + count) go through draw(first, count).
+  template <typename Draw>
+  void DrawInPieces(GLenum mode, GLsizei count, const Draw& draw) {
+    constexpr GLsizei kPiece = 6 * 12;
+    const bool pairs = mLlvmpipe && mode == GL_TRIANGLES;
+    if (pairs && mPairFill == PairFill::Triangles) {
+      for (GLsizei at = 0; at < count; at += 3) draw(at, 3);
+    } else if (pairs && count > kPiece && BottomUp()) {
+      for (GLsizei at = 0; at < count; at += kPiece) draw(at, std::min(kPiece, count - at));
+    } else {
+      draw(0, count);
+    }
+  }
   void ApplyStates();
 
   GLDirect3D* mD3d;
@@ -532,6 +555,8 @@ class GLDevice : public Device {
   Rect mScissor;
   bool mInScene = false;
   bool mS3tc = false;
+  bool mLlvmpipe = false;
+  PairFill mPairFill = PairFill::Rectangles;
   // The window's framebuffer may hold alpha below one somewhere (drawing straight into it):
   // present then makes it opaque. A whole clear to opaque clears the flag; a draw whose
   // blend can lower the alpha, a clear to less than opaque and every present set it.
@@ -833,6 +858,8 @@ bool GLDevice::Init(WindowHandle window, const PresentParameters& pp) {
   SDL_GL_MakeCurrent(mWindow, mContext);
   if (epoxy_gl_version() < 41) return false;
   mS3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  mLlvmpipe = renderer != nullptr && std::strncmp(renderer, "llvmpipe", 8) == 0;
   SDL_GL_SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
   glGenVertexArrays(1, &mVao);
   glBindVertexArray(mVao);
@@ -1342,7 +1369,9 @@ HRESULT GLDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32
   if (!PrimitiveMode(type, primitiveCount, mode, vertices)) return D3DERR_INVALIDCALL;
   HRESULT r = PrepareDraw(0);
   if (Failed(r)) return r;
-  glDrawArrays(mode, static_cast<GLint>(startVertex), vertices);
+  DrawInPieces(mode, vertices, [&](GLsizei first, GLsizei count) {
+    glDrawArrays(mode, static_cast<GLint>(startVertex) + first, count);
+  });
   return D3D_OK;
 }
 
@@ -1355,10 +1384,12 @@ HRESULT GLDevice::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertexInd
   HRESULT r = PrepareDraw(0);
   if (Failed(r)) return r;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIb->Buf());
-  bool wide = mIb->indexFormat == D3DFMT_INDEX32;
-  uintptr_t offset = static_cast<uintptr_t>(startIndex) * (wide ? 4 : 2);
-  glDrawElementsBaseVertex(mode, indices, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                           reinterpret_cast<const void*>(offset), baseVertexIndex);
+  const bool wide = mIb->indexFormat == D3DFMT_INDEX32;
+  const GLenum elements = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+  DrawInPieces(mode, indices, [&](GLsizei first, GLsizei count) {
+    const uintptr_t offset = (static_cast<uintptr_t>(startIndex) + static_cast<uintptr_t>(first)) * (wide ? 4 : 2);
+    glDrawElementsBaseVertex(mode, count, elements, reinterpret_cast<const void*>(offset), baseVertexIndex);
+  });
   return D3D_OK;
 }
 
@@ -1475,6 +1506,10 @@ HRESULT GLDevice::ReadPixels(Surface* surface, uint32_t x, uint32_t y, uint32_t 
 }  // namespace
 
 Direct3D* CreateGLDirect3D() { return new GLDirect3D(); }
+
+void SetPairFill(Device* device, PairFill fill) {
+  if (auto* gl = dynamic_cast<GLDevice*>(device)) gl->SetPairFill(fill);
+}
 
 const std::string& GetLastGLMessage() { return gMessage; }
 

@@ -20,4 +20,11 @@ Direct3D* CreateGLDirect3D();
 // Text of the last shader compile or link failure of the OpenGL device.
 const std::string& GetLastGLMessage();
 
+// How an OpenGL device on llvmpipe hands it the triangle lists drawn into the window: in
+// pieces that let it fill each pair that makes a rectangle as one rectangle (the default,
+// much faster), or in runs that it fills triangle by triangle, for tests to compare the two.
+// Nothing for another device.
+enum class PairFill { Rectangles, Triangles };
+void SetPairFill(Device* device, PairFill fill);
+
 }  // namespace d3d9

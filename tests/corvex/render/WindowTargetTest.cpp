@@ -1,18 +1,26 @@
 // The renderer drawing straight into a window's framebuffer (rows bottom-up) gives the very
-// pixels it gives in a framebuffer of its own (rows top-down), on SDL's offscreen driver.
+// pixels it gives in a framebuffer of its own (rows top-down), on SDL's offscreen driver. In
+// the window, llvmpipe fills a pair of triangles that makes a rectangle as one rectangle, and
+// the device hands it long runs of sprites in pieces that let it: runs of sprites of every
+// shape give the same pixels as when it fills every triangle on its own.
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "corvex/app/Window.h"
+#include "corvex/render/Buffer.h"
 #include "corvex/render/Graphics.h"
 #include "corvex/render/RenderDX9.h"
+#include "corvex/render/Shader.h"
 #include "corvex/render/Texture.h"
+#include "platform/d3d9/GLDevice.h"
 #include "platform/win32/Window.h"
 #include "support/GlDevice.h"
 
@@ -169,6 +177,239 @@ TEST(WindowTarget, DrawsTheSamePixelsAsItsOwnFramebuffer) {
         ASSERT_EQ(got[i], want[i]) << std::hex << "at " << std::dec << i % kW << ", " << i / kW << " in a window of "
                                    << c.w << " x " << c.h << ", frame " << frame;
     }
+  }
+}
+
+constexpr uint32_t kRunW = 160, kRunH = 112;
+// Sprites of each run: more than one piece (170 pairs) of one draw of the renderer's, all of
+// a frame within its main index buffer (1,706 pairs), so that each run is one draw.
+constexpr int kRun = 200;
+
+// A 64 x 64 atlas of 16 tiles whose colours and alpha change from texel to texel.
+CXResultEnum FillAtlas(void*, int32_t pitch, void* bits) {
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x) {
+      const uint32_t argb = ((x * 4 + y) & 0xFFu) << 24 | (x * 4u) << 16 | (y * 4u) << 8 | ((x ^ y) * 4u & 0xFFu);
+      std::memcpy(static_cast<uint8_t*>(bits) + y * pitch + x * 4, &argb, 4);
+    }
+  return CX_OK;
+}
+
+// The same random sprites in every frame and every run.
+struct Dice {
+  uint32_t state = 2024;
+  uint32_t Next(uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  }
+  float Coord(uint32_t n) { return static_cast<float>(Next(n)); }
+};
+
+struct RunScene {
+  std::unique_ptr<TestWindow> window;
+  std::unique_ptr<RenderDX9> render;
+  Texture* atlasTexture = nullptr;
+  Image atlas;
+  RenderTarget* target = nullptr;
+
+  bool Start(d3d9::PairFill fill) {
+    window = std::make_unique<TestWindow>(static_cast<int>(kRunW), static_cast<int>(kRunH));
+    if (window->GetHandle() == nullptr) return false;
+    render = std::make_unique<RenderDX9>();
+    RenderInitParam p;
+    p.width = kRunW;
+    p.height = kRunH;
+    p.windowed = 1;
+    if (render->InitRender(window.get(), p) != CX_OK || render->CreateTexture(&atlasTexture) != CX_OK ||
+        atlasTexture->CreateFromPixels(64, 64, TF_A8R8G8B8, &FillAtlas, nullptr) != CX_OK ||
+        render->CreateRenderTarget(64, 48, &target, 1) != CX_OK)
+      return false;
+    atlas.SetTextureRegion(atlasTexture, 64, 64, AtlasRect());
+    d3d9::SetPairFill(render->GetDevice(), fill);
+    return true;
+  }
+  ~RunScene() {
+    delete atlasTexture;
+    if (target) {
+      target->Release();
+      delete target;
+    }
+    render.reset();
+    window.reset();
+  }
+
+  math::Rect Tile(Dice& dice) { return math::Rect(dice.Coord(4) * 16, dice.Coord(4) * 16, 16, 16); }
+
+  // kRun sprites of one shape, each drawn by the callback.
+  static void Run(Graphics& g, const std::function<void(Graphics&, Dice&)>& one) {
+    Dice dice;
+    for (int i = 0; i < kRun; ++i) one(g, dice);
+  }
+
+  // kRun sprites straight from the caches, with a colour of their own at each corner:
+  // varying across each as one plane (from top to bottom) or not.
+  void CornerRun(bool plane) {
+    ShaderTextured* shader = render->GetTexturedMultShader();
+    shader->SetProjection(render->GetProjection());
+    shader->SetTexture(atlasTexture);
+    GraphicsState state;
+    state.shader = shader->GetImpl();
+    state.blendMode = BLEND_ALPHA;
+    Dice dice;
+    for (int i = 0; i < kRun; ++i) {
+      SVertex2D* v = nullptr;
+      unsigned short* idx = nullptr;
+      VertexCache<SVertex2D>::Allocation va;
+      IndexCache::Allocation ia;
+      ASSERT_EQ(render->GetVertexCacheOf<SVertex2D>()->Request(4, &v, &va), CX_OK);
+      ASSERT_EQ(render->GetIndexCache()->Request(6, &idx, &ia), CX_OK);
+      const float x = dice.Coord(kRunW) - 8.5f, y = dice.Coord(kRunH) - 8.5f;
+      const float u = dice.Coord(4) / 4, t = dice.Coord(4) / 4;
+      const uint32_t top = 0x80000000u | dice.Next(0x1000000u), bottom = 0xFF000000u | dice.Next(0x1000000u);
+      const uint32_t c[4] = {top, plane ? top : 0xC0000000u | dice.Next(0x1000000u), bottom,
+                             plane ? bottom : 0x60000000u | dice.Next(0x1000000u)};
+      v[0] = SVertex2D{x, y, 0, 1, c[0], 0xFF, u, t};
+      v[1] = SVertex2D{x + 16, y, 0, 1, c[1], 0xFF, u + 0.25f, t};
+      v[2] = SVertex2D{x + 16, y + 16, 0, 1, c[2], 0xFF, u + 0.25f, t + 0.25f};
+      v[3] = SVertex2D{x, y + 16, 0, 1, c[3], 0xFF, u, t + 0.25f};
+      const auto a = static_cast<unsigned short>(va.first);
+      const unsigned short q[6] = {a, static_cast<unsigned short>(a + 1), static_cast<unsigned short>(a + 2),
+                                   a, static_cast<unsigned short>(a + 2), static_cast<unsigned short>(a + 3)};
+      std::memcpy(idx, q, sizeof q);
+      state.vertexBuffer = va.buffer->GetImpl();
+      state.indexBuffer = ia.buffer->GetImpl();
+      ASSERT_EQ(render->SetState(&state, 0), CX_OK);
+      ASSERT_EQ(render->DrawIndexedPrimitive(PT_TRIANGLELIST, ia.first, 2, va.first, 4), CX_OK);
+    }
+  }
+
+  // Frame 0: sprites at whole and at fractional corners, flipped, scaled, turned, and with
+  // their own colours at the corners. Frame 1: opaque, tinted and half clear, added, clipped,
+  // over the target's edges, rectangles without a texture, and a run into a render target
+  // that is then shown. Read back before it is presented.
+  std::vector<uint32_t> Frame(int part) {
+    std::vector<uint32_t> pixels(kRunW * kRunH, 0);
+    EXPECT_TRUE(render->PrepareFrame());
+    EXPECT_EQ(render->BeginScene(), CX_OK);
+    if (part == 1) {
+      Graphics into(target);
+      const math::Point4 clear(0.25f, 0.0f, 0.5f, 0.5f);
+      into.Clear(CLEAR_TARGET, &clear, 1.0f, 0);
+      into.SetBlendMode(BLEND_ALPHA);
+      Run(into, [this](Graphics& g, Dice& d) {
+        g.DrawImagePart(&atlas, Tile(d)).Translate(d.Coord(64) - 8, d.Coord(48) - 0.5f * d.Coord(16));
+      });
+    }
+    {
+      Graphics g(render.get());
+      const math::Point4 navy(0.0625f, 0.125f, 0.1875f, 1.0f);
+      g.Clear(CLEAR_TARGET, &navy, 1.0f, 0);
+      g.SetBlendMode(BLEND_ALPHA);
+      if (part == 0) {
+        Run(g, [this](Graphics& gr, Dice& d) {
+          gr.DrawImagePart(&atlas, Tile(d)).Translate(d.Coord(kRunW - 16), d.Coord(kRunH - 16));
+        });
+        Run(g, [this](Graphics& gr, Dice& d) {
+          gr.DrawImagePart(&atlas, Tile(d))
+              .Translate(d.Coord(kRunW) + 0.125f * d.Coord(8) - 8, d.Coord(kRunH) + 0.125f * d.Coord(8) - 8);
+        });
+        Run(g, [this](Graphics& gr, Dice& d) {
+          const uint32_t flip = 1 + d.Next(3);
+          gr.DrawImagePart(&atlas, Tile(d))
+              .Flip(static_cast<uint8_t>(flip & 1), static_cast<uint8_t>(flip >> 1))
+              .Translate(d.Coord(kRunW), d.Coord(kRunH));
+        });
+        Run(g, [this](Graphics& gr, Dice& d) {
+          const math::Rect dest(d.Coord(kRunW) - 8 + 0.25f * d.Coord(4), d.Coord(kRunH) - 8,
+                                4 + d.Coord(40) + 0.5f * d.Coord(2), 3 + d.Coord(29));
+          gr.DrawImagePartScaled(&atlas, Tile(d), dest);
+        });
+        Run(g, [this](Graphics& gr, Dice& d) {
+          // In the last column of 64 x 64 tiles only: the others hold rectangles alone.
+          math::Transform2D t;
+          t.Translate(140 + d.Coord(kRunW - 136), d.Coord(kRunH));
+          t.RotateDegrees(d.Coord(360));
+          gr.DrawImagePart(&atlas, Tile(d)).Transform(t);
+        });
+      } else {
+        g.SetBlendMode(BLEND_OPAQUE);
+        Run(g, [this](Graphics& gr, Dice& d) {
+          gr.DrawImagePart(&atlas, Tile(d)).Translate(d.Coord(kRunW) - 8, d.Coord(kRunH) - 8);
+        });
+        g.SetBlendMode(BLEND_ALPHA);
+        g.SetShaderMode(SHADER_TINT);
+        g.mTintFactor = 0.375f;
+        g.SetColor(0.75f, 0.5f, 1.0f, 0.5f);
+        Run(g, [this](Graphics& gr, Dice& d) {
+          gr.DrawImagePart(&atlas, Tile(d)).Translate(d.Coord(kRunW) - 8, d.Coord(kRunH) - 8);
+        });
+        g.SetShaderMode(SHADER_MULTIPLY);
+        g.mTintFactor = 0.0f;
+        g.SetBlendMode(BLEND_ADDITIVE);
+        g.SetColor(0.25f, 0.5f, 0.75f, 0.625f);
+        Run(g, [this](Graphics& gr, Dice& d) {
+          gr.DrawImagePart(&atlas, Tile(d)).Translate(d.Coord(kRunW) - 8, d.Coord(kRunH) - 8);
+        });
+        g.SetBlendMode(BLEND_ALPHA);
+        g.SetColor(1, 1, 1, 1);
+        g.SetClipRect(math::Rect(13, 9, 101, 77));
+        Run(g, [this](Graphics& gr, Dice& d) {
+          gr.DrawImagePartScaled(&atlas, Tile(d), math::Rect(d.Coord(kRunW) - 16, d.Coord(kRunH) - 16, 24, 20));
+        });
+        g.ResetClipRect();
+        Run(g, [this](Graphics& gr, Dice& d) {
+          // Over an edge of the target, or wholly outside it.
+          const bool side = d.Next(2) != 0;
+          const float x = side ? d.Coord(2) * (kRunW + 20) - 20 + d.Coord(8) : d.Coord(kRunW + 40) - 20;
+          const float y = side ? d.Coord(kRunH + 40) - 20 : d.Coord(2) * (kRunH + 20) - 20 + d.Coord(8);
+          gr.DrawImagePart(&atlas, Tile(d)).Translate(x, y);
+        });
+        g.SetColor(0.5f, 0.75f, 0.25f, 0.75f);
+        Run(g, [](Graphics& gr, Dice& d) {
+          gr.FillRect(d.Coord(kRunW) - 4 + 0.5f * d.Coord(2), d.Coord(kRunH) - 4, 1 + d.Coord(12), 1 + d.Coord(12));
+        });
+        g.SetColor(1, 1, 1, 1);
+        g.DrawImageScaled(target, math::Rect(40, 30, 96, 72));
+      }
+    }
+    if (part == 0) {
+      CornerRun(true);
+      CornerRun(false);
+    }
+    EXPECT_EQ(render->EndScene(), CX_OK);
+    EXPECT_EQ(render->ExecuteCommands(), CX_OK);
+    EXPECT_EQ(render->GetDevice()->ReadPixels(render->GetBackBuffer(), 0, 0, kRunW, kRunH, pixels.data()),
+              d3d9::D3D_OK);
+    GLint bound = -1;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    drewIntoWindow = bound == 0;
+    EXPECT_EQ(render->Present(), CX_OK);
+    EXPECT_EQ(render->ExecuteCommands(), CX_OK);
+    return pixels;
+  }
+  bool drewIntoWindow = false;
+};
+
+TEST(WindowTarget, RunsOfSpritesFilledAsRectanglesGiveThePixelsOfTheirTriangles) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  RunScene triangles;
+  if (!triangles.Start(d3d9::PairFill::Triangles)) CORVEX_NO_GL_DEVICE("no OpenGL device opens here");
+  RunScene rectangles;
+  ASSERT_TRUE(rectangles.Start(d3d9::PairFill::Rectangles)) << SDL_GetError();
+  for (int part = 0; part < 2; ++part) {
+    const std::vector<uint32_t> want = triangles.Frame(part);
+    const std::vector<uint32_t> got = rectangles.Frame(part);
+    EXPECT_TRUE(rectangles.drewIntoWindow);
+    size_t off = 0, first = 0;
+    for (size_t i = want.size(); i-- > 0;) {
+      if (got[i] == want[i]) continue;
+      ++off;
+      first = i;
+    }
+    EXPECT_EQ(off, 0u) << "frame " << part << ", first at " << first % kRunW << ", " << first / kRunW << std::hex
+                       << ": " << got[first] << " for " << want[first];
+    // Not one colour: the runs did draw.
+    EXPECT_GT(std::count_if(want.begin(), want.end(), [&](uint32_t p) { return p != want[0]; }), 4000) << part;
   }
 }
 
