@@ -13,7 +13,10 @@
 // quads, the simplest shader, the library's default filtering (nearest) and blend, into a
 // window framebuffer of colour only. The renderer filters linearly, as its device's default
 // sampler states say; --floor_filter=linear makes the floor do the same, to tell that cost
-// apart. --floor_triangles draws the floor as indexed triangles in a core context instead.
+// apart. --floor_triangles draws the floor as indexed triangles in a core context instead,
+// --floor_pieces (with it) in pieces of 12 pairs. Each presenting case also counts the
+// processor time of the whole process a frame (process_ms: the rasteriser's threads too),
+// which a busy machine disturbs less than the clock.
 //   bench/render/run_frame_bench.sh prints the ratios; bench/render/compare_sfml.sh sets
 // them beside SFML and prints the frame goals. BM_GLBaseline_QuadPixels counts the pixels
 // that drawing the renderer's triangle pairs as quads would change.
@@ -27,6 +30,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +53,13 @@ constexpr int kSprites = 10000;
 constexpr int kMostSprites = 40000;
 constexpr uint32_t kWidth = 1024, kHeight = 768;
 constexpr int kAtlas = 256, kTile = 16;
+
+// Processor time of the whole process (the rasteriser's threads included), in ms.
+double ProcessMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
 
 bool HasDisplay() { return std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0'; }
 
@@ -235,6 +246,7 @@ void Run(benchmark::State& st, bool gl, int changeEvery, bool present = false, b
     st.SkipWithError("renderer could not start");
     return;
   }
+  const double start = ProcessMs();
   for (auto _ : st) {
     if (!(game ? scene.GameFrame(sprites) : scene.Frame(sprites, changeEvery))) {
       st.SkipWithError("frame failed");
@@ -243,6 +255,7 @@ void Run(benchmark::State& st, bool gl, int changeEvery, bool present = false, b
     if (scene.recording) scene.recording->Clear();
   }
   st.counters["fps"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
+  st.counters["process_ms"] = (ProcessMs() - start) / double(st.iterations());
   st.counters["draws/frame"] = scene.render->GetLastDrawCalls();
   st.counters["sprites"] = sprites;
 }
@@ -251,22 +264,24 @@ void Run(benchmark::State& st, bool gl, int changeEvery, bool present = false, b
 // --floor_filter=linear asks for the renderer's.
 bool gFloorLinear = false;
 // Whether the floor draws indexed triangles in a core context (--floor_triangles) rather
-// than quads in a compatibility one.
+// than quads in a compatibility one, and whether it draws them in pieces of 12 pairs, as the
+// renderer's device does on llvmpipe (--floor_pieces, with --floor_triangles).
 bool gFloorTriangles = false;
+bool gFloorPieces = false;
 
 // The floor: the scene as a 2D library's vertex array draws it, written straight against
 // OpenGL 4.1 and drawn into the window: position, colour and texel coordinates per vertex
 // (texels scaled by the atlas size in the shader), all of them uploaded every frame into one
 // buffer and drawn with one call of quads; the library's alpha blend (colour by source
 // alpha, alpha by one and one minus source alpha). Quads, which only a compatibility context
-// has, are what the library draws, and llvmpipe rasterises an axis-aligned quad whose
-// corners fall on whole pixels, into a framebuffer without depth or stencil, as one
-// rectangle, whether or not its shader can discard; a depth or stencil buffer turns the
-// rectangles off, and it never joins two triangles into one, in whatever order their indices
-// come. Two triangles a sprite cost it about two thirds as much again. The renderer's device
-// draws what its callers hand it, indexed triangle lists (Direct3D 9 has no quads), and the
-// same pairs drawn as quads would not give the same pixels: the rasteriser rounds each
-// triangle by the order of its corners, and no order of a quad's four corners splits it into
+// has, are what the library draws, and llvmpipe fills an axis-aligned quad, into a
+// framebuffer of 8-bit BGRA colour without depth or stencil, as one rectangle. It does the
+// same for a pair of triangles that make such a rectangle, but only among an even number of
+// triangles handed to it at once: one long draw of triangles reaches it in runs of 341 and
+// is filled triangle by triangle, about two thirds dearer a sprite; drawn in pieces of 12
+// pairs (--floor_pieces), as the renderer's device does, it is filled as rectangles again.
+// Drawing the renderer's pairs as quads instead would not give the same pixels: indexed quads
+// go to triangles split along the other diagonal, and no order of a quad's four corners gives
 // the pair's two triangles with their corners in the pair's order, so rotated sprites and
 // sprites whose corner colours differ come out a step or two off in some pixels.
 class Baseline {
@@ -386,8 +401,15 @@ void main() { fragColor = texture(atlas, vUv) * vColor; })";
     // Fresh storage for every upload, as a vertex array from client memory gets: rewriting
     // the storage the last frame still draws from would wait for that frame.
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(), GL_STREAM_DRAW);
-    if (gFloorTriangles) glDrawElements(GL_TRIANGLES, indexCount_, GL_UNSIGNED_INT, nullptr);
-    else glDrawArrays(GL_QUADS, 0, GLsizei(vertices_.size()));
+    if (gFloorTriangles && gFloorPieces) {
+      for (GLsizei at = 0; at < indexCount_; at += 72)
+        glDrawElements(GL_TRIANGLES, std::min<GLsizei>(72, indexCount_ - at), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(uintptr_t(at) * 4));
+    } else if (gFloorTriangles) {
+      glDrawElements(GL_TRIANGLES, indexCount_, GL_UNSIGNED_INT, nullptr);
+    } else {
+      glDrawArrays(GL_QUADS, 0, GLsizei(vertices_.size()));
+    }
     SDL_GL_SwapWindow(window_);
   }
 
@@ -445,7 +467,9 @@ void BM_GLBaseline_Present(benchmark::State& st) {
     st.SkipWithError("OpenGL 4.1 could not start");
     return;
   }
+  const double start = ProcessMs();
   for (auto _ : st) baseline.Frame();
+  st.counters["process_ms"] = (ProcessMs() - start) / double(st.iterations());
   st.counters["fps"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
   st.counters["sprites"] = double(st.range(0));
 }
@@ -555,13 +579,15 @@ int main(int argc, char** argv) {
     const bool heap = std::strcmp(argv[i], "--default_heap") == 0;
     const bool linear = std::strcmp(argv[i], "--floor_filter=linear") == 0;
     const bool triangles = std::strcmp(argv[i], "--floor_triangles") == 0;
-    if (!heap && !linear && !triangles) {
+    const bool pieces = std::strcmp(argv[i], "--floor_pieces") == 0;
+    if (!heap && !linear && !triangles && !pieces) {
       ++i;
       continue;
     }
     if (heap) tuneHeap = false;
     if (linear) gFloorLinear = true;
     if (triangles) gFloorTriangles = true;
+    if (pieces) gFloorPieces = true;
     for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
     --argc;
   }

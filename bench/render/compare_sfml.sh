@@ -10,9 +10,10 @@
 #   one sprite (the smallest count when it is 1), cache path        <= 1.10
 # Beside them it times what tells the cache path's cost apart, on the same scene: the
 # benchmark's floor (the VertexArray's draw written against OpenGL: quads, nearest
-# filtering), the floor as indexed triangles in a core context (what the renderer's device
-# draws), the same filtering linearly (as the renderer's sampler states ask), and the
-# VertexArray with its texture smoothed (linear filtering on the peer's side).
+# filtering), the floor as indexed triangles in a core context in one draw, the same in
+# pieces of 12 pairs (what the renderer's device draws on llvmpipe, which then fills each
+# pair as one rectangle), the pieces filtered linearly (as the renderer's sampler states
+# ask), and the VertexArray with its texture smoothed (linear filtering on the peer's side).
 # The peers are built here from bench/render/sfml_peer.cpp when SFML's development files are installed
 # (Debian: libsfml-dev); they are no dependency of the project, and without them the script
 # skips (exit 0). Each case runs as a whole process for at least a second and reports its
@@ -55,7 +56,8 @@ IFS=, read -r -a counts <<< "$sprites"
 # case name, then how it runs: a benchmark of the program (with its floor's flags after a
 # second colon) or a peer mode.
 cases=(floor:BM_GLBaseline_Present tri:BM_GLBaseline_Present:--floor_triangles
-  trilin:BM_GLBaseline_Present:--floor_triangles:--floor_filter=linear cache:BM_OpenGL_Present
+  pieces:BM_GLBaseline_Present:--floor_triangles:--floor_pieces
+  trilin:BM_GLBaseline_Present:--floor_triangles:--floor_pieces:--floor_filter=linear cache:BM_OpenGL_Present
   game:BM_OpenGL_GamePresent va:peer vasmooth:peer sprite:peer)
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((i = 0; i < rounds; ++i)); do
@@ -117,18 +119,20 @@ awk -v lo="$lo" -v hi="$hi" -v counts="$sprites" '
     printf "rounds: %d (mean ms a frame, median over the rounds)\n", rounds
     for (k = 1; k in c; ++k) {
       n = c[k]
-      printf "%d sprites: SFML VertexArray %.3f, VertexArray smoothed %.3f, sf::Sprite %.3f; floor %.3f, floor as triangles %.3f, triangles filtered linearly %.3f; cache path %.3f, game path %.3f\n",
+      printf "%d sprites: SFML VertexArray %.3f, VertexArray smoothed %.3f, sf::Sprite %.3f; floor %.3f, floor as triangles %.3f, in pieces %.3f, pieces filtered linearly %.3f; cache path %.3f, game path %.3f\n",
              n, med(t, "va" SUBSEP n), med(t, "vasmooth" SUBSEP n), med(t, "sprite" SUBSEP n), med(t, "floor" SUBSEP n),
-             med(t, "tri" SUBSEP n), med(t, "trilin" SUBSEP n), med(t, "cache" SUBSEP n), med(t, "game" SUBSEP n)
-      printf "  / VertexArray: floor %.2fx, as triangles %.2fx, filtered linearly %.2fx, cache path %.2fx; cache path / smoothed VertexArray %.2fx\n",
-             ratio("floor", "va", n), ratio("tri", "va", n), ratio("trilin", "va", n), ratio("cache", "va", n),
-             ratio("cache", "vasmooth", n)
+             med(t, "tri" SUBSEP n), med(t, "pieces" SUBSEP n), med(t, "trilin" SUBSEP n), med(t, "cache" SUBSEP n),
+             med(t, "game" SUBSEP n)
+      printf "  / VertexArray: floor %.2fx, as triangles %.2fx, in pieces %.2fx, filtered linearly %.2fx, cache path %.2fx; cache path / smoothed VertexArray %.2fx\n",
+             ratio("floor", "va", n), ratio("tri", "va", n), ratio("pieces", "va", n), ratio("trilin", "va", n),
+             ratio("cache", "va", n), ratio("cache", "vasmooth", n)
     }
     if (hi > lo) {
-      printf "each further sprite from %d to %d (us): VertexArray %.3f, smoothed %.3f, sf::Sprite %.3f; floor %.3f, as triangles %.3f, filtered linearly %.3f; cache path %.3f, game path %.3f\n",
-             lo, hi, us("va"), us("vasmooth"), us("sprite"), us("floor"), us("tri"), us("trilin"), us("cache"), us("game")
-      printf "  of that on the main thread: VertexArray %.3f, sf::Sprite %.3f; floor %.3f, as triangles %.3f; cache path %.3f, game path %.3f\n",
-             cpuus("va"), cpuus("sprite"), cpuus("floor"), cpuus("tri"), cpuus("cache"), cpuus("game")
+      printf "each further sprite from %d to %d (us): VertexArray %.3f, smoothed %.3f, sf::Sprite %.3f; floor %.3f, as triangles %.3f, in pieces %.3f, filtered linearly %.3f; cache path %.3f, game path %.3f\n",
+             lo, hi, us("va"), us("vasmooth"), us("sprite"), us("floor"), us("tri"), us("pieces"), us("trilin"), us("cache"),
+             us("game")
+      printf "  of that on the main thread: VertexArray %.3f, sf::Sprite %.3f; floor %.3f, as triangles %.3f, in pieces %.3f; cache path %.3f, game path %.3f\n",
+             cpuus("va"), cpuus("sprite"), cpuus("floor"), cpuus("tri"), cpuus("pieces"), cpuus("cache"), cpuus("game")
     }
     for (k = 1; k in c; ++k) {
       n = c[k]
