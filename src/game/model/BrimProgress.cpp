@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 
 #include <tinyxml2.h>
 
@@ -47,9 +46,7 @@ tinyxml2::XMLElement* FindChild(tinyxml2::XMLElement* parent, const char* first,
 }
 
 std::string VisitedKey(int32_t episode, int32_t mode) {
-  char key[32];
-  std::snprintf(key, sizeof key, "episode%d%c", episode, mode == kModeHardcore ? 'h' : 'n');
-  return key;
+  return "episode" + std::to_string(episode) + (mode == kModeHardcore ? 'h' : 'n');
 }
 
 std::string EventKey(int32_t n) { return "event" + std::to_string(n); }

@@ -2,6 +2,7 @@
 
 #include <tinyxml2.h>
 
+#include <array>
 #include <optional>
 
 #include "corvex/files/FileManager.h"
@@ -12,6 +13,7 @@
 #include "corvex/scene/ImageLayer.h"
 #include "corvex/scene/TextLayer.h"
 #include "game/model/BrimProgress.h"
+#include "game/model/RecordIds.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
@@ -85,6 +87,27 @@ render::Image* loadLayerPicture(file::ImageContainer* container, const std::u16s
   if (container == nullptr || !container->ImageFileExists(name)) return nullptr;
   return getPsdLayerImage(container, name);
 }
+
+// The level-start rewind's groups, in the order they are tested: when the tested step is not
+// done, the group's steps are stored as waiting again, in this order, except the one kept when
+// it is itself done (the spot purchase is not taught twice).
+constexpr int32_t kNoStep = -1;
+struct RewindGroup {
+  int32_t tested;
+  std::array<int32_t, 2> steps;
+  int32_t keptWhenDone;
+};
+constexpr RewindGroup kRewindGroups[] = {
+    {1, {0, 1}, kNoStep},
+    {2, {2, kNoStep}, kNoStep},
+    {4, {4, 3}, kNoStep},
+    {ids::kTutorialAfterBuySpotStep,
+     {ids::kTutorialBuySpotStep, ids::kTutorialAfterBuySpotStep},
+     ids::kTutorialBuySpotStep},
+    {6, {6, kNoStep}, kNoStep},
+    {7, {7, kNoStep}, kNoStep},
+    {8, {8, kNoStep}, kNoStep},
+};
 
 }  // namespace
 
@@ -329,21 +352,11 @@ void BrimTutorial::rewindStoredSteps() {
     const HeldTutorialSaves held(progress);
     auto begun = [progress](int32_t id) { return progress->getTutorialStepState(id) != TutorialStep::kDone; };
     auto restart = [progress](int32_t id) { progress->setTutorialStepState(id, TutorialStep::kWaiting); };
-    if (begun(1)) {
-      restart(0);
-      restart(1);
+    for (const RewindGroup& group : kRewindGroups) {
+      if (!begun(group.tested)) continue;
+      for (int32_t id : group.steps)
+        if (id != kNoStep && (id != group.keptWhenDone || begun(id))) restart(id);
     }
-    if (begun(2)) restart(2);
-    if (begun(4)) {
-      restart(4);
-      restart(3);
-    }
-    if (begun(51)) {
-      if (begun(5)) restart(5);
-      restart(51);
-    }
-    for (int32_t id : {6, 7, 8})
-      if (begun(id)) restart(id);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "corvex/render/ParticleSystem.h"
 #include "corvex/render/Texture.h"
 #include "game/model/BrimProgress.h"
+#include "game/model/RecordIds.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDWindow.h"
 #include "game/world/BrimLevelScore.h"
@@ -65,7 +66,7 @@ bool HUDSpellButton::hitTest(int32_t x, int32_t y) {
 
 bool HUDSpellButton::clickTest(int32_t x, int32_t y) {
   if (!hitTest(x, y) || state != kReady) return false;
-  if (spellId == 4) {
+  if (spellId == ids::kInstantSpellButton) {
     BrimMap* map = Game::getMap();
     return map != nullptr && !map->actors().towers().empty();
   }
@@ -76,7 +77,8 @@ int32_t HUDSpellButton::price() const {
   SpellSheetRow* r = row();
   int32_t p = r != nullptr ? r->gemPrice : 0;
   BrimMap* map = Game::getMap();
-  if (map != nullptr && map->services().progress() != nullptr && map->services().progress()->getUpgradeLevel(28) >= 0)
+  if (map != nullptr && map->services().progress() != nullptr &&
+      map->services().progress()->getUpgradeLevel(ids::kHalfPriceRechargeUpgrade) >= 0)
     p /= 2;
   return p;
 }
@@ -188,7 +190,8 @@ void HUDSpellButton::draw(render::Graphics* graphics) {
     }
   } else {
     render::Image* shown = ready;
-    if (spellId == 4 && grey != nullptr && (map == nullptr || map->actors().towers().empty())) shown = grey;
+    if (spellId == ids::kInstantSpellButton && grey != nullptr && (map == nullptr || map->actors().towers().empty()))
+      shown = grey;
     graphics->DrawImage(shown).Align(2, 2).Scale(scale).GetTransform().Translate(centreX, centreY);
   }
   if (flash != nullptr) graphics->DrawParticles(flash.get());

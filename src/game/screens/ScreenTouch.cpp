@@ -9,6 +9,7 @@
 #include "corvex/render/ParticleEmitter.h"
 #include "corvex/scene/OptionsDialog.h"
 #include "game/model/BrimProgress.h"
+#include "game/model/RecordIds.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDLevelName.h"
@@ -145,8 +146,9 @@ void dispatchTouchUp(BrimMap& map, int32_t x, int32_t y) {
         hudOf(map)->popWindow();
         map.enterPlay();
         if (GameWindow* board = GameWindow::current()) board->setBanner(new HUDLevelName());
-        const bool bought = map.services().progress() != nullptr &&
-                            map.services().progress()->getTutorialStepState(5) == TutorialStep::kDone;
+        const bool bought =
+            map.services().progress() != nullptr &&
+            map.services().progress()->getTutorialStepState(ids::kTutorialBuySpotStep) == TutorialStep::kDone;
         BrimTutorial::Instance()->onEvent(bought ? u"buildspot_bought" : u"unlock_window_close");
       }
       break;
@@ -248,7 +250,7 @@ bool touchUpInPlay(BrimMap& map, int32_t x, int32_t y, float mx, float my) {
     play(u"simple");
     if (map.actors().spellTargetEmitter() != nullptr)
       map.actors().spellTargetEmitter()->SetPosition(button->centreX, button->centreY, 1);
-    if (i == 4) cast(map, button, static_cast<float>(x), static_cast<float>(y));
+    if (i == ids::kInstantSpellButton) cast(map, button, static_cast<float>(x), static_cast<float>(y));
   }
   return map.releaseOnField(mx, my);
 }

@@ -11,6 +11,7 @@
 #include "corvex/render/Graphics.h"
 #include "corvex/render/Texture.h"
 #include "game/model/ParamSet.h"
+#include "game/model/RecordIds.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
@@ -242,16 +243,16 @@ void BrimContextMenu::arrange() {
     if (edge || item->record == nullptr) continue;
     // Each base tower keeps its own side of the spot.
     switch (item->record->id) {
-      case 10000:
+      case ids::kTowerKind1:
         item->angle = 270.0f;
         break;
-      case 20000:
+      case ids::kTowerKind2:
         item->angle = 180.0f;
         break;
-      case 30000:
+      case ids::kTowerKind3:
         item->angle = 0.0f;
         break;
-      case 40000:
+      case ids::kTowerKind4:
         item->angle = 90.0f;
         break;
       default:

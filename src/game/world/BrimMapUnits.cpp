@@ -5,6 +5,7 @@
 #include "corvex/foundation/Math.h"
 #include "corvex/render/ParticleEmitter.h"
 #include "corvex/render/ParticleSystem.h"
+#include "game/model/RecordIds.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimEffects.h"
 #include "game/world/BrimLevelScore.h"
@@ -97,9 +98,10 @@ void BrimMap::spawnChildren(BrimUnit* unit, int32_t count) {
   if (base < 0.0f) base = 0.0f;
   if (base > 0.85f) base = 0.85f;
   for (int32_t i = 0; i < count; ++i) {
-    BrimWaveUnitEntry* made = unit->entry->wave != nullptr
-                                  ? unit->entry->wave->addEntryInPlay(*this, 11, unit->tierSelector + 1, unit->entry->y)
-                                  : nullptr;
+    BrimWaveUnitEntry* made =
+        unit->entry->wave != nullptr
+            ? unit->entry->wave->addEntryInPlay(*this, ids::kCarrierChildUnit, unit->tierSelector + 1, unit->entry->y)
+            : nullptr;
     if (made == nullptr) continue;
     BrimUnit* child = spawnUnit(made, point);
     if (child == nullptr) continue;

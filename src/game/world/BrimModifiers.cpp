@@ -9,6 +9,7 @@
 #include "corvex/foundation/Math.h"
 #include "corvex/render/ParticleEmitter.h"
 #include "corvex/sound/SoundSystem.h"
+#include "game/model/RecordIds.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimMap.h"
@@ -318,7 +319,8 @@ void ShamanPortal::update(BrimMap& map, BrimUnit* unit, float dt) {
 void ShamanPortal::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
   if (wave == nullptr) return;
   // The portal's units are of record 0; without it nothing comes (said once).
-  if (map.services().protoDatabase() == nullptr || map.services().protoDatabase()->findProto(0) == nullptr) {
+  if (map.services().protoDatabase() == nullptr ||
+      map.services().protoDatabase()->findProto(ids::kSummonedUnit) == nullptr) {
     static bool told = false;
     if (!told) CX_LOG(u"No unit record 0: portals summon nothing\n");
     told = true;
@@ -326,7 +328,7 @@ void ShamanPortal::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
   }
   auto* entry = new BrimWaveUnitEntry();
   entry->state = BrimWaveUnitEntry::kSummoned;
-  entry->id = 0;
+  entry->id = ids::kSummonedUnit;
   entry->upgrade = 1;
   entry->x = -1.0f;
   entry->y = laneY;
@@ -432,7 +434,7 @@ void TowersBoost::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
     if (tier != nullptr) tower->addSpellBoost(tier->strength * value, tier->r * value);
     if (std::find(marked.begin(), marked.end(), tower) != marked.end()) continue;
     BrimEffect* hammer = loopEffect(map.actors().levelEffects(), "hammer", tower->anchorX(), tower->anchorY() - 50.0f);
-    hammer->speed = upgradedTimeScale(map, 3004);
+    hammer->speed = upgradedTimeScale(map, ids::kTowerBoostSpell);
     effects.push_back(hammer);
     marked.push_back(tower);
     tower->startSpellGuard();

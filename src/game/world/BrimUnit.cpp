@@ -8,6 +8,7 @@
 #include "corvex/render/ParticleSystem.h"
 #include "corvex/render/Texture.h"
 #include "game/model/ParamSet.h"
+#include "game/model/RecordIds.h"
 #include "game/world/BrimBullet.h"
 #include "game/world/BrimEffect.h"
 #include "game/world/BrimEffects.h"
@@ -62,19 +63,10 @@ void playUnitSound(int32_t recordId, const char* what) {
 }
 
 const char16_t* shadowPath(int32_t recordId) {
-  switch (recordId) {
-    case 3:
-    case 30:
-    case 31:
-    case 38:
-      return u"brim/data/ui_parts/shadows/wywern_shadow";
-    case 10:
-    case 32:
-    case 33:
-      return u"brim/data/ui_parts/shadows/dragon_shadow";
-    default:
-      return nullptr;
-  }
+  auto among = [recordId](const auto& units) { return std::find(units.begin(), units.end(), recordId) != units.end(); };
+  if (among(ids::kWyvernShadowUnits)) return u"brim/data/ui_parts/shadows/wywern_shadow";
+  if (among(ids::kDragonShadowUnits)) return u"brim/data/ui_parts/shadows/dragon_shadow";
+  return nullptr;
 }
 
 }  // namespace
@@ -425,7 +417,7 @@ void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
 }
 
 void BrimUnit::raiseDead() {
-  if (map_.content().waves() == nullptr || entry == nullptr || entry->id == 39) return;
+  if (map_.content().waves() == nullptr || entry == nullptr || entry->id == ids::kRaisedUnit) return;
   BrimUnit* raiser = nullptr;
   const base::OwnedList<BrimUnit>& units = map_.content().waves()->units;
   for (size_t i = 0; i < units.size() && raiser == nullptr; ++i) {
@@ -438,7 +430,8 @@ void BrimUnit::raiseDead() {
     if (pointDistance(other->drawX, other->drawY, drawX, drawY) < record->r) raiser = other;
   }
   if (raiser == nullptr) return;
-  BrimWaveUnitEntry* made = entry->wave != nullptr ? entry->wave->addEntryInPlay(map_, 39, 1, entry->y) : nullptr;
+  BrimWaveUnitEntry* made =
+      entry->wave != nullptr ? entry->wave->addEntryInPlay(map_, ids::kRaisedUnit, 1, entry->y) : nullptr;
   if (made == nullptr) return;
   BrimUnit* raised = map_.spawnUnit(made, routePoint());
   if (raised == nullptr) return;
