@@ -302,6 +302,34 @@ class PlayScreen : public SampleGameTest {
     }
   }
 
+  // Where a tower of any buildable kind, at any of its ranks, stands when built on the spot:
+  // the frames it shows, placed on the spot as drawn.
+  Box towerBox(BrimFrameEntry* spot) const {
+    Box box{1e9f, 1e9f, -1e9f, -1e9f, "the tower on " + spotName(spot)};
+    const int32_t gold = map->economy().score()->gold;
+    for (UnitProto* base : map->services().protoDatabase()->records()) {
+      if (base->type != UnitProtoFields::kBuildableTower) continue;
+      map->economy().score()->gold = 100000;
+      BrimTower* tower = map->buildTower(base, spot);
+      if (tower == nullptr) continue;
+      std::vector<int32_t> tiers{0};
+      for (const UnitProto* tier : base->tiers) tiers.push_back(tier->levelid);
+      for (int32_t tier : tiers) {
+        ActorAccess::chosenTier(*tower) = tier;
+        const BrimFrameEntry* frame = tower->currentFrame();
+        if (frame == nullptr) continue;
+        const math::Transform2D t = tower->placement(*frame);
+        box.left = std::min(box.left, t.positionX - frame->width / 2);
+        box.top = std::min(box.top, t.positionY - frame->height / 2);
+        box.right = std::max(box.right, t.positionX + frame->width / 2);
+        box.bottom = std::max(box.bottom, t.positionY + frame->height / 2);
+      }
+      map->sellTower(tower);
+    }
+    map->economy().score()->gold = gold;
+    return box;
+  }
+
   // The spell buttons as drawn while recharging: each picture, and above it the crystal sign
   // and the instant recharge's price (two digits at most).
   std::vector<Box> spellBarBoxes() const {
@@ -486,6 +514,36 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
   });
   EXPECT_GE(levels, 8u);
   EXPECT_GT(menus, levels * 10);
+}
+
+// A menu can be read and leaves the next towers in sight: on every spot of every level, in
+// both modes, every item of every menu shows an icon at least 44 px wide and 36 px high (the
+// price, drawn 30 px above the item's middle, reaches down to 18 px above it), and nothing of
+// any item (icon, addon, price) lies over a tower built on another spot.
+TEST_F(PlayScreen, EveryMenuItemIsLargeAndLeavesTheNeighbouringTowersInSight) {
+  size_t levels = 0, items = 0;
+  forEachLevel([&](const std::string&) {
+    ++levels;
+    std::vector<std::pair<const BrimFrameEntry*, Box>> towers;
+    for (BrimFrameEntry* spot : map->content().mapLayer()->spots) towers.emplace_back(spot, towerBox(spot));
+    map->economy().score()->gold = 100000;
+    for (BrimFrameEntry* spot : map->content().mapLayer()->spots)
+      forEachMenu(spot, [&](BrimContextMenu& menu, const std::string& what) {
+        SCOPED_TRACE(what);
+        for (const std::vector<Box>& item : itemBoxesInPlace(menu)) {
+          ++items;
+          const Box& icon = item.front();
+          EXPECT_GE(std::lround(icon.right - icon.left), 44) << icon;
+          EXPECT_GE(std::lround(icon.bottom - icon.top), 36) << icon;
+          for (const auto& [other, tower] : towers) {
+            if (other == spot) continue;
+            for (const Box& b : item) EXPECT_FALSE(b.overlaps(tower)) << b << " covers " << tower;
+          }
+        }
+      });
+  });
+  EXPECT_GE(levels, 8u);
+  EXPECT_GT(items, levels * 30);
 }
 
 // Where the waves come in: on every level of either mode, every road's entry and the goal,

@@ -231,11 +231,15 @@ picture_colour() {
 }
 
 # tower_menu_on <spot index>: a release on the spot's tower opens the tower's menu; it is open
-# once its first item, selling, shows its picture below the tower (80 px, angle 0).
+# once its first item, selling, shows its picture centred below the tower (80 px, angle 0): a
+# point 6 px in from the picture's left edge, half-way down.
 tower_menu_on() {
-  local sx=${spot_x[$1]} sy=${spot_y[$1]} colour
-  colour=$(picture_colour brim/data/ui_parts/ui/sell.png 6 16)
-  sell_shown() { seen=$(pixel $((sx - 10)) $((sy + 80))); [ "$seen" = "$colour" ]; }
+  local sx=${spot_x[$1]} sy=${spot_y[$1]} colour size w h
+  size=$(timeout 20 identify -format "%w %h" "$staging/brim/data/ui_parts/ui/sell.png" 2>/dev/null) ||
+    fail "cannot read the sell picture"
+  read -r w h <<<"$size"
+  colour=$(picture_colour brim/data/ui_parts/ui/sell.png 6 $((h / 2)))
+  sell_shown() { seen=$(pixel $((sx - w / 2 + 6)) $((sy + 80))); [ "$seen" = "$colour" ]; }
   click "$sx" "$sy"
   wait_for 20 sell_shown || { shot "tower-menu-$1-not-open" || true; fail "the menu of the tower on spot $1 did not open (seen $seen)"; }
 }
