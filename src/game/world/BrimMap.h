@@ -67,8 +67,10 @@ class BrimMap {
   BrimMap& operator=(const BrimMap&) = delete;
 
   // ---- life of the map (BrimMap.cpp) ----
-  // Everything the run needs: upgrades, resources, the unlock table, sound tags, score, HUD,
-  // progress, the world's managers, the sheets and the two HUD emitters.
+  // Everything the run needs: the upgrade catalogue, the routes, the preloaded resources, the
+  // unlock table, the sound tags, the score, the listener told of the map (the screens make
+  // their HUD), the spell sheet, the progress and its mode, the waves and shots, the sheets
+  // and the two HUD emitters.
   void init();
   // The sprite folders, the effect helpers and the HUD images; sets running.
   void preloadResources();
@@ -95,21 +97,24 @@ class BrimMap {
 
   // ---- the play field under the pointer (BrimMapInput.cpp) ----
   // The board's input (BoardInput) calls these in play, in design pixels.
-  // A press: waves called early (unless blocked), the unit under it marked, the open tower
-  // menu acted on. True when the press stops there.
+  // A press: on the wave hints it calls the waves early, or stops there while the call is
+  // blocked; the unit under it is marked and the open tower menu acted on. True when the
+  // press stops there.
   bool pressField(int32_t x, int32_t y, bool waveCallBlocked);
   // The open menu's item under the pointer lights.
   void hoverMenu(int32_t x, int32_t y);
   // A release at map coordinates on the spots and towers: their menus open and close; false
   // when the release stops there.
   bool releaseOnField(float mx, float my);
-  // A press on the wave hints: the next waves start now, two gold a second sooner.
+  // The player calls the next waves now: two gold for every second left before they were due,
+  // shown where the press was (x, y in design pixels).
   void callWavesEarly(int32_t x, int32_t y);
   // A press on the open tower menu, at map coordinates.
   void actOnMenu(int32_t mx, int32_t my);
   // A locked spot for its gold and crystals, when both suffice; stored in the profile.
   void buyLockedSpot(BrimFrameEntry* spotFrame);
-  // The tower menu's item v: 0 sells, a tier upgrades (or takes the in-tier step first).
+  // The tower menu's item v: 0 sells, a tier upgrades (or takes the in-tier step first); a
+  // negative v does nothing.
   void actOnTowerMenu(int32_t v);
   // The first tower closer than 50 px; null for none.
   BrimTower* findTowerAt(int32_t x, int32_t y) const;
@@ -223,7 +228,8 @@ class BrimMap {
   void mobRemoved(BrimUnit* unit);
   // The unit is through: finished, its strength taken from the lives, the level lost at 0.
   void mobReachedGoal(BrimUnit* unit);
-  // count units of kind 11 released where the unit walks, a tenth of the link apart.
+  // count carrier children (ids::kCarrierChildUnit) released where the unit walks, a tenth of
+  // the link apart, from a tenth behind it (kept within 0 .. 0.85).
   void spawnChildren(BrimUnit* unit, int32_t count);
   // Every live unit's frame, in list order; units that join meanwhile update too.
   void updateUnits(float dt);
@@ -231,14 +237,16 @@ class BrimMap {
   // ---- towers (BrimMapTowers.cpp) ----
   // The tower at the spot when the gold covers its price with the permanent upgrades.
   BrimTower* buildTower(UnitProto* record, BrimFrameEntry* spot);
-  // Half of what the tier and its parent cost comes back; the tower's shots go with it.
+  // The sell factor (a half) of what the tier and its parent cost comes back; the tower's
+  // shots and the modifiers that name it go with it.
   void sellTower(BrimTower* tower);
   // Its gold price with the player's permanent upgrades.
   float towerPrice(const UnitProto* record) const;
   // A blocking (debuffing) unit near the tower; never for a tower the boost spell guards.
   bool isTowerBlocked(const BrimTower* tower) const;
   bool isTowerDebuffed(const BrimTower* tower) const;
-  // Boosts cleared, in-tier steps added, then every tower's frame.
+  // Boosts cleared, the map's modifiers' boosts added afresh, then every tower's frame with
+  // the permanent upgrades applied to it.
   void updateTowers(float dt);
   // The wave list's indices of the units nearer than radius to (x, y), in list order: from
   // the towers' grid while it is built, else by a walk of the list. Valid until the next ask.

@@ -54,7 +54,7 @@ class MapServices {
   MapServices(const MapServices&) = delete;
   MapServices& operator=(const MapServices&) = delete;
 
-  // The screens' data (their HUD); null until the screens make it (WorldListener::mapReady).
+  // The screens' data (their HUD); null until the screens make it (WorldListener::mapMade).
   MapScreenData* screenData() const { return screenData_.get(); }
   void setScreenData(std::unique_ptr<MapScreenData> data);
 
