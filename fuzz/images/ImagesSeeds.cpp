@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageWriters.h"
+#include "imagewriter/ImageWriters.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 1;

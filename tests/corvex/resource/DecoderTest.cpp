@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "ImageWriters.h"
 #include "corvex/files/ImageContainer.h"
 #include "corvex/files/Stream.h"
 #include "corvex/foundation/Log.h"
@@ -14,6 +13,7 @@
 #include "corvex/resource/ImageData.h"
 #include "corvex/resource/TexturePixels.h"
 #include "ddswriter/DdsWriter.h"
+#include "imagewriter/ImageWriters.h"
 #include "support/LiveHeap.h"
 
 using render::HitMask;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ImageWriters.h"
 #include "corvex/files/Stream.h"
 #include "corvex/resource/ImageData.h"
 #include "corvex/resource/TexturePixels.h"
+#include "imagewriter/ImageWriters.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "ImageWriters.h"
 #include "corvex/files/Archiver.h"
 #include "corvex/files/FileManager.h"
 #include "corvex/files/PackBuilder.h"
@@ -18,6 +17,7 @@
 #include "corvex/resource/ResourceManager.h"
 #include "corvex/resource/TextureResource.h"
 #include "ddswriter/DdsWriter.h"
+#include "imagewriter/ImageWriters.h"
 #include "support/DataRoot.h"
 #include "tools/psdwriter/PsdWriter.h"
 

@@ -1,4 +1,4 @@
-#include "ImageWriters.h"
+#include "imagewriter/ImageWriters.h"
 
 #include <jpeglib.h>
 #include <png.h>
