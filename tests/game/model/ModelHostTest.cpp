@@ -1,88 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
-#include <set>
-#include <string>
-#include <utility>
+#include <cstdint>
 
-#include "corvex/files/Profiles.h"
-#include "corvex/files/UserDataFileContainer.h"
+#include "ModelFixture.h"
 #include "game/model/BrimProgress.h"
 #include "game/model/GameMode.h"
-#include "game/model/ModelHost.h"
 #include "game/model/UpgradeCatalogue.h"
-#include "support/TempDir.h"
 
 namespace {
 
-// A level map as the model sees it, every answer set by the test and every word kept.
-class FakeMap final : public ModelHost {
- public:
-  int32_t mode() const override { return mode_; }
-  int32_t episodeCount() const override { return static_cast<int32_t>(levels.size()); }
-  int32_t episodeLevelCount(int32_t episode, int32_t m) const override {
-    const auto it = levels.find(episode);
-    if (it == levels.end()) return -1;
-    return m == kModeHardcore ? it->second.second : it->second.first;
-  }
-  bool isEpisodeUnlocked(int32_t episode) const override { return unlocked.count(episode) != 0; }
-  bool isTowerAllowed(int32_t record) const override { return allowedHere.count(record) != 0; }
-  bool isTowerUnlockedForProgress(int32_t record) const override { return unlockedByProgress.count(record) != 0; }
-  BrimProgress* progress() const override { return progress_; }
-  const UpgradeCatalogue* upgradeCatalogue() const override { return catalogue_; }
-  void profileSelected(int32_t gems, int32_t m) override {
-    selectedGems = gems;
-    mode_ = m;
-    ++selections;
-  }
-  void reloadTutorial() override { ++tutorialReloads; }
-  bool hasScreen() const override { return screen; }
-  bool isWindowed() const override { return windowed; }
-  void switchScreenMode() override {
-    windowed = !windowed;
-    ++switches;
-  }
-
-  int32_t mode_ = kModeNormal;
-  std::map<int32_t, std::pair<int32_t, int32_t>> levels;  // episode -> normal, hardcore levels
-  std::set<int32_t> unlocked;
-  std::set<int32_t> allowedHere;
-  std::set<int32_t> unlockedByProgress;
-  BrimProgress* progress_ = nullptr;
-  const UpgradeCatalogue* catalogue_ = nullptr;
-  bool screen = false;
-  bool windowed = true;
-  int32_t selectedGems = -1;
-  int selections = 0;
-  int tutorialReloads = 0;
-  int switches = 0;
-};
-
-class Model : public ::testing::Test {
- protected:
-  void SetUp() override { folder.SetRootPath(testutil::U16(user.path())); }
-
-  BrimProgress& Start(const std::string& profiles) {
-    user.Write("profiles.xml", profiles);
-    store.Load();
-    progress = std::make_unique<BrimProgress>(&store);
-    return *progress;
-  }
-  void Host() {
-    progress->setHost(&map);
-    catalogue.setHost(&map);
-    map.progress_ = progress.get();
-    map.catalogue_ = &catalogue;
-  }
-
-  testutil::TempDir user;
-  file::UserDataFileContainerWin32 folder;
-  file::ProfileStore store{&folder};
-  std::unique_ptr<BrimProgress> progress;
-  UpgradeCatalogue catalogue;
-  FakeMap map;
-};
+class Model : public modeltest::ModelTest {};
 
 const char* const kTwoProfiles =
     "<Profiles currentProfile=\"Ann\"><Profile name=\"P\"/>"
@@ -105,20 +32,20 @@ TEST_F(Model, WithoutAMapTheStoreKnowsNoEpisodesAndItsOwnMode) {
   p.selectProfile(u"Bob");              // no one to tell
   EXPECT_EQ(p.getGems(), 40);
   EXPECT_TRUE(p.isFullscreen());
-  EXPECT_EQ(map.selections + map.tutorialReloads + map.switches, 0);
+  EXPECT_EQ(host.selections + host.tutorialReloads + host.switches, 0);
 }
 
 TEST_F(Model, TheStoreReadsEpisodesAndModeFromItsMap) {
   BrimProgress& p = Start(kTwoProfiles);
   Host();
-  map.levels = {{0, {3, 0}}, {1, {4, 2}}, {2, {5, 1}}};
-  map.unlocked = {0, 1};
+  host.levels = {{0, {3, 0}}, {1, {4, 2}}, {2, {5, 1}}};
+  host.unlocked = {0, 1};
   int32_t episode = 0;
   int32_t level = 0;
   p.findLastPlayed(episode, level);  // the last unlocked episode, its last starred level
   EXPECT_EQ(episode, 1);
   EXPECT_EQ(level, 0);
-  map.mode_ = kModeHardcore;  // the normal levels are walked whatever the mode
+  host.mode_ = kModeHardcore;  // the normal levels are walked whatever the mode
   p.findLastPlayed(episode, level);
   EXPECT_EQ(level, 1);
   EXPECT_EQ(p.highestPlayableLevel(1, kModeNormal), 1);
@@ -126,7 +53,7 @@ TEST_F(Model, TheStoreReadsEpisodesAndModeFromItsMap) {
   EXPECT_EQ(p.highestPlayableLevel(9, kModeNormal), -2);  // no such episode
   p.setUpgradeLevel(1, 0);
   EXPECT_EQ(p.getUpgradeLevel(1), -1);  // the map's mode, hardcore
-  map.mode_ = kModeNormal;
+  host.mode_ = kModeNormal;
   EXPECT_EQ(p.getUpgradeLevel(1), 0);
 }
 
@@ -139,19 +66,19 @@ TEST_F(Model, AnotherProfileTellsTheMapItsGemsAndModeAndSetsTheScreen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.screen << c.windowed);
     BrimProgress& p = Start(kTwoProfiles);
-    map = FakeMap();
+    host = modeltest::FakeModelHost();
     Host();
-    map.screen = c.screen;
-    map.windowed = c.windowed;
+    host.screen = c.screen;
+    host.windowed = c.windowed;
     p.selectProfile(u"Bob");
-    EXPECT_EQ(map.selections, 1);
-    EXPECT_EQ(map.selectedGems, 40);
-    EXPECT_EQ(map.mode_, kModeHard);
-    EXPECT_EQ(map.tutorialReloads, 1);
-    EXPECT_EQ(map.switches, c.switches);
+    EXPECT_EQ(host.selections, 1);
+    EXPECT_EQ(host.selectedGems, 40);
+    EXPECT_EQ(host.mode_, kModeHard);
+    EXPECT_EQ(host.tutorialReloads, 1);
+    EXPECT_EQ(host.switches, c.switches);
     p.resetProfile();
-    EXPECT_EQ(map.tutorialReloads, 2);
-    EXPECT_EQ(map.selections, 1);
+    EXPECT_EQ(host.tutorialReloads, 2);
+    EXPECT_EQ(host.selections, 1);
   }
 }
 
@@ -169,13 +96,13 @@ TEST_F(Model, TheCatalogueAsksTheMapWhatIsAllowedAndBought) {
   EXPECT_TRUE(catalogue.findById(2)->isAvailable(false));
   EXPECT_FALSE(catalogue.mapBonuses().maxLives.has_value());
   Host();
-  map.unlockedByProgress = {100};
+  host.unlockedByProgress = {100};
   EXPECT_TRUE(one.isAvailable(true));
   EXPECT_FALSE(one.isAvailable(false));
   progress->setUpgradeLevel(1, 0);
   progress->setUpgradeLevel(2, 0);
   EXPECT_TRUE(catalogue.stepsForRecord(100).empty());  // not allowed at this level
-  map.allowedHere = {100};
+  host.allowedHere = {100};
   ASSERT_EQ(catalogue.stepsForRecord(100).size(), 1u);
   UpgradeTowerValues record;
   record.cost = 80;
@@ -185,7 +112,7 @@ TEST_F(Model, TheCatalogueAsksTheMapWhatIsAllowedAndBought) {
   EXPECT_EQ(bonuses.maxLives, 3);
   EXPECT_FLOAT_EQ(bonuses.startBudget.value_or(0.0f), 0.2f);
   EXPECT_FALSE(bonuses.enemyCost.has_value());
-  map.mode_ = kModeHardcore;
+  host.mode_ = kModeHardcore;
   EXPECT_TRUE(catalogue.stepsForRecord(100).empty());
   EXPECT_FALSE(catalogue.mapBonuses().maxLives.has_value());
 }

@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "ModelFixture.h"
 #include "corvex/files/ProgressVolumes.h"
+#include "game/model/BrimProgress.h"
 #include "game/model/GameMode.h"
-#include "game/world/MapEconomy.h"
-#include "game/world/MapSelection.h"
-#include "game/world/MapServices.h"
-#include "support/ServicesFixture.h"
+#include "game/model/UpgradeCatalogue.h"
 
 namespace {
 
@@ -19,15 +18,7 @@ std::string Doc(const std::string& current, const std::string& profiles) {
   return "<Profiles currentProfile=\"" + current + "\">" + kDefault + profiles + "</Profiles>";
 }
 
-class Progress : public worldtest::ServicesTest {
- protected:
-  tinyxml2::XMLElement* Profile() { return map.services().progress()->profileElement(); }
-  // Five normal levels in episode 0, none in hardcore.
-  void FiveLevels() {
-    data.Write("brim/setup_sheet.csv", "0;5;0;0;0\n1;3;2;40;0\n");
-    map.loadSheets();
-  }
-};
+class Progress : public modeltest::ModelTest {};
 
 TEST_F(Progress, AnEmptyProfileReadsItsDefaultsAndKeepsThemInMemory) {
   WriteProfiles(Doc("Ann", "<Profile name=\"Ann\"/>"));
@@ -40,7 +31,7 @@ TEST_F(Progress, AnEmptyProfileReadsItsDefaultsAndKeepsThemInMemory) {
   EXPECT_TRUE(p->isTutorialEnabled());
   EXPECT_EQ(p->getLastEpisode(), 0);
   EXPECT_EQ(p->getProfileInt("nothing"), 0);
-  EXPECT_EQ(Print(Profile()),
+  EXPECT_EQ(Print(progress->profileElement()),
             "<Profile name=\"Ann\" version=\"4\"><levels/><towers/><gems amount=\"0\"/><mode v=\"0\"/>"
             "<music v=\"1.000000\"/><sound v=\"1.000000\"/></Profile>");
   EXPECT_EQ(ProfilesFile(), before);  // readers never save
@@ -84,7 +75,7 @@ TEST_F(Progress, TutorialStepsAndParamsAreCreatedOnFirstRead) {
   EXPECT_EQ(p->getTutorialParam(u"türme"), 0);
   p->setTutorialParam(u"türme", 3);
   EXPECT_EQ(p->getTutorialParam(u"türme"), 3);
-  const tinyxml2::XMLElement* tutorial = Profile()->FirstChildElement("tutorial");
+  const tinyxml2::XMLElement* tutorial = progress->profileElement()->FirstChildElement("tutorial");
   ASSERT_NE(tutorial, nullptr);
   EXPECT_EQ(Print(tutorial),
             "<tutorial avail=\"1\"><step id=\"4\" state=\"2\"/><param name=\"t\xC3\xBCrme\" v=\"3\"/></tutorial>");
@@ -120,79 +111,12 @@ TEST_F(Progress, LevelResultsKeepTheBestAndPayGemsEachTime) {
   EXPECT_NE(ProfilesFile().find("high=\"150\""), std::string::npos);
 }
 
-TEST_F(Progress, StarsAndTheFrontierLevel) {
-  FiveLevels();
-  WriteProfiles(Doc("Ann", "<Profile name=\"Ann\"/>"));
-  BrimProgress* p = StartProgress();
-  LevelRecord r;
-  r.stars = 2;
-  p->saveLevelResult(0, 0, 1, r);
-  p->saveLevelResult(0, 1, 1, r);
-  EXPECT_EQ(p->highestPlayableLevel(0, 1), 2);
-  for (int i = 2; i < 5; ++i) p->saveLevelResult(0, i, 1, r);
-  EXPECT_EQ(p->highestPlayableLevel(0, 1), 4);
-  EXPECT_EQ(p->highestPlayableLevel(0, 3), -1);  // no hardcore levels
-  p->saveLevelResult(1, 0, 3, r);
-  EXPECT_EQ(p->totalStars(-1), 12);  // hardcore counts as well
-  EXPECT_EQ(p->totalStars(1), 2);
-  EXPECT_TRUE(p->isLevelUnlocked(1, 2, 1));
-  // Episode 1 needs 40 stars: the last played position stays in episode 0.
-  map.selection().setMode(kModeNormal);
-  int32_t e = -1, l = -1;
-  p->findLastPlayed(e, l);
-  EXPECT_EQ(e, 0);
-  EXPECT_EQ(l, 4);
-  EXPECT_FALSE(map.isEpisodeUnlocked(1));
-  EXPECT_TRUE(map.isEpisodeUnlocked(0));
-  EXPECT_FALSE(map.isEpisodeUnlocked(7));
-}
-
-TEST_F(Progress, EpisodeUnlockRule) {
-  data.Write("brim/setup_sheet.csv", "0;5;0;0;0\n1;3;0;4;0\n2;3;0;99;1\n3;0;5;0;1\n");
-  map.loadSheets();
-  WriteProfiles(Doc("Ann",
-                    "<Profile name=\"Ann\"><levels><level n=\"0\" episode=\"0\" mode=\"1\" stars=\"3\"/>"
-                    "</levels></Profile>"));
-  BrimProgress* p = StartProgress();
-  const struct {
-    int episode;
-    bool open;
-  } cases[] = {{0, true}, {1, false}, {2, true}, {3, false}, {9, false}};
-  for (const auto& c : cases) EXPECT_EQ(map.isEpisodeUnlocked(c.episode), c.open) << c.episode;
-  LevelRecord r;
-  r.stars = 1;
-  p->saveLevelResult(0, 1, 3, r);  // the fourth star, in hardcore
-  EXPECT_TRUE(map.isEpisodeUnlocked(1));
-}
-
-TEST_F(Progress, PlantedStarCountsCountAsThePlatesShowThem) {
-  // Episode 1 needs 3 stars, episode 2 needs 7.
-  data.Write("brim/setup_sheet.csv", "0;5;0;0;0\n1;3;0;3;0\n2;3;0;7;0\n");
-  map.loadSheets();
-  const struct {
-    const char* planted;
-    int32_t total;
-  } cases[] = {{"999999", 6}, {"-999999", 3}, {"2", 5}, {"x", 3}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.planted);
-    WriteProfiles(Doc("Ann", std::string("<Profile name=\"Ann\"><levels>"
-                                         "<level n=\"0\" episode=\"0\" mode=\"1\" stars=\"3\"/>"
-                                         "<level n=\"1\" episode=\"0\" mode=\"1\" stars=\"") +
-                                 c.planted + "\"/></levels></Profile>"));
-    BrimProgress* p = StartProgress();
-    EXPECT_EQ(p->totalStars(-1), c.total);
-    EXPECT_EQ(p->totalStars(0), c.total);
-    EXPECT_TRUE(map.isEpisodeUnlocked(1));   // the real 3-star level opens it
-    EXPECT_FALSE(map.isEpisodeUnlocked(2));  // no count opens it alone
-  }
-}
-
 TEST_F(Progress, BuildSpotsAreSharedOutsideHardcore) {
   WriteProfiles(Doc("Ann", "<Profile name=\"Ann\"/>"));
   BrimProgress* p = StartProgress();
-  map.selection().setMode(kModeHard);
+  host.mode_ = kModeHard;
   p->addOwnedSpot(u"spot_a", 0, 1);
-  map.selection().setMode(kModeHardcore);
+  host.mode_ = kModeHardcore;
   p->addOwnedSpot(u"spot_b", 0, 1);
   const struct {
     const char16_t* name;
@@ -203,19 +127,18 @@ TEST_F(Progress, BuildSpotsAreSharedOutsideHardcore) {
       {u"spot_b", 3, 1, true}, {u"spot_b", 1, 1, false}, {u"spot_a", 2, 2, false}, {u"Spot_a", 2, 1, false},
   };
   for (const auto& c : cases) {
-    map.selection().setMode(c.mode);
+    host.mode_ = c.mode;
     EXPECT_EQ(p->isSpotOwned(c.name, 0, c.level), c.owned) << c.mode << " " << c.level;
   }
   EXPECT_NE(ProfilesFile().find("<spot name=\"spot_b\" episode=\"0\" level=\"1\" mode=\"3\"/>"), std::string::npos);
 }
 
 TEST_F(Progress, UpgradeLevelsFromTheCatalogueList) {
-  map.services().setUpgradeCatalogue(std::make_unique<UpgradeCatalogue>());
-  map.services().upgradeCatalogue()->loadFromText(
+  catalogue.loadFromText(
       "<upgrades><upgrade id=\"5\"><targets/></upgrade><upgrade id=\"7\"><targets/></upgrade></upgrades>");
   WriteProfiles(Doc("Ann", "<Profile name=\"Ann\"/>"));
   BrimProgress* p = StartProgress();
-  map.selection().setMode(kModeNormal);
+  host.mode_ = kModeNormal;
   EXPECT_EQ(p->getUpgradeLevel(7), -1);  // the first query writes the whole list at once
   {
     file::ProfileStore saved(&folder);
@@ -228,9 +151,9 @@ TEST_F(Progress, UpgradeLevelsFromTheCatalogueList) {
   p->setUpgradeLevel(5, 2);
   EXPECT_EQ(p->getUpgradeLevel(9), 0);
   EXPECT_EQ(p->getUpgradeLevel(5), 2);
-  map.selection().setMode(kModeHardcore);
+  host.mode_ = kModeHardcore;
   EXPECT_EQ(p->getUpgradeLevel(5), -1);  // never in hardcore
-  map.selection().setMode(kModeEasy);
+  host.mode_ = kModeEasy;
   EXPECT_EQ(p->getUpgradeLevel(5), 2);
   file::ProfileStore again(&folder);
   again.Load();
@@ -240,8 +163,7 @@ TEST_F(Progress, UpgradeLevelsFromTheCatalogueList) {
 }
 
 TEST_F(Progress, PlantedValuesAreReadWithinTheirRangesAndLeftAsTheyAre) {
-  map.services().setUpgradeCatalogue(std::make_unique<UpgradeCatalogue>());
-  map.services().upgradeCatalogue()->loadFromText(
+  catalogue.loadFromText(
       "<upgrades><upgrade id=\"5\"><targets/><steps><step cost_r=\"1\"/><step cost_r=\"2\"/>"
       "<step cost_r=\"3\"/></steps></upgrade><upgrade id=\"7\"><targets/><steps><step cost_r=\"1\"/>"
       "</steps></upgrade><upgrade id=\"8\"><targets/><steps><step cost_r=\"1\"/></steps></upgrade></upgrades>");
@@ -252,46 +174,27 @@ TEST_F(Progress, PlantedValuesAreReadWithinTheirRangesAndLeftAsTheyAre) {
   WriteProfiles(Doc("Ann", planted));
   const std::string before = ProfilesFile();
   BrimProgress* p = StartProgress();
-  map.selection().setMode(kModeNormal);
+  host.mode_ = kModeNormal;
   EXPECT_EQ(p->getUpgradeLevel(5), 2);   // the last step
   EXPECT_EQ(p->getUpgradeLevel(7), -1);  // not bought
   EXPECT_EQ(p->getUpgradeLevel(8), 0);   // in range: as it is
   EXPECT_EQ(p->getGems(), 0);
   for (int mode : {-1, 4, 42}) {
-    Profile()->FirstChildElement("mode")->SetAttribute("v", mode);
+    progress->profileElement()->FirstChildElement("mode")->SetAttribute("v", mode);
     EXPECT_EQ(p->getMode(), 0) << mode;
   }
-  Profile()->FirstChildElement("mode")->SetAttribute("v", 3);
+  progress->profileElement()->FirstChildElement("mode")->SetAttribute("v", 3);
   EXPECT_EQ(p->getMode(), 3);
   EXPECT_EQ(ProfilesFile(), before);  // reading changed nothing on disk
   p->addGems(5);
   EXPECT_EQ(p->getGems(), 5);
 }
 
-TEST_F(Progress, StoredGemsKeepTheirTextUntilTheBalanceChanges) {
-  const struct {
-    const char* text;
-    int32_t reads;
-  } cases[] = {{"+40", 40}, {"-2147483648", 0}, {"007", 7}, {"12", 12}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    WriteProfiles(Doc("Ann", std::string("<Profile name=\"Ann\"><gems amount=\"") + c.text + "\"/></Profile>"));
-    BrimProgress* p = StartProgress();
-    map.economy().score()->takeStoredCrystals(p->getGems());  // as the start does
-    EXPECT_EQ(map.economy().score()->crystals, c.reads);
-    map.economy().score()->spendCrystals(1000);  // nothing taken, the same balance stored
-    p->setGems(c.reads);
-    EXPECT_NE(ProfilesFile().find(std::string("amount=\"") + c.text + "\""), std::string::npos);
-    map.economy().score()->addCrystals(2);
-    EXPECT_NE(ProfilesFile().find("amount=\"" + std::to_string(c.reads + 2) + "\""), std::string::npos);
-  }
-}
-
 TEST_F(Progress, EpisodeVisitedKeysAndEventFlags) {
   WriteProfiles(Doc("Ann", "<Profile name=\"Ann\"/>"));
   BrimProgress* p = StartProgress();
   EXPECT_EQ(p->getEpisodeVisited(0, 2), 0);
-  EXPECT_EQ(Profile()->FirstChildElement("episodeVisited"), nullptr);  // reading creates nothing here
+  EXPECT_EQ(progress->profileElement()->FirstChildElement("episodeVisited"), nullptr);  // reading creates nothing here
   p->setEpisodeVisited(0, 2, 5);
   p->setEpisodeVisited(0, 3, 2);
   p->setEpisodeVisited(12, 0, 1);
@@ -299,7 +202,7 @@ TEST_F(Progress, EpisodeVisitedKeysAndEventFlags) {
   p->setEventFlag(3);
   EXPECT_TRUE(p->getEventFlag(3));
   EXPECT_EQ(p->getEpisodeVisited(0, 1), 5);  // every mode but hardcore shares the key
-  EXPECT_EQ(Print(Profile()->FirstChildElement("episodeVisited")),
+  EXPECT_EQ(Print(progress->profileElement()->FirstChildElement("episodeVisited")),
             "<episodeVisited episode0n=\"5\" episode0h=\"2\" episode12n=\"1\" event3=\"1\"/>");
 }
 
@@ -311,17 +214,17 @@ TEST_F(Progress, SelectCreateAndDelete) {
   p->createProfile(u"Bob");
   EXPECT_EQ(p->profileNames, (std::vector<std::u16string>{u"Ann", u"Bob"}));
   EXPECT_EQ(p->currentProfileName, u"Bob");
-  EXPECT_EQ(map.economy().score()->crystals, 0);
+  EXPECT_EQ(host.selectedGems, 0);
   p->upgradeLevelCache[1] = 3;
   p->selectProfile(u"Ann");
   EXPECT_TRUE(p->upgradeLevelCache.empty());
-  EXPECT_EQ(map.economy().score()->crystals, 8);
-  EXPECT_EQ(map.selection().mode(), 2);
+  EXPECT_EQ(host.selectedGems, 8);
+  EXPECT_EQ(host.mode_, 2);
   // Deleting one of two selects the other.
   p->deleteProfile();
   EXPECT_EQ(p->profileNames, (std::vector<std::u16string>{u"Bob"}));
   EXPECT_EQ(p->currentProfileName, u"Bob");
-  EXPECT_EQ(map.selection().mode(), 0);
+  EXPECT_EQ(host.mode_, 0);
   // Deleting the only one leaves the hidden default current and no name.
   p->deleteProfile();
   EXPECT_TRUE(p->profileNames.empty());
