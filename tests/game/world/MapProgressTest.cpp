@@ -1,18 +1,25 @@
 // The map's side of the player's progress: the episodes its setup sheet and rule open, the
-// score that keeps the gem balance, and what another profile changes on the map.
+// score that keeps the gem balance, and the upgrades of its catalogue applied to its records
+// and its economy, or given back.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/model/BrimProgress.h"
 #include "game/model/GameMode.h"
+#include "game/model/UpgradeCatalogue.h"
 #include "game/world/BrimLevelScore.h"
+#include "game/world/BrimRecords.h"
+#include "game/world/BrimUnlockTable.h"
 #include "game/world/MapEconomy.h"
+#include "game/world/MapModelHost.h"
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
 #include "support/RecordingListener.h"
 #include "support/ServicesFixture.h"
+#include "support/UpgradeCatalogueText.h"
 
 namespace {
 
@@ -133,6 +140,74 @@ TEST_F(Progress, AnotherProfileGivesTheMapItsGemsAndMode) {
   EXPECT_EQ(screens.heard, (std::vector<std::string>{"reloadTutorial", "reloadTutorial"}));
   p->resetProfile();
   EXPECT_EQ(screens.heard.size(), 3u);
+}
+
+class Catalogue : public worldtest::ServicesTest {
+ protected:
+  void SetUp() override {
+    ServicesTest::SetUp();
+    WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"P\"/><Profile name=\"Ann\"/></Profiles>");
+    StartProgress();
+    map.selection().setMode(kModeNormal);
+    map.services().setUnlockTable(std::make_unique<BrimUnlockTable>("0;0;100\n"));
+    map.services().setUpgradeCatalogue(std::make_unique<UpgradeCatalogue>());
+    cat = map.services().upgradeCatalogue();
+    cat->loadFromText(testutil::kFiveUpgrades);
+  }
+  UpgradeCatalogue* cat = nullptr;
+};
+
+TEST_F(Catalogue, TowerRecordsTakeTheirBonusesInPlace) {
+  map.services().progress()->setUpgradeLevel(1, 1);
+  map.services().progress()->setUpgradeLevel(4, 0);
+  UnitProto tower;
+  tower.id = 100;
+  tower.cost = 80;
+  applyUpgradesToRecord(*cat, tower);
+  EXPECT_EQ(tower.cost, 64.0f);
+  UnitProto other;
+  other.id = 300;
+  other.cost = 80;
+  applyUpgradesToRecord(*cat, other);
+  EXPECT_EQ(other.cost, 80.0f);  // named, but not allowed at this level
+}
+
+TEST_F(Catalogue, MapBonusesAreAssignedAndTheLaterUpgradeWins) {
+  map.economy().setMaxLivesBonus(0);
+  applyUpgradesToMap(*cat, map.economy());
+  EXPECT_EQ(map.economy().maxLivesBonus(), 0);  // nothing bought
+  map.services().progress()->setUpgradeLevel(2, 0);
+  map.services().progress()->setUpgradeLevel(3, 0);
+  map.services().progress()->setUpgradeLevel(5, 0);  // no targets: skipped
+  applyUpgradesToMap(*cat, map.economy());
+  EXPECT_EQ(map.economy().maxLivesBonus(), 5);
+  EXPECT_EQ(map.economy().enemyCostBonus(), 0.0f);
+  EXPECT_FLOAT_EQ(map.economy().startBudgetBonus(), 0.3f);
+}
+
+TEST_F(Catalogue, RefundGivesBackEveryBoughtStepInEveryMode) {
+  // The shop shows the levels as bought in every mode, so its reset gives them back in
+  // hardcore too, although no upgrade applies there.
+  for (const int32_t mode : {1, 3}) {
+    SCOPED_TRACE(mode);
+    map.selection().setMode(kModeNormal);
+    map.services().progress()->setUpgradeLevel(1, 2);  // 10 + 20 + 40
+    map.services().progress()->setUpgradeLevel(3, 5);  // past the last step: only the one step
+    map.economy().score()->crystals = 4;
+    map.economy().score()->crystalsEarned = 0;
+    map.selection().setMode(mode);
+    map.refundUpgrades();
+    EXPECT_EQ(map.economy().score()->crystals, 4 + 77);
+    EXPECT_EQ(map.economy().score()->crystalsEarned, 77);
+    EXPECT_EQ(map.services().progress()->getGems(), 81);
+    EXPECT_EQ(map.services().progress()->getStoredUpgradeLevel(1), -1);
+    EXPECT_EQ(map.services().progress()->getStoredUpgradeLevel(3), -1);
+    map.refundUpgrades();  // nothing is left to give back
+    EXPECT_EQ(map.economy().score()->crystals, 81);
+    file::ProfileStore saved(&folder);
+    saved.Load();
+    EXPECT_NE(Print(saved.GetCurrentProfile()).find("<upgrade id=\"1\" level=\"-1\"/>"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -4,14 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "ModelFixture.h"
 #include "game/model/GameMode.h"
 #include "game/model/ParamSet.h"
-#include "game/world/BrimRecords.h"
-#include "game/world/MapEconomy.h"
-#include "game/world/MapModelHost.h"
-#include "game/world/MapSelection.h"
-#include "game/world/MapServices.h"
-#include "support/ServicesFixture.h"
+#include "game/model/UpgradeCatalogue.h"
+#include "support/UpgradeCatalogueText.h"
 
 namespace {
 
@@ -79,32 +76,18 @@ TEST(UpgradeRounding, BuiltTowersGetTheUnroundedCostAndNoSpeed) {
   EXPECT_EQ(UpgradeStep().param("cost"), 0.0f);  // a step without parameters
 }
 
-class Catalogue : public worldtest::ServicesTest {
+// The unlock table of the level played opens record 100, here and for the player's progress.
+class Catalogue : public modeltest::ModelTest {
  protected:
   void SetUp() override {
-    ServicesTest::SetUp();
+    ModelTest::SetUp();
     WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"P\"/><Profile name=\"Ann\"/></Profiles>");
     StartProgress();
-    map.selection().setMode(kModeNormal);
-    map.services().setUnlockTable(std::make_unique<BrimUnlockTable>("0;0;100\n"));
-    map.services().setUpgradeCatalogue(std::make_unique<UpgradeCatalogue>());
-    cat = map.services().upgradeCatalogue();
-    cat->loadFromText(R"(<upgrades>
-      <upgrade id="1" section="0" icon="cheap"><targets><target id="200"/><target id="100"/></targets>
-        <steps>
-          <step cost_g="1" cost_r="10"><attributes><p name="cost" value="-10"/></attributes></step>
-          <step cost_r="20"><attributes><p name="cost" value="-20"/></attributes></step>
-          <step cost_r="40"><attributes><p name="cost" value="-40"/></attributes></step>
-        </steps></upgrade>
-      <upgrade id="2" section="1"><unlock episode="1" level="2"/><targets><target id="-1"/></targets>
-        <steps><step cost_r="5"><attributes><p name="maxHP" value="5.9"/><p name="enemyCost" value="0"/>
-          <p name="startBudget" value="10"/></attributes></step></steps></upgrade>
-      <upgrade id="3" section="1"><targets><target id="-1"/></targets>
-        <steps><step cost_r="7"><attributes><p name="startBudget" value="30"/></attributes></step></steps></upgrade>
-      <upgrade id="4" section="0"><targets><target id="300"/></targets>
-        <steps><step cost_r="1"><attributes><p name="cost" value="-50"/></attributes></step></steps></upgrade>
-      <upgrade id="5" section="2"><steps><step cost_r="3"/></steps></upgrade>
-    </upgrades>)");
+    host.mode_ = kModeNormal;
+    host.allowedHere = {100};
+    host.unlockedByProgress = {100};
+    cat = &catalogue;
+    cat->loadFromText(testutil::kFiveUpgrades);
   }
   UpgradeCatalogue* cat = nullptr;
 };
@@ -135,69 +118,16 @@ TEST_F(Catalogue, ReadsUpgradesInFileOrder) {
 
 TEST_F(Catalogue, OnlyTheBoughtStepOfAnAllowedUpgradeCounts) {
   EXPECT_TRUE(cat->stepsForRecord(100).empty());  // nothing bought
-  map.services().progress()->setUpgradeLevel(1, 1);
-  map.services().progress()->setUpgradeLevel(4, 0);
+  progress->setUpgradeLevel(1, 1);
+  progress->setUpgradeLevel(4, 0);
   const auto steps = cat->stepsForRecord(100);
   ASSERT_EQ(steps.size(), 1u);
   EXPECT_EQ(steps[0], cat->findById(1)->getStep(1));
   // The first allowed target opens the upgrade for every record it names.
   EXPECT_EQ(cat->stepsForRecord(200).size(), 1u);
   EXPECT_TRUE(cat->stepsForRecord(300).empty());  // upgrade 4's target is not allowed here
-  map.selection().setMode(kModeHardcore);
+  host.mode_ = kModeHardcore;
   EXPECT_TRUE(cat->stepsForRecord(100).empty());  // hardcore
-}
-
-TEST_F(Catalogue, TowerRecordsTakeTheirBonusesInPlace) {
-  map.services().progress()->setUpgradeLevel(1, 1);
-  map.services().progress()->setUpgradeLevel(4, 0);
-  UnitProto tower;
-  tower.id = 100;
-  tower.cost = 80;
-  applyUpgradesToRecord(*cat, tower);
-  EXPECT_EQ(tower.cost, 64.0f);
-  UnitProto other;
-  other.id = 300;
-  other.cost = 80;
-  applyUpgradesToRecord(*cat, other);
-  EXPECT_EQ(other.cost, 80.0f);  // named, but not allowed at this level
-}
-
-TEST_F(Catalogue, MapBonusesAreAssignedAndTheLaterUpgradeWins) {
-  map.economy().setMaxLivesBonus(0);
-  applyUpgradesToMap(*cat, map.economy());
-  EXPECT_EQ(map.economy().maxLivesBonus(), 0);  // nothing bought
-  map.services().progress()->setUpgradeLevel(2, 0);
-  map.services().progress()->setUpgradeLevel(3, 0);
-  map.services().progress()->setUpgradeLevel(5, 0);  // no targets: skipped
-  applyUpgradesToMap(*cat, map.economy());
-  EXPECT_EQ(map.economy().maxLivesBonus(), 5);
-  EXPECT_EQ(map.economy().enemyCostBonus(), 0.0f);
-  EXPECT_FLOAT_EQ(map.economy().startBudgetBonus(), 0.3f);
-}
-
-TEST_F(Catalogue, RefundGivesBackEveryBoughtStepInEveryMode) {
-  // The shop shows the levels as bought in every mode, so its reset gives them back in
-  // hardcore too, although no upgrade applies there.
-  for (const int32_t mode : {1, 3}) {
-    SCOPED_TRACE(mode);
-    map.selection().setMode(kModeNormal);
-    map.services().progress()->setUpgradeLevel(1, 2);  // 10 + 20 + 40
-    map.services().progress()->setUpgradeLevel(3, 5);  // past the last step: only the one step
-    map.economy().score()->crystals = 4;
-    map.economy().score()->crystalsEarned = 0;
-    map.selection().setMode(mode);
-    map.refundUpgrades();
-    EXPECT_EQ(map.economy().score()->crystals, 4 + 77);
-    EXPECT_EQ(map.economy().score()->crystalsEarned, 77);
-    EXPECT_EQ(map.services().progress()->getGems(), 81);
-    EXPECT_EQ(map.services().progress()->getStoredUpgradeLevel(1), -1);
-    EXPECT_EQ(map.services().progress()->getStoredUpgradeLevel(3), -1);
-    map.refundUpgrades();  // nothing is left to give back
-    EXPECT_EQ(map.economy().score()->crystals, 81);
-    file::ProfileStore saved(&folder);
-    saved.Load();
-    EXPECT_NE(Print(saved.GetCurrentProfile()).find("<upgrade id=\"1\" level=\"-1\"/>"), std::string::npos);
-  }
 }
 
 TEST_F(Catalogue, UnusableFilesGiveAnEmptyCatalogue) {
