@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "game/model/GameMode.h"
 #include "game/world/MapEconomy.h"
 #include "game/world/MapSelection.h"
+#include "support/RecordingListener.h"
 #include "support/ServicesFixture.h"
 
 namespace {
@@ -85,6 +88,47 @@ TEST_F(LevelScore, CrystalsAreStoredAndNeverSpentBeyondTheBalance) {
   s.addCrystals(12);
   EXPECT_EQ(s.crystalsEarned, 12);
   EXPECT_EQ(p->getGems(), 12);
+}
+
+// Only the map's own score is shown: each change of its gold or gems is told to the screens
+// once, a refused spending too; the shown gold is told at each step it takes.
+TEST_F(LevelScore, TheMapsScoreTellsTheScreensOfItsGoldAndGems) {
+  StartProgress();
+  const struct {
+    const char* what;
+    std::function<void(BrimLevelScore&)> change;
+    std::vector<std::string> heard;
+  } cases[] = {
+      {"gold earned", [](BrimLevelScore& s) { s.addGold(5); }, {"goldChanged"}},
+      {"gold spent", [](BrimLevelScore& s) { s.spendGold(5); }, {"goldChanged"}},
+      {"a kill's reward", [](BrimLevelScore& s) { s.addKill(3, 0, 0); }, {"goldChanged"}},
+      {"the shown gold a step behind",
+       [](BrimLevelScore& s) {
+         s.shownGold = s.gold - 2;
+         s.tick(0.0f);
+       },
+       {"goldChanged"}},
+      {"the shown gold caught up",
+       [](BrimLevelScore& s) {
+         s.shownGold = s.gold;
+         s.tick(0.0f);
+       },
+       {}},
+      {"gems earned", [](BrimLevelScore& s) { s.addCrystals(2); }, {"gemsChanged"}},
+      {"the profile's gems taken", [](BrimLevelScore& s) { s.takeStoredCrystals(2); }, {"gemsChanged"}},
+      {"gems spent", [](BrimLevelScore& s) { s.spendCrystals(1); }, {"gemsChanged"}},
+      {"gems too dear to spend", [](BrimLevelScore& s) { s.spendCrystals(1000); }, {"gemsChanged"}},
+  };
+  worldtest::RecordingListener& screens = worldtest::RecordingListener::Installed();
+  for (const auto& c : cases) {
+    screens.clear();
+    c.change(*map.economy().score());
+    EXPECT_EQ(screens.heard, c.heard) << c.what;
+    screens.clear();
+    BrimLevelScore other;  // a score of no map
+    c.change(other);
+    EXPECT_TRUE(screens.heard.empty()) << c.what;
+  }
 }
 
 TEST_F(LevelScore, ResetKeepsCrystalsAndTheComboClock) {

@@ -402,12 +402,18 @@ TEST_F(Units, LeaksAfterTheLastLife) {
   map->economy().setLives(1.0f);
   BrimUnit* first = Spawn(4);
   BrimUnit* second = Spawn(4);
+  worldtest::RecordingListener& screens = worldtest::RecordingListener::Installed();
+  screens.clear();
   map->mobReachedGoal(first);
   EXPECT_EQ(map->economy().lives(), 0.0f);
   EXPECT_EQ(map->flow().uiState(), UiState::kDefeat);
+  const std::vector<std::string> lost = {"livesChanged", "hideTutorial", "speedChanged", "gemsChanged",
+                                         "levelEnded defeat"};
+  EXPECT_EQ(screens.heard, lost);
   worldtest::EnterState(*map, UiState::kPlaying);
   map->mobReachedGoal(second);
   EXPECT_EQ(map->flow().uiState(), UiState::kPlaying);  // lost once
+  EXPECT_EQ(screens.heard, lost);                       // and told once
   EXPECT_EQ(map->economy().lives(), 0.0f);
   EXPECT_EQ(map->economy().score()->leaks, 2);
   EXPECT_EQ(map->economy().score()->leakedStrength, 4);

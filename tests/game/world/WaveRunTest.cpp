@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -213,6 +214,10 @@ TEST_F(WaveRun, ScriptedTable) {
     if (c.events != "*") {
       EXPECT_EQ(Events(), c.events);
     }
+    // The screens show each wave the counter passes, and a won level once.
+    const std::vector<std::string>& heard = worldtest::RecordingListener::Installed().heard;
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "wavesChanged"), c.counter);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "levelEnded victory"), c.won ? 1 : 0);
   }
 }
 
