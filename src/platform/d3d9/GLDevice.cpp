@@ -153,23 +153,29 @@ class GLBuffer : public Base, public Child {
 using GLVertexBuffer = GLBuffer<VertexBuffer, GL_ARRAY_BUFFER>;
 using GLIndexBuffer = GLBuffer<IndexBuffer, GL_ELEMENT_ARRAY_BUFFER>;
 
+// A shader stage is a program of its own (separable): it is compiled and linked as it is
+// made, while the GL compiler's tables are there, and at a draw any vertex stage goes with
+// any pixel stage without another link.
 template <typename Base>
 class GLShader : public Base, public Child {
  public:
-  GLShader(GLDevice* device, GLuint shader, ShaderCode code) : Child(device), mShader(shader), mCode(std::move(code)) {}
+  GLShader(GLDevice* device, GLuint program, ShaderCode code)
+      : Child(device), mProgram(program), mCode(std::move(code)) {}
   ~GLShader() override;
-  GLuint Shader() const { return mShader; }
+  GLuint StageProgram() const { return mProgram; }
   const ShaderCode& Code() const { return mCode; }
 
  private:
-  GLuint mShader;
+  GLuint mProgram;
   ShaderCode mCode;
 };
 using GLVertexShader = GLShader<VertexShader>;
 using GLPixelShader = GLShader<PixelShader>;
 
+// A vertex and a pixel stage as one pipeline.
 struct Program {
-  GLuint program = 0;
+  GLuint pipeline = 0;
+  GLuint vs = 0, ps = 0;  // the stages' programs
   GLint vsConstants = -1, psConstants = -1, fix = -1;
   uint32_t vsCount = 0, psCount = 0;
   std::vector<uint32_t> units;  // sampler units the pixel shader reads
@@ -453,7 +459,7 @@ class GLDevice : public Device {
     if (mPs == shader) mPs = nullptr;
     for (auto it = mPrograms.begin(); it != mPrograms.end();) {
       if (it->first.first == shader || it->first.second == shader) {
-        if (!GLGone()) glDeleteProgram(it->second.program);
+        if (!GLGone()) glDeleteProgramPipelines(1, &it->second.pipeline);
         it = mPrograms.erase(it);
       } else {
         ++it;
@@ -462,6 +468,8 @@ class GLDevice : public Device {
   }
   bool HasS3TC() const { return mS3tc; }
   void SetPairFill(PairFill fill) { mPairFill = fill; }
+  GLuint BuildStage(GLenum stage, const std::string& text, const std::vector<ShaderSampler>* samplers);
+  void ReleaseCompiler();
 
  private:
   HRESULT SetConstants(std::vector<float>& regs, uint32_t start, const float* data, uint32_t count) {
@@ -530,6 +538,9 @@ class GLDevice : public Device {
   SDL_Window* mFallback = nullptr;
   bool mOwnWindow = false;
   SDL_GLContext mContext = nullptr;
+  // The GL compiler's built-in tables (megabytes) are built by a run of shaders and let go
+  // at the next texture or present: a later shader builds them again.
+  bool mCompilerBuilt = false;
   GLuint mVao = 0;
   GLuint mBbFbo = 0, mBbColor = 0, mBbDepth = 0;
   // The back buffer is the window's own framebuffer (no copy at present): the window is of
@@ -789,7 +800,7 @@ template <typename Base>
 GLShader<Base>::~GLShader() {
   Dev()->MakeCurrent();
   Dev()->ForgetShader(this);
-  if (!GLGone()) glDeleteShader(mShader);
+  if (!GLGone()) glDeleteProgram(mProgram);
 }
 
 // ---- Direct3D object ----
@@ -1056,8 +1067,9 @@ GLDevice::~GLDevice() {
     return;
   }
   if (mContext) {
+    ReleaseCompiler();
     MakeCurrent();
-    for (auto& p : mPrograms) glDeleteProgram(p.second.program);
+    for (auto& p : mPrograms) glDeleteProgramPipelines(1, &p.second.pipeline);
     mPrograms.clear();
     DestroyBackBuffer();
     if (mVao) glDeleteVertexArrays(1, &mVao);
@@ -1085,6 +1097,7 @@ HRESULT GLDevice::Reset(PresentParameters* params) {
 
 HRESULT GLDevice::Present(const Rect*, const Rect*, WindowHandle, const void*) {
   if (mInScene) return D3DERR_INVALIDCALL;
+  ReleaseCompiler();
   if (mOwnWindow) return D3D_OK;
   // Nothing to show once the window is gone.
   SDL_Window* target = LiveWindow();
@@ -1208,31 +1221,31 @@ Program* GLDevice::GetProgram() {
   if (mVs == nullptr || mPs == nullptr) return nullptr;
   auto key = std::make_pair(static_cast<const void*>(mVs), static_cast<const void*>(mPs));
   auto it = mPrograms.find(key);
-  if (it != mPrograms.end()) return it->second.program ? &it->second : nullptr;
+  if (it != mPrograms.end()) return it->second.pipeline ? &it->second : nullptr;
   Program p;
-  p.program = glCreateProgram();
-  glAttachShader(p.program, mVs->Shader());
-  glAttachShader(p.program, mPs->Shader());
-  glLinkProgram(p.program);
+  p.vs = mVs->StageProgram();
+  p.ps = mPs->StageProgram();
+  glGenProgramPipelines(1, &p.pipeline);
+  glUseProgramStages(p.pipeline, GL_VERTEX_SHADER_BIT, p.vs);
+  glUseProgramStages(p.pipeline, GL_FRAGMENT_SHADER_BIT, p.ps);
+  // Stages whose outputs and inputs do not match draw nothing, as a failed link did.
+  glValidateProgramPipeline(p.pipeline);
   GLint ok = 0;
-  glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
+  glGetProgramPipelineiv(p.pipeline, GL_VALIDATE_STATUS, &ok);
   if (!ok) {
     char log[2048] = {};
-    glGetProgramInfoLog(p.program, sizeof log, nullptr, log);
+    glGetProgramPipelineInfoLog(p.pipeline, sizeof log, nullptr, log);
     gMessage = log;
-    glDeleteProgram(p.program);
+    glDeleteProgramPipelines(1, &p.pipeline);
     mPrograms[key] = Program();
     return nullptr;
   }
-  p.vsConstants = glGetUniformLocation(p.program, kVertexConstantsName);
-  p.psConstants = glGetUniformLocation(p.program, kPixelConstantsName);
-  p.fix = glGetUniformLocation(p.program, "dx_fix");
+  p.vsConstants = glGetUniformLocation(p.vs, kVertexConstantsName);
+  p.psConstants = glGetUniformLocation(p.ps, kPixelConstantsName);
+  p.fix = glGetUniformLocation(p.vs, "dx_fix");
   p.vsCount = mVs->Code().registerCount;
   p.psCount = mPs->Code().registerCount;
-  glUseProgram(p.program);
   for (const ShaderSampler& s : mPs->Code().samplers) {
-    GLint loc = glGetUniformLocation(p.program, s.name.c_str());
-    if (loc >= 0) glUniform1i(loc, static_cast<GLint>(s.unit));
     if (s.unit < kSamplerCount) p.units.push_back(s.unit);
   }
   return &(mPrograms[key] = p);
@@ -1293,15 +1306,15 @@ HRESULT GLDevice::PrepareDraw(uint32_t firstVertexByteOffset) {
   if (DrawNeedsDepth() && !MakeDepthStorage()) return D3DERR_OUTOFVIDEOMEMORY;
   Program* p = GetProgram();
   if (p == nullptr || mVb == nullptr || mVb->Buf() == 0 || mVb->IsMapped() || mStride == 0) return D3DERR_INVALIDCALL;
-  glUseProgram(p->program);
+  glBindProgramPipeline(p->pipeline);
   if (p->vsConstants >= 0 && p->vsCount)
-    glUniform4fv(p->vsConstants, static_cast<GLsizei>(p->vsCount), mVsConst.data());
+    glProgramUniform4fv(p->vs, p->vsConstants, static_cast<GLsizei>(p->vsCount), mVsConst.data());
   if (p->psConstants >= 0 && p->psCount)
-    glUniform4fv(p->psConstants, static_cast<GLsizei>(p->psCount), mPsConst.data());
+    glProgramUniform4fv(p->ps, p->psConstants, static_cast<GLsizei>(p->psCount), mPsConst.data());
   if (p->fix >= 0) {
     const float down = BottomUp() ? -1.0f : 1.0f;
-    glUniform4f(p->fix, 1.0f / static_cast<float>(mViewport.Width), down / static_cast<float>(mViewport.Height), -down,
-                0);
+    glProgramUniform4f(p->vs, p->fix, 1.0f / static_cast<float>(mViewport.Width),
+                       down / static_cast<float>(mViewport.Height), -down, 0);
   }
 
   for (uint32_t unit : p->units) {
@@ -1423,6 +1436,8 @@ HRESULT GLDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels
   bool rt = (usage & D3DUSAGE_RENDERTARGET) != 0;
   if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8 && !IsCompressed(format)) return D3DERR_INVALIDCALL;
   if (IsCompressed(format) && (rt || !mS3tc)) return D3DERR_NOTAVAILABLE;
+  // The shaders come before the pictures they draw: the compiler's memory goes back first.
+  ReleaseCompiler();
   auto* t = new GLTexture(this, width, height, levels, format, rt);
   if (!t->Ok()) {
     t->Release();
@@ -1432,21 +1447,51 @@ HRESULT GLDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels
   return D3D_OK;
 }
 
-GLuint CompileStage(GLenum stage, const std::string& text) {
+void GLDevice::ReleaseCompiler() {
+  if (!mCompilerBuilt) return;
+  mCompilerBuilt = false;
+  if (GLGone()) return;
+  MakeCurrent();
+  glReleaseShaderCompiler();
+}
+
+// A stage's text compiled and linked as a separable program, its samplers bound to their
+// units; 0 with the driver's message on failure.
+GLuint GLDevice::BuildStage(GLenum stage, const std::string& text, const std::vector<ShaderSampler>* samplers) {
+  MakeCurrent();
+  mCompilerBuilt = true;
   GLuint s = glCreateShader(stage);
   const char* src = text.c_str();
   glShaderSource(s, 1, &src, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  GLuint program = 0;
+  char log[2048] = {};
   if (!ok) {
-    char log[2048] = {};
     glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    gMessage = log;
-    glDeleteShader(s);
-    return 0;
+  } else {
+    program = glCreateProgram();
+    glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
+    glAttachShader(program, s);
+    glLinkProgram(program);
+    glDetachShader(program, s);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      glGetProgramInfoLog(program, sizeof log, nullptr, log);
+      glDeleteProgram(program);
+      program = 0;
+    }
   }
-  return s;
+  glDeleteShader(s);
+  if (program != 0 && samplers != nullptr) {
+    for (const ShaderSampler& sampler : *samplers) {
+      GLint loc = glGetUniformLocation(program, sampler.name.c_str());
+      if (loc >= 0) glProgramUniform1i(program, loc, static_cast<GLint>(sampler.unit));
+    }
+  }
+  if (program == 0) gMessage = log;
+  return program;
 }
 
 HRESULT GLDevice::CreateVertexShader(const uint32_t* code, VertexShader** shader) {
@@ -1459,8 +1504,7 @@ HRESULT GLDevice::CreateVertexShader(const uint32_t* code, VertexShader** shader
   text.replace(at, 11, "void dx_main()");
   text += kVertexEpilogue;
   if (GLGone()) return D3DERR_DEVICELOST;
-  MakeCurrent();
-  GLuint s = CompileStage(GL_VERTEX_SHADER, text);
+  GLuint s = BuildStage(GL_VERTEX_SHADER, text, nullptr);
   if (s == 0) return D3DERR_INVALIDCALL;
   *shader = new GLVertexShader(this, s, std::move(parsed));
   return D3D_OK;
@@ -1476,8 +1520,7 @@ HRESULT GLDevice::CreatePixelShader(const uint32_t* code, PixelShader** shader) 
   text.replace(at, 11, "void dx_main()");
   text += kPixelEpilogue;
   if (GLGone()) return D3DERR_DEVICELOST;
-  MakeCurrent();
-  GLuint s = CompileStage(GL_FRAGMENT_SHADER, text);
+  GLuint s = BuildStage(GL_FRAGMENT_SHADER, text, &parsed.samplers);
   if (s == 0) return D3DERR_INVALIDCALL;
   *shader = new GLPixelShader(this, s, std::move(parsed));
   return D3D_OK;

@@ -1,6 +1,7 @@
 // The OpenGL device's depth and stencil on its back buffer: drawn into a framebuffer of
 // colour only until a draw tests them, then exact pixels of flat quads at overlapping depths
-// and through a stencil mask, the same as when the storage was there from the first draw.
+// and through a stencil mask, the same as when the storage was there from the first draw;
+// and shaders made before and after the compiler's tables went, drawing alike.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -352,6 +353,38 @@ TEST(GLDeviceDepth, AWindowBackBufferTakesItsPixelsAlongToDepthStorage) {
   own->Release();
   d3d->Release();
   SDL_DestroyWindow(window);
+}
+
+// The GL compiler's tables go with the first texture after a run of shaders: shaders made
+// before and after that draw the same pixels, frame after frame.
+TEST(GLDeviceShaders, ShadersMadeBeforeAndAfterTheCompilerWentDrawAlike) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  Direct3D* d3d = CreateGLDirect3D();
+  Device* device = MakeDevice(d3d, nullptr);
+  ASSERT_NE(device, nullptr) << GetLastGLMessage();
+  {
+    Painter before(device);
+    ASSERT_TRUE(before.Ok()) << GetLastGLMessage();
+    Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    texture->Release();
+    Painter after(device);
+    ASSERT_TRUE(after.Ok()) << GetLastGLMessage();
+    for (int frame = 0; frame < 3; ++frame) {
+      ASSERT_EQ(device->BeginScene(), D3D_OK);
+      device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
+      EXPECT_EQ(before.Quad(1, 0, 7, 3, 0.5f, kRed), D3D_OK);
+      EXPECT_EQ(after.Quad(0, 5, 3, 8, 0.5f, kGreen), D3D_OK);
+      ASSERT_EQ(device->EndScene(), D3D_OK);
+      EXPECT_EQ(before.Read(), Picture([](uint32_t x, uint32_t y) {
+                  return In(x, y, 1, 0, 7, 3) ? kRed : In(x, y, 0, 5, 3, 8) ? kGreen : kBlack;
+                }))
+          << "frame " << frame;
+      ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+  }
+  device->Release();
+  d3d->Release();
 }
 
 }  // namespace
