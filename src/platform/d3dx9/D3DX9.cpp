@@ -269,8 +269,14 @@ HRESULT ConstantTable::SetFloatArray(d3d9::Device* device, Handle constant, cons
 
 void WarmUpCompiler() { WarmUpHlslCompiler(); }
 
-// The tables were built on the warm-up thread, in that thread's allocator arena.
-void ReleaseCompilerTables() { win32::ReturnMemoryFreedBy(&ReleaseHlslCompilerTables); }
+// The tables were built on the warm-up thread, in that thread's allocator arena. The
+// compiler's code (megabytes: SPIRV-Cross and the front end, which is part of the program)
+// was only run by the compiles: its pages go as well, and come back with the next compile.
+void ReleaseCompilerTables() {
+  win32::ReturnMemoryFreedBy(&ReleaseHlslCompilerTables);
+  win32::ReturnCodePagesOf(reinterpret_cast<const void*>(&spvc_context_create));
+  win32::ReturnCodePagesOf(reinterpret_cast<const void*>(&ReleaseHlslCompilerTables));
+}
 
 HRESULT D3DXCompileShader(const char* source, uint32_t length, const void* defines, void* include,
                           const char* entryPoint, const char* profile, uint32_t, Buffer** code, Buffer** messages,

@@ -97,9 +97,9 @@ HRESULT D3DXCompileShader(const char* source, uint32_t length, const void* defin
 // from the thread that compiles, early. Compiled code is the same with or without it.
 void WarmUpCompiler();
 
-// Frees the compiler's built-in tables once no compile is expected soon; a later
-// D3DXCompileShader builds them again first (tens of milliseconds). Compiled code is the
-// same either way. Call from the thread that compiles.
+// Frees the compiler's built-in tables once no compile is expected soon, and lets the
+// compiler's code pages go; a later D3DXCompileShader builds the tables again first (tens
+// of milliseconds). Compiled code is the same either way. Call from the thread that compiles.
 void ReleaseCompilerTables();
 
 // The text step before compiling, exposed for tests: removes "= sampler_state { ... }"

@@ -1,7 +1,9 @@
 #include "platform/win32/Heap.h"
 
+#include <link.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -44,6 +46,35 @@ void ReturnMemoryFreedBy(void (*work)()) {
 }
 
 void ReturnFreePages() { malloc_trim(0); }
+
+namespace {
+// The file's segments that are never written, page-aligned inward, once the file holding
+// the address is found.
+int ReturnReadOnlySegments(dl_phdr_info* info, size_t, void* data) {
+  const auto address = reinterpret_cast<uintptr_t>(data);
+  bool holds = false;
+  for (int i = 0; i < info->dlpi_phnum && !holds; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    const uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+    holds = ph.p_type == PT_LOAD && address >= start && address - start < ph.p_memsz;
+  }
+  if (!holds) return 0;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W) != 0) continue;
+    const uintptr_t start = (info->dlpi_addr + ph.p_vaddr + page - 1) & ~(page - 1);
+    const uintptr_t end = (info->dlpi_addr + ph.p_vaddr + ph.p_filesz) & ~(page - 1);
+    // Clean pages of a file mapping are only unmapped: the next use reads them again.
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+  }
+  return 1;
+}
+}  // namespace
+
+void ReturnCodePagesOf(const void* address) {
+  if (address != nullptr) dl_iterate_phdr(&ReturnReadOnlySegments, const_cast<void*>(address));
+}
 
 void* AllocatePageBlock(size_t bytes) {
   if (bytes == 0) return nullptr;

@@ -24,6 +24,12 @@ void ReturnMemoryFreedBy(void (*work)());
 // megabytes at once: they would otherwise stay resident beside the job's own.
 void ReturnFreePages();
 
+// Lets the resident pages of the code and read-only data of the loaded file (the program or
+// a shared library) that holds address go from the process, for code that ran for a while
+// and is not expected to run again soon: the pages stay in the file and come back as they
+// are next used. Pages that were ever written (relocated data, variables) are left alone.
+void ReturnCodePagesOf(const void* address);
+
 // A zero-filled block of pages of its own, outside the C library's heap, for a buffer of
 // many megabytes that is filled once: all its pages are mapped up front, so filling it
 // takes no fault for every 4 KiB, and freeing it gives it back at once, whatever the
