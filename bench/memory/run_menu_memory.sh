@@ -87,6 +87,7 @@ peer_run() {
     sleep "$settle"
     hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$app_pid/status" 2> /dev/null)
     rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$app_pid/status" 2> /dev/null)
+    split "$app_pid" > "$work/split.peer" 2> /dev/null
   fi
   stop_program
   if [[ -z $hwm ]]; then echo "fail the peer's window never showed"; return; fi
@@ -138,8 +139,8 @@ if [[ -n $peer ]]; then
       r = a / p; printf "  %-50s %.2fx (%s)  %s\n", n, r, s, (r <= 1.30) ? "goal met" : "goal NOT met" }'
   done
 fi
-for k in "${!apps[@]}"; do
-  echo "resident split of the last run at the menu, ${apps[$k]}:"
+# summary <split file>: the split's totals by kind of mapping.
+summary() {
   awk '
     { kb = $1; name = $3; for (i = 4; i <= NF; ++i) name = name " " $i
       if (name == "[heap]" || name == "[anon]") heap += kb
@@ -147,6 +148,25 @@ for k in "${!apps[@]}"; do
       else if (name ~ /^\//) files += kb
       else if (name ~ /SYSV|memfd|drm|shmem/) shm += kb
       else other += kb }
-    END { printf "  heap+anon %d kB, mapped files %d kB, shared %d kB, other %d kB\n", heap, files, shm, other }' "$work/split.$k"
+    END { printf "  heap+anon %d kB, mapped files %d kB, shared %d kB, other %d kB\n", heap, files, shm, other }' "$1"
+}
+if [[ -n $peer && -s $work/split.peer ]]; then
+  echo "resident split of the last run, SFML peer:"
+  summary "$work/split.peer"
+  head -n 8 "$work/split.peer" | sed 's/^/  /'
+fi
+for k in "${!apps[@]}"; do
+  echo "resident split of the last run at the menu, ${apps[$k]}:"
+  summary "$work/split.$k"
   head -n 12 "$work/split.$k" | sed 's/^/  /'
+  if [[ -n $peer && -s $work/split.peer ]]; then
+    # Where the two differ most, mapping by mapping (a program's own text counted as one).
+    echo "  largest differences from the peer's last run (program minus peer):"
+    awk -v prog="${apps[$k]##*/}" '
+      { name = $3; for (i = 4; i <= NF; ++i) name = name " " $i
+        if (name ~ ("/" prog "$") || name ~ /\/sfml_peer$/) name = "(the program itself)"
+        d[name] += (FILENAME ~ /peer$/) ? -$1 : $1 }
+      END { for (n in d) if (d[n] != 0) printf "%8d kB  %s\n", d[n], n }' "$work/split.$k" "$work/split.peer" |
+      sort -rn | awk '{ v = $1 < 0 ? -$1 : $1; print v "\t" $0 }' | sort -rn | cut -f2- | head -n "${MEMORY_DIFF_LINES:-8}" | sed 's/^/  /'
+  fi
 done
