@@ -126,6 +126,25 @@ class PlayScreen : public SampleGameTest {
     return box;
   }
 
+  // The picture the menu draws for an item: a rank's badge, a tower's icon, selling or buying.
+  const render::Image* iconOf(const BrimContextMenu& menu, const BrimContextMenuItem& item) const {
+    const UnitProto* record = item.record;
+    if (record == nullptr)
+      return menu.kind == BrimContextMenu::kLockedSpot ? map->images().buyImage() : map->images().sellImage();
+    return record->stars == 1   ? map->images().levelImage(0)
+           : record->stars == 2 ? map->images().levelImage(1)
+                                : map->images().towerIcons().at(record->id);
+  }
+  // What an item shows of what it buys: its picture and its addons' pictures.
+  std::vector<const render::Image*> picturesOf(const BrimContextMenu& menu, const BrimContextMenuItem& item) const {
+    std::vector<const render::Image*> out{iconOf(menu, item)};
+    if (item.record != nullptr)
+      for (const std::string& addon : item.record->addons)
+        if (auto it = map->images().abilityIcons().find(addon); it != map->images().abilityIcons().end())
+          out.push_back(it->second);
+    return out;
+  }
+
   // Every picture and price of the open menu, as drawn at full size away from the edges.
   std::vector<std::vector<Box>> itemBoxes(BrimContextMenu& menu) const {
     menu.centreX = 512.0f;
@@ -144,8 +163,7 @@ class PlayScreen : public SampleGameTest {
       const std::string name = record != nullptr ? std::to_string(record->id) : "sell";
       if (record == nullptr) {
         const bool buy = menu.kind == BrimContextMenu::kLockedSpot;
-        boxes.push_back(around(p.x, p.y, buy ? map->images().buyImage() : map->images().sellImage(),
-                               buy ? "buy icon" : "sell icon"));
+        boxes.push_back(around(p.x, p.y, iconOf(menu, *item), buy ? "buy icon" : "sell icon"));
         if (!item->label.empty()) {
           const math::Point3 t = menu.pointAt(item->angle, menu.radius);
           Box label = lineBox(item, base::ToWideString(item->label), t.x, t.y - 30.0f);
@@ -155,10 +173,7 @@ class PlayScreen : public SampleGameTest {
         out.push_back(boxes);
         continue;
       }
-      const render::Image* icon = record->stars == 1   ? map->images().levelImage(0)
-                                  : record->stars == 2 ? map->images().levelImage(1)
-                                                       : map->images().towerIcons().at(record->id);
-      boxes.push_back(around(p.x, p.y, icon, name + " icon"));
+      boxes.push_back(around(p.x, p.y, iconOf(menu, *item), name + " icon"));
       const float spacing = 180.0f / static_cast<float>(record->addons.size() + 1);
       for (size_t j = 0; j < record->addons.size(); ++j) {
         auto it = map->images().abilityIcons().find(record->addons[j]);
@@ -517,10 +532,20 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
 }
 
 // A menu can be read and leaves the next towers in sight: on every spot of every level, in
-// both modes, every item of every menu shows an icon at least 44 px wide and 36 px high (the
-// price, drawn 30 px above the item's middle, reaches down to 18 px above it), and nothing of
-// any item (icon, addon, price) lies over a tower built on another spot.
+// both modes, every item of every menu shows an icon at least 44 px wide and 44 px high, or as
+// high as the item's price leaves it when that is less (the price is drawn 30 px above the
+// item's middle; the sample font's digits reach down to 18 px above it, leaving 36 px); no two
+// items of a menu look the same; and nothing of any item (icon, addon, price) lies over a
+// tower built on another spot.
 TEST_F(PlayScreen, EveryMenuItemIsLargeAndLeavesTheNeighbouringTowersInSight) {
+  float tallest = 0.0f;
+  {
+    BrimContextMenu menu;
+    BrimContextMenuItem* item = menu.addItem(1);
+    const Box price = priceBox(item, 1234567890, 0.0f, -30.0f);
+    tallest = std::min(44.0f, std::round(-2.0f * price.bottom));
+  }
+  EXPECT_GE(tallest, 36.0f) << "the price's line leaves the icons less height than it did";
   size_t levels = 0, items = 0;
   forEachLevel([&](const std::string&) {
     ++levels;
@@ -530,11 +555,17 @@ TEST_F(PlayScreen, EveryMenuItemIsLargeAndLeavesTheNeighbouringTowersInSight) {
     for (BrimFrameEntry* spot : map->content().mapLayer()->spots)
       forEachMenu(spot, [&](BrimContextMenu& menu, const std::string& what) {
         SCOPED_TRACE(what);
+        std::vector<std::vector<const render::Image*>> looks;
+        for (const BrimContextMenuItem* item : menu.items) {
+          const std::vector<const render::Image*> look = picturesOf(menu, *item);
+          EXPECT_EQ(std::count(looks.begin(), looks.end(), look), 0) << "item " << item->value << " looks like another";
+          looks.push_back(look);
+        }
         for (const std::vector<Box>& item : itemBoxesInPlace(menu)) {
           ++items;
           const Box& icon = item.front();
-          EXPECT_GE(std::lround(icon.right - icon.left), 44) << icon;
-          EXPECT_GE(std::lround(icon.bottom - icon.top), 36) << icon;
+          EXPECT_GE(std::round(icon.right - icon.left), 44.0f) << icon;
+          EXPECT_GE(std::round(icon.bottom - icon.top), tallest) << icon;
           for (const auto& [other, tower] : towers) {
             if (other == spot) continue;
             for (const Box& b : item) EXPECT_FALSE(b.overlaps(tower)) << b << " covers " << tower;

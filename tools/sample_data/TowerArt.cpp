@@ -575,10 +575,10 @@ void DrawTowerIcon(cairo_t* cr, const TowerLook& t, double w, double h) {
   const Box square = {b.x + b.w / 2 - side / 2, b.y, side, side};
   // On the package's square button, standing on a flat strip along its lower edge: the menu's
   // screenshot checks read its colour, which is the same wherever the icon lands between
-  // pixels.
+  // pixels. A menu icon keeps its strip and margins thin, so that the tower fills it.
   const bool large = w >= 60;
-  const int rim = large ? 6 : 2, strip = static_cast<int>(std::lround(h * 0.19));
-  const double inset = std::max(3.0, std::round(w / 10));
+  const int rim = large ? 6 : 2, strip = large ? static_cast<int>(std::lround(h * 0.19)) : 4;
+  const double inset = large ? std::max(3.0, std::round(w / 10)) : 3.0;
   PaintSliced(cr, PackagePicture(large ? kLargeIconTile : kIconTile), 0, 0, w, h, large ? 8 : 4);
   cairo_save(cr);
   cairo_rectangle(cr, inset, inset, w - 2 * inset, h - rim - strip - inset);
