@@ -24,10 +24,15 @@ constexpr int32_t kRaisedUnit = 39;
 constexpr std::array<int32_t, 4> kWyvernShadowUnits = {3, 30, 31, 38};
 constexpr std::array<int32_t, 3> kDragonShadowUnits = {10, 32, 33};
 
+// The towers the first level of the first episode announces in hardcore.
+constexpr std::array<int32_t, 3> kHardcoreFirstTowers = {36, 37, 38};
+
 // The spell record of the tower boost: its time scale also paces the hammer effect.
 constexpr int32_t kTowerBoostSpell = 3004;
 
-// The spell button that casts at once, where it is released, and only while a tower stands.
+// The spell buttons are 0 to 4, the sheet's first five spells. The last casts at once, where it
+// is released, and only while a tower stands.
+constexpr int32_t kSpellButtonCount = 5;
 constexpr int32_t kInstantSpellButton = 4;
 
 // The shop upgrade that halves the price of an instant recharge.

@@ -8,31 +8,46 @@
 #include "corvex/render/Texture.h"
 #include "game/screens/HUD.h"
 #include "game/world/BrimMap.h"
+#include "game/world/DesignSize.h"
 #include "game/world/Game.h"
 #include "game/world/MapView.h"
 #include "game/world/SoundTags.h"
 #include "game/world/TextUtils.h"
+
+namespace {
+
+// A logo fades in and out in kFadeTime each and stands kStandTime between.
+constexpr float kFadeTime = 0.5f;
+constexpr float kStandTime = 1.5f;
+// The veil of a fade reaches far beyond the design screen, so wide windows are covered too.
+constexpr float kVeilLeft = -512.0f;
+constexpr float kVeilTop = -512.0f;
+constexpr float kVeilSize = 2048.0f;
+// A logo path named in the log is cut to this many characters.
+constexpr size_t kLoggedPathLength = 120;
+
+}  // namespace
 
 SplashLogo::~SplashLogo() { delete image; }
 
 void SplashLogo::update(float dt) {
   timer += dt;
   // The excess is dropped at each change: a logo lasts 2.5 s plus up to three frames.
-  if (phase == kFadingIn && timer > 0.5f) {
+  if (phase == kFadingIn && timer > kFadeTime) {
     phase = kStanding;
     timer = 0.0f;
-  } else if (phase == kStanding && timer > 1.5f) {
+  } else if (phase == kStanding && timer > kStandTime) {
     phase = kFadingOut;
     timer = 0.0f;
-  } else if (phase == kFadingOut && timer > 0.5f) {
+  } else if (phase == kFadingOut && timer > kFadeTime) {
     phase = kDone;
     timer = 0.0f;
   }
 }
 
 float SplashLogo::veilAlpha() const {
-  if (phase == kFadingIn) return 1.0f - 2.0f * timer;
-  if (phase == kFadingOut) return 2.0f * timer;
+  if (phase == kFadingIn) return 1.0f - timer / kFadeTime;
+  if (phase == kFadingOut) return timer / kFadeTime;
   return 0.0f;
 }
 
@@ -40,8 +55,7 @@ void SplashLogo::draw(render::Graphics* graphics, float centreX, float centreY) 
   if (image != nullptr) graphics->DrawImage(image).Align(2, 2).Translate(centreX, centreY);
   if (phase == kFadingIn || phase == kFadingOut) {
     graphics->SetColor(0.0f, 0.0f, 0.0f, veilAlpha());
-    // Far larger than any screen, so wide windows are covered too.
-    graphics->FillRect(-512.0f, -512.0f, 2048.0f, 2048.0f);
+    graphics->FillRect(kVeilLeft, kVeilTop, kVeilSize, kVeilSize);
   }
   graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
@@ -76,7 +90,7 @@ BrimSplashScreens::BrimSplashScreens() {
     if (path == u"logo/") continue;  // an empty name
     render::Image* image = gGame != nullptr ? gGame->LoadImage(path) : nullptr;
     if (image == nullptr) {
-      CX_LOG(u"Warning: splash logo '%s' cannot be loaded; it is skipped.\n") << clipToLength(path, 120);
+      CX_LOG(u"Warning: splash logo '%s' cannot be loaded; it is skipped.\n") << clipToLength(path, kLoggedPathLength);
       continue;
     }
     logos.push_back(new SplashLogo(image));
@@ -100,8 +114,8 @@ void BrimSplashScreens::deleteSplashLogos() {
 
 void BrimSplashScreens::draw(render::Graphics* graphics) {
   if (current < 0 || current >= static_cast<int32_t>(logos.size())) return;
-  float cx = 512.0f;
-  float cy = 384.0f;
+  float cx = kDesignCentreX;
+  float cy = kDesignCentreY;
   if (gGame != nullptr) {
     const framework::FloatRect& view = gGame->GetLayoutView().view;
     cx = view.x + view.w / 2.0f;

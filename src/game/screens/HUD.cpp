@@ -57,8 +57,9 @@ UiState uiStateNow() {
 }
 
 // Floats in the general form with 6 significant digits (25, 12.5).
+constexpr size_t kNumberChars = 32;
 std::u16string general(double value) {
-  char buffer[32];
+  char buffer[kNumberChars];
   std::snprintf(buffer, sizeof(buffer), "%g", value);
   return base::ToWideString(buffer);
 }

@@ -38,6 +38,9 @@ HUDButton::~HUDButton() { font.Release(); }
 
 namespace {
 
+// A layer button's caption wraps at this width.
+constexpr float kCaptionWidth = 400.0f;
+
 // A frame of the position rectangle showing the named layout image.
 BrimFrameEntry* styleFrame(file::ImageContainer* container, const base::ImageInfo* pos,
                            const std::u16string& imageName) {
@@ -98,7 +101,7 @@ bool HUDButtonOver::hitTest(int32_t x, int32_t y) {
 void HUDButtonOver::update(float dt) {
   time += dt;
   if (hover == 1) {
-    scale = std::min(scale + dt * 0.5f, 1.1f);
+    scale = std::min(scale + dt * kHoverGrowthRate, kHoverScale);
   } else {
     scale = std::max(scale - dt, 1.0f);
   }
@@ -140,7 +143,7 @@ HUDLayerButton::HUDLayerButton(const BrimFrameEntry& normal, const BrimFrameEntr
     sh = static_cast<float>(secondImage->GetHeight());
   }
   secondLayer->SetPosition(-sw / 2.0f, -sh / 2.0f);
-  textLayer = std::make_unique<layer::TextLayer>(screenFont(GameWindow::kMain42_3), caption, 400.0f, 0.0f, 2, 1);
+  textLayer = std::make_unique<layer::TextLayer>(screenFont(GameWindow::kMain42_3), caption, kCaptionWidth, 0.0f, 2, 1);
   textLayer->SetAlignment(2, 2);
   AddChild(normalLayer.get());
   AddChild(secondLayer.get());
@@ -165,7 +168,7 @@ bool HUDLayerButton::hitTestButton(int32_t x, int32_t y) const {
 void HUDLayerButton::update(float dt) {
   const float before = scale;
   if (hovered) {
-    scale = std::min(scale + dt, 1.1f);
+    scale = std::min(scale + dt, kHoverScale);
   } else {
     scale = std::max(scale - dt * 0.5f, 1.0f);
   }

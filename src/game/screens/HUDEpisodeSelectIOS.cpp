@@ -12,6 +12,7 @@
 #include "game/screens/HUD.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
+#include "game/world/DesignSize.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
@@ -25,6 +26,26 @@ namespace {
 
 constexpr float kCentreX = 512.0f;
 constexpr float kCentreY = 384.0f;
+// A release turns the carousel when the drag went a quarter of a plate's slide, or was a flick
+// shorter than kFlickTime; the carousel then settles at kSettleSpeed px a second.
+constexpr float kTurnShare = 0.25f;
+constexpr float kFlickTime = 0.3f;
+constexpr float kSettleSpeed = 800.0f;
+// A plate's name is wrapped at kPlateTextWidth and drawn at kPlateTextScale of the plate; the
+// "new" mark's text at kNewTextWidth.
+constexpr float kPlateTextWidth = 320.0f;
+constexpr float kPlateTextScale = 0.8f;
+constexpr float kNewTextWidth = 270.0f;
+// The stars a level of the total can give: three in each of the three rated modes.
+constexpr int64_t kStarsPerLevel = 9;
+// The play button fades in and out in a quarter of a second.
+constexpr float kPlayFadeRate = 4.0f;
+// A drag starts only on the band of the plates.
+constexpr int32_t kDragBandTop = 176;
+constexpr int32_t kDragBandBottom = 574;
+// The plates are cut off beside the frame's arrows.
+constexpr float kClipLeft = 40.0f;
+constexpr float kClipWidth = 940.0f;
 
 // Scaled by s about the point.
 math::Transform2D scaledAt(float s, float x, float y) {
@@ -85,21 +106,21 @@ void EpisodeCarousel::release() {
     state = offset > 0.0f ? CarouselState::kSettlingFromAbove : CarouselState::kSettlingFromBelow;
   }
   const int32_t last = count() - 1;
-  if (offset > slide * 0.25f) {
+  if (offset > slide * kTurnShare) {
     if (index + 1 <= last) {
       ++index;
       indexChanged();
       offset -= slide;
       state = CarouselState::kSettlingFromBelow;
     }
-  } else if (offset < slide * -0.25f) {
+  } else if (offset < slide * -kTurnShare) {
     if (index - 1 >= 0) {
       --index;
       indexChanged();
       offset += slide;
       state = CarouselState::kSettlingFromAbove;
     }
-  } else if (dragTime < 0.3f && offset != 0.0f) {
+  } else if (dragTime < kFlickTime && offset != 0.0f) {
     // A quick flick moves one plate even when short.
     if (offset > 0.0f) {
       if (index + 1 <= last) {
@@ -122,14 +143,14 @@ void EpisodeCarousel::release() {
 void EpisodeCarousel::update(float dt) {
   dragTime += dt;
   if (state == CarouselState::kSettlingFromAbove) {
-    offset -= 800.0f * dt;
+    offset -= kSettleSpeed * dt;
     if (offset < 0.0f) {
       offset = 0.0f;
       state = CarouselState::kIdle;
       stopped();
     }
   } else if (state == CarouselState::kSettlingFromBelow) {
-    offset += 800.0f * dt;
+    offset += kSettleSpeed * dt;
     if (offset > 0.0f) {
       offset = 0.0f;
       state = CarouselState::kIdle;
@@ -170,14 +191,14 @@ void EpisodeCarousel::draw(render::Graphics* graphics) {
     drawEntry(graphics, p.lock, s, x, kCentreY);
     if (!p.text.empty()) {
       graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-      drawText(graphics, p.text, 320.0f, 0.8f * s, x, kCentreY);
+      drawText(graphics, p.text, kPlateTextWidth, kPlateTextScale * s, x, kCentreY);
     }
     if (p.newMark != nullptr) {
       graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
       const float mx = x + slide * 0.4f * s;
       const float my = kCentreY - 180.0f * s;
       drawEntry(graphics, p.newMark, s, mx, my);
-      drawText(graphics, newText, 270.0f, s, mx, my);
+      drawText(graphics, newText, kNewTextWidth, s, mx, my);
     }
   }
 }
@@ -229,7 +250,7 @@ HUDEpisodeSelectIOS::HUDEpisodeSelectIOS() {
   setText(u"caption", strings->get(u"episodes_caption"));
   const int64_t stars = progress != nullptr ? progress->totalStars(-1) : 0;
   const int64_t levels = map != nullptr ? map->getLevelTotals() : 0;
-  setText(u"stars", decimalText(stars) + u"/" + decimalText(9 * levels));
+  setText(u"stars", decimalText(stars) + u"/" + decimalText(kStarsPerLevel * levels));
   playState = PlayFade::kShown;
   armed = false;
 }
@@ -265,13 +286,13 @@ void HUDEpisodeSelectIOS::update(float dt) {
   if (playState == PlayFade::kShown) {
     play->colour = math::Point4(1.0f, 1.0f, 1.0f, 1.0f);
   } else if (playState == PlayFade::kFadingOut) {
-    a -= 4.0f * dt;
+    a -= kPlayFadeRate * dt;
     if (a < 0.0f) {
       a = 0.0f;
       playState = PlayFade::kHidden;
     }
   } else if (playState == PlayFade::kFadingIn) {
-    a += 4.0f * dt;
+    a += kPlayFadeRate * dt;
     if (a > 1.0f) {
       a = 1.0f;
       playState = PlayFade::kShown;
@@ -286,7 +307,7 @@ void HUDEpisodeSelectIOS::onTouchDown(int32_t x, int32_t y) { armed = click(x, y
 void HUDEpisodeSelectIOS::onTouchMove(int32_t x, int32_t y) {
   HUDWindow::onTouchMove(x, y);
   if (!armed) return;
-  if (carousel.state == CarouselState::kIdle && y >= 176 && y <= 574) {
+  if (carousel.state == CarouselState::kIdle && y >= kDragBandTop && y <= kDragBandBottom) {
     carousel.state = CarouselState::kDragging;
     carousel.dragTime = 0.0f;
     carousel.lastX = static_cast<float>(x);
@@ -317,7 +338,7 @@ int32_t HUDEpisodeSelectIOS::hitTest(int32_t x, int32_t y) {
 void HUDEpisodeSelectIOS::draw(render::Graphics* graphics) {
   if (graphics == nullptr) return;
   drawFrames(graphics);
-  graphics->SetClipRect(math::Rect(40.0f, 0.0f, 940.0f, 768.0f));
+  graphics->SetClipRect(math::Rect(kClipLeft, 0.0f, kClipWidth, kDesignHeight));
   carousel.draw(graphics);
   graphics->ResetClipRect();
   drawButtons(graphics);

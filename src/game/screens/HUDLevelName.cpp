@@ -13,6 +13,13 @@
 #include "game/world/MapSelection.h"
 #include "game/world/TextUtils.h"
 
+namespace {
+
+// The episode's and the level's lines sit this far above and below the view's centre.
+constexpr float kLineOffset = 25.0f;
+
+}  // namespace
+
 HUDLevelName::HUDLevelName() {
   const BrimMap* map = Game::getMap();
   const int32_t episode = map != nullptr ? map->selection().episode() : 0;
@@ -61,7 +68,8 @@ void HUDLevelName::draw(render::Graphics* graphics) {
     const std::u16string& text;
     GameWindow::FontSlot font;
     float y;
-  } lines[] = {{episodeLine, GameWindow::kMain80, c.y - 25.0f}, {levelLine, GameWindow::kMain42_3, c.y + 25.0f}};
+  } lines[] = {{episodeLine, GameWindow::kMain80, c.y - kLineOffset},
+               {levelLine, GameWindow::kMain42_3, c.y + kLineOffset}};
   for (const Line& line : lines) {
     if (auto* f = screenFont(line.font).Get<render::Font>()) graphics->mFont = f;
     if (graphics->mFont == nullptr) continue;

@@ -25,6 +25,10 @@ HUDWindow* HUDScreenFactory::levelResult() { return new HUDLevelResultWindow(); 
 
 namespace {
 
+// The window pops in for kPopInTime, growing kPopInGrowth a second.
+constexpr float kPopInTime = 0.25f;
+constexpr float kPopInGrowth = 4.0f;
+
 std::u16string text(const char16_t* key) { return LocalStrings::Instance()->get(key); }
 
 constexpr int32_t kEpisodeBonus = 100;
@@ -105,11 +109,11 @@ void HUDLevelResultWindow::update(float dt) {
   const BrimLevelScore* score = map != nullptr ? map->economy().score() : nullptr;
   switch (state) {
     case kPopIn:
-      if (time > 0.25f) {
+      if (time > kPopInTime) {
         state = kKillScore;
         time = 0.0f;
       }
-      scale += 4.0f * dt;
+      scale += kPopInGrowth * dt;
       break;
     case kKillScore:
       if (score == nullptr || score->killGold == 0) {

@@ -16,6 +16,7 @@
 #include "game/screens/TabStrip.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimMap.h"
+#include "game/world/DesignSize.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
@@ -31,6 +32,26 @@ namespace {
 
 constexpr float kSwitchX = 857.0f;
 constexpr float kSwitchY = 448.0f;
+// Text widths: the "new" mark's caption, a plate's number and the title (the design width).
+constexpr float kNewTextWidth = 80.0f;
+constexpr float kPlateNumberWidth = 170.0f;
+// The plate's number sits a little above and left of the plate's centre.
+constexpr float kPlateNumberShift = 3.0f;
+// The plates stand in rows of seven, kPlatePitch apart, the first at (kFirstPlateX, kFirstPlateY).
+constexpr int32_t kPlatesPerRow = 7;
+constexpr int32_t kPlatePitch = 125;
+constexpr int32_t kFirstPlateX = 80;
+constexpr int32_t kFirstPlateY = 220;
+// The stars on a plate's stars plate: kStarPitch apart, kStarInset from its corner; the plate
+// hangs kStarsPlateDrop below the plate's bottom.
+constexpr int32_t kStarPitch = 27;
+constexpr int32_t kStarInset = 4;
+constexpr float kStarsPlateDrop = 16.0f;
+// The "new" mark's corner from the plate's corner, and from the hardcore switch.
+constexpr float kNewMarkX = 50.0f;
+constexpr float kNewMarkY = -20.0f;
+// The three mode tabs, all enabled (one bit each).
+constexpr uint32_t kAllModeTabs = 7u;
 
 std::unique_ptr<layer::TextLayer> centredText(GameWindow::FontSlot font, const std::u16string& text, float boxWidth) {
   auto layer = std::make_unique<layer::TextLayer>(screenFont(font), text, boxWidth, 0.0f, 2, 1);
@@ -46,7 +67,7 @@ std::unique_ptr<layer::ImageLayer> newMarkAt(file::ImageContainer* container, fl
   float h = 0.0f;
   showLayoutImage(mark.get(), container, u"plate/new", w, h);
   mark->SetPosition(x, y);
-  text = centredText(GameWindow::kMain42_3, LocalStrings::Instance()->get(u"episodeSelectNew"), 80.0f);
+  text = centredText(GameWindow::kMain42_3, LocalStrings::Instance()->get(u"episodeSelectNew"), kNewTextWidth);
   text->SetPosition(static_cast<float>(static_cast<int32_t>(w) / 2), static_cast<float>(static_cast<int32_t>(h) / 2));
   return mark;
 }
@@ -70,13 +91,13 @@ LevelPlate::LevelPlate(int32_t plateEpisode, int32_t plateLevel, file::ImageCont
   showLayoutImage(plate.get(), container, picture, w, h);
   root->AddChild(plate.get());
 
-  caption = centredText(GameWindow::kMain80, decimalText(plateLevel + 1), 170.0f);
+  caption = centredText(GameWindow::kMain80, decimalText(plateLevel + 1), kPlateNumberWidth);
   caption->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-  caption->SetPosition(w / 2.0f - 3.0f, h / 2.0f - 3.0f);
+  caption->SetPosition(w / 2.0f - kPlateNumberShift, h / 2.0f - kPlateNumberShift);
   plate->AddChild(caption.get());
 
-  x = static_cast<float>((plateLevel % 7) * 125 + 80);
-  y = static_cast<float>((plateLevel / 7) * 125 + 220);
+  x = static_cast<float>((plateLevel % kPlatesPerRow) * kPlatePitch + kFirstPlateX);
+  y = static_cast<float>((plateLevel / kPlatesPerRow) * kPlatePitch + kFirstPlateY);
   plate->SetPosition(-w / 2.0f, -h / 2.0f);
   root->SetPosition(x + w / 2.0f, y + h / 2.0f);
 
@@ -100,16 +121,16 @@ LevelPlate::LevelPlate(int32_t plateEpisode, int32_t plateLevel, file::ImageCont
       float starW = 0.0f;
       float starH = 0.0f;
       showLayoutImage(star.get(), container, u"stars_plate/star", starW, starH);
-      star->SetPosition(static_cast<float>(27 * k + 4), 4.0f);
+      star->SetPosition(static_cast<float>(kStarPitch * k + kStarInset), static_cast<float>(kStarInset));
       starsPlate->AddChild(star.get());
       starLayers.push_back(std::move(star));
     }
-    starsPlate->SetPosition((w - sw) / 2.0f, h - sh + 16.0f);
+    starsPlate->SetPosition((w - sw) / 2.0f, h - sh + kStarsPlateDrop);
     plate->AddChild(starsPlate.get());
   }
 
   if (unlocked && progress.visited < plateLevel + 1) {
-    newMark = newMarkAt(container, 50.0f, -20.0f, newText);
+    newMark = newMarkAt(container, kNewMarkX, kNewMarkY, newText);
     newMark->AddChild(newText.get());
     plate->AddChild(newMark.get());
   }
@@ -131,7 +152,7 @@ LevelPlate::~LevelPlate() {
 }
 
 void LevelPlate::update(float dt) {
-  hoverScale = hovered ? std::min(hoverScale + 0.5f * dt, 1.1f) : std::max(hoverScale - dt, 1.0f);
+  hoverScale = hovered ? std::min(hoverScale + kHoverGrowthRate * dt, kHoverScale) : std::max(hoverScale - dt, 1.0f);
   root->SetScale(hoverScale, hoverScale);
   if (particles != nullptr && particles->GetEmitter() != nullptr) particles->GetEmitter()->Update(dt);
 }
@@ -165,7 +186,7 @@ HUDLevelSelect::HUDLevelSelect() {
 
   title = centredText(mode == kModeHardcore ? GameWindow::kMain42_3 : GameWindow::kMain80,
                       strings->get((mode == kModeHardcore ? u"episodeHardcore" : u"episode") + decimalText(episode)),
-                      1024.0f);
+                      kDesignWidth);
   if (auto found = textRects.find(u"episode"); found != textRects.end()) {
     const BrimFrameEntry& r = *found->second;
     title->SetPosition(r.x + r.width / 2.0f, r.y + r.height / 2.0f);
@@ -185,7 +206,7 @@ HUDLevelSelect::HUDLevelSelect() {
       }
     }
     if (offered && progress != nullptr && progress->getEpisodeVisited(episode, kModeHardcore) < hardcoreLevels) {
-      hardcoreNewImage = newMarkAt(container.get(), kSwitchX + 50.0f, kSwitchY - 20.0f, hardcoreNewText);
+      hardcoreNewImage = newMarkAt(container.get(), kSwitchX + kNewMarkX, kSwitchY + kNewMarkY, hardcoreNewText);
       // Beside the picture, not inside it: both hang on the board.
       const math::Point3& at = hardcoreNewImage->GetPosition();
       const math::Point3& inner = hardcoreNewText->GetPosition();
@@ -202,8 +223,8 @@ HUDLevelSelect::HUDLevelSelect() {
   setText(u"gems", decimalText(progress != nullptr ? progress->getGems() : 0));
 
   if (mode != kModeHardcore) {
-    tabs = std::make_unique<TabStrip>(container.get(),
-                                      std::vector<std::u16string>{u"level_tab_0", u"level_tab_1", u"level_tab_2"}, 7u);
+    tabs = std::make_unique<TabStrip>(
+        container.get(), std::vector<std::u16string>{u"level_tab_0", u"level_tab_1", u"level_tab_2"}, kAllModeTabs);
     tabs->select(mode);
   } else {
     tabs = std::make_unique<TabStrip>(container.get(), std::vector<std::u16string>{}, 0u);

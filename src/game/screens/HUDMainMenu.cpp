@@ -30,6 +30,10 @@ base::OwnedList<HUDButtonOver> loadCaptionedLayout(HUDWindow& window, const std:
 
 namespace {
 
+// A press on the band of the profile plate, below the menu, opens the profiles.
+constexpr int32_t kProfileBandTop = 721;
+constexpr int32_t kProfileBandBottom = 1023;
+
 struct Effect {
   const char* name;
   float x, y;
@@ -98,6 +102,6 @@ void HUDMainMenu::onTouchMove(int32_t x, int32_t y) {
 }
 
 std::u16string HUDMainMenu::click(int32_t x, int32_t y) {
-  if (y >= 721 && y <= 1023) return u"profile";
+  if (y >= kProfileBandTop && y <= kProfileBandBottom) return u"profile";
   return captionedClick(captioned, x, y);
 }

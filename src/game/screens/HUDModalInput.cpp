@@ -22,6 +22,14 @@ HUDWindow* HUDScreenFactory::input() { return new HUDModalInput(); }
 
 namespace {
 
+// Besides digits and Latin letters a name may hold the basic Cyrillic letters (U+0410 to
+// U+044F); nothing outside the basic plane.
+constexpr int32_t kCyrillicFirst = 0x0410;
+constexpr int32_t kCyrillicLast = 0x044F;
+constexpr int32_t kBasicPlaneLast = 0xFFFF;
+// The typed text starts this far inside the input frame.
+constexpr float kTextInset = 15.0f;
+
 constexpr int32_t kBackspace = 8;
 
 std::vector<std::u16string> namesInFile() {
@@ -32,7 +40,7 @@ std::vector<std::u16string> namesInFile() {
 
 bool allowed(int32_t c) {
   return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-         (c >= 0x0410 && c <= 0x044F);
+         (c >= kCyrillicFirst && c <= kCyrillicLast);
 }
 
 }  // namespace
@@ -74,7 +82,7 @@ void HUDModalInput::onChar(int32_t c) {
   if (text.size() >= kMaxLength) return;
   const auto* entryFont = screenFont(GameWindow::kMain32_2).Get<render::Font>();
   // Both halves of a pair outside the basic plane fall out here or at the ranges below.
-  if (c < 0 || c > 0xFFFF || entryFont == nullptr || !entryFont->HasGlyph(static_cast<char16_t>(c))) return;
+  if (c < 0 || c > kBasicPlaneLast || entryFont == nullptr || !entryFont->HasGlyph(static_cast<char16_t>(c))) return;
   if (c == u' ') return;
   if (allowed(c)) {
     text.push_back(static_cast<char16_t>(c));
@@ -99,7 +107,8 @@ void HUDModalInput::draw(render::Graphics* graphics) {
   if (graphics->mFont == nullptr) return;
   const std::u16string shown = text + u"|";  // the cursor bar, always at the end
   graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-  graphics->DrawText(shown).Align(0, 2).Translate(inputFrame->x + 15.0f, inputFrame->y + inputFrame->height * 0.5f);
+  graphics->DrawText(shown).Align(0, 2).Translate(inputFrame->x + kTextInset,
+                                                  inputFrame->y + inputFrame->height * 0.5f);
 }
 
 void HUDModalInput::update(float dt) {

@@ -13,6 +13,13 @@
 #include "game/world/MapEconomy.h"
 #include "game/world/MapServices.h"
 
+namespace {
+
+// A message has only its second answer, moved over to where the pair's middle was.
+constexpr float kLoneAnswerShift = 120.0f;
+
+}  // namespace
+
 base::OwnedList<HUDButtonOver> buildCaptionedButtons(file::ImageContainer* container) {
   base::OwnedList<HUDButtonOver> list;
   if (container == nullptr) return list;
@@ -82,7 +89,7 @@ HUDModalMessage::HUDModalMessage(const std::u16string& caption, const std::u16st
   setFrameVisible(u"input", false);
   setText(u"caption", caption);
   setText(u"message", message);
-  if (captioned.size() > 1) captioned[1]->xOffset = 120.0f;
+  if (captioned.size() > 1) captioned[1]->xOffset = kLoneAnswerShift;
   if (!captioned.empty()) captioned[0]->visible = 0;
 }
 

@@ -29,6 +29,40 @@ namespace {
 constexpr float kPlateSpacing = 99.0f;  // plates stand this far apart
 constexpr float kScrollStep = 105.0f;   // while the scrolling moves by this much per plate
 constexpr int32_t kMaxStars = 10;
+// A plate's layout: the icon's centre, the name's and the description's corner, their line
+// width, and the price's centre with its width.
+constexpr float kIconX = 53.0f;
+constexpr float kIconY = 58.0f;
+constexpr float kTextX = 140.0f;
+constexpr float kNameY = 14.0f;
+constexpr float kDescriptionY = 70.0f;
+constexpr float kTextWidth = 333.0f;
+constexpr float kPriceX = 775.0f;
+constexpr float kPriceY = 55.0f;
+constexpr float kPriceWidth = 70.0f;
+// A price the gems do not cover is drawn in this red.
+constexpr float kDearRed = 0.94f;
+constexpr float kDearGreenBlue = 0.44f;
+// The band of the list where plates take presses.
+constexpr int32_t kListTop = 170;
+constexpr int32_t kListBottom = 610;
+// The buy button takes presses from the middle of its picture to half its width past it,
+// shifted kBuyHitShift to the left.
+constexpr float kBuyHitShift = 30.0f;
+constexpr float kBuyHitEnd = 1.5f;
+// The caption's and the gems' text widths.
+constexpr float kCaptionWidth = 429.0f;
+constexpr float kGemsWidth = 200.0f;
+// Plates the list shows at once; the scroll bar and the arrows appear for a list of more than
+// four, and the wheel scrolls a list of five or more, 1/1024 of the way a wheel step.
+constexpr float kPlatesShown = 3.0f;
+constexpr size_t kScrolledPlates = 5;
+constexpr float kWheelSteps = 1024.0f;
+// The scroll bar's column: a press there starts a drag of the list.
+constexpr int32_t kColumnLeft = 865;
+constexpr int32_t kColumnRight = 909;
+constexpr int32_t kColumnTop = 201;
+constexpr int32_t kColumnBottom = 619;
 
 std::u16string text(const std::u16string& key) { return LocalStrings::Instance()->get(key); }
 bool featureOn(const char* name) { return FeatureConfig::Instance()->isFeatureEnabled(name, "is_active"); }
@@ -106,11 +140,11 @@ ShopItemPlate::ShopItemPlate(file::ImageContainer* container, const UpgradeDef& 
   icon = std::make_unique<layer::ImageLayer>();
   icon->SetImage(getPsdLayerImage(container, u"icons/" + upgrade.icon), true);
   icon->SetAnchor(2, 2);
-  icon->SetPosition(53.0f, 58.0f);
+  icon->SetPosition(kIconX, kIconY);
   plate->AddChild(icon.get());
 
-  name = textLayer(GameWindow::kMain42_3, text(u"upgrade_" + decimalText(upgradeId) + u"_name"), 333.0f, 0);
-  name->SetPosition(140.0f, 14.0f);
+  name = textLayer(GameWindow::kMain42_3, text(u"upgrade_" + decimalText(upgradeId) + u"_name"), kTextWidth, 0);
+  name->SetPosition(kTextX, kNameY);
   plate->AddChild(name.get());
 
   clearStar = layoutImage(container, u"item_plate/stars/clear_star", origin);
@@ -138,14 +172,14 @@ ShopItemPlate::ShopItemPlate(file::ImageContainer* container, const UpgradeDef& 
   buyActive->SetVisible(false);
   plate->AddChild(buyButton.get());
 
-  description = textLayer(GameWindow::kMain32_2, u"", 333.0f, 0);
+  description = textLayer(GameWindow::kMain32_2, u"", kTextWidth, 0);
   description->SetAlignment(0, 2);  // its line's middle on the point: it stays inside the plate
-  description->SetPosition(140.0f, 70.0f);
+  description->SetPosition(kTextX, kDescriptionY);
   plate->AddChild(description.get());
   gem = layoutImage(container, u"item_plate/grem", origin);
   plate->AddChild(gem.get());
-  price = textLayer(GameWindow::kMain42_3, u"", 70.0f, 2);
-  price->SetPosition(775.0f, 55.0f);
+  price = textLayer(GameWindow::kMain42_3, u"", kPriceWidth, 2);
+  price->SetPosition(kPriceX, kPriceY);
   plate->AddChild(price.get());
 
   refresh();
@@ -191,7 +225,7 @@ void ShopItemPlate::refresh() {
       price->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     } else {
       buyActive->SetVisible(false);
-      price->SetColor(0.94f, 0.44f, 0.44f, 1.0f);
+      price->SetColor(kDearRed, kDearGreenBlue, kDearGreenBlue, 1.0f);
     }
     description->SetText(text(key + u"_step" + decimalText(next)));
   } else {
@@ -228,7 +262,7 @@ void ShopItemPlate::buy() {
 }
 
 bool ShopItemPlate::hitBuyButton(int32_t x, int32_t y) const {
-  if (y < 170 || y > 610) return false;
+  if (y < kListTop || y > kListBottom) return false;
   const float bx = static_cast<float>(static_cast<int32_t>(buyButton->GetPosition().x) +
                                       static_cast<int32_t>(buyActive->GetPosition().x));
   const float by = static_cast<float>(static_cast<int32_t>(buyButton->GetPosition().y) +
@@ -239,8 +273,8 @@ bool ShopItemPlate::hitBuyButton(int32_t x, int32_t y) const {
   const float oy = listY + plate->GetPosition().y;
   const float fx = static_cast<float>(x);
   const float fy = static_cast<float>(y);
-  return bx - 30.0f + static_cast<float>(w / 2) < fx && fx < bx - 30.0f + 1.5f * static_cast<float>(w) &&
-         by + oy < fy && fy < by + h + oy;
+  return bx - kBuyHitShift + static_cast<float>(w / 2) < fx &&
+         fx < bx - kBuyHitShift + kBuyHitEnd * static_cast<float>(w) && by + oy < fy && fy < by + h + oy;
 }
 
 void ShopItemPlate::onTouchMove(int32_t x, int32_t y) {
@@ -258,7 +292,7 @@ void ShopItemPlate::onTouchUp(int32_t x, int32_t y) {
 
 void ShopItemPlate::update(float dt) {
   if (hovered) {
-    buttonScale = std::min(1.1f, buttonScale + dt * 0.5f);
+    buttonScale = std::min(kHoverScale, buttonScale + dt * kHoverGrowthRate);
   } else {
     buttonScale = std::max(1.0f, buttonScale - dt);
   }
@@ -292,10 +326,10 @@ HUDShopWindow::HUDShopWindow(int32_t mode) : returnMode(mode) {
   const math::Point3 origin(0.0f, 0.0f, 0.0f);
   header = layoutImage(container.get(), u"back_header", origin);
   footer = layoutImage(container.get(), u"back_footer", origin);
-  captionText = textLayer(GameWindow::kMain80, text(u"shop"), 429.0f, 2);
+  captionText = textLayer(GameWindow::kMain80, text(u"shop"), kCaptionWidth, 2);
   centreOn(captionText.get(), *this, u"caption");
   const int32_t crystals = map != nullptr && map->economy().score() != nullptr ? map->economy().score()->crystals : 0;
-  gemsText = textLayer(GameWindow::kMain80, decimalText(crystals), 200.0f, 2);
+  gemsText = textLayer(GameWindow::kMain80, decimalText(crystals), kGemsWidth, 2);
   centreOn(gemsText.get(), *this, u"gems");
   gemIcon = layoutImage(container.get(), u"gem_icon", origin);
   for (layer::Layer* l : {static_cast<layer::Layer*>(header.get()), static_cast<layer::Layer*>(footer.get()),
@@ -362,7 +396,7 @@ void HUDShopWindow::showSection(int32_t tab) {
 
 void HUDShopWindow::setListOffset(float position) {
   const float n = static_cast<float>(plates.size());
-  list->SetPosition(0.0f, -(n - 3.0f) * position * kScrollStep);
+  list->SetPosition(0.0f, -(n - kPlatesShown) * position * kScrollStep);
 }
 
 void HUDShopWindow::refresh() {
@@ -393,7 +427,7 @@ bool shopBlocked() {
 }  // namespace
 
 void HUDShopWindow::onTouchDown(int32_t x, int32_t y) {
-  if (x >= 865 && x <= 909 && y >= 201 && y <= 619) dragState = kPressedInColumn;
+  if (x >= kColumnLeft && x <= kColumnRight && y >= kColumnTop && y <= kColumnBottom) dragState = kPressedInColumn;
   if (!shopBlocked()) {
     scrollBar->press(x, y);
     const int32_t tab = tabs->click(x, y);
@@ -430,8 +464,8 @@ void HUDShopWindow::onTouchUp(int32_t x, int32_t y) {
 }
 
 void HUDShopWindow::onWheel(int32_t delta) {
-  if (plates.size() < 5) return;
-  scrollBar->position = std::clamp(scrollBar->position - static_cast<float>(delta) / 1024.0f, 0.0f, 1.0f);
+  if (plates.size() < kScrolledPlates) return;
+  scrollBar->position = std::clamp(scrollBar->position - static_cast<float>(delta) / kWheelSteps, 0.0f, 1.0f);
   setListOffset(scrollBar->position);
   scrollBar->showPosition();
 }

@@ -13,6 +13,7 @@
 #include "game/model/RecordIds.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDWindow.h"
+#include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRecords.h"
@@ -141,7 +142,7 @@ void HUDSpellButton::update(float dt) {
     if (time <= 0.0f) endRecharge();
   }
   if (hover == 1) {
-    scale = std::min(scale + dt * 0.5f, 1.1f);
+    scale = std::min(scale + dt * kHoverGrowthRate, kHoverScale);
   } else {
     scale = std::max(scale - dt, 1.0f);
   }

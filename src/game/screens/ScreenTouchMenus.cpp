@@ -14,6 +14,9 @@
 
 namespace {
 
+// The profiles a player may keep; a sixth is refused with a message.
+constexpr size_t kMaxProfiles = 5;
+
 bool noProfile(const BrimMap& map) {
   return map.services().progress() == nullptr || map.services().progress()->currentProfileName.empty();
 }
@@ -49,7 +52,7 @@ bool touchUpProfiles(BrimMap& map, int32_t x, int32_t y) {
   const std::u16string name = hudOf(map)->click(x, y);
   if (name.empty()) return true;
   if (name == u"create") {
-    if (map.services().progress() == nullptr || map.services().progress()->profileNames.size() < 5) {
+    if (map.services().progress() == nullptr || map.services().progress()->profileNames.size() < kMaxProfiles) {
       map.openNameEntry(UiState::kNewProfileName);
       hudOf(map)->showInput();
     } else {

@@ -11,6 +11,25 @@
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 
+namespace {
+
+// A tab's caption: its line width, and how far below the tab's middle it sits.
+constexpr float kCaptionWidth = 211.0f;
+constexpr float kCaptionDrop = 6.0f;
+// The first tab's left edge, and the step to the next enabled tab.
+constexpr float kFirstTabX = 300.0f;
+constexpr float kTabStep = 200.0f;
+// The enabled bits cover the first 32 tabs.
+constexpr size_t kEnabledBits = 32;
+// The scroll bar's track: the slider's middle moves from kTrackTop down kTrackLength; the
+// slider's top is kSliderReach above its middle.
+constexpr float kTrackTop = 251.0f;
+constexpr float kTrackLength = 243.0f;
+constexpr float kTrackBottom = kTrackTop + kTrackLength;
+constexpr float kSliderReach = 30.0f;
+
+}  // namespace
+
 void attachToBoard(layer::Layer* layer) {
   GameWindow* board = GameWindow::current();
   if (board != nullptr && board->GetLayer() != nullptr && layer != nullptr) board->GetLayer()->AddChild(layer);
@@ -39,9 +58,9 @@ TabStripItem::TabStripItem(file::ImageContainer* container, const std::u16string
   showLayoutImage(active.get(), container, u"tabs/up_button_ac", activeWidth, activeHeight);
   showLayoutImage(inactive.get(), container, u"tabs/up_button_in", inactiveWidth, inactiveHeight);
   caption = std::make_unique<layer::TextLayer>(screenFont(GameWindow::kMain42_1),
-                                               LocalStrings::Instance()->get(captionKey), 211.0f, 0.0f, 2, 1);
+                                               LocalStrings::Instance()->get(captionKey), kCaptionWidth, 0.0f, 2, 1);
   caption->SetAlignment(2, 2);
-  caption->SetPosition(activeWidth / 2.0f, activeHeight / 2.0f + 6.0f);
+  caption->SetPosition(activeWidth / 2.0f, activeHeight / 2.0f + kCaptionDrop);
   caption->AlignToPixels();
   inner->AddChild(inactive.get());
   inner->AddChild(active.get());
@@ -62,7 +81,7 @@ TabStripItem::~TabStripItem() {
 void TabStripItem::select() {
   caption->SetFont(screenFont(GameWindow::kMain42_3));
   selected = 1;
-  scale = 1.1f;
+  scale = kHoverScale;
   active->SetVisible(true);
   inactive->SetVisible(false);
 }
@@ -94,7 +113,7 @@ void TabStripItem::update(float dt) {
     if (hovered) {
       active->SetVisible(true);
       inactive->SetVisible(false);
-      scale = std::min(scale + dt * 0.5f, 1.1f);
+      scale = std::min(scale + dt * kHoverGrowthRate, kHoverScale);
     } else {
       active->SetVisible(false);
       inactive->SetVisible(true);
@@ -109,13 +128,13 @@ TabStrip::TabStrip(file::ImageContainer* container, const std::vector<std::u16st
   root = std::make_unique<layer::Layer>();
   float baseline = 0.0f;
   if (const base::ImageInfo* info = findPsdLayer(container, u"tabs/up_button_ac")) baseline = info->y + info->height;
-  float x = 300.0f;
+  float x = kFirstTabX;
   for (size_t i = 0; i < captionKeys.size(); ++i) {
     auto item = std::make_unique<TabStripItem>(container, captionKeys[i]);
     item->root->SetPosition(x, baseline);
-    item->enabled = (i < 32 && ((enabledBits >> i) & 1u) != 0) ? 1 : 0;
+    item->enabled = (i < kEnabledBits && ((enabledBits >> i) & 1u) != 0) ? 1 : 0;
     root->AddChild(item->root.get());
-    if (item->enabled) x += 200.0f;
+    if (item->enabled) x += kTabStep;
     items.push_back(std::move(item));
   }
   attachToBoard(root.get());
@@ -183,7 +202,7 @@ ShopScrollBar::ShopScrollBar(file::ImageContainer* container) {
   }
   root->AddChild(bar.get());
   root->AddChild(slider.get());
-  slider->SetPositionY(221.0f);
+  slider->SetPositionY(kTrackTop - kSliderReach);
   attachToBoard(root.get());
 }
 
@@ -203,16 +222,16 @@ void ShopScrollBar::press(int32_t x, int32_t y) {
 
 void ShopScrollBar::drag(int32_t y) {
   if (dragState != kGrabbed) return;
-  const float clamped = std::clamp(static_cast<float>(y), 251.0f, 494.0f);
-  slider->SetPositionY(clamped - 30.0f);
-  position = (clamped - 251.0f) / 243.0f;
+  const float clamped = std::clamp(static_cast<float>(y), kTrackTop, kTrackBottom);
+  slider->SetPositionY(clamped - kSliderReach);
+  position = (clamped - kTrackTop) / kTrackLength;
 }
 
 void ShopScrollBar::reset() {
-  slider->SetPositionY(221.0f);
+  slider->SetPositionY(kTrackTop - kSliderReach);
   position = 0.0f;
 }
 
-void ShopScrollBar::showPosition() { slider->SetPositionY(position * 243.0f + 251.0f - 30.0f); }
+void ShopScrollBar::showPosition() { slider->SetPositionY(position * kTrackLength + kTrackTop - kSliderReach); }
 
 float ShopScrollBar::sliderY() const { return slider->GetPosition().y; }

@@ -4,6 +4,7 @@
 
 #include "corvex/render/ParticleEmitter.h"
 #include "game/model/GameMode.h"
+#include "game/model/RecordIds.h"
 #include "game/screens/BrimTutorial.h"
 #include "game/screens/HUD.h"
 #include "game/screens/HUDLevelName.h"
@@ -131,7 +132,7 @@ void WorldScreens::spellsLoaded(BrimMap& map) {
   if (hudOf(map) == nullptr) return;
   hudOf(map)->deleteSpellButtons();
   // The spell sheet's first five spells, each where the level's unlock table allows it.
-  for (int32_t id = 0; id < 5; ++id) hudOf(map)->addSpellButton(id);
+  for (int32_t id = 0; id < ids::kSpellButtonCount; ++id) hudOf(map)->addSpellButton(id);
 }
 
 void WorldScreens::update(BrimMap& map, float dt) {

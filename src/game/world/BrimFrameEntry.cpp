@@ -8,6 +8,7 @@
 #include "corvex/render/Texture.h"
 #include "corvex/scene/ImageLayer.h"
 #include "game/world/BrimMap.h"
+#include "game/world/DesignSize.h"
 #include "game/world/Game.h"
 #include "game/world/MapView.h"
 
@@ -23,7 +24,7 @@ void BrimFrameEntry::update(float /*dt*/) {}
 
 math::Point3 viewCentre() {
   const BrimMap* map = Game::getMap();
-  if (map == nullptr) return math::Point3(512.0f, 384.0f, 0.0f);
+  if (map == nullptr) return math::Point3(kDesignCentreX, kDesignCentreY, 0.0f);
   const float* v = map->view().viewRect();
   return math::Point3(v[0] + v[2] * 0.5f, v[1] + v[3] * 0.5f, 0.0f);
 }
@@ -37,7 +38,7 @@ bool BrimButtonFrame::hitTest(int px, int py) {
 
 void BrimButtonFrame::update(float dt) {
   if (state == kPressed) {
-    scale = std::min(scale + dt * 0.5f, 1.1f);
+    scale = std::min(scale + dt * kHoverGrowthRate, kHoverScale);
   } else {
     scale = std::max(scale - dt, 1.0f);
   }

@@ -57,6 +57,11 @@ class BrimFrameEntry {
   bool visible = true;
 };
 
+// The scale a hovered or pressed button grows to: at half a unit a second, and it shrinks back
+// to 1 at a whole unit a second (some of the screens' buttons grow at the faster rate).
+constexpr float kHoverScale = 1.1f;
+constexpr float kHoverGrowthRate = 0.5f;
+
 // A layout picture that acts as a HUD button: hit inside its rectangle, grows while pressed.
 class BrimButtonFrame : public BrimFrameEntry {
  public:
