@@ -26,11 +26,30 @@
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
 
-float normaliseAngle(float p) { return p >= 90.0f ? p - 90.0f : p + 270.0f; }
+float normaliseAngle(float p) { return p >= kQuarterTurn ? p - kQuarterTurn : p + (kFullTurn - kQuarterTurn); }
 
 namespace {
 
-float degrees(float dx, float dy) { return std::atan2(dx, dy) * 180.0f / kPi; }
+// The arc shot's curve: its start, its peak (the control point) and its end, as x, y pairs.
+constexpr size_t kStartX = 0;
+constexpr size_t kStartY = 1;
+constexpr size_t kPeakX = 2;
+constexpr size_t kPeakY = 3;
+constexpr size_t kEndX = 4;
+constexpr size_t kEndY = 5;
+// The arc's peak rises this much above the middle between the tower and the target.
+constexpr float kArcRise = 35.0f;
+// A tower's 32 directions, and the shots drawn against them.
+constexpr int32_t kDirections = 32;
+constexpr int32_t kLastDirection = kDirections - 1;
+// The cannon's shell leaves from this high above the tower.
+constexpr float kCannonMuzzle = 15.0f;
+// A shot within kHitReach of its target hits it; a step of kLongStep or more that passes the
+// target (or the aim point, when that is at least kHitReach away) ends there.
+constexpr float kHitReach = 10.0f;
+constexpr float kLongStep = 20.0f;
+
+float degrees(float dx, float dy) { return std::atan2(dx, dy) * kHalfTurn / kPi; }
 
 void startEffect(base::OwnedList<BrimEffect>& list, const std::string& name, float x, float y, float direction,
                  bool directed) {
@@ -55,9 +74,10 @@ BrimBullet::BrimBullet(BrimTower* firing, BrimUnit* aimed) {
   alive = 1;
   if (tower != nullptr) {
     // A frame out of 0..31 (never drawn yet) shoots from the first.
-    const int32_t frame = tower->directionFrame() < 0 || tower->directionFrame() > 31 ? 0 : tower->directionFrame();
-    size_t shot = static_cast<size_t>(32 - frame);
-    if (shot > 31) shot = 0;
+    const int32_t frame =
+        tower->directionFrame() < 0 || tower->directionFrame() > kLastDirection ? 0 : tower->directionFrame();
+    size_t shot = static_cast<size_t>(kDirections - frame);
+    if (shot > static_cast<size_t>(kLastDirection)) shot = 0;
     x = tower->x();
     y = tower->y();
     if (tier != nullptr && tier->rotating) {
@@ -85,7 +105,7 @@ BrimBullet::BrimBullet(BrimTower* firing, BrimUnit* aimed) {
   }
   speed = tier != nullptr ? tier->speed : 0.0f;
   if (tier != nullptr && tier->ammoid == UnitProto::kCannonAmmo) {
-    y -= 15.0f;
+    y -= kCannonMuzzle;
     fireAnimation = new SpriteAnimator(u"brim/tower3_1b", u"fire");
   } else if (const UnitProto* record = ammo();
              record != nullptr && record->spriteSet != nullptr && record->spriteSet->hasPsd) {
@@ -133,23 +153,23 @@ void BrimBullet::update(float dt) {
         arcPhase = 1;
         arcTimer = 0.0f;
         const float x1 = target->x, y1 = target->y;
-        curve[0] = x;
-        curve[1] = y;
-        curve[2] = x + (x1 - x) / 2;
-        curve[3] = y - (y1 - y) / 2 - 35.0f;
-        curve[4] = x1;
-        curve[5] = y1;
+        curve[kStartX] = x;
+        curve[kStartY] = y;
+        curve[kPeakX] = x + (x1 - x) / 2;
+        curve[kPeakY] = y - (y1 - y) / 2 - kArcRise;
+        curve[kEndX] = x1;
+        curve[kEndY] = y1;
       }
     } else if (arcTimer <= 1.0f) {
       const float t = arcTimer;
-      const float nx = (1 - t) * (1 - t) * curve[0] + 2 * t * (1 - t) * curve[2] + t * t * curve[4];
-      const float ny = (1 - t) * (1 - t) * curve[1] + 2 * t * (1 - t) * curve[3] + t * t * curve[5];
-      angle = normaliseAngle(degrees(nx - x, ny - y) - 90.0f);
+      const float nx = (1 - t) * (1 - t) * curve[kStartX] + 2 * t * (1 - t) * curve[kPeakX] + t * t * curve[kEndX];
+      const float ny = (1 - t) * (1 - t) * curve[kStartY] + 2 * t * (1 - t) * curve[kPeakY] + t * t * curve[kEndY];
+      angle = normaliseAngle(degrees(nx - x, ny - y) - kQuarterTurn);
       x = nx;
       y = ny;
     } else {
-      x = curve[4];
-      y = curve[5];
+      x = curve[kEndX];
+      y = curve[kEndY];
       arcTimer = 0.0f;
       arcPhase = 4;
     }
@@ -170,7 +190,7 @@ void BrimBullet::update(float dt) {
         (tower != nullptr && pointDistance(target->x, target->y, tower->x(), tower->y()) > range)) {
       map->content().modifiers().push_back(new BlastModifier(*map, *this));
       alive = 0;
-    } else if (pointDistance(x, y, target->x, target->y) < 10.0f) {
+    } else if (pointDistance(x, y, target->x, target->y) < kHitReach) {
       target->onHit(this, true);
       hitEffect(x, y);
       alive = 0;
@@ -181,7 +201,7 @@ void BrimBullet::update(float dt) {
       dirX = dx / d;
       dirY = dy / d;
       const float step = dt * speed;
-      if (step >= 20.0f && step >= d) {
+      if (step >= kLongStep && step >= d) {
         // A step past the target arrives there (it would orbit round it otherwise).
         x = target->x;
         y = target->y;
@@ -189,12 +209,12 @@ void BrimBullet::update(float dt) {
         x += dirX * step;
         y += dirY * step;
       }
-      angle = normaliseAngle(degrees(dirX, dirY) - 90.0f);
+      angle = normaliseAngle(degrees(dirX, dirY) - kQuarterTurn);
     }
   } else {
     const float toAim = pointDistance(x, y, aimX, aimY);
     const float step = dt * speed;
-    if (step >= 20.0f && step >= toAim && toAim >= 10.0f) {
+    if (step >= kLongStep && step >= toAim && toAim >= kHitReach) {
       x = aimX;  // a long frame still hits what it was fired at
       y = aimY;
     } else {
@@ -203,7 +223,7 @@ void BrimBullet::update(float dt) {
     }
     if (tower != nullptr && pointDistance(x, y, tower->x(), tower->y()) > tower->getRange()) {
       alive = 0;
-    } else if (pointDistance(x, y, aimX, aimY) < 10.0f) {
+    } else if (pointDistance(x, y, aimX, aimY) < kHitReach) {
       const float reach = record != nullptr ? record->r : 0.0f;
       if (map->content().waves() != nullptr) {
         const base::OwnedList<BrimUnit>& units = map->content().waves()->units;
@@ -234,8 +254,8 @@ void BrimBulletManager::add(BrimBullet* bullet) {
   UnitProto* record = bullet->tower != nullptr ? bullet->ammo() : nullptr;
   if (record != nullptr && map != nullptr) {
     if (!record->onFire.empty())
-      startEffect(map->actors().levelEffects(), record->onFire, bullet->x, bullet->y, bullet->tower->heading() - 180.0f,
-                  true);
+      startEffect(map->actors().levelEffects(), record->onFire, bullet->x, bullet->y,
+                  bullet->tower->heading() - kHalfTurn, true);
     if (!record->onAmmo.empty()) {
       if (record->onAmmo.back() == '\r') record->onAmmo.pop_back();
       bullet->trail.reset(render::ParticleSystem::Instance()->CreateEmitter(record->onAmmo));

@@ -12,6 +12,7 @@
 #include "corvex/render/Texture.h"
 #include "game/model/ParamSet.h"
 #include "game/model/RecordIds.h"
+#include "game/world/Angles.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
@@ -41,6 +42,27 @@ constexpr float kEdgeRight = 874.0f;
 constexpr float kEdgeBottom = 650.0f;
 constexpr float kEdgeSpread = 1.3f;
 const math::Point4 kUnaffordable{0.94f, 0.44f, 0.44f, 1.0f};
+// Where an item stands, in degrees about the spot: the sine gives x, the cosine y (down), so 0
+// is below the spot, 90 right of it, 180 above and 270 left. A spot's menu spreads its items
+// over the upper half; a tower's all round.
+constexpr float kBelow = 0.0f;
+constexpr float kRightOf = 90.0f;
+constexpr float kAbove = 180.0f;
+constexpr float kLeftOf = 270.0f;
+constexpr float kSpotMenuRadius = 80.0f;
+// A tower item's addon icons fan out kAddonReach from the item; its price stands kPriceRise
+// above it.
+constexpr float kAddonReach = 35.0f;
+constexpr float kPriceRise = 30.0f;
+// The range picture ("ui/radius") is this many pixels across at scale 1.
+constexpr float kRadiusImageSize = 336.0f;
+// The range ring in gold, and the green pulse that runs out to kPulseReach of it each second.
+const math::Point4 kRangeRing{0.71f, 0.63f, 0.31f, 1.0f};
+constexpr float kPulseGreen = 0.36f;
+constexpr float kPulseBlue = 0.125f;
+constexpr float kPulseReach = 1.125f;
+// A ring is drawn as 36 lines, 10 degrees each.
+constexpr int32_t kRingSegments = 36;
 
 render::Image* uiImage(const char16_t* name) {
   BrimFrameEntry* sprite = BrimResources::Instance()->getSprite(u"brim/ui", name, "");
@@ -100,9 +122,9 @@ void BrimContextMenu::setCentreOnSpot() {
 void BrimContextMenu::openForSpot(BrimFrameEntry* spotFrame) {
   kind = kFreeSpot;
   spot = spotFrame;
-  startAngle = 90.0f;
-  endAngle = 270.0f;
-  radius = 80.0f;
+  startAngle = kRightOf;
+  endAngle = kLeftOf;
+  radius = kSpotMenuRadius;
   setCentreOnSpot();
   BrimMap* map = Game::getMap();
   if (map == nullptr || map->services().protoDatabase() == nullptr) return;
@@ -138,8 +160,8 @@ void BrimContextMenu::openForLockedSpot(BrimFrameEntry* spotFrame) {
 void BrimContextMenu::openForTower(BrimTower* owner) {
   kind = kTower;
   tower = owner;
-  startAngle = 0.0f;
-  endAngle = 360.0f;
+  startAngle = kBelow;
+  endAngle = kFullTurn;
   if (owner == nullptr) return;
   centreX = owner->x();
   centreY = owner->y();
@@ -218,20 +240,20 @@ void BrimContextMenu::arrange() {
     edgeArranged = true;
     // Later rules win: a corner takes the side rule.
     if (centreY < kEdgeTop) {
-      startAngle = 270.0f;
-      endAngle = 450.0f;
+      startAngle = kLeftOf;
+      endAngle = kRightOf + kFullTurn;
     }
     if (centreY > kEdgeBottom) {
-      startAngle = 90.0f;
-      endAngle = 270.0f;
+      startAngle = kRightOf;
+      endAngle = kLeftOf;
     }
     if (centreX < kEdgeLeft) {
-      startAngle = 0.0f;
-      endAngle = 180.0f;
+      startAngle = kBelow;
+      endAngle = kAbove;
     }
     if (centreX > kEdgeRight) {
-      startAngle = 180.0f;
-      endAngle = 360.0f;
+      startAngle = kAbove;
+      endAngle = kFullTurn;
     }
   }
   // At an edge the items reach both ends of the arc.
@@ -244,16 +266,16 @@ void BrimContextMenu::arrange() {
     // Each base tower keeps its own side of the spot.
     switch (item->record->id) {
       case ids::kTowerKind1:
-        item->angle = 270.0f;
+        item->angle = kLeftOf;
         break;
       case ids::kTowerKind2:
-        item->angle = 180.0f;
+        item->angle = kAbove;
         break;
       case ids::kTowerKind3:
-        item->angle = 0.0f;
+        item->angle = kBelow;
         break;
       case ids::kTowerKind4:
-        item->angle = 90.0f;
+        item->angle = kRightOf;
         break;
       default:
         break;
@@ -344,7 +366,7 @@ void BrimContextMenu::drawItem(render::Graphics* g, BrimContextMenuItem* item, f
       auto it = map->images().abilityIcons().find(record->addons[j]);
       if (it == map->images().abilityIcons().end()) continue;
       const float a = (270.0f + spacing + static_cast<float>(j) * spacing) * kMenuPi / 180.0f;
-      drawCentred(g, it->second, p.x + std::sin(a) * 35.0f, p.y + std::cos(a) * 35.0f, 1.0f);
+      drawCentred(g, it->second, p.x + std::sin(a) * kAddonReach, p.y + std::cos(a) * kAddonReach, 1.0f);
     }
   } else if (map != nullptr) {
     drawCentred(g, kind == kLockedSpot ? map->images().buyImage() : map->images().sellImage(), p.x, p.y, 1.0f);
@@ -352,7 +374,7 @@ void BrimContextMenu::drawItem(render::Graphics* g, BrimContextMenuItem* item, f
   // Texts sit above the item, without the edge factor.
   const math::Point3 t = pointAt(item->angle, radius * fraction);
   math::Transform2D at;
-  at.Translate(t.x, t.y - 30.0f);
+  at.Translate(t.x, t.y - kPriceRise);
   const int32_t gold = currentGold();
   if (record != nullptr) {
     const int32_t amount = static_cast<int32_t>(kind == kTierStep ? record->tierCost : item->price);
@@ -388,33 +410,33 @@ void BrimContextMenu::drawRangePreview(render::Graphics* g) {
     if (copy == nullptr) return;
     const float r = copy->r;
     delete copy;
-    drawCentred(g, map->images().radiusImage(), cx, cy, r / 336.0f * m);
+    drawCentred(g, map->images().radiusImage(), cx, cy, r / kRadiusImageSize * m);
     const float circle = r * 0.5f * m;
-    g->SetColor(0.71f, 0.63f, 0.31f, 1.0f);
+    g->SetColor(kRangeRing);
     drawMenuCircle(g, cx, cy, circle);
-    g->SetColor(0.0f, 0.36f, 0.125f, 1.0f - pulse);
-    drawMenuCircle(g, cx, cy, circle * 1.125f * pulse);
+    g->SetColor(0.0f, kPulseGreen, kPulseBlue, 1.0f - pulse);
+    drawMenuCircle(g, cx, cy, circle * kPulseReach * pulse);
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
   }
   if (kind != kTower || tower == nullptr) return;
   const UnitProto* p = hoverItem != nullptr ? hoverItem->record : tower->getTierProto(-1);
   float scale = 1.0f;
   if (hoverItem != nullptr) {
-    if (hoverItem->record != nullptr) scale = p->r / 336.0f * m;
+    if (hoverItem->record != nullptr) scale = p->r / kRadiusImageSize * m;
   } else if (p != nullptr) {
     UnitProto* copy = createUpgradedProto(p->id);
     if (copy != nullptr) {
-      scale = copy->r / 336.0f * m;
+      scale = copy->r / kRadiusImageSize * m;
       delete copy;
     }
   }
   drawCentred(g, map->images().radiusImage(), cx, cy, scale);
   if (p == nullptr) return;
   const float boostRange = tower->boost() != nullptr ? tower->boost()->r : 0.0f;
-  g->SetColor(0.71f, 0.63f, 0.31f, 1.0f);
-  drawMenuCircle(g, cx, cy, scale * 336.0f * 0.5f);
-  g->SetColor(0.0f, 0.36f, 0.125f, 1.0f - pulse);
-  drawMenuCircle(g, cx, cy, (boostRange + p->r) * 0.5f * m * scale * 1.125f * pulse);
+  g->SetColor(kRangeRing);
+  drawMenuCircle(g, cx, cy, scale * kRadiusImageSize * 0.5f);
+  g->SetColor(0.0f, kPulseGreen, kPulseBlue, 1.0f - pulse);
+  drawMenuCircle(g, cx, cy, (boostRange + p->r) * 0.5f * m * scale * kPulseReach * pulse);
   g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
@@ -444,7 +466,7 @@ float tierChainPrice(const std::vector<UnitProto*>& candidates, const UnitProto&
 void drawMenuCircle(render::Graphics* g, float cx, float cy, float radius) {
   float px = cx;
   float py = cy + radius;
-  for (int32_t i = 1; i <= 36; ++i) {
+  for (int32_t i = 1; i <= kRingSegments; ++i) {
     const float a = static_cast<float>(i * 10) * kMenuPi / 180.0f;
     const float x = cx + std::sin(a) * radius;
     const float y = cy + std::cos(a) * radius;

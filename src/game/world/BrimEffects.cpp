@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "corvex/foundation/Log.h"
@@ -15,10 +16,24 @@
 #include "game/world/Angles.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/BrimUnit.h"
+#include "game/world/DesignSize.h"
 #include "game/world/GameWindow.h"
 #include "game/world/SpriteSet.h"
 
 namespace {
+
+// A beam has one emitter every 30 px of its length and reaches full length in a tenth of a
+// second.
+constexpr float kBeamEmitterSpacing = 30.0f;
+constexpr float kBeamGrowthRate = 10.0f;
+// Wave hints stay on the design screen, kHintMargin clear of its top and bottom.
+constexpr float kHintMargin = 100.0f;
+// Floating icons drift at kIconSpeed times their velocity and fade over their last
+// kIconFadeTime; their texts are drawn smaller, right of the icon.
+constexpr float kIconSpeed = 15.0f;
+constexpr float kIconFadeTime = 0.25f;
+constexpr float kIconTextScale = 0.75f;
+constexpr float kIconTextShift = 14.0f;
 
 OwnedEmitter loopingEmitter(const std::string& name) {
   OwnedEmitter e(render::ParticleSystem::Instance()->CreateEmitter(name));
@@ -38,9 +53,9 @@ render::Image* uiImage(const char16_t* name) {
 
 // Heading from (dx, dy) in degrees: 0 down the screen, 90 to the right, in [0, 360).
 float headingDegrees(float dx, float dy) {
-  float a = std::atan2(dx, dy) * 180.0f / kPi;
-  if (a < 0.0f) a += 360.0f;
-  if (a >= 360.0f) a -= 360.0f;
+  float a = std::atan2(dx, dy) * kHalfTurn / kPi;
+  if (a < 0.0f) a += kFullTurn;
+  if (a >= kFullTurn) a -= kFullTurn;
   return a;
 }
 
@@ -89,7 +104,7 @@ BrimBeamParticle::BrimBeamParticle(float x, float y, BrimUnit* unit, const std::
 }
 
 size_t BrimBeamParticle::emittersFor(float distance) {
-  return distance > 0.0f ? static_cast<size_t>(std::ceil(distance / 30.0f)) : 0;
+  return distance > 0.0f ? static_cast<size_t>(std::ceil(distance / kBeamEmitterSpacing)) : 0;
 }
 
 void BrimBeamParticle::aim() {
@@ -110,7 +125,7 @@ void BrimBeamParticle::addEmitter() {
 }
 
 void BrimBeamParticle::update(float dt) {
-  grow = std::min(grow + dt * 10.0f, 1.0f);
+  grow = std::min(grow + dt * kBeamGrowthRate, 1.0f);
   aim();
   const size_t needed = emittersFor(length);
   if (emitters.size() > needed) {
@@ -163,13 +178,13 @@ void BrimWaveHints::addHint(float pointX, float pointY) {
   icon->image = image;
   icon->width = image != nullptr ? static_cast<float>(image->GetWidth()) : 0.0f;
   icon->height = image != nullptr ? static_cast<float>(image->GetHeight()) : 0.0f;
-  icon->x = std::trunc(std::min(std::max(pointX, 0.0f), 1024.0f));
-  icon->y = std::trunc(std::min(std::max(pointY, 0.0f), 768.0f));
-  if (icon->x + icon->width > 1024.0f) icon->x = 1024.0f - icon->width;
-  if (icon->y < 100.0f) {
-    icon->y = 100.0f;
-  } else if (icon->y + icon->height > 668.0f) {
-    icon->y = 668.0f - icon->height;
+  icon->x = std::trunc(std::min(std::max(pointX, 0.0f), kDesignWidth));
+  icon->y = std::trunc(std::min(std::max(pointY, 0.0f), kDesignHeight));
+  if (icon->x + icon->width > kDesignWidth) icon->x = kDesignWidth - icon->width;
+  if (icon->y < kHintMargin) {
+    icon->y = kHintMargin;
+  } else if (icon->y + icon->height > kDesignHeight - kHintMargin) {
+    icon->y = kDesignHeight - kHintMargin - icon->height;
   }
   icons.push_back(icon);
 }
@@ -186,8 +201,8 @@ bool BrimWaveHints::hitTest(float x, float y) const {
 // ---- floating icons ----
 
 FloatingIcons::FloatingIcons() {
-  kindImages[2] = uiImage(u"ui/immune");
-  kindImages[4] = uiImage(u"ui/money");
+  kindImages[kImmuneIcon] = uiImage(u"ui/immune");
+  kindImages[kMoneyIcon] = uiImage(u"ui/money");
 }
 
 FloatingIcons::~FloatingIcons() { clear(); }
@@ -197,7 +212,7 @@ FloatingIcons::Icon* FloatingIcons::add(float x, float y, int32_t kind) {
   icon->x = x;
   icon->y = y;
   icon->kind = kind;
-  icon->image = kind >= 0 && kind < 5 ? kindImages[kind] : nullptr;
+  icon->image = kind >= 0 && kind < static_cast<int32_t>(std::size(kindImages)) ? kindImages[kind] : nullptr;
   icons.push_back(icon);
   return icon;
 }
@@ -206,15 +221,15 @@ void FloatingIcons::update(float dt) {
   for (Icon* icon : icons) {
     if (!icon->alive) continue;
     icon->age += dt;
-    icon->x += icon->velocityX * 15.0f * dt;
-    icon->y += icon->velocityY * 15.0f * dt;
+    icon->x += icon->velocityX * kIconSpeed * dt;
+    icon->y += icon->velocityY * kIconSpeed * dt;
     icon->alive = icon->age < icon->life;
   }
   icons.keepIf([](const Icon* icon) { return icon->alive; });
 }
 
 float FloatingIcons::alphaOf(const Icon& icon) {
-  return icon.age > icon.life - 0.25f ? (icon.life - icon.age) * 4.0f : 1.0f;
+  return icon.age > icon.life - kIconFadeTime ? (icon.life - icon.age) / kIconFadeTime : 1.0f;
 }
 
 void FloatingIcons::draw(render::Graphics* graphics) {
@@ -222,12 +237,12 @@ void FloatingIcons::draw(render::Graphics* graphics) {
   auto* font = screenFont(GameWindow::kMain42_3).Get<render::Font>();
   if (font != nullptr && font->IsLoaded()) graphics->mFont = font;
   for (const Icon* icon : icons) {
-    const bool fading = icon->age > icon->life - 0.25f;
+    const bool fading = icon->age > icon->life - kIconFadeTime;
     if (fading) graphics->SetColor(1.0f, 1.0f, 1.0f, alphaOf(*icon));
     if (icon->image != nullptr) graphics->DrawImage(icon->image).Align(2, 2).Translate(icon->x, icon->y);
     if (!icon->text.empty() && graphics->mFont != nullptr) {
-      auto command = graphics->DrawText(icon->text).Align(0, 2).Scale(0.75f);
-      command.GetTransform().Translate(icon->x + 14.0f, icon->y);
+      auto command = graphics->DrawText(icon->text).Align(0, 2).Scale(kIconTextScale);
+      command.GetTransform().Translate(icon->x + kIconTextShift, icon->y);
     }
     if (fading) graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
   }

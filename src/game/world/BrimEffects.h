@@ -117,7 +117,11 @@ class FloatingIcons {
   FloatingIcons(const FloatingIcons&) = delete;
   FloatingIcons& operator=(const FloatingIcons&) = delete;
 
-  // Kinds 2 (immune) and 4 (money) have pictures; the caller may set the text.
+  // The kinds with a picture; any other kind (kTextOnly) shows only the text the caller sets.
+  static constexpr int32_t kImmuneIcon = 2;
+  static constexpr int32_t kMoneyIcon = 4;
+  static constexpr int32_t kTextOnly = 5;
+  static constexpr size_t kKinds = 5;
   Icon* add(float x, float y, int32_t kind);
   void update(float dt);
   void draw(render::Graphics* graphics);
@@ -125,7 +129,7 @@ class FloatingIcons {
   // The icon's drawing alpha.
   static float alphaOf(const Icon& icon);
 
-  render::Image* kindImages[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+  render::Image* kindImages[kKinds] = {nullptr, nullptr, nullptr, nullptr, nullptr};
   base::OwnedList<Icon> icons;
 };
 

@@ -51,6 +51,9 @@
 
 namespace {
 
+// Easy takes this share off the units' strength, hard adds it.
+constexpr float kDifficultyStep = 0.1f;
+
 OwnedEmitter playingEmitter(const char* name) {
   OwnedEmitter e(render::ParticleSystem::Instance()->CreateEmitter(name));
   if (e != nullptr) e->SetState(render::PARTICLES_PLAYING);
@@ -319,7 +322,7 @@ void BrimMap::announceNewTowers() {
 }
 
 float BrimMap::difficultyFactor() const {
-  if (selection_.mode() == kModeEasy) return -0.1f;
-  if (selection_.mode() == kModeHard) return 0.1f;
+  if (selection_.mode() == kModeEasy) return -kDifficultyStep;
+  if (selection_.mode() == kModeHard) return kDifficultyStep;
   return 0.0f;
 }

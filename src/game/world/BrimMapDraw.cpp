@@ -24,6 +24,7 @@
 #include "game/world/BrimTower.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/BrimWaves.h"
+#include "game/world/DesignSize.h"
 #include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
@@ -42,6 +43,25 @@
 #include "game/world/WorldListener.h"
 
 namespace {
+
+// The range picture ("ui/radius") is this many pixels across at scale 1.
+constexpr float kRadiusImageSize = 336.0f;
+// While a spell is aimed the paths glow gold, their alpha swinging from kGlowLow up by
+// kGlowSwing and back, kGlowPace radians a second.
+constexpr float kGlowRed = 0.804f;
+constexpr float kGlowGreen = 0.75f;
+constexpr float kGlowBlue = 0.171f;
+constexpr float kGlowLow = 0.2f;
+constexpr float kGlowSwing = 0.2f;
+constexpr float kGlowPace = 5.0f;
+// A wave hint's countdown stands kHintTextGap beside its icon, on the side towards the
+// screen's middle; the hints of one spawn stack kHintLineStep apart.
+constexpr float kHintTextGap = 32.0f;
+constexpr float kHintLineStep = 25.0f;
+// The path layer's render target is refused beyond this size a side.
+constexpr float kLargestTarget = 16384.0f;
+// Lines of the debug wave times.
+constexpr float kDebugLineStep = 20.0f;
 
 // Installs a vertex transform for its lifetime.
 class TransformScope {
@@ -99,9 +119,9 @@ render::Font* loadedBoardFont(GameWindow::FontSlot slot) {
   return font != nullptr && font->IsLoaded() ? font : nullptr;
 }
 
-// The range circle picture, its 336 px scaled to the diameter, about (x, y).
+// The range circle picture, its kRadiusImageSize px scaled to the diameter, about (x, y).
 void drawRangeCircle(render::Graphics* g, render::Image* circle, float x, float y, float diameter) {
-  drawCentred(g, circle, x, y, diameter / 336.0f);
+  drawCentred(g, circle, x, y, diameter / kRadiusImageSize);
 }
 
 }  // namespace
@@ -120,7 +140,7 @@ bool BrimMap::isLevelState() const {
   }
 }
 
-float BrimMap::pathGlowAlpha(float time) { return 0.2f + 0.2f * (std::sin(5.0f * time) + 1.0f) / 2.0f; }
+float BrimMap::pathGlowAlpha(float time) { return kGlowLow + kGlowSwing * (std::sin(kGlowPace * time) + 1.0f) / 2.0f; }
 
 std::vector<BrimMap::WaveHintText> BrimMap::waveHintTexts() const {
   std::vector<WaveHintText> out;
@@ -135,12 +155,12 @@ std::vector<BrimMap::WaveHintText> BrimMap::waveHintTexts() const {
     const BrimFrameEntry* icon = content_.waveHints()->icons[i];
     WaveHintText t;
     t.text = text;
-    t.y = (icon->y + icon->height / 2 - 25.0f * static_cast<float>(i)) * view_.zoom() + view_.panY();
-    if (icon->x < 512.0f) {
-      t.x = (icon->x + icon->width / 2 + 32.0f) * view_.zoom() + view_.panX();
+    t.y = (icon->y + icon->height / 2 - kHintLineStep * static_cast<float>(i)) * view_.zoom() + view_.panY();
+    if (icon->x < kDesignCentreX) {
+      t.x = (icon->x + icon->width / 2 + kHintTextGap) * view_.zoom() + view_.panX();
       t.align = 0;
     } else {
-      t.x = (icon->x - icon->width / 2 - 32.0f) * view_.zoom() + view_.panX();
+      t.x = (icon->x - icon->width / 2 - kHintTextGap) * view_.zoom() + view_.panX();
       t.align = 1;
     }
     out.push_back(t);
@@ -198,8 +218,8 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
       auto* glow = new BrimFrameEntry();
       glow->image = drawLists_.pathLayer();
       glow->additive = true;
-      glow->transform.Translate(512.0f, 384.0f - view_.viewRect()[1]);
-      glow->colour = math::Point4(0.804f, 0.75f, 0.171f, pathGlowAlpha(clock_.gameTime()));
+      glow->transform.Translate(kDesignCentreX, kDesignCentreY - view_.viewRect()[1]);
+      glow->colour = math::Point4(kGlowRed, kGlowGreen, kGlowBlue, pathGlowAlpha(clock_.gameTime()));
       drawLists_.putFirst(glow);
     }
     if (content_.waveHints() != nullptr) {
@@ -315,7 +335,7 @@ void BrimMap::renderStaticLayer(render::Render* renderer, const float view[4]) {
   const float w = view[2];
   const float h = view[3];
   render::RenderTarget* target = nullptr;
-  if (!(w >= 1.0f && h >= 1.0f && w <= 16384.0f && h <= 16384.0f) ||
+  if (!(w >= 1.0f && h >= 1.0f && w <= kLargestTarget && h <= kLargestTarget) ||
       renderer->CreateRenderTarget(static_cast<uint32_t>(w), static_cast<uint32_t>(h), &target, 1) != CX_OK ||
       target == nullptr) {
     // Without it the paths simply do not glow.
@@ -341,9 +361,9 @@ void BrimMap::drawWaveTimes(render::Graphics* g, BrimWaveManager* manager) {
     for (const BrimWaveUnitEntry* entry : wave->entries) {
       // The waves' own delay stands for the spacing between waves.
       const float due = manager->wavesTimeout * static_cast<float>(i) + static_cast<float>(wave->timeout) +
-                        entry->x / 45.0f - manager->elapsed + 0.5f;
+                        entry->x / kEntryPixelsPerSecond - manager->elapsed + 0.5f;
       line += std::to_string(entry->state) + "(" + std::to_string(static_cast<int32_t>(due)) + "), ";
     }
-    g->DrawText(base::ToWideString(line)).Translate(0.0f, 20.0f * static_cast<float>(i));
+    g->DrawText(base::ToWideString(line)).Translate(0.0f, kDebugLineStep * static_cast<float>(i));
   }
 }

@@ -27,6 +27,16 @@
 #include "game/world/SoundTags.h"
 #include "game/world/WorldListener.h"
 
+namespace {
+
+// A tower is found by a press this close to its anchor.
+constexpr float kTowerReach = 50.0f;
+// The build spot the tutorial points at in its tower menu step.
+constexpr float kTutorialSpotX = 896.0f;
+constexpr float kTutorialSpotY = 563.0f;
+
+}  // namespace
+
 bool BrimMap::pressField(int32_t x, int32_t y, bool waveCallBlocked) {
   const int32_t mx = static_cast<int32_t>(view_.toMapX(static_cast<float>(x)));
   const int32_t my = static_cast<int32_t>(view_.toMapY(static_cast<float>(y)));
@@ -57,7 +67,8 @@ void BrimMap::callWavesEarly(int32_t x, int32_t y) {
   if (content_.waves() != nullptr)
     content_.waves()->setElapsed(content_.waveHints()->deadline - content_.waveHints()->offset);
   if (services_.floatingIcons() != nullptr) {
-    FloatingIcons::Icon* icon = services_.floatingIcons()->add(static_cast<float>(x), static_cast<float>(y), 4);
+    FloatingIcons::Icon* icon =
+        services_.floatingIcons()->add(static_cast<float>(x), static_cast<float>(y), FloatingIcons::kMoneyIcon);
     icon->text = u"+ " + base::ToWideString(std::to_string(bonus));
   }
   content_.waveHints()->clear();
@@ -116,7 +127,7 @@ void BrimMap::actOnTowerMenu(int32_t v) {
 BrimTower* BrimMap::findTowerAt(int32_t x, int32_t y) const {
   // Towers keep no collectable items here: income is paid as it comes.
   for (BrimTower* tower : actors_.towers()) {
-    if (pointDistance(tower->x(), tower->y(), static_cast<float>(x), static_cast<float>(y)) < 50.0f) return tower;
+    if (pointDistance(tower->x(), tower->y(), static_cast<float>(x), static_cast<float>(y)) < kTowerReach) return tower;
   }
   return nullptr;
 }
@@ -190,7 +201,8 @@ bool BrimMap::releaseOnField(float mx, float my) {
   actors_.setContextMenu(std::make_unique<BrimContextMenu>());
   actors_.contextMenu()->openForTower(tower);
   const auto* def = tower->spot() != nullptr ? static_cast<const SpotDef*>(tower->spot()->record) : nullptr;
-  if (def != nullptr && def->x == 896.0f && def->y == 563.0f) WorldListener::Current().tutorialEvent(u"tower_select_3");
+  if (def != nullptr && def->x == kTutorialSpotX && def->y == kTutorialSpotY)
+    WorldListener::Current().tutorialEvent(u"tower_select_3");
   actors_.contextMenu()->centreX = tower->x();
   actors_.contextMenu()->centreY = tower->y();
   return true;

@@ -49,6 +49,21 @@
 
 namespace {
 
+constexpr size_t kNumberChars = 16;
+// A press finds the build spot whose centre is this close.
+constexpr float kSpotReach = 40.0f;
+// The ambience of the first two episodes first plays 3 to 8 s into the level, then again every
+// 20 to 30 s.
+constexpr float kFirstDelayMin = 3.0f;
+constexpr float kFirstDelaySpread = 5.0f;
+constexpr float kShortestRepeat = 20.0f;
+constexpr float kLongestRepeat = 30.0f;
+// A spot's ability icons: kIconPitch apart in a row centred kIconDrop below the marker's
+// centre, drawn kIconDepth in front of it.
+constexpr size_t kIconPitch = 33;
+constexpr float kIconDrop = 25.0f;
+constexpr float kIconDepth = 30.0f;
+
 template <class T>
 void deleteAll(std::vector<T*>& list) {
   while (!list.empty()) {
@@ -59,7 +74,7 @@ void deleteAll(std::vector<T*>& list) {
 }
 
 std::u16string twoDigits(int32_t n) {
-  char buffer[16];
+  char buffer[kNumberChars];
   std::snprintf(buffer, sizeof buffer, "%02d", n);
   return base::ToWideString(buffer);
 }
@@ -166,7 +181,7 @@ void BrimMapLayer::sortSprites() {
 BrimFrameEntry* BrimMapLayer::findSpriteNear(float x, float y) const {
   for (BrimFrameEntry* spot : spots) {
     if (!spot->visible) continue;
-    if (pointDistance(spot->x + spot->width / 2, spot->y + spot->height / 2, x, y) <= 40.0f) return spot;
+    if (pointDistance(spot->x + spot->width / 2, spot->y + spot->height / 2, x, y) <= kSpotReach) return spot;
   }
   return nullptr;
 }
@@ -217,9 +232,9 @@ void BrimMapLayer::loadArt(const std::string& artPath) {
 AmbientEmitter::AmbientEmitter(float px, float py, int32_t episode) : x(px), y(py) {
   if (episode == 0) effectName = "tr1";
   if (episode == 1) effectName = "bird";
-  if (episode == 0 || episode == 1) maxRepeatDelay = 30.0f;
+  if (episode == 0 || episode == 1) maxRepeatDelay = kLongestRepeat;
   looping = maxRepeatDelay == 0.0f ? 1 : 0;
-  firstDelay = 3.0f + 5.0f * math::Random01();
+  firstDelay = kFirstDelayMin + kFirstDelaySpread * math::Random01();
 }
 
 void AmbientEmitter::tick(float s, BrimMap& map) {
@@ -233,7 +248,7 @@ void AmbientEmitter::tick(float s, BrimMap& map) {
     timer += s;
     if (timer > repeatDelay) {
       fire(map);
-      repeatDelay = math::RandomRange(20.0f, maxRepeatDelay);
+      repeatDelay = math::RandomRange(kShortestRepeat, maxRepeatDelay);
       timer = 0.0f;
     }
   }
@@ -438,12 +453,13 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
       spot->icons.push_back(icon);
     }
     const size_t n = spot->icons.size();
-    const float span = static_cast<float>(n > 1 ? (n - 1) * 33 : 0);
+    const float span = static_cast<float>(n > 1 ? (n - 1) * kIconPitch : 0);
     for (size_t k = 0; k < n; ++k) {
       BrimFrameEntry* icon = spot->icons[k];
-      icon->x = std::trunc(marker->x + marker->width / 2 - span / 2 + 33.0f * static_cast<float>(k));
-      icon->y = marker->y + marker->height / 2 + 25.0f;
-      icon->sortKey = icon->y + 30.0f;
+      icon->x =
+          std::trunc(marker->x + marker->width / 2 - span / 2 + static_cast<float>(kIconPitch) * static_cast<float>(k));
+      icon->y = marker->y + marker->height / 2 + kIconDrop;
+      icon->sortKey = icon->y + kIconDepth;
       if (icon->image != nullptr) {
         icon->width = static_cast<float>(icon->image->GetWidth());
         icon->height = static_cast<float>(icon->image->GetHeight());

@@ -23,6 +23,15 @@
 #include "game/world/SpriteAnimator.h"
 #include "game/world/WorldListener.h"
 
+namespace {
+
+// A carrier's children come out a tenth of the link apart, from a tenth behind the carrier,
+// the first never later than kLastChildStart of the link.
+constexpr float kChildSpacing = 0.1f;
+constexpr float kLastChildStart = 0.85f;
+
+}  // namespace
+
 BrimUnit* BrimMap::spawnUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint) {
   if (content_.waves() == nullptr) return nullptr;
   BrimUnit* unit = content_.waves()->createUnit(*this, entry, spawnPoint);
@@ -94,9 +103,9 @@ void BrimMap::mobReachedGoal(BrimUnit* unit) {
 void BrimMap::spawnChildren(BrimUnit* unit, int32_t count) {
   if (unit == nullptr || unit->entry == nullptr) return;
   BrimPoint* point = unit->routePoint();
-  float base = unit->progress - 0.1f;
+  float base = unit->progress - kChildSpacing;
   if (base < 0.0f) base = 0.0f;
-  if (base > 0.85f) base = 0.85f;
+  if (base > kLastChildStart) base = kLastChildStart;
   for (int32_t i = 0; i < count; ++i) {
     BrimWaveUnitEntry* made =
         unit->entry->wave != nullptr
@@ -106,7 +115,7 @@ void BrimMap::spawnChildren(BrimUnit* unit, int32_t count) {
     BrimUnit* child = spawnUnit(made, point);
     if (child == nullptr) continue;
     child->takeOverWalk(*unit);
-    child->progress = base + static_cast<float>(i) * 0.1f;
+    child->progress = base + static_cast<float>(i) * kChildSpacing;
   }
 }
 

@@ -26,6 +26,15 @@
 
 namespace {
 
+// A heal gives back a tenth of the unit's health.
+constexpr float kHealShare = 10.0f;
+// The portal over a teleporting unit and the hammer over a boosted tower stand this far up.
+constexpr float kPortalRise = 15.0f;
+constexpr float kHammerRise = 50.0f;
+// A haste area's units hurry for this long; invisible units are drawn this faint.
+constexpr float kHasteTime = 5.0f;
+constexpr float kInvisibleAlpha = 0.4f;
+
 // A looping effect of that name at (x, y), in the list, for a modifier to hold.
 BrimEffect* loopEffect(base::OwnedList<BrimEffect>& list, const std::string& name, float x, float y) {
   auto* effect = new BrimEffect(name);
@@ -59,7 +68,7 @@ void dropLevelEffect(BrimMap& map, BrimEffect* effect) {
 // A heal of a tenth of the unit's health, never above it.
 void heal(BrimUnit& unit) {
   const float max = unit.getMaxHealth();
-  unit.takeDamage(-max / 10.0f);
+  unit.takeDamage(-max / kHealShare);
   if (unit.health > max) unit.health = max;
 }
 
@@ -181,7 +190,7 @@ void HoldAndTeleport::apply(BrimMap& map, BrimUnit* unit, float /*dt*/) {
       startPortal = loopEffect(map.actors().spriteEffects(), "portal_1", first->x, first->y);
   }
   if (left < 2.0f && unitPortal == nullptr)
-    unitPortal = loopEffect(map.actors().spriteEffects(), "portal_1", unit->x, unit->y - 15.0f);
+    unitPortal = loopEffect(map.actors().spriteEffects(), "portal_1", unit->x, unit->y - kPortalRise);
   if (kind == kHolding) {
     unit->slow = recordSpeed(*unit);
     return;
@@ -222,7 +231,7 @@ void HasteAreaModifier::apply(BrimMap& map, BrimUnit* unit, float /*dt*/) {
   if (unit == nullptr || unit->isDead()) return;
   forUnitsNear(map, *unit, [](BrimUnit& other) {
     other.targetHaste = 2.0f;
-    other.hasteTime = 5.0f;
+    other.hasteTime = kHasteTime;
   });
 }
 
@@ -255,14 +264,14 @@ InvisibleModifier::InvisibleModifier(float p) : AbilityModifier(p) { tick = 100.
 void InvisibleModifier::apply(BrimMap& /*map*/, BrimUnit* unit, float /*dt*/) {
   if (unit == nullptr || unit->isDead()) return;
   unit->invisibleTime = 2.0f;
-  unit->alpha = 0.4f;
+  unit->alpha = kInvisibleAlpha;
 }
 
 void InvisibleAreaModifier::apply(BrimMap& map, BrimUnit* unit, float /*dt*/) {
   if (unit == nullptr || unit->isDead()) return;
   forUnitsNear(map, *unit, [](BrimUnit& other) {
     other.invisibleTime = 2.0f;
-    other.alpha = 0.4f;
+    other.alpha = kInvisibleAlpha;
   });
 }
 
@@ -433,7 +442,8 @@ void TowersBoost::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
     const UnitProto* tier = tower->getTierProto(-1);
     if (tier != nullptr) tower->addSpellBoost(tier->strength * value, tier->r * value);
     if (std::find(marked.begin(), marked.end(), tower) != marked.end()) continue;
-    BrimEffect* hammer = loopEffect(map.actors().levelEffects(), "hammer", tower->anchorX(), tower->anchorY() - 50.0f);
+    BrimEffect* hammer =
+        loopEffect(map.actors().levelEffects(), "hammer", tower->anchorX(), tower->anchorY() - kHammerRise);
     hammer->speed = upgradedTimeScale(map, ids::kTowerBoostSpell);
     effects.push_back(hammer);
     marked.push_back(tower);

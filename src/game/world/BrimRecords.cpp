@@ -31,6 +31,11 @@
 
 namespace {
 
+// The value of hex digit a.
+constexpr int32_t kTenDigit = 10;
+// The largest float below 2^31: from it on a cast to int32_t would overflow.
+constexpr float kIntLimit = 2147483520.0f;
+
 // The leading integer of a text (scanf rules); false when it has none. Out-of-range values
 // are clamped.
 bool leadingInt(const char* text, int32_t& out) {
@@ -104,8 +109,8 @@ uint32_t colourFromText(const std::string& text) {
   for (const char c : text) {
     v <<= 4;
     if (c >= '0' && c <= '9') v += static_cast<uint32_t>(c - '0');
-    else if (c >= 'a' && c <= 'f') v += static_cast<uint32_t>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') v += static_cast<uint32_t>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f') v += static_cast<uint32_t>(c - 'a' + kTenDigit);
+    else if (c >= 'A' && c <= 'F') v += static_cast<uint32_t>(c - 'A' + kTenDigit);
   }
   return v;
 }
@@ -128,8 +133,8 @@ std::vector<std::string> splitFields(const std::string& line) {
 
 int32_t truncated(float v) {
   if (std::isnan(v)) return 0;
-  if (v >= 2147483520.0f) return INT32_MAX;
-  if (v <= -2147483520.0f) return INT32_MIN;
+  if (v >= kIntLimit) return INT32_MAX;
+  if (v <= -kIntLimit) return INT32_MIN;
   return static_cast<int32_t>(v);
 }
 

@@ -18,6 +18,17 @@
 
 namespace {
 
+// The cache's numbers are little-endian: the shifts of a 32-bit value's second to fourth byte.
+constexpr uint32_t kByte1 = 8;
+constexpr uint32_t kByte2 = 16;
+constexpr uint32_t kByte3 = 24;
+// The largest float below 2^31: from it on a cast to int32_t would overflow.
+constexpr float kIntLimit = 2147483520.0f;
+// Room for "brim/levels_hardcore/level_EE_LL.cache" with any two numbers.
+constexpr size_t kCacheNameChars = 96;
+// A cache of ours is never larger than 32-bit sizes can count.
+constexpr unsigned long long kLargestCache = 0xFFFFFFFFull;
+
 // Above the distance of an unreached node (10,000,000): those come after every reached one.
 constexpr float kOpenBound = 10000001.0f;
 constexpr int32_t kTrajectorySamples = 20;
@@ -31,8 +42,8 @@ class CacheCursor {
 
   bool readU32(uint32_t& value) {
     if (left() < 4) return false;
-    value = static_cast<uint32_t>(data_[pos_]) | static_cast<uint32_t>(data_[pos_ + 1]) << 8 |
-            static_cast<uint32_t>(data_[pos_ + 2]) << 16 | static_cast<uint32_t>(data_[pos_ + 3]) << 24;
+    value = static_cast<uint32_t>(data_[pos_]) | static_cast<uint32_t>(data_[pos_ + 1]) << kByte1 |
+            static_cast<uint32_t>(data_[pos_ + 2]) << kByte2 | static_cast<uint32_t>(data_[pos_ + 3]) << kByte3;
     pos_ += 4;
     return true;
   }
@@ -83,8 +94,8 @@ int32_t laneKey(float y) {
   const float v = ((-y) - 65.0f) / 65.0f * 20.0f;
   // Far-off lanes stay representable; a y that is not a number walks the centre line.
   if (std::isnan(v)) return 0;
-  if (v >= 2147483520.0f) return INT32_MAX;
-  if (v <= -2147483520.0f) return INT32_MIN;
+  if (v >= kIntLimit) return INT32_MAX;
+  if (v <= -kIntLimit) return INT32_MIN;
   return static_cast<int32_t>(v);
 }
 
@@ -214,7 +225,7 @@ const std::vector<BrimTrajectorySample>& BrimRoutes::laneSamples(const BrimMap& 
 }
 
 std::u16string BrimRoutes::cachePath(const BrimMap& map) const {
-  char name[96];
+  char name[kCacheNameChars];
   std::snprintf(name, sizeof name, "brim/levels_%s/level_%02d_%02d.cache",
                 map.selection().mode() == kModeHardcore ? "hardcore" : "normal", map.selection().episode() + 1,
                 map.selection().level() + 1);
@@ -226,7 +237,7 @@ CXResultEnum BrimRoutes::loadCache(const BrimMap& map) {
   file::FileHandleWin32 file;
   const CXResultEnum opened = file.Open(path, 0, 2);
   if (opened != CX_OK) return opened;
-  if (file.GetSize() > 0xFFFFFFFFull) return CX_FAIL;  // no cache of ours
+  if (file.GetSize() > kLargestCache) return CX_FAIL;  // no cache of ours
   std::vector<uint8_t> bytes(file.GetSize());
   uint32_t done = 0;
   if (!bytes.empty() &&

@@ -47,6 +47,24 @@ namespace {
 constexpr float kSector = 11.25f;
 // Beyond its range a tower already turns to units this much farther out.
 constexpr float kPreAimBand = 100.0f;
+// Farther than any unit can be.
+constexpr float kFarAway = 1e9f;
+// The marks over a blocked and a debuffed tower play at these rates; a debuffed tower reloads
+// kDebuffedReload times slower.
+constexpr float kBlockedMarkFps = 20.0f;
+constexpr float kDebuffedMarkFps = 10.0f;
+constexpr float kDebuffedReload = 1.5f;
+// A tower with nothing to aim at looks round: it turns at a full turn a second to a heading of
+// its own and rests kRestTime there.
+constexpr float kTurnRate = kFullTurn;
+constexpr float kRestTime = 3.0f;
+// A beam lets its unit go once it has held it this long.
+constexpr float kBeamHoldTime = 0.2f;
+// An upgrade's text rises from kUpgradeTextRise above the anchor and lasts kUpgradeTextLife;
+// its flash plays kUpgradeFlashDrop below the anchor.
+constexpr float kUpgradeTextRise = 30.0f;
+constexpr float kUpgradeTextLife = 2.5f;
+constexpr float kUpgradeFlashDrop = 15.0f;
 
 void playTowerSound(const UnitProto* tier) {
   if (tier == nullptr) return;
@@ -195,7 +213,7 @@ namespace {
 template <class Keep>
 BrimUnit* nearest(const std::vector<BrimUnit*>& units, float x, float y, Keep keep) {
   BrimUnit* best = nullptr;
-  float bestD = 1e9f;
+  float bestD = kFarAway;
   for (BrimUnit* u : units) {
     if (!keep(u)) continue;
     const float dx = u->drawX - x;
@@ -382,8 +400,8 @@ void BrimTower::update(float dt) {
   aimAtTarget();
   turn(dt, anyInRange);
   advanceState(dt, tier);
-  if (heading_ < 0.0f) heading_ += 360.0f;
-  if (heading_ > 360.0f) heading_ -= 360.0f;
+  if (heading_ < 0.0f) heading_ += kFullTurn;
+  if (heading_ > kFullTurn) heading_ -= kFullTurn;
   removeInactiveModifiers(modifiers_);
   updateModifiers(map_, modifiers_, dt);
   if (beam_ != nullptr && !beam_->isPlaying()) beam_ = nullptr;
@@ -407,7 +425,7 @@ void BrimTower::updateFade(float frameDt) {
 bool BrimTower::updateMarks(BrimMap& map) {
   if (map.isTowerBlocked(this)) {
     if (disableMark_ == nullptr) {
-      disableMark_ = markAt(u"brim/disabletower", x_, y_, 20.0f);
+      disableMark_ = markAt(u"brim/disabletower", x_, y_, kBlockedMarkFps);
       map.actors().animations().push_back(disableMark_);
     }
     return false;
@@ -419,7 +437,7 @@ bool BrimTower::updateMarks(BrimMap& map) {
   if (map.isTowerDebuffed(this)) {
     if (!debuffed_) {
       debuffed_ = 1;
-      debuffMark_ = markAt(u"brim/tower_debuff", x_, y_, 10.0f);
+      debuffMark_ = markAt(u"brim/tower_debuff", x_, y_, kDebuffedMarkFps);
       map.actors().animations().push_back(debuffMark_);
     }
   } else if (debuffed_ || debuffMark_ != nullptr) {
@@ -476,7 +494,7 @@ bool BrimTower::seekTarget(BrimMap& map, const UnitProto* tier) {
     if (target_ != nullptr) clearTarget();
     if (state_ == TowerState::kIdle) {
       state_ = TowerState::kSeeking;
-      desiredHeading_ = math::Random01() * 360.0f;
+      desiredHeading_ = math::Random01() * kFullTurn;
     }
   }
   return false;
@@ -506,11 +524,11 @@ void BrimTower::turn(float dt, bool anyInRange) {
   const float d = desiredHeading_;
   float direction;
   if (c > d) {
-    direction = 360.0f - c + d < 180.0f ? 1.0f : -1.0f;
+    direction = kFullTurn - c + d < kHalfTurn ? 1.0f : -1.0f;
   } else {
-    direction = 360.0f - d + c < 180.0f ? -1.0f : 1.0f;
+    direction = kFullTurn - d + c < kHalfTurn ? -1.0f : 1.0f;
   }
-  float next = c + direction * 360.0f * dt;
+  float next = c + direction * kTurnRate * dt;
   if ((direction > 0.0f && d > c && next > d) || (direction < 0.0f && d < c && next < d)) next = d;
   heading_ = next;
   aligned();
@@ -525,7 +543,7 @@ void BrimTower::advanceState(float dt, const UnitProto* tier) {
     case TowerState::kSeeking:
       if (sectorOf(heading_) == sectorOf(desiredHeading_)) {
         state_ = TowerState::kResting;
-        restTimer_ = 3.0f;
+        restTimer_ = kRestTime;
       }
       break;
     case TowerState::kIdle:
@@ -557,12 +575,12 @@ void BrimTower::advanceState(float dt, const UnitProto* tier) {
         animTime_ = 0.0f;
         state_ = tier != nullptr && tier->teleportEnemy ? TowerState::kBeamHold : TowerState::kIdle;
       }
-      if (tier != nullptr) cooldownTimer_ = (tier->cooldown - boost_->cooldown) * (debuffed_ ? 1.5f : 1.0f);
+      if (tier != nullptr) cooldownTimer_ = (tier->cooldown - boost_->cooldown) * (debuffed_ ? kDebuffedReload : 1.0f);
       break;
     }
     case TowerState::kBeamHold:
       // The animation time stands while the beam holds its unit.
-      if (animTime_ > 0.2f && beam_ != nullptr) {
+      if (animTime_ > kBeamHoldTime && beam_ != nullptr) {
         beam_->finish();
         beam_ = nullptr;
       }
@@ -621,9 +639,10 @@ void BrimTower::upgrade(int32_t levelid, float price) {
                         (static_cast<float>(next->goldIncome) / static_cast<float>(old->goldIncome) - 1.0f) * 100.0f));
   }
   if (map_.services().floatingIcons() != nullptr) {
-    if (FloatingIcons::Icon* icon = map_.services().floatingIcons()->add(anchorX_, anchorY_ - 30.0f, 5)) {
+    if (FloatingIcons::Icon* icon =
+            map_.services().floatingIcons()->add(anchorX_, anchorY_ - kUpgradeTextRise, FloatingIcons::kTextOnly)) {
       icon->text = info;
-      icon->life = 2.5f;
+      icon->life = kUpgradeTextLife;
     }
   }
   chosenTier_ = levelid;
@@ -638,7 +657,7 @@ void BrimTower::upgrade(int32_t levelid, float price) {
   }
   if (OwnedEmitter e{render::ParticleSystem::Instance()->CreateEmitter("upgrade")}) {
     e->SetLoopMode(0);
-    e->SetPosition(anchorX_, anchorY_ + 15.0f, 0);
+    e->SetPosition(anchorX_, anchorY_ + kUpgradeFlashDrop, 0);
     e->SetState(render::PARTICLES_PLAYING);
     map_.actors().addOneShotEmitter(std::move(e));
   }
@@ -669,7 +688,7 @@ void BrimTower::payIncome() {
   delete upgraded;
   const int32_t amount = static_cast<int32_t>(g * spotParam("income_mult"));
   if (map_.services().floatingIcons() != nullptr) {
-    if (FloatingIcons::Icon* icon = map_.services().floatingIcons()->add(x_, y_, 4))
+    if (FloatingIcons::Icon* icon = map_.services().floatingIcons()->add(x_, y_, FloatingIcons::kMoneyIcon))
       icon->text = u"+" + base::ToWideString(std::to_string(amount));
   }
   if (map_.economy().score() != nullptr) map_.economy().score()->addGold(amount);

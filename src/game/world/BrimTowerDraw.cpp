@@ -14,10 +14,23 @@
 #include "game/world/MapView.h"
 #include "game/world/SpriteSet.h"
 
+namespace {
+
+// A tower's sprite set has 32 directions, 11.25 degrees each, counted against the heading.
+constexpr int32_t kDirections = 32;
+constexpr int32_t kLastDirection = kDirections - 1;
+constexpr float kDirectionSector = 11.25f;
+// The star mark sits right of the anchor, the boost icon above it; at most 12 stars are drawn.
+constexpr float kStarsShiftX = 15.0f;
+constexpr int32_t kMaxStarsDrawn = 12;
+constexpr float kBoostIconRise = 50.0f;
+
+}  // namespace
+
 int32_t BrimTower::directionIndex(float h) {
-  int32_t d = 31 - static_cast<int32_t>(std::floor(h / 11.25f));
-  if (d > 31) d -= 32;
-  if (d < 0) d = 31;
+  int32_t d = kLastDirection - static_cast<int32_t>(std::floor(h / kDirectionSector));
+  if (d > kLastDirection) d -= kDirections;
+  if (d < 0) d = kLastDirection;
   return d;
 }
 
@@ -86,13 +99,15 @@ void BrimTower::drawOverlay(render::Graphics* graphics) {
   // Counts above 3 have no picture of their own.
   if (tier->stars > 0 && tier->stars <= 3 && map_.images().starImage(tier->stars - 1) != nullptr) {
     math::Transform2D t;
-    t.Translate(map_.view().zoom() * (x_ + 15.0f) + map_.view().panX(), map_.view().zoom() * y_ + map_.view().panY());
-    for (int32_t i = 0; i < tier->stars && i < 12; ++i)
+    t.Translate(map_.view().zoom() * (x_ + kStarsShiftX) + map_.view().panX(),
+                map_.view().zoom() * y_ + map_.view().panY());
+    for (int32_t i = 0; i < tier->stars && i < kMaxStarsDrawn; ++i)
       graphics->DrawImage(map_.images().starImage(tier->stars - 1)).Transform(t);
   }
   if (boosted_ && map_.images().powerBuffImage() != nullptr) {
     math::Transform2D t;
-    t.Translate(map_.view().zoom() * x_ + map_.view().panX(), map_.view().zoom() * (y_ - 50.0f) + map_.view().panY());
+    t.Translate(map_.view().zoom() * x_ + map_.view().panX(),
+                map_.view().zoom() * (y_ - kBoostIconRise) + map_.view().panY());
     graphics->DrawImage(map_.images().powerBuffImage()).Align(2, 2).Transform(t);
   }
 }

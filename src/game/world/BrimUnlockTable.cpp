@@ -4,6 +4,7 @@
 #include "corvex/foundation/Tokenizer.h"
 #include "game/model/BrimProgress.h"
 #include "game/model/GameMode.h"
+#include "game/model/RecordIds.h"
 #include "game/world/BrimMap.h"
 #include "game/world/Game.h"
 #include "game/world/MapSelection.h"
@@ -69,7 +70,8 @@ std::vector<int32_t> BrimUnlockTable::towersNewAt() {
   BrimMap* map = Game::getMap();
   if (map == nullptr) return {};
   if (map->selection().mode() == kModeHardcore) {
-    if (map->selection().episode() == 0 && map->selection().level() == 0) return {36, 37, 38};
+    if (map->selection().episode() == 0 && map->selection().level() == 0)
+      return {ids::kHardcoreFirstTowers.begin(), ids::kHardcoreFirstTowers.end()};
     return {};
   }
   return newAtLevel(map->selection().episode(), map->selection().level());

@@ -18,6 +18,11 @@
 
 namespace {
 
+// The event named for the tenth unit comes with the ninth, as it always did.
+constexpr int32_t kTenthUnitEvent = 9;
+// The time to the next wave when none is due.
+constexpr float kNoWaveDue = 10000000.0f;
+
 void tutorialEvent(const std::u16string& name) { WorldListener::Current().tutorialEvent(name); }
 
 void refreshWaveText(BrimMap& map) { WorldListener::Current().wavesChanged(map); }
@@ -40,7 +45,7 @@ void BrimWaveProto::spawnDue(BrimMap& map) {
     if (i + kAhead < entries.size()) __builtin_prefetch(entries[i + kAhead]);
     BrimWaveUnitEntry* entry = entries[i];
     if (entry->released) continue;
-    if (elapsed < scale * (entry->x / 45.0f) + static_cast<float>(timeout)) continue;
+    if (elapsed < scale * (entry->x / kEntryPixelsPerSecond) + static_cast<float>(timeout)) continue;
     entry->released = true;
     BrimPoint* point = spawnPoint(map);
     if (point == nullptr || map.spawnUnit(entry, point) == nullptr) {
@@ -52,7 +57,7 @@ void BrimWaveProto::spawnDue(BrimMap& map) {
     entry->state = BrimWaveUnitEntry::kReleased;
     ++spawned;
     if (spawned == 2) tutorialEvent(u"wave_1_spawned_2");
-    if (spawned == 9) tutorialEvent(u"wave_1_spawned_10");
+    if (spawned == kTenthUnitEvent) tutorialEvent(u"wave_1_spawned_10");
   }
 }
 
@@ -134,13 +139,13 @@ void BrimWaveManager::startLinkedWaves() {
 }
 
 float BrimWaveManager::timeToNextWave() const {
-  float best = 10000000.0f;
+  float best = kNoWaveDue;
   for (const BrimWaveProto* wave : started) {
     float m = 0.0f;
     for (const BrimWaveUnitEntry* entry : wave->entries) {
       if (entry->x < m) m = entry->x;
     }
-    const float t = static_cast<float>(wave->timeout) + m / 45.0f;
+    const float t = static_cast<float>(wave->timeout) + m / kEntryPixelsPerSecond;
     if (t < best) best = t;
   }
   return best;

@@ -15,6 +15,10 @@ class BrimPoint;
 class BrimUnit;
 class BrimWaveProto;
 
+// A wave's entries come in at this pace: an entry x px behind the wave's start is due x / 45 s
+// after it (times the wave's scale).
+constexpr float kEntryPixelsPerSecond = 45.0f;
+
 // One unit of a wave, placed on the wave's timeline.
 struct BrimWaveUnitEntry {
   // The entry's state; the numbers are the game's own (tests and logs print them).

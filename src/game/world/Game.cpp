@@ -22,6 +22,7 @@
 #include "corvex/sound/SoundSystem.h"
 #include "game/model/BrimProgress.h"
 #include "game/world/BrimMap.h"
+#include "game/world/DesignSize.h"
 #include "game/world/GameWindow.h"
 #include "game/world/LocalStrings.h"
 #include "game/world/MapDebug.h"
@@ -35,6 +36,11 @@
 Game* gGame = nullptr;
 
 namespace {
+
+// The widest window the layouts stretch to; wider ones get side bars.
+constexpr unsigned kMaxWindowWidth = 1366;
+// A missing data file is named without its "brim/" folder.
+constexpr size_t kDataFolderPrefix = 5;
 BrimMap* gMap = nullptr;
 
 // The layouts of the splash's successors, the main menu and the name entry over it. The main
@@ -104,9 +110,9 @@ BrimMap* Game::getMap() { return gMap; }
 void Game::setMap(BrimMap* map) { gMap = map; }
 
 Game::Game() {
-  mDesignWidth = 1024;
-  mDesignHeight = 768;
-  mMaxWidth = 1366;
+  mDesignWidth = static_cast<unsigned>(kDesignWidth);
+  mDesignHeight = static_cast<unsigned>(kDesignHeight);
+  mMaxWidth = kMaxWindowWidth;
   mMakerFolder = u"Tallmoor";
   mTitleFolder = u"HarborWatch2";
   gGame = this;
@@ -186,7 +192,7 @@ CXResultEnum Game::CheckData() {
   for (const char16_t* name : kNeeded) {
     if (!file::FileManager::Instance()->FileExists(name)) {
       ReportStartupFailure(u"The game's data file " + root + u"data.dat is incomplete: " +
-                           std::u16string(name).substr(5) + u" is missing");
+                           std::u16string(name).substr(kDataFolderPrefix) + u" is missing");
       return CX_FAIL;
     }
   }
@@ -248,14 +254,14 @@ CXResultEnum Game::DrawBars(render::Graphics& graphics) {
 
 CXResultEnum Game::drawSideImages(render::Graphics& graphics) {
   if (mLeftSide == nullptr || mRightSide == nullptr || mLeftSide->GetHeight() <= 0) return CX_OK;
-  const float s = 768.0f / static_cast<float>(mLeftSide->GetHeight());
+  const float s = kDesignHeight / static_cast<float>(mLeftSide->GetHeight());
   math::Transform2D left;
   left.Scale(s, s);
   left.Translate(1.0f, 0.0f);
   graphics.DrawImage(mLeftSide.get()).Align(1, 0).Transform(left);
   math::Transform2D right;
   right.Scale(s, s);
-  right.Translate(1023.0f, 0.0f);
+  right.Translate(kDesignWidth - 1.0f, 0.0f);
   graphics.DrawImage(mRightSide.get()).Align(0, 0).Transform(right);
   return CX_OK;
 }

@@ -17,6 +17,12 @@
 
 namespace {
 
+// The board's hit rectangle reaches this far from the origin each way.
+constexpr float kHitReach = 10000.0f;
+// What the debug keys give.
+constexpr int32_t kDebugGold = 1000;
+constexpr int32_t kDebugCrystals = 100;
+
 const char16_t* const kFontNames[GameWindow::kFontCount] = {
     u"brim/data/fonts/main_32_1", u"brim/data/fonts/main_32_2", u"brim/data/fonts/main_42_1",
     u"brim/data/fonts/main_42_2", u"brim/data/fonts/main_80",   u"brim/data/fonts/main_42_3",
@@ -64,7 +70,7 @@ void GameWindow::loadFonts() {
 
 CXResultEnum GameWindow::Init(float /*x*/, float /*y*/, float /*width*/, float /*height*/) {
   // Every pointer event anywhere reaches the board.
-  SetHitRect(-10000.0f, -10000.0f, 20000.0f, 20000.0f);
+  SetHitRect(-kHitReach, -kHitReach, 2.0f * kHitReach, 2.0f * kHitReach);
   lastPointerX = lastPointerY = 0;
   render::ParticleSystem* particles = render::ParticleSystem::Instance();
   particles->SetFolder("brim/fx/");
@@ -198,10 +204,10 @@ void GameWindow::runDebugKey(int key) {
       map->debug().setDebugShowRanges(map->debug().debugShowRanges() ? 0 : 1);
       break;
     case 'm':
-      if (map->economy().score() != nullptr) map->economy().score()->addGold(1000);
+      if (map->economy().score() != nullptr) map->economy().score()->addGold(kDebugGold);
       break;
     case 'c':
-      if (map->economy().score() != nullptr) map->economy().score()->addCrystals(100);
+      if (map->economy().score() != nullptr) map->economy().score()->addCrystals(kDebugCrystals);
       break;
     case 'h':
       map->economy().setLives(100.0f);

@@ -2,11 +2,18 @@
 
 #include "game/world/BrimLevelScore.h"
 
+namespace {
+
+// The lives a level starts with outside hardcore, before the upgrade's extra lives.
+constexpr int32_t kStartLives = 25;
+
+}  // namespace
+
 MapEconomy::MapEconomy() = default;
 MapEconomy::~MapEconomy() = default;
 
 void MapEconomy::startLevelLives(bool hardcore) {
-  lives_ = hardcore ? 1.0f : static_cast<float>(25 + maxLivesBonus_);
+  lives_ = hardcore ? 1.0f : static_cast<float>(kStartLives + maxLivesBonus_);
   startLives_ = lives_;
 }
 

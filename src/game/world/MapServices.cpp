@@ -10,6 +10,13 @@
 #include "game/world/SpellSheet.h"
 #include "game/world/TextUtils.h"
 
+namespace {
+
+// A setup sheet row: episode id, normal levels, hardcore levels, stars required, flag.
+constexpr size_t kSetupFields = 5;
+
+}  // namespace
+
 void parseSetupSheet(const std::string& text, std::map<int32_t, SetupRow>& rows) {
   base::Tokenizer lines(text, '\n', false);
   std::string line;
@@ -17,8 +24,8 @@ void parseSetupSheet(const std::string& text, std::map<int32_t, SetupRow>& rows)
     line = stripChar(sheetLine(line), ' ');
     base::Tokenizer fields(line, ';', false);
     // Headers, comments and blank lines are anything but five fields.
-    if (line.empty() || fields.Count() != 5) continue;
-    int32_t values[5] = {};
+    if (line.empty() || fields.Count() != kSetupFields) continue;
+    int32_t values[kSetupFields] = {};
     std::string field;
     for (int32_t& v : values) {
       fields.Next(field);

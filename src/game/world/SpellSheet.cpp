@@ -24,6 +24,11 @@ void SpellSheet::load(const std::u16string& path) { loadText(base::ReadTextFile(
 
 namespace {
 
+// The columns of a spells sheet line: key, record id, ready image, grey image, spell button,
+// gem price.
+constexpr size_t kSpellButtonField = 4;
+constexpr size_t kGemPriceField = 5;
+
 std::vector<std::string> fieldsOf(const std::string& line) {
   std::vector<std::string> fields;
   size_t start = 0;
@@ -62,12 +67,12 @@ void SpellSheet::loadText(const std::string& source) {
     auto field = [&f](size_t i) { return i < f.size() ? f[i] : std::string(); };
     auto row = std::make_unique<SpellSheetRow>();
     if (f.size() > 1) recordId = std::atoi(f[1].c_str());
-    if (f.size() > 4) spellId = std::atoi(f[4].c_str());
+    if (f.size() > kSpellButtonField) spellId = std::atoi(f[kSpellButtonField].c_str());
     row->recordId = recordId;
     row->imagePath1 = base::ToWideString(field(2));
     row->imagePath2 = base::ToWideString(field(3));
     row->spellId = spellId;
-    row->gemPrice = std::atoi(field(5).c_str());
+    row->gemPrice = std::atoi(field(kGemPriceField).c_str());
     row->image1.reset(loadByPath(row->imagePath1));
     row->image2.reset(loadByPath(row->imagePath2));
     rows.push_back(std::move(row));

@@ -11,6 +11,14 @@
 #include "game/world/MapDrawLists.h"
 #include "game/world/SpriteSet.h"
 
+namespace {
+
+// One-shot animations play at 20 frames a second and fade out over their last 0.2 s.
+constexpr float kSpriteFps = 20.0f;
+constexpr float kFadeTime = 0.2f;
+
+}  // namespace
+
 SpriteAnimator::SpriteAnimator(const std::u16string& setPath, const std::u16string& groupName)
     : set(BrimResources::Instance()->getSpriteSetByPath(setPath)), group(groupName), path(setPath) {
   const SpriteSet::Group& anchors = set->groups["s_point"];
@@ -61,7 +69,7 @@ CXResultEnum SpriteAnimator::draw(render::Graphics* graphics, float x, float y, 
 }
 
 BrimAnimatedSprite::BrimAnimatedSprite(const std::u16string& setPath) : animator(new SpriteAnimator(setPath, u"")) {
-  animator->fps = 20.0f;
+  animator->fps = kSpriteFps;
 }
 
 BrimAnimatedSprite::~BrimAnimatedSprite() { delete animator; }
@@ -70,7 +78,7 @@ float BrimAnimatedSprite::duration() const { return static_cast<float>(animator-
 
 float BrimAnimatedSprite::fadeAlpha() const {
   const float left = duration() - elapsed;
-  return left < 0.2f ? left / 0.2f : 1.0f;
+  return left < kFadeTime ? left / kFadeTime : 1.0f;
 }
 
 void BrimAnimatedSprite::follow(BrimUnit* unit) {
@@ -97,7 +105,7 @@ void BrimAnimatedSprite::update(float dt) {
 
 CXResultEnum BrimAnimatedSprite::draw(render::Graphics* graphics) {
   if (graphics == nullptr) return CX_OK;
-  if (duration() - elapsed < 0.2f) graphics->SetColor(1.0f, 1.0f, 1.0f, fadeAlpha());
+  if (duration() - elapsed < kFadeTime) graphics->SetColor(1.0f, 1.0f, 1.0f, fadeAlpha());
   if (delay < 0.0f) {
     if (followed != nullptr) {
       animator->draw(graphics, followed->drawX, followed->drawY, 0.0f);

@@ -15,6 +15,10 @@
 
 namespace {
 
+// The facings of a unit's sprite set, groups f_00 to f_15.
+constexpr int kFacings = 16;
+constexpr int kDecimal = 10;
+
 file::ImageContainer* OpenLayers(const std::u16string& path) {
   file::ImageContainer* c = file::FileManager::Instance()->OpenImageContainer(path);
   if (c == nullptr) CX_LOG(u"Sprite set '%s' cannot be opened.\n") << path;
@@ -37,8 +41,8 @@ SpriteSet::~SpriteSet() {
 const std::vector<std::string>& SpriteSet::groupNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> n{"rotate"};
-    for (int i = 0; i < 16; ++i)
-      n.push_back(std::string("f_") + static_cast<char>('0' + i / 10) + static_cast<char>('0' + i % 10));
+    for (int i = 0; i < kFacings; ++i)
+      n.push_back(std::string("f_") + static_cast<char>('0' + i / kDecimal) + static_cast<char>('0' + i % kDecimal));
     for (const char* s :
          {"blast", "idle", "shot", "pivot", "fire", "s_point", "", "base_point", "walk", "death", "special"}) {
       n.push_back(s);

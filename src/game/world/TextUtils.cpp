@@ -7,6 +7,14 @@
 #include "corvex/files/Stream.h"
 #include "corvex/foundation/StringUtils.h"
 
+namespace {
+
+// A cut never keeps the first half of a surrogate pair without its second.
+constexpr char16_t kHighSurrogateFirst = 0xD800;
+constexpr char16_t kHighSurrogateLast = 0xDBFF;
+
+}  // namespace
+
 std::string stripChar(const std::string& text, char c) {
   std::string out;
   out.reserve(text.size());
@@ -17,7 +25,7 @@ std::string stripChar(const std::string& text, char c) {
 std::u16string clipToLength(const std::u16string& text, size_t limit) {
   if (text.size() <= limit) return text;
   size_t n = limit;
-  if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+  if (n > 0 && text[n - 1] >= kHighSurrogateFirst && text[n - 1] <= kHighSurrogateLast) --n;
   return text.substr(0, n);
 }
 

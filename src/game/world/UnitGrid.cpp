@@ -13,6 +13,12 @@ namespace {
 // At most this many cells a side: a far-flung unit makes the cells larger, not more.
 constexpr int32_t kMaxSide = 256;
 constexpr uint32_t kNoCell = UINT32_MAX;
+// A far-flung span's cells are made a little larger than the side needs, so the last unit
+// still falls inside; a side that cannot be used falls back to kFallbackCell.
+constexpr float kCellMargin = 1.001f;
+constexpr float kFallbackCell = 64.0f;
+// The marks of the units found: one bit a unit, kWordBits to a word.
+constexpr size_t kWordBits = 64;
 
 }  // namespace
 
@@ -90,9 +96,9 @@ void UnitGrid::build(const base::OwnedList<BrimUnit>& units) {
   minY_ = minY;
   cell_ = cellSide_;
   const float span = std::max(maxX - minX, maxY - minY);
-  if (span / cell_ >= static_cast<float>(kMaxSide - 1)) cell_ = span / static_cast<float>(kMaxSide - 1) * 1.001f;
+  if (span / cell_ >= static_cast<float>(kMaxSide - 1)) cell_ = span / static_cast<float>(kMaxSide - 1) * kCellMargin;
   // Also a side given as 0 or NaN, or one too small to invert.
-  if (!(cell_ > 0.0f) || !std::isfinite(cell_) || !std::isfinite(1.0f / cell_)) cell_ = 64.0f;
+  if (!(cell_ > 0.0f) || !std::isfinite(cell_) || !std::isfinite(1.0f / cell_)) cell_ = kFallbackCell;
   inverseCell_ = 1.0f / cell_;
   // In floats until clamped: a span beyond every integer stays defined.
   const auto side = [&](float extent) {
@@ -193,13 +199,13 @@ void UnitGrid::search(const base::OwnedList<BrimUnit>& units, float cx, float cy
   const int32_t r0 = row(cy - reach), r1 = row(cy + reach);
   // The units found are marked by list index, then read off in index order; only the
   // words between the first and the last marked one are read (a small area marks a few).
-  found_.resize((units.size() + 63) / 64);
+  found_.resize((units.size() + kWordBits - 1) / kWordBits);
   uint64_t* const found = found_.data();
   size_t first = found_.size(), last = 0;
   const auto mark = [&](uint32_t i) {
-    found[i / 64] |= uint64_t{1} << (i % 64);
-    first = std::min<size_t>(first, i / 64);
-    last = std::max<size_t>(last, i / 64);
+    found[i / kWordBits] |= uint64_t{1} << (i % kWordBits);
+    first = std::min<size_t>(first, i / kWordBits);
+    last = std::max<size_t>(last, i / kWordBits);
   };
   // The square of a distance well inside or well outside the radius decides without the root;
   // only those near the edge take it, so that the test stays the walk's own.
@@ -223,7 +229,7 @@ void UnitGrid::search(const base::OwnedList<BrimUnit>& units, float cx, float cy
     if (near<kInclusive>(pointDistance(placeX(*units[i]), placeY(*units[i]), cx, cy), radius)) mark(i);
   for (size_t w = first; w <= last && w < found_.size(); ++w) {
     for (uint64_t bits = found_[w]; bits != 0; bits &= bits - 1)
-      out.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
+      out.push_back(static_cast<uint32_t>(w * kWordBits + static_cast<size_t>(std::countr_zero(bits))));
     found_[w] = 0;
   }
 }
