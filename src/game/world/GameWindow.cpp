@@ -52,8 +52,8 @@ resource::ResourceHandle screenFont(GameWindow::FontSlot slot) {
 
 GameWindow::~GameWindow() {
   if (gCurrent == this) gCurrent = nullptr;
-  confirmation.reset();
-  banner.reset();
+  mConfirmation.reset();
+  mBanner.reset();
   map.reset();  // before the fonts its screens draw with
   for (resource::ResourceHandle& f : fonts) f.Release();
 }
@@ -88,18 +88,18 @@ CXResultEnum GameWindow::Init(float /*x*/, float /*y*/, float /*width*/, float /
 }
 
 void GameWindow::setConfirmation(BoardOverlay* window) {
-  if (window == confirmation.get()) return;
-  confirmation.reset(window);
+  if (window == mConfirmation.get()) return;
+  mConfirmation.reset(window);
 }
 
 void GameWindow::setBanner(BoardOverlay* window) {
-  if (window == banner.get()) return;
-  banner.reset(window);
+  if (window == mBanner.get()) return;
+  mBanner.reset(window);
 }
 
 CXResultEnum GameWindow::OnUpdate(float dt) {
-  tickOverlay(confirmation, dt);
-  tickOverlay(banner, dt);
+  tickOverlay(mConfirmation, dt);
+  tickOverlay(mBanner, dt);
   if (map != nullptr) map->update(dt);
   return CX_OK;
 }
@@ -112,15 +112,15 @@ CXResultEnum GameWindow::OnBeforeDraw(render::Graphics* graphics, layer::Layer* 
 }
 
 bool GameWindow::windowOverLevel() const {
-  if (confirmation != nullptr) return true;
+  if (mConfirmation != nullptr) return true;
   return map != nullptr && WorldListener::Current().windowUp(*map);
 }
 
 CXResultEnum GameWindow::OnAfterDraw(render::Graphics* graphics, layer::Layer* /*layer*/) {
-  if (confirmation != nullptr) confirmation->draw(graphics);
+  if (mConfirmation != nullptr) mConfirmation->draw(graphics);
   // The title fades in over the level: a window opened within its 3 s (the pause menu, the
   // screens reached from it, a confirmation) must not be written over. It keeps its time.
-  if (banner != nullptr && !windowOverLevel()) banner->draw(graphics);
+  if (mBanner != nullptr && !windowOverLevel()) mBanner->draw(graphics);
   return CX_OK;
 }
 
@@ -128,9 +128,9 @@ CXResultEnum GameWindow::OnPress(const math::Point3& at, int32_t button) {
   if (button != 1) return CX_OK;  // only the left button presses
   const int32_t x = static_cast<int32_t>(at.x);
   const int32_t y = static_cast<int32_t>(at.y);
-  if (confirmation != nullptr) {
-    confirmation->onTouchDown(x, y);
-    confirmation->onTouchMove(x, y);
+  if (mConfirmation != nullptr) {
+    mConfirmation->onTouchDown(x, y);
+    mConfirmation->onTouchMove(x, y);
     return CX_OK;
   }
   if (map != nullptr) BoardInput::Current().onTouchDown(*map, x, y);
@@ -140,8 +140,8 @@ CXResultEnum GameWindow::OnPress(const math::Point3& at, int32_t button) {
 CXResultEnum GameWindow::OnRelease(const math::Point3& at, int32_t /*button*/) {
   const int32_t x = static_cast<int32_t>(at.x);
   const int32_t y = static_cast<int32_t>(at.y);
-  if (confirmation != nullptr) {
-    confirmation->onTouchUp(x, y);
+  if (mConfirmation != nullptr) {
+    mConfirmation->onTouchUp(x, y);
     return CX_OK;
   }
   if (map != nullptr) BoardInput::Current().onTouchUp(*map, x, y);
@@ -151,8 +151,8 @@ CXResultEnum GameWindow::OnRelease(const math::Point3& at, int32_t /*button*/) {
 CXResultEnum GameWindow::OnMove(const math::Point3& at) {
   lastPointerX = static_cast<int32_t>(at.x);
   lastPointerY = static_cast<int32_t>(at.y);
-  if (confirmation != nullptr) {
-    confirmation->onTouchMove(lastPointerX, lastPointerY);
+  if (mConfirmation != nullptr) {
+    mConfirmation->onTouchMove(lastPointerX, lastPointerY);
     return CX_OK;
   }
   if (map != nullptr) BoardInput::Current().onTouchMove(*map, lastPointerX, lastPointerY);
@@ -163,7 +163,7 @@ CXResultEnum GameWindow::OnDrag(const math::Point3& at) {
   const int32_t x = static_cast<int32_t>(at.x);
   const int32_t y = static_cast<int32_t>(at.y);
   if (map != nullptr) BoardInput::Current().onTouchMove(*map, x, y);
-  if (confirmation != nullptr) confirmation->onTouchMove(x, y);
+  if (mConfirmation != nullptr) mConfirmation->onTouchMove(x, y);
   return CX_OK;
 }
 

@@ -57,8 +57,8 @@ class GameWindow : public widget::BaseBoard {
   // The overlays are handed over here; what a slot held before is deleted.
   void setConfirmation(BoardOverlay* window);
   void setBanner(BoardOverlay* window);
-  BoardOverlay* getConfirmation() const { return confirmation.get(); }
-  BoardOverlay* getBanner() const { return banner.get(); }
+  BoardOverlay* getConfirmation() const { return mConfirmation.get(); }
+  BoardOverlay* getBanner() const { return mBanner.get(); }
 
   // Loads the six fonts (a second load of a loaded font only warns).
   void loadFonts();
@@ -73,8 +73,8 @@ class GameWindow : public widget::BaseBoard {
   // A confirmation or a window of the HUD's stack is up over the level.
   bool windowOverLevel() const;
 
-  std::unique_ptr<BoardOverlay> confirmation;
-  std::unique_ptr<BoardOverlay> banner;
+  std::unique_ptr<BoardOverlay> mConfirmation;
+  std::unique_ptr<BoardOverlay> mBanner;
 };
 
 // One of the root board's fonts; empty while there is no board.
