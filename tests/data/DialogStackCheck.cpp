@@ -1,8 +1,10 @@
 // Dialogs opened over another window, with the sample pictures: one clean layer at a time. The
 // box that opens dims every window width under it; its panel cuts no button of the window below
 // in two (and holds the whole pause menu); the parts of a screen that the scene draws above
-// every stacked window stand clear of the panel; and the pause menu leaves the HUD in sight.
+// every stacked window stand clear of the panel, the tutorial's steps that may be up under a
+// box leave its buttons clear; and the pause menu leaves the HUD in sight.
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -221,6 +223,48 @@ TEST(DialogStack, ThePartsTheSceneDrawsAboveTheBoxStandClearOfItsPanel) {
   above.push_back(slider);
   const Box box("brim/data/mm");
   for (const Rect& r : above) EXPECT_EQ(box.Split(r).first, 0) << r << " lies over the panel of the message box";
+}
+
+// The scene draws a tutorial step's pictures above the stacked windows too. A step that leaves
+// the spells free and does not make them ready may be up while one recharges, and a click on it
+// with too few gems opens its box over play: the step's pictures leave the box's buttons, and
+// the one button of a notice, uncovered, hovered as they grow.
+TEST(DialogStack, TutorialStepsUpWhileASpellRechargesLeaveTheBoxButtonsClear) {
+  EnterDataRoot();
+  const Layout box("brim/data/mm");
+  std::vector<Rect> buttons;
+  for (const char* name : {"button/b1_ok/pos", "button/b1_cancel/pos"}) buttons.push_back(RectOf(box, name).Hovered());
+  Rect notice = RectOf(box, "button/b1_ok/pos");
+  notice.left += 120.0f;  // the notice shows its one button 120 px right of its place
+  notice.right += 120.0f;
+  notice.what += " of a notice";
+  buttons.push_back(notice.Hovered());
+  const std::string script = ReadOrFail("brim/tutorial.xml");
+  tinyxml2::XMLDocument tutorial;
+  ASSERT_EQ(tutorial.Parse(script.c_str(), script.size()), tinyxml2::XML_SUCCESS);
+  const Layout layout("brim/data/tutorial");
+  int checked = 0;
+  for (const auto* s = tutorial.RootElement()->FirstChildElement("step"); s; s = s->NextSiblingElement("step")) {
+    const tinyxml2::XMLElement* show = s->FirstChildElement("show");
+    if (show == nullptr || show->Attribute("folder") == nullptr) continue;
+    bool spellsHeld = false;
+    if (const tinyxml2::XMLElement* cmds = s->FirstChildElement("cmds"))
+      for (const auto* c = cmds->FirstChildElement("cmd"); c; c = c->NextSiblingElement("cmd")) {
+        const std::string param = c->Attribute("param") ? c->Attribute("param") : "";
+        if ((param == "blockUI" && c->IntAttribute("value") != 0) || param == "resetSpell") spellsHeld = true;
+      }
+    if (spellsHeld) continue;
+    ++checked;
+    const std::string folder = std::string(show->Attribute("folder")) + "/";
+    for (const std::string& name : layout.Names()) {
+      if (name.rfind(folder, 0) != 0 || !layout.HasPicture(name)) continue;
+      const Rect r = RectOf(layout, name);
+      for (const Rect& b : buttons)
+        EXPECT_FALSE(r.left < b.right && b.left < r.right && r.top < b.bottom && b.top < r.bottom)
+            << r << " covers " << b;
+    }
+  }
+  EXPECT_GE(checked, 2);  // the last stand's call and the recharge's hint at least
 }
 
 // Over play the pause menu is the one window that keeps the HUD in sight, which shows that the

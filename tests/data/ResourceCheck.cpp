@@ -516,6 +516,7 @@ TEST_F(Resources, TextPlacesHoldTheirLongestTexts) {
       {"brim/data/tutorial", "step0/hint", f32a.second, false, {t("tut_0_hint")}},
       {"brim/data/tutorial", "step1/hint", f32a.second, false, {t("tut_1_hint")}},
       {"brim/data/tutorial", "step2/hint", f32a.second, false, {t("tut_2_hint")}},
+      {"brim/data/tutorial", "recharge/hint", f32a.second, false, {t("tut_8_hint")}},
       {"brim/main_menu",
        "text/greet",
        f42.second,

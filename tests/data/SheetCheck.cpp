@@ -3,9 +3,13 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "DataRoot.h"
 #include "corvex/foundation/Formatter.h"
@@ -529,10 +533,12 @@ TEST_F(Sheets, EveryTextKeyTheCodeAndTheDataAskForExists) {
     for (const std::string& g : Layout(layout).Groups("button")) keys.push_back(g);
   for (const std::string& k : keys) EXPECT_TRUE(strings.table.count(base::ToWideString(k))) << "text key '" << k << "'";
   // Texts a number follows directly end with a no-break space, since the table trims blanks;
-  // the level title puts a blank of its own between "level_d" and the number.
-  for (const char* k : {"game_nextwave", "default_player"})
-    EXPECT_EQ(strings.get(base::ToWideString(k)).back(), u'\u00A0') << k;
-  EXPECT_NE(strings.get(u"level_d").back(), u'\u00A0');
+  // the level title puts a blank of its own between "level_d" and the number, and the name the
+  // name entry offers ("default_player" and the number) is one the player could type again,
+  // which a blank of any kind is not.
+  EXPECT_EQ(strings.get(u"game_nextwave").back(), u'\u00A0');
+  for (const char* k : {"level_d", "default_player"})
+    EXPECT_NE(strings.get(base::ToWideString(k)).back(), u'\u00A0') << k;
   // One %d where the code fills one in.
   EXPECT_NE(strings.get(u"unlockEpisodeText").find(u"%d"), std::u16string::npos);
   // The upgrade lines are shares, cut or grown: "-55%" or "+20%", never "+-55".
@@ -555,6 +561,54 @@ TEST_F(Sheets, NoTextHoldsTheFieldSeparator) {
     if (semi == std::string::npos) continue;
     EXPECT_EQ(line.find(';', semi + 1), std::string::npos) << "a text cut at its second ';': " << line;
   }
+}
+
+// The currency has one name in every text: the word of the key "gems", singular or plural.
+// A text naming it by any other of the names it has gone by (the HUD's crystal, a jewel, the
+// premium points of the keys) would tell the player of a second currency.
+TEST_F(Sheets, EveryTextNamesTheCurrencyWithOneWord) {
+  auto lower = [](std::string t) {
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return t;
+  };
+  auto words = [&](const std::string& text) {
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : lower(text) + " ") {
+      if (std::isalpha(static_cast<unsigned char>(c))) {
+        word += c;
+      } else if (!word.empty()) {
+        out.push_back(word);
+        word.clear();
+      }
+    }
+    return out;
+  };
+  std::map<std::string, std::string> texts;
+  for (const std::string& line : Lines(ReadOrFail("brim/strings_en.csv"))) {
+    const size_t semi = line.find(';');
+    if (semi != std::string::npos) texts[line.substr(0, semi)] = line.substr(semi + 1);
+  }
+  ASSERT_EQ(texts.count("gems"), 1u);
+  const std::vector<std::string> name = words(texts["gems"]);
+  ASSERT_EQ(name.size(), 1u) << "the currency's own text: " << texts["gems"];
+  std::string one = name[0];
+  if (one.size() > 1 && one.back() == 's') one.pop_back();
+  const std::vector<std::string> others = {"gem",     "crystal", "cristal", "jewel", "diamond",
+                                           "premium", "shard",   "orb",     "ruby",  "pearl"};
+  size_t naming = 0;
+  for (const auto& [key, text] : texts) {
+    for (std::string w : words(text)) {
+      if (w.size() > 1 && w.back() == 's') w.pop_back();
+      if (w == one) {
+        ++naming;
+        continue;
+      }
+      EXPECT_EQ(std::find(others.begin(), others.end(), w), others.end())
+          << key << " names the currency '" << w << "', not '" << one << "': " << text;
+    }
+  }
+  EXPECT_GE(naming, 4u);  // the result window, the shop's boxes and the recharge's hint at least
 }
 
 }  // namespace

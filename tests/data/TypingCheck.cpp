@@ -40,6 +40,21 @@ class Typing : public SampleGameTest {
   void Erase() {
     for (int i = 0; i < 20 && !box->text.empty(); ++i) Press(win32::VK_BACK);
   }
+  // The game as it starts, with the name box for a new profile open on its default name.
+  void OpenNewProfileBox() {
+    game = StartSampleGame("typing");
+    ASSERT_NE(game, nullptr);
+    ASSERT_EQ(game->GetFrameManager()->OnUpdate(0.0f), CX_OK);  // the root board takes the keys
+    keys = SampleWindows();
+    ASSERT_NE(keys, nullptr);
+    BrimMap* map = Game::getMap();
+    hudOf(*map)->clearWindows();
+    worldtest::EnterState(*map, UiState::kNewProfileName);
+    hudOf(*map)->showInput();
+    hudOf(*map)->update(0.0f);  // a pushed window joins the stack at the next update
+    box = dynamic_cast<HUDModalInput*>(hudOf(*map)->top());
+    ASSERT_NE(box, nullptr);
+  }
 
   Game* game = nullptr;
   win32::WindowTestDouble* keys = nullptr;
@@ -47,18 +62,8 @@ class Typing : public SampleGameTest {
 };
 
 TEST_F(Typing, EveryLetterTheNameBoxTakesArrivesThroughTheWindow) {
-  game = StartSampleGame("typing");
-  ASSERT_NE(game, nullptr);
-  ASSERT_EQ(game->GetFrameManager()->OnUpdate(0.0f), CX_OK);  // the root board takes the keys
-  keys = SampleWindows();
-  ASSERT_NE(keys, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenNewProfileBox());
   BrimMap* map = Game::getMap();
-  hudOf(*map)->clearWindows();
-  worldtest::EnterState(*map, UiState::kNewProfileName);
-  hudOf(*map)->showInput();
-  hudOf(*map)->update(0.0f);  // a pushed window joins the stack at the next update
-  box = dynamic_cast<HUDModalInput*>(hudOf(*map)->top());
-  ASSERT_NE(box, nullptr);
   Erase();
   ASSERT_EQ(box->text, u"");
 
@@ -88,6 +93,21 @@ TEST_F(Typing, EveryLetterTheNameBoxTakesArrivesThroughTheWindow) {
     Pump();
     EXPECT_EQ(box->text, u"");
   }
+}
+
+// The name the box offers is one the player could have typed: erased and typed again letter by
+// letter, it comes back whole (a blank or any other letter the box refuses would go missing).
+TEST_F(Typing, TheOfferedNameCanBeTypedAgain) {
+  ASSERT_NO_FATAL_FAILURE(OpenNewProfileBox());
+  const std::u16string offered = box->text;
+  ASSERT_FALSE(offered.empty());
+  Erase();
+  ASSERT_EQ(box->text, u"");
+  for (char16_t c : offered) {
+    keys->Text(win32::Utf16ToUtf8(std::u16string(1, c)));
+    Pump();
+  }
+  EXPECT_EQ(box->text, offered);
 }
 
 }  // namespace
