@@ -1,5 +1,9 @@
 // Sprite sets: every set the records and the code name exists in a preloaded folder (or as
 // a folder of its own) with the groups its kind needs.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "DataRoot.h"
 
 namespace datacheck {
@@ -100,6 +104,41 @@ TEST_F(SpriteSets, AnimationsHaveFramesAndOneAnchor) {
   const SpriteSet arc = FindSet("tower3_1b");
   EXPECT_GT(arc.Count("fire"), 0);
   EXPECT_GE(arc.Count(""), arc.Count("fire"));
+}
+
+// The health bar over a unit is narrower than the narrowest unit, and its ends are dark in
+// every channel, which either tint keeps dark: the bars of a crowd stand apart, each with its
+// ends, instead of running into one band.
+TEST_F(SpriteSets, HealthBarsStayNarrowerThanAnyUnitWithDarkEnds) {
+  const Layout parts("brim/data/ui_parts");
+  const Picture bar = DecodeLayerPicture(parts, "ui/bar");
+  ASSERT_GT(bar.width, 2);
+  for (int x : {0, bar.width - 1}) {
+    const uint32_t p = bar.Argb(x, bar.height / 2);
+    EXPECT_EQ(p >> 24, 0xFFu) << "end " << x;
+    for (int shift : {0, 8, 16}) EXPECT_LT((p >> shift) & 0xFF, 0x40u) << "end " << x;
+  }
+  const Sheet& units = GetRecords().units;
+  std::vector<Layout> folders;
+  for (const char* folder : kPreloaded) folders.emplace_back(folder);
+  int narrowest = 1 << 20;
+  std::string which;
+  for (size_t i = 0; i < units.rows.size(); ++i) {
+    const std::string psd = units.Get(i, "psd");
+    for (const Layout& layout : folders) {
+      const std::string frame = psd + "/walk/00";
+      if (layout.Find(frame) == nullptr) continue;
+      const Picture walk = DecodeLayerPicture(layout, frame);
+      int left = walk.width, right = -1;
+      for (int y = 0; y < walk.height; ++y)
+        for (int x = 0; x < walk.width; ++x)
+          if ((walk.Argb(x, y) >> 24) >= 128) left = std::min(left, x), right = std::max(right, x);
+      if (right >= left && right - left + 1 < narrowest) narrowest = right - left + 1, which = psd;
+      break;
+    }
+  }
+  ASSERT_LT(narrowest, 1 << 20) << "no unit's first walk frame found";
+  EXPECT_LT(bar.width, narrowest) << "the narrowest unit is " << which;
 }
 
 TEST_F(SpriteSets, NamedSetsOfTheMapExist) {

@@ -15,7 +15,9 @@
 //                          opaque bounds unless crop=0; icon2= and icon3= with pad2=, box2=,
 //                          crop2= (and 3) are drawn over it; ax= ay= scale= mirror=1 team=RRGGBB
 //                          stretch=1 (fill the box), alpha= and turn=1..3 (quarter turns
-//                          clockwise) hold for every icon
+//                          clockwise) hold for every icon; pale=F (0 to 1) moves every icon's
+//                          colours that far towards white, for an icon the code tints (a
+//                          colour multiplies: a dark blue goes black in red, a pale one red)
 //   text=".." tc= ty= th=  a caption with a dark shadow under it
 //   grey=1                 the whole picture in dull greys: a spell button while it recharges
 // and op= ind= as every layer. SRC is a path below the package's images/. The description
@@ -203,6 +205,16 @@ void MakeGrey(cairo_surface_t* s) {
   cairo_surface_mark_dirty(s);
 }
 
+cairo_surface_t* Paled(cairo_surface_t* s, double k) {
+  return Recoloured(s, [k](uint32_t p) {
+    auto ch = [&](int shift) {
+      const double c = (p >> shift) & 0xFF;
+      return static_cast<uint32_t>(std::lround(c + (255 - c) * k)) << shift;
+    };
+    return (p & 0xFF000000u) | ch(16) | ch(8) | ch(0);
+  });
+}
+
 struct Rect {
   double x, y, w, h;
 };
@@ -257,6 +269,8 @@ void AddComposed(Folder& f, const std::string& name, int x, int y, int w, int h,
   paint.stretch = o.Int("stretch", 0) != 0;
   paint.alpha = o.Double("alpha", 1.0);
   paint.team = o.Colour("team", 0);
+  const double pale = o.Double("pale", 0);
+  if (pale < 0 || pale > 1) o.Fault("pale takes 0 to 1");
   const int turn = o.Int("turn", 0);
   if (turn < 0 || turn > 3) o.Fault("turn takes 0 to 3 quarter turns");
   const std::string text = o.Text("text");
@@ -285,11 +299,14 @@ void AddComposed(Folder& f, const std::string& name, int x, int y, int w, int h,
   if (star) Star(cr, w, h, star, rim, hollow);
   for (const Icon& i : icons) {
     cairo_surface_t* picture = PackagePicture(i.source);
-    cairo_surface_t* turned = turn ? Turned(picture, turn) : nullptr;
+    cairo_surface_t* paled = pale > 0 ? Paled(picture, pale) : nullptr;
+    cairo_surface_t* shown = paled ? paled : picture;
+    cairo_surface_t* turned = turn ? Turned(shown, turn) : nullptr;
     Paint p = paint;
     p.crop = i.crop;
-    PaintSurface(cr, turned ? turned : picture, i.box.x, i.box.y, i.box.w, i.box.h, p);
+    PaintSurface(cr, turned ? turned : shown, i.box.x, i.box.y, i.box.w, i.box.h, p);
     if (turned) cairo_surface_destroy(turned);
+    if (paled) cairo_surface_destroy(paled);
   }
   if (!text.empty()) {
     DrawText(cr, text, 2, ty + 2, w, th, 0xC0000000u);

@@ -1,7 +1,8 @@
 // Towers from the art package. Each kind has its own stone and its own soldiers: the arrow
 // tower is a grey turret of the package's human castle with bowmen, the dart tower an ivory
 // elven turret with a knife thrower, the cannon a brown dwarven bastion with a thunderer, the
-// gold mine the package's mine with its coins. A higher rank stands taller and wider, flies
+// gold mine a dwarven hall with its coins (the package's old mine is where the enemies come
+// from). A higher rank stands taller and wider, flies
 // more banners and gains a second soldier; a specialisation shows what it does (a marksman on
 // a watchtower, a poacher's poison, a mage's portal, frost, fire, a heavy gun, a war camp, a
 // treasure) and flies a banner of its colour. The soldiers play their attack frames in the
@@ -174,7 +175,9 @@ constexpr const char* kDwarfTower = "terrain/castle/dwarven-castle-convex-bl.png
 constexpr const char* kGreyDwarfTower = "terrain/castle/outside-dwarven/dwarven-castle-convex-bl.png";
 constexpr Box kDwarfTowerBox = {49, 80, 42, 48};
 constexpr Box kDwarfTowerTop = {49, 87, 42, 7};
-constexpr const char* kMine = "scenery/mine-abandoned.png";
+// Our gold mine: a dwarven hall with its forge alight, not the old mine the first episode's
+// enemies come out of.
+constexpr const char* kMine = "terrain/village/dwarven3.png";
 constexpr const char* kTent = "scenery/tent-fancy-red.png";
 // The menu icons' tile, and the one of large icons.
 constexpr const char* kIconTile = "buttons/button_square/button_square_30-active.png";
@@ -490,7 +493,12 @@ void DrawPart(cairo_t* cr, const Design& d, const Part& p, double bx, double by,
     }
     case Kind::kSoldier: {
       const Soldier& soldier = FindSoldier(p.src);
-      cairo_surface_t* s = TeamColoured(PackagePicture(blast ? soldier.blast[frame] : soldier.idle[frame]), kOurs);
+      // Without the package's shadow under the feet: a soldier on the ground would stand on the
+      // dark ellipse every enemy unit walks on; the tower casts its own.
+      cairo_surface_t* coloured =
+          TeamColoured(PackagePicture(blast ? soldier.blast[frame] : soldier.idle[frame]), kOurs);
+      cairo_surface_t* s = Solid(coloured);
+      cairo_surface_destroy(coloured);
       cairo_save(cr);
       cairo_translate(cr, x, y);
       if (p.mirror) cairo_scale(cr, -1, 1);
