@@ -50,6 +50,7 @@ std::vector<Cmd> Decode(CommandBuffer& buffer) {
         c.args.push_back(take(4));
         break;
       case CMD_SCISSOR_ENABLE:
+      case CMD_TEXEL_EXACT:
         c.args.push_back(take(1));
         break;
       case CMD_SCISSOR_RECT:

@@ -28,6 +28,7 @@ enum CommandEnum : uint32_t {
   CMD_DRAW = 16,
   CMD_DRAW_INDEXED = 17,
   CMD_END = 18,
+  CMD_TEXEL_EXACT = 19,
 };
 
 // The frame's command memory. Operands are written without padding in host byte order

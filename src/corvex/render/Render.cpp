@@ -301,6 +301,7 @@ CXResultEnum Render::SetState(const GraphicsState* s, uint8_t force) {
   }
   take(q.depthEnabled, s->depthEnabled);
   if (q.depthEnabled) take(q.depthWrite, s->depthWrite);
+  take(q.texelExact, s->texelExact);
   return CX_OK;
 }
 
@@ -366,6 +367,10 @@ CXResultEnum Render::FlushRenderState() {
       if (q.depthEnabled && !b.WriteValue<uint8_t>(q.depthWrite)) return CX_FAIL;
       a.depthEnabled = q.depthEnabled;
       a.depthWrite = q.depthWrite;
+    }
+    if (q.texelExact != a.texelExact || all) {
+      if (!b.WriteValue<uint32_t>(CMD_TEXEL_EXACT) || !b.WriteValue<uint8_t>(q.texelExact)) return CX_FAIL;
+      a.texelExact = q.texelExact;
     }
     mStateDirty = 0;
     mForceAll = 0;
@@ -532,6 +537,12 @@ CXResultEnum Render::Replay() {
         if (!b.ReadValue(on)) return CX_FAIL;
         if (on && !b.ReadValue(write)) return CX_FAIL;
         r = DoSetDepth(on, write);
+        break;
+      }
+      case CMD_TEXEL_EXACT: {
+        uint8_t on = 0;
+        if (!b.ReadValue(on)) return CX_FAIL;
+        r = DoSetTexelExact(on);
         break;
       }
       case CMD_DRAW: {

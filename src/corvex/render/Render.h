@@ -86,6 +86,8 @@ class Render {
   virtual CXResultEnum DoEnableScissor(uint8_t enable) = 0;
   virtual CXResultEnum DoSetScissorRect(uint32_t x, uint32_t y, uint32_t width, uint32_t height) = 0;
   virtual CXResultEnum DoSetDepth(uint8_t enable, uint8_t write) = 0;
+  // Whether the draws that follow may sample without filtering (GraphicsState::texelExact).
+  virtual CXResultEnum DoSetTexelExact(uint8_t) { return CX_OK; }
   virtual CXResultEnum DoDrawPrimitive(int32_t type, uint32_t startVertex, uint32_t primitiveCount) = 0;
   virtual CXResultEnum DoDrawIndexedPrimitive(int32_t type, uint32_t elementSize, uint32_t startIndex,
                                               uint32_t primitiveCount, uint32_t minIndex, uint32_t vertexCount) = 0;

@@ -451,6 +451,15 @@ CXResultEnum RenderDX9::DoSetDepth(uint8_t enable, uint8_t write) {
   return Check(mDevice->SetRenderState(d3d9::D3DRS_ZWRITEENABLE, write ? 1 : 0));
 }
 
+CXResultEnum RenderDX9::DoSetTexelExact(uint8_t on) {
+  using namespace d3d9;
+  // Point sampling of a texel centre is the texel, as the default filters' sample there is.
+  const uint32_t minFilter = on ? D3DTEXF_POINT : mAnisotropicMin ? D3DTEXF_ANISOTROPIC : D3DTEXF_LINEAR;
+  const uint32_t magFilter = on ? D3DTEXF_POINT : mAnisotropicMag ? D3DTEXF_ANISOTROPIC : D3DTEXF_LINEAR;
+  if (Failed(mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, minFilter))) return CX_FAIL;
+  return Check(mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, magFilter));
+}
+
 CXResultEnum RenderDX9::DoDrawPrimitive(int32_t type, uint32_t startVertex, uint32_t primitiveCount) {
   return Check(mDevice->DrawPrimitive(MapPrimitive(type), startVertex, primitiveCount));
 }

@@ -54,6 +54,7 @@ class RenderDX9 : public Render {
   CXResultEnum DoEnableScissor(uint8_t enable) override;
   CXResultEnum DoSetScissorRect(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override;
   CXResultEnum DoSetDepth(uint8_t enable, uint8_t write) override;
+  CXResultEnum DoSetTexelExact(uint8_t on) override;
   CXResultEnum DoDrawPrimitive(int32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
   CXResultEnum DoDrawIndexedPrimitive(int32_t type, uint32_t elementSize, uint32_t startIndex, uint32_t primitiveCount,
                                       uint32_t minIndex, uint32_t vertexCount) override;

@@ -58,6 +58,11 @@ struct GraphicsState {
 
   uint8_t depthEnabled = 0;
   uint8_t depthWrite = 1;
+
+  // Set by a caller whose draws put every pixel centre on a texel centre (sprites at whole
+  // pixels of an unscaled target, drawn texel for pixel): filtering then gives each pixel its
+  // texel as it stands, and the device samples without it, for the same pixels at less cost.
+  uint8_t texelExact = 0;
 };
 
 // Parameters of initialisation and of every later reset.

@@ -257,6 +257,55 @@ TEST_F(RenderCoreTest, FailedReplayIsFollowedByACleanFrame) {
   EXPECT_EQ(d3d->Count("EndScene"), 1u);
 }
 
+// The mark of sprites that lie texel for pixel is recorded where it changes, splitting the run,
+// and point-samples sampler 0 while it holds; after a failed replay, which may have left the
+// device point-sampling, it is sent again with everything else.
+TEST_F(RenderCoreTest, TexelExactMarkSwitchesSamplingWhereItChanges) {
+  Begin();
+  GraphicsState s = BaseState();
+  ASSERT_EQ(DrawQuad(s), CX_OK);
+  s.texelExact = 1;
+  ASSERT_EQ(DrawQuad(s), CX_OK);
+  ASSERT_EQ(DrawQuad(s), CX_OK);
+  s.texelExact = 0;
+  ASSERT_EQ(DrawQuad(s), CX_OK);
+  std::vector<Cmd> cmds = Finish();
+  std::vector<uint32_t> tail;
+  for (const Cmd& c : cmds)
+    if (c.op == CMD_DRAW_INDEXED || c.op == CMD_TEXEL_EXACT) tail.push_back(c.op);
+  EXPECT_EQ(tail, (std::vector<uint32_t>{CMD_DRAW_INDEXED, CMD_TEXEL_EXACT, CMD_DRAW_INDEXED, CMD_TEXEL_EXACT,
+                                         CMD_DRAW_INDEXED}));
+  std::vector<Cmd> marks = Only(cmds, CMD_TEXEL_EXACT);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0].args, std::vector<uint64_t>{1});
+  EXPECT_EQ(marks[1].args, std::vector<uint64_t>{0});
+  d3d->Clear();
+  ASSERT_EQ(render->ExecuteCommands(), CX_OK);
+  // magnification (5) and minification (6) filters: point (1), then linear (2) again
+  EXPECT_EQ(d3d->Calls("SetSamplerState"),
+            (std::vector<std::string>{"SetSamplerState 0 6 1", "SetSamplerState 0 5 1", "SetSamplerState 0 6 2",
+                                      "SetSamplerState 0 5 2"}));
+
+  Begin();
+  s.texelExact = 1;
+  ASSERT_EQ(DrawQuad(s), CX_OK);
+  s.texelExact = 0;
+  ASSERT_EQ(DrawQuad(s), CX_OK);
+  Finish();
+  d3d->failingCalls.insert("DrawIndexedPrimitive");
+  EXPECT_NE(render->ExecuteCommands(), CX_OK);
+  d3d->failingCalls.clear();
+  d3d->Clear();
+  Begin();
+  ASSERT_EQ(DrawQuad(s), CX_OK);
+  marks = Only(Finish(), CMD_TEXEL_EXACT);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0].args, std::vector<uint64_t>{0});
+  ASSERT_EQ(render->ExecuteCommands(), CX_OK);
+  EXPECT_EQ(d3d->Calls("SetSamplerState"),
+            (std::vector<std::string>{"SetSamplerState 0 6 2", "SetSamplerState 0 5 2"}));
+}
+
 TEST_F(RenderCoreTest, CachesLeftOpenByAFailedFrameAreEnded) {
   ASSERT_EQ(render->BeginScene(), CX_OK);  // a frame that never ended
   render->GetCommandBuffer().Rewind();

@@ -212,8 +212,10 @@ struct RunScene {
   Image atlas;
   RenderTarget* target = nullptr;
 
-  bool Start(d3d9::PairFill fill) {
-    window = std::make_unique<TestWindow>(static_cast<int>(kRunW), static_cast<int>(kRunH));
+  // A window of another size than the back buffer's is drawn through a framebuffer of the
+  // renderer's own.
+  bool Start(d3d9::PairFill fill, int windowW = static_cast<int>(kRunW)) {
+    window = std::make_unique<TestWindow>(windowW, static_cast<int>(kRunH));
     if (window->GetHandle() == nullptr) return false;
     render = std::make_unique<RenderDX9>();
     RenderInitParam p;
@@ -281,6 +283,66 @@ struct RunScene {
       ASSERT_EQ(render->SetState(&state, 0), CX_OK);
       ASSERT_EQ(render->DrawIndexedPrimitive(PT_TRIANGLELIST, ia.first, 2, va.first, 4), CX_OK);
     }
+  }
+
+  // kRun sprites straight from the caches, texel for pixel, with colours of their own at the
+  // corners: at whole pixels, or off them by the fraction given, sampled unfiltered when
+  // exact. Then sprites magnified through the drawing context, which filters them again.
+  std::vector<uint32_t> ExactFrame(bool exact, float off) {
+    std::vector<uint32_t> pixels(kRunW * kRunH, 0);
+    EXPECT_TRUE(render->PrepareFrame());
+    EXPECT_EQ(render->BeginScene(), CX_OK);
+    {
+      Graphics g(render.get());
+      const math::Point4 navy(0.0625f, 0.125f, 0.1875f, 1.0f);
+      g.Clear(CLEAR_TARGET, &navy, 1.0f, 0);
+    }
+    ShaderTextured* shader = render->GetTexturedMultShader();
+    shader->SetProjection(render->GetProjection());
+    shader->SetTexture(atlasTexture);
+    GraphicsState state;
+    state.shader = shader->GetImpl();
+    state.blendMode = BLEND_ALPHA;
+    state.texelExact = exact ? 1 : 0;
+    Dice dice;
+    for (int i = 0; i < kRun; ++i) {
+      SVertex2D* v = nullptr;
+      unsigned short* idx = nullptr;
+      VertexCache<SVertex2D>::Allocation va;
+      IndexCache::Allocation ia;
+      EXPECT_EQ(render->GetVertexCacheOf<SVertex2D>()->Request(4, &v, &va), CX_OK);
+      EXPECT_EQ(render->GetIndexCache()->Request(6, &idx, &ia), CX_OK);
+      if (v == nullptr || idx == nullptr) return pixels;
+      const float x = dice.Coord(kRunW) - 8.5f + off, y = dice.Coord(kRunH) - 8.5f + off;
+      const float u = dice.Coord(4) / 4, t = dice.Coord(4) / 4;
+      uint32_t c[4];
+      for (uint32_t& k : c) k = 0x80000000u | dice.Next(0x80000000u);
+      v[0] = SVertex2D{x, y, 0, 1, c[0], 0xFF, u, t};
+      v[1] = SVertex2D{x + 16, y, 0, 1, c[1], 0xFF, u + 0.25f, t};
+      v[2] = SVertex2D{x + 16, y + 16, 0, 1, c[2], 0xFF, u + 0.25f, t + 0.25f};
+      v[3] = SVertex2D{x, y + 16, 0, 1, c[3], 0xFF, u, t + 0.25f};
+      const auto a = static_cast<unsigned short>(va.first);
+      const unsigned short q[6] = {a, static_cast<unsigned short>(a + 1), static_cast<unsigned short>(a + 2),
+                                   a, static_cast<unsigned short>(a + 2), static_cast<unsigned short>(a + 3)};
+      std::memcpy(idx, q, sizeof q);
+      state.vertexBuffer = va.buffer->GetImpl();
+      state.indexBuffer = ia.buffer->GetImpl();
+      EXPECT_EQ(render->SetState(&state, 0), CX_OK);
+      EXPECT_EQ(render->DrawIndexedPrimitive(PT_TRIANGLELIST, ia.first, 2, va.first, 4), CX_OK);
+    }
+    {
+      Graphics g(render.get());
+      g.SetBlendMode(BLEND_ALPHA);
+      for (int i = 0; i < 8; ++i)
+        g.DrawImagePartScaled(&atlas, Tile(dice), math::Rect(dice.Coord(kRunW) - 16, dice.Coord(kRunH) - 16, 40, 36));
+    }
+    EXPECT_EQ(render->EndScene(), CX_OK);
+    EXPECT_EQ(render->ExecuteCommands(), CX_OK);
+    EXPECT_EQ(render->GetDevice()->ReadPixels(render->GetBackBuffer(), 0, 0, kRunW, kRunH, pixels.data()),
+              d3d9::D3D_OK);
+    EXPECT_EQ(render->Present(), CX_OK);
+    EXPECT_EQ(render->ExecuteCommands(), CX_OK);
+    return pixels;
   }
 
   // Frame 0: sprites at whole and at fractional corners, flipped, scaled, turned, and with
@@ -410,6 +472,28 @@ TEST(WindowTarget, RunsOfSpritesFilledAsRectanglesGiveThePixelsOfTheirTriangles)
                        << ": " << got[first] << " for " << want[first];
     // Not one colour: the runs did draw.
     EXPECT_GT(std::count_if(want.begin(), want.end(), [&](uint32_t p) { return p != want[0]; }), 4000) << part;
+  }
+}
+
+// Sprites on whole pixels, texel for pixel, that the caller marks so are sampled unfiltered,
+// with the very pixels of filtered sampling, drawn into the window and into a framebuffer of
+// the renderer's own; the sprites after them are filtered again. Marked off whole pixels,
+// where the mark is false, they come out otherwise: the mark does reach the device.
+TEST(WindowTarget, TexelExactSpritesSampledUnfilteredGiveTheirFilteredPixels) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  for (int windowW : {static_cast<int>(kRunW), static_cast<int>(kRunW) + 8}) {
+    RunScene scene;
+    if (!scene.Start(d3d9::PairFill::Rectangles, windowW)) CORVEX_NO_GL_DEVICE("no OpenGL device opens here");
+    auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+      size_t n = 0;
+      for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+      return n;
+    };
+    const std::vector<uint32_t> filtered = scene.ExactFrame(false, 0);
+    EXPECT_EQ(differing(scene.ExactFrame(true, 0), filtered), 0u) << "window " << windowW << " wide";
+    EXPECT_GT(std::count_if(filtered.begin(), filtered.end(), [&](uint32_t p) { return p != filtered[0]; }), 4000);
+    EXPECT_GT(differing(scene.ExactFrame(true, 0.5f), scene.ExactFrame(false, 0.5f)), 1000u)
+        << "window " << windowW << " wide";
   }
 }
 
