@@ -12,9 +12,12 @@
 // does: the vertices made once, uploaded whole every frame into one buffer, one draw of
 // quads, the simplest shader, the library's default filtering (nearest) and blend, into a
 // window framebuffer of colour only. The renderer filters linearly, as its device's default
-// sampler states say; --floor_filter=linear makes the floor do the same, to tell that cost
-// apart. --floor_triangles draws the floor as indexed triangles in a core context instead,
-// --floor_pieces (with it) in pieces of 12 pairs. Each presenting case also counts the
+// sampler states say, unless its caller marks the sprites as lying texel for pixel on whole
+// pixels, as the cache path does (--cache_filtered leaves them unmarked);
+// --floor_filter=linear makes the floor filter, to tell that cost apart. --floor_triangles
+// draws the floor as indexed triangles in a core context instead, --floor_pieces (with it) in
+// pieces of 12 pairs, --floor_discard with the renderer's discard that never happens in its
+// fragment shader. Each presenting case also counts the
 // processor time of the whole process a frame (process_ms: the rasteriser's threads too),
 // which a busy machine disturbs less than the clock.
 //   bench/render/run_frame_bench.sh prints the ratios; bench/render/compare_sfml.sh sets
@@ -135,6 +138,10 @@ class BenchWindow : public app::Window {
   }
 };
 
+// Whether the cache path leaves its sprites filtered (--cache_filtered) instead of telling the
+// renderer that they lie texel for pixel on whole pixels, which lets it sample them unfiltered.
+bool gCacheFiltered = false;
+
 struct Scene {
   std::unique_ptr<BenchWindow> window;
   std::unique_ptr<RenderDX9> render;
@@ -188,6 +195,8 @@ struct Scene {
     GraphicsState state;
     state.shader = shader->GetImpl();
     state.blendMode = BLEND_ALPHA;
+    // Every sprite lies on whole pixels, texel for pixel.
+    state.texelExact = gCacheFiltered ? 0 : 1;
     auto* vcache = render->GetVertexCacheOf<SVertex2D>();
     auto* icache = render->GetIndexCache();
     for (int i = 0; i < sprites; ++i) {
@@ -268,6 +277,9 @@ bool gFloorLinear = false;
 // renderer's device does on llvmpipe (--floor_pieces, with --floor_triangles).
 bool gFloorTriangles = false;
 bool gFloorPieces = false;
+// Whether the floor's fragment shader carries a discard that never happens, as the renderer's
+// device gives every pixel shader (--floor_discard): llvmpipe then leaves its 8-bit path.
+bool gFloorDiscard = false;
 
 // The floor: the scene as a 2D library's vertex array draws it, written straight against
 // OpenGL 4.1 and drawn into the window: position, colour and texel coordinates per vertex
@@ -326,12 +338,21 @@ void main() {
 })";
     static const char* const kFragment = R"(#version 410
 uniform sampler2D atlas;
+uniform bool never;
 in vec4 vColor;
 in vec2 vUv;
 out vec4 fragColor;
-void main() { fragColor = texture(atlas, vUv) * vColor; })";
+void main() {
+  fragColor = texture(atlas, vUv) * vColor;
+#ifdef NEVER_DISCARD
+  if (never) discard;
+#endif
+})";
     program_ = glCreateProgram();
-    for (auto [stage, text] : {std::pair{GL_VERTEX_SHADER, kVertex}, std::pair{GL_FRAGMENT_SHADER, kFragment}}) {
+    const std::string fragment =
+        gFloorDiscard ? std::string(kFragment).insert(std::strlen("#version 410\n"), "#define NEVER_DISCARD\n")
+                      : std::string(kFragment);
+    for (auto [stage, text] : {std::pair{GL_VERTEX_SHADER, kVertex}, std::pair{GL_FRAGMENT_SHADER, fragment.c_str()}}) {
       GLuint s = glCreateShader(stage);
       glShaderSource(s, 1, &text, nullptr);
       glCompileShader(s);
@@ -580,7 +601,9 @@ int main(int argc, char** argv) {
     const bool linear = std::strcmp(argv[i], "--floor_filter=linear") == 0;
     const bool triangles = std::strcmp(argv[i], "--floor_triangles") == 0;
     const bool pieces = std::strcmp(argv[i], "--floor_pieces") == 0;
-    if (!heap && !linear && !triangles && !pieces) {
+    const bool discard = std::strcmp(argv[i], "--floor_discard") == 0;
+    const bool filtered = std::strcmp(argv[i], "--cache_filtered") == 0;
+    if (!heap && !linear && !triangles && !pieces && !discard && !filtered) {
       ++i;
       continue;
     }
@@ -588,6 +611,8 @@ int main(int argc, char** argv) {
     if (linear) gFloorLinear = true;
     if (triangles) gFloorTriangles = true;
     if (pieces) gFloorPieces = true;
+    if (discard) gFloorDiscard = true;
+    if (filtered) gCacheFiltered = true;
     for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
     --argc;
   }

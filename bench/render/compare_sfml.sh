@@ -12,8 +12,12 @@
 # benchmark's floor (the VertexArray's draw written against OpenGL: quads, nearest
 # filtering), the floor as indexed triangles in a core context in one draw, the same in
 # pieces of 12 pairs (what the renderer's device draws on llvmpipe, which then fills each
-# pair as one rectangle), the pieces filtered linearly (as the renderer's sampler states
-# ask), and the VertexArray with its texture smoothed (linear filtering on the peer's side).
+# pair as one rectangle), the pieces with a discard that never happens in their fragment
+# shader (as the renderer's device gives every pixel shader, which takes llvmpipe off its
+# 8-bit path), the pieces filtered linearly (as the renderer's sampler states ask where its
+# caller does not mark the sprites as lying texel for pixel), the cache path with its sprites
+# so left filtered, and the VertexArray with its texture smoothed (linear filtering on the
+# peer's side).
 # The peers are built here from bench/render/sfml_peer.cpp when SFML's development files are installed
 # (Debian: libsfml-dev); they are no dependency of the project, and without them the script
 # skips (exit 0). Each case runs as a whole process for at least a second and reports its
@@ -57,8 +61,9 @@ IFS=, read -r -a counts <<< "$sprites"
 # second colon) or a peer mode.
 cases=(floor:BM_GLBaseline_Present tri:BM_GLBaseline_Present:--floor_triangles
   pieces:BM_GLBaseline_Present:--floor_triangles:--floor_pieces
+  discard:BM_GLBaseline_Present:--floor_triangles:--floor_pieces:--floor_discard
   trilin:BM_GLBaseline_Present:--floor_triangles:--floor_pieces:--floor_filter=linear cache:BM_OpenGL_Present
-  game:BM_OpenGL_GamePresent va:peer vasmooth:peer sprite:peer)
+  cachelin:BM_OpenGL_Present:--cache_filtered game:BM_OpenGL_GamePresent va:peer vasmooth:peer sprite:peer)
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((i = 0; i < rounds; ++i)); do
   for n in "${counts[@]}"; do
@@ -119,20 +124,21 @@ awk -v lo="$lo" -v hi="$hi" -v counts="$sprites" '
     printf "rounds: %d (mean ms a frame, median over the rounds)\n", rounds
     for (k = 1; k in c; ++k) {
       n = c[k]
-      printf "%d sprites: SFML VertexArray %.3f, VertexArray smoothed %.3f, sf::Sprite %.3f; floor %.3f, floor as triangles %.3f, in pieces %.3f, pieces filtered linearly %.3f; cache path %.3f, game path %.3f\n",
+      printf "%d sprites: SFML VertexArray %.3f, VertexArray smoothed %.3f, sf::Sprite %.3f; floor %.3f, floor as triangles %.3f, in pieces %.3f, pieces with the discard %.3f, pieces filtered linearly %.3f; cache path %.3f, cache path filtered %.3f, game path %.3f\n",
              n, med(t, "va" SUBSEP n), med(t, "vasmooth" SUBSEP n), med(t, "sprite" SUBSEP n), med(t, "floor" SUBSEP n),
-             med(t, "tri" SUBSEP n), med(t, "pieces" SUBSEP n), med(t, "trilin" SUBSEP n), med(t, "cache" SUBSEP n),
-             med(t, "game" SUBSEP n)
-      printf "  / VertexArray: floor %.2fx, as triangles %.2fx, in pieces %.2fx, filtered linearly %.2fx, cache path %.2fx; cache path / smoothed VertexArray %.2fx\n",
-             ratio("floor", "va", n), ratio("tri", "va", n), ratio("pieces", "va", n), ratio("trilin", "va", n),
-             ratio("cache", "va", n), ratio("cache", "vasmooth", n)
+             med(t, "tri" SUBSEP n), med(t, "pieces" SUBSEP n), med(t, "discard" SUBSEP n), med(t, "trilin" SUBSEP n),
+             med(t, "cache" SUBSEP n), med(t, "cachelin" SUBSEP n), med(t, "game" SUBSEP n)
+      printf "  / VertexArray: floor %.2fx, as triangles %.2fx, in pieces %.2fx, with the discard %.2fx, filtered linearly %.2fx, cache path %.2fx, cache path filtered %.2fx; cache path filtered / smoothed VertexArray %.2fx\n",
+             ratio("floor", "va", n), ratio("tri", "va", n), ratio("pieces", "va", n), ratio("discard", "va", n),
+             ratio("trilin", "va", n), ratio("cache", "va", n), ratio("cachelin", "va", n), ratio("cachelin", "vasmooth", n)
     }
     if (hi > lo) {
-      printf "each further sprite from %d to %d (us): VertexArray %.3f, smoothed %.3f, sf::Sprite %.3f; floor %.3f, as triangles %.3f, in pieces %.3f, filtered linearly %.3f; cache path %.3f, game path %.3f\n",
-             lo, hi, us("va"), us("vasmooth"), us("sprite"), us("floor"), us("tri"), us("pieces"), us("trilin"), us("cache"),
-             us("game")
-      printf "  of that on the main thread: VertexArray %.3f, sf::Sprite %.3f; floor %.3f, as triangles %.3f, in pieces %.3f; cache path %.3f, game path %.3f\n",
-             cpuus("va"), cpuus("sprite"), cpuus("floor"), cpuus("tri"), cpuus("pieces"), cpuus("cache"), cpuus("game")
+      printf "each further sprite from %d to %d (us): VertexArray %.3f, smoothed %.3f, sf::Sprite %.3f; floor %.3f, as triangles %.3f, in pieces %.3f, with the discard %.3f, filtered linearly %.3f; cache path %.3f, filtered %.3f, game path %.3f\n",
+             lo, hi, us("va"), us("vasmooth"), us("sprite"), us("floor"), us("tri"), us("pieces"), us("discard"), us("trilin"),
+             us("cache"), us("cachelin"), us("game")
+      printf "  of that on the main thread: VertexArray %.3f, sf::Sprite %.3f; floor %.3f, as triangles %.3f, in pieces %.3f, with the discard %.3f; cache path %.3f, filtered %.3f, game path %.3f\n",
+             cpuus("va"), cpuus("sprite"), cpuus("floor"), cpuus("tri"), cpuus("pieces"), cpuus("discard"), cpuus("cache"),
+             cpuus("cachelin"), cpuus("game")
     }
     for (k = 1; k in c; ++k) {
       n = c[k]
