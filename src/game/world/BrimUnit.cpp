@@ -43,6 +43,30 @@ std::ostream& operator<<(std::ostream& out, UnitState state) { return out << sta
 
 namespace {
 
+// An invisible unit is drawn this faint.
+constexpr float kInvisibleAlpha = 0.4f;
+// A dead flyer's corpse drops and turns at these speeds (px and degrees a second); a corpse
+// fades out at kFadeOutRate a second.
+constexpr float kCorpseDropSpeed = 80.0f;
+constexpr float kCorpseTurnSpeed = 50.0f;
+constexpr float kFadeOutRate = 1.5f;
+// A kill's reward rises from this high over the unit; the immune icon from kImmuneIconRise.
+constexpr float kRewardRise = 50.0f;
+constexpr float kImmuneIconRise = 20.0f;
+// A unit this close to the goal is through.
+constexpr float kGoalReach = 50.0f;
+// A unit faces left only when its lane turns left by more than this.
+constexpr float kFacingDeadBand = 0.05f;
+// A hit shows the health bar this long.
+constexpr float kHealthBarTime = 2.5f;
+// What a tower's tier does to a unit it hits: holds and stuns last kHoldTime, poison ticks every
+// kDotPeriod, burning ground lasts kBurnTime over kBurnDiameter, a blast kBlastTime.
+constexpr float kHoldTime = 3.0f;
+constexpr float kDotPeriod = 0.9f;
+constexpr float kBurnTime = 10.0f;
+constexpr float kBurnDiameter = 64.0f;
+constexpr float kBlastTime = 1.5f;
+
 // Moves value towards target by step, reaching it when closer than that.
 float approach(float value, float target, float step) {
   if (value < target) return value + step < target ? value + step : target;
@@ -176,7 +200,7 @@ size_t BrimUnit::playedFrames(const UnitProto* record, const char* group) {
 
 void BrimUnit::update(float dt) {
   invisibleTime -= dt;
-  targetAlpha = invisibleTime > 0.0f ? 0.4f : 1.0f;
+  targetAlpha = invisibleTime > 0.0f ? kInvisibleAlpha : 1.0f;
   alpha = approach(alpha, targetAlpha, dt);
   hasteTime -= dt;
   if (hasteTime <= 0.0f) {
@@ -209,8 +233,8 @@ void BrimUnit::update(float dt) {
   if (record->speed - slow > 0.0f || isDead()) animTime += dt;
   if (state == UnitState::kDying) {
     if (record->air) {
-      corpseDrop += 80.0f * dt;
-      corpseTurn += 50.0f * dt;
+      corpseDrop += kCorpseDropSpeed * dt;
+      corpseTurn += kCorpseTurnSpeed * dt;
     }
     const size_t frames = playedFrames(record, "death");
     if (frames == 0) {
@@ -220,7 +244,7 @@ void BrimUnit::update(float dt) {
     }
     if (animTime >= framesTime(record, frames)) {
       state = UnitState::kFading;
-      fadeSpeed = -1.5f;
+      fadeSpeed = -kFadeOutRate;
       animTime = record->fps > 0.0f ? static_cast<float>(frames - 1) / record->fps : 0.0f;
     }
     return;
@@ -257,9 +281,9 @@ void BrimUnit::die(const UnitProto* record) {
   const float bonus = map_.economy().enemyCostBonus();
   const int32_t gold = static_cast<int32_t>(
       std::ceil(bonus * cost) + (static_cast<float>(static_cast<int32_t>(cost * getIncomeBonus() + 0.5f)) + cost));
-  if (map_.economy().score() != nullptr) map_.economy().score()->addKill(gold, drawX, drawY - 50.0f);
+  if (map_.economy().score() != nullptr) map_.economy().score()->addKill(gold, drawX, drawY - kRewardRise);
   if (map_.services().floatingIcons() != nullptr) {
-    if (FloatingIcons::Icon* icon = map_.services().floatingIcons()->add(drawX, drawY, 4))
+    if (FloatingIcons::Icon* icon = map_.services().floatingIcons()->add(drawX, drawY, FloatingIcons::kMoneyIcon))
       icon->text = u"+ " + base::ToWideString(std::to_string(gold));
   }
   animTime = 0.0f;
@@ -303,7 +327,7 @@ void BrimUnit::walk(float dt, const UnitProto* record) {
     const float dy = goal->y - y;
     const float distance = std::sqrt(dx * dx + dy * dy);
     // Within this frame's step counts as there too: a long frame would jump past the goal.
-    if (pointDistance(drawX, drawY, goal->x, goal->y) < 50.0f || distance <= step) {
+    if (pointDistance(drawX, drawY, goal->x, goal->y) < kGoalReach || distance <= step) {
       map_.mobReachedGoal(this);
       return;
     }
@@ -343,14 +367,14 @@ void BrimUnit::walk(float dt, const UnitProto* record) {
   const BrimTrajectorySample& sample =
       trajectory[static_cast<size_t>(static_cast<float>(trajectory.size() - 1) * progress)];
   const BrimVec2 at = map_.trajectoryPoint(trajectory, progress);
-  facingLeft = sample.ny <= -0.05f;
+  facingLeft = sample.ny <= -kFacingDeadBand;
   x = drawX = at.x;
   y = drawY = at.y;
 }
 
 void BrimUnit::takeDamage(float amount) {
   if (isDead()) return;
-  healthBarTime = 2.5f;
+  healthBarTime = kHealthBarTime;
   health -= amount;
   if (amount > 0.0f) {
     invisibleTime = 0.0f;
@@ -390,22 +414,25 @@ void BrimUnit::onHit(BrimBullet* bullet, bool direct) {
                         (base->fire_dmg_only && tier->ammoid != UnitProto::kFlameAmmo &&
                          tier->ammoid != UnitProto::kFrostAmmo && tier->ammoid != UnitProto::kCannonAmmo);
     if (immune) {
-      if (map_.services().floatingIcons() != nullptr) map_.services().floatingIcons()->add(drawX, drawY - 20.0f, 2);
+      if (map_.services().floatingIcons() != nullptr)
+        map_.services().floatingIcons()->add(drawX, drawY - kImmuneIconRise, FloatingIcons::kImmuneIcon);
       // No teleport will let a held unit go: it walks on.
       if (tier->teleportEnemy && state == UnitState::kHeld) state = UnitState::kWalking;
       return;
     }
   }
   // The effects of the tier; the first four only when the unit takes them.
-  if (tier->teleportEnemy && !offerModifier(new HoldAndTeleport(3.0f, tower)) && state == UnitState::kHeld) {
+  if (tier->teleportEnemy && !offerModifier(new HoldAndTeleport(kHoldTime, tower)) && state == UnitState::kHeld) {
     // Refused, nothing will ever let it go: it walks on.
     state = UnitState::kWalking;
   }
-  if (tier->dot) offerModifier(new DotModifier("health", 0.5f, 2.0f, tower, 0.9f));
-  if (tier->stun) offerModifier(new StunModifier("speed", 0.5f, 3.0f, tower));
-  if (tier->hold) offerModifier(new HoldModifier("speed", 0.5f, 3.0f, tower));
-  if (tier->firesplash) map_.content().modifiers().push_back(new FireSplashModifier(1.0f, 10.0f, tower, x, y, 64.0f));
-  if (tier->splash && direct) map_.content().modifiers().push_back(new AreaDamageModifier(1.5f, tower, x, y, 100.0f));
+  if (tier->dot) offerModifier(new DotModifier("health", 0.5f, 2.0f, tower, kDotPeriod));
+  if (tier->stun) offerModifier(new StunModifier("speed", 0.5f, kHoldTime, tower));
+  if (tier->hold) offerModifier(new HoldModifier("speed", 0.5f, kHoldTime, tower));
+  if (tier->firesplash)
+    map_.content().modifiers().push_back(new FireSplashModifier(1.0f, kBurnTime, tower, x, y, kBurnDiameter));
+  if (tier->splash && direct)
+    map_.content().modifiers().push_back(new AreaDamageModifier(kBlastTime, tower, x, y, 100.0f));
   if (tier->splash && direct && map_.content().waves() != nullptr) {
     std::vector<BrimUnit*> near;
     map_.content().waves()->findUnitsInCircle(x, y, ammo != nullptr ? ammo->r : 0.0f, near);

@@ -22,9 +22,21 @@
 
 namespace {
 
+// The drawing's own generator starts from a fixed seed, so a drawn run repeats.
+constexpr uint32_t kDrawSeed = 12345u;
+// A packed colour is 0xAARRGGBB, each channel 0 to 255.
+constexpr uint32_t kAlphaShift = 24;
+constexpr uint32_t kRedShift = 16;
+constexpr uint32_t kGreenShift = 8;
+constexpr uint32_t kChannelMask = 0xFFu;
+constexpr float kChannelMax = 255.0f;
+// A flyer's shadow falls right of and below it.
+constexpr float kShadowShiftX = 5.0f;
+constexpr float kShadowDrop = 15.0f;
+
 // Drawing has a generator of its own: the world's course must not depend on being drawn.
 float drawRandom01() {
-  static std::minstd_rand generator(12345u);
+  static std::minstd_rand generator(kDrawSeed);
   return static_cast<float>(generator() - std::minstd_rand::min()) /
          (static_cast<float>(std::minstd_rand::max() - std::minstd_rand::min()) + 1.0f);
 }
@@ -32,9 +44,10 @@ float drawRandom01() {
 }  // namespace
 
 math::Point4 colorFromARGB(uint32_t packed) {
-  return math::Point4(static_cast<float>((packed >> 16) & 0xFFu) / 255.0f,
-                      static_cast<float>((packed >> 8) & 0xFFu) / 255.0f, static_cast<float>(packed & 0xFFu) / 255.0f,
-                      static_cast<float>((packed >> 24) & 0xFFu) / 255.0f);
+  auto channel = [packed](uint32_t shift) {
+    return static_cast<float>((packed >> shift) & kChannelMask) / kChannelMax;
+  };
+  return math::Point4(channel(kRedShift), channel(kGreenShift), channel(0), channel(kAlphaShift));
 }
 
 const char* BrimUnit::drawGroup(const UnitProto* record) const {
@@ -127,7 +140,7 @@ void BrimUnit::draw(render::Graphics* graphics) {
     under->image = shadow;
     under->flipped = facingLeft;
     under->colour = colour;
-    under->transform.Translate(drawX + 5.0f, drawY + 15.0f);
+    under->transform.Translate(drawX + kShadowShiftX, drawY + kShadowDrop);
     under->sortKey = drawY;
     map_.drawLists().fileAirShadow(under);
   }
