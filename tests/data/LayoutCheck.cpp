@@ -2,6 +2,7 @@
 // asks for, pictures decode, text places are markers, captioned buttons sort as intended.
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -281,6 +282,64 @@ TEST(LayoutRules, PicturesLookedUpByPathExist) {
     // A loose file named exactly like the lookup would be taken before the picture.
     std::string bytes;
     EXPECT_FALSE(ReadData(p, bytes)) << p << " exists without an extension";
+  }
+}
+
+// The gems have one picture wherever a window counts them or asks for them: the HUD's, the
+// level select's, the shop's and its plates' signs, and the price sign of the spell buttons,
+// which is the same picture made pale for its tint. Each is cut to its opaque part and read on
+// a coarse grid, so that the sizes may differ while the shape (and, but for the pale sign, the
+// colour) must not.
+TEST(LayoutRules, TheGemsHaveOnePictureInEveryWindow) {
+  EnterDataRoot();
+  constexpr int kGrid = 10;
+  struct Shape {
+    std::string what;
+    std::vector<bool> solid;
+    std::vector<int> rgb;  // the mean colour of the opaque pixels, a channel at a time
+  };
+  auto shapeOf = [&](const std::string& folder, const std::string& name) {
+    Shape out{folder + "/" + name, {}, {0, 0, 0}};
+    const Picture p = DecodeLayerPicture(Layout(folder), name);
+    int left = p.width, top = p.height, right = -1, bottom = -1;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+        if ((p.Argb(x, y) >> 24) >= 128)
+          left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    if (right < left) return out;
+    long sums[3] = {0, 0, 0}, n = 0;
+    for (int gy = 0; gy < kGrid; ++gy)
+      for (int gx = 0; gx < kGrid; ++gx) {
+        const uint32_t c = p.Argb(left + (2 * gx + 1) * (right - left + 1) / (2 * kGrid),
+                                  top + (2 * gy + 1) * (bottom - top + 1) / (2 * kGrid));
+        const bool solid = (c >> 24) >= 128;
+        out.solid.push_back(solid);
+        if (!solid) continue;
+        ++n;
+        for (int k = 0; k < 3; ++k) sums[k] += (c >> (16 - 8 * k)) & 0xFF;
+      }
+    for (int k = 0; k < 3; ++k) out.rgb[k] = n > 0 ? static_cast<int>(sums[k] / n) : 0;
+    return out;
+  };
+  const Shape hud = shapeOf("brim/ui", "gem_icon");
+  ASSERT_EQ(hud.solid.size(), static_cast<size_t>(kGrid * kGrid)) << "the HUD's gem sign has no picture";
+  struct Other {
+    Shape shape;
+    bool pale;
+  };
+  const Other others[] = {{shapeOf("brim/level_select", "gem_icon"), false},
+                          {shapeOf("brim/shop", "gem_icon"), false},
+                          {shapeOf("brim/shop", "item_plate/grem"), false},
+                          {shapeOf("brim/data/ui_parts", "ui/context_gem"), true}};
+  for (const Other& o : others) {
+    SCOPED_TRACE(o.shape.what);
+    ASSERT_EQ(o.shape.solid.size(), hud.solid.size()) << "no picture";
+    int differ = 0;
+    for (size_t i = 0; i < hud.solid.size(); ++i) differ += hud.solid[i] != o.shape.solid[i];
+    // A tenth of the grid for the edges that a smaller picture rounds otherwise.
+    EXPECT_LE(differ, kGrid * kGrid / 10) << "its shape is not the HUD's gem";
+    if (o.pale) continue;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(o.shape.rgb[k], hud.rgb[k], 24) << "channel " << k;
   }
 }
 
