@@ -57,6 +57,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "game/world/MapFlow.h"
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
+#include "support/ActorAccess.h"
 
 // Bytes in use on the heap: the sanitizer's count when it owns the heap, else the C library's.
 namespace {
@@ -136,7 +137,7 @@ class Level {
   void topUp() {
     BrimMap& map = *Game::getMap();
     std::unordered_set<const BrimWaveUnitEntry*> inUse;
-    for (const BrimUnit* unit : map.content().waves()->units) inUse.insert(unit->entry);
+    for (const BrimUnit* unit : map.content().waves()->units) inUse.insert(unit->entry());
     int made = 0;
     while (static_cast<int>(map.content().waves()->units.size()) < kUnits) {
       const int n = serial++;
@@ -162,14 +163,14 @@ class Level {
       inUse.insert(entry);
       BrimUnit* unit = map.spawnUnit(entry, wave->spawnPoint(map));
       if (unit == nullptr) break;
-      unit->health = 1.0e9f;
+      ActorAccess::health(*unit) = 1.0e9f;
       ++made;
     }
     if (made > 0) {
       // Newcomers start somewhere along their first link, not all at the spawn point.
       for (size_t i = map.content().waves()->units.size() - static_cast<size_t>(made);
            i < map.content().waves()->units.size(); ++i)
-        map.content().waves()->units[i]->progress = math::Random01();
+        ActorAccess::progress(*map.content().waves()->units[i]) = math::Random01();
     }
   }
 

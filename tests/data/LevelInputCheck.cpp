@@ -227,8 +227,8 @@ TEST_F(LevelInput, ATowerIsBuiltUpgradedAndSoldAndAUnitMarkedByClicks) {
     Frame(0.1f);
     for (BrimUnit* u : map->content().waves()->units) {
       const math::Rect box = u->getBounds();
-      if (u->state == UnitState::kWalking && u->sprite != nullptr && box.x > 60.0f && box.x < 960.0f && box.y > 60.0f &&
-          box.y < 700.0f) {
+      if (u->state() == UnitState::kWalking && u->sprite() != nullptr && box.x > 60.0f && box.x < 960.0f &&
+          box.y > 60.0f && box.y < 700.0f) {
         unit = u;
         break;
       }

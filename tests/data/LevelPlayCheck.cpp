@@ -75,13 +75,13 @@ TEST_F(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   const BrimPoint* goal = map->findGoal();
   ASSERT_NE(goal, nullptr);
   for (const BrimUnit* unit : map->content().waves()->units) {
-    ASSERT_NE(unit->entry, nullptr);
-    EXPECT_EQ(unit->spawnPoint, unit->entry->wave->spawnPoint(*map));
+    ASSERT_NE(unit->entry(), nullptr);
+    EXPECT_EQ(unit->spawnPoint(), unit->entry()->wave->spawnPoint(*map));
     EXPECT_NE(unit->getProto(), nullptr);
-    EXPECT_GT(unit->health, 0.0f);
-    ASSERT_FALSE(unit->route.empty());
-    EXPECT_EQ(unit->route.front(), unit->spawnPoint->id);
-    EXPECT_EQ(unit->route.back(), goal->id);
+    EXPECT_GT(unit->health(), 0.0f);
+    ASSERT_FALSE(unit->route().empty());
+    EXPECT_EQ(unit->route().front(), unit->spawnPoint()->id);
+    EXPECT_EQ(unit->route().back(), goal->id);
   }
 
   SampleDevice()->Clear();

@@ -70,15 +70,15 @@ bool crowdPoint(BrimMap& map, float diameter, float& x, float& y) {
   if (map.content().waves() == nullptr) return false;
   std::vector<const BrimUnit*> walking;
   for (const BrimUnit* unit : map.content().waves()->units)
-    if (unit->alive != 0 && !unit->isDead() && unit->invisibleTime <= 0.0f) walking.push_back(unit);
+    if (unit->alive() != 0 && !unit->isDead() && unit->invisibleTime() <= 0.0f) walking.push_back(unit);
   size_t best = 0;
   const BrimUnit* chosen = nullptr;
   const float reach = diameter * 0.5f;
   for (const BrimUnit* unit : walking) {
     size_t near = 0;
     for (const BrimUnit* other : walking) {
-      const float dx = other->drawX - unit->drawX;
-      const float dy = other->drawY - unit->drawY;
+      const float dx = other->drawX() - unit->drawX();
+      const float dy = other->drawY() - unit->drawY();
       if (dx * dx + dy * dy <= reach * reach) ++near;
     }
     if (near > best) {
@@ -87,8 +87,8 @@ bool crowdPoint(BrimMap& map, float diameter, float& x, float& y) {
     }
   }
   if (chosen == nullptr) return false;
-  x = chosen->drawX;
-  y = chosen->drawY;
+  x = chosen->drawX();
+  y = chosen->drawY();
   return true;
 }
 

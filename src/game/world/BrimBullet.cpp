@@ -69,8 +69,8 @@ BrimBullet::BrimBullet(BrimTower* firing, BrimUnit* aimed) {
   tower = firing;
   target = aimed;
   tier = tower != nullptr ? tower->getTierProto(-1) : nullptr;
-  aimX = aimed->x;
-  aimY = aimed->y;
+  aimX = aimed->x();
+  aimY = aimed->y();
   alive = 1;
   if (tower != nullptr) {
     // A frame out of 0..31 (never drawn yet) shoots from the first.
@@ -96,8 +96,8 @@ BrimBullet::BrimBullet(BrimTower* firing, BrimUnit* aimed) {
       }
     }
   }
-  const float dx = aimed->x - x;
-  const float dy = aimed->y - y;
+  const float dx = aimed->x() - x;
+  const float dy = aimed->y() - y;
   const float d = std::sqrt(dx * dx + dy * dy);
   if (d > 0.0f) {
     dirX = dx / d;
@@ -152,7 +152,7 @@ void BrimBullet::update(float dt) {
       } else {
         arcPhase = 1;
         arcTimer = 0.0f;
-        const float x1 = target->x, y1 = target->y;
+        const float x1 = target->x(), y1 = target->y();
         curve[kStartX] = x;
         curve[kStartY] = y;
         curve[kPeakX] = x + (x1 - x) / 2;
@@ -187,24 +187,24 @@ void BrimBullet::update(float dt) {
   } else if (tier->aimed) {
     const float range = tower != nullptr ? tower->getRange() : 0.0f;
     if (target == nullptr ||
-        (tower != nullptr && pointDistance(target->x, target->y, tower->x(), tower->y()) > range)) {
+        (tower != nullptr && pointDistance(target->x(), target->y(), tower->x(), tower->y()) > range)) {
       map->content().modifiers().push_back(new BlastModifier(*map, *this));
       alive = 0;
-    } else if (pointDistance(x, y, target->x, target->y) < kHitReach) {
+    } else if (pointDistance(x, y, target->x(), target->y()) < kHitReach) {
       target->onHit(this, true);
       hitEffect(x, y);
       alive = 0;
     } else {
-      const float dx = target->x - x;
-      const float dy = target->y - y;
+      const float dx = target->x() - x;
+      const float dy = target->y() - y;
       const float d = std::sqrt(dx * dx + dy * dy);
       dirX = dx / d;
       dirY = dy / d;
       const float step = dt * speed;
       if (step >= kLongStep && step >= d) {
         // A step past the target arrives there (it would orbit round it otherwise).
-        x = target->x;
-        y = target->y;
+        x = target->x();
+        y = target->y();
       } else {
         x += dirX * step;
         y += dirY * step;
@@ -229,8 +229,8 @@ void BrimBullet::update(float dt) {
         const base::OwnedList<BrimUnit>& units = map->content().waves()->units;
         for (size_t i = 0; i < units.size(); ++i) {
           BrimUnit* unit = units[i];
-          if (pointDistance(unit->x, unit->y, x, y) > reach) continue;
-          hitEffect(unit->x, unit->y);
+          if (pointDistance(unit->x(), unit->y(), x, y) > reach) continue;
+          hitEffect(unit->x(), unit->y());
           unit->onHit(this, false);
         }
       }

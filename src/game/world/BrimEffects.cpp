@@ -109,8 +109,8 @@ size_t BrimBeamParticle::emittersFor(float distance) {
 
 void BrimBeamParticle::aim() {
   if (target != nullptr) {
-    endX = target->drawX;
-    endY = target->drawY;
+    endX = target->drawX();
+    endY = target->drawY();
   }
   const float dx = endX - startX;
   const float dy = endY - startY;
@@ -162,8 +162,8 @@ void BrimBeamParticle::draw(render::Graphics* graphics) {
 
 void BrimBeamParticle::forgetUnit(const BrimUnit* unit) {
   if (unit == nullptr || unit != target) return;
-  endX = target->drawX;
-  endY = target->drawY;
+  endX = target->drawX();
+  endY = target->drawY();
   target = nullptr;
 }
 

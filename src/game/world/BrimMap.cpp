@@ -221,7 +221,7 @@ void BrimMap::update(float dt) {
   const float s = flow_.speed() * dt;
   clock_.tick(dt, s);
   if (actors_.enemySpotMarker() != nullptr) actors_.enemySpotMarker()->advance(dt);
-  if (actors_.markedUnit() != nullptr && actors_.markedUnit()->state == UnitState::kDying)
+  if (actors_.markedUnit() != nullptr && actors_.markedUnit()->state() == UnitState::kDying)
     actors_.markUnit(nullptr);  // no longer a target
   if (actors_.contextMenu() != nullptr) actors_.contextMenu()->update(dt);
   if (flow_.spellAimed() && actors_.spellTargetEmitter() != nullptr) actors_.spellTargetEmitter()->Update(s);
@@ -263,7 +263,7 @@ void BrimMap::update(float dt) {
   if (content_.waves() != nullptr) {
     content_.waves()->update(*this, s);
     for (BrimUnit* unit : content_.waves()->units) {
-      if (unit->alive) unit->slow = 0.0f;
+      if (unit->alive()) unit->clearSlow();
     }
   }
 }

@@ -246,7 +246,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
         if (!root.empty()) lift = root.front()->y;
       }
       TransformScope scope(g, &mapTransform);
-      actors_.enemySpotMarker()->draw(g, actors_.markedUnit()->x, actors_.markedUnit()->y - lift, 0.0f);
+      actors_.enemySpotMarker()->draw(g, actors_.markedUnit()->x(), actors_.markedUnit()->y() - lift, 0.0f);
     }
 
     if (render::Font* font = loadedBoardFont(GameWindow::kMain42_3)) {

@@ -91,8 +91,8 @@ namespace {
 bool abilityNearUnit(const BrimUnit& unit, const BrimTower& tower, bool UnitProtoFields::*ability, float share) {
   const UnitProto* record = unit.getProto();
   if (record == nullptr || !(record->*ability)) return false;
-  if (unit.slow == record->speed) return false;  // held in place
-  return pointDistance(unit.drawX, unit.drawY, tower.x(), tower.y()) <= record->r * share;
+  if (unit.slow() == record->speed) return false;  // held in place
+  return pointDistance(unit.drawX(), unit.drawY(), tower.x(), tower.y()) <= record->r * share;
 }
 
 bool actsOnTowers(const UnitProto& record) { return record.blocktower || record.debufftower; }

@@ -38,25 +38,20 @@ BrimUnit* BrimMap::spawnUnit(BrimWaveUnitEntry* entry, BrimPoint* spawnPoint) {
   const UnitProto* record = unit->getProto();
   if (record != nullptr) {
     const float cooldown = record->cooldown;
-    if (record->haste_buff) unit->modifiers.push_back(new HasteAreaModifier(cooldown));
-    if (record->invisibleArea) unit->modifiers.push_back(new InvisibleAreaModifier(cooldown));
-    if (record->invisible) unit->modifiers.push_back(new InvisibleModifier(cooldown));
-    if (record->regen) unit->modifiers.push_back(new RegenModifier(cooldown));
-    if (record->healer) unit->modifiers.push_back(new HealerModifier(cooldown));
-    if (record->summon) unit->modifiers.push_back(new ShamanModifier(cooldown + math::Random01() * cooldown));
+    if (record->haste_buff) unit->giveModifier(new HasteAreaModifier(cooldown));
+    if (record->invisibleArea) unit->giveModifier(new InvisibleAreaModifier(cooldown));
+    if (record->invisible) unit->giveModifier(new InvisibleModifier(cooldown));
+    if (record->regen) unit->giveModifier(new RegenModifier(cooldown));
+    if (record->healer) unit->giveModifier(new HealerModifier(cooldown));
+    if (record->summon) unit->giveModifier(new ShamanModifier(cooldown + math::Random01() * cooldown));
   }
   const BrimPoint* goal = findGoal();
   if (spawnPoint == nullptr || goal == nullptr) return unit;
   if (record != nullptr && record->straight) {
-    unit->route = {spawnPoint->id, goal->id};
-    unit->x = unit->drawX = spawnPoint->x;
-    unit->y = unit->drawY = spawnPoint->y;
+    unit->walkStraight(*spawnPoint, *goal);
     return unit;
   }
-  unit->route = findPath(spawnPoint, goal);
-  if (unit->route.size() >= 2)
-    unit->linkLength = linkLength(findLink(findPoint(unit->route[0]), findPoint(unit->route[1])));
-  unit->readPointLayer();
+  unit->followRoute(findPath(spawnPoint, goal));
   return unit;
 }
 
@@ -70,21 +65,20 @@ void BrimMap::mobRemoved(BrimUnit* unit) {
   for (BrimAnimatedSprite* sprite : actors_.animations()) {
     if (sprite->followed == unit) sprite->followed = nullptr;
   }
-  if (unit->entry != nullptr && unit->entry->wave != nullptr)
-    unit->entry->wave->onUnitGone(unit->entry->id, unit->entry);
+  if (unit->entry() != nullptr && unit->entry()->wave != nullptr)
+    unit->entry()->wave->onUnitGone(unit->entry()->id, unit->entry());
 }
 
 void BrimMap::mobReachedGoal(BrimUnit* unit) {
   if (unit == nullptr) return;
-  const UnitProto* record = services_.protoDatabase() != nullptr && unit->entry != nullptr
-                                ? services_.protoDatabase()->findProto(unit->entry->id)
+  const UnitProto* record = services_.protoDatabase() != nullptr && unit->entry() != nullptr
+                                ? services_.protoDatabase()->findProto(unit->entry()->id)
                                 : nullptr;
-  unit->alive = 0;
-  unit->reachedGoal = true;
-  if (unit->entry != nullptr) unit->entry->state = BrimWaveUnitEntry::kReachedGoal;
+  unit->reachGoal();
+  if (unit->entry() != nullptr) unit->entry()->state = BrimWaveUnitEntry::kReachedGoal;
   if (OwnedEmitter hit{render::ParticleSystem::Instance()->CreateEmitter("damage_h")}) {
     hit->SetLoopMode(0);
-    hit->SetPosition(unit->drawX, unit->drawY, 0);
+    hit->SetPosition(unit->drawX(), unit->drawY(), 0);
     hit->SetState(render::PARTICLES_PLAYING);
     actors_.addOneShotEmitter(std::move(hit));
   }
@@ -101,21 +95,22 @@ void BrimMap::mobReachedGoal(BrimUnit* unit) {
 }
 
 void BrimMap::spawnChildren(BrimUnit* unit, int32_t count) {
-  if (unit == nullptr || unit->entry == nullptr) return;
+  if (unit == nullptr || unit->entry() == nullptr) return;
   BrimPoint* point = unit->routePoint();
-  float base = unit->progress - kChildSpacing;
+  float base = unit->progress() - kChildSpacing;
   if (base < 0.0f) base = 0.0f;
   if (base > kLastChildStart) base = kLastChildStart;
   for (int32_t i = 0; i < count; ++i) {
-    BrimWaveUnitEntry* made =
-        unit->entry->wave != nullptr
-            ? unit->entry->wave->addEntryInPlay(*this, ids::kCarrierChildUnit, unit->tierSelector + 1, unit->entry->y)
-            : nullptr;
+    BrimWaveUnitEntry* made = unit->entry()->wave != nullptr
+                                  ? unit->entry()->wave->addEntryInPlay(*this, ids::kCarrierChildUnit,
+                                                                        unit->tierSelector() + 1, unit->entry()->y)
+                                  : nullptr;
     if (made == nullptr) continue;
     BrimUnit* child = spawnUnit(made, point);
     if (child == nullptr) continue;
-    child->takeOverWalk(*unit);
-    child->progress = base + static_cast<float>(i) * kChildSpacing;
+    BrimRoutePlace place = unit->routePlace();
+    place.progress = base + static_cast<float>(i) * kChildSpacing;
+    child->walkOn(place);
   }
 }
 
@@ -125,6 +120,6 @@ void BrimMap::updateUnits(float dt) {
   // and walk in this frame too.
   for (size_t i = 0; i < content_.waves()->units.size(); ++i) {
     BrimUnit* unit = content_.waves()->units[i];
-    if (unit->alive) unit->update(dt);
+    if (unit->alive()) unit->update(dt);
   }
 }

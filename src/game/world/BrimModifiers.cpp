@@ -31,9 +31,8 @@ constexpr float kHealShare = 10.0f;
 // The portal over a teleporting unit and the hammer over a boosted tower stand this far up.
 constexpr float kPortalRise = 15.0f;
 constexpr float kHammerRise = 50.0f;
-// A haste area's units hurry for this long; invisible units are drawn this faint.
+// A haste area's units hurry for this long.
 constexpr float kHasteTime = 5.0f;
-constexpr float kInvisibleAlpha = 0.4f;
 
 // A looping effect of that name at (x, y), in the list, for a modifier to hold.
 BrimEffect* loopEffect(base::OwnedList<BrimEffect>& list, const std::string& name, float x, float y) {
@@ -66,11 +65,7 @@ void dropLevelEffect(BrimMap& map, BrimEffect* effect) {
 }
 
 // A heal of a tenth of the unit's health, never above it.
-void heal(BrimUnit& unit) {
-  const float max = unit.getMaxHealth();
-  unit.takeDamage(-max / kHealShare);
-  if (unit.health > max) unit.health = max;
-}
+void heal(BrimUnit& unit) { unit.heal(unit.getMaxHealth() / kHealShare); }
 
 // Units other than the unit strictly within its record's r.
 template <class F>
@@ -80,7 +75,7 @@ void forUnitsNear(const BrimMap& map, const BrimUnit& unit, F&& act) {
   const base::OwnedList<BrimUnit>& units = map.content().waves()->units;
   for (size_t i = 0; i < units.size(); ++i) {
     BrimUnit* other = units[i];
-    if (other != &unit && pointDistance(other->x, other->y, unit.x, unit.y) < record->r) act(*other);
+    if (other != &unit && pointDistance(other->x(), other->y(), unit.x(), unit.y()) < record->r) act(*other);
   }
 }
 
@@ -142,21 +137,21 @@ void DotModifier::apply(BrimMap& map, BrimUnit* unit, float /*dt*/) {
   if (unit == nullptr) return;
   unit->takeDamage(value);
   auto* mark = new BrimAnimatedSprite(u"brim/mob_dot");
-  mark->x = unit->x;
-  mark->y = unit->y;
+  mark->x = unit->x();
+  mark->y = unit->y();
   map.actors().animations().push_back(mark);
 }
 
 StunModifier::StunModifier(const std::string& n, float v, float d, BrimTower* o) : BrimModifier(n, v, d, o) {}
 
 void StunModifier::apply(BrimMap& /*map*/, BrimUnit* unit, float /*dt*/) {
-  if (unit != nullptr) unit->slow = recordSpeed(*unit) * 0.5f;
+  if (unit != nullptr) unit->slowDown(recordSpeed(*unit) * 0.5f);
 }
 
 HoldModifier::HoldModifier(const std::string& n, float v, float d, BrimTower* o) : BrimModifier(n, v, d, o) {}
 
 void HoldModifier::apply(BrimMap& /*map*/, BrimUnit* unit, float /*dt*/) {
-  if (unit != nullptr) unit->slow = recordSpeed(*unit);
+  if (unit != nullptr) unit->slowDown(recordSpeed(*unit));
 }
 
 HoldAndTeleport::HoldAndTeleport(float d, BrimTower* o) : BrimModifier("", 0.0f, d, o) {}
@@ -185,14 +180,14 @@ void HoldAndTeleport::forgetEffect(const BrimEffect* effect) {
 void HoldAndTeleport::apply(BrimMap& map, BrimUnit* unit, float /*dt*/) {
   if (unit == nullptr) return;
   const float left = duration - elapsed;
-  if (left < 1.0f && startPortal == nullptr && !unit->route.empty()) {
-    if (const BrimPoint* first = map.findPoint(unit->route.front()))
+  if (left < 1.0f && startPortal == nullptr && !unit->route().empty()) {
+    if (const BrimPoint* first = map.findPoint(unit->route().front()))
       startPortal = loopEffect(map.actors().spriteEffects(), "portal_1", first->x, first->y);
   }
   if (left < 2.0f && unitPortal == nullptr)
-    unitPortal = loopEffect(map.actors().spriteEffects(), "portal_1", unit->x, unit->y - kPortalRise);
+    unitPortal = loopEffect(map.actors().spriteEffects(), "portal_1", unit->x(), unit->y() - kPortalRise);
   if (kind == kHolding) {
-    unit->slow = recordSpeed(*unit);
+    unit->slowDown(recordSpeed(*unit));
     return;
   }
   if (kind != kTeleportDue) return;
@@ -201,25 +196,16 @@ void HoldAndTeleport::apply(BrimMap& map, BrimUnit* unit, float /*dt*/) {
   duration = 0.5f;
   // A dead unit stays where it fell: walking again it would die, and pay, a second time.
   if (unit->isDead()) return;
-  unit->routeIndex = 0;
-  unit->progress = 0.0f;
-  unit->linkTime = 0.0f;
   w9::SoundTags::Instance()->play(u"teleportEnemy");
   if (owner != nullptr) owner->clearTarget();
-  BrimPoint* first = unit->route.empty() ? nullptr : map.findPoint(unit->route.front());
-  if (first != nullptr) unit->spawnPoint = first;
   auto* blow = new BrimEffect("blow_bub");
   if (blow->emitter != nullptr) {
-    blow->emitter->SetPosition(unit->x, unit->y, 0);
+    blow->emitter->SetPosition(unit->x(), unit->y(), 0);
     blow->emitter->SetState(render::PARTICLES_PLAYING);
   }
   map.actors().spriteEffects().push_back(blow);
   stopEffect(unitPortal);
-  const UnitProto* record = unit->getProto();
-  if (record != nullptr && !record->straight && unit->route.size() >= 2)
-    unit->linkLength = map.linkLength(map.findLink(map.findPoint(unit->route[0]), map.findPoint(unit->route[1])));
-  // Every unit walks again, straight ones too.
-  unit->state = UnitState::kWalking;
+  unit->teleportToRouteStart();
 }
 
 AbilityModifier::AbilityModifier(float p) : BrimModifier("", 0.0f, -1.0f, nullptr) {
@@ -229,33 +215,27 @@ AbilityModifier::AbilityModifier(float p) : BrimModifier("", 0.0f, -1.0f, nullpt
 
 void HasteAreaModifier::apply(BrimMap& map, BrimUnit* unit, float /*dt*/) {
   if (unit == nullptr || unit->isDead()) return;
-  forUnitsNear(map, *unit, [](BrimUnit& other) {
-    other.targetHaste = 2.0f;
-    other.hasteTime = kHasteTime;
-  });
+  forUnitsNear(map, *unit, [](BrimUnit& other) { other.hurry(2.0f, kHasteTime); });
 }
 
 void HealerModifier::apply(BrimMap& map, BrimUnit* unit, float /*dt*/) {
-  if (unit == nullptr || unit->slow != 0.0f || unit->isDead()) return;
+  if (unit == nullptr || unit->slow() != 0.0f || unit->isDead()) return;
   bool healed = false;
   forUnitsNear(map, *unit, [&](BrimUnit& other) {
-    if (other.isDead() || !(other.getMaxHealth() > other.health)) return;
+    if (other.isDead() || !(other.getMaxHealth() > other.health())) return;
     heal(other);
     auto* mark = new BrimAnimatedSprite(u"brim/mob_heal");
-    mark->x = other.x;
-    mark->y = other.y;
+    mark->x = other.x();
+    mark->y = other.y();
     mark->follow(&other);
     map.actors().animations().push_back(mark);
     healed = true;
   });
-  if (healed) {
-    unit->state = UnitState::kCasting;
-    unit->animTime = 0.0f;
-  }
+  if (healed) unit->startCasting();
 }
 
 void RegenModifier::apply(BrimMap& /*map*/, BrimUnit* unit, float /*dt*/) {
-  if (unit == nullptr || unit->slow != 0.0f || unit->isDead() || !(unit->health < unit->getMaxHealth())) return;
+  if (unit == nullptr || unit->slow() != 0.0f || unit->isDead() || !(unit->health() < unit->getMaxHealth())) return;
   heal(*unit);
 }
 
@@ -263,24 +243,19 @@ InvisibleModifier::InvisibleModifier(float p) : AbilityModifier(p) { tick = 100.
 
 void InvisibleModifier::apply(BrimMap& /*map*/, BrimUnit* unit, float /*dt*/) {
   if (unit == nullptr || unit->isDead()) return;
-  unit->invisibleTime = 2.0f;
-  unit->alpha = kInvisibleAlpha;
+  unit->hide(2.0f);
 }
 
 void InvisibleAreaModifier::apply(BrimMap& map, BrimUnit* unit, float /*dt*/) {
   if (unit == nullptr || unit->isDead()) return;
-  forUnitsNear(map, *unit, [](BrimUnit& other) {
-    other.invisibleTime = 2.0f;
-    other.alpha = kInvisibleAlpha;
-  });
+  forUnitsNear(map, *unit, [](BrimUnit& other) { other.hide(2.0f); });
 }
 
 void ShamanModifier::apply(BrimMap& map, BrimUnit* unit, float /*dt*/) {
-  if (unit == nullptr || unit->slow != 0.0f || unit->isDead()) return;
+  if (unit == nullptr || unit->slow() != 0.0f || unit->isDead()) return;
   const UnitProto* record = unit->getProto();
   if (record == nullptr) return;
-  unit->state = UnitState::kCasting;
-  unit->animTime = 0.0f;
+  unit->startCasting();
   map.content().modifiers().push_back(new ShamanPortal(map, *unit, record->ammoid));
 }
 
@@ -297,21 +272,13 @@ ShamanPortal::ShamanPortal(BrimMap& map, const BrimUnit& summoner, int32_t summo
     duration = summon->cooldown;
     period = summon->speed;
   }
-  if (summoner.entry != nullptr) {
-    laneY = summoner.entry->y;
-    wave = summoner.entry->wave;
+  if (summoner.entry() != nullptr) {
+    laneY = summoner.entry()->y;
+    wave = summoner.entry()->wave;
   }
-  route = summoner.route;
-  routeIndex = summoner.routeIndex;
-  progress = summoner.progress;
-  currentPoint = summoner.spawnPoint;
-  linkLength = summoner.linkLength;
-  linkTime = summoner.linkTime;
-  x = summoner.x;
-  y = summoner.y;
-  layer = summoner.layer;
+  place = summoner.routePlace();
   if (summon != nullptr && !summon->onFire.empty())
-    effect = loopEffect(map.actors().spriteEffects(), summon->onFire, x, y);
+    effect = loopEffect(map.actors().spriteEffects(), summon->onFire, place.x, place.y);
 }
 
 ShamanPortal::~ShamanPortal() { stopEffect(effect); }
@@ -344,17 +311,9 @@ void ShamanPortal::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
   entry->released = true;
   entry->wave = wave;
   wave->entries.push_back(entry);
-  BrimUnit* made = map.spawnUnit(entry, currentPoint);
+  BrimUnit* made = map.spawnUnit(entry, place.spawnPoint);
   if (made == nullptr) return;
-  made->route = route;
-  made->routeIndex = routeIndex;
-  made->progress = progress;
-  made->spawnPoint = currentPoint;
-  made->linkLength = linkLength;
-  made->linkTime = linkTime;
-  made->x = made->drawX = x;
-  made->y = made->drawY = y;
-  made->layer = layer;
+  made->walkOn(place);
 }
 
 // ---- on the map ----
@@ -422,7 +381,7 @@ MapImpassableArea::MapImpassableArea(float d, float cx, float cy, float diameter
 }
 
 void MapImpassableArea::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
-  for (BrimUnit* unit : unitsInArea(map)) unit->slow = recordSpeed(*unit);
+  for (BrimUnit* unit : unitsInArea(map)) unit->slowDown(recordSpeed(*unit));
 }
 
 TowersBoost::TowersBoost(BrimMap& map, float v, float d) : BrimModifier("", v, d, nullptr), map_(map) {}
@@ -503,8 +462,7 @@ void ShowInvisible::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
   const float reach = abilityReach(*owner, *tier);
   const base::OwnedList<BrimUnit>& units = map.content().waves()->units;
   for (uint32_t i : map.unitsWithin(owner->x(), owner->y(), reach)) {
-    units[i]->invisibleTime = 0.0f;
-    units[i]->alpha = 1.0f;
+    units[i]->reveal();
   }
 }
 
@@ -532,7 +490,7 @@ void modifiersForgetTower(BrimMap& map, const BrimTower* tower) {
   for (BrimModifier* m : map.content().modifiers()) m->onObjectRemoved(tower);
   if (map.content().waves() == nullptr) return;
   for (BrimUnit* unit : map.content().waves()->units) {
-    for (BrimModifier* m : unit->modifiers) m->onObjectRemoved(tower);
+    for (BrimModifier* m : unit->modifiers()) m->onObjectRemoved(tower);
   }
 }
 
@@ -541,7 +499,7 @@ void modifiersForgetEffect(BrimMap& map, const BrimEffect* effect) {
   for (BrimModifier* m : map.content().modifiers()) m->forgetEffect(effect);
   if (map.content().waves() == nullptr) return;
   for (BrimUnit* unit : map.content().waves()->units) {
-    for (BrimModifier* m : unit->modifiers) m->forgetEffect(effect);
+    for (BrimModifier* m : unit->modifiers()) m->forgetEffect(effect);
   }
 }
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "corvex/foundation/OwnedList.h"
+#include "game/world/BrimPaths.h"
 
 class BrimBullet;
 class BrimEffect;
 class BrimMap;
-class BrimPoint;
 class BrimTower;
 class BrimUnit;
 class BrimWaveProto;
@@ -163,15 +163,7 @@ class ShamanPortal : public BrimModifier {
 
   float laneY = 0.0f;
   BrimWaveProto* wave = nullptr;
-  std::vector<int32_t> route;
-  int32_t routeIndex = 0;
-  float progress = 0.0f;
-  BrimPoint* currentPoint = nullptr;
-  float linkLength = 0.0f;
-  float linkTime = 0.0f;
-  float x = 0.0f;
-  float y = 0.0f;
-  float layer = 0.0f;
+  BrimRoutePlace place;          // the summoner's, where its units walk on from
   BrimEffect* effect = nullptr;  // in the map's sprite effects
 };
 

@@ -43,6 +43,20 @@ class BrimLink {
   float anchor_y = 0.0f;
 };
 
+// Where a unit walks: the route of point ids from its spawn to the goal, the link it is on
+// (from the point at routeIndex) and how far along it, its spawn point, position and layer.
+struct BrimRoutePlace {
+  std::vector<int32_t> route;
+  int32_t routeIndex = 0;
+  float progress = 0.0f;
+  BrimPoint* spawnPoint = nullptr;
+  float linkLength = 0.0f;
+  float linkTime = 0.0f;
+  float x = 0.0f;
+  float y = 0.0f;
+  float layer = 0.0f;
+};
+
 // One sample of a lane trajectory: the curve normal there and the shifted position. The tag
 // travels with cached samples only; computed ones hold 0.
 struct BrimTrajectorySample {

@@ -105,9 +105,9 @@ void BrimSpell::update(float dt) {
   map->content().waves()->findUnitsInCircle(x, y, plain->r, inside);
   for (BrimUnit* unit : inside) {
     if (std::find(hitList.begin(), hitList.end(), unit) != hitList.end()) continue;
-    unit->health -= plain->strength;  // no hit feedback
+    unit->loseHealth(plain->strength);  // no hit feedback
     // Given, not offered: a unit already stunned takes this one as well.
-    if (plain->stun) unit->modifiers.push_back(new StunModifier("", 0.0f, plain->speed, nullptr));
+    if (plain->stun) unit->giveModifier(new StunModifier("", 0.0f, plain->speed, nullptr));
     hitList.push_back(unit);
   }
 }

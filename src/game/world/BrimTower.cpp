@@ -179,7 +179,7 @@ namespace {
 // A unit within reach that the tier may shoot: visible, alive, and on the ground unless the
 // tier reaches the air.
 bool mayShoot(const BrimUnit& unit, const UnitProto* tier) {
-  if (unit.invisibleTime > 0.0f || unit.isDead()) return false;
+  if (unit.invisibleTime() > 0.0f || unit.isDead()) return false;
   const UnitProto* record = unit.getProto();
   return (tier != nullptr && tier->air) || record == nullptr || !record->air;
 }
@@ -187,7 +187,7 @@ bool mayShoot(const BrimUnit& unit, const UnitProto* tier) {
 // Whether findUnitsInRange gives that unit of the list for a radius: the test unitsWithin
 // makes, on the unit where it stands, then mayShoot.
 bool inReach(const BrimUnit* unit, const UnitProto* tier, float cx, float cy, float radius) {
-  return unit != nullptr && pointDistance(unit->x, unit->y, cx, cy) < radius && mayShoot(*unit, tier);
+  return unit != nullptr && pointDistance(unit->x(), unit->y(), cx, cy) < radius && mayShoot(*unit, tier);
 }
 
 }  // namespace
@@ -216,8 +216,8 @@ BrimUnit* nearest(const std::vector<BrimUnit*>& units, float x, float y, Keep ke
   float bestD = kFarAway;
   for (BrimUnit* u : units) {
     if (!keep(u)) continue;
-    const float dx = u->drawX - x;
-    const float dy = u->drawY - y;
+    const float dx = u->drawX() - x;
+    const float dy = u->drawY() - y;
     const float d = dx * dx + dy * dy;
     if (d < bestD) {
       bestD = d;
@@ -251,8 +251,8 @@ BrimUnit* BrimTower::chooseTarget(const std::vector<BrimUnit*>& candidates, Brim
   bool any = false;
   for (const BrimUnit* u : candidates) {
     if (anyFlies && !flies(u)) continue;
-    unordered = unordered || std::isnan(u->health);
-    if (!any || u->health < weakest) weakest = u->health;
+    unordered = unordered || std::isnan(u->health());
+    if (!any || u->health() < weakest) weakest = u->health();
     any = true;
   }
   if (unordered) {
@@ -261,13 +261,13 @@ BrimUnit* BrimTower::chooseTarget(const std::vector<BrimUnit*>& candidates, Brim
     for (BrimUnit* u : candidates)
       if (!anyFlies || flies(u)) pool.push_back(u);
     std::stable_sort(pool.begin(), pool.end(),
-                     [](const BrimUnit* a, const BrimUnit* b) { return a->health < b->health; });
-    while (pool.size() > 1 && pool.back()->health != pool.front()->health) pool.pop_back();
+                     [](const BrimUnit* a, const BrimUnit* b) { return a->health() < b->health(); });
+    while (pool.size() > 1 && pool.back()->health() != pool.front()->health()) pool.pop_back();
     return nearest(pool, x_, y_);
   }
   // What a stable sort by health leaves once the stronger go: the weakest, in list order.
   return nearest(candidates, x_, y_,
-                 [&](const BrimUnit* u) { return (!anyFlies || flies(u)) && u->health == weakest; });
+                 [&](const BrimUnit* u) { return (!anyFlies || flies(u)) && u->health() == weakest; });
 }
 
 void BrimTower::clearTarget() {
@@ -480,7 +480,7 @@ bool BrimTower::seekTarget(BrimMap& map, const UnitProto* tier) {
   } else if (listed) {
     unitsWithin(map, tier, range + kPreAimBand, near);
     for (BrimUnit* unit : near)
-      if (pointDistance(unit->x, unit->y, x_, y_) < range) inRange.push_back(unit);
+      if (pointDistance(unit->x(), unit->y(), x_, y_) < range) inRange.push_back(unit);
   }
   if (!inRange.empty()) {
     target_ = chooseTarget(inRange, target_, true);
@@ -502,8 +502,8 @@ bool BrimTower::seekTarget(BrimMap& map, const UnitProto* tier) {
 
 void BrimTower::aimAtTarget() {
   if (target_ == nullptr || state_ == TowerState::kBeamHold || state_ == TowerState::kArcReload) return;
-  const float dx = target_->x - x_;
-  const float dy = target_->y - y_;
+  const float dx = target_->x() - x_;
+  const float dy = target_->y() - y_;
   const float p = std::atan2(dx, dy) * 180.0f / kPi + 90.0f;
   setDesiredHeading(normaliseAngle(p));
 }
@@ -596,7 +596,7 @@ void BrimTower::fire() {
   playTowerSound(tier);
   if (tier == nullptr) return;
   if (tier->speed == -1.0f && tier->teleportEnemy) {
-    if (beam_ != nullptr || target_->state == UnitState::kHeld) return;
+    if (beam_ != nullptr || target_->state() == UnitState::kHeld) return;
     // Without a shot point the beam starts at the tower.
     float bx = setWidth_ / 2, by = setHeight_, sx = 0, sy = 0;
     framePoint(tier, "base_point", 0, bx, by);
@@ -607,8 +607,7 @@ void BrimTower::fire() {
     }
     beam_ = new BrimBeamParticle(startX, startY, target_, "t_line");
     map_.actors().particles().push_back(beam_);
-    target_->state = UnitState::kHeld;
-    target_->animTime = 0.0f;
+    target_->holdInBeam();
     BrimBullet shot(this, target_);
     target_->onHit(&shot, true);
     return;

@@ -80,7 +80,7 @@ void BrimTower::draw(render::Graphics* graphics) {
   entry->sortKey = anchorY_;
   map_.drawLists().fileGround(entry);
   if (map_.debug().debugShowWaveTimes() && target_ != nullptr && graphics != nullptr)
-    graphics->DrawLine(math::Point3(x_, y_, 0.0f), math::Point3(target_->x, target_->y, 0.0f));
+    graphics->DrawLine(math::Point3(x_, y_, 0.0f), math::Point3(target_->x(), target_->y(), 0.0f));
 }
 
 void BrimTower::drawDirect(render::Graphics* graphics) {

@@ -20,6 +20,7 @@ class Image;
 class BrimBullet;
 class BrimMap;
 class BrimPoint;
+struct BrimRoutePlace;
 class BrimFrameEntry;
 class BrimModifier;
 class BrimTower;
@@ -61,9 +62,6 @@ class BrimUnit {
   void readPointLayer();
   // The route point the current link starts at; null off the route.
   BrimPoint* routePoint() const;
-  // A unit made in play walks on where that one walks: its route and place on it, its
-  // position and layer (the progress along the link is the maker's to set).
-  void takeOverWalk(const BrimUnit& from);
 
   // The frame's step (dt already scaled by the game speed): fades, death, animation and
   // walking its route.
@@ -84,12 +82,10 @@ class BrimUnit {
   bool offerModifier(BrimModifier* modifier);
   // The modifiers the tower placed go.
   void removeModifiersOf(const BrimTower* tower);
-  // Back to walking: the beam that held it is gone, or a teleport is done.
-  void walkAgain();
 
   // Dying or fading out: no longer a target, and takes no part in abilities (a cast would
   // bring it back).
-  bool isDead() const { return state == UnitState::kDying || state == UnitState::kFading; }
+  bool isDead() const { return state_ == UnitState::kDying || state_ == UnitState::kFading; }
 
   // Frames of a group of the record's sprite set.
   static size_t groupFrames(const UnitProto* record, const char* group);
@@ -102,42 +98,87 @@ class BrimUnit {
   // width, height (a point at the drawn position before the first frame).
   math::Rect getBounds() const;
 
-  float corpseTurn = 0.0f;  // degrees, a falling flyer's
-  float corpseDrop = 0.0f;  // pixels
-  float alpha = 1.0f;
-  float targetAlpha = 1.0f;
-  float invisibleTime = 0.0f;
-  float setWidth = 0.0f;
-  float setHeight = 0.0f;
-  UnitState state = UnitState::kWalking;
-  int32_t alive = 1;
-  bool reachedGoal = false;
-  float layer = 0.0f;
-  float fade = 0.0f;
-  float fadeSpeed = 1.5f;
-  bool facingLeft = false;
-  int32_t tierSelector = 0;
-  float animTime = 0.0f;
-  BrimWaveUnitEntry* entry = nullptr;
-  BrimFrameEntry* sprite = nullptr;  // the frame last drawn, not owned
-  BrimPoint* spawnPoint = nullptr;
-  float linkLength = 0.0f;
-  float linkTime = 0.0f;
-  float progress = 0.0f;
-  std::vector<int32_t> route;  // point ids from the spawn to the goal
-  int32_t routeIndex = 0;
-  float slow = 0.0f;  // px/s off the record speed, for this frame only
-  float health = 0.0f;
-  float healthBarTime = 0.0f;
-  float x = 0.0f;
-  float y = 0.0f;
-  float drawX = 0.0f;
-  float drawY = 0.0f;
-  render::Image* shadow = nullptr;  // owned
-  float hasteTime = 0.0f;
-  float haste = 1.0f;
-  float targetHaste = 1.0f;
-  base::OwnedList<BrimModifier> modifiers;
+  // Where it walks (BrimPaths.h).
+  BrimRoutePlace routePlace() const;
+
+  // ---- what others change, each by its own operation ----
+  // The route from the spawn point to the goal: straight there for a flyer of the "straight"
+  // kind, which starts at the spawn point; else along the route's points, from the first link.
+  void walkStraight(const BrimPoint& from, const BrimPoint& goal);
+  void followRoute(std::vector<int32_t> pointIds);
+  // A unit made in play walks on from that place (a child, a raised or a summoned unit).
+  void walkOn(const BrimRoutePlace& place);
+  // The teleport: back to the start of its route (its spawn point the route's first point),
+  // walking again. Its position stays until its next step.
+  void teleportToRouteStart();
+  // A modifier kept without the acceptance test: its own abilities at its spawn, a spell's stun.
+  void giveModifier(BrimModifier* modifier);
+  // A teleporting tower's beam holds it (the held animation from its start).
+  void holdInBeam();
+  // Back to walking: the beam that held it is gone, or a teleport is done.
+  void walkAgain();
+  // The "special" animation from its start: a cast (a heal, a summons, a raise).
+  void startCasting();
+  // This frame's slow-down, in px/s off the record speed: the last one set counts, and the
+  // map's frame ends with none.
+  void slowDown(float amount);
+  void clearSlow();
+  // Walks towards haste times its speed, for that long.
+  void hurry(float targetHaste, float time);
+  // Half seen for that long; seen again (a tower that reveals).
+  void hide(float time);
+  void reveal();
+  // Health given back, never above the maximum (a hit's feedback included).
+  void heal(float amount);
+  // Health taken without a hit's feedback: no bar, no sound, no unveiling (a spell's blast).
+  void loseHealth(float amount);
+  // Through to the goal: finished, and counted as leaked when its entry goes.
+  void reachGoal();
+  // Fetches what the modifiers' pass reads first (a hint only).
+  void prefetchForModifiers() const {
+    __builtin_prefetch(&alive_);
+    __builtin_prefetch(&modifiers_);
+  }
+  // Fetches its position and drawn position, which lie together (a hint only).
+  void prefetchPlace() const { __builtin_prefetch(&x_); }
+
+  // ---- read by others ----
+  float corpseTurn() const { return corpseTurn_; }
+  float corpseDrop() const { return corpseDrop_; }
+  float alpha() const { return alpha_; }
+  float targetAlpha() const { return targetAlpha_; }
+  float invisibleTime() const { return invisibleTime_; }
+  float setWidth() const { return setWidth_; }
+  float setHeight() const { return setHeight_; }
+  UnitState state() const { return state_; }
+  int32_t alive() const { return alive_; }
+  bool reachedGoal() const { return reachedGoal_; }
+  float layer() const { return layer_; }
+  float fade() const { return fade_; }
+  float fadeSpeed() const { return fadeSpeed_; }
+  bool facingLeft() const { return facingLeft_; }
+  int32_t tierSelector() const { return tierSelector_; }
+  float animTime() const { return animTime_; }
+  BrimWaveUnitEntry* entry() const { return entry_; }
+  BrimFrameEntry* sprite() const { return sprite_; }
+  BrimPoint* spawnPoint() const { return spawnPoint_; }
+  float linkLength() const { return linkLength_; }
+  float linkTime() const { return linkTime_; }
+  float progress() const { return progress_; }
+  const std::vector<int32_t>& route() const { return route_; }
+  int32_t routeIndex() const { return routeIndex_; }
+  float slow() const { return slow_; }
+  float health() const { return health_; }
+  float healthBarTime() const { return healthBarTime_; }
+  float x() const { return x_; }
+  float y() const { return y_; }
+  float drawX() const { return drawX_; }
+  float drawY() const { return drawY_; }
+  render::Image* shadow() const { return shadow_; }
+  float hasteTime() const { return hasteTime_; }
+  float haste() const { return haste_; }
+  float targetHaste() const { return targetHaste_; }
+  const base::OwnedList<BrimModifier>& modifiers() const { return modifiers_; }
 
   // Drawing's parts: the group of the state, its frame, the frame's placement, and whether
   // the health bar shows (with the green share and the bar's alpha).
@@ -150,6 +191,45 @@ class BrimUnit {
   std::u16string debugText() const;
 
  private:
+  friend struct ActorAccess;  // tests arrange a unit in any state (tests/support/ActorAccess.h)
+
+  float corpseTurn_ = 0.0f;  // degrees, a falling flyer's
+  float corpseDrop_ = 0.0f;  // pixels
+  float alpha_ = 1.0f;
+  float targetAlpha_ = 1.0f;
+  float invisibleTime_ = 0.0f;
+  float setWidth_ = 0.0f;
+  float setHeight_ = 0.0f;
+  UnitState state_ = UnitState::kWalking;
+  int32_t alive_ = 1;
+  bool reachedGoal_ = false;
+  float layer_ = 0.0f;
+  float fade_ = 0.0f;
+  float fadeSpeed_ = 1.5f;
+  bool facingLeft_ = false;
+  int32_t tierSelector_ = 0;
+  float animTime_ = 0.0f;
+  BrimWaveUnitEntry* entry_ = nullptr;
+  BrimFrameEntry* sprite_ = nullptr;  // the frame last drawn, not owned
+  BrimPoint* spawnPoint_ = nullptr;
+  float linkLength_ = 0.0f;
+  float linkTime_ = 0.0f;
+  float progress_ = 0.0f;
+  std::vector<int32_t> route_;  // point ids from the spawn to the goal
+  int32_t routeIndex_ = 0;
+  float slow_ = 0.0f;  // px/s off the record speed, for this frame only
+  float health_ = 0.0f;
+  float healthBarTime_ = 0.0f;
+  float x_ = 0.0f;
+  float y_ = 0.0f;
+  float drawX_ = 0.0f;
+  float drawY_ = 0.0f;
+  render::Image* shadow_ = nullptr;  // owned
+  float hasteTime_ = 0.0f;
+  float haste_ = 1.0f;
+  float targetHaste_ = 1.0f;
+  base::OwnedList<BrimModifier> modifiers_;
+
   BrimMap& map_;
   // The record getProto found, under the unit's entry and tier selector.
   mutable FoundProto<std::pair<const BrimWaveUnitEntry*, int32_t>> protoCache_;
@@ -163,6 +243,8 @@ class BrimUnit {
   GroupCache groupCache_;
   size_t playedFrames(const UnitProto* record, const char* group);
 
+  // The length of the route's first link (the one kept without a link).
+  float firstLinkLength() const;
   void drawDebug(render::Graphics* graphics, const BrimMap& map) const;
   void walk(float dt, const UnitProto* record);
   void die(const UnitProto* record);

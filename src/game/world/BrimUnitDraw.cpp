@@ -52,7 +52,7 @@ math::Point4 colorFromARGB(uint32_t packed) {
 
 const char* BrimUnit::drawGroup(const UnitProto* record) const {
   const bool hard = record->ice || record->stone;
-  switch (state) {
+  switch (state_) {
     case UnitState::kWalking:
       return "walk";
     case UnitState::kDying:
@@ -70,12 +70,12 @@ const char* BrimUnit::drawGroup(const UnitProto* record) const {
 size_t BrimUnit::drawFrame(const UnitProto* record, size_t frames) const {
   if (frames == 0) return 0;
   size_t n;
-  if (state == UnitState::kHeld && !(record->ice || record->stone)) {
+  if (state_ == UnitState::kHeld && !(record->ice || record->stone)) {
     n = static_cast<size_t>(drawRandom01() + 0.5f) + 1;  // the held unit shakes
-  } else if (state == UnitState::kFading) {
+  } else if (state_ == UnitState::kFading) {
     n = frames - 1;
   } else {
-    const float t = record->fps > 0.0f ? std::floor(animTime * record->fps) : 0.0f;
+    const float t = record->fps > 0.0f ? std::floor(animTime_ * record->fps) : 0.0f;
     n = t > 0.0f ? static_cast<size_t>(t) : 0;
   }
   return n < frames ? n : frames - 1;
@@ -97,21 +97,21 @@ void basePoint(const UnitProto* record, float& bx, float& by) {
 }  // namespace
 
 math::Transform2D BrimUnit::frameTransform(const BrimFrameEntry& frame, const UnitProto* record) const {
-  const float s = facingLeft ? 1.0f : -1.0f;
+  const float s = facingLeft_ ? 1.0f : -1.0f;
   float bx = 0.0f, by = 0.0f;
   basePoint(record, bx, by);
   math::Transform2D t;
-  t.RotateDegrees(s * corpseTurn);
+  t.RotateDegrees(s * corpseTurn_);
   t.Translate(frame.width * s * -0.5f, frame.height * 0.5f);
   t.Translate(-frame.x * s, frame.y);
-  t.Translate(setWidth * 0.5f * s, -setHeight * 0.5f);
-  t.Translate(drawX - (setWidth * 0.5f - bx) * s, setHeight * 0.5f - by + drawY + corpseDrop);
+  t.Translate(setWidth_ * 0.5f * s, -setHeight_ * 0.5f);
+  t.Translate(drawX_ - (setWidth_ * 0.5f - bx) * s, setHeight_ * 0.5f - by + drawY_ + corpseDrop_);
   return t;
 }
 
 void BrimUnit::draw(render::Graphics* graphics) {
   const UnitProto* record = getProto();
-  if (entry == nullptr || record == nullptr || record->spriteSet == nullptr) return;
+  if (entry_ == nullptr || record == nullptr || record->spriteSet == nullptr) return;
   const char* groupName = drawGroup(record);
   if (groupName == nullptr) return;
   auto it = record->spriteSet->groups.find(groupName);
@@ -120,31 +120,31 @@ void BrimUnit::draw(render::Graphics* graphics) {
     if (fallback != nullptr && graphics != nullptr) {
       math::Transform2D place;
       place.Scale(0.5f, 0.5f);
-      place.Translate(drawX, drawY);
+      place.Translate(drawX_, drawY_);
       graphics->DrawImage(fallback).Transform(place);
     }
     return;
   }
-  sprite = it->second[drawFrame(record, it->second.size())];
-  const math::Point4 colour(1.0f, 1.0f, 1.0f, alpha * fade);
+  sprite_ = it->second[drawFrame(record, it->second.size())];
+  const math::Point4 colour(1.0f, 1.0f, 1.0f, alpha_ * fade_);
   auto* frame = new BrimFrameEntry();
   if (gGame != nullptr) frame->shader = gGame->getMobShader().Get<TMobShader>();
   frame->shaderColour = colorFromARGB(record->fillColor);
-  frame->image = sprite->image;
-  frame->transform = frameTransform(*sprite, record);
-  frame->flipped = facingLeft;
+  frame->image = sprite_->image;
+  frame->transform = frameTransform(*sprite_, record);
+  frame->flipped = facingLeft_;
   frame->colour = colour;
-  frame->sortKey = drawY;
-  if (record->air && shadow != nullptr) {
+  frame->sortKey = drawY_;
+  if (record->air && shadow_ != nullptr) {
     auto* under = new BrimFrameEntry();
-    under->image = shadow;
-    under->flipped = facingLeft;
+    under->image = shadow_;
+    under->flipped = facingLeft_;
     under->colour = colour;
-    under->transform.Translate(drawX + kShadowShiftX, drawY + kShadowDrop);
-    under->sortKey = drawY;
+    under->transform.Translate(drawX_ + kShadowShiftX, drawY_ + kShadowDrop);
+    under->sortKey = drawY_;
     map_.drawLists().fileAirShadow(under);
   }
-  if (!record->air && layer == 0.0f) {
+  if (!record->air && layer_ == 0.0f) {
     map_.drawLists().fileGround(frame);
   } else {
     map_.drawLists().fileAir(frame);
@@ -154,23 +154,23 @@ void BrimUnit::draw(render::Graphics* graphics) {
 bool BrimUnit::healthBar(float& redWidthShare, float& greenShare, float& barAlpha) const {
   const float maximum = getMaxHealth();
   // A copy: drawing leaves the unit's health as it is.
-  const float shown = health < 0.0f ? 0.0f : health;
-  if (!(healthBarTime > 0.0f) || shown == maximum || shown == 0.0f || isDead()) return false;
-  barAlpha = healthBarTime < 0.5f ? healthBarTime * 2.0f : 1.0f;
+  const float shown = health_ < 0.0f ? 0.0f : health_;
+  if (!(healthBarTime_ > 0.0f) || shown == maximum || shown == 0.0f || isDead()) return false;
+  barAlpha = healthBarTime_ < 0.5f ? healthBarTime_ * 2.0f : 1.0f;
   redWidthShare = 1.0f;
   greenShare = maximum > 0.0f ? shown / maximum : 0.0f;
   return true;
 }
 
 math::Rect BrimUnit::getBounds() const {
-  if (sprite == nullptr) return math::Rect(drawX, drawY + corpseDrop, 0.0f, 0.0f);
+  if (sprite_ == nullptr) return math::Rect(drawX_, drawY_ + corpseDrop_, 0.0f, 0.0f);
   float bx = 0.0f, by = 0.0f;
   basePoint(getProto(), bx, by);
   // The drawing's horizontal sign: a unit facing left is drawn mirrored about its base point,
   // so its box is mirrored with it, or a tap on the picture would miss it.
-  const float s = facingLeft ? 1.0f : -1.0f;
-  return math::Rect(drawX + s * (bx - (sprite->x + sprite->width / 2.0f)),
-                    drawY + corpseDrop + (sprite->y + sprite->height / 2.0f) - by, sprite->width, sprite->height);
+  const float s = facingLeft_ ? 1.0f : -1.0f;
+  return math::Rect(drawX_ + s * (bx - (sprite_->x + sprite_->width / 2.0f)),
+                    drawY_ + corpseDrop_ + (sprite_->y + sprite_->height / 2.0f) - by, sprite_->width, sprite_->height);
 }
 
 void BrimUnit::drawOverlay(render::Graphics* graphics) {
@@ -181,8 +181,8 @@ void BrimUnit::drawOverlay(render::Graphics* graphics) {
   if (map_.images().barImage() == nullptr || !healthBar(red, green, a)) return;
   const float h = 0.75f * (record->spriteSet != nullptr ? record->spriteSet->getExtent().second : 0.0f);
   const float px =
-      map_.view().zoom() * drawX + map_.view().panX() - static_cast<float>(map_.images().barImage()->GetWidth() / 2);
-  const float py = map_.view().zoom() * drawY + map_.view().panY() - map_.view().zoom() * h;
+      map_.view().zoom() * drawX_ + map_.view().panX() - static_cast<float>(map_.images().barImage()->GetWidth() / 2);
+  const float py = map_.view().zoom() * drawY_ + map_.view().panY() - map_.view().zoom() * h;
   graphics->SetColor(1.0f, 0.0f, 0.0f, a);
   math::Transform2D full;
   full.Translate(px, py);
@@ -196,7 +196,7 @@ void BrimUnit::drawOverlay(render::Graphics* graphics) {
 
 std::u16string BrimUnit::debugText() const {
   const auto whole = [](float v) { return std::to_string(static_cast<int64_t>(v)); };
-  return base::ToWideString(whole(health) + "/" + whole(getMaxHealth()));
+  return base::ToWideString(whole(health_) + "/" + whole(getMaxHealth()));
 }
 
 void BrimUnit::drawDebug(render::Graphics* graphics, const BrimMap& map) const {
@@ -207,7 +207,7 @@ void BrimUnit::drawDebug(render::Graphics* graphics, const BrimMap& map) const {
     render::Font* previous = graphics->mFont;
     graphics->mFont = font;
     auto command = graphics->DrawText(debugText()).Scale(0.5f);
-    command.GetTransform().Translate(sx(drawX), sy(drawY));
+    command.GetTransform().Translate(sx(drawX_), sy(drawY_));
     graphics->mFont = previous;
   }
   const math::Rect b = getBounds();

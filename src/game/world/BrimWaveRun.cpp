@@ -70,14 +70,14 @@ void BrimWaveManager::update(BrimMap& map, float dt) {
   // Finished units go, in list order.
   for (size_t i = 0; i < units.size();) {
     BrimUnit* unit = units[i];
-    if (unit->alive) {
+    if (unit->alive()) {
       ++i;
       continue;
     }
-    BrimWaveUnitEntry* entry = unit->entry;
+    BrimWaveUnitEntry* entry = unit->entry();
     if (entry != nullptr) {
       if (entry->state != BrimWaveUnitEntry::kNoRoute)
-        entry->state = unit->reachedGoal ? BrimWaveUnitEntry::kReachedGoal : BrimWaveUnitEntry::kKilled;
+        entry->state = unit->reachedGoal() ? BrimWaveUnitEntry::kReachedGoal : BrimWaveUnitEntry::kKilled;
       BrimWaveProto* wave = entry->wave;
       if (entry->state == BrimWaveUnitEntry::kKilled && wave != nullptr) {
         bool wiped = true;

@@ -82,7 +82,8 @@ const std::vector<uint32_t>& MapActors::unitsWithin(const base::OwnedList<BrimUn
     towerUnitGrid_.within(*units, x, y, radius, unitsNear_);
   } else {
     for (size_t i = 0; i < units->size(); ++i)
-      if (pointDistance((*units)[i]->x, (*units)[i]->y, x, y) < radius) unitsNear_.push_back(static_cast<uint32_t>(i));
+      if (pointDistance((*units)[i]->x(), (*units)[i]->y(), x, y) < radius)
+        unitsNear_.push_back(static_cast<uint32_t>(i));
   }
   return unitsNear_;
 }

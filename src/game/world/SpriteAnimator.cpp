@@ -108,7 +108,7 @@ CXResultEnum BrimAnimatedSprite::draw(render::Graphics* graphics) {
   if (duration() - elapsed < kFadeTime) graphics->SetColor(1.0f, 1.0f, 1.0f, fadeAlpha());
   if (delay < 0.0f) {
     if (followed != nullptr) {
-      animator->draw(graphics, followed->drawX, followed->drawY, 0.0f);
+      animator->draw(graphics, followed->drawX(), followed->drawY(), 0.0f);
     } else {
       animator->draw(graphics, x, y, 0.0f);
     }

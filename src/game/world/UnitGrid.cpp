@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "game/world/BrimPaths.h"
 #include "game/world/BrimUnit.h"
@@ -22,8 +23,8 @@ constexpr size_t kWordBits = 64;
 
 }  // namespace
 
-float UnitGrid::placeX(const BrimUnit& unit) const { return place_ == Place::kDrawn ? unit.drawX : unit.x; }
-float UnitGrid::placeY(const BrimUnit& unit) const { return place_ == Place::kDrawn ? unit.drawY : unit.y; }
+float UnitGrid::placeX(const BrimUnit& unit) const { return place_ == Place::kDrawn ? unit.drawX() : unit.x(); }
+float UnitGrid::placeY(const BrimUnit& unit) const { return place_ == Place::kDrawn ? unit.drawY() : unit.y(); }
 
 void UnitGrid::clear() {
   // The buffers stay for the next build.
@@ -60,10 +61,10 @@ void UnitGrid::build(const base::OwnedList<BrimUnit>& units) {
   // walk has no branch but the loop's: the bounds take every position, and are taken again
   // over the finite ones only when a position is not.
   constexpr size_t kAhead = 16;
-  const auto gather = [&](float BrimUnit::*px, float BrimUnit::*py) {
+  const auto gather = [&](auto placeOf) {
     for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) __builtin_prefetch(&(units[i + kAhead]->*px));
-      const float x = units[i]->*px, y = units[i]->*py;
+      if (i + kAhead < n) units[i + kAhead]->prefetchPlace();
+      const auto [x, y] = placeOf(*units[i]);
       places[i] = Position{x, y};
       // Bitwise on purpose, as ints: no branch in the walk.
       allFinite =
@@ -75,9 +76,9 @@ void UnitGrid::build(const base::OwnedList<BrimUnit>& units) {
     }
   };
   if (place_ == Place::kDrawn) {
-    gather(&BrimUnit::drawX, &BrimUnit::drawY);
+    gather([](const BrimUnit& u) { return std::pair{u.drawX(), u.drawY()}; });
   } else {
-    gather(&BrimUnit::x, &BrimUnit::y);
+    gather([](const BrimUnit& u) { return std::pair{u.x(), u.y()}; });
   }
   if (!allFinite) {
     minX = minY = kInf;

@@ -20,6 +20,7 @@
 #include "game/world/MapServices.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
+#include "support/ActorAccess.h"
 #include "support/EffectsFile.h"
 #include "support/TestRender.h"
 
@@ -191,8 +192,8 @@ TEST_F(AimedDraw, AMarkMovesWithTheUnitItFollowsAndStaysWhenTheUnitGoes) {
   BrimUnit* unit = Unit(1, 200.0f, 300.0f);
   auto* mark = new BrimAnimatedSprite(set->psdPath);
   mark->loop = true;
-  mark->x = unit->x;
-  mark->y = unit->y;
+  mark->x = unit->x();
+  mark->y = unit->y();
   mark->follow(unit);
   map->actors().animations().push_back(mark);
   updateAnimations(map->actors().animations(), 0.1f);
@@ -206,8 +207,8 @@ TEST_F(AimedDraw, AMarkMovesWithTheUnitItFollowsAndStaysWhenTheUnitGoes) {
       {{260.0f, 280.0f}, true, {200.0f, 300.0f}},  // where it was made
   };
   for (const Step& s : steps) {
-    unit->x = unit->drawX = s.unitAt.x;
-    unit->y = unit->drawY = s.unitAt.y;
+    ActorAccess::x(*unit) = ActorAccess::drawX(*unit) = s.unitAt.x;
+    ActorAccess::y(*unit) = ActorAccess::drawY(*unit) = s.unitAt.y;
     if (s.gone) map->mobRemoved(unit);
     const std::vector<Point> shown = quadCentres(Drawn(frame->GetTexture()));
     ASSERT_EQ(shown.size(), 1u);

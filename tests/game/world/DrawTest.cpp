@@ -75,7 +75,7 @@ class Drawing : public ::testing::Test {
     entry->upgrade = 1;
     entries.emplace_back(entry);
     BrimUnit* u = map->content().waves()->createUnit(*map, entry, nullptr);
-    u->fade = 1.0f;
+    ActorAccess::fade(*u) = 1.0f;
     return u;
   }
 
@@ -98,36 +98,36 @@ TEST_F(Drawing, FramesByState) {
   };
   for (const Case& c : cases) {
     BrimUnit* u = Unit(c.id);
-    u->state = c.state;
-    u->animTime = c.animTime;
-    u->sprite = nullptr;
+    ActorAccess::state(*u) = c.state;
+    ActorAccess::animTime(*u) = c.animTime;
+    ActorAccess::sprite(*u) = nullptr;
     u->draw(nullptr);
-    EXPECT_EQ(u->sprite != nullptr ? u->sprite->tag : std::string(), c.frame) << c.state << " " << c.animTime;
+    EXPECT_EQ(u->sprite() != nullptr ? u->sprite()->tag : std::string(), c.frame) << c.state << " " << c.animTime;
   }
   // Held: death frame 1 or 2 at random; the world's animation time is left alone.
   BrimUnit* held = Unit(1);
-  held->state = UnitState::kHeld;
-  held->animTime = 0.7f;
+  ActorAccess::state(*held) = UnitState::kHeld;
+  ActorAccess::animTime(*held) = 0.7f;
   for (int i = 0; i < 20; ++i) {
     held->draw(nullptr);
-    EXPECT_TRUE(held->sprite->tag == "death:1" || held->sprite->tag == "death:2");
+    EXPECT_TRUE(held->sprite()->tag == "death:1" || held->sprite()->tag == "death:2");
   }
-  EXPECT_EQ(held->animTime, 0.7f);
+  EXPECT_EQ(held->animTime(), 0.7f);
 }
 
 TEST_F(Drawing, ListsAndFlip) {
   BrimUnit* ground = Unit(1);
   BrimUnit* raised = Unit(1);
-  raised->layer = 1.0f;
+  ActorAccess::layer(*raised) = 1.0f;
   BrimUnit* flyer = Unit(2);
-  ASSERT_EQ(flyer->shadow, nullptr);  // no shadow picture for this kind
+  ASSERT_EQ(flyer->shadow(), nullptr);  // no shadow picture for this kind
   for (BrimUnit* u : {ground, raised, flyer}) u->draw(nullptr);
   EXPECT_EQ(map->drawLists().groundList().size(), 1u);
   EXPECT_EQ(map->drawLists().airList().size(), 2u);
   EXPECT_TRUE(map->drawLists().airShadowList().empty());
-  ground->facingLeft = true;
-  ground->alpha = 0.5f;
-  ground->drawY = 77.0f;
+  ActorAccess::facingLeft(*ground) = true;
+  ActorAccess::alpha(*ground) = 0.5f;
+  ActorAccess::drawY(*ground) = 77.0f;
   ground->draw(nullptr);
   const BrimFrameEntry* e = map->drawLists().groundList().back();
   EXPECT_TRUE(e->flipped);
@@ -138,13 +138,13 @@ TEST_F(Drawing, ListsAndFlip) {
 TEST_F(Drawing, FlipSignOfThePlacement) {
   // One frame at x 10, width 20, height 40; no base, a set of 30 x 40.
   BrimUnit* u = Unit(1);
-  u->setWidth = 30.0f;
-  u->setHeight = 40.0f;
-  u->drawX = 100.0f;
-  u->drawY = 200.0f;
-  u->animTime = 0.1f;  // frame 1 at x 10
+  ActorAccess::setWidth(*u) = 30.0f;
+  ActorAccess::setHeight(*u) = 40.0f;
+  ActorAccess::drawX(*u) = 100.0f;
+  ActorAccess::drawY(*u) = 200.0f;
+  ActorAccess::animTime(*u) = 0.1f;  // frame 1 at x 10
   for (bool left : {false, true}) {
-    u->facingLeft = left;
+    ActorAccess::facingLeft(*u) = left;
     u->draw(nullptr);
     math::Transform2D t = map->drawLists().groundList().back()->transform;
     float ox = 0.0f, oy = 0.0f;
@@ -161,16 +161,16 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
   set->groups[""].front()->x = 4.0f;
   set->groups[""].front()->y = 30.0f;
   BrimUnit* u = Unit(1);
-  u->drawX = 300.0f;
-  u->drawY = 200.0f;
-  u->corpseDrop = 6.0f;
-  u->animTime = 0.1f;  // walk frame 1: x 10, 20 x 40
+  ActorAccess::drawX(*u) = 300.0f;
+  ActorAccess::drawY(*u) = 200.0f;
+  ActorAccess::corpseDrop(*u) = 6.0f;
+  ActorAccess::animTime(*u) = 0.1f;  // walk frame 1: x 10, 20 x 40
   math::Rect box;
   EXPECT_EQ(map->content().waves()->findUnitAt(300, 206), nullptr);  // never drawn: nothing to pick
   worldtest::EnterState(*map, UiState::kPlaying);
   for (bool left : {false, true}) {
     SCOPED_TRACE(left);
-    u->facingLeft = left;
+    ActorAccess::facingLeft(*u) = left;
     u->draw(nullptr);
     math::Transform2D t = map->drawLists().groundList().back()->transform;
     float cx = 0.0f, cy = 0.0f;
@@ -199,11 +199,11 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
   }
   // The first in list order wins.
   BrimUnit* second = Unit(1);
-  second->drawX = u->drawX;
-  second->drawY = u->drawY;
-  second->corpseDrop = u->corpseDrop;
-  second->animTime = u->animTime;
-  second->facingLeft = u->facingLeft;
+  ActorAccess::drawX(*second) = u->drawX();
+  ActorAccess::drawY(*second) = u->drawY();
+  ActorAccess::corpseDrop(*second) = u->corpseDrop();
+  ActorAccess::animTime(*second) = u->animTime();
+  ActorAccess::facingLeft(*second) = u->facingLeft();
   second->draw(nullptr);
   box = u->getBounds();
   EXPECT_EQ(map->content().waves()->findUnitAt(static_cast<int32_t>(box.x), static_cast<int32_t>(box.y)), u);
@@ -225,16 +225,16 @@ TEST_F(Drawing, HealthBarCases) {
   };
   for (const Case& c : cases) {
     BrimUnit* u = Unit(1);
-    u->health = c.health * u->getMaxHealth() / 100.0f;  // shares of the full health
-    u->healthBarTime = c.barTime;
-    u->state = c.state;
+    ActorAccess::health(*u) = c.health * u->getMaxHealth() / 100.0f;  // shares of the full health
+    ActorAccess::healthBarTime(*u) = c.barTime;
+    ActorAccess::state(*u) = c.state;
     float red = 0, green = 0, a = 0;
     EXPECT_EQ(u->healthBar(red, green, a), c.shown) << c.health << " " << c.barTime;
     if (c.shown) {
       EXPECT_FLOAT_EQ(green, c.green);
       EXPECT_FLOAT_EQ(a, c.alpha);
     }
-    EXPECT_EQ(u->health, c.health * u->getMaxHealth() / 100.0f);  // drawing keeps the world as it is
+    EXPECT_EQ(u->health(), c.health * u->getMaxHealth() / 100.0f);  // drawing keeps the world as it is
   }
 }
 

@@ -14,6 +14,7 @@
 #include "game/world/MapActors.h"
 #include "game/world/MapServices.h"
 #include "platform/magic/Magic.h"
+#include "support/ActorAccess.h"
 #include "support/EffectsFile.h"
 #include "support/FlowStates.h"
 #include "support/RecordingListener.h"
@@ -44,8 +45,8 @@ class MapEffects : public ::testing::Test {
 TEST_F(MapEffects, BeamFollowsItsTarget) {
   BrimMap map;
   BrimUnit target(map, nullptr, nullptr);
-  target.drawX = 100.0f;
-  target.drawY = 95.0f;
+  ActorAccess::drawX(target) = 100.0f;
+  ActorAccess::drawY(target) = 95.0f;
   BrimBeamParticle beam(100.0f, 0.0f, &target, "beam");
   ASSERT_EQ(beam.emitters.size(), 4u);
   EXPECT_TRUE(beam.isPlaying());
@@ -68,7 +69,7 @@ TEST_F(MapEffects, BeamFollowsItsTarget) {
   };
   const Step steps[] = {{155.0f, 6}, {95.0f, 5}, {95.0f, 4}, {95.0f, 4}};
   for (const Step& s : steps) {
-    target.drawY = s.targetY;
+    ActorAccess::drawY(target) = s.targetY;
     beam.update(0.01f);
     EXPECT_EQ(beam.emitters.size(), s.emitters) << "at " << s.targetY;
   }

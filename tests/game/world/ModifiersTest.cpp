@@ -110,9 +110,9 @@ class Modifiers : public WorldTest {
 
   template <class T>
   static size_t Held(const BrimUnit* unit) {
-    return static_cast<size_t>(std::count_if(unit->modifiers.begin(), unit->modifiers.end(), [](const BrimModifier* m) {
-      return dynamic_cast<const T*>(m) != nullptr;
-    }));
+    return static_cast<size_t>(
+        std::count_if(unit->modifiers().begin(), unit->modifiers().end(),
+                      [](const BrimModifier* m) { return dynamic_cast<const T*>(m) != nullptr; }));
   }
 
   template <class T>
@@ -133,9 +133,9 @@ class Modifiers : public WorldTest {
     for (int i = 0; i < frames; ++i) {
       map->updateTowers(dt);
       map->content().waves()->updateUnitModifiers(*map, dt);
-      for (BrimUnit* unit : map->content().waves()->units) removeInactiveModifiers(unit->modifiers);
+      for (BrimUnit* unit : map->content().waves()->units) removeInactiveModifiers(ActorAccess::modifiers(*unit));
       removeInactiveModifiers(map->content().modifiers());
-      for (BrimUnit* unit : map->content().waves()->units) unit->slow = 0.0f;
+      for (BrimUnit* unit : map->content().waves()->units) ActorAccess::slow(*unit) = 0.0f;
     }
   }
 };
@@ -172,7 +172,7 @@ TEST_F(Modifiers, AcceptanceOnePerOwner) {
   BrimTower* a = Build(100);
   BrimTower* b = Build(100, 300, 0);
   BrimUnit* unit = Unit(1, 50, 0);
-  unit->modifiers.push_back(new HasteAreaModifier(1.0f));  // abilities never block
+  unit->giveModifier(new HasteAreaModifier(1.0f));  // abilities never block
   struct Case {
     const char* what;
     BrimTower* owner;
@@ -188,8 +188,8 @@ TEST_F(Modifiers, AcceptanceOnePerOwner) {
   BrimUnit* other = Unit(1, 60, 0);
   ASSERT_TRUE(Offer(other, new DotModifier("health", 0.5f, 2.0f, a, 0.9f)));
   map->sellTower(a);
-  EXPECT_EQ(other->modifiers.front()->owner, nullptr);
-  EXPECT_TRUE(other->modifiers.front()->ownerGone);
+  EXPECT_EQ(other->modifiers().front()->owner, nullptr);
+  EXPECT_TRUE(other->modifiers().front()->ownerGone);
   EXPECT_TRUE(Offer(other, new DotModifier("", 1.0f, 2.0f, nullptr, 1.0f)));
   BrimTower* c = Build(100);
   EXPECT_TRUE(Offer(other, new DotModifier("health", 0.5f, 2.0f, c, 0.9f)));
@@ -224,7 +224,7 @@ TEST_F(Modifiers, HitsPlaceTheirModifiers) {
     EXPECT_EQ(Held<HoldAndTeleport>(unit), c.teleports);
     EXPECT_EQ(OnMap<FireSplashModifier>(), c.fireSplashes);
     EXPECT_EQ(OnMap<AreaDamageModifier>(), c.splashMarks);
-    EXPECT_EQ(unit->state, c.stateAfter);
+    EXPECT_EQ(unit->state(), c.stateAfter);
     for (BrimModifier* m : map->content().modifiers()) {
       EXPECT_EQ(m->areaX, 0.0f);
       EXPECT_EQ(m->areaY, 50.0f);
@@ -245,36 +245,36 @@ TEST_F(Modifiers, DotOfOneTowerAtATime) {
     unit->onHit(&shot, true);
   };
   hit(first);
-  unit->modifiers.front()->elapsed = 1.0f;
+  unit->modifiers().front()->elapsed = 1.0f;
   hit(first);
   ASSERT_EQ(Held<DotModifier>(unit), 1u);
-  EXPECT_EQ(unit->modifiers.front()->elapsed, 1.0f);  // the first one kept
+  EXPECT_EQ(unit->modifiers().front()->elapsed, 1.0f);  // the first one kept
   hit(second);
   EXPECT_EQ(Held<DotModifier>(unit), 2u);
-  EXPECT_FLOAT_EQ(unit->health, 70.0f);  // every hit still does its damage
+  EXPECT_FLOAT_EQ(unit->health(), 70.0f);  // every hit still does its damage
   // 0.5 every 0.9 s for 2 s: at 1.0 and 2.0 s of 0.5 s steps, then gone.
-  clearModifiers(unit->modifiers);
+  clearModifiers(ActorAccess::modifiers(*unit));
   Offer(unit, new DotModifier("health", 0.5f, 2.0f, first, 0.9f));
   for (int i = 0; i < 5; ++i) {
     map->content().waves()->updateUnitModifiers(*map, 0.5f);
     map->updateUnits(0.0f);
   }
-  EXPECT_FLOAT_EQ(unit->health, 69.0f);
-  EXPECT_TRUE(unit->modifiers.empty());
+  EXPECT_FLOAT_EQ(unit->health(), 69.0f);
+  EXPECT_TRUE(unit->modifiers().empty());
   EXPECT_EQ(map->actors().animations().size(), 2u);  // the dot mark at each tick
 }
 
 TEST_F(Modifiers, TeleportTimeline) {
   BrimTower* tower = Build(120, 300, 50);
   BrimUnit* unit = Spawn(1);
-  map->updateUnits(1.0f);  // some way along its route
-  unit->routeIndex = 1;    // as if on the second link
-  unit->progress = 0.5f;
+  map->updateUnits(1.0f);              // some way along its route
+  ActorAccess::routeIndex(*unit) = 1;  // as if on the second link
+  ActorAccess::progress(*unit) = 0.5f;
   ActorAccess::target(*tower) = unit;
   tower->fire();
-  ASSERT_EQ(unit->state, UnitState::kHeld);
+  ASSERT_EQ(unit->state(), UnitState::kHeld);
   ASSERT_EQ(Held<HoldAndTeleport>(unit), 1u);
-  auto* teleport = static_cast<HoldAndTeleport*>(unit->modifiers.back());
+  auto* teleport = static_cast<HoldAndTeleport*>(unit->modifiers().back());
   // Held for its 3 s: standing, the unit's portal from 2 s left, the start's from 1 s left.
   const struct {
     float time;
@@ -284,11 +284,11 @@ TEST_F(Modifiers, TeleportTimeline) {
   float time = 0.0f;
   for (const auto& m : marks) {
     while (time < m.time) {
-      unit->slow = 0.0f;
+      ActorAccess::slow(*unit) = 0.0f;
       map->content().waves()->updateUnitModifiers(*map, 0.25f);
       time += 0.25f;
     }
-    EXPECT_EQ(unit->slow, 100.0f) << m.time;
+    EXPECT_EQ(unit->slow(), 100.0f) << m.time;
     EXPECT_EQ(teleport->unitPortal != nullptr, m.unitPortal) << m.time;
     EXPECT_EQ(teleport->startPortal != nullptr, m.startPortal) << m.time;
   }
@@ -298,11 +298,11 @@ TEST_F(Modifiers, TeleportTimeline) {
   EXPECT_TRUE(teleport->active);
   map->content().waves()->updateUnitModifiers(*map, 0.25f);
   EXPECT_EQ(teleport->kind, 2);
-  EXPECT_EQ(unit->routeIndex, 0);
-  EXPECT_EQ(unit->progress, 0.0f);
-  EXPECT_EQ(unit->state, UnitState::kWalking);
-  EXPECT_EQ(unit->spawnPoint, map->findPoint(1));
-  EXPECT_FLOAT_EQ(unit->linkLength, map->linkLength(map->findLink(map->findPoint(1), map->findPoint(2))));
+  EXPECT_EQ(unit->routeIndex(), 0);
+  EXPECT_EQ(unit->progress(), 0.0f);
+  EXPECT_EQ(unit->state(), UnitState::kWalking);
+  EXPECT_EQ(unit->spawnPoint(), map->findPoint(1));
+  EXPECT_FLOAT_EQ(unit->linkLength(), map->linkLength(map->findLink(map->findPoint(1), map->findPoint(2))));
   EXPECT_EQ(tower->state(), TowerState::kIdle);
   EXPECT_EQ(tower->target(), nullptr);
   EXPECT_EQ(tower->beam(), nullptr);
@@ -333,14 +333,14 @@ TEST_F(Modifiers, TeleportWithoutItsTowerOrOfTheDead) {
     SCOPED_TRACE(c.what);
     BrimTower* tower = Build(120, 300, 50);
     BrimUnit* unit = Spawn(c.record);
-    unit->routeIndex = 1;
-    unit->modifiers.push_back(new HoldAndTeleport(3.0f, tower));
+    ActorAccess::routeIndex(*unit) = 1;
+    unit->giveModifier(new HoldAndTeleport(3.0f, tower));
     if (c.sold) map->actors().bullets()->removeTowerBullets(tower);
     if (c.sold) map->sellTower(tower);
-    unit->state = c.state;
+    ActorAccess::state(*unit) = c.state;
     for (int i = 0; i < 14; ++i) map->content().waves()->updateUnitModifiers(*map, 0.25f);
-    EXPECT_EQ(unit->routeIndex, c.routeIndexAfter);
-    EXPECT_EQ(unit->state, c.stateAfter);
+    EXPECT_EQ(unit->routeIndex(), c.routeIndexAfter);
+    EXPECT_EQ(unit->state(), c.stateAfter);
     if (!c.sold) map->sellTower(tower);
     map->content().waves()->clearUnits();
   }
@@ -353,7 +353,7 @@ TEST_F(Modifiers, TeleportRefusedLeavesTheUnitWalking) {
   ActorAccess::target(*tower) = unit;
   tower->fire();
   EXPECT_EQ(Held<HoldAndTeleport>(unit), 0u);
-  EXPECT_EQ(unit->state, UnitState::kWalking);
+  EXPECT_EQ(unit->state(), UnitState::kWalking);
 }
 
 TEST_F(Modifiers, HealingIsCappedAndNeedsFreedom) {
@@ -380,15 +380,15 @@ TEST_F(Modifiers, HealingIsCappedAndNeedsFreedom) {
     SCOPED_TRACE(c.what);
     BrimTower* tower = Build(100, 0, 400);
     BrimUnit* healer = Unit(c.healer, 0, 0);
-    healer->modifiers.push_back(c.healer == 2 ? static_cast<BrimModifier*>(new HealerModifier(1.0f))
-                                              : new RegenModifier(1.0f));
+    healer->giveModifier(c.healer == 2 ? static_cast<BrimModifier*>(new HealerModifier(1.0f))
+                                       : new RegenModifier(1.0f));
     BrimUnit* patient = c.healer == 2 ? Unit(1, 50, 0) : healer;
-    patient->health = c.patientHealth;
+    ActorAccess::health(*patient) = c.patientHealth;
     if (c.slowed) map->content().modifiers().push_back(new MapImpassableArea(10.0f, 0.0f, 0.0f, 20.0f));
     if (c.held) Offer(healer, new HoldModifier("speed", 0.5f, 3.0f, tower));
     Pass(0.6f, 2);  // the cooldown of 1 s passed once
-    EXPECT_FLOAT_EQ(patient->health, c.expected);
-    EXPECT_EQ(healer->state, c.healerState);
+    EXPECT_FLOAT_EQ(patient->health(), c.expected);
+    EXPECT_EQ(healer->state(), c.healerState);
     map->sellTower(tower);
     map->content().waves()->clearUnits();
     clearModifiers(map->content().modifiers());
@@ -411,11 +411,11 @@ TEST_F(Modifiers, DeadUnitsCastNothing) {
     SCOPED_TRACE(c.what);
     BrimUnit* caster = Spawn(c.record);
     BrimUnit* hurt = Unit(1, 10, 0, 50.0f);
-    caster->state = c.state;
-    caster->modifiers.front()->tick = 10.0f;
+    ActorAccess::state(*caster) = c.state;
+    caster->modifiers().front()->tick = 10.0f;
     map->content().waves()->updateUnitModifiers(*map, 0.1f);
-    EXPECT_EQ(caster->state, c.state);
-    EXPECT_EQ(hurt->health, 50.0f);
+    EXPECT_EQ(caster->state(), c.state);
+    EXPECT_EQ(hurt->health(), 50.0f);
     EXPECT_TRUE(map->content().modifiers().empty());
     map->content().waves()->clearUnits();
   }
@@ -423,43 +423,43 @@ TEST_F(Modifiers, DeadUnitsCastNothing) {
 
 TEST_F(Modifiers, AbilitiesAtSpawn) {
   BrimUnit* invisible = Spawn(4);
-  ASSERT_EQ(invisible->modifiers.size(), 1u);
-  EXPECT_TRUE(invisible->modifiers.front()->ability);
-  EXPECT_EQ(invisible->modifiers.front()->period, 5.0f);
+  ASSERT_EQ(invisible->modifiers().size(), 1u);
+  EXPECT_TRUE(invisible->modifiers().front()->ability);
+  EXPECT_EQ(invisible->modifiers().front()->period, 5.0f);
   map->content().waves()->updateUnitModifiers(*map, 1.0f / 60.0f);  // invisible at once
-  EXPECT_EQ(invisible->invisibleTime, 2.0f);
-  EXPECT_EQ(invisible->alpha, 0.4f);
+  EXPECT_EQ(invisible->invisibleTime(), 2.0f);
+  EXPECT_EQ(invisible->alpha(), 0.4f);
 
   BrimUnit* haste = Spawn(6);
   BrimUnit* area = Spawn(7);
   BrimUnit* near = Unit(1, 0, 50);
   BrimUnit* far = Unit(1, 0, 100);  // exactly r away: not near
   map->content().waves()->updateUnitModifiers(*map, 1.1f);
-  EXPECT_EQ(near->targetHaste, 2.0f);
-  EXPECT_EQ(near->hasteTime, 5.0f);
-  EXPECT_EQ(near->invisibleTime, 2.0f);
-  EXPECT_EQ(far->targetHaste, 1.0f);
-  EXPECT_EQ(far->invisibleTime, 0.0f);
-  EXPECT_EQ(haste->targetHaste, 1.0f);  // never by its own area
-  EXPECT_EQ(area->invisibleTime, 0.0f);
+  EXPECT_EQ(near->targetHaste(), 2.0f);
+  EXPECT_EQ(near->hasteTime(), 5.0f);
+  EXPECT_EQ(near->invisibleTime(), 2.0f);
+  EXPECT_EQ(far->targetHaste(), 1.0f);
+  EXPECT_EQ(far->invisibleTime(), 0.0f);
+  EXPECT_EQ(haste->targetHaste(), 1.0f);  // never by its own area
+  EXPECT_EQ(area->invisibleTime(), 0.0f);
 
   BrimUnit* shaman = Spawn(5);
-  ASSERT_EQ(shaman->modifiers.size(), 1u);
-  EXPECT_GE(shaman->modifiers.front()->period, 2.0f);  // the cooldown and up to as much again
-  EXPECT_LT(shaman->modifiers.front()->period, 4.0f);
+  ASSERT_EQ(shaman->modifiers().size(), 1u);
+  EXPECT_GE(shaman->modifiers().front()->period, 2.0f);  // the cooldown and up to as much again
+  EXPECT_LT(shaman->modifiers().front()->period, 4.0f);
 }
 
 TEST_F(Modifiers, SummonerOpensAPortalOfItsAmmoRecord) {
   BrimUnit* shaman = Spawn(5);
   map->updateUnits(2.0f);  // 200 px along
-  shaman->modifiers.front()->tick = 10.0f;
+  shaman->modifiers().front()->tick = 10.0f;
   map->content().waves()->updateUnitModifiers(*map, 0.1f);
-  EXPECT_EQ(shaman->state, UnitState::kCasting);
+  EXPECT_EQ(shaman->state(), UnitState::kCasting);
   ASSERT_EQ(OnMap<ShamanPortal>(), 1u);
   auto* portal = static_cast<ShamanPortal*>(map->content().modifiers().front());
   EXPECT_EQ(portal->duration, 3.0f);  // record 9's cooldown
   EXPECT_EQ(portal->period, 1.0f);    // and speed
-  EXPECT_EQ(portal->x, shaman->x);
+  EXPECT_EQ(portal->place.x, shaman->x());
   ASSERT_EQ(map->actors().spriteEffects().size(), 1u);  // its "onFire" effect
   const size_t before = map->content().waves()->units.size();
   // One unit each second beyond the period, for 3 s.
@@ -467,14 +467,14 @@ TEST_F(Modifiers, SummonerOpensAPortalOfItsAmmoRecord) {
   EXPECT_FALSE(portal->active);
   ASSERT_EQ(map->content().waves()->units.size(), before + 2);
   BrimUnit* summoned = map->content().waves()->units.back();
-  EXPECT_EQ(summoned->entry->id, 0);
-  EXPECT_EQ(summoned->entry->state, 1);
-  EXPECT_EQ(summoned->entry->upgrade, 1);
-  EXPECT_EQ(summoned->entry->x, -1.0f);
-  EXPECT_EQ(summoned->entry->wave, wave);
-  EXPECT_EQ(summoned->x, portal->x);
-  EXPECT_EQ(summoned->route, shaman->route);
-  EXPECT_EQ(summoned->progress, portal->progress);
+  EXPECT_EQ(summoned->entry()->id, 0);
+  EXPECT_EQ(summoned->entry()->state, 1);
+  EXPECT_EQ(summoned->entry()->upgrade, 1);
+  EXPECT_EQ(summoned->entry()->x, -1.0f);
+  EXPECT_EQ(summoned->entry()->wave, wave);
+  EXPECT_EQ(summoned->x(), portal->place.x);
+  EXPECT_EQ(summoned->route(), shaman->route());
+  EXPECT_EQ(summoned->progress(), portal->place.progress);
   removeInactiveModifiers(map->content().modifiers());
   EXPECT_TRUE(map->content().modifiers().empty());
 
@@ -485,7 +485,7 @@ TEST_F(Modifiers, SummonerOpensAPortalOfItsAmmoRecord) {
   const size_t count = map->content().waves()->units.size();
   Frame(0.1f);
   ASSERT_EQ(map->content().waves()->units.size(), count + 1);
-  EXPECT_GT(map->content().waves()->units.back()->linkTime, next->linkTime);
+  EXPECT_GT(map->content().waves()->units.back()->linkTime(), next->place.linkTime);
 
   // Without record 0 a portal summons nothing, and no entry is left waiting.
   map->services().setProtoDatabase(nullptr);
@@ -506,11 +506,11 @@ TEST_F(Modifiers, FireSplashEdgeAndAreas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BrimUnit* unit = Unit(1, 100.0f + c.distance, 100.0f);
-    unit->state = UnitState::kDying;  // any state: a dying unit is in the circle too (its health stays)
-    unit->state = UnitState::kWalking;
+    ActorAccess::state(*unit) = UnitState::kDying;  // any state: a dying unit is in the circle too (its health stays)
+    ActorAccess::state(*unit) = UnitState::kWalking;
     map->content().modifiers().push_back(new FireSplashModifier(1.0f, 10.0f, nullptr, 100.0f, 100.0f, 64.0f));
     for (int i = 0; i < 8; ++i) updateModifiers(*map, map->content().modifiers(), 0.5f);  // beyond 1 s: at 1.5 and 3 s
-    EXPECT_FLOAT_EQ(unit->health, c.health);
+    EXPECT_FLOAT_EQ(unit->health(), c.health);
     clearModifiers(map->content().modifiers());
     map->content().waves()->clearUnits();
   }
@@ -518,10 +518,10 @@ TEST_F(Modifiers, FireSplashEdgeAndAreas) {
   BrimUnit* inside = Spawn(1);
   map->content().modifiers().push_back(new MapImpassableArea(0.5f, 0.0f, 0.0f, 40.0f));
   Frame(0.25f);
-  EXPECT_FLOAT_EQ(inside->x, 0.0f);
+  EXPECT_FLOAT_EQ(inside->x(), 0.0f);
   Frame(0.25f, 3);  // over after 0.5 s, and gone
   EXPECT_TRUE(map->content().modifiers().empty());
-  EXPECT_GT(inside->x, 0.0f);
+  EXPECT_GT(inside->x(), 0.0f);
 }
 
 TEST_F(Modifiers, AreaDotsDoNotStack) {
@@ -529,12 +529,12 @@ TEST_F(Modifiers, AreaDotsDoNotStack) {
   map->content().modifiers().push_back(new DotModifierArea(2.0f, 10.0f, 0.0f, 0.0f, 100.0f));
   Pass(0.25f);
   ASSERT_EQ(Held<DotModifier>(unit), 1u);
-  EXPECT_EQ(unit->modifiers.front()->period, 1.0f);
+  EXPECT_EQ(unit->modifiers().front()->period, 1.0f);
   Pass(0.25f, 10);  // 2.75 s: one dot ran its 2 s, the next one came
   EXPECT_EQ(Held<DotModifier>(unit), 1u);
-  EXPECT_FLOAT_EQ(unit->health, 96.0f);  // its two ticks
+  EXPECT_FLOAT_EQ(unit->health(), 96.0f);  // its two ticks
   // Leaving the area keeps the dot.
-  unit->x = unit->drawX = 500.0f;
+  ActorAccess::x(*unit) = ActorAccess::drawX(*unit) = 500.0f;
   Pass(0.25f);
   EXPECT_EQ(Held<DotModifier>(unit), 1u);
 }
@@ -617,14 +617,14 @@ TEST_F(Modifiers, RevealAndIncome) {
   BrimUnit* edge = Unit(4, 0, 100);  // exactly at the reach: not revealed
   BrimUnit* unseen = Unit(4, 500, 10);
   for (BrimUnit* u : {seen, edge, unseen}) {
-    u->invisibleTime = 2.0f;
-    u->alpha = 0.4f;
+    ActorAccess::invisibleTime(*u) = 2.0f;
+    ActorAccess::alpha(*u) = 0.4f;
   }
   Pass(0.1f);
-  EXPECT_EQ(seen->invisibleTime, 0.0f);
-  EXPECT_EQ(seen->alpha, 1.0f);
-  EXPECT_GT(edge->invisibleTime, 0.0f);
-  EXPECT_GT(unseen->invisibleTime, 0.0f);
+  EXPECT_EQ(seen->invisibleTime(), 0.0f);
+  EXPECT_EQ(seen->alpha(), 1.0f);
+  EXPECT_GT(edge->invisibleTime(), 0.0f);
+  EXPECT_GT(unseen->invisibleTime(), 0.0f);
 
   BrimTower* income = Build(170, 300, 300, "<param name=\"income_mult\" value=\"1\"/>");
   ASSERT_EQ(income->modifiers().size(), 1u);
@@ -648,11 +648,11 @@ TEST_F(Modifiers, BlastOfALostShot) {
   BrimBullet* shot = map->actors().bullets()->bullets.front();
   shot->x = 0.0f;
   shot->y = 120.0f;
-  target->x = target->drawX = 1000.0f;  // out of range: the shot is lost
+  ActorAccess::x(*target) = ActorAccess::drawX(*target) = 1000.0f;  // out of range: the shot is lost
   map->actors().bullets()->update(0.01f);
   ASSERT_EQ(OnMap<BlastModifier>(), 1u);
-  EXPECT_FLOAT_EQ(near->health, 93.0f);  // the tier strength, within 25 px
-  EXPECT_FLOAT_EQ(target->health, 100.0f);
+  EXPECT_FLOAT_EQ(near->health(), 93.0f);  // the tier strength, within 25 px
+  EXPECT_FLOAT_EQ(target->health(), 100.0f);
   EXPECT_EQ(map->actors().spriteEffects().size(), effects + 1);  // the ammunition's "onHit"
   removeInactiveModifiers(map->content().modifiers());
   EXPECT_EQ(OnMap<BlastModifier>(), 1u);  // lasts one update
@@ -679,17 +679,17 @@ TEST_F(Modifiers, RemovedThingsAreForgotten) {
   BrimUnit* held = Spawn(1);
   BrimUnit* healer = Spawn(2);
   BrimUnit* patient = Spawn(1);
-  patient->health = 50.0f;
+  ActorAccess::health(*patient) = 50.0f;
   ActorAccess::target(*beamer) = held;
   beamer->fire();
   BrimBullet shot(doter, patient);
   patient->onHit(&shot, true);
   map->content().modifiers().push_back(new FireSplashModifier(1.0f, 10.0f, doter, 0.0f, 0.0f, 64.0f));
-  healer->modifiers.front()->tick = 10.0f;
+  healer->modifiers().front()->tick = 10.0f;
   Frame(0.1f, 25);  // portals started, effects without prototypes deleted by the map
   map->sellTower(doter);
   EXPECT_EQ(map->content().modifiers().front()->owner, nullptr);
-  patient->alive = 0;
+  ActorAccess::alive(*patient) = 0;
   Frame(0.1f);
   for (BrimAnimatedSprite* s : map->actors().animations()) EXPECT_NE(s->followed, patient);
   ASSERT_NE(beamer->beam(), nullptr);
@@ -699,8 +699,8 @@ TEST_F(Modifiers, RemovedThingsAreForgotten) {
   ASSERT_NE(holding, nullptr);
   map->sellTower(beamer);
   EXPECT_EQ(Held<HoldAndTeleport>(holding), 0u);
-  EXPECT_EQ(holding->state, UnitState::kWalking);
-  for (BrimModifier* m : held->modifiers) EXPECT_EQ(m->owner, nullptr);
+  EXPECT_EQ(holding->state(), UnitState::kWalking);
+  for (BrimModifier* m : held->modifiers()) EXPECT_EQ(m->owner, nullptr);
   Frame(0.1f, 15);  // through the teleport without its tower
   EXPECT_EQ(Held<HoldAndTeleport>(held), 0u);
   map->content().waves()->clearUnits();

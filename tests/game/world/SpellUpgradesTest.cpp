@@ -13,6 +13,7 @@
 #include "game/world/MapActors.h"
 #include "game/world/MapContent.h"
 #include "game/world/MapServices.h"
+#include "support/ActorAccess.h"
 #include "support/ServicesFixture.h"
 
 namespace {
@@ -43,8 +44,8 @@ class SpellUpgrades : public worldtest::ServicesTest {
     entry->wave = wave;
     wave->entries.push_back(entry);
     BrimUnit* unit = map.content().waves()->createUnit(map, entry, nullptr);
-    unit->x = unit->drawX = x;
-    unit->health = 100.0f;
+    ActorAccess::x(*unit) = ActorAccess::drawX(*unit) = x;
+    ActorAccess::health(*unit) = 100.0f;
     return unit;
   }
 
@@ -55,16 +56,16 @@ TEST_F(SpellUpgrades, TheCastIsUpgradedTheLaterStrikesAreNot) {
   BrimUnit* inside = Unit(0.0f);
   BrimUnit* later = Unit(400.0f);
   castSpell(3000, 0.0f, 0.0f);
-  EXPECT_FLOAT_EQ(inside->health, 70.0f);  // 20 and half again
+  EXPECT_FLOAT_EQ(inside->health(), 70.0f);  // 20 and half again
   ASSERT_EQ(map.content().modifiers().size(), 1u);
   EXPECT_FLOAT_EQ(map.content().modifiers()[0]->value, 30.0f);
   EXPECT_FLOAT_EQ(map.content().modifiers()[0]->duration, 6.0f);
   ASSERT_EQ(map.actors().spriteEffects().size(), 1u);
   EXPECT_FLOAT_EQ(map.actors().spriteEffects()[0]->speed, 4.0f / 6.0f);  // stretched over the longer spell
-  later->x = later->drawX = 10.0f;
+  ActorAccess::x(*later) = ActorAccess::drawX(*later) = 10.0f;
   map.actors().bullets()->update(0.5f);
-  EXPECT_FLOAT_EQ(later->health, 80.0f);  // the stored strength
-  map.actors().bullets()->update(3.6f);   // past the stored 4 s, short of the upgraded 6
+  EXPECT_FLOAT_EQ(later->health(), 80.0f);  // the stored strength
+  map.actors().bullets()->update(3.6f);     // past the stored 4 s, short of the upgraded 6
   EXPECT_TRUE(map.actors().bullets()->bullets.empty());
 }
 

@@ -17,6 +17,7 @@
 #include "game/world/SpellSheet.h"
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
+#include "support/ActorAccess.h"
 
 namespace {
 
@@ -94,16 +95,16 @@ TEST_F(Spells, StrikesEachUnitOnce) {
   BrimUnit* later = Unit(1, 300, 0);
   BrimSpell* spell = Cast(3000);
   ASSERT_NE(spell, nullptr);
-  EXPECT_FLOAT_EQ(inside->health, 70.0f);  // the splash at the cast
-  EXPECT_FLOAT_EQ(outside->health, 100.0f);
+  EXPECT_FLOAT_EQ(inside->health(), 70.0f);  // the splash at the cast
+  EXPECT_FLOAT_EQ(outside->health(), 100.0f);
   Step(0.5f);
-  EXPECT_FLOAT_EQ(inside->health, 70.0f);  // not again
-  later->x = later->drawX = 10.0f;
+  EXPECT_FLOAT_EQ(inside->health(), 70.0f);  // not again
+  ActorAccess::x(*later) = ActorAccess::drawX(*later) = 10.0f;
   Step(0.5f, 2);
-  EXPECT_FLOAT_EQ(later->health, 70.0f);  // once on arrival
-  outside->x = outside->drawX = 0.0f;
+  EXPECT_FLOAT_EQ(later->health(), 70.0f);  // once on arrival
+  ActorAccess::x(*outside) = ActorAccess::drawX(*outside) = 0.0f;
   Step(0.5f);  // 2 s: over, nobody else struck
-  EXPECT_FLOAT_EQ(outside->health, 100.0f);
+  EXPECT_FLOAT_EQ(outside->health(), 100.0f);
   EXPECT_TRUE(map->actors().bullets()->bullets.empty());
   EXPECT_EQ(worldtest::RecordingListener::Installed().events, std::vector<std::u16string>{u"spell_casted"});
 }
@@ -111,21 +112,21 @@ TEST_F(Spells, StrikesEachUnitOnce) {
 TEST_F(Spells, WithoutSplashOnlyTheUpdatesStrike) {
   BrimUnit* unit = Unit(1, 0, 0);
   Cast(3001);
-  EXPECT_FLOAT_EQ(unit->health, 100.0f);
-  EXPECT_FLOAT_EQ(unit->healthBarTime, 0.0f);
+  EXPECT_FLOAT_EQ(unit->health(), 100.0f);
+  EXPECT_FLOAT_EQ(unit->healthBarTime(), 0.0f);
   Step(0.1f, 3);
-  EXPECT_FLOAT_EQ(unit->health, 80.0f);
-  EXPECT_FLOAT_EQ(unit->healthBarTime, 0.0f);  // struck directly: no hit feedback
+  EXPECT_FLOAT_EQ(unit->health(), 80.0f);
+  EXPECT_FLOAT_EQ(unit->healthBarTime(), 0.0f);  // struck directly: no hit feedback
 }
 
 TEST_F(Spells, DurationZeroStillCasts) {
   BrimUnit* unit = Unit(1, 0, 0);
   Cast(3002);
-  EXPECT_FLOAT_EQ(unit->health, 70.0f);
+  EXPECT_FLOAT_EQ(unit->health(), 70.0f);
   BrimUnit* walker = Unit(1, 0, 0);
   Step(1.0f / 60.0f);
   EXPECT_TRUE(map->actors().bullets()->bullets.empty());
-  EXPECT_FLOAT_EQ(walker->health, 100.0f);
+  EXPECT_FLOAT_EQ(walker->health(), 100.0f);
 }
 
 TEST_F(Spells, ARecordIdNamingNothingCastsNothing) {
@@ -133,7 +134,7 @@ TEST_F(Spells, ARecordIdNamingNothingCastsNothing) {
   Cast(4040);
   Step(0.1f);
   EXPECT_TRUE(map->actors().bullets()->bullets.empty());
-  EXPECT_FLOAT_EQ(unit->health, 100.0f);
+  EXPECT_FLOAT_EQ(unit->health(), 100.0f);
   EXPECT_TRUE(worldtest::RecordingListener::Installed().events.empty());
 }
 
@@ -204,12 +205,12 @@ TEST_F(Spells, AreasAndTheBoostJoinTheMap) {
 TEST_F(Spells, StunsAreGivenEvenToTheStunned) {
   BrimUnit* fresh = Unit(1, 0, 0);
   BrimUnit* stunned = Unit(1, 10, 0);
-  stunned->modifiers.push_back(new StunModifier("", 0.0f, 3.0f, nullptr));
+  stunned->giveModifier(new StunModifier("", 0.0f, 3.0f, nullptr));
   Cast(3003);
   Step(0.1f);
-  ASSERT_EQ(fresh->modifiers.size(), 1u);
-  ASSERT_EQ(stunned->modifiers.size(), 2u);
-  for (const BrimModifier* m : {fresh->modifiers[0], stunned->modifiers[1]}) {
+  ASSERT_EQ(fresh->modifiers().size(), 1u);
+  ASSERT_EQ(stunned->modifiers().size(), 2u);
+  for (const BrimModifier* m : {fresh->modifiers()[0], stunned->modifiers()[1]}) {
     EXPECT_NE(dynamic_cast<const StunModifier*>(m), nullptr);
     EXPECT_EQ(m->name, "");
     EXPECT_FLOAT_EQ(m->value, 0.0f);
@@ -217,7 +218,7 @@ TEST_F(Spells, StunsAreGivenEvenToTheStunned) {
     EXPECT_EQ(m->owner, nullptr);
   }
   Step(0.1f);
-  EXPECT_EQ(stunned->modifiers.size(), 2u);  // struck once
+  EXPECT_EQ(stunned->modifiers().size(), 2u);  // struck once
 }
 
 TEST_F(Spells, ARemovedUnitLeavesTheHitList) {

@@ -76,8 +76,8 @@ class Towers : public worldtest::WorldTest {
     std::vector<BrimUnit*> made;
     for (const Placed& u : units) {
       made.push_back(Unit(u.id, u.x, u.y, u.health));
-      made.back()->state = u.state;
-      made.back()->invisibleTime = u.invisible;
+      ActorAccess::state(*made.back()) = u.state;
+      ActorAccess::invisibleTime(*made.back()) = u.invisible;
     }
     return made;
   }
@@ -259,7 +259,7 @@ TEST_F(Towers, SectorSnapThenFireAfterTheBlast) {
   // hits at the bullets' pass.
   ASSERT_EQ(map->actors().bullets()->bullets.size(), 1u);
   map->actors().bullets()->update(0.1f);
-  EXPECT_EQ(unit->health, 90.0f);
+  EXPECT_EQ(unit->health(), 90.0f);
   EXPECT_EQ(tower->state(), TowerState::kIdle);
   EXPECT_FLOAT_EQ(tower->cooldownTimer(), 1.0f);
 }
@@ -272,7 +272,7 @@ TEST_F(Towers, TheWholePassFindsBlockersAndDebuffersAsEachTowerAloneDoes) {
   BrimUnit* blocker = Unit(6, 50, 0);  // at half its r: inclusive
   Unit(7, 600, 100);                   // at its r
   BrimUnit* held = Unit(6, 300, 590);  // held in place: blocks nothing
-  held->slow = 100.0f;
+  ActorAccess::slow(*held) = 100.0f;
   map->updateTowers(0.1f);
   ASSERT_NE(nearBlocker->disableMark(), nullptr);
   EXPECT_EQ(nearDebuffer->disableMark(), nullptr);
@@ -285,7 +285,7 @@ TEST_F(Towers, TheWholePassFindsBlockersAndDebuffersAsEachTowerAloneDoes) {
   EXPECT_EQ(alone->debuffed(), 0);
   // The next pass sees who joined, moved or left meanwhile.
   Unit(7, 300, 620);
-  blocker->x = blocker->drawX = 51.0f;
+  ActorAccess::x(*blocker) = ActorAccess::drawX(*blocker) = 51.0f;
   map->updateTowers(0.1f);
   EXPECT_EQ(nearBlocker->disableMark(), nullptr);
   EXPECT_EQ(alone->debuffed(), 1);
@@ -316,7 +316,7 @@ TEST_F(Towers, FiringTimeAndDebuff) {
     EXPECT_TRUE(map->actors().bullets()->bullets.empty());  // 3 frames at 10 fps: 0.3 s
     tower->update(0.1f);
     map->actors().bullets()->update(0.1f);
-    EXPECT_EQ(unit->health, 90.0f);
+    EXPECT_EQ(unit->health(), 90.0f);
     EXPECT_FLOAT_EQ(tower->cooldownTimer(), c.cooldown);
     EXPECT_EQ(tower->debuffed() != 0, c.debuffer && !c.spellGuard);
     record->spriteSet = nullptr;
@@ -337,12 +337,12 @@ TEST_F(Towers, DisabledTowerIsFrozen) {
   EXPECT_EQ(tower->target(), nullptr);
   ASSERT_NE(tower->disableMark(), nullptr);
   EXPECT_EQ(map->actors().animations().size(), 1u);
-  blocker->slow = 100.0f;  // held in place: no longer blocks
+  ActorAccess::slow(*blocker) = 100.0f;  // held in place: no longer blocks
   tower->update(0.1f);
   EXPECT_EQ(tower->disableMark(), nullptr);
   EXPECT_TRUE(map->actors().animations().empty());
   EXPECT_FLOAT_EQ(tower->cooldownTimer(), 0.4f);
-  blocker->slow = 0.0f;
+  ActorAccess::slow(*blocker) = 0.0f;
   ActorAccess::boostedBySpell(*tower) = 1;
   tower->update(0.1f);
   EXPECT_EQ(tower->disableMark(), nullptr);
@@ -464,7 +464,7 @@ TEST_F(Towers, HomingShotHitsInsideTenPixels) {
     shot->x = 0.0f;
     shot->y = 100.0f - c.gap;
     map->actors().bullets()->update(0.0f);
-    EXPECT_EQ(unit->health < 100.0f, c.hit);
+    EXPECT_EQ(unit->health() < 100.0f, c.hit);
     EXPECT_EQ(map->actors().bullets()->bullets.empty(), c.hit);
     map->sellTower(tower);
     EXPECT_TRUE(map->actors().bullets()->bullets.empty());  // selling takes the shots
@@ -482,11 +482,11 @@ TEST_F(Towers, StraightShotAreaIsInclusive) {
   tower->fire();
   map->actors().bullets()->update(10.0f);  // a long frame still hits its aim point
   EXPECT_TRUE(map->actors().bullets()->bullets.empty());
-  EXPECT_EQ(aimed->health, 90.0f);
-  EXPECT_EQ(edge->health, 100.0f);       // at the area's rim the fall-off leaves nothing
-  EXPECT_EQ(edge->healthBarTime, 2.5f);  // but it was hit
-  EXPECT_FLOAT_EQ(inside->health, 94.0f);
-  EXPECT_EQ(out->health, 100.0f);
+  EXPECT_EQ(aimed->health(), 90.0f);
+  EXPECT_EQ(edge->health(), 100.0f);       // at the area's rim the fall-off leaves nothing
+  EXPECT_EQ(edge->healthBarTime(), 2.5f);  // but it was hit
+  EXPECT_FLOAT_EQ(inside->health(), 94.0f);
+  EXPECT_EQ(out->health(), 100.0f);
 }
 
 TEST_F(Towers, ArcShotMiddleAndReload) {
@@ -508,7 +508,7 @@ TEST_F(Towers, ArcShotMiddleAndReload) {
   EXPECT_FLOAT_EQ(shot->y, launchY - 17.5f);
   while (!map->actors().bullets()->bullets.empty()) map->actors().bullets()->update(0.25f);
   EXPECT_EQ(tower->state(), TowerState::kIdle);
-  EXPECT_LT(unit->health, 100.0f);
+  EXPECT_LT(unit->health(), 100.0f);
 }
 
 TEST_F(Towers, BeamShotIsNeverListedAndSellingFreesItsUnit) {
@@ -517,8 +517,8 @@ TEST_F(Towers, BeamShotIsNeverListedAndSellingFreesItsUnit) {
   ActorAccess::target(*tower) = unit;
   tower->fire();
   EXPECT_TRUE(map->actors().bullets()->bullets.empty());
-  EXPECT_EQ(unit->state, UnitState::kHeld);
-  EXPECT_EQ(unit->health, 90.0f);
+  EXPECT_EQ(unit->state(), UnitState::kHeld);
+  EXPECT_EQ(unit->health(), 90.0f);
   ASSERT_NE(tower->beam(), nullptr);
   EXPECT_EQ(map->actors().particles().size(), 1u);
   map->sellTower(tower);
@@ -554,7 +554,7 @@ TEST_F(Towers, HitTable) {
     shot.y = 0.0f;
     map->services().floatingIcons()->clear();
     unit->onHit(&shot, c.direct);
-    EXPECT_FLOAT_EQ(unit->health, c.health);
+    EXPECT_FLOAT_EQ(unit->health(), c.health);
     EXPECT_EQ(map->services().floatingIcons()->icons.size(), c.icons);
     map->content().waves()->clearUnits();
     map->sellTower(tower);
@@ -577,8 +577,8 @@ TEST_F(Towers, RemovedUnitsAndSoldTowersAreForgottenInOneFrame) {
   map->actors().markUnit(a);
   map->actors().bullets()->bullets[0]->hitList.push_back(b);
   ASSERT_EQ(map->actors().bullets()->bullets.size(), 2u);
-  a->alive = 0;
-  b->alive = 0;
+  ActorAccess::alive(*a) = 0;
+  ActorAccess::alive(*b) = 0;
   map->content().waves()->update(*map, 0.1f);
   EXPECT_EQ(map->actors().markedUnit(), nullptr);
   EXPECT_EQ(beamer->target(), nullptr);

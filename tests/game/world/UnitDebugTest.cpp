@@ -12,6 +12,7 @@
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
 #include "game/world/SpriteSet.h"
+#include "support/ActorAccess.h"
 #include "support/TestRender.h"
 
 namespace {
@@ -57,24 +58,24 @@ TEST_F(UnitDebug, Bounds) {
   };
   BrimUnit* unit = Unit(1, 200, 300);
   EXPECT_FLOAT_EQ(unit->getBounds().width, 0.0f);  // nothing drawn yet: a point
-  unit->sprite = &frame;
+  ActorAccess::sprite(*unit) = &frame;
   for (const Case& c : cases) {
-    unit->facingLeft = c.left;
-    unit->corpseDrop = c.drop;
+    ActorAccess::facingLeft(*unit) = c.left;
+    ActorAccess::corpseDrop(*unit) = c.drop;
     const math::Rect b = unit->getBounds();
     EXPECT_FLOAT_EQ(b.x, c.cx) << c.left << " " << c.drop;
     EXPECT_FLOAT_EQ(b.y, c.cy) << c.left << " " << c.drop;
     EXPECT_FLOAT_EQ(b.width, 30.0f);
     EXPECT_FLOAT_EQ(b.height, 50.0f);
   }
-  unit->sprite = nullptr;
+  ActorAccess::sprite(*unit) = nullptr;
 }
 
 TEST_F(UnitDebug, FiguresAndEdgesOnlyWithTheRangeDisplay) {
   BrimUnit* unit = Unit(1, 200, 300, 62.7f);
-  unit->sprite = &frame;
+  ActorAccess::sprite(*unit) = &frame;
   EXPECT_EQ(unit->debugText(), u"62/100");
-  unit->health = -3.0f;
+  ActorAccess::health(*unit) = -3.0f;
   EXPECT_EQ(unit->debugText(), u"-3/100");  // the world's value, untouched by drawing
   const auto lines = [&] {
     render.draws.clear();
@@ -98,8 +99,8 @@ TEST_F(UnitDebug, FiguresAndEdgesOnlyWithTheRangeDisplay) {
   // Bounds centred on (209, 305), 30 x 50: the top edge, then the left edge.
   EXPECT_EQ(drawn[0], (std::vector<float>{194, 280, 224, 280}));
   EXPECT_EQ(drawn[1], (std::vector<float>{194, 280, 194, 330}));
-  EXPECT_FLOAT_EQ(unit->health, -3.0f);
-  unit->sprite = nullptr;
+  EXPECT_FLOAT_EQ(unit->health(), -3.0f);
+  ActorAccess::sprite(*unit) = nullptr;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/world/BrimPaths.h"
 #include "game/world/BrimUnit.h"
 #include "game/world/UnitGrid.h"
+#include "support/ActorAccess.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ struct Mode {
   float cellSide = 64.0f;  // the grid's cells
 };
 
-float PlaceX(const BrimUnit& u, UnitGrid::Place p) { return p == UnitGrid::Place::kDrawn ? u.drawX : u.x; }
-float PlaceY(const BrimUnit& u, UnitGrid::Place p) { return p == UnitGrid::Place::kDrawn ? u.drawY : u.y; }
+float PlaceX(const BrimUnit& u, UnitGrid::Place p) { return p == UnitGrid::Place::kDrawn ? u.drawX() : u.x(); }
+float PlaceY(const BrimUnit& u, UnitGrid::Place p) { return p == UnitGrid::Place::kDrawn ? u.drawY() : u.y(); }
 
 // What a walk of the whole list gives: the indices of the units nearer than the radius (or
 // not farther than it), in list order.
@@ -40,10 +41,10 @@ class UnitGridTest : public ::testing::TestWithParam<Mode> {
   BrimUnit* Add(float x, float y) {
     BrimUnit& u = *units.emplace_back(bareMap, nullptr, nullptr);
     const bool drawn = GetParam().place == UnitGrid::Place::kDrawn;
-    (drawn ? u.drawX : u.x) = x;
-    (drawn ? u.drawY : u.y) = y;
-    (drawn ? u.x : u.drawX) = 1100.0f - x;
-    (drawn ? u.y : u.drawY) = 900.0f - y;
+    (drawn ? ActorAccess::drawX(u) : ActorAccess::x(u)) = x;
+    (drawn ? ActorAccess::drawY(u) : ActorAccess::y(u)) = y;
+    (drawn ? ActorAccess::x(u) : ActorAccess::drawX(u)) = 1100.0f - x;
+    (drawn ? ActorAccess::y(u) : ActorAccess::drawY(u)) = 900.0f - y;
     return &u;
   }
   void ExpectSameAsWalk(float cx, float cy, float radius) {

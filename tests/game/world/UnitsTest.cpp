@@ -26,6 +26,7 @@
 #include "game/world/MapFlow.h"
 #include "game/world/MapServices.h"
 #include "game/world/SpriteSet.h"
+#include "support/ActorAccess.h"
 #include "support/FlowStates.h"
 #include "support/RecordingListener.h"
 
@@ -113,7 +114,7 @@ class Units : public ::testing::Test {
 
   size_t Count(int id) const {
     size_t n = 0;
-    for (const BrimUnit* u : map->content().waves()->units) n += u->entry->id == id ? 1 : 0;
+    for (const BrimUnit* u : map->content().waves()->units) n += u->entry()->id == id ? 1 : 0;
     return n;
   }
 
@@ -147,7 +148,7 @@ TEST_F(Units, KillGoldWithTheEnemyCostBonus) {
   BrimUnit* unit = Spawn(1);
   unit->takeDamage(500.0f);
   Step(0.1f);
-  EXPECT_EQ(unit->state, UnitState::kDying);
+  EXPECT_EQ(unit->state(), UnitState::kDying);
   EXPECT_EQ(map->economy().score()->gold, 12);
   EXPECT_EQ(map->economy().score()->killGold, 12);
   ASSERT_EQ(map->services().floatingIcons()->icons.size(), 1u);
@@ -175,8 +176,8 @@ TEST_F(Units, DeathTable) {
     SCOPED_TRACE(c.what);
     Dress(c.id, 2, c.deathFrames, 0);
     BrimUnit* unit = Spawn(c.id);
-    unit->fade = 1.0f;
-    unit->fadeSpeed = 0.0f;
+    ActorAccess::fade(*unit) = 1.0f;
+    ActorAccess::fadeSpeed(*unit) = 0.0f;
     unit->takeDamage(1000.0f);
     for (size_t i = 0; i < c.states.size(); ++i) {
       Step(0.1f);
@@ -185,7 +186,7 @@ TEST_F(Units, DeathTable) {
         EXPECT_FALSE(present) << "frame " << i;
       } else {
         ASSERT_TRUE(present) << "frame " << i;
-        EXPECT_EQ(unit->state, *c.states[i]) << "frame " << i;
+        EXPECT_EQ(unit->state(), *c.states[i]) << "frame " << i;
       }
     }
     EXPECT_EQ(wave->entries.back()->state, 2);
@@ -196,17 +197,17 @@ TEST_F(Units, DeathTable) {
 TEST_F(Units, DamageIgnoredWhileDyingOrFading) {
   BrimUnit* unit = Spawn(1);
   for (UnitState state : {UnitState::kDying, UnitState::kFading}) {
-    unit->state = state;
-    unit->health = 5.0f;
+    ActorAccess::state(*unit) = state;
+    ActorAccess::health(*unit) = 5.0f;
     unit->takeDamage(3.0f);
-    EXPECT_EQ(unit->health, 5.0f);
+    EXPECT_EQ(unit->health(), 5.0f);
   }
-  unit->state = UnitState::kWalking;
-  unit->invisibleTime = 3.0f;
+  ActorAccess::state(*unit) = UnitState::kWalking;
+  ActorAccess::invisibleTime(*unit) = 3.0f;
   unit->takeDamage(3.0f);
-  EXPECT_EQ(unit->health, 2.0f);
-  EXPECT_EQ(unit->invisibleTime, 0.0f);
-  EXPECT_EQ(unit->healthBarTime, 2.5f);
+  EXPECT_EQ(unit->health(), 2.0f);
+  EXPECT_EQ(unit->invisibleTime(), 0.0f);
+  EXPECT_EQ(unit->healthBarTime(), 2.5f);
 }
 
 TEST_F(Units, ExplosionSparesDyingUnits) {
@@ -216,18 +217,18 @@ TEST_F(Units, ExplosionSparesDyingUnits) {
   BrimUnit* dying = Spawn(1);
   BrimUnit* fading = Spawn(1);
   BrimUnit* far = Spawn(1);
-  for (BrimUnit* u : {bomber, near, dying, fading, far}) u->x = u->drawX = 200.0f;
-  far->x = 251.0f;
-  near->x = 250.0f;  // on the radius
-  dying->state = UnitState::kDying;
-  fading->state = UnitState::kFading;
-  const float full = near->health;
+  for (BrimUnit* u : {bomber, near, dying, fading, far}) ActorAccess::x(*u) = ActorAccess::drawX(*u) = 200.0f;
+  ActorAccess::x(*far) = 251.0f;
+  ActorAccess::x(*near) = 250.0f;  // on the radius
+  ActorAccess::state(*dying) = UnitState::kDying;
+  ActorAccess::state(*fading) = UnitState::kFading;
+  const float full = near->health();
   bomber->takeDamage(100.0f);
   map->updateUnits(0.0f);
-  EXPECT_EQ(near->health, full - 30.0f);
-  EXPECT_EQ(dying->health, full);
-  EXPECT_EQ(fading->health, full);
-  EXPECT_EQ(far->health, full);
+  EXPECT_EQ(near->health(), full - 30.0f);
+  EXPECT_EQ(dying->health(), full);
+  EXPECT_EQ(fading->health(), full);
+  EXPECT_EQ(far->health(), full);
   ASSERT_EQ(map->actors().spriteEffects().size(), 1u);
 }
 
@@ -238,19 +239,19 @@ TEST_F(Units, CarrierChildren) {
   } cases[] = {{0.05f, {0.0f, 0.1f, 0.2f}}, {0.99f, {0.85f, 0.95f, 1.05f}}};
   for (const Case& c : cases) {
     BrimUnit* carrier = Spawn(8, 2);
-    carrier->progress = c.progress;
-    carrier->x = 123.0f;
+    ActorAccess::progress(*carrier) = c.progress;
+    ActorAccess::x(*carrier) = 123.0f;
     map->spawnChildren(carrier, 3);
     ASSERT_EQ(Count(11), 3u);
     int i = 0;
     for (BrimUnit* u : map->content().waves()->units) {
-      if (u->entry->id != 11) continue;
-      EXPECT_FLOAT_EQ(u->progress, c.expected[i++]);
-      EXPECT_EQ(u->routeIndex, carrier->routeIndex);
-      EXPECT_EQ(u->x, 123.0f);
-      EXPECT_EQ(u->entry->upgrade, 2);
-      EXPECT_EQ(u->entry->x, -1.0f);
-      EXPECT_EQ(u->entry->wave, wave);
+      if (u->entry()->id != 11) continue;
+      EXPECT_FLOAT_EQ(u->progress(), c.expected[i++]);
+      EXPECT_EQ(u->routeIndex(), carrier->routeIndex());
+      EXPECT_EQ(u->x(), 123.0f);
+      EXPECT_EQ(u->entry()->upgrade, 2);
+      EXPECT_EQ(u->entry()->x, -1.0f);
+      EXPECT_EQ(u->entry()->wave, wave);
     }
     map->content().waves()->clearUnits();
   }
@@ -261,8 +262,8 @@ TEST_F(Units, ChildrenMadeInTheUnitPassWalkInThatFrame) {
   carrier->takeDamage(1000.0f);
   Step(0.1f);
   for (BrimUnit* u : map->content().waves()->units) {
-    if (u->entry->id == 11) {
-      EXPECT_GT(u->linkTime, 0.0f);
+    if (u->entry()->id == 11) {
+      EXPECT_GT(u->linkTime(), 0.0f);
     }
   }
   EXPECT_EQ(Count(11), 3u);
@@ -294,22 +295,22 @@ TEST_F(Units, RaiseTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BrimUnit* raiser = Spawn(9);
-    raiser->x = raiser->drawX = c.raiserX;
-    raiser->y = raiser->drawY = 300.0f;
-    raiser->state = c.raiserState;
-    raiser->slow = c.raiserSlow;
+    ActorAccess::x(*raiser) = ActorAccess::drawX(*raiser) = c.raiserX;
+    ActorAccess::y(*raiser) = ActorAccess::drawY(*raiser) = 300.0f;
+    ActorAccess::state(*raiser) = c.raiserState;
+    ActorAccess::slow(*raiser) = c.raiserSlow;
     BrimUnit* dead = Spawn(1);
-    dead->x = dead->drawX = 100.0f;
-    dead->y = dead->drawY = 300.0f;
-    dead->progress = 0.3f;
+    ActorAccess::x(*dead) = ActorAccess::drawX(*dead) = 100.0f;
+    ActorAccess::y(*dead) = ActorAccess::drawY(*dead) = 300.0f;
+    ActorAccess::progress(*dead) = 0.3f;
     dead->raiseDead();
     EXPECT_EQ(Count(39), c.raised ? 1u : 0u);
     if (c.raised) {
       BrimUnit* risen = map->content().waves()->units.back();
-      EXPECT_EQ(risen->state, UnitState::kCasting);
-      EXPECT_FLOAT_EQ(risen->progress, 0.3f);
-      EXPECT_EQ(risen->x, 100.0f);
-      EXPECT_EQ(raiser->state, UnitState::kCasting);
+      EXPECT_EQ(risen->state(), UnitState::kCasting);
+      EXPECT_FLOAT_EQ(risen->progress(), 0.3f);
+      EXPECT_EQ(risen->x(), 100.0f);
+      EXPECT_EQ(raiser->state(), UnitState::kCasting);
       // A raised unit is not raised again.
       risen->raiseDead();
       EXPECT_EQ(Count(39), 1u);
@@ -321,14 +322,14 @@ TEST_F(Units, RaiseTable) {
 TEST_F(Units, WalksTwoLinksToTheGoal) {
   Dress(1, 4, 0, 0);
   BrimUnit* unit = Spawn(1);
-  ASSERT_EQ(unit->route, (std::vector<int32_t>{1, 2, 3}));
+  ASSERT_EQ(unit->route(), (std::vector<int32_t>{1, 2, 3}));
   Step(0.1f);
-  EXPECT_GT(unit->x, 100.0f);
-  EXPECT_EQ(unit->routeIndex, 0);
+  EXPECT_GT(unit->x(), 100.0f);
+  EXPECT_EQ(unit->routeIndex(), 0);
   int frames = 1;
   while (!map->content().waves()->units.empty() && frames < 200) {
-    if (unit->routeIndex == 1) {
-      EXPECT_GE(unit->x, 450.0f);
+    if (unit->routeIndex() == 1) {
+      EXPECT_GE(unit->x(), 450.0f);
     }
     Step(0.1f);
     ++frames;
@@ -345,12 +346,12 @@ TEST_F(Units, HeldUnitNeitherWalksNorAnimates) {
   Dress(1, 4, 0, 0);
   BrimUnit* unit = Spawn(1);
   Step(0.1f);
-  const float x = unit->x;
-  const float t = unit->animTime;
-  unit->slow = 100.0f;
+  const float x = unit->x();
+  const float t = unit->animTime();
+  ActorAccess::slow(*unit) = 100.0f;
   map->updateUnits(0.1f);
-  EXPECT_EQ(unit->x, x);
-  EXPECT_EQ(unit->animTime, t);
+  EXPECT_EQ(unit->x(), x);
+  EXPECT_EQ(unit->animTime(), t);
 }
 
 TEST_F(Units, StraightFlyer) {
@@ -368,18 +369,18 @@ TEST_F(Units, StraightFlyer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BrimUnit* unit = Spawn(5);
-    ASSERT_EQ(unit->route, (std::vector<int32_t>{1, 3}));
-    unit->slow = c.slow;
-    unit->haste = unit->targetHaste = c.haste;
-    unit->hasteTime = 100.0f;
+    ASSERT_EQ(unit->route(), (std::vector<int32_t>{1, 3}));
+    ActorAccess::slow(*unit) = c.slow;
+    ActorAccess::haste(*unit) = ActorAccess::targetHaste(*unit) = c.haste;
+    ActorAccess::hasteTime(*unit) = 100.0f;
     map->updateUnits(c.dt);
     if (c.x == 0.0f) {
-      EXPECT_FALSE(unit->alive);
-      EXPECT_TRUE(unit->reachedGoal);
+      EXPECT_FALSE(unit->alive());
+      EXPECT_TRUE(unit->reachedGoal());
     } else {
-      EXPECT_FLOAT_EQ(unit->x, c.x);
-      EXPECT_EQ(unit->drawX, unit->x);
-      EXPECT_FALSE(unit->facingLeft);
+      EXPECT_FLOAT_EQ(unit->x(), c.x);
+      EXPECT_EQ(unit->drawX(), unit->x());
+      EXPECT_FALSE(unit->facingLeft());
     }
     map->content().waves()->clearUnits();
   }
@@ -387,14 +388,14 @@ TEST_F(Units, StraightFlyer) {
 
 TEST_F(Units, ShortRoutes) {
   BrimUnit* none = Spawn(1);
-  none->route.clear();
+  ActorAccess::route(*none).clear();
   BrimUnit* one = Spawn(1);
-  one->route = {3};
+  ActorAccess::route(*one) = {3};
   map->updateUnits(0.1f);
-  EXPECT_FALSE(none->alive);
-  EXPECT_FALSE(none->reachedGoal);
-  EXPECT_FALSE(one->alive);
-  EXPECT_TRUE(one->reachedGoal);
+  EXPECT_FALSE(none->alive());
+  EXPECT_FALSE(none->reachedGoal());
+  EXPECT_FALSE(one->alive());
+  EXPECT_TRUE(one->reachedGoal());
   EXPECT_EQ(map->economy().score()->leaks, 1);
 }
 
@@ -422,9 +423,9 @@ TEST_F(Units, LeaksAfterTheLastLife) {
 TEST_F(Units, FindUnitsInCircleIsInclusive) {
   BrimUnit* on = Spawn(1);
   BrimUnit* off = Spawn(1);
-  on->drawX = 150.0f;
-  off->drawX = 150.01f;
-  on->drawY = off->drawY = 0.0f;
+  ActorAccess::drawX(*on) = 150.0f;
+  ActorAccess::drawX(*off) = 150.01f;
+  ActorAccess::drawY(*on) = ActorAccess::drawY(*off) = 0.0f;
   std::vector<BrimUnit*> found;
   map->content().waves()->findUnitsInCircle(100.0f, 0.0f, 100.0f, found);
   EXPECT_EQ(found, (std::vector<BrimUnit*>{on}));
@@ -433,7 +434,7 @@ TEST_F(Units, FindUnitsInCircleIsInclusive) {
 TEST_F(Units, MarkedUnitForgottenWhenRemoved) {
   BrimUnit* unit = Spawn(1);
   map->actors().markUnit(unit);
-  unit->alive = 0;
+  ActorAccess::alive(*unit) = 0;
   map->content().waves()->update(*map, 0.1f);
   EXPECT_EQ(map->actors().markedUnit(), nullptr);
 }

@@ -26,6 +26,7 @@
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
 #include "game/world/SpriteAnimator.h"
+#include "support/ActorAccess.h"
 #include "support/FlowStates.h"
 #include "support/RecordingListener.h"
 
@@ -65,7 +66,7 @@ class WaveRun : public ::testing::Test {
 
   BrimUnit* FirstLive() const {
     for (BrimUnit* u : map->content().waves()->units) {
-      if (u->alive) return u;
+      if (u->alive()) return u;
     }
     return nullptr;
   }
@@ -83,20 +84,20 @@ class WaveRun : public ::testing::Test {
             map->content().waves()->update(*map, dt);
           break;
         case 'k':
-          if (BrimUnit* u = FirstLive()) u->alive = 0;
+          if (BrimUnit* u = FirstLive()) ActorAccess::alive(*u) = 0;
           break;
         case 'K':
-          for (BrimUnit* u : map->content().waves()->units) u->alive = 0;
+          for (BrimUnit* u : map->content().waves()->units) ActorAccess::alive(*u) = 0;
           break;
         case 'g':
           if (BrimUnit* u = FirstLive()) {
-            u->alive = 0;
-            u->reachedGoal = true;
+            ActorAccess::alive(*u) = 0;
+            ActorAccess::reachedGoal(*u) = true;
           }
           break;
         case 'r':
           if (BrimUnit* u = FirstLive()) {
-            u->route.clear();
+            ActorAccess::route(*u).clear();
             u->update(dt);
           }
           break;
@@ -263,14 +264,14 @@ TEST_F(WaveRun, SpawnGivesRecordRouteAndPlace) {
     SCOPED_TRACE(i);
     ASSERT_NE(units[i]->getProto(), nullptr);
     EXPECT_EQ(units[i]->getProto()->id, expected[i].record);
-    EXPECT_FLOAT_EQ(units[i]->health, expected[i].health);
-    EXPECT_EQ(units[i]->route, expected[i].route);
-    EXPECT_EQ(units[i]->x, expected[i].x);
-    EXPECT_EQ(units[i]->spawnPoint, map->findPoint(3));
-    EXPECT_TRUE(units[i]->entry->released);
-    EXPECT_EQ(units[i]->alive, 1);
+    EXPECT_FLOAT_EQ(units[i]->health(), expected[i].health);
+    EXPECT_EQ(units[i]->route(), expected[i].route);
+    EXPECT_EQ(units[i]->x(), expected[i].x);
+    EXPECT_EQ(units[i]->spawnPoint(), map->findPoint(3));
+    EXPECT_TRUE(units[i]->entry()->released);
+    EXPECT_EQ(units[i]->alive(), 1);
   }
-  EXPECT_FLOAT_EQ(units[0]->linkLength, map->linkLength(map->findLink(map->findPoint(3), map->findPoint(2))));
+  EXPECT_FLOAT_EQ(units[0]->linkLength(), map->linkLength(map->findLink(map->findPoint(3), map->findPoint(2))));
 }
 
 TEST_F(WaveRun, TheMarkedUnitIsLetGo) {
@@ -282,19 +283,19 @@ TEST_F(WaveRun, TheMarkedUnitIsLetGo) {
   // Dying: no longer the player's mark.
   BrimUnit* marked = map->content().waves()->units[1];  // taken now: the dying one may leave the list
   map->actors().markUnit(map->content().waves()->units[0]);
-  map->content().waves()->units[0]->state = UnitState::kDying;
+  ActorAccess::state(*map->content().waves()->units[0]) = UnitState::kDying;
   map->update(0.0f);
   EXPECT_EQ(map->actors().markedUnit(), nullptr);
   // Removed: forgotten, and a beam on it keeps its last end.
   ASSERT_EQ(map->content().waves()->units.back(), marked);
-  marked->drawX = 40.0f;
+  ActorAccess::drawX(*marked) = 40.0f;
   auto* beam = new BrimBeamParticle(0.0f, 0.0f, marked, "");
   map->actors().particles().push_back(beam);
   auto* sprite = new BrimAnimatedSprite(u"brim/none");
   sprite->follow(marked);
   map->actors().animations().push_back(sprite);
   map->actors().markUnit(marked);
-  marked->alive = 0;
+  ActorAccess::alive(*marked) = 0;
   map->content().waves()->update(*map, 0.25f);
   EXPECT_EQ(map->actors().markedUnit(), nullptr);
   EXPECT_EQ(beam->target, nullptr);

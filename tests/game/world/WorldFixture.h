@@ -27,6 +27,7 @@
 #include "game/world/MapContent.h"
 #include "game/world/MapEconomy.h"
 #include "game/world/MapServices.h"
+#include "support/ActorAccess.h"
 #include "support/FlowStates.h"
 #include "support/RecordingListener.h"
 
@@ -107,11 +108,11 @@ class WorldTest : public ::testing::Test {
     entry->wave = wave;
     wave->entries.push_back(entry);
     BrimUnit* unit = map->content().waves()->createUnit(*map, entry, map->findSpawn());
-    unit->x = unit->drawX = x;
-    unit->y = unit->drawY = y;
-    unit->health = health;
-    unit->route.clear();
-    unit->state = UnitState::kWalking;
+    ActorAccess::x(*unit) = ActorAccess::drawX(*unit) = x;
+    ActorAccess::y(*unit) = ActorAccess::drawY(*unit) = y;
+    ActorAccess::health(*unit) = health;
+    ActorAccess::route(*unit).clear();
+    ActorAccess::state(*unit) = UnitState::kWalking;
     return unit;
   }
 
