@@ -144,7 +144,7 @@ class Level {
       BrimWaveProto* wave = map.content().waves()->waves[static_cast<size_t>(n % 3)];
       BrimWaveUnitEntry* entry = nullptr;
       for (BrimWaveUnitEntry* gone : wave->entries) {
-        if (gone->state == 3 && inUse.count(gone) == 0) {
+        if (gone->state() == BrimWaveUnitEntry::kReachedGoal && inUse.count(gone) == 0) {
           entry = gone;
           break;
         }
@@ -157,8 +157,7 @@ class Level {
       entry->upgrade = 1;
       entry->x = -1.0f;
       entry->y = kLanes[(n / 3) % 6];
-      entry->state = 7;
-      entry->released = true;
+      entry->markSpawned();
       entry->wave = wave;
       inUse.insert(entry);
       BrimUnit* unit = map.spawnUnit(entry, wave->spawnPoint(map));

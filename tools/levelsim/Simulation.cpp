@@ -377,7 +377,7 @@ std::string play(Game& game, const Script& script, bool draw) {
       const auto& loaded = map->content().waves()->waves;
       for (size_t w = 0; w < loaded.size(); ++w) {
         for (const BrimWaveUnitEntry* entry : loaded[w]->entries) {
-          if (entry->state != BrimWaveUnitEntry::kReachedGoal || !leaked.insert(entry).second) continue;
+          if (entry->state() != BrimWaveUnitEntry::kReachedGoal || !leaked.insert(entry).second) continue;
           report << "leak: " << fixed(map->clock().gameTime(), 3) << " wave " << w << " unit " << entry->id << '\n';
         }
       }
@@ -397,7 +397,8 @@ std::string play(Game& game, const Script& script, bool draw) {
   if (map->economy().score() != nullptr) map->economy().score()->getResult(record);
   if (map->content().waves() != nullptr) {
     for (const BrimWaveProto* wave : map->content().waves()->waves)
-      for (const BrimWaveUnitEntry* entry : wave->entries) kills += entry->state == BrimWaveUnitEntry::kKilled ? 1 : 0;
+      for (const BrimWaveUnitEntry* entry : wave->entries)
+        kills += entry->state() == BrimWaveUnitEntry::kKilled ? 1 : 0;
   }
   const BrimLevelScore* score = map->economy().score();
   // The stars the result window gave and the profile keeps.

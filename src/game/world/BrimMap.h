@@ -23,7 +23,7 @@ struct BrimTrajectorySample;
 class BrimUnit;
 struct BrimVec2;
 class BrimWaveManager;
-struct BrimWaveUnitEntry;
+class BrimWaveUnitEntry;
 class UnitProto;
 enum class UiState : int32_t;
 

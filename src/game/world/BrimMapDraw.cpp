@@ -362,7 +362,7 @@ void BrimMap::drawWaveTimes(render::Graphics* g, BrimWaveManager* manager) {
       // The waves' own delay stands for the spacing between waves.
       const float due = manager->wavesTimeout * static_cast<float>(i) + static_cast<float>(wave->timeout) +
                         entry->x / kEntryPixelsPerSecond - manager->elapsed + 0.5f;
-      line += std::to_string(entry->state) + "(" + std::to_string(static_cast<int32_t>(due)) + "), ";
+      line += std::to_string(entry->state()) + "(" + std::to_string(static_cast<int32_t>(due)) + "), ";
     }
     g->DrawText(base::ToWideString(line)).Translate(0.0f, kDebugLineStep * static_cast<float>(i));
   }

@@ -75,7 +75,7 @@ void BrimMap::mobReachedGoal(BrimUnit* unit) {
                                 ? services_.protoDatabase()->findProto(unit->entry()->id)
                                 : nullptr;
   unit->reachGoal();
-  if (unit->entry() != nullptr) unit->entry()->state = BrimWaveUnitEntry::kReachedGoal;
+  if (unit->entry() != nullptr) unit->entry()->markGone(BrimWaveUnitEntry::Gone::kReachedGoal);
   if (OwnedEmitter hit{render::ParticleSystem::Instance()->CreateEmitter("damage_h")}) {
     hit->SetLoopMode(0);
     hit->SetPosition(unit->drawX(), unit->drawY(), 0);

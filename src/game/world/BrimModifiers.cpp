@@ -303,12 +303,11 @@ void ShamanPortal::apply(BrimMap& map, BrimUnit* /*unit*/, float /*dt*/) {
     return;
   }
   auto* entry = new BrimWaveUnitEntry();
-  entry->state = BrimWaveUnitEntry::kSummoned;
   entry->id = ids::kSummonedUnit;
   entry->upgrade = 1;
   entry->x = -1.0f;
   entry->y = laneY;
-  entry->released = true;
+  entry->markSummoned();
   entry->wave = wave;
   wave->entries.push_back(entry);
   BrimUnit* made = map.spawnUnit(entry, place.spawnPoint);

@@ -389,7 +389,7 @@ void BrimUnit::walk(float dt, const UnitProto* record) {
   if (route_.empty()) {
     // Nowhere to go: the unit goes, neither killed nor leaked.
     CX_LOG(u"A unit of record %d has no route; it is removed\n") << record->id;
-    if (entry_ != nullptr) entry_->state = BrimWaveUnitEntry::kNoRoute;
+    if (entry_ != nullptr) entry_->markGone(BrimWaveUnitEntry::Gone::kNoRoute);
     alive_ = 0;
     return;
   }
@@ -548,7 +548,7 @@ void BrimUnit::raiseDead() {
 
 BrimUnit* BrimWaveManager::createUnit(BrimMap& map, BrimWaveUnitEntry* entry, BrimPoint* spawnPoint) {
   auto* unit = new BrimUnit(map, entry, spawnPoint);
-  if (entry != nullptr) entry->released = true;
+  if (entry != nullptr) entry->markReleased();
   units.push_back(unit);
   return unit;
 }

@@ -24,7 +24,7 @@ struct BrimRoutePlace;
 class BrimFrameEntry;
 class BrimModifier;
 class BrimTower;
-struct BrimWaveUnitEntry;
+class BrimWaveUnitEntry;
 
 // What a unit is doing; the numbers are the game's own.
 enum class UnitState : int32_t {

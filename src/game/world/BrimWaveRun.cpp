@@ -33,7 +33,7 @@ BrimPoint* BrimWaveProto::spawnPoint(const BrimMap& map) const { return map.wave
 
 void BrimWaveProto::update(BrimMap& map, float dt) {
   elapsed += dt;
-  if (state == kRunning) spawnDue(map);
+  if (state_ == kRunning) spawnDue(map);
 }
 
 void BrimWaveProto::spawnDue(BrimMap& map) {
@@ -44,17 +44,17 @@ void BrimWaveProto::spawnDue(BrimMap& map) {
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i + kAhead < entries.size()) __builtin_prefetch(entries[i + kAhead]);
     BrimWaveUnitEntry* entry = entries[i];
-    if (entry->released) continue;
+    if (entry->released()) continue;
     if (elapsed < scale * (entry->x / kEntryPixelsPerSecond) + static_cast<float>(timeout)) continue;
-    entry->released = true;
+    entry->markReleased();
     BrimPoint* point = spawnPoint(map);
     if (point == nullptr || map.spawnUnit(entry, point) == nullptr) {
       // Without a place to appear the entry counts as gone, so the wave can still finish.
       CX_LOG(u"A wave entry of record %d has no spawn point %d; it is skipped\n") << entry->id << spawn;
-      entry->state = BrimWaveUnitEntry::kKilled;
+      entry->markGone(BrimWaveUnitEntry::Gone::kKilled);
       continue;
     }
-    entry->state = BrimWaveUnitEntry::kReleased;
+    entry->markSpawned();
     ++spawned;
     if (spawned == 2) tutorialEvent(u"wave_1_spawned_2");
     if (spawned == kTenthUnitEvent) tutorialEvent(u"wave_1_spawned_10");
@@ -76,12 +76,11 @@ void BrimWaveManager::update(BrimMap& map, float dt) {
     }
     BrimWaveUnitEntry* entry = unit->entry();
     if (entry != nullptr) {
-      if (entry->state != BrimWaveUnitEntry::kNoRoute)
-        entry->state = unit->reachedGoal() ? BrimWaveUnitEntry::kReachedGoal : BrimWaveUnitEntry::kKilled;
+      entry->markGone(unit->reachedGoal() ? BrimWaveUnitEntry::Gone::kReachedGoal : BrimWaveUnitEntry::Gone::kKilled);
       BrimWaveProto* wave = entry->wave;
-      if (entry->state == BrimWaveUnitEntry::kKilled && wave != nullptr) {
+      if (entry->state() == BrimWaveUnitEntry::kKilled && wave != nullptr) {
         bool wiped = true;
-        for (const BrimWaveUnitEntry* e : wave->entries) wiped = wiped && e->state == BrimWaveUnitEntry::kKilled;
+        for (const BrimWaveUnitEntry* e : wave->entries) wiped = wiped && e->state() == BrimWaveUnitEntry::kKilled;
         if (wiped && map.economy().score() != nullptr) map.economy().score()->addGold(wave->wipeAward);
       }
     }
@@ -102,7 +101,7 @@ void BrimWaveManager::update(BrimMap& map, float dt) {
       if (static_cast<size_t>(counter) >= waves.size()) return;
     }
     BrimWaveProto* leading = waves[static_cast<size_t>(counter)];
-    leading->state = BrimWaveProto::kRunning;
+    leading->start();
     started.push_back(leading);
     startLinkedWaves();
     if (map.content().waveHints() != nullptr) {
@@ -133,7 +132,7 @@ void BrimWaveManager::update(BrimMap& map, float dt) {
 void BrimWaveManager::startLinkedWaves() {
   for (BrimWaveProto* wave : waves) {
     if (wave->linked != counter) continue;
-    wave->state = BrimWaveProto::kRunning;
+    wave->start();
     started.push_back(wave);
   }
 }

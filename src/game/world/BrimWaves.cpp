@@ -39,11 +39,26 @@ int32_t saturated(int64_t v) { return static_cast<int32_t>(v < INT32_MIN ? INT32
 
 }  // namespace
 
+void BrimWaveUnitEntry::markGone(Gone reason) {
+  if (state_ == kNoRoute) return;
+  switch (reason) {
+    case Gone::kKilled:
+      state_ = kKilled;
+      break;
+    case Gone::kReachedGoal:
+      state_ = kReachedGoal;
+      break;
+    case Gone::kNoRoute:
+      state_ = kNoRoute;
+      break;
+  }
+}
+
 BrimWaveProto::~BrimWaveProto() = default;
 
 bool BrimWaveProto::isFinished() const {
   for (const BrimWaveUnitEntry* entry : entries) {
-    const int32_t s = entry->state;
+    const int32_t s = entry->state();
     if (s != BrimWaveUnitEntry::kKilled && s != BrimWaveUnitEntry::kReachedGoal && s != BrimWaveUnitEntry::kNoRoute)
       return false;
   }
@@ -58,15 +73,15 @@ BrimWaveUnitEntry* BrimWaveProto::addEntryInPlay(const BrimMap& map, int32_t id,
   made->upgrade = upgrade;
   made->x = -1.0f;
   made->y = y;
-  made->released = true;
+  made->markReleased();
   made->wave = this;
   entries.push_back(made);
   if (map.services().protoDatabase() == nullptr || map.services().protoDatabase()->findProto(id) == nullptr) {
     CX_LOG(u"No unit record %d: the unit is not made\n") << id;
-    made->state = BrimWaveUnitEntry::kKilled;  // counts as gone, so its wave can end
+    made->markGone(BrimWaveUnitEntry::Gone::kKilled);  // counts as gone, so its wave can end
     return nullptr;
   }
-  made->state = BrimWaveUnitEntry::kReleased;
+  made->markSpawned();
   return made;
 }
 
@@ -130,15 +145,16 @@ int32_t BrimWaveManager::getWaveCount() const {
 void BrimWaveManager::restart() {
   started.clear();
   finishedGroups = 0;
-  for (BrimWaveProto* wave : waves) {
-    wave->state = BrimWaveProto::kWaiting;
-    wave->elapsed = 0.0f;
-    wave->spawned = 0;
-    wave->entries.keepIf([](BrimWaveUnitEntry* entry) {
-      if (entry->x == -1.0f) return false;
-      entry->released = false;
-      entry->state = BrimWaveUnitEntry::kNotReleased;
-      return true;
-    });
-  }
+  for (BrimWaveProto* wave : waves) wave->restart();
+}
+
+void BrimWaveProto::restart() {
+  state_ = kWaiting;
+  elapsed = 0.0f;
+  spawned = 0;
+  entries.keepIf([](BrimWaveUnitEntry* entry) {
+    if (entry->x == -1.0f) return false;
+    entry->rewind();
+    return true;
+  });
 }

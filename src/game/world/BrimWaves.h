@@ -19,8 +19,11 @@ class BrimWaveProto;
 // after it (times the wave's scale).
 constexpr float kEntryPixelsPerSecond = 45.0f;
 
-// One unit of a wave, placed on the wave's timeline.
-struct BrimWaveUnitEntry {
+// One unit of a wave, placed on the wave's timeline. Its state moves only by its own
+// operations: released (by the timeline, made or summoned in play), gone, and back to not
+// released for a new attempt.
+class BrimWaveUnitEntry {
+ public:
   // The entry's state; the numbers are the game's own (tests and logs print them).
   static constexpr int32_t kNotReleased = -1;
   static constexpr int32_t kSummoned = 1;  // made by a portal in play
@@ -31,13 +34,43 @@ struct BrimWaveUnitEntry {
   // keeps its wave from being wiped, and its wave still ends.
   static constexpr int32_t kNoRoute = 8;
   static constexpr int32_t kRemoving = 9;  // while its unit is being removed
-  int32_t state = kNotReleased;
+  // How its unit went.
+  enum class Gone { kKilled, kReachedGoal, kNoRoute };
+
+  int32_t state() const { return state_; }
+  // Its unit exists or existed.
+  bool released() const { return released_; }
+
+  // Its unit is being made: released, the state left to the maker.
+  void markReleased() { released_ = true; }
+  // Its unit is on the map: released by the timeline, or made in play (a child, a raised unit).
+  void markSpawned() {
+    released_ = true;
+    state_ = kReleased;
+  }
+  // Made by a summoner's portal in play.
+  void markSummoned() {
+    released_ = true;
+    state_ = kSummoned;
+  }
+  // Its unit went, or will never be: killed (or counted so), through to the goal, or without
+  // a route. One gone without a route stays so: it pays nothing and costs no lives.
+  void markGone(Gone reason);
+  // Not released, for a new attempt.
+  void rewind() {
+    released_ = false;
+    state_ = kNotReleased;
+  }
+
   int32_t id = 0;
   int32_t upgrade = 0;
   float x = 0.0f;  // 45 per second on the timeline, times the wave's scale; -1 on entries made in play
   float y = 0.0f;  // lane across the path
-  bool released = false;
   BrimWaveProto* wave = nullptr;
+
+ private:
+  int32_t state_ = kNotReleased;
+  bool released_ = false;
 };
 
 // One wave of the level file with its entries.
@@ -65,10 +98,16 @@ class BrimWaveProto {
   // entry counts as killed so that the wave can still end.
   BrimWaveUnitEntry* addEntryInPlay(const BrimMap& map, int32_t id, int32_t upgrade, float y);
 
-  float elapsed = 0.0f;
   static constexpr int32_t kWaiting = 0;
   static constexpr int32_t kRunning = 1;
-  int32_t state = kWaiting;
+  int32_t state() const { return state_; }
+  // Its group starts: it runs until the level restarts.
+  void start() { state_ = kRunning; }
+  // Waiting again for a new attempt, its clock and count at 0: the entries made in play go,
+  // the others are not released.
+  void restart();
+
+  float elapsed = 0.0f;
   int32_t spawn = 0;  // point id; -1 the first spawn point
   int32_t timeout = 0;
   int32_t wipeAward = 0;
@@ -76,6 +115,9 @@ class BrimWaveProto {
   float scale = 1.0f;
   int32_t spawned = 0;
   base::OwnedList<BrimWaveUnitEntry> entries;
+
+ private:
+  int32_t state_ = kWaiting;
 };
 
 // The level's waves and the live units: starts one group of waves at a time (a wave and the

@@ -107,8 +107,8 @@ TEST_F(LevelSimNetwork, AUnitWithoutARouteIsNeitherKilledNorLeaked) {
   ASSERT_NE(map, nullptr);
   ASSERT_EQ(map->content().waves()->waves.size(), 2u);
   for (const BrimWaveUnitEntry* entry : map->content().waves()->waves[0]->entries)
-    EXPECT_EQ(entry->state, BrimWaveUnitEntry::kNoRoute);
-  EXPECT_EQ(map->content().waves()->waves[1]->entries[0]->state, 3);
+    EXPECT_EQ(entry->state(), BrimWaveUnitEntry::kNoRoute);
+  EXPECT_EQ(map->content().waves()->waves[1]->entries[0]->state(), 3);
   EXPECT_LT(map->economy().lives(), 25.0f);
 }
 

@@ -100,7 +100,7 @@ class Modifiers : public WorldTest {
     entry->upgrade = 1;
     entry->y = -65.0f;
     entry->wave = wave;
-    entry->state = 7;
+    entry->markSpawned();
     wave->entries.push_back(entry);
     return map->spawnUnit(entry, map->findSpawn());
   }
@@ -468,7 +468,7 @@ TEST_F(Modifiers, SummonerOpensAPortalOfItsAmmoRecord) {
   ASSERT_EQ(map->content().waves()->units.size(), before + 2);
   BrimUnit* summoned = map->content().waves()->units.back();
   EXPECT_EQ(summoned->entry()->id, 0);
-  EXPECT_EQ(summoned->entry()->state, 1);
+  EXPECT_EQ(summoned->entry()->state(), 1);
   EXPECT_EQ(summoned->entry()->upgrade, 1);
   EXPECT_EQ(summoned->entry()->x, -1.0f);
   EXPECT_EQ(summoned->entry()->wave, wave);

@@ -99,7 +99,7 @@ class Units : public ::testing::Test {
     entry->upgrade = upgrade;
     entry->y = laneY;
     entry->wave = wave;
-    entry->state = 7;
+    entry->markSpawned();
     wave->entries.push_back(entry);
     return map->spawnUnit(entry, map->findSpawn());
   }
@@ -189,7 +189,7 @@ TEST_F(Units, DeathTable) {
         EXPECT_EQ(unit->state(), *c.states[i]) << "frame " << i;
       }
     }
-    EXPECT_EQ(wave->entries.back()->state, 2);
+    EXPECT_EQ(wave->entries.back()->state(), 2);
     map->content().waves()->clearUnits();
   }
 }
@@ -276,7 +276,7 @@ TEST_F(Units, ChildWithoutARecordIsNotMade) {
   map->updateUnits(0.0f);
   EXPECT_EQ(map->content().waves()->units.size(), 1u);
   ASSERT_EQ(wave->entries.size(), 4u);
-  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(wave->entries[i]->state, 2);
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(wave->entries[i]->state(), 2);
 }
 
 TEST_F(Units, RaiseTable) {
@@ -337,7 +337,7 @@ TEST_F(Units, WalksTwoLinksToTheGoal) {
   EXPECT_TRUE(map->content().waves()->units.empty());
   // 800 px at 100 px/s, give or take the trajectory's sampling.
   EXPECT_NEAR(frames, 80, 6);
-  EXPECT_EQ(wave->entries[0]->state, 3);
+  EXPECT_EQ(wave->entries[0]->state(), 3);
   EXPECT_EQ(map->economy().lives(), 24.0f);
   EXPECT_EQ(map->economy().score()->leaks, 1);
 }

@@ -107,7 +107,7 @@ class WaveRun : public ::testing::Test {
           entry->id = 1;
           entry->upgrade = 1;
           entry->x = -1.0f;
-          entry->released = true;
+          entry->markReleased();
           entry->wave = wave;
           wave->entries.push_back(entry);
           map->spawnUnit(entry, map->findSpawn());
@@ -237,8 +237,8 @@ TEST_F(WaveRun, StartedGroupAndItsClock) {
   map->content().waves()->update(*map, 0.0f);
   EXPECT_EQ(map->content().waves()->units.size(), 1u);
   EXPECT_EQ(map->content().waveHints()->icons.size(), 0u);
-  EXPECT_EQ(map->content().waves()->waves[0]->entries[0]->state, 7);
-  EXPECT_EQ(map->content().waves()->waves[0]->entries[1]->state, -1);
+  EXPECT_EQ(map->content().waves()->waves[0]->entries[0]->state(), 7);
+  EXPECT_EQ(map->content().waves()->waves[0]->entries[1]->state(), -1);
 }
 
 TEST_F(WaveRun, SpawnGivesRecordRouteAndPlace) {
@@ -268,7 +268,7 @@ TEST_F(WaveRun, SpawnGivesRecordRouteAndPlace) {
     EXPECT_EQ(units[i]->route(), expected[i].route);
     EXPECT_EQ(units[i]->x(), expected[i].x);
     EXPECT_EQ(units[i]->spawnPoint(), map->findPoint(3));
-    EXPECT_TRUE(units[i]->entry()->released);
+    EXPECT_TRUE(units[i]->entry()->released());
     EXPECT_EQ(units[i]->alive(), 1);
   }
   EXPECT_FLOAT_EQ(units[0]->linkLength(), map->linkLength(map->findLink(map->findPoint(3), map->findPoint(2))));

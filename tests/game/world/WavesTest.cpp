@@ -88,10 +88,10 @@ TEST(Waves, ReadingTheWavesElement) {
          EXPECT_EQ(e->upgrade, 2);
          EXPECT_EQ(e->x, 45.0f);
          EXPECT_EQ(e->y, -70.0f);
-         EXPECT_EQ(e->state, -1);
-         EXPECT_FALSE(e->released);
+         EXPECT_EQ(e->state(), -1);
+         EXPECT_FALSE(e->released());
          EXPECT_EQ(e->wave, w);
-         EXPECT_EQ(w->state, 0);
+         EXPECT_EQ(w->state(), 0);
          EXPECT_EQ(w->spawned, 0);
          EXPECT_FALSE(w->isFinished());
        }},
@@ -123,16 +123,16 @@ TEST(Waves, RestartDropsEntriesMadeInPlay) {
   BrimWaveManager manager;
   loadWavesText(manager, "<waves><wave><unit x=\"0\"/><unit x=\"90\"/></wave></waves>");
   BrimWaveProto* wave = manager.waves[0];
-  wave->state = 1;
+  wave->start();
   wave->elapsed = 4.0f;
   wave->spawned = 2;
-  wave->entries[0]->state = 2;
-  wave->entries[0]->released = true;
-  wave->entries[1]->state = 3;
+  wave->entries[0]->markReleased();
+  wave->entries[0]->markGone(BrimWaveUnitEntry::Gone::kKilled);
+  wave->entries[1]->markGone(BrimWaveUnitEntry::Gone::kReachedGoal);
   EXPECT_TRUE(wave->isFinished());
   auto* raised = new BrimWaveUnitEntry();
   raised->x = -1.0f;
-  raised->state = 2;
+  raised->markGone(BrimWaveUnitEntry::Gone::kKilled);
   wave->entries.insert(wave->entries.begin() + 1, raised);
   manager.started.push_back(wave);
   manager.finishedGroups = 1;
@@ -140,14 +140,14 @@ TEST(Waves, RestartDropsEntriesMadeInPlay) {
   manager.restart();
   EXPECT_TRUE(manager.started.empty());
   EXPECT_EQ(manager.finishedGroups, 0);
-  EXPECT_EQ(wave->state, 0);
+  EXPECT_EQ(wave->state(), 0);
   EXPECT_EQ(wave->elapsed, 0.0f);
   EXPECT_EQ(wave->spawned, 0);
   ASSERT_EQ(wave->entries.size(), 2u);
   EXPECT_EQ(wave->entries[1]->x, 90.0f);
   for (const BrimWaveUnitEntry* e : wave->entries) {
-    EXPECT_EQ(e->state, -1);
-    EXPECT_FALSE(e->released);
+    EXPECT_EQ(e->state(), -1);
+    EXPECT_FALSE(e->released());
   }
 }
 
