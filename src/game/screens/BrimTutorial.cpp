@@ -201,8 +201,10 @@ bool TutorialStep::conditionHolds() const {
   return map != nullptr && map->selection().episode() == episode && map->selection().level() == level;
 }
 
+void TutorialStep::readStoredState() { state = storedState(id, state); }
+
 void TutorialStep::onEvent(const std::u16string& name) {
-  state = storedState(id, state);
+  readStoredState();
   if (state == kWaiting) {
     if (name == activateEvent && conditionHolds()) {
       activate();
@@ -365,7 +367,7 @@ void BrimTutorial::reload() {
   if (progress == nullptr) return;
   enabled = progress->isTutorialEnabled() ? 1 : 0;
   const HeldTutorialSaves held(progress);
-  for (TutorialStep* step : steps) step->state = progress->getTutorialStepState(step->id);
+  for (TutorialStep* step : steps) step->readStoredState();
 }
 
 void BrimTutorial::disable() {

@@ -47,6 +47,8 @@ class TutorialStep {
   void load(const tinyxml2::XMLElement* element);
   // Reads the stored state again first, so changes made elsewhere take effect.
   void onEvent(const std::u16string& name);
+  // The state the profile holds for it (its own kept without a profile).
+  void readStoredState();
   // Unbound steps (shop other than -1) hold anywhere; bound ones only in their level.
   bool conditionHolds() const;
   void activate();

@@ -82,6 +82,12 @@ void EpisodeCarousel::stopped() {
   if (onStop) onStop->Invoke();
 }
 
+void EpisodeCarousel::startDrag(int32_t x) {
+  state = CarouselState::kDragging;
+  dragTime = 0.0f;
+  lastX = static_cast<float>(x);
+}
+
 void EpisodeCarousel::drag(int32_t x, int32_t /*y*/) {
   if (state != CarouselState::kDragging) return;
   offset += lastX - static_cast<float>(x);
@@ -308,9 +314,7 @@ void HUDEpisodeSelectIOS::onTouchMove(int32_t x, int32_t y) {
   HUDWindow::onTouchMove(x, y);
   if (!armed) return;
   if (carousel.state == CarouselState::kIdle && y >= kDragBandTop && y <= kDragBandBottom) {
-    carousel.state = CarouselState::kDragging;
-    carousel.dragTime = 0.0f;
-    carousel.lastX = static_cast<float>(x);
+    carousel.startDrag(x);
     moveStarted();
   }
   if (carousel.state != CarouselState::kIdle) carousel.drag(x, y);

@@ -54,6 +54,8 @@ class EpisodeCarousel {
   EpisodeCarousel(const EpisodeCarousel&) = delete;
   EpisodeCarousel& operator=(const EpisodeCarousel&) = delete;
 
+  // A drag of the row starts at x.
+  void startDrag(int32_t x);
   // Only while dragging.
   void drag(int32_t x, int32_t y);
   void release();
