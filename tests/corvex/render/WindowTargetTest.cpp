@@ -63,6 +63,19 @@ CXResultEnum FillWhite(void*, int32_t pitch, void* bits) {
   return CX_OK;
 }
 
+// Ends a scene, reads its back buffer into the pixels and presents it; true when the scene was
+// drawn straight into the window rather than a framebuffer of the renderer's own.
+bool EndAndRead(RenderDX9& render, uint32_t w, uint32_t h, std::vector<uint32_t>& pixels) {
+  EXPECT_EQ(render.EndScene(), CX_OK);
+  EXPECT_EQ(render.ExecuteCommands(), CX_OK);
+  EXPECT_EQ(render.GetDevice()->ReadPixels(render.GetBackBuffer(), 0, 0, w, h, pixels.data()), d3d9::D3D_OK);
+  GLint bound = -1;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_EQ(render.Present(), CX_OK);
+  EXPECT_EQ(render.ExecuteCommands(), CX_OK);
+  return bound == 0;
+}
+
 struct Scene {
   std::unique_ptr<TestWindow> window;
   std::unique_ptr<RenderDX9> render;
@@ -138,14 +151,7 @@ struct Scene {
       g.SetColor(1, 1, 1, 1);
       g.DrawImageScaled(target, math::Rect(30, 13, 16, 8));  // the target shown
     }
-    EXPECT_EQ(render->EndScene(), CX_OK);
-    EXPECT_EQ(render->ExecuteCommands(), CX_OK);
-    EXPECT_EQ(render->GetDevice()->ReadPixels(render->GetBackBuffer(), 0, 0, kW, kH, pixels.data()), d3d9::D3D_OK);
-    GLint bound = -1;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-    drewIntoWindow = bound == 0;
-    EXPECT_EQ(render->Present(), CX_OK);
-    EXPECT_EQ(render->ExecuteCommands(), CX_OK);
+    drewIntoWindow = EndAndRead(*render, kW, kH, pixels);
     return pixels;
   }
   bool drewIntoWindow = false;
@@ -336,12 +342,7 @@ struct RunScene {
       for (int i = 0; i < 8; ++i)
         g.DrawImagePartScaled(&atlas, Tile(dice), math::Rect(dice.Coord(kRunW) - 16, dice.Coord(kRunH) - 16, 40, 36));
     }
-    EXPECT_EQ(render->EndScene(), CX_OK);
-    EXPECT_EQ(render->ExecuteCommands(), CX_OK);
-    EXPECT_EQ(render->GetDevice()->ReadPixels(render->GetBackBuffer(), 0, 0, kRunW, kRunH, pixels.data()),
-              d3d9::D3D_OK);
-    EXPECT_EQ(render->Present(), CX_OK);
-    EXPECT_EQ(render->ExecuteCommands(), CX_OK);
+    EndAndRead(*render, kRunW, kRunH, pixels);
     return pixels;
   }
 
@@ -438,15 +439,7 @@ struct RunScene {
       CornerRun(true);
       CornerRun(false);
     }
-    EXPECT_EQ(render->EndScene(), CX_OK);
-    EXPECT_EQ(render->ExecuteCommands(), CX_OK);
-    EXPECT_EQ(render->GetDevice()->ReadPixels(render->GetBackBuffer(), 0, 0, kRunW, kRunH, pixels.data()),
-              d3d9::D3D_OK);
-    GLint bound = -1;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-    drewIntoWindow = bound == 0;
-    EXPECT_EQ(render->Present(), CX_OK);
-    EXPECT_EQ(render->ExecuteCommands(), CX_OK);
+    drewIntoWindow = EndAndRead(*render, kRunW, kRunH, pixels);
     return pixels;
   }
   bool drewIntoWindow = false;
