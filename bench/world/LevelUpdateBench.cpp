@@ -206,7 +206,7 @@ class Level {
       map->update(kDt);
       if (frame % 60 == 0) topUp();
     }
-    ready = map->flow().uiState() == UiState::kPlaying;
+    ready = map->uiState() == UiState::kPlaying;
   }
   int serial = 0;
 };

@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The player hears of a level that fails, once, and of no other.
     Check(TheScreens().failures == (started ? 0 : 1));
     if (started) {
-      Check(map.flow().uiState() == UiState::kPlaying && map.content().mapLayer() != nullptr);
+      Check(map.uiState() == UiState::kPlaying && map.content().mapLayer() != nullptr);
       Check(map.content().waves()->waves.empty() || map.findGoal() != nullptr);
       bool reachable = map.content().waves()->waves.empty();
       for (const BrimWaveProto* wave : map.content().waves()->waves) {
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const BrimLinkTrajectories* record : map.content().routes()->records()) WalkLanes(map, *record);
       (void)map.pathDotPositions();
     } else {
-      Check(map.flow().uiState() != UiState::kPlaying && map.content().mapLayer() == nullptr);
+      Check(map.uiState() != UiState::kPlaying && map.content().mapLayer() == nullptr);
       Check(map.content().points().empty() && map.content().links().empty() && map.content().spots().empty() &&
             map.content().waves()->waves.empty());
       Check(map.content().routes()->records().empty());

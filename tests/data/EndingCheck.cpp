@@ -66,9 +66,9 @@ TEST_F(Ending, TheLastLevelPlayedToItsWinEndsTheCampaign) {
   BrimProgress* progress = map->services().progress();
   ASSERT_NE(progress, nullptr);
   hud->update(0.0f);
-  for (int press = 0; press < 10 && map->flow().uiState() == UiState::kSplash; ++press)
+  for (int press = 0; press < 10 && map->uiState() == UiState::kSplash; ++press)
     BoardInput::Current().onTouchDown(*map, 512, 384);
-  ASSERT_EQ(map->flow().uiState(), UiState::kMainMenu);
+  ASSERT_EQ(map->uiState(), UiState::kMainMenu);
   hud->update(0.0f);
 
   // The last episode with levels, its last level, and a player who won every level before it.
@@ -113,13 +113,13 @@ TEST_F(Ending, TheLastLevelPlayedToItsWinEndsTheCampaign) {
   map->economy().setLives(1000.0f);
   int32_t shownAfterGroups = -1;
   float played = 0.0f;
-  while (map->flow().uiState() == UiState::kPlaying && played < 1200.0f) {
+  while (map->uiState() == UiState::kPlaying && played < 1200.0f) {
     map->update(0.1f);
     played += 0.1f;
     const std::vector<std::u16string> texts = shownTexts();
     if (shownAfterGroups < 0 && !texts.empty() && texts.front() == said) shownAfterGroups = waves->finishedGroups;
   }
-  ASSERT_EQ(map->flow().uiState(), UiState::kVictory) << "after " << played << " s";
+  ASSERT_EQ(map->uiState(), UiState::kVictory) << "after " << played << " s";
   EXPECT_EQ(shownAfterGroups, groups - 1) << "the hint comes with the last wave";
   EXPECT_TRUE(shownTexts().empty()) << "the win ends the hint";
 

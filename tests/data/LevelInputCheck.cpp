@@ -44,23 +44,22 @@ class LevelInput : public SampleGameTest {
     // Past the start-up logos to the main menu, then the first level as the level select
     // starts it.
     hudOf(*map)->update(0.0f);
-    for (int press = 0; press < 10 && map->flow().uiState() == UiState::kSplash; ++press) Click(512, 384);
-    ASSERT_EQ(map->flow().uiState(), UiState::kMainMenu);
+    for (int press = 0; press < 10 && map->uiState() == UiState::kSplash; ++press) Click(512, 384);
+    ASSERT_EQ(map->uiState(), UiState::kMainMenu);
     map->selection().setMode(kModeNormal);
     map->selection().setEpisode(0);
     map->selection().setLevel(0);
     map->loadLevel();
-    ASSERT_TRUE(map->flow().uiState() == UiState::kPlaying || map->flow().uiState() == UiState::kUnlockMessage)
-        << map->flow().uiState();
+    ASSERT_TRUE(map->uiState() == UiState::kPlaying || map->uiState() == UiState::kUnlockMessage) << map->uiState();
     // Its messages of new towers, each closed by its "ok".
-    for (int message = 0; message < 12 && map->flow().uiState() == UiState::kUnlockMessage; ++message) {
+    for (int message = 0; message < 12 && map->uiState() == UiState::kUnlockMessage; ++message) {
       hudOf(*map)->update(0.0f);
       const HUDWindow* top = hudOf(*map)->top();
       const BrimButtonFrame* ok = top != nullptr ? top->findButton(u"ok") : nullptr;
       ASSERT_NE(ok, nullptr);
       Click(static_cast<int32_t>(ok->x + ok->width / 2), static_cast<int32_t>(ok->y + ok->height / 2));
     }
-    ASSERT_EQ(map->flow().uiState(), UiState::kPlaying);
+    ASSERT_EQ(map->uiState(), UiState::kPlaying);
     Frame();
   }
   void TearDown() override {

@@ -46,17 +46,16 @@ TEST_F(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   // The start-up logos first, skipped by presses as a player would, and the main menu
   // that follows them up before the level is chosen.
   hudOf(*map)->update(0.0f);
-  for (int press = 0; press < 10 && map->flow().uiState() == UiState::kSplash; ++press)
+  for (int press = 0; press < 10 && map->uiState() == UiState::kSplash; ++press)
     BoardInput::Current().onTouchDown(*map, 512, 384);
-  ASSERT_EQ(map->flow().uiState(), UiState::kMainMenu);
+  ASSERT_EQ(map->uiState(), UiState::kMainMenu);
   hudOf(*map)->update(0.0f);
 
   map->selection().setMode(kModeNormal);
   map->selection().setEpisode(0);
   map->selection().setLevel(0);
   map->loadLevel();
-  ASSERT_TRUE(map->flow().uiState() == UiState::kPlaying || map->flow().uiState() == UiState::kUnlockMessage)
-      << map->flow().uiState();
+  ASSERT_TRUE(map->uiState() == UiState::kPlaying || map->uiState() == UiState::kUnlockMessage) << map->uiState();
   // Closing the message of the new towers goes back to play at normal speed.
   worldtest::EnterState(*map, UiState::kPlaying);
   map->chooseSpeed(1.0f);
@@ -67,7 +66,7 @@ TEST_F(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   ASSERT_FALSE(map->content().waves()->started.empty());
   EXPECT_EQ(map->content().waveHints()->icons.size(), map->content().waves()->started.size());
   float played = 0.1f;
-  while (map->content().waves()->units.empty() && played < 300.0f && map->flow().uiState() == UiState::kPlaying) {
+  while (map->content().waves()->units.empty() && played < 300.0f && map->uiState() == UiState::kPlaying) {
     map->update(0.1f);
     played += 0.1f;
   }

@@ -48,7 +48,7 @@ TEST_F(LevelStart, EveryLevelStartsOnTheMap) {
   ASSERT_NE(game, nullptr);
   BrimMap* map = Game::getMap();
   ASSERT_NE(map, nullptr);
-  EXPECT_EQ(map->flow().uiState(), UiState::kSplash);
+  EXPECT_EQ(map->uiState(), UiState::kSplash);
   // The mob shader with its tint, and the HUD pictures of "brim/ui".
   ASSERT_TRUE(game->getMobShader());
   auto* mob = game->getMobShader().Get<TMobShader>();
@@ -79,8 +79,7 @@ TEST_F(LevelStart, EveryLevelStartsOnTheMap) {
         SCOPED_TRACE(base::ToNarrowString(map->levelFilePath(), base::CODEPAGE_UTF8));
         map->loadLevel();
         // Playing, or paused under the message of the towers new here.
-        EXPECT_TRUE(map->flow().uiState() == UiState::kPlaying || map->flow().uiState() == UiState::kUnlockMessage)
-            << map->flow().uiState();
+        EXPECT_TRUE(map->uiState() == UiState::kPlaying || map->uiState() == UiState::kUnlockMessage) << map->uiState();
         ASSERT_NE(map->content().mapLayer(), nullptr);
         EXPECT_FALSE(map->content().mapLayer()->sprites.empty());
         EXPECT_FALSE(map->content().mapLayer()->spots.empty());

@@ -483,7 +483,7 @@ TEST_F(PlayScreen, TheLowCrystalDialogLeavesTheLevelPaused) {
     map->economy().score()->crystals = 0;
     spell->startRecharge();
     click(spell->centreX, spell->centreY);
-    ASSERT_EQ(map->flow().uiState(), UiState::kSpellGemsDialog);
+    ASSERT_EQ(map->uiState(), UiState::kSpellGemsDialog);
     EXPECT_EQ(map->flow().speed(), 0.0f);
     hudOf(*map)->update(0.0f);  // the dialog joins the stack
     auto* dialog = dynamic_cast<HUDCaptionedWindow*>(hudOf(*map)->top());
@@ -492,7 +492,7 @@ TEST_F(PlayScreen, TheLowCrystalDialogLeavesTheLevelPaused) {
     HUDButtonOver* answer = dialog->captioned[c.answer];
     const BrimFrameEntry* f = answer->frame();
     click(f->x + answer->xOffset + f->width / 2, f->y + f->height / 2);
-    EXPECT_EQ(map->flow().uiState(), UiState::kPlaying);
+    EXPECT_EQ(map->uiState(), UiState::kPlaying);
     EXPECT_EQ(hudOf(*map)->top(), nullptr);
     EXPECT_EQ(map->flow().speed(), 0.0f);
     EXPECT_TRUE(hudFrameShown(u"pause_btn_ac"));

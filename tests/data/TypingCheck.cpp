@@ -49,8 +49,8 @@ class Typing : public SampleGameTest {
     ASSERT_NE(keys, nullptr);
     BrimMap* map = Game::getMap();
     hudOf(*map)->clearWindows();
-    worldtest::EnterState(*map, UiState::kNewProfileName);
-    hudOf(*map)->showInput();
+    worldtest::EnterState(*map, UiState::kMainMenu);
+    hudOf(*map)->showInput(UiState::kNewProfileName);
     hudOf(*map)->update(0.0f);  // a pushed window joins the stack at the next update
     box = dynamic_cast<HUDModalInput*>(hudOf(*map)->top());
     ASSERT_NE(box, nullptr);
@@ -85,7 +85,7 @@ TEST_F(Typing, EveryLetterTheNameBoxTakesArrivesThroughTheWindow) {
         Pump();
       }
       EXPECT_EQ(box->text, std::u16string(1, c)) << "U+" << std::hex << static_cast<int>(c);
-      EXPECT_EQ(map->flow().enteredName(), box->text);
+      EXPECT_EQ(hudOf(*map)->screenFlow().enteredName(), box->text);
       Erase();
     }
     // What the rule refuses stays out on this path too.

@@ -1,48 +1,38 @@
 #pragma once
-// A test that starts in a screen state reaches it through the map's flow operations.
+// A screens test that starts in a UI state: the state of the map's screen flow set, and
+// nothing else changed (no window made, no speed, no return target), as if the move that
+// enters it had been made without its effects. Only tests reach a state this way; the game
+// reaches it through the moves of the flow's table.
 
+#include <gtest/gtest.h>
+
+#include "game/screens/HUD.h"
+#include "game/screens/ScreenFlow.h"
 #include "game/world/BrimMap.h"
 #include "game/world/UiState.h"
 
+class ScreenFlowProbe {
+ public:
+  static void enter(ScreenFlow& flow, UiState state) { flow.uiState_ = state; }
+  static void setModalReturn(ScreenFlow& flow, UiState state) { flow.modalReturnState_ = state; }
+  static void setShopReturn(ScreenFlow& flow, const std::u16string& screen) { flow.shopReturn_ = screen; }
+  // The stack itself, for a test that lays windows on it without their update.
+  static std::vector<std::unique_ptr<HUDWindow>>& stack(ScreenFlow& flow) { return flow.stack_; }
+};
+
 namespace worldtest {
 
-// The map's flow in that state and nothing else changed: the operation that enters it alone,
-// and for the states whose entry also stops time or sets the shop's after-level action
-// (loading, the level's two ends, the pause menu, the unlock message, the spell's dialog,
-// the profiles, a modal), a message window that goes and gives that state back.
+inline void EnterState(ScreenFlow& flow, UiState state) { ScreenFlowProbe::enter(flow, state); }
+
+// The map's screens in that state. A map without screens shows its level's own state: in
+// play after the level's own move, and no other.
 inline void EnterState(BrimMap& map, UiState state) {
-  switch (state) {
-    case UiState::kPlaying:
-      map.enterLevel();
-      return;
-    case UiState::kEpisodeSelect:
-      map.openEpisodeSelect();
-      return;
-    case UiState::kLevelSelect:
-      map.openLevelSelect();
-      return;
-    case UiState::kMainMenu:
-      map.openMainMenu();
-      return;
-    case UiState::kShop:
-      map.openShop();
-      return;
-    case UiState::kSplash:
-      map.openSplash();
-      return;
-    case UiState::kNewProfileName:
-    case UiState::kRenameProfile:
-      map.openNameEntry(state);
-      return;
-    case UiState::kShopGemsDialog:
-      map.openShopGemsDialog();
-      return;
-    case UiState::kUpgradeReset:
-      map.openUpgradeReset();
-      return;
-    default:
-      map.returnFromMessage(state);
-      return;
+  if (hudOf(map) != nullptr) {
+    EnterState(hudOf(map)->screenFlow(), state);
+  } else if (state == UiState::kPlaying) {
+    map.enterLevel();
+  } else {
+    ADD_FAILURE() << "no screens to show UI state " << state;
   }
 }
 

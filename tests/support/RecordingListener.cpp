@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/world/BrimMap.h"
+#include "game/world/MapFlow.h"
+
 namespace worldtest {
 
 RecordingListener& RecordingListener::Installed() {
@@ -13,6 +16,7 @@ void RecordingListener::clear() {
   heard.clear();
   events.clear();
   rewinds = 0;
+  shown.reset();
 }
 
 void RecordingListener::mapMade(BrimMap& /*map*/) { heard.push_back("mapMade"); }
@@ -28,6 +32,9 @@ void RecordingListener::gamePaused(BrimMap& /*map*/) { heard.push_back("gamePaus
 void RecordingListener::messageBoxConfirmed(BrimMap& /*map*/, const std::u16string& /*action*/) {
   heard.push_back("messageBoxConfirmed");
 }
+void RecordingListener::levelStateChanged(BrimMap& map) {
+  heard.push_back("levelStateChanged " + std::to_string(stateCode(levelScreen(map.flow().levelState()))));
+}
 void RecordingListener::levelStarting(BrimMap& /*map*/) { heard.push_back("levelStarting"); }
 void RecordingListener::levelLoadFailed(BrimMap& /*map*/) { heard.push_back("levelLoadFailed"); }
 void RecordingListener::towersUnlocked(BrimMap& /*map*/, const std::vector<int32_t>& /*ids*/) {
@@ -41,6 +48,18 @@ void RecordingListener::tutorialEvent(const std::u16string& name) { events.push_
 void RecordingListener::hideTutorial() { heard.push_back("hideTutorial"); }
 void RecordingListener::rewindTutorial() { ++rewinds; }
 void RecordingListener::reloadTutorial() { heard.push_back("reloadTutorial"); }
+
+UiState RecordingListener::uiState(const BrimMap& map) { return shown ? *shown : WorldListener::uiState(map); }
+
+void ShowState(BrimMap& map, UiState state) {
+  RecordingListener& listener = RecordingListener::Installed();
+  if (state == UiState::kPlaying) {
+    listener.shown.reset();
+    map.enterLevel();
+  } else {
+    listener.shown = state;
+  }
+}
 
 void ForgetHeard() { RecordingListener::Installed().clear(); }
 

@@ -3,9 +3,11 @@
 // tests link the world alone (no screens).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "game/world/UiState.h"
 #include "game/world/WorldListener.h"
 
 namespace worldtest {
@@ -15,7 +17,7 @@ class RecordingListener : public WorldListener {
   // The one the world's test program installs before its tests run (WorldListening.cpp).
   static RecordingListener& Installed();
 
-  // Everything heard forgotten (a test's set-up).
+  // Everything heard forgotten and no screen shown (a test's set-up).
   void clear();
 
   void mapMade(BrimMap& map) override;
@@ -29,6 +31,7 @@ class RecordingListener : public WorldListener {
   void spellsLoaded(BrimMap& map) override;
   void gamePaused(BrimMap& map) override;
   void messageBoxConfirmed(BrimMap& map, const std::u16string& action) override;
+  void levelStateChanged(BrimMap& map) override;
   void levelStarting(BrimMap& map) override;
   void levelLoadFailed(BrimMap& map) override;
   void towersUnlocked(BrimMap& map, const std::vector<int32_t>& ids) override;
@@ -38,12 +41,20 @@ class RecordingListener : public WorldListener {
   void hideTutorial() override;
   void rewindTutorial() override;
   void reloadTutorial() override;
+  // The screen shown when a test names one, else the level's own state.
+  UiState uiState(const BrimMap& map) override;
 
   // The map's events in order, by name ("levelEnded victory", "goldChanged", ...).
   std::vector<std::string> heard;
   // The tutorial's named events and the level-start rewinds.
   std::vector<std::u16string> events;
   int32_t rewinds = 0;
+  // The screen the test puts over the level; none: the level's own state is shown.
+  std::optional<UiState> shown;
 };
+
+// A world test that starts in a UI state: in play through the level's own move (the level's
+// state is shown again), any other state as a screen the listener answers.
+void ShowState(BrimMap& map, UiState state);
 
 }  // namespace worldtest

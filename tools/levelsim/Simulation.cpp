@@ -188,7 +188,7 @@ std::string perform(BrimMap& map, const Action& a) {
 
 // The announcements of a level start, closed by their "ok" as a player closes them.
 void dismiss(BrimMap& map) {
-  HUDWindow* top = hudOf(map) != nullptr && !hudOf(map)->stack.empty() ? hudOf(map)->stack.back().get() : nullptr;
+  HUDWindow* top = hudOf(map) != nullptr ? hudOf(map)->top() : nullptr;
   const BrimButtonFrame* ok = top != nullptr ? top->findButton(u"ok") : nullptr;
   if (ok != nullptr) {
     const auto x = static_cast<int32_t>(ok->x + ok->width / 2.0f);
@@ -305,7 +305,7 @@ std::string play(Game& game, const Script& script, bool draw) {
   if (map == nullptr || hudOf(*map) == nullptr) return "result: no level map\n";
   // The start-up logos go by presses, as a player skips them.
   hudOf(*map)->update(0.0f);
-  for (int press = 0; press < 20 && map->flow().uiState() == UiState::kSplash; ++press)
+  for (int press = 0; press < 20 && map->uiState() == UiState::kSplash; ++press)
     BoardInput::Current().onTouchDown(*map, 512, 384);
   hudOf(*map)->update(0.0f);
 
@@ -317,7 +317,7 @@ std::string play(Game& game, const Script& script, bool draw) {
   map->selection().setLevel(script.level);
   math::SetRandomSeed(script.seed);
   map->loadLevel();
-  if (map->flow().uiState() != UiState::kPlaying && map->flow().uiState() != UiState::kUnlockMessage)
+  if (map->uiState() != UiState::kPlaying && map->uiState() != UiState::kUnlockMessage)
     return "result: the level did not start\n";
 
   // The timed actions in time order; the waiting builds, purchases, upgrades and sales one
@@ -350,14 +350,14 @@ std::string play(Game& game, const Script& script, bool draw) {
   std::string result = "time limit";
   const int64_t maxFrames = static_cast<int64_t>(script.limit / kDt) * 4 + 600;
   while (frames < maxFrames) {
-    if (map->flow().uiState() == UiState::kVictory || map->flow().uiState() == UiState::kDefeat) {
-      result = map->flow().uiState() == UiState::kVictory ? "victory" : "defeat";
+    if (map->uiState() == UiState::kVictory || map->uiState() == UiState::kDefeat) {
+      result = map->uiState() == UiState::kVictory ? "victory" : "defeat";
       break;
     }
     if (map->clock().gameTime() >= script.limit) break;
-    if (map->flow().uiState() == UiState::kUnlockMessage) {
+    if (map->uiState() == UiState::kUnlockMessage) {
       dismiss(*map);
-    } else if (map->flow().uiState() == UiState::kPlaying) {
+    } else if (map->uiState() == UiState::kPlaying) {
       while (next < timed.size() && timed[next]->at <= map->clock().gameTime()) {
         const Action& a = *timed[next++];
         if (a.verb == "speed") speed = a.args[0];

@@ -51,11 +51,6 @@ namespace {
 
 BrimMap* theMap() { return Game::getMap(); }
 
-UiState uiStateNow() {
-  BrimMap* map = theMap();
-  return map != nullptr ? map->flow().uiState() : UiState::kNone;
-}
-
 // Floats in the general form with 6 significant digits (25, 12.5).
 constexpr size_t kNumberChars = 32;
 std::u16string general(double value) {
@@ -162,37 +157,12 @@ void HUD::updateWaves() {
 
 // ---- the stack ----
 
-void HUD::pushWindow(HUDWindow* window) {
-  if (window != nullptr) pending.emplace_back(window);
-}
-
-void HUD::popWindow() {
-  if (stack.empty()) return;
-  std::unique_ptr<HUDWindow> window = std::move(stack.back());
-  stack.pop_back();
-}
-
-namespace {
-// Front to back: the first window goes, the rest move down by one.
-void deleteFrontToBack(std::vector<std::unique_ptr<HUDWindow>>& windows) {
-  while (!windows.empty()) {
-    std::unique_ptr<HUDWindow> first = std::move(windows.front());
-    windows.erase(windows.begin());
-  }
-}
-}  // namespace
-
-void HUD::clearWindows() {
-  deleteFrontToBack(stack);
-  // Windows pushed but not joined yet would join the new level's empty stack.
-  deleteFrontToBack(pending);
-}
-
 void HUD::refreshTop() {
   if (HUDWindow* window = top()) window->refresh();
 }
 
 void HUD::drawWindows(render::Graphics* graphics, int32_t pass) {
+  const std::vector<std::unique_ptr<HUDWindow>>& stack = flow_.stack();
   for (size_t i = 0; i < stack.size(); ++i)
     if (stack[i]->drawPass == pass) stack[i]->draw(graphics);
 }
@@ -201,28 +171,12 @@ void HUD::update(float dt) {
   HUDWindow::update(dt);
   if (castCursor != nullptr) castCursor->advance(dt);
   for (const std::unique_ptr<HUDSpellButton>& b : spellButtons) b->update(dt);
-  // By index: a window may push others while it updates or closes.
-  for (size_t i = 0; i < stack.size(); ++i) stack[i]->update(dt);
-  for (size_t i = 0; i < stack.size(); ++i)
-    if (!stack[i]->alive) stack[i]->onClose();
-  size_t kept = 0;
-  for (size_t i = 0; i < stack.size(); ++i) {
-    if (!stack[i]->alive) {
-      stack[i].reset();
-    } else if (kept++ != i) {
-      stack[kept - 1] = std::move(stack[i]);
-    }
-  }
-  stack.resize(kept);
-  if (!pending.empty()) {
-    for (std::unique_ptr<HUDWindow>& window : pending) stack.push_back(std::move(window));
-    pending.clear();
-  }
+  flow_.updateWindows(dt);
 }
 
 void HUD::draw(render::Graphics* graphics) {
   if (graphics == nullptr) return;
-  const UiState ui = uiStateNow();
+  const UiState ui = flow_.uiState();
   BrimMap* map = theMap();
   if (ui != UiState::kEpisodeSelect && ui != UiState::kLevelSelect && ui != UiState::kMainMenu &&
       ui != UiState::kSplash) {
@@ -271,18 +225,22 @@ void HUD::onTouchDown(int32_t x, int32_t y) {
 }
 
 void HUD::onKeyDown(int32_t key) {
+  const std::vector<std::unique_ptr<HUDWindow>>& stack = flow_.stack();
   for (size_t i = 0; i < stack.size(); ++i) stack[i]->onKeyDown(key);
 }
 
 void HUD::onChar(int32_t character) {
+  const std::vector<std::unique_ptr<HUDWindow>>& stack = flow_.stack();
   for (size_t i = 0; i < stack.size(); ++i) stack[i]->onChar(character);
 }
 
 void HUD::onWheel(int32_t delta) {
+  const std::vector<std::unique_ptr<HUDWindow>>& stack = flow_.stack();
   for (size_t i = 0; i < stack.size(); ++i) stack[i]->onWheel(delta);
 }
 
 int32_t HUD::hitTest(int32_t x, int32_t y) {
+  const std::vector<std::unique_ptr<HUDWindow>>& stack = flow_.stack();
   for (size_t i = stack.size(); i-- > 0;) {
     const int32_t answer = stack[i]->hitTest(x, y);
     if (answer != -1) return answer;
@@ -311,7 +269,7 @@ HUDSpellButton* HUD::aimedSpellButton() const {
 }
 
 HUDSpellButton* HUD::rechargingSpellButtonAt(int32_t x, int32_t y) const {
-  if (!stack.empty()) return nullptr;
+  if (!flow_.stack().empty()) return nullptr;
   for (const std::unique_ptr<HUDSpellButton>& b : spellButtons)
     if (b->state == HUDSpellButton::kRecharging && b->hitTest(x, y)) return b.get();
   return nullptr;
@@ -397,56 +355,70 @@ void HUD::nextLevel() {
 // ---- show operations ----
 
 void HUD::showMainMenu() {
-  if (BrimMap* map = theMap()) map->openMainMenu();
-  pushWindow(screens().mainMenu());
+  flow_.show(ScreenMove::kMainMenu, [this] { return screens().mainMenu(); });
 }
 
 void HUD::showEpisodeSelect() {
-  if (BrimMap* map = theMap()) map->openEpisodeSelect();
-  pushWindow(screens().episodeSelect());
+  flow_.show(ScreenMove::kEpisodeSelect, [this] { return screens().episodeSelect(); });
 }
 
 void HUD::showLevelSelect() {
-  if (BrimMap* map = theMap()) map->openLevelSelect();
-  pushWindow(screens().levelSelect());
+  flow_.show(ScreenMove::kLevelSelect, [this] { return screens().levelSelect(); });
 }
 
 void HUD::showShop(int32_t returnMode) {
-  if (BrimMap* map = theMap()) map->openShop();
-  pushWindow(screens().shop(returnMode));
+  flow_.showShop([this, returnMode] { return screens().shop(returnMode); }, nullptr);
 }
 
 void HUD::showShop(int32_t returnMode, const std::u16string& returnTo) {
-  if (BrimMap* map = theMap()) map->openShop(returnTo);
-  pushWindow(screens().shop(returnMode));
+  flow_.showShop([this, returnMode] { return screens().shop(returnMode); }, &returnTo);
 }
 
 void HUD::showProfiles() {
-  pushWindow(screens().profiles());
-  if (BrimMap* map = theMap()) map->openProfiles();
+  flow_.show(ScreenMove::kProfiles, [this] { return screens().profiles(); });
 }
 
 void HUD::showSplash() {
-  pushWindow(screens().splash());
-  if (BrimMap* map = theMap()) map->openSplash();
+  flow_.show(ScreenMove::kSplash, [this] { return screens().splash(); });
 }
 
 void HUD::showUnlockMessage(const std::vector<int32_t>& ids) {
-  pushWindow(screens().unlockMessage(ids));
-  if (BrimMap* map = theMap()) map->openUnlockMessage();
+  flow_.show(ScreenMove::kUnlockMessage, [this, &ids] { return screens().unlockMessage(ids); });
 }
 
 void HUD::showMessage(const std::u16string& caption, const std::u16string& text, UiState returnState) {
-  pushWindow(screens().message(caption, text, returnState));
-  if (BrimMap* map = theMap()) map->openModal(returnState);
+  flow_.showModal(
+      ScreenMove::kMessage, [&] { return screens().message(caption, text, returnState); }, returnState);
 }
 
 void HUD::showDialog(const std::u16string& caption, const std::u16string& text, UiState dialogId) {
-  pushWindow(screens().dialog(caption, text));
-  if (BrimMap* map = theMap()) map->openModal(dialogId);
+  flow_.showModal(
+      ScreenMove::kDialog, [&] { return screens().dialog(caption, text); }, dialogId);
 }
 
-void HUD::showInput() { pushWindow(screens().input()); }
+void HUD::showSpellGemsDialog(const std::u16string& caption, const std::u16string& text) {
+  flow_.show(ScreenMove::kSpellGemsDialog, [&] { return screens().dialog(caption, text); });
+}
+
+void HUD::showShopGemsDialog(const std::u16string& caption, const std::u16string& text) {
+  flow_.show(ScreenMove::kShopGemsDialog, [&] { return screens().dialog(caption, text); });
+}
+
+void HUD::showUpgradeReset(const std::u16string& caption, const std::u16string& text) {
+  flow_.show(ScreenMove::kUpgradeReset, [&] { return screens().dialog(caption, text); });
+}
+
+void HUD::showInput(UiState entry) {
+  const ScreenMove move = entry == UiState::kRenameProfile ? ScreenMove::kRenameProfile : ScreenMove::kNewProfileName;
+  flow_.showNameEntry(
+      move, [this] { return screens().input(); }, nullptr);
+}
+
+void HUD::showInput(UiState entry, const std::u16string& returnTo) {
+  const ScreenMove move = entry == UiState::kRenameProfile ? ScreenMove::kRenameProfile : ScreenMove::kNewProfileName;
+  flow_.showNameEntry(
+      move, [this] { return screens().input(); }, &returnTo);
+}
 
 void HUD::place(HUDWindow* confirmation) {
   if (GameWindow* board = GameWindow::current()) {

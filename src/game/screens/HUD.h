@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/screens/HUDWindow.h"
+#include "game/screens/ScreenFlow.h"
 #include "game/world/MapServices.h"
 #include "game/world/UiState.h"
 
@@ -38,8 +39,8 @@ class HUDScreenFactory {
 };
 
 // The in-game overlay (gold, crystals, lives, waves, the speed and options buttons, the
-// spell buttons) and the owner of the window stack that every other screen is shown on.
-// The map holds it as the screens' data.
+// spell buttons) and the owner of what the player sees (ScreenFlow): the window stack that
+// every other screen is shown on, with the UI state. The map holds it as the screens' data.
 class HUD : public HUDWindow, public MapScreenData {
  public:
   // Reads "brim/ui"; a missing layout gives an empty overlay.
@@ -55,15 +56,21 @@ class HUD : public HUDWindow, public MapScreenData {
   void updateMana();
   void updateWaves();
 
-  // Window stack. A pushed window waits and joins the stack at the end of the next update.
-  void pushWindow(HUDWindow* window);
+  // What the player sees: the window stack and the UI state, and the moves between screens.
+  ScreenFlow& screenFlow() { return flow_; }
+  const ScreenFlow& screenFlow() const { return flow_; }
+  UiState uiState() const { return flow_.uiState(); }
+
+  // Window stack (ScreenFlow). A pushed window waits and joins the stack at the end of the
+  // next update.
+  void pushWindow(HUDWindow* window) { flow_.pushWindow(window); }
   // Deletes the top window of the stack at once (pending ones are not on the stack).
-  void popWindow();
+  void popWindow() { flow_.popWindow(); }
   // Deletes every stacked window, front to back, then the pushed ones still waiting (level
   // start).
-  void clearWindows();
+  void clearWindows() { flow_.clearWindows(); }
   void refreshTop();
-  HUDWindow* top() const { return stack.empty() ? nullptr : stack.back().get(); }
+  HUDWindow* top() const { return flow_.top(); }
   void drawWindows(render::Graphics* graphics, int32_t pass);
 
   // Spell buttons.
@@ -83,11 +90,12 @@ class HUD : public HUDWindow, public MapScreenData {
   // After a won level: the next level, or the episode select after the last one.
   void nextLevel();
 
-  // Show operations and the UI state each enters.
+  // Show operations and the UI state each enters: each one move of the screen flow, which
+  // refuses it where its table does not allow it.
   void showMainMenu();       // kMainMenu
   void showEpisodeSelect();  // kEpisodeSelect
   void showLevelSelect();    // kLevelSelect
-  // kShop; its "back_ac" returns to returnTo, or where it returned before (BrimMap::openShop).
+  // kShop; its "back_ac" returns to returnTo, or where it returned before.
   void showShop(int32_t returnMode);
   void showShop(int32_t returnMode, const std::u16string& returnTo);
   void showProfiles();                                      // kProfiles
@@ -95,7 +103,15 @@ class HUD : public HUDWindow, public MapScreenData {
   void showUnlockMessage(const std::vector<int32_t>& ids);  // kUnlockMessage, game speed 0
   void showMessage(const std::u16string& caption, const std::u16string& text, UiState returnState);  // kModal
   void showDialog(const std::u16string& caption, const std::u16string& text, UiState dialogId);      // kModal
-  void showInput();  // the caller sets kNewProfileName or kRenameProfile
+  // The dialogs of too few crystals (the spell's stops time) and of the upgrade reset, over
+  // the level and the shop: kSpellGemsDialog, kShopGemsDialog, kUpgradeReset.
+  void showSpellGemsDialog(const std::u16string& caption, const std::u16string& text);
+  void showShopGemsDialog(const std::u16string& caption, const std::u16string& text);
+  void showUpgradeReset(const std::u16string& caption, const std::u16string& text);
+  // The name entry: kNewProfileName (from the title screen with the screen it returns to) or
+  // kRenameProfile.
+  void showInput(UiState entry);
+  void showInput(UiState entry, const std::u16string& returnTo);
   // Into the root board's confirmation slot; the UI state stays.
   void showProfileDeleteConfirm();
   void showProfileResetConfirm();
@@ -121,8 +137,6 @@ class HUD : public HUDWindow, public MapScreenData {
   std::unique_ptr<SpriteAnimator> castCursor;
   int32_t shopBlock = 0;
   int32_t uiBlock = 0;
-  std::vector<std::unique_ptr<HUDWindow>> stack;    // bottom first
-  std::vector<std::unique_ptr<HUDWindow>> pending;  // pushed and not on the stack yet
   std::vector<std::unique_ptr<HUDSpellButton>> spellButtons;
 
   // The factory in use.
@@ -132,6 +146,7 @@ class HUD : public HUDWindow, public MapScreenData {
   void place(HUDWindow* confirmation);
 
   std::unique_ptr<HUDScreenFactory> factory_;
+  ScreenFlow flow_;
 };
 
 // The map's HUD, made by the screens when the map is ready; null before.

@@ -95,7 +95,7 @@ HUDLevelResultWindow::HUDLevelResultWindow() : HUDWindow(u"brim/ui_levelresult")
   if (progress != nullptr) total += episodeBonus(*map);
   if (total > 0 && map->economy().score() != nullptr) map->economy().score()->addCrystals(total);
 
-  result.stars = map->flow().uiState() == UiState::kVictory ? stars : 0;
+  result.stars = map->uiState() == UiState::kVictory ? stars : 0;
   setText(u"gems", text(u"gems") + u": " + decimalText(total));
   const int32_t best = std::max(old.high, result.total());
   setText(u"bestScore", text(u"game_best_score") + decimalText(best));

@@ -181,7 +181,7 @@ HUDLevelSelect::HUDLevelSelect() {
   BrimProgress* progress = map != nullptr ? map->services().progress() : nullptr;
   const int32_t mode = map != nullptr ? map->selection().mode() : 0;
   const int32_t episode = map != nullptr ? map->selection().episode() : 0;
-  if (map != nullptr) map->offerNameEntryFrom(u"levels");
+  if (map != nullptr && hudOf(*map) != nullptr) hudOf(*map)->screenFlow().offerNameEntryFrom(u"levels");
   LocalStrings* strings = LocalStrings::Instance();
 
   title = centredText(mode == kModeHardcore ? GameWindow::kMain42_3 : GameWindow::kMain80,
@@ -323,7 +323,7 @@ void HUDLevelSelect::update(float dt) {
   if (hudOf(*map) != nullptr) {
     LocalStrings* strings = LocalStrings::Instance();
     hudOf(*map)->showMessage(strings->get(u"HardcoreTitle"), strings->get(u"HardcoreDescMessage"),
-                             map->flow().uiState());
+                             hudOf(*map)->uiState());
   }
 }
 

@@ -47,7 +47,7 @@ HUDMainMenu::HUDMainMenu() {
   playMusicTrack(u"brim/data/music/main_menu.ogg");
   loadLayout(u"brim/main_menu");
   BrimMap* map = Game::getMap();
-  if (map != nullptr) map->offerNameEntryFrom(u"mmenu");
+  if (map != nullptr && hudOf(*map) != nullptr) hudOf(*map)->screenFlow().offerNameEntryFrom(u"mmenu");
   for (const Effect& e : kEffects) {
     OwnedEmitter emitter(render::ParticleSystem::Instance()->CreateEmitter(e.name));
     if (emitter == nullptr) continue;  // unknown to the particle file: left out

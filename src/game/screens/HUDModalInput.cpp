@@ -49,7 +49,7 @@ HUDModalInput::HUDModalInput() {
   drawPass = 1;
   captioned = loadCaptionedLayout(*this, u"brim/data/mm");
   BrimMap* map = Game::getMap();
-  const UiState ui = map != nullptr ? map->flow().uiState() : UiState::kNone;
+  const UiState ui = map != nullptr ? map->uiState() : UiState::kNone;
   if (ui == UiState::kNewProfileName) {
     // Every profile of the file counts, the hidden default one too: the first name ends in 1.
     text = LocalStrings::Instance()->get(u"default_player") + base::ToWideString(std::to_string(namesInFile().size()));
@@ -64,7 +64,8 @@ HUDModalInput::HUDModalInput() {
 }
 
 void HUDModalInput::setPendingName() {
-  if (BrimMap* map = Game::getMap()) map->typeName(text);
+  BrimMap* map = Game::getMap();
+  if (map != nullptr && hudOf(*map) != nullptr) hudOf(*map)->screenFlow().typeName(text);
 }
 
 void HUDModalInput::showOk() {
@@ -125,23 +126,23 @@ std::u16string HUDModalInput::click(int32_t x, int32_t y) {
   BrimMap* map = Game::getMap();
   if (map == nullptr || hudOf(*map) == nullptr) return name;
   HUD* hud = hudOf(*map);
-  const bool toMenu = map->flow().nameInputReturn() == u"mmenu";
-  const bool toShop = map->flow().nameInputReturn() == u"shop";
-  if (name == u"cancel" && map->flow().uiState() != UiState::kNewProfileName) {
-    map->typeName(u"");
+  ScreenFlow& flow = hud->screenFlow();
+  const bool toMenu = flow.nameInputReturn() == u"mmenu";
+  const bool toShop = flow.nameInputReturn() == u"shop";
+  if (name == u"cancel" && flow.uiState() != UiState::kNewProfileName) {
+    flow.typeName(u"");
     // To the title screen the box stays up (a rename never has these targets).
-    if (!toMenu && !toShop) hud->popWindow();
-    map->leaveNameEntry();
+    flow.leaveNameEntry(!toMenu && !toShop);
   } else if (name == u"ok") {
     // The state is read before the pop: this box may be the one that restores nothing.
-    const UiState ui = map->flow().uiState();
-    const std::u16string entered = map->flow().enteredName();
+    const UiState ui = flow.uiState();
+    const std::u16string entered = flow.enteredName();
     if (map->services().progress() != nullptr) {
       if (ui == UiState::kNewProfileName) map->services().progress()->createProfile(entered);
       if (ui == UiState::kRenameProfile) map->services().progress()->renameProfile(entered);
     }
     hud->popWindow();  // deletes this box: only locals from here on
-    map->typeName(u"");
+    flow.typeName(u"");
     if (toMenu) {
       hud->popWindow();
       hud->showEpisodeSelect();
@@ -149,7 +150,7 @@ std::u16string HUDModalInput::click(int32_t x, int32_t y) {
       hud->popWindow();
       hud->showShop(0, u"mmenu");
     } else {
-      map->leaveNameEntry();
+      flow.leaveNameEntry(false);
     }
     hud->refreshTop();
   }

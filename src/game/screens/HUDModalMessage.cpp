@@ -93,12 +93,6 @@ HUDModalMessage::HUDModalMessage(const std::u16string& caption, const std::u16st
   if (!captioned.empty()) captioned[0]->visible = 0;
 }
 
-HUDModalMessage::~HUDModalMessage() {
-  if (returnState != UiState::kNone) {
-    if (BrimMap* map = Game::getMap()) map->returnFromMessage(returnState);
-  }
-}
-
 void HUDModalMessage::update(float dt) {
   followBoardPointer();
   HUDCaptionedWindow::update(dt);

@@ -38,13 +38,14 @@ class HUDCaptionedWindow : public HUDWindow {
   void followBoardPointer();
 };
 
-// A notice from "brim/data/mm" with one button ("ok"). It keeps the UI state to go back to
-// and restores it however it goes (-1: none).
+// A notice from "brim/data/mm" with one button ("ok"). It keeps the UI state it was made
+// with (-1: none) and gives it back when it leaves the window stack, popped or closed.
 // Its captioned buttons: 0 refuses, 1 accepts.
 class HUDModalMessage : public HUDCaptionedWindow {
  public:
   HUDModalMessage(const std::u16string& caption, const std::u16string& message, UiState returnTo);
-  ~HUDModalMessage() override;
+
+  UiState givesBack() const override { return returnState; }
 
   // Follows the board's last pointer, then the buttons' hover.
   void update(float dt) override;

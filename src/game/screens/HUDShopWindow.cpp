@@ -248,8 +248,7 @@ void ShopItemPlate::buy() {
   if (step != nullptr && map->economy().score() != nullptr && map->services().progress() != nullptr) {
     if (map->economy().score()->crystals < step->costR) {
       if (featureOn("low_premium_points_dialog") && hudOf(*map) != nullptr) {
-        hudOf(*map)->showDialog(text(u"gemShopDialogTitle"), text(u"gemShopDialogText"), UiState::kNone);
-        map->openShopGemsDialog();
+        hudOf(*map)->showShopGemsDialog(text(u"gemShopDialogTitle"), text(u"gemShopDialogText"));
       }
     } else {
       map->services().progress()->setUpgradeLevel(upgradeId, next);
@@ -305,7 +304,6 @@ HUDShopWindow::HUDShopWindow(int32_t mode) : returnMode(mode) {
   loadLayout(u"brim/shop");
   if (BrimButtonFrame* b = findButton(returnMode == 0 ? u"return_ac" : u"back_ac")) b->visible = false;
   BrimMap* map = theMap();
-  if (map != nullptr) map->openShop();
   setFont(screenFont(GameWindow::kMain80));
   setText(u"caption", text(u"shop"));
 
@@ -483,8 +481,7 @@ std::u16string HUDShopWindow::click(int32_t x, int32_t y) {
   if (name == u"reset_premium_points") {
     BrimMap* map = theMap();
     if (map != nullptr && hudOf(*map) != nullptr) {
-      hudOf(*map)->showDialog(text(u"reset_shop_title"), text(u"reset_shop_message"), UiState::kNone);
-      map->openUpgradeReset();
+      hudOf(*map)->showUpgradeReset(text(u"reset_shop_title"), text(u"reset_shop_message"));
     }
   }
   return name;

@@ -96,10 +96,8 @@ bool HUDSpellButton::offerRecharge() {
   }
   if (featureOn("low_premium_points_dialog") && hudOf(*map) != nullptr) {
     LocalStrings* strings = LocalStrings::Instance();
-    hudOf(*map)->showDialog(strings->get(u"convertCristallToMoneyDialogTitle"), strings->get(u"gemShopDialogText"),
-                            UiState::kNone);
-    map->openSpellGemsDialog();
-    map->updateSpeedButtons();
+    hudOf(*map)->showSpellGemsDialog(strings->get(u"convertCristallToMoneyDialogTitle"),
+                                     strings->get(u"gemShopDialogText"));
   }
   return false;
 }

@@ -13,6 +13,7 @@
 #include "corvex/resource/ResourceHandle.h"
 #include "game/world/BrimFrameEntry.h"
 #include "game/world/GameWindow.h"
+#include "game/world/UiState.h"
 
 namespace render {
 class Graphics;
@@ -44,6 +45,9 @@ class HUDWindow : public BoardOverlay {
   virtual void refresh() {}
   // Once, just before the owner deletes a window that cleared its alive flag.
   virtual void onClose() {}
+  // The UI state the window gives back when it leaves the window stack (ScreenFlow); kNone
+  // for none.
+  virtual UiState givesBack() const { return UiState::kNone; }
   // Remembers the pointer and gives it to every button's hover test.
   void onTouchMove(int32_t x, int32_t y) override;
   void onTouchUp(int32_t /*x*/, int32_t /*y*/) override {}

@@ -50,12 +50,13 @@ void ScreenInput::onTouchDown(BrimMap& map, int32_t x, int32_t y) {
   HUD* hud = hudOf(map);
   if (hud != nullptr) hud->onTouchMove(x, y);
   BrimTutorial::Instance()->onTouchMove(x, y);
-  if (map.flow().uiState() == UiState::kSplash) {
+  const UiState shown = hud != nullptr ? hud->uiState() : map.uiState();
+  if (shown == UiState::kSplash) {
     if (hud != nullptr && hud->click(x, y) == u"done") {
       hud->popWindow();
       hud->showMainMenu();
     }
-  } else if (map.flow().uiState() == UiState::kPlaying) {
+  } else if (shown == UiState::kPlaying) {
     // While the tutorial holds the screen, calling the next waves is not the player's to do.
     const bool blocked = hud != nullptr && hud->uiBlock != 0 && hud->uiBlock != 3;
     if (map.pressField(x, y, blocked)) return;
@@ -90,7 +91,8 @@ void dispatchTouchUp(BrimMap& map, int32_t x, int32_t y) {
   const float my = map.view().toMapY(static_cast<float>(y));
   bool finish = true;
   std::u16string name;
-  switch (map.flow().uiState()) {
+  ScreenFlow& flow = hudOf(map)->screenFlow();
+  switch (flow.uiState()) {
     case UiState::kPlaying:
       finish = touchUpInPlay(map, x, y, mx, my);
       break;
@@ -111,8 +113,7 @@ void dispatchTouchUp(BrimMap& map, int32_t x, int32_t y) {
       name = hudOf(map)->click(x, y);
       if (name == u"resume" || name == u"close") {
         BrimTutorial::Instance()->resume();
-        hudOf(map)->popWindow();
-        map.resumeFromPause();
+        flow.close(ScreenMove::kResume);
         finish = false;
       } else if (name == u"restart" || name == u"mmenu" || name == u"levels") {
         // The menu stays under the box: its buttons take the release, or the pressed one
@@ -143,8 +144,7 @@ void dispatchTouchUp(BrimMap& map, int32_t x, int32_t y) {
       break;
     case UiState::kUnlockMessage:
       if (hudOf(map)->click(x, y) == u"ok") {
-        hudOf(map)->popWindow();
-        map.enterPlay();
+        flow.close(ScreenMove::kCloseUnlockMessage);
         if (GameWindow* board = GameWindow::current()) board->setBanner(new HUDLevelName());
         const bool bought =
             map.services().progress() != nullptr &&
@@ -154,33 +154,21 @@ void dispatchTouchUp(BrimMap& map, int32_t x, int32_t y) {
       break;
     case UiState::kModal:
       // Asked once: a second ask after the pop would reach the window below.
-      if (hudOf(map)->click(x, y) == u"ok") {
-        hudOf(map)->popWindow();
-        map.closeModal();
-      }
+      if (hudOf(map)->click(x, y) == u"ok") flow.close(ScreenMove::kCloseModal);
       break;
     case UiState::kSpellGemsDialog:
     case UiState::kShopGemsDialog:
       name = hudOf(map)->click(x, y);
-      if (name == u"ok" || name == u"cancel") {
-        hudOf(map)->popWindow();
-        // The spell's dialog paused the level, and it stays paused until the player resumes
-        // it, as after the pause menu; the HUD's lit pause button says so.
-        const bool toLevel = map.flow().uiState() == UiState::kSpellGemsDialog;
-        map.closeGemsDialog();
-        if (toLevel) map.updateSpeedButtons();
-      }
+      if (name == u"ok" || name == u"cancel") flow.close(ScreenMove::kCloseGemsDialog);
       break;
     case UiState::kUpgradeReset:
       name = hudOf(map)->click(x, y);
       if (name == u"ok") {
-        hudOf(map)->popWindow();
-        map.closeUpgradeReset();
+        flow.close(ScreenMove::kCloseUpgradeReset);
         map.refundUpgrades();
         hudOf(map)->refreshTop();
       } else if (name == u"cancel") {
-        hudOf(map)->popWindow();
-        map.closeUpgradeReset();
+        flow.close(ScreenMove::kCloseUpgradeReset);
       }
       break;
     default:

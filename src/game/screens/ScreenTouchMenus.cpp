@@ -28,8 +28,7 @@ bool touchUpMainMenu(BrimMap& map, int32_t x, int32_t y) {
   if (name == u"play" || name == u"shop") {
     if (noProfile(map)) {
       // A name first; the menu stays below the entry.
-      map.openNameEntry(UiState::kNewProfileName, name == u"play" ? u"mmenu" : u"shop");
-      hudOf(map)->showInput();
+      hudOf(map)->showInput(UiState::kNewProfileName, name == u"play" ? u"mmenu" : u"shop");
     } else if (name == u"play") {
       hudOf(map)->popWindow();
       hudOf(map)->showEpisodeSelect();
@@ -53,8 +52,7 @@ bool touchUpProfiles(BrimMap& map, int32_t x, int32_t y) {
   if (name.empty()) return true;
   if (name == u"create") {
     if (map.services().progress() == nullptr || map.services().progress()->profileNames.size() < kMaxProfiles) {
-      map.openNameEntry(UiState::kNewProfileName);
-      hudOf(map)->showInput();
+      hudOf(map)->showInput(UiState::kNewProfileName);
     } else {
       LocalStrings* strings = LocalStrings::Instance();
       hudOf(map)->showMessage(strings->get(u"profiles_error"), strings->get(u"profiles_maxcount"), UiState::kProfiles);
@@ -65,8 +63,7 @@ bool touchUpProfiles(BrimMap& map, int32_t x, int32_t y) {
     hudOf(map)->showMainMenu();
   }
   if (name == u"rename" && !noProfile(map)) {
-    map.openNameEntry(UiState::kRenameProfile);
-    hudOf(map)->showInput();
+    hudOf(map)->showInput(UiState::kRenameProfile);
   }
   return true;
 }
@@ -74,11 +71,8 @@ bool touchUpProfiles(BrimMap& map, int32_t x, int32_t y) {
 bool touchUpNameEntry(BrimMap& map, int32_t x, int32_t y) {
   // The entry answers "ok" (and the rename's "cancel") itself; only a new name's "cancel"
   // is left to do here.
-  const bool newProfile = map.flow().uiState() == UiState::kNewProfileName;
+  const bool newProfile = hudOf(map)->uiState() == UiState::kNewProfileName;
   const std::u16string name = hudOf(map)->click(x, y);
-  if (newProfile && name == u"cancel") {
-    hudOf(map)->popWindow();
-    map.leaveNameEntry();
-  }
+  if (newProfile && name == u"cancel") hudOf(map)->screenFlow().leaveNameEntry(true);
   return true;
 }

@@ -11,13 +11,14 @@ bool touchUpShop(BrimMap& map, int32_t x, int32_t y) {
   const std::u16string name = hudOf(map)->click(x, y);
   if (name == u"back_ac") {
     BrimTutorial::Instance()->onEvent(u"shop_state_changed");
-    if (map.flow().shopReturn() == u"mmenu") {
+    const std::u16string returnTo = hudOf(map)->screenFlow().shopReturn();
+    if (returnTo == u"mmenu") {
       hudOf(map)->popWindow();
       hudOf(map)->showMainMenu();
-    } else if (map.flow().shopReturn() == u"levels") {
+    } else if (returnTo == u"levels") {
       hudOf(map)->popWindow();
       hudOf(map)->showLevelSelect();
-    } else if (map.flow().shopReturn() == u"episodes") {
+    } else if (returnTo == u"episodes") {
       hudOf(map)->popWindow();
       hudOf(map)->showEpisodeSelect();
     }

@@ -151,12 +151,17 @@ void WorldScreens::drawWindows(BrimMap& map, render::Graphics* graphics, int32_t
 }
 
 bool WorldScreens::windowUp(const BrimMap& map) {
-  return hudOf(map) != nullptr && (hudOf(map)->top() != nullptr || !hudOf(map)->pending.empty());
+  return hudOf(map) != nullptr && (hudOf(map)->top() != nullptr || !hudOf(map)->screenFlow().pending().empty());
+}
+
+UiState WorldScreens::uiState(const BrimMap& map) {
+  return hudOf(map) != nullptr ? hudOf(map)->uiState() : WorldListener::uiState(map);
 }
 
 void WorldScreens::gamePaused(BrimMap& map) {
   BrimTutorial::Instance()->suspend();
-  if (hudOf(map) != nullptr) hudOf(map)->pushWindow(hudOf(map)->screens().pauseMenu());
+  if (HUD* hud = hudOf(map))
+    hud->screenFlow().show(ScreenMove::kPauseMenu, [hud] { return hud->screens().pauseMenu(); });
 }
 
 void WorldScreens::messageBoxConfirmed(BrimMap& map, const std::u16string& action) { onMessageBoxAction(map, action); }
@@ -166,9 +171,9 @@ void WorldScreens::gameStarted(BrimMap& map) {
 }
 
 void WorldScreens::levelEnded(BrimMap& map, bool victory) {
-  if (hudOf(map) == nullptr) return;
-  HUDWindow* window = hudOf(map)->screens().levelResult();
-  hudOf(map)->pushWindow(window);
+  HUD* hud = hudOf(map);
+  if (hud == nullptr) return;
+  HUDWindow* window = hud->screenFlow().show(ScreenMove::kLevelResult, [hud] { return hud->screens().levelResult(); });
   if (window == nullptr) return;
   if (victory) fillVictory(*window, map);
   else fillDefeat(*window, map);
@@ -180,6 +185,10 @@ void WorldScreens::towersUnlocked(BrimMap& map, const std::vector<int32_t>& ids)
 
 void WorldScreens::levelShown() {
   if (GameWindow* board = GameWindow::current()) board->setBanner(new HUDLevelName());
+}
+
+void WorldScreens::levelStateChanged(BrimMap& map) {
+  if (hudOf(map) != nullptr) hudOf(map)->screenFlow().showLevel(map.flow().levelState());
 }
 
 void WorldScreens::levelStarting(BrimMap& map) {

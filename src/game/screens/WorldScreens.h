@@ -21,6 +21,7 @@ class WorldScreens : public WorldListener {
   void gamePaused(BrimMap& map) override;
   void messageBoxConfirmed(BrimMap& map, const std::u16string& action) override;
 
+  void levelStateChanged(BrimMap& map) override;
   void levelStarting(BrimMap& map) override;
   void levelLoadFailed(BrimMap& map) override;
   void towersUnlocked(BrimMap& map, const std::vector<int32_t>& ids) override;
@@ -31,6 +32,7 @@ class WorldScreens : public WorldListener {
   void drawHud(BrimMap& map, render::Graphics* graphics) override;
   void drawWindows(BrimMap& map, render::Graphics* graphics, int32_t pass) override;
   bool windowUp(const BrimMap& map) override;
+  UiState uiState(const BrimMap& map) override;
 
   void tutorialEvent(const std::u16string& name) override;
   void hideTutorial() override;

@@ -18,12 +18,12 @@ BoardInput& BoardInput::Current() {
 void BoardInput::Install(BoardInput* input) { gInstalled = input; }
 
 void BoardInput::onTouchDown(BrimMap& map, int32_t x, int32_t y) {
-  if (map.flow().uiState() == UiState::kPlaying) map.pressField(x, y, false);
+  if (map.uiState() == UiState::kPlaying) map.pressField(x, y, false);
 }
 
 void BoardInput::onTouchMove(BrimMap& map, int32_t x, int32_t y) { map.hoverMenu(x, y); }
 
 void BoardInput::onTouchUp(BrimMap& map, int32_t x, int32_t y) {
-  if (map.flow().uiState() != UiState::kPlaying) return;
+  if (map.uiState() != UiState::kPlaying) return;
   map.releaseOnField(map.view().toMapX(static_cast<float>(x)), map.view().toMapY(static_cast<float>(y)));
 }

@@ -213,10 +213,12 @@ void BrimMap::update(float dt) {
   if (!services_.running()) return;
   // Once a run, as soon as a screen of the game is up (not over the splash or a loading
   // screen): progress that cannot be saved is not lost silently.
-  if (file::gProfilesNotSaved && flow_.uiState() != UiState::kNone && flow_.uiState() != UiState::kLoading &&
-      flow_.uiState() != UiState::kSplash) {
-    file::gProfilesNotSaved = false;
-    openEngineDialog(new TMessageBox(u"profile_not_saved", u""));
+  if (file::gProfilesNotSaved) {
+    const UiState shown = uiState();
+    if (shown != UiState::kNone && shown != UiState::kLoading && shown != UiState::kSplash) {
+      file::gProfilesNotSaved = false;
+      openEngineDialog(new TMessageBox(u"profile_not_saved", u""));
+    }
   }
   const float s = flow_.speed() * dt;
   clock_.tick(dt, s);
@@ -237,7 +239,7 @@ void BrimMap::update(float dt) {
   actors_.updateOneShotEmitters(dt);
 
   // The world below runs only while a level is being played.
-  if (flow_.uiState() != UiState::kPlaying) {
+  if (uiState() != UiState::kPlaying) {
     actors_.setContextMenu(nullptr);
     return;
   }
@@ -271,7 +273,7 @@ void BrimMap::update(float dt) {
 void BrimMap::updateSpeedButtons() { WorldListener::Current().speedChanged(*this); }
 
 void BrimMap::requestPause() {
-  if (flow_.uiState() == UiState::kPlaying) pauseGame();
+  if (uiState() == UiState::kPlaying) pauseGame();
 }
 
 void BrimMap::pauseGame() {
@@ -283,7 +285,7 @@ void BrimMap::pauseGame() {
 void BrimMap::showVictory() {
   // The last lives can go in the frame whose end finds no unit left (a summoned unit of a
   // finished wave leaking): that level is lost, not won as well.
-  if (flow_.uiState() == UiState::kDefeat) return;
+  if (uiState() == UiState::kDefeat) return;
   endTutorialHint();
   endLevel(true);
   updateSpeedButtons();

@@ -25,6 +25,7 @@ struct BrimVec2;
 class BrimWaveManager;
 class BrimWaveUnitEntry;
 class UnitProto;
+enum class LevelState : int32_t;
 enum class UiState : int32_t;
 
 // The map's parts: a caller includes the header of the part it uses, so that a change to one
@@ -121,58 +122,25 @@ class BrimMap {
   // True when a tap met an open menu: closed when it is the spot's or the tower's, else deleted.
   bool closeOrDropMenu(const BrimFrameEntry* spotFrame, const BrimTower* owner);
 
-  // ---- the screen flow (BrimMapFlow.cpp) ----
-  // The flow's only writers, each named by the move it makes; the states it moves to in
-  // brackets. The screens call them beside the windows they push and pop.
+  // ---- the level's side of the screen flow (BrimMapFlow.cpp) ----
+  // What the player sees, as the screens answer (WorldListener::uiState); without screens,
+  // the level's own state in the same codes.
+  UiState uiState() const;
+  // The flow's only writers, each named by the move it makes. A move that changes the level's
+  // state tells the screens (WorldListener::levelStateChanged), which show it.
   // The level start stops time and drops the aimed spell [loading]; the level file read
-  // puts the level in play, its speed kept [playing]; the start's end and the unlock
-  // message's "ok" play it at normal speed [playing].
+  // puts the level in play, its speed kept; the start's end and the unlock message's "ok"
+  // play it at normal speed [playing].
   void enterLoading();
   void enterLevel();
   void enterPlay();
   // The level is won or lost: time stops, and the shop after the result window goes on to
-  // the next level or restarts this one [victory, defeat].
+  // the next level or restarts this one [won, lost].
   void endLevel(bool victory);
-  // The pause menu over the level stops time [pause menu]; its "resume" [playing].
+  // The pause menu over the level stops its time.
   void pauseForMenu();
-  void resumeFromPause();
-  // The menu screens [main menu, episode select, level select, splash]; the profiles, where a
-  // name entry opened next returns to nothing [profiles].
-  void openMainMenu();
-  void openEpisodeSelect();
-  void openLevelSelect();
-  void openSplash();
-  void openProfiles();
-  // The shop window [shop]; opened from a screen, the screen its "back_ac" returns to.
-  void openShop();
-  void openShop(const std::u16string& returnTo);
   // The shop's "return_ac" has done what the level's end asked of it.
   void leaveShopAfterLevel();
-  // The towers new at this level, over the stopped level [unlock message].
-  void openUnlockMessage();
-  // A modal message or dialog, and what its "ok" returns to [modal]; the "ok" [that state].
-  void openModal(UiState returnTo);
-  void closeModal();
-  // A message window that goes gives back the state it was made with [that state].
-  void returnFromMessage(UiState state);
-  // Not enough gems: the spell button's dialog stops time [spell gems dialog], the shop's
-  // does not [shop gems dialog]; either's "ok" or "cancel" goes back [playing, shop].
-  void openSpellGemsDialog();
-  void openShopGemsDialog();
-  void closeGemsDialog();
-  // The shop's reset question [upgrade reset]; its answer [shop].
-  void openUpgradeReset();
-  void closeUpgradeReset();
-  // The screen shown is where a cancelled name entry returns ("mmenu", "levels", "shop").
-  void offerNameEntryFrom(const std::u16string& screen);
-  // The name entry for a new profile or a rename [new profile name, rename profile]; from the
-  // title screen it returns there.
-  void openNameEntry(UiState entry);
-  void openNameEntry(UiState entry, const std::u16string& returnTo);
-  // The entry's text as it is typed.
-  void typeName(const std::u16string& name);
-  // The entry left: to the title screen when it came from there, else [profiles].
-  void leaveNameEntry();
   // The player's speed: 0 stops, 1 normal, 2 fast.
   void chooseSpeed(float speed);
   // The spell button of that HUD index aimed for casting; dropped once cast or taken back.
@@ -320,8 +288,8 @@ class BrimMap {
   // Zoom, pan, the visible design rectangle and the level file's coordinate scale.
   MapView& view() { return view_; }
   const MapView& view() const { return view_; }
-  // The UI state and where screens return to, the game speed, the typed name, the aimed
-  // spell; read here, written by the flow operations above.
+  // The level's state, the shop's after-level action, the game speed, the aimed spell; read
+  // here, written by the flow operations above.
   const MapFlow& flow() const { return flow_; }
   // The mode, episode and level chosen, and the path of the level file.
   MapSelection& selection() { return selection_; }
@@ -352,6 +320,9 @@ class BrimMap {
   const MapActors& actors() const { return actors_; }
 
  private:
+  // The level's state set, and the screens told.
+  void setLevelState(LevelState state);
+
   // The parts, made with the map and kept together in one block that lives as long as it
   // (BrimMap.cpp): held apart from this header, which needs none of theirs.
   struct Parts;

@@ -127,7 +127,7 @@ void drawRangeCircle(render::Graphics* g, render::Image* circle, float x, float 
 }  // namespace
 
 bool BrimMap::isLevelState() const {
-  switch (flow_.uiState()) {
+  switch (uiState()) {
     case UiState::kPlaying:
     case UiState::kVictory:
     case UiState::kDefeat:

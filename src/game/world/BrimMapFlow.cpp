@@ -1,95 +1,54 @@
-// The screen flow's moves: the only code that writes the map's MapFlow.
+// The level's side of the screen flow: the only code that writes the map's MapFlow. Each move
+// that changes the level's state tells the screens, which show it.
 #include "game/world/BrimMap.h"
 #include "game/world/MapFlow.h"
+#include "game/world/WorldListener.h"
+
+UiState levelScreen(LevelState state) {
+  switch (state) {
+    case LevelState::kLoading:
+      return UiState::kLoading;
+    case LevelState::kPlaying:
+      return UiState::kPlaying;
+    case LevelState::kWon:
+      return UiState::kVictory;
+    case LevelState::kLost:
+      return UiState::kDefeat;
+    case LevelState::kNone:
+      break;
+  }
+  return UiState::kNone;
+}
+
+UiState BrimMap::uiState() const { return WorldListener::Current().uiState(*this); }
+
+void BrimMap::setLevelState(LevelState state) {
+  flow_.levelState_ = state;
+  WorldListener::Current().levelStateChanged(*this);
+}
 
 void BrimMap::enterLoading() {
   flow_.aimedSpell_ = MapFlow::kNoSpell;
-  flow_.uiState_ = UiState::kLoading;
   flow_.speed_ = 0.0f;
+  setLevelState(LevelState::kLoading);
 }
 
-void BrimMap::enterLevel() { flow_.uiState_ = UiState::kPlaying; }
+void BrimMap::enterLevel() { setLevelState(LevelState::kPlaying); }
 
 void BrimMap::enterPlay() {
   flow_.speed_ = 1.0f;
-  flow_.uiState_ = UiState::kPlaying;
+  setLevelState(LevelState::kPlaying);
 }
 
 void BrimMap::endLevel(bool victory) {
   flow_.speed_ = 0.0f;
   flow_.afterShopAction_ = victory ? AfterShopAction::kNextLevel : AfterShopAction::kRestartLevel;
-  flow_.uiState_ = victory ? UiState::kVictory : UiState::kDefeat;
+  setLevelState(victory ? LevelState::kWon : LevelState::kLost);
 }
 
-void BrimMap::pauseForMenu() {
-  flow_.speed_ = 0.0f;
-  flow_.uiState_ = UiState::kPauseMenu;
-}
-
-void BrimMap::resumeFromPause() { flow_.uiState_ = UiState::kPlaying; }
-
-void BrimMap::openMainMenu() { flow_.uiState_ = UiState::kMainMenu; }
-void BrimMap::openEpisodeSelect() { flow_.uiState_ = UiState::kEpisodeSelect; }
-void BrimMap::openLevelSelect() { flow_.uiState_ = UiState::kLevelSelect; }
-void BrimMap::openSplash() { flow_.uiState_ = UiState::kSplash; }
-
-void BrimMap::openProfiles() {
-  flow_.uiState_ = UiState::kProfiles;
-  flow_.nameInputReturn_.clear();
-}
-
-void BrimMap::openShop() { flow_.uiState_ = UiState::kShop; }
-
-void BrimMap::openShop(const std::u16string& returnTo) {
-  flow_.uiState_ = UiState::kShop;
-  flow_.shopReturn_ = returnTo;
-}
+void BrimMap::pauseForMenu() { flow_.speed_ = 0.0f; }
 
 void BrimMap::leaveShopAfterLevel() { flow_.afterShopAction_ = AfterShopAction::kNothing; }
-
-void BrimMap::openUnlockMessage() {
-  flow_.uiState_ = UiState::kUnlockMessage;
-  flow_.speed_ = 0.0f;
-}
-
-void BrimMap::openModal(UiState returnTo) {
-  flow_.uiState_ = UiState::kModal;
-  flow_.modalReturnState_ = returnTo;
-}
-
-void BrimMap::closeModal() { flow_.uiState_ = flow_.modalReturnState_; }
-
-void BrimMap::returnFromMessage(UiState state) { flow_.uiState_ = state; }
-
-void BrimMap::openSpellGemsDialog() {
-  flow_.uiState_ = UiState::kSpellGemsDialog;
-  flow_.speed_ = 0.0f;
-}
-
-void BrimMap::openShopGemsDialog() { flow_.uiState_ = UiState::kShopGemsDialog; }
-
-void BrimMap::closeGemsDialog() {
-  flow_.uiState_ = flow_.uiState_ == UiState::kSpellGemsDialog ? UiState::kPlaying : UiState::kShop;
-}
-
-void BrimMap::openUpgradeReset() { flow_.uiState_ = UiState::kUpgradeReset; }
-void BrimMap::closeUpgradeReset() { flow_.uiState_ = UiState::kShop; }
-
-void BrimMap::offerNameEntryFrom(const std::u16string& screen) { flow_.nameInputReturn_ = screen; }
-
-void BrimMap::openNameEntry(UiState entry) { flow_.uiState_ = entry; }
-
-void BrimMap::openNameEntry(UiState entry, const std::u16string& returnTo) {
-  flow_.nameInputReturn_ = returnTo;
-  flow_.uiState_ = entry;
-}
-
-void BrimMap::typeName(const std::u16string& name) { flow_.enteredName_ = name; }
-
-void BrimMap::leaveNameEntry() {
-  const bool toTitle = flow_.nameInputReturn_ == u"mmenu" || flow_.nameInputReturn_ == u"shop";
-  flow_.uiState_ = toTitle ? UiState::kMainMenu : UiState::kProfiles;
-}
 
 void BrimMap::chooseSpeed(float speed) { flow_.speed_ = speed; }
 

@@ -232,7 +232,7 @@ CXResultEnum Game::loadMobShader(render::Render* render, const std::u16string& f
 
 CXResultEnum Game::DrawBars(render::Graphics& graphics) {
   BrimMap* map = getMap();
-  const UiState state = map != nullptr ? map->flow().uiState() : UiState::kNone;
+  const UiState state = map != nullptr ? map->uiState() : UiState::kNone;
   const bool withBars = state == UiState::kEpisodeSelect || state == UiState::kLevelSelect || state == UiState::kShop ||
                         state == UiState::kModal;
   if (!withBars) return CX_OK;

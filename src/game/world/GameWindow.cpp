@@ -185,7 +185,7 @@ CXResultEnum GameWindow::OnChar(char16_t character) {
 }
 
 void GameWindow::runDebugKey(int key) {
-  if (map == nullptr || !map->debug().debugKeysEnabled() || map->flow().uiState() != UiState::kPlaying) return;
+  if (map == nullptr || !map->debug().debugKeysEnabled() || map->uiState() != UiState::kPlaying) return;
   switch (key) {
     case 'r':
       map->loadSheets();

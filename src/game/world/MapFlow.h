@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "game/world/UiState.h"
 
@@ -12,24 +11,26 @@ enum class AfterShopAction : int32_t {
   kNextLevel = 2,
 };
 
-// The screen flow: the UI state and where dialogs and screens return to, the game speed,
-// the name being typed and the spell aimed. Anyone reads it; the map's flow operations
-// (BrimMap.h, BrimMapFlow.cpp) are its only writers, each naming the move it makes.
+// The level's own state: none before the first level, then loading, in play, won or lost.
+// The screens show it (WorldListener::levelStateChanged); what the player sees beside it is
+// theirs (BrimMap::uiState asks them).
+enum class LevelState : int32_t {
+  kNone,
+  kLoading,
+  kPlaying,
+  kWon,
+  kLost,
+};
+
+// The level's side of the screen flow: its state, what the shop does after its result window,
+// the game speed and the spell aimed. Anyone reads it; the map's flow operations (BrimMap.h,
+// BrimMapFlow.cpp) are its only writers, each naming the move it makes.
 class MapFlow {
  public:
-  // The screen or dialog shown (UiState.h).
-  UiState uiState() const { return uiState_; }
-  // The state "ok" of a modal message returns to.
-  UiState modalReturnState() const { return modalReturnState_; }
+  LevelState levelState() const { return levelState_; }
   AfterShopAction afterShopAction() const { return afterShopAction_; }
   // Game speed: 0 stopped, 1 normal, 2 fast.
   float speed() const { return speed_; }
-  // Where a cancelled name entry returns: "mmenu", "levels", "shop" or empty.
-  const std::u16string& nameInputReturn() const { return nameInputReturn_; }
-  // Where the shop's "back_ac" goes: game, mmenu, levels, episodes.
-  const std::u16string& shopReturn() const { return shopReturn_; }
-  // The profile name being typed in the name entry.
-  const std::u16string& enteredName() const { return enteredName_; }
   // The HUD index of the spell button aimed for casting; kNoSpell for none.
   static constexpr int32_t kNoSpell = -1;
   int32_t aimedSpell() const { return aimedSpell_; }
@@ -38,12 +39,11 @@ class MapFlow {
  private:
   friend class BrimMap;
 
-  UiState uiState_ = UiState::kNone;
-  UiState modalReturnState_ = UiState::kPlaying;
+  LevelState levelState_ = LevelState::kNone;
   AfterShopAction afterShopAction_ = AfterShopAction::kNothing;
   float speed_ = 1.0f;
-  std::u16string nameInputReturn_;
-  std::u16string shopReturn_;
-  std::u16string enteredName_;
   int32_t aimedSpell_ = kNoSpell;
 };
+
+// The level's state as a screen shows it when no screen is up (the level's own codes).
+UiState levelScreen(LevelState state);

@@ -1,5 +1,8 @@
 #include "game/world/WorldListener.h"
 
+#include "game/world/BrimMap.h"
+#include "game/world/MapFlow.h"
+
 namespace {
 
 WorldListener* gInstalled = nullptr;
@@ -12,3 +15,5 @@ WorldListener& WorldListener::Current() {
 }
 
 void WorldListener::Install(WorldListener* listener) { gInstalled = listener; }
+
+UiState WorldListener::uiState(const BrimMap& map) { return levelScreen(map.flow().levelState()); }

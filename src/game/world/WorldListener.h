@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "game/world/UiState.h"
+
 class BrimMap;
 namespace render {
 class Graphics;
@@ -11,9 +13,10 @@ class Graphics;
 
 // What the level map tells the screens above it, which the world does not know: the events
 // of the map and its level (a counter changed, the speed changed, the level ended, ...), the
-// frame's update and drawing of the screens' windows, and the tutorial's events. The
-// screens install their listener at start-up (WorldScreens); until then this base hears
-// everything and does nothing. The screens' input is not here: the root board hands it to
+// frame's update and drawing of the screens' windows, and the tutorial's events; and what it
+// asks of them: the screen shown. The screens install their listener at start-up
+// (WorldScreens); until then this base hears everything and does nothing, and answers that
+// the level's own state is shown. The screens' input is not here: the root board hands it to
 // them (BoardInput).
 class WorldListener {
  public:
@@ -45,6 +48,8 @@ class WorldListener {
   virtual void messageBoxConfirmed(BrimMap& /*map*/, const std::u16string& /*action*/) {}
 
   // ---- the level ----
+  // The level's own state changed (MapFlow::levelState: loading, in play, won or lost).
+  virtual void levelStateChanged(BrimMap& /*map*/) {}
   // A level starts: nothing of the screens before it stays up.
   virtual void levelStarting(BrimMap& /*map*/) {}
   // A level that cannot be played.
@@ -63,6 +68,8 @@ class WorldListener {
   virtual void drawWindows(BrimMap& /*map*/, render::Graphics* /*graphics*/, int32_t /*pass*/) {}
   // A window of the screens is up over the level, or pushed and waiting.
   virtual bool windowUp(const BrimMap& /*map*/) { return false; }
+  // What the player sees (UiState.h): the world's update, drawing and input follow it.
+  virtual UiState uiState(const BrimMap& map);
 
   // ---- the tutorial ----
   // A named game event ("tower_built", "wave_1_spawned_2", ...).

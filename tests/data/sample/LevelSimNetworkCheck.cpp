@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Simulation.h"
+#include "game/screens/HUD.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/BrimWaves.h"
@@ -83,8 +84,8 @@ TEST_F(LevelSimNetwork, AGoalNoSpawnCanReachIsRefusedAtLoad) {
   BrimMap* map = Game::getMap();
   ASSERT_NE(map, nullptr);
   // The level select under the message that returns to it; nothing of the level stays.
-  EXPECT_EQ(map->flow().uiState(), UiState::kModal);
-  EXPECT_EQ(map->flow().modalReturnState(), UiState::kLevelSelect);
+  EXPECT_EQ(map->uiState(), UiState::kModal);
+  EXPECT_EQ(hudOf(*map)->screenFlow().modalReturnState(), UiState::kLevelSelect);
   EXPECT_TRUE(map->content().points().empty());
   EXPECT_TRUE(map->content().waves()->waves.empty());
 }

@@ -157,7 +157,7 @@ TEST_F(Dispatch, Play) {
     if (c.setup) c.setup(*this);
     played.clear();
     BoardInput::Current().onTouchUp(map, c.x, c.y);
-    EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
+    EXPECT_EQ(map.uiState(), UiState::kPlaying);
     EXPECT_EQ(map.flow().speed(), c.speed);
     EXPECT_EQ(hudOf(map)->aimedSpellButton(), c.selected < 0 ? nullptr : Spell(c.selected));
     EXPECT_EQ(played, c.sounds);
@@ -167,7 +167,7 @@ TEST_F(Dispatch, Play) {
 
 TEST_F(Dispatch, OptionsButtonPauses) {
   BoardInput::Current().onTouchUp(map, 205, 25);
-  EXPECT_EQ(map.flow().uiState(), UiState::kPauseMenu);
+  EXPECT_EQ(map.uiState(), UiState::kPauseMenu);
   EXPECT_EQ(map.flow().speed(), 0.0f);
   EXPECT_EQ(journal, Journal{"show pause menu"});
 }
@@ -200,15 +200,15 @@ TEST_F(Dispatch, ScreensOnTop) {
     ScriptedWindow* below = Stack("below", u"delete");
     Stack("top", c.name);
     journal.clear();
-    map.openShop(u"");
-    map.openModal(UiState::kProfiles);
+    ScreenFlowProbe::setShopReturn(hudOf(map)->screenFlow(), u"");
+    ScreenFlowProbe::setModalReturn(hudOf(map)->screenFlow(), UiState::kProfiles);
     worldtest::EnterState(map, c.state);
     BoardInput::Current().onTouchUp(map, 10, 10);
-    EXPECT_EQ(map.flow().uiState(), c.stateAfter);
+    EXPECT_EQ(map.uiState(), c.stateAfter);
     EXPECT_EQ(journal, c.journal);
     EXPECT_EQ(below->asks, 0);  // the window a pop exposes is never asked
     if (c.stateAfter == UiState::kShop && (c.state == UiState::kVictory || c.state == UiState::kDefeat)) {
-      EXPECT_EQ(map.flow().shopReturn(), u"game");
+      EXPECT_EQ(hudOf(map)->screenFlow().shopReturn(), u"game");
     }
   }
   EXPECT_EQ(BrimTutorial::Instance()->events.back(), u"unlock_window_close");
@@ -231,7 +231,7 @@ TEST_F(Dispatch, MessageBoxActions) {
     journal.clear();
     worldtest::EnterState(map, UiState::kPauseMenu);
     onMessageBoxAction(map, c.action);
-    EXPECT_EQ(map.flow().uiState(), c.stateAfter);
+    EXPECT_EQ(map.uiState(), c.stateAfter);
     EXPECT_EQ(journal, c.journal);
   }
 }

@@ -350,10 +350,10 @@ TEST_F(EpisodeSelect, Release) {
     BoardInput::Current().onTouchUp(map, 10, 10);
     hudOf(map)->update(0.0f);
     EXPECT_EQ(journal, c.journal);
-    EXPECT_EQ(map.flow().uiState(), c.stateAfter);
+    EXPECT_EQ(map.uiState(), c.stateAfter);
     EXPECT_EQ(map.selection().episode(), c.episodeAfter);
   }
-  EXPECT_EQ(map.flow().shopReturn(), u"episodes");
+  EXPECT_EQ(hudOf(map)->screenFlow().shopReturn(), u"episodes");
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST_F(GameApp, AHostileLogoListStillReachesTheMainMenu) {
     ++frames;
   }
   EXPECT_LE(frames, 4 * 153 + 4);  // 2.5 s a logo and a frame at each of its steps, then the close
-  EXPECT_EQ(Game::getMap()->flow().uiState(), UiState::kMainMenu);
+  EXPECT_EQ(Game::getMap()->uiState(), UiState::kMainMenu);
 }
 
 TEST_F(GameApp, StartInstallsTheBoardAndLoadsItsPictures) {
@@ -202,7 +202,7 @@ TEST_F(GameApp, StartInstallsTheBoardAndLoadsItsPictures) {
   EXPECT_EQ(game.GetScreen(), game.getRootBoard());
   ASSERT_NE(Game::getMap(), nullptr);
   EXPECT_EQ(Game::getMap(), game.getRootBoard()->map.get());
-  EXPECT_EQ(Game::getMap()->flow().uiState(), UiState::kSplash);  // the splash logos come first
+  EXPECT_EQ(Game::getMap()->uiState(), UiState::kSplash);  // the splash logos come first
   EXPECT_EQ(Game::getMap()->services().running(), 1);
   // The HUD windows scale about the view centre before any level.
   EXPECT_EQ(Game::getMap()->view().viewRect()[0], game.GetLayoutView().view.x);
@@ -489,10 +489,10 @@ TEST_F(GameApp, DeactivationPausesOnlyDuringPlay) {
     worldtest::EnterState(*map, c.state);
     map->chooseSpeed(1.0f);
     s.game->OnDeactivate();
-    EXPECT_EQ(map->flow().uiState(), c.after);
+    EXPECT_EQ(map->uiState(), c.after);
     EXPECT_EQ(map->flow().speed(), c.speed);
     s.game->OnActivate();  // the audio only: the level stays paused
-    EXPECT_EQ(map->flow().uiState(), c.after);
+    EXPECT_EQ(map->uiState(), c.after);
   }
   fs::remove_all(s.data);
 }
@@ -612,7 +612,7 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
       {"closed after a frame", [&] { input->OnUpdate(dt); },
        [&] {
          EXPECT_EQ(menu->active, 0);
-         EXPECT_EQ(map->flow().uiState(), UiState::kPlaying);
+         EXPECT_EQ(map->uiState(), UiState::kPlaying);
        }},
   };
   for (const Step& step : steps) {

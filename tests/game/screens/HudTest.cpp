@@ -66,7 +66,7 @@ class HudStack : public screenstest::ScreensTest {
  public:
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const std::unique_ptr<HUDWindow>& w : hud->stack) names.push_back(Name(w.get()));
+    for (const std::unique_ptr<HUDWindow>& w : hud->screenFlow().stack()) names.push_back(Name(w.get()));
     return names;
   }
   std::string Name(HUDWindow* w) const {
@@ -97,13 +97,13 @@ TEST_F(HudStack, Scenarios) {
        [](HudStack& t) {
          t.hud->pushWindow(t.Make("a"));
          t.hud->pushWindow(t.Make("b"));
-         EXPECT_EQ(t.hud->stack.size(), 1u);
+         EXPECT_EQ(t.hud->screenFlow().stack().size(), 1u);
        },
        {"base", "a", "b"},
        {}},
       {"a window closing in its update pushes from its close",
        [](HudStack& t) {
-         FakeWindow* closer = static_cast<FakeWindow*>(t.hud->stack.back().get());
+         FakeWindow* closer = static_cast<FakeWindow*>(t.hud->screenFlow().stack().back().get());
          closer->onUpdate = [closer] { closer->alive = 0; };
          closer->whenClosing = [&t] { t.hud->pushWindow(t.Make("next")); };
        },
@@ -113,7 +113,7 @@ TEST_F(HudStack, Scenarios) {
        [](HudStack& t) {
          t.hud->pushWindow(t.Make("pushed"));
          t.hud->popWindow();
-         EXPECT_TRUE(t.hud->stack.empty());  // the pushed one still waits
+         EXPECT_TRUE(t.hud->screenFlow().stack().empty());  // the pushed one still waits
        },
        {"pushed"},
        {"base deleted"}},
@@ -121,7 +121,7 @@ TEST_F(HudStack, Scenarios) {
        [](HudStack& t) {
          t.hud->pushWindow(t.Make("waiting"));
          t.hud->clearWindows();
-         EXPECT_TRUE(t.hud->pending.empty());
+         EXPECT_TRUE(t.hud->screenFlow().pending().empty());
        },
        {},
        {"base deleted", "waiting deleted"}},
@@ -229,10 +229,11 @@ TEST_F(HudStack, OverlayTexts) {
   map.services().setScreenData(nullptr);
 }
 
-// Records the screens asked for.
+// Records the screens asked for, and the UI state each was made in: the map's, or that of
+// the HUD given.
 class FakeScreens : public HUDScreenFactory {
  public:
-  explicit FakeScreens(Journal* journal) : journal_(journal) {}
+  explicit FakeScreens(Journal* journal, const HUD* hud = nullptr) : journal_(journal), hud_(hud) {}
   HUDWindow* mainMenu() override { return Note("main menu"); }
   HUDWindow* episodeSelect() override { return Note("episodes"); }
   HUDWindow* levelSelect() override { return Note("levels"); }
@@ -251,51 +252,79 @@ class FakeScreens : public HUDScreenFactory {
 
  private:
   HUDWindow* Note(const std::string& what) {
-    journal_->push_back(what + " in state " + std::to_string(stateCode(Game::getMap()->flow().uiState())));
+    const UiState state = hud_ != nullptr ? hud_->uiState() : Game::getMap()->uiState();
+    journal_->push_back(what + " in state " + std::to_string(stateCode(state)));
     static Journal gone;  // the windows may outlive the factory (the board's slot)
     return new FakeWindow(&gone, what);
   }
   Journal* journal_;
+  const HUD* hud_;
 };
 
 TEST_F(HudStack, ShowOperationsSetTheirStates) {
-  hud->setFactory(new FakeScreens(&journal));
+  hud->setFactory(new FakeScreens(&journal, hud.get()));
+  ScreenFlow& flow = hud->screenFlow();
+  // Each from a state it is shown from; the state each window is made in says whether the
+  // operation sets its own before or after.
   struct Case {
+    UiState from;
     std::function<void(HUD&)> show;
     std::string made;
     UiState state;
   } cases[] = {
-      {[](HUD& h) { h.showMainMenu(); }, "main menu in state 7", UiState::kMainMenu},  // set before the window is made
-      {[](HUD& h) { h.showEpisodeSelect(); }, "episodes in state 5", UiState::kEpisodeSelect},
-      {[](HUD& h) { h.showLevelSelect(); }, "levels in state 6", UiState::kLevelSelect},
-      {[](HUD& h) { h.showShop(1); }, "shop 1 in state 8", UiState::kShop},
-      {[](HUD& h) { h.showProfiles(); }, "profiles in state 0", UiState::kProfiles},  // set after
-      {[](HUD& h) { h.showSplash(); }, "splash in state 0", UiState::kSplash},
-      {[](HUD& h) {
+      {UiState::kSplash, [](HUD& h) { h.showMainMenu(); }, "main menu in state 7", UiState::kMainMenu},  // before
+      {UiState::kMainMenu, [](HUD& h) { h.showEpisodeSelect(); }, "episodes in state 5", UiState::kEpisodeSelect},
+      {UiState::kEpisodeSelect, [](HUD& h) { h.showLevelSelect(); }, "levels in state 6", UiState::kLevelSelect},
+      {UiState::kVictory, [](HUD& h) { h.showShop(1); }, "shop 1 in state 8", UiState::kShop},
+      {UiState::kMainMenu, [](HUD& h) { h.showProfiles(); }, "profiles in state 7", UiState::kProfiles},  // after
+      {UiState::kNone, [](HUD& h) { h.showSplash(); }, "splash in state -1", UiState::kSplash},
+      {UiState::kPlaying,
+       [](HUD& h) {
          h.showUnlockMessage({1, 2});
        },
        "unlock 2 in state 0", UiState::kUnlockMessage},
-      {[](HUD& h) { h.showMessage(u"c", u"t", UiState::kProfiles); }, "message 13 in state 0", UiState::kModal},
-      {[](HUD& h) { h.showDialog(u"c", u"t", UiState::kSpellGemsDialog); }, "dialog in state 0", UiState::kModal},
-      {[](HUD& h) { h.showInput(); }, "input in state 0", UiState::kPlaying},
-      {[](HUD& h) { h.showProfileResetConfirm(); }, "reset in state 0", UiState::kPlaying},
+      {UiState::kProfiles, [](HUD& h) { h.showMessage(u"c", u"t", UiState::kProfiles); }, "message 13 in state 13",
+       UiState::kModal},
+      {UiState::kShop, [](HUD& h) { h.showDialog(u"c", u"t", UiState::kShopGemsDialog); }, "dialog in state 8",
+       UiState::kModal},
+      {UiState::kPlaying, [](HUD& h) { h.showSpellGemsDialog(u"c", u"t"); }, "dialog in state 0",
+       UiState::kSpellGemsDialog},
+      {UiState::kShop, [](HUD& h) { h.showShopGemsDialog(u"c", u"t"); }, "dialog in state 8", UiState::kShopGemsDialog},
+      {UiState::kShop, [](HUD& h) { h.showUpgradeReset(u"c", u"t"); }, "dialog in state 8", UiState::kUpgradeReset},
+      {UiState::kMainMenu, [](HUD& h) { h.showInput(UiState::kNewProfileName, u"mmenu"); }, "input in state 14",
+       UiState::kNewProfileName},  // before
+      {UiState::kProfiles, [](HUD& h) { h.showInput(UiState::kRenameProfile); }, "input in state 15",
+       UiState::kRenameProfile},
+      {UiState::kPlaying, [](HUD& h) { h.showProfileResetConfirm(); }, "reset in state 0", UiState::kPlaying},
   };
   for (const Case& c : cases) {
-    worldtest::EnterState(map, UiState::kPlaying);
-    map.chooseSpeed(1.0f);
-    map.offerNameEntryFrom(u"shop");
+    worldtest::EnterState(flow, c.from);
     journal.clear();
     c.show(*hud);
     EXPECT_EQ(journal, Journal{c.made});
-    EXPECT_EQ(map.flow().uiState(), c.state) << c.made;
+    EXPECT_EQ(hud->uiState(), c.state) << c.made;
   }
-  EXPECT_EQ(map.flow().modalReturnState(), UiState::kSpellGemsDialog);
-  EXPECT_EQ(hud->pending.size(), 10u);  // the confirmation went to the board's slot
+  EXPECT_EQ(flow.pending().size(), std::size(cases) - 1);  // the confirmation went to the board's slot
   ASSERT_NE(board.getConfirmation(), nullptr);
-  hud->showUnlockMessage({});
-  EXPECT_EQ(map.flow().speed(), 0.0f);
+  EXPECT_EQ(flow.nameInputReturn(), u"mmenu");
+
+  // What else they write: a dialog's return, the profiles' name entry return, the speed.
+  worldtest::EnterState(flow, UiState::kShop);
+  hud->showDialog(u"c", u"t", UiState::kShopGemsDialog);
+  EXPECT_EQ(flow.modalReturnState(), UiState::kShopGemsDialog);
+  worldtest::EnterState(flow, UiState::kShop);
+  hud->showUpgradeReset(u"c", u"t");
+  EXPECT_EQ(flow.modalReturnState(), UiState::kNone);
+  worldtest::EnterState(flow, UiState::kMainMenu);
   hud->showProfiles();
-  EXPECT_EQ(map.flow().nameInputReturn(), u"");
+  EXPECT_EQ(flow.nameInputReturn(), u"");
+  for (const auto& stops : std::vector<std::function<void(HUD&)>>{[](HUD& h) { h.showUnlockMessage({}); },
+                                                                  [](HUD& h) { h.showSpellGemsDialog(u"c", u"t"); }}) {
+    worldtest::EnterState(flow, UiState::kPlaying);
+    map.chooseSpeed(1.0f);
+    stops(*hud);
+    EXPECT_EQ(map.flow().speed(), 0.0f);
+  }
 }
 
 // ---- spell buttons ----
@@ -405,7 +434,7 @@ TEST_F(SpellButtons, BuyingTheRecharge) {
     EXPECT_EQ(button.offerRecharge(), c.bought) << c.crystals;
     EXPECT_EQ(map.economy().score()->crystals, c.crystalsAfter) << c.crystals;
     EXPECT_EQ(journal, c.screens) << c.crystals;
-    EXPECT_EQ(map.flow().uiState(), c.state) << c.crystals;
+    EXPECT_EQ(map.uiState(), c.state) << c.crystals;
     EXPECT_EQ(button.clickTest(100, 100), c.bought) << c.crystals;  // bought: selectable at once
     if (c.state == UiState::kSpellGemsDialog) {
       EXPECT_EQ(map.flow().speed(), 0.0f);

@@ -23,6 +23,7 @@
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
 #include "game/world/SpriteSet.h"
+#include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
 
 namespace {
@@ -113,7 +114,7 @@ TEST_F(LevelLoad, FilePathsAndTheTutorialEvent) {
   }
   WriteLevel("brim/levels_hardcore/level_03_02.xml", LevelParts());
   map.loadLevel();
-  EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
+  EXPECT_EQ(map.uiState(), UiState::kPlaying);
   EXPECT_EQ(map.flow().speed(), 1.0f);
   EXPECT_EQ(map.economy().lives(), 1.0f);  // hardcore
   EXPECT_EQ(BrimTutorial::Instance()->events, (std::vector<std::u16string>{u"level_3_2_start"}));
@@ -258,8 +259,8 @@ TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
     }
     map.loadLevel();
     // The level select under a message that returns to it; never play, never a victory.
-    EXPECT_EQ(map.flow().uiState(), UiState::kModal);
-    EXPECT_EQ(map.flow().modalReturnState(), UiState::kLevelSelect);
+    EXPECT_EQ(map.uiState(), UiState::kModal);
+    EXPECT_EQ(hudOf(map)->screenFlow().modalReturnState(), UiState::kLevelSelect);
     EXPECT_EQ(map.flow().speed(), 0.0f);
     EXPECT_EQ(map.content().mapLayer(), nullptr);
     EXPECT_TRUE(map.content().points().empty());
@@ -274,20 +275,20 @@ TEST_F(LevelLoad, AFileThatCannotMakeALevelNeverStarts) {
     map.services().setRunning(1);
     map.update(0.5f);
     map.services().setRunning(0);
-    EXPECT_EQ(map.flow().uiState(), UiState::kModal);
+    EXPECT_EQ(map.uiState(), UiState::kModal);
   }
   // A spot naming a tower record that does not exist starts empty; the level plays.
   LevelParts unknownTower;
   unknownTower.spots += "<spot x=\"5\" y=\"5\"><param name=\"tower_id\" value=\"999\"/></spot>";
   Start(unknownTower);
-  EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
+  EXPECT_EQ(map.uiState(), UiState::kPlaying);
   EXPECT_EQ(map.content().spots().size(), 3u);
   // A spawn that cannot reach the goal is only logged while another can.
   LevelParts apart;
   apart.points += "<p id=\"3\" x=\"9\" y=\"9\"><param name=\"spawn\" value=\"1\"/></p>";
   apart.waves += "<wave spawn=\"3\"><u id=\"2\"/></wave>";
   Start(apart);
-  EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
+  EXPECT_EQ(map.uiState(), UiState::kPlaying);
 }
 
 TEST_F(LevelLoad, NewTowersOrTheLevelBanner) {
@@ -307,7 +308,7 @@ TEST_F(LevelLoad, NewTowersOrTheLevelBanner) {
     map.services().setUnlockTable(std::make_unique<BrimUnlockTable>(std::string(c.table)));
     map.selection().setMode(kModeNormal);
     Start();
-    EXPECT_EQ(map.flow().uiState(), c.state);
+    EXPECT_EQ(map.uiState(), c.state);
     EXPECT_EQ(map.flow().speed(), c.state == UiState::kUnlockMessage ? 0.0f : 1.0f);
     EXPECT_EQ(board.getBanner() != nullptr, c.banner);
     map.services().setUnlockTable(nullptr);
@@ -319,12 +320,13 @@ TEST_F(LevelLoad, DefeatStoresTheGemsAndVictoryDoesNot) {
   map.economy().score()->crystals = 7;
   map.economy().setLives(0.0f);  // no stars: the result window pays nothing that it would store
   map.showVictory();
-  EXPECT_EQ(map.flow().uiState(), UiState::kVictory);
+  EXPECT_EQ(map.uiState(), UiState::kVictory);
   EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kNextLevel);
   EXPECT_EQ(map.flow().speed(), 0.0f);
   EXPECT_EQ(map.services().progress()->getGems(), 0);
+  worldtest::EnterState(map, UiState::kPlaying);  // another level, lost
   map.showDefeat();
-  EXPECT_EQ(map.flow().uiState(), UiState::kDefeat);
+  EXPECT_EQ(map.uiState(), UiState::kDefeat);
   EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kRestartLevel);
   EXPECT_EQ(map.services().progress()->getGems(), 7);
 }

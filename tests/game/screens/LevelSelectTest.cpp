@@ -105,7 +105,7 @@ TEST_F(LevelSelect, PlatesShowTheRecordOfTheirLevel) {
   EXPECT_EQ(screen->title->GetPosition().x, 512.0f);
   EXPECT_EQ(screen->title->GetPosition().y, 60.0f);
   EXPECT_EQ(*screen->findText(u"gems"), u"41");
-  EXPECT_EQ(map.flow().nameInputReturn(), u"levels");
+  EXPECT_EQ(hudOf(map)->screenFlow().nameInputReturn(), u"levels");
 
   // Hit test: strictly inside a plate's rectangle, by level.
   EXPECT_EQ(screen->hitTest(81, 346), 7);
@@ -234,7 +234,7 @@ TEST_F(LevelSelect, HardcoreHasNoTabsAndExplainsItselfOncePerProfile) {
 
     screen->update(0.1f);
     EXPECT_EQ(journal, (screenstest::Journal{"show message HardcoreTitle/HardcoreDescMessage 6"}));
-    EXPECT_EQ(map.flow().uiState(), UiState::kModal);
+    EXPECT_EQ(map.uiState(), UiState::kModal);
     EXPECT_TRUE(map.services().progress()->getEventFlag(0));
     screen->update(0.1f);
     EXPECT_EQ(journal.size(), 1u);
@@ -300,10 +300,10 @@ TEST_F(LevelSelect, Release) {
     BoardInput::Current().onTouchUp(map, 10, 10);
     hudOf(map)->update(0.0f);  // the shown screen joins the stack
     EXPECT_EQ(journal, c.journal);
-    EXPECT_EQ(map.flow().uiState(), c.stateAfter);
+    EXPECT_EQ(map.uiState(), c.stateAfter);
     EXPECT_EQ(map.selection().mode(), c.modeAfter);
   }
-  EXPECT_EQ(map.flow().shopReturn(), u"levels");
+  EXPECT_EQ(hudOf(map)->screenFlow().shopReturn(), u"levels");
   EXPECT_EQ(map.services().progress()->getEpisodeVisited(0, 3), 2);  // the locked message counts as seen
 }
 

@@ -59,9 +59,9 @@ class MapFrame : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(drawtest::LoadEffects(kEffects));
     Game::setMap(&map);
     map.services().setRunning(1);
-    worldtest::EnterState(map, UiState::kPlaying);
     hud = new ProbeHUD();
     map.services().setScreenData(std::unique_ptr<HUD>(hud));
+    worldtest::EnterState(map, UiState::kPlaying);
     map.economy().createScore();
     level = new BrimEffect("long");
     level->emitter->SetState(1);

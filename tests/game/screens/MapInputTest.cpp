@@ -39,10 +39,10 @@ class MapInput : public worldtest::ServicesTest {
     WriteProfiles("<Profiles currentProfile=\"Ann\"><Profile name=\"Ann\"/></Profiles>");
     StartProgress();
     map.services().setRunning(1);
-    worldtest::EnterState(map, UiState::kPlaying);
     map.selection().setEpisode(1);
     map.selection().setLevel(2);
     map.services().setScreenData(std::make_unique<HUD>());
+    worldtest::EnterState(map, UiState::kPlaying);
     map.content().setWaves(std::make_unique<BrimWaveManager>());
     map.content().setWaveHints(std::make_unique<BrimWaveHints>());
     map.services().setFloatingIcons(std::make_unique<FloatingIcons>());

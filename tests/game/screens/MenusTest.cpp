@@ -82,10 +82,20 @@ class Menus : public worldtest::ServicesTest {
     file::gProfilesCorrupt = false;
     ServicesTest::TearDown();
   }
-  // The real HUD with the program's own screens; the named one shown and on the stack.
-  void ShowMainMenu() {
+  // A new HUD with the program's own screens, in the UI state its first screen is shown from.
+  HUD& FreshHud(UiState state) {
+    map.services().setScreenData(nullptr);
     map.services().setScreenData(std::make_unique<HUD>());
-    hudOf(map)->showMainMenu();
+    worldtest::EnterState(map, state);
+    return *hudOf(map);
+  }
+  // The main menu after the logos, and the profiles from it, shown and on the stack.
+  void ShowMainMenu() {
+    FreshHud(UiState::kSplash).showMainMenu();
+    hudOf(map)->update(0.0f);
+  }
+  void ShowProfiles() {
+    FreshHud(UiState::kMainMenu).showProfiles();
     hudOf(map)->update(0.0f);
   }
   // The message box layout: "cancel" at x 100-200, "ok" at 300-400 (moved 120 right in a
@@ -109,6 +119,7 @@ class Menus : public worldtest::ServicesTest {
 };
 
 TEST_F(Menus, MainMenuClicksAndTheProfileStrip) {
+  FreshHud(UiState::kMainMenu);
   HUDMainMenu menu;
   EXPECT_EQ(menu.drawPass, 0);
   EXPECT_TRUE(menu.buttons.empty());
@@ -127,7 +138,7 @@ TEST_F(Menus, MainMenuClicksAndTheProfileStrip) {
     EXPECT_EQ(menu.click(c.x, c.y), c.name) << c.y;
     EXPECT_EQ(played.size(), c.sounds) << c.y;
   }
-  EXPECT_EQ(map.flow().nameInputReturn(), u"mmenu");
+  EXPECT_EQ(hudOf(map)->screenFlow().nameInputReturn(), u"mmenu");
 }
 
 TEST_F(Menus, MainMenuGreetsThePlayer) {
@@ -195,16 +206,14 @@ TEST_F(Menus, MainMenuPlayAndShopThroughTheReleaseHandler) {
     SCOPED_TRACE(c.what);
     if (c.profile && map.services().progress()->currentProfileName.empty())
       map.services().progress()->createProfile(u"Ann");
-    map.services().setScreenData(nullptr);
-    map.openShop(u"");
     ShowMainMenu();
     ASSERT_NE(dynamic_cast<HUDMainMenu*>(hudOf(map)->top()), nullptr);
     BoardInput::Current().onTouchUp(map, c.x, c.y);
-    EXPECT_EQ(map.flow().uiState(), c.state);
-    EXPECT_EQ(hudOf(map)->stack.size(), c.menuStays ? 1u : 0u);
-    EXPECT_EQ(hudOf(map)->pending.size(), c.state == UiState::kMainMenu ? 0u : 1u);
-    EXPECT_EQ(map.flow().nameInputReturn(), c.nameReturn);
-    EXPECT_EQ(map.flow().shopReturn(), c.shopReturn);
+    EXPECT_EQ(map.uiState(), c.state);
+    EXPECT_EQ(hudOf(map)->screenFlow().stack().size(), c.menuStays ? 1u : 0u);
+    EXPECT_EQ(hudOf(map)->screenFlow().pending().size(), c.state == UiState::kMainMenu ? 0u : 1u);
+    EXPECT_EQ(hudOf(map)->screenFlow().nameInputReturn(), c.nameReturn);
+    EXPECT_EQ(hudOf(map)->screenFlow().shopReturn(), c.shopReturn);
   }
 }
 
@@ -321,9 +330,7 @@ TEST_F(Profiles, PressingTheCurrentSlotSavesAgain) {
 }
 
 TEST_F(Profiles, DeleteAsksOnlyWithACurrentProfile) {
-  map.services().setScreenData(std::make_unique<HUD>());
-  hudOf(map)->showProfiles();
-  hudOf(map)->update(0.0f);
+  ShowProfiles();
   auto* screen = dynamic_cast<HUDProfiles*>(hudOf(map)->top());
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->click(700, 555), u"delete");
@@ -368,19 +375,16 @@ TEST_F(Profiles, ReleaseHandler) {
       map.services().progress()->deleteProfile();
     for (int i = static_cast<int>(map.services().progress()->profileNames.size()); i < c.names; ++i)
       map.services().progress()->createProfile(names[i]);
-    map.services().setScreenData(nullptr);
-    map.services().setScreenData(std::make_unique<HUD>());
-    hudOf(map)->showProfiles();
-    hudOf(map)->update(0.0f);
+    ShowProfiles();
     BoardInput::Current().onTouchUp(map, c.x, c.y);
-    EXPECT_EQ(map.flow().uiState(), c.state);
-    EXPECT_EQ(hudOf(map)->stack.size(), c.screenStays ? 1u : 0u);
-    EXPECT_EQ(hudOf(map)->pending.size(), c.pending);
+    EXPECT_EQ(map.uiState(), c.state);
+    EXPECT_EQ(hudOf(map)->screenFlow().stack().size(), c.screenStays ? 1u : 0u);
+    EXPECT_EQ(hudOf(map)->screenFlow().pending().size(), c.pending);
     if (c.state == UiState::kModal) {
       // Closing the notice comes back to the screen as it was.
       hudOf(map)->update(0.0f);
       BoardInput::Current().onTouchUp(map, 470, 320);
-      EXPECT_EQ(map.flow().uiState(), UiState::kProfiles);
+      EXPECT_EQ(map.uiState(), UiState::kProfiles);
       EXPECT_NE(dynamic_cast<HUDProfiles*>(hudOf(map)->top()), nullptr);
     }
   }
@@ -392,6 +396,7 @@ class NameEntry : public Profiles {
  protected:
   void SetUp() override {
     Profiles::SetUp();
+    FreshHud(UiState::kMainMenu);
     // The name font lacks U+0417 only.
     render::BMFontInfo& info = FontOf(GameWindow::kMain32_2)->EditInfo();
     for (char16_t c = 0x20; c < 0x7F; ++c) info.glyphs[c] = render::BMFontGlyph();
@@ -434,7 +439,7 @@ TEST_F(NameEntry, TheCharacterRule) {
     Clear(box);
     for (int32_t u : c.units) box.onChar(u);
     EXPECT_EQ(box.text, c.taken);
-    EXPECT_EQ(map.flow().enteredName(), c.taken);
+    EXPECT_EQ(hudOf(map)->screenFlow().enteredName(), c.taken);
     EXPECT_EQ(OkShown(box), !box.text.empty());
   }
   // Sixteen at most; the seventeenth changes nothing, "ok" included.
@@ -464,7 +469,7 @@ TEST_F(NameEntry, TakenNamesAndTheStartingText) {
   worldtest::EnterState(map, UiState::kNewProfileName);
   HUDModalInput fresh;
   EXPECT_EQ(fresh.text, u"default_player3");
-  EXPECT_EQ(map.flow().enteredName(), u"default_player3");
+  EXPECT_EQ(hudOf(map)->screenFlow().enteredName(), u"default_player3");
   EXPECT_EQ(*fresh.findText(u"caption"), u"profile_edit_caption");
   EXPECT_TRUE(OkShown(fresh));
   struct Case {
@@ -508,15 +513,11 @@ TEST_F(NameEntry, OkAndCancelGoWhereTheEntryCameFrom) {
     SCOPED_TRACE(c.what);
     while (!map.services().progress()->profileNames.empty()) map.services().progress()->deleteProfile();
     if (c.rename) map.services().progress()->createProfile(u"Ann");
-    map.services().setScreenData(nullptr);
-    map.services().setScreenData(std::make_unique<HUD>());
     if (c.fromMenu) {
-      hudOf(map)->showMainMenu();
-      hudOf(map)->update(0.0f);
+      ShowMainMenu();
       BoardInput::Current().onTouchUp(map, 500, 280);
     } else {
-      hudOf(map)->showProfiles();
-      hudOf(map)->update(0.0f);
+      ShowProfiles();
       BoardInput::Current().onTouchUp(map, c.rename ? 510 : 320, 555);
     }
     hudOf(map)->update(0.0f);
@@ -524,11 +525,11 @@ TEST_F(NameEntry, OkAndCancelGoWhereTheEntryCameFrom) {
     ASSERT_NE(box, nullptr);
     if (c.rename) box->onChar(u'a');  // "Anna"
     BoardInput::Current().onTouchUp(map, c.x, 320);
-    EXPECT_EQ(map.flow().uiState(), c.state);
+    EXPECT_EQ(map.uiState(), c.state);
     const bool ok = c.x == 350;
     // A new name's "cancel" is the release handler's and leaves the pending name as it was.
     if (ok || c.rename) {
-      EXPECT_EQ(map.flow().enteredName(), u"");
+      EXPECT_EQ(hudOf(map)->screenFlow().enteredName(), u"");
     }
     const std::string top = c.top;
     HUDWindow* now = hudOf(map)->top();
@@ -538,8 +539,8 @@ TEST_F(NameEntry, OkAndCancelGoWhereTheEntryCameFrom) {
     if (top == "profiles") {
       EXPECT_NE(dynamic_cast<HUDProfiles*>(now), nullptr);
     }
-    EXPECT_EQ(hudOf(map)->stack.size(), top.empty() ? 0u : 1u);
-    EXPECT_EQ(hudOf(map)->pending.size(), c.pending);
+    EXPECT_EQ(hudOf(map)->screenFlow().stack().size(), top.empty() ? 0u : 1u);
+    EXPECT_EQ(hudOf(map)->screenFlow().pending().size(), c.pending);
     const std::u16string expected = !ok ? (c.rename ? u"Ann" : u"") : c.rename ? u"Anna" : u"default_player1";
     EXPECT_EQ(map.services().progress()->currentProfileName, expected);
     if (top == "profiles") {

@@ -108,31 +108,37 @@ TEST_F(ModalTest, DialogAnswersOnRelease) {
   }
 }
 
-TEST_F(ModalTest, ReturnStatesAreRestoredHoweverTheWindowGoes) {
+TEST_F(ModalTest, AMessageGivesBackItsStateWhenItLeavesTheStack) {
   struct Case {
     const char* how;
-    UiState returnState;
+    UiState returnState;  // kNone: a plain dialog, over the shop
     UiState stateAfter;
   } cases[] = {{"pop", UiState::kProfiles, UiState::kProfiles},
                {"close", UiState::kProfiles, UiState::kProfiles},
-               {"with the HUD", UiState::kProfiles, UiState::kProfiles},
-               {"pop", UiState::kNone, UiState::kPauseMenu},
-               {"close", UiState::kNone, UiState::kPauseMenu}};
+               {"cleared", UiState::kProfiles, UiState::kModal},  // a level start: nothing is given back
+               {"pop", UiState::kNone, UiState::kModal},
+               {"close", UiState::kNone, UiState::kModal}};
   for (const Case& c : cases) {
-    worldtest::EnterState(map, UiState::kPauseMenu);
+    SCOPED_TRACE(testing::Message() << c.how << " " << c.returnState);
     auto hud = std::make_unique<HUD>();
-    hud->pushWindow(c.returnState == UiState::kNone ? static_cast<HUDWindow*>(new HUDModalDialog(u"c", u"m"))
-                                                    : new HUDModalMessage(u"c", u"m", c.returnState));
+    if (c.returnState == UiState::kNone) {
+      worldtest::EnterState(hud->screenFlow(), UiState::kShop);
+      hud->showDialog(u"c", u"m", UiState::kNone);
+    } else {
+      worldtest::EnterState(hud->screenFlow(), c.returnState);
+      hud->showMessage(u"c", u"m", c.returnState);
+    }
     hud->update(0.0f);
+    ASSERT_NE(dynamic_cast<HUDModalMessage*>(hud->top()), nullptr);
     const std::string how = c.how;
     if (how == "pop") hud->popWindow();
     if (how == "close") {
       hud->top()->alive = 0;
       hud->update(0.0f);
-      EXPECT_TRUE(hud->stack.empty());
     }
-    hud.reset();
-    EXPECT_EQ(map.flow().uiState(), c.stateAfter) << c.how << " " << c.returnState;
+    if (how == "cleared") hud->clearWindows();
+    EXPECT_TRUE(hud->screenFlow().stack().empty());
+    EXPECT_EQ(hud->uiState(), c.stateAfter);
   }
 }
 
@@ -141,6 +147,7 @@ TEST_F(ModalTest, Confirmations) {
   map.services().progress()->createProfile(u"Ann");
   map.services().progress()->createProfile(u"Bob");
   map.services().setScreenData(std::make_unique<HUD>());
+  worldtest::EnterState(map, UiState::kMainMenu);  // the options dialog's reset is offered there
   auto* screen = new CountingScreen();
   hudOf(map)->pushWindow(screen);
   hudOf(map)->update(0.0f);
@@ -156,15 +163,15 @@ TEST_F(ModalTest, Confirmations) {
   EXPECT_EQ(deletion->alive, 0);
   EXPECT_EQ(map.services().progress()->profileNames.size(), before - 1);
   EXPECT_EQ(screen->refreshes, 1);
-  EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);  // the state stays
+  EXPECT_EQ(map.uiState(), UiState::kMainMenu);  // the state stays
 
   // Reset: pops the top window, shows the main menu, zeroes the crystals.
   map.economy().score()->crystals = 40;
   hudOf(map)->showProfileResetConfirm();
   board.getConfirmation()->onTouchUp(350, 320);
-  EXPECT_TRUE(hudOf(map)->stack.empty());
-  EXPECT_EQ(hudOf(map)->pending.size(), 1u);
-  EXPECT_EQ(map.flow().uiState(), UiState::kMainMenu);
+  EXPECT_TRUE(hudOf(map)->screenFlow().stack().empty());
+  EXPECT_EQ(hudOf(map)->screenFlow().pending().size(), 1u);
+  EXPECT_EQ(map.uiState(), UiState::kMainMenu);
   EXPECT_EQ(map.economy().score()->crystals, 0);
   EXPECT_FALSE(board.getConfirmation()->isOpen());
 

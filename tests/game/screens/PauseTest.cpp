@@ -131,15 +131,15 @@ TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
   tutorial->visible = 1;  // a step is up
   map.pauseGame();
   EXPECT_EQ(map.flow().speed(), 0.0f);
-  EXPECT_EQ(map.flow().uiState(), UiState::kPauseMenu);
+  EXPECT_EQ(map.uiState(), UiState::kPauseMenu);
   EXPECT_EQ(tutorial->visible, 0);
   EXPECT_FALSE(tutorial->skipButton->IsVisible());
   hudOf(map)->update(0.0f);
   ASSERT_NE(dynamic_cast<HUDIngameMenu*>(hudOf(map)->top()), nullptr);
   played.clear();
   BoardInput::Current().onTouchUp(map, 150, 120);  // "resume"
-  EXPECT_TRUE(hudOf(map)->stack.empty());
-  EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
+  EXPECT_TRUE(hudOf(map)->screenFlow().stack().empty());
+  EXPECT_EQ(map.uiState(), UiState::kPlaying);
   EXPECT_EQ(map.flow().speed(), 0.0f);  // the player starts the game again with play
   EXPECT_EQ(played, std::vector<std::u16string>{u"simple"});
   EXPECT_EQ(tutorial->visible, 1);  // the step's overlay is back
@@ -165,7 +165,7 @@ TEST_F(Pause, AButtonThatOpensABoxOverTheMenuIsReleased) {
     EXPECT_EQ(menu->captioned[c.button]->state, 1) << c.y;
     BoardInput::Current().onTouchUp(map, c.x, c.y);
     EXPECT_EQ(hudOf(map)->top(), menu) << c.y;
-    EXPECT_EQ(map.flow().uiState(), UiState::kPauseMenu) << c.y;
+    EXPECT_EQ(map.uiState(), UiState::kPauseMenu) << c.y;
     EXPECT_EQ(menu->captioned[c.button]->state, 0) << c.y;
   }
   map.services().setScreenData(nullptr);

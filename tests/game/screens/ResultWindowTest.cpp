@@ -70,6 +70,7 @@ class ResultWindow : public worldtest::ServicesTest {
   }
   // A window made as the given end makes it, joined to the stack.
   HUDWindow* End(bool won) {
+    worldtest::EnterState(map, UiState::kPlaying);  // a level ends in play
     if (won) {
       map.showVictory();
     } else {
@@ -155,7 +156,7 @@ TEST_F(ResultWindow, VictoryTextsAndBestScore) {
     EXPECT_FALSE(Shown(*w, hidden));
   EXPECT_EQ(w->font.Get<render::Font>(), board.fonts[GameWindow::kMain42_3].Get<render::Font>());
   EXPECT_EQ(w->scale, 0.0f);
-  EXPECT_EQ(map.flow().uiState(), UiState::kVictory);
+  EXPECT_EQ(map.uiState(), UiState::kVictory);
   EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kNextLevel);
   Close();
   // A better score replaces the best.
@@ -177,7 +178,7 @@ TEST_F(ResultWindow, DefeatRatesNothingAndKeepsTheRecord) {
   map.economy().setLives(0.0f);
   worldtest::EnterState(map, UiState::kPlaying);
   HUDWindow* w = End(false);
-  EXPECT_EQ(map.flow().uiState(), UiState::kDefeat);
+  EXPECT_EQ(map.uiState(), UiState::kDefeat);
   EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kRestartLevel);
   const LevelRecord stored = map.services().progress()->getLevelResult(0, 0, 1);
   EXPECT_EQ(stored.stars, 2);
@@ -289,9 +290,9 @@ TEST_F(ResultWindow, ALevelLostIsNotAlsoWonInTheSameFrame) {
   map.showDefeat();
   map.showVictory();
   hudOf(map)->update(0.0f);
-  EXPECT_EQ(map.flow().uiState(), UiState::kDefeat);
+  EXPECT_EQ(map.uiState(), UiState::kDefeat);
   EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kRestartLevel);
-  EXPECT_EQ(hudOf(map)->stack.size(), 1u);
+  EXPECT_EQ(hudOf(map)->screenFlow().stack().size(), 1u);
 }
 
 TEST_F(ResultWindow, HardcoreDefeatBelowNoLivesShowsNoneLeftAndNamesTheLevel) {

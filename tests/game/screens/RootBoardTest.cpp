@@ -150,7 +150,8 @@ TEST_F(RootBoard, TheBannerGivesWayToWindowsOverTheLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     hud.clearWindows();
-    for (int i = 0; i < c.windows; ++i) hud.stack.push_back(std::make_unique<ProbeWindow>(&journal, "window"));
+    for (int i = 0; i < c.windows; ++i)
+      ScreenFlowProbe::stack(hud.screenFlow()).push_back(std::make_unique<ProbeWindow>(&journal, "window"));
     if (c.pushed) hud.pushWindow(new ProbeWindow(&journal, "pushed"));
     board.setConfirmation(c.confirmation ? new ProbeWindow(&journal, "confirm") : nullptr);
     board.setBanner(new ProbeWindow(&journal, "banner"));
@@ -199,11 +200,11 @@ TEST_F(RootBoard, DebugKeysOnlyWithTheFlagWhilePlaying) {
   // "w" ends the level in victory, "l" in defeat.
   worldtest::EnterState(map, UiState::kPlaying);
   board.OnKeyDown('w');
-  EXPECT_EQ(map.flow().uiState(), UiState::kVictory);
+  EXPECT_EQ(map.uiState(), UiState::kVictory);
   EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kNextLevel);
   worldtest::EnterState(map, UiState::kPlaying);
   board.OnKeyDown('l');
-  EXPECT_EQ(map.flow().uiState(), UiState::kDefeat);
+  EXPECT_EQ(map.uiState(), UiState::kDefeat);
   EXPECT_EQ(map.flow().afterShopAction(), AfterShopAction::kRestartLevel);
   EXPECT_EQ(map.flow().speed(), 0.0f);
 }

@@ -119,8 +119,10 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
     map.economy().score()->crystals = gems;
     map.services().progress()->setGems(gems);
   }
-  // The shop opened as the HUD opens it, on the stack.
+  // The shop opened as the HUD opens it, on the stack: from the title screen with "back_ac"
+  // (mode 0), after a level's end with "return_ac" (mode 1).
   HUDShopWindow* Open(int32_t returnMode) {
+    worldtest::EnterState(map, returnMode == 0 ? UiState::kMainMenu : UiState::kVictory);
     hudOf(map)->showShop(returnMode);
     hudOf(map)->update(0.0f);
     return static_cast<HUDShopWindow*>(hudOf(map)->top());
@@ -227,7 +229,7 @@ TEST_F(Shop, TooFewCrystalsOpenTheDialogOnlyWithItsSwitch) {
     journal.clear();
     shop->plates[0]->buy();
     EXPECT_EQ(journal, on ? Journal{"dialog gemShopDialogTitle"} : Journal{});
-    EXPECT_EQ(map.flow().uiState(), on ? UiState::kShopGemsDialog : UiState::kShop);
+    EXPECT_EQ(map.uiState(), on ? UiState::kShopGemsDialog : UiState::kShop);
     EXPECT_EQ(map.economy().score()->crystals, 9);
     EXPECT_EQ(map.services().progress()->getUpgradeLevel(1), -1);
     hudOf(map)->clearWindows();
@@ -317,7 +319,7 @@ TEST_F(Shop, ADragFromTheScrollColumnNeverBuys) {
 TEST_F(Shop, ReturnModesShowOneWayOut) {
   for (int32_t mode : {0, 1}) {
     HUDShopWindow* shop = Open(mode);
-    EXPECT_EQ(map.flow().uiState(), UiState::kShop);
+    EXPECT_EQ(map.uiState(), UiState::kShop);
     EXPECT_EQ(Visible(*shop, u"back_ac"), mode == 0);
     EXPECT_EQ(Visible(*shop, u"return_ac"), mode == 1);
     EXPECT_TRUE(Visible(*shop, u"reset_premium_points"));
@@ -357,10 +359,10 @@ TEST_F(Shop, ResetRefundsAndRefreshesInEveryMode) {
     journal.clear();
     Tap(800, 720);  // reset_premium_points
     EXPECT_EQ(journal, Journal{"dialog reset_shop_title"});
-    EXPECT_EQ(map.flow().uiState(), UiState::kUpgradeReset);
+    EXPECT_EQ(map.uiState(), UiState::kUpgradeReset);
     hudOf(map)->update(0.0f);
     Tap(10, 10);  // the dialog answers "ok"
-    EXPECT_EQ(map.flow().uiState(), UiState::kShop);
+    EXPECT_EQ(map.uiState(), UiState::kShop);
     EXPECT_EQ(hudOf(map)->top(), shop);
     EXPECT_EQ(map.economy().score()->crystals, 100);
     EXPECT_EQ(map.services().progress()->getGems(), 100);
@@ -390,10 +392,11 @@ TEST_F(Shop, LeavingTheShop) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(base::ToNarrowString(c.name + u" " + c.target, base::CODEPAGE_UTF8));
-    HUDShopWindow* shop = Open(c.name == u"back_ac" ? 0 : 1);
+    worldtest::EnterState(map, UiState::kPlaying);
     if (c.afterShop == AfterShopAction::kNextLevel) map.endLevel(true);
     else map.leaveShopAfterLevel();
-    map.openShop(c.target);
+    HUDShopWindow* shop = Open(c.name == u"back_ac" ? 0 : 1);
+    ScreenFlowProbe::setShopReturn(hudOf(map)->screenFlow(), c.target);
     journal.clear();
     Tap(c.name == u"back_ac" ? 100 : 280, 720);
     EXPECT_EQ(journal, c.shown);

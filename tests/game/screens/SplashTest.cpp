@@ -126,6 +126,7 @@ class SplashTest : public ScreensTest {
   }
   // The splash shown and joined to the HUD's stack.
   BrimSplashScreens* Shown() {
+    worldtest::EnterState(map, UiState::kNone);  // the run's first screen
     hudOf(map)->showSplash();
     hudOf(map)->update(0.0f);
     return dynamic_cast<BrimSplashScreens*>(hudOf(map)->top());
@@ -151,7 +152,7 @@ TEST_F(SplashTest, ReadsTheListAsLooseTextAndSkipsWhatDoesNotLoad) {
   EXPECT_EQ(splash.current, 0);
   EXPECT_EQ(splash.drawPass, 0);
   EXPECT_EQ(PlayOut(splash, 0.016f, 10), 1);
-  EXPECT_EQ(map.flow().uiState(), UiState::kMainMenu);
+  EXPECT_EQ(map.uiState(), UiState::kMainMenu);
 }
 
 // A list of a thousand names, one of them 100 KB long: its first names are tried, the
@@ -169,14 +170,14 @@ TEST_F(SplashTest, ALongListIsReadOnlyAsFarAsItsFirstNames) {
             std::u16string::npos);
   EXPECT_LT(log.size(), 4096u);  // the long name is cut in its line
   EXPECT_EQ(PlayOut(splash, 0.016f, 10), 1);
-  EXPECT_EQ(map.flow().uiState(), UiState::kMainMenu);
+  EXPECT_EQ(map.uiState(), UiState::kMainMenu);
 }
 
 TEST_F(SplashTest, NoListOpensTheMainMenuAtTheFirstUpdate) {
   BrimSplashScreens splash;
   EXPECT_TRUE(splash.logos.empty());
   EXPECT_EQ(PlayOut(splash, 0.016f, 10), 1);
-  EXPECT_EQ(map.flow().uiState(), UiState::kMainMenu);
+  EXPECT_EQ(map.uiState(), UiState::kMainMenu);
   EXPECT_EQ(mainMenus, 1);
 }
 
@@ -191,9 +192,9 @@ TEST_F(SplashTest, PlayedOutLogosFollowOneAnother) {
   EXPECT_EQ(splash.current, 1);
   EXPECT_EQ(splash.logos[1]->phase, 0);
   EXPECT_FLOAT_EQ(splash.logos[1]->timer, 0.0f);
-  EXPECT_EQ(map.flow().uiState(), UiState::kSplash);
+  EXPECT_EQ(map.uiState(), UiState::kSplash);
   EXPECT_EQ(PlayOut(splash, 0.25f, 100), 26);
-  EXPECT_EQ(map.flow().uiState(), UiState::kMainMenu);
+  EXPECT_EQ(map.uiState(), UiState::kMainMenu);
   splash.update(0.25f);  // closed: nothing moves any more
   EXPECT_EQ(splash.current, 3);
 }
@@ -212,7 +213,7 @@ TEST_F(SplashTest, PressesSkip) {
   // The caller pops and opens the main menu; the window itself never asks to be closed,
   // so no second main menu follows.
   EXPECT_EQ(splash.alive, 1);
-  EXPECT_EQ(map.flow().uiState(), UiState::kSplash);
+  EXPECT_EQ(map.uiState(), UiState::kSplash);
   EXPECT_TRUE(played.empty());  // skipping is silent
 }
 
@@ -235,7 +236,7 @@ TEST_F(SplashTest, OneMainMenuThroughTheHud) {
     BrimSplashScreens* splash = Shown();
     ASSERT_NE(splash, nullptr);
     Fill(*splash, c.logos);
-    EXPECT_EQ(map.flow().uiState(), UiState::kSplash);
+    EXPECT_EQ(map.uiState(), UiState::kSplash);
     for (int i = 0; i < c.presses; ++i) BoardInput::Current().onTouchDown(map, 500, 400);
     int frames = 0;
     while (SplashUp() && frames < 100) {
@@ -245,7 +246,7 @@ TEST_F(SplashTest, OneMainMenuThroughTheHud) {
     EXPECT_EQ(frames, c.framesToClose);
     for (int i = 0; i < 20; ++i) hudOf(map)->update(0.25f);
     EXPECT_EQ(mainMenus, 1);
-    EXPECT_EQ(map.flow().uiState(), UiState::kMainMenu);
+    EXPECT_EQ(map.uiState(), UiState::kMainMenu);
     EXPECT_FALSE(SplashUp());
   }
 }

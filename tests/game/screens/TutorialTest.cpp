@@ -423,7 +423,7 @@ TEST_F(Tutorial, TheDispatcherPostsPlayAndShopEvents) {
       hudOf(map)->pushWindow(new Answering(c.answer));
       hudOf(map)->update(0.0f);
     }
-    map.openShop(u"game");
+    ScreenFlowProbe::setShopReturn(hudOf(map)->screenFlow(), u"game");
     worldtest::EnterState(map, c.uiState);
     BoardInput::Current().onTouchUp(map, 25, 25);
     EXPECT_EQ(t->events.empty() ? std::u16string() : t->events.back(), c.event);

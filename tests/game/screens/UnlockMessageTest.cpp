@@ -14,6 +14,7 @@
 #include "game/world/LocalStrings.h"
 #include "game/world/MapFlow.h"
 #include "game/world/MapServices.h"
+#include "support/FlowStates.h"
 
 namespace {
 
@@ -79,16 +80,17 @@ TEST_F(UnlockMessage, WithoutAnyIconTheFirstOkCloses) {
 
 TEST_F(UnlockMessage, OnlyTheLastOkResumesTheLevel) {
   map.services().setScreenData(std::make_unique<HUD>());
+  worldtest::EnterState(map, UiState::kPlaying);
   map.chooseSpeed(1.0f);
   hudOf(map)->showUnlockMessage({12, 15});
   hudOf(map)->update(0.0f);
-  EXPECT_EQ(map.flow().uiState(), UiState::kUnlockMessage);
+  EXPECT_EQ(map.uiState(), UiState::kUnlockMessage);
   EXPECT_EQ(map.flow().speed(), 0.0f);
   BoardInput::Current().onTouchUp(map, 250, 345);
-  EXPECT_EQ(map.flow().uiState(), UiState::kUnlockMessage);
+  EXPECT_EQ(map.uiState(), UiState::kUnlockMessage);
   ASSERT_NE(hudOf(map)->top(), nullptr);
   BoardInput::Current().onTouchUp(map, 250, 345);
-  EXPECT_EQ(map.flow().uiState(), UiState::kPlaying);
+  EXPECT_EQ(map.uiState(), UiState::kPlaying);
   EXPECT_EQ(hudOf(map)->top(), nullptr);
   EXPECT_EQ(map.flow().speed(), 1.0f);
   EXPECT_NE(board.getBanner(), nullptr);

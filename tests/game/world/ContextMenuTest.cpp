@@ -30,7 +30,6 @@
 #include "game/world/SoundTags.h"
 #include "game/world/SpriteSet.h"
 #include "support/ActorAccess.h"
-#include "support/FlowStates.h"
 #include "support/RecordingListener.h"
 #include "support/TestRender.h"
 
@@ -223,7 +222,7 @@ TEST_F(ContextMenu, OpensAndClosesInAFifthOfASecond) {
 
 TEST_F(ContextMenu, TheMapDeletesAClosedMenuWhenItDraws) {
   map.services().setRunning(1);
-  worldtest::EnterState(map, UiState::kPlaying);
+  worldtest::ShowState(map, UiState::kPlaying);
   map.actors().setContextMenu(std::make_unique<BrimContextMenu>());  // no items: it goes inactive at its first draw
   render.Frame([&] {
     render::Graphics g(&render);

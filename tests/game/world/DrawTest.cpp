@@ -21,7 +21,6 @@
 #include "game/world/MapServices.h"
 #include "game/world/SpriteSet.h"
 #include "support/ActorAccess.h"
-#include "support/FlowStates.h"
 #include "support/RecordingListener.h"
 
 namespace {
@@ -167,7 +166,7 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
   ActorAccess::animTime(*u) = 0.1f;  // walk frame 1: x 10, 20 x 40
   math::Rect box;
   EXPECT_EQ(map->content().waves()->findUnitAt(300, 206), nullptr);  // never drawn: nothing to pick
-  worldtest::EnterState(*map, UiState::kPlaying);
+  worldtest::ShowState(*map, UiState::kPlaying);
   for (bool left : {false, true}) {
     SCOPED_TRACE(left);
     ActorAccess::facingLeft(*u) = left;
@@ -188,10 +187,10 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
     EXPECT_EQ(map->content().waves()->findUnitAt(x0, y0 + 41), nullptr);
     // A press on it marks it; a press on nothing keeps the mark; outside play nothing is marked.
     map->actors().markUnit(nullptr);
-    worldtest::EnterState(*map, UiState::kPauseMenu);
+    worldtest::ShowState(*map, UiState::kPauseMenu);
     BoardInput::Current().onTouchDown(*map, x0 + 10, y0 + 20);
     EXPECT_EQ(map->actors().markedUnit(), nullptr);
-    worldtest::EnterState(*map, UiState::kPlaying);
+    worldtest::ShowState(*map, UiState::kPlaying);
     BoardInput::Current().onTouchDown(*map, x0 + 10, y0 + 20);
     EXPECT_EQ(map->actors().markedUnit(), u);
     BoardInput::Current().onTouchDown(*map, x0 + 200, y0);

@@ -30,7 +30,6 @@
 #include "game/world/MapServices.h"
 #include "game/world/MapView.h"
 #include "support/ActorAccess.h"
-#include "support/FlowStates.h"
 #include "support/RecordingListener.h"
 #include "support/TestRender.h"
 
@@ -41,7 +40,7 @@ class MapDraw : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(render.Init(), CX_OK);
     map.services().setRunning(1);
-    worldtest::EnterState(map, UiState::kPlaying);
+    worldtest::ShowState(map, UiState::kPlaying);
     map.content().setMapLayer(std::make_unique<BrimMapLayer>("", nullptr));
     // Art in list order: plain, above everything, a spot marker, a spot's bonus icon.
     for (const char16_t* name : {u"bg", u"^canopy", u"#0", u"##"}) {
@@ -133,10 +132,10 @@ TEST_F(MapDraw, PaintersOrderOfOneFrame) {
 TEST_F(MapDraw, OtherStatesShowNoLevel) {
   Filed(&MapDrawLists::fileGround, "unitA", 5.0f);
   for (UiState state : {UiState::kMainMenu, UiState::kLoading, UiState::kSplash, UiState::kModal}) {
-    worldtest::EnterState(map, state);
+    worldtest::ShowState(map, state);
     EXPECT_EQ(Frame(), Names{"money"}) << "state " << state;
   }
-  worldtest::EnterState(map, UiState::kUnlockMessage);
+  worldtest::ShowState(map, UiState::kUnlockMessage);
   EXPECT_EQ(Frame().front(), "#0");
   map.services().setRunning(0);
   EXPECT_TRUE(Frame().empty());
@@ -235,7 +234,7 @@ TEST(MapDrawRanges, ModifierAreasAndTowerRangesWithTheRangeDisplay) {
   ASSERT_EQ(render.Init(), CX_OK);
   BrimMap map;
   map.services().setRunning(1);
-  worldtest::EnterState(map, UiState::kPlaying);
+  worldtest::ShowState(map, UiState::kPlaying);
   map.images().setRadiusImage(render.MakeImage(336, 336));
   auto* splash = new AreaDamageModifier(1.5f, nullptr, 100.0f, 100.0f, 100.0f);
   splash->elapsed = 0.375f;

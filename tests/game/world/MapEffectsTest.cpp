@@ -16,7 +16,6 @@
 #include "platform/magic/Magic.h"
 #include "support/ActorAccess.h"
 #include "support/EffectsFile.h"
-#include "support/FlowStates.h"
 #include "support/RecordingListener.h"
 #include "support/TestRender.h"
 
@@ -86,7 +85,7 @@ TEST_F(MapEffects, BeamFollowsItsTarget) {
 TEST_F(MapEffects, ParticleObjectsWithoutEmittersGoAtTheNextUpdate) {
   BrimMap map;
   map.services().setRunning(1);
-  worldtest::EnterState(map, UiState::kPlaying);
+  worldtest::ShowState(map, UiState::kPlaying);
   map.chooseSpeed(2.0f);
   auto* playing = new BrimParticle("beam");
   auto* finished = new BrimParticle("beam");

@@ -22,7 +22,6 @@
 #include "game/world/MapEconomy.h"
 #include "game/world/MapFlow.h"
 #include "game/world/MapServices.h"
-#include "support/FlowStates.h"
 #include "support/RecordingListener.h"
 #include "support/ServicesFixture.h"
 
@@ -67,7 +66,10 @@ class MapEvents : public worldtest::ServicesTest {
 // The level of the selection (episode 1, level 1) starts in play, and the screens hear each
 // of its parts in turn; a level file that cannot be played is told instead.
 TEST_F(MapEvents, ALevelStartIsToldInTurnOrItsFailure) {
-  const Heard start = {"spellsReady", "levelStarting", "spellsLoaded", "speedChanged"};
+  // The level's own state is told as it goes: loading, then in play at the end of the start
+  // and of the level file's reading.
+  const Heard start = {"levelStateChanged 3", "spellsReady",         "levelStarting", "spellsLoaded",
+                       "levelStateChanged 0", "levelStateChanged 0", "speedChanged"};
   const Heard counters = {"wavesChanged", "gemsChanged", "goldChanged", "livesChanged"};
   const auto with = [&](const Heard& middle) {
     Heard all = start;
@@ -88,7 +90,7 @@ TEST_F(MapEvents, ALevelStartIsToldInTurnOrItsFailure) {
       {"a file that is no level",
        nullptr,
        "<map>",
-       {"spellsReady", "levelStarting", "spellsLoaded", "levelLoadFailed"},
+       {"levelStateChanged 3", "spellsReady", "levelStarting", "spellsLoaded", "levelLoadFailed"},
        false},
   };
   for (const auto& c : cases) {
@@ -97,7 +99,7 @@ TEST_F(MapEvents, ALevelStartIsToldInTurnOrItsFailure) {
     data.Write("brim/levels_normal/level_01_01.xml", c.level);
     screens.clear();
     map.loadLevel();
-    EXPECT_EQ(map.flow().uiState() == UiState::kPlaying, c.played);
+    EXPECT_EQ(map.uiState() == UiState::kPlaying, c.played);
     EXPECT_EQ(screens.heard, c.heard);
     // Only a level in play rewinds the tutorial's begun step and names its start.
     EXPECT_EQ(screens.rewinds, c.played ? 1 : 0);
@@ -116,24 +118,28 @@ TEST_F(MapEvents, TheEndOfALevelAndItsPause) {
       {"won",
        UiState::kPlaying,
        &BrimMap::showVictory,
-       {"hideTutorial", "speedChanged", "levelEnded victory"},
+       {"hideTutorial", "levelStateChanged 1", "speedChanged", "levelEnded victory"},
        UiState::kVictory},
       {"lost",
        UiState::kPlaying,
        &BrimMap::showDefeat,
-       {"hideTutorial", "speedChanged", "gemsChanged", "levelEnded defeat"},
+       {"hideTutorial", "levelStateChanged 2", "speedChanged", "gemsChanged", "levelEnded defeat"},
        UiState::kDefeat},
       {"a level lost is not won as well", UiState::kDefeat, &BrimMap::showVictory, {}, UiState::kDefeat},
-      {"paused", UiState::kPlaying, &BrimMap::requestPause, {"speedChanged", "gamePaused"}, UiState::kPauseMenu},
+      // The world stops; the pause menu is the screens' to show when they hear it.
+      {"paused", UiState::kPlaying, &BrimMap::requestPause, {"speedChanged", "gamePaused"}, UiState::kPlaying},
       {"no pause off the level", UiState::kVictory, &BrimMap::requestPause, {}, UiState::kVictory},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    worldtest::EnterState(map, c.from);
-    screens.clear();
+    // The level's own state, reached as the game reaches it.
+    worldtest::ShowState(map, UiState::kPlaying);
+    if (c.from == UiState::kVictory) map.showVictory();
+    if (c.from == UiState::kDefeat) map.showDefeat();
+    screens.heard.clear();
     (map.*c.act)();
     EXPECT_EQ(screens.heard, c.heard);
-    EXPECT_EQ(map.flow().uiState(), c.to);
+    EXPECT_EQ(map.uiState(), c.to);
   }
 }
 
@@ -142,7 +148,7 @@ TEST_F(MapEvents, TheEndOfALevelAndItsPause) {
 TEST_F(MapEvents, ThePlayersChoicesOnTheField) {
   map.services().setProtoDatabase(worldtest::databaseOf(kTowers, "towers"));
   map.content().setWaveHints(std::make_unique<BrimWaveHints>());
-  worldtest::EnterState(map, UiState::kPlaying);
+  worldtest::ShowState(map, UiState::kPlaying);
   enum Kind { kBuild, kBuySpot, kCallWaves };
   const struct {
     const char* what;

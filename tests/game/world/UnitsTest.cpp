@@ -27,7 +27,6 @@
 #include "game/world/MapServices.h"
 #include "game/world/SpriteSet.h"
 #include "support/ActorAccess.h"
-#include "support/FlowStates.h"
 #include "support/RecordingListener.h"
 
 namespace {
@@ -64,7 +63,7 @@ class Units : public ::testing::Test {
     map->content().setRoutes(std::make_unique<BrimRoutes>());
     map->services().setFloatingIcons(std::make_unique<FloatingIcons>());
     map->services().setProtoDatabase(databaseOf(kSheet));
-    worldtest::EnterState(*map, UiState::kPlaying);
+    worldtest::ShowState(*map, UiState::kPlaying);
     map->economy().setLives(25.0f);
     loadNetwork(*map, kNetwork);
     wave = new BrimWaveProto();
@@ -407,14 +406,15 @@ TEST_F(Units, LeaksAfterTheLastLife) {
   screens.clear();
   map->mobReachedGoal(first);
   EXPECT_EQ(map->economy().lives(), 0.0f);
-  EXPECT_EQ(map->flow().uiState(), UiState::kDefeat);
-  const std::vector<std::string> lost = {"livesChanged", "hideTutorial", "speedChanged", "gemsChanged",
-                                         "levelEnded defeat"};
+  EXPECT_EQ(map->uiState(), UiState::kDefeat);
+  const std::vector<std::string> lost = {"livesChanged", "hideTutorial", "levelStateChanged 2",
+                                         "speedChanged", "gemsChanged",  "levelEnded defeat"};
   EXPECT_EQ(screens.heard, lost);
-  worldtest::EnterState(*map, UiState::kPlaying);
+  worldtest::ShowState(*map, UiState::kPlaying);
+  screens.heard.clear();
   map->mobReachedGoal(second);
-  EXPECT_EQ(map->flow().uiState(), UiState::kPlaying);  // lost once
-  EXPECT_EQ(screens.heard, lost);                       // and told once
+  EXPECT_EQ(map->uiState(), UiState::kPlaying);          // lost once
+  EXPECT_EQ(screens.heard, std::vector<std::string>{});  // and told once
   EXPECT_EQ(map->economy().lives(), 0.0f);
   EXPECT_EQ(map->economy().score()->leaks, 2);
   EXPECT_EQ(map->economy().score()->leakedStrength, 4);

@@ -27,7 +27,6 @@
 #include "game/world/MapServices.h"
 #include "game/world/SpriteAnimator.h"
 #include "support/ActorAccess.h"
-#include "support/FlowStates.h"
 #include "support/RecordingListener.h"
 
 namespace {
@@ -49,7 +48,7 @@ class WaveRun : public ::testing::Test {
     map->economy().createScore();
     map->services().setProtoDatabase(
         databaseOf("id;parent;health;straight;levelid\n1;-1;100;0;0\n2;1;150;0;1\n5;-1;40;1;0\n"));
-    worldtest::EnterState(*map, UiState::kPlaying);
+    worldtest::ShowState(*map, UiState::kPlaying);
     loadNetwork(*map, kNetwork);
   }
   void TearDown() override {
@@ -210,7 +209,7 @@ TEST_F(WaveRun, ScriptedTable) {
     EXPECT_EQ(w.counter, c.counter);
     EXPECT_EQ(w.finishedGroups, c.groups);
     EXPECT_EQ(map->economy().score()->gold, c.gold);
-    EXPECT_EQ(map->flow().uiState(), c.won ? UiState::kVictory : UiState::kPlaying);
+    EXPECT_EQ(map->uiState(), c.won ? UiState::kVictory : UiState::kPlaying);
     EXPECT_EQ(map->content().waveHints()->icons.size(), c.hints);
     if (c.events != "*") {
       EXPECT_EQ(Events(), c.events);

@@ -28,7 +28,6 @@
 #include "game/world/MapEconomy.h"
 #include "game/world/MapServices.h"
 #include "support/ActorAccess.h"
-#include "support/FlowStates.h"
 #include "support/RecordingListener.h"
 
 namespace worldtest {
@@ -59,7 +58,7 @@ class WorldTest : public ::testing::Test {
     map->content().setRoutes(std::make_unique<BrimRoutes>());
     map->services().setFloatingIcons(std::make_unique<FloatingIcons>());
     map->services().setProtoDatabase(recordsOf(units, towers, ammo));
-    worldtest::EnterState(*map, UiState::kPlaying);
+    worldtest::ShowState(*map, UiState::kPlaying);
     map->economy().setLives(25.0f);
     map->services().setRunning(1);
     loadNetwork(*map, network);
