@@ -97,7 +97,20 @@ tinyxml2::XMLElement* BrimProgress::child(const char* name) {
   return e != nullptr ? e : mProfile->InsertNewChildElement(name);
 }
 
-int32_t BrimProgress::mapMode() const { return host_ != nullptr ? host_->mode() : cachedMode; }
+namespace {
+
+// 0 easy .. 3 hardcore; any other value names no mode and reads as the default.
+int32_t ModeOf(const tinyxml2::XMLElement* e) {
+  const int32_t mode = e != nullptr ? Int(e, "v") : 0;
+  return mode < 0 || mode > kModeHardcore ? 0 : mode;
+}
+
+}  // namespace
+
+int32_t BrimProgress::mapMode() const {
+  if (host_ != nullptr) return host_->mode();
+  return mProfile != nullptr ? ModeOf(mProfile->FirstChildElement("mode")) : 0;
+}
 
 void BrimProgress::save() { mStore->Save(); }
 
@@ -140,26 +153,21 @@ int32_t BrimProgress::getMode() {
   tinyxml2::XMLElement* e = mProfile->FirstChildElement("mode");
   if (e == nullptr) {
     mProfile->InsertNewChildElement("mode")->SetAttribute("v", 0);
-    cachedMode = 0;
-  } else {
-    // 0 easy .. 3 hardcore; any other value names no mode and reads as the default.
-    cachedMode = Int(e, "v");
-    if (cachedMode < 0 || cachedMode > kModeHardcore) cachedMode = 0;
+    return 0;
   }
-  return cachedMode;
+  return ModeOf(e);
 }
 
 void BrimProgress::setMode(int32_t mode) {
   getMode();
   mProfile->FirstChildElement("mode")->SetAttribute("v", mode);
-  cachedMode = mode;
   save();
 }
 
 bool BrimProgress::isFullscreen() {
   tinyxml2::XMLElement* e = mProfile->FirstChildElement("fs");
   if (e == nullptr) {
-    const bool fullscreen = host_ != nullptr && host_->hasScreen() && !host_->isWindowed();
+    const bool fullscreen = host_ != nullptr && host_->runsFullscreen();
     mProfile->InsertNewChildElement("fs")->SetAttribute("v", fullscreen ? 1 : 0);
     return fullscreen;
   }
@@ -437,12 +445,8 @@ void BrimProgress::selectProfile(const std::u16string& name) {
   mStore->Select(name);
   setProfileElement(mStore->GetCurrentProfile());
   save();
-  if (host_ != nullptr) {
-    const int32_t gems = getGems();
-    host_->profileSelected(gems, getMode());
-  }
-  reloadTutorial();
-  if (host_ != nullptr && host_->hasScreen() && isFullscreen() == host_->isWindowed()) host_->switchScreenMode();
+  // The game takes the profile's gems, mode, tutorial progress and window mode itself.
+  if (host_ != nullptr) host_->profileSelected(*this);
   refreshProfileNames();
 }
 

@@ -51,6 +51,8 @@ class BrimProgress : public file::ProfileVolumes {
   int32_t getGems();
   void setGems(int32_t n);
   void addGems(int32_t n);
+  // The mode the player chose last, as the profile keeps it (the map plays its own,
+  // MapSelection, which hardcore leaves aside).
   int32_t getMode();
   void setMode(int32_t mode);
   bool isFullscreen();
@@ -115,7 +117,6 @@ class BrimProgress : public file::ProfileVolumes {
   tinyxml2::XMLElement* profileElement() const { return mProfile; }
   file::ProfileStore* store() const { return mStore; }
 
-  int32_t cachedMode = 0;
   std::map<int32_t, int32_t> upgradeLevelCache;
   std::vector<std::u16string> profileNames;  // every profile but the hidden first one
   std::u16string currentProfileName;         // empty while only the default profile exists
@@ -140,5 +141,6 @@ class BrimProgress : public file::ProfileVolumes {
   void addGemsUnsaved(int32_t n);
   // The tutorial takes its enabled flag and step states from the profile.
   void reloadTutorial();
+  // The mode the map plays; without a map, the one the profile keeps.
   int32_t mapMode() const;
 };

@@ -8,7 +8,9 @@ class UpgradeCatalogue;
 // What the progress store and the upgrade catalogue ask of the level map that holds them:
 // the mode played, the episodes of the setup sheet, the towers the unlock table allows, each
 // other, and what a change of profile tells the game. The map hands itself to both when it
-// takes them; one without a host answers as the game does before a map exists.
+// takes them; one without a host answers as the game does before a map exists. The store
+// only keeps the profile: what the game does with another profile (its gems, mode, tutorial,
+// window mode) is the host's.
 class ModelHost {
  public:
   virtual ~ModelHost() = default;
@@ -28,13 +30,11 @@ class ModelHost {
   virtual BrimProgress* progress() const = 0;
   virtual const UpgradeCatalogue* upgradeCatalogue() const = 0;
 
-  // Another profile is current: its gem balance and mode take effect in the game.
-  virtual void profileSelected(int32_t gems, int32_t mode) = 0;
+  // Another profile is current in the store: the game takes its gem balance and mode, the
+  // tutorial its progress, the window its full-screen choice.
+  virtual void profileSelected(BrimProgress& progress) = 0;
   // The tutorial reads its enabled flag and step states from the profile again.
   virtual void reloadTutorial() = 0;
-  // The game's window, once the application exists: whether it is windowed, and the switch
-  // to the other mode.
-  virtual bool hasScreen() const = 0;
-  virtual bool isWindowed() const = 0;
-  virtual void switchScreenMode() = 0;
+  // The game's window exists and fills the screen (a new profile's full-screen choice).
+  virtual bool runsFullscreen() const = 0;
 };

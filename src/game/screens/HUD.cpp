@@ -7,7 +7,6 @@
 #include "corvex/files/ImageContainer.h"
 #include "corvex/foundation/StringUtils.h"
 #include "corvex/render/Graphics.h"
-#include "game/model/BrimProgress.h"
 #include "game/model/GameMode.h"
 #include "game/screens/BrimSplashScreens.h"
 #include "game/screens/HUDModalMessage.h"
@@ -341,7 +340,7 @@ void HUD::nextLevel() {
       map->loadLevel();
       return;
     }
-    if (map->services().progress() != nullptr) map->selection().setMode(map->services().progress()->getMode());
+    map->playStoredMode();
     showEpisodeSelect();
     return;
   }

@@ -299,8 +299,7 @@ void HUDLevelSelect::onTouchDown(int32_t x, int32_t y) {
   const int32_t tab = tabs != nullptr ? tabs->click(x, y) : -1;
   BrimMap* map = Game::getMap();
   if (tab < 0 || map == nullptr || map->selection().mode() == kModeHardcore) return;
-  map->selection().setMode(tab);
-  if (map->services().progress() != nullptr) map->services().progress()->setMode(tab);
+  map->chooseMode(tab);
   playSoundTag(u"simple");
   buildPlates();
 }

@@ -38,7 +38,7 @@ bool touchUpLevels(BrimMap& map, int32_t x, int32_t y) {
       hudOf(map)->popWindow();
       if (map.selection().mode() == kModeHardcore) {
         // Leaving hardcore goes back to the same episode's levels in the stored mode.
-        if (map.services().progress() != nullptr) map.selection().setMode(map.services().progress()->getMode());
+        map.playStoredMode();
         hudOf(map)->showLevelSelect();
       } else {
         hudOf(map)->showEpisodeSelect();

@@ -141,7 +141,7 @@ void BrimMap::init() {
   services_.setSpellSheet(std::make_unique<SpellSheet>());
   services_.spellSheet()->load(u"brim/spells_sheet.csv");
   services_.setProgress(std::make_unique<BrimProgress>());
-  selection_.setMode(services_.progress()->getMode());
+  playStoredMode();
   debug_.clear();
   content_.setWaves(std::make_unique<BrimWaveManager>());
   actors_.setBullets(std::make_unique<BrimBulletManager>());

@@ -280,6 +280,10 @@ class BrimMap {
   bool isHardcoreUnlocked(int32_t episode) const;
   // Gives back the crystals of every bought upgrade step and marks every upgrade unbought.
   void refundUpgrades();
+  // The mode the player chose: played from now on and kept in the profile.
+  void chooseMode(int32_t mode);
+  // The mode the profile keeps played again (hardcore left, the map made); none without one.
+  void playStoredMode();
 
   // ---- the map's parts ----
   // Lives, start budget, sell factor, upgrade bonuses and the score.

@@ -1,4 +1,5 @@
-// The level map's rules over the player's progress: episode unlocks and the upgrade refund.
+// The level map's rules over the player's progress: episode unlocks, the upgrade refund and
+// the mode: the map plays one (MapSelection), the profile keeps the one the player chose.
 #include <algorithm>
 #include <climits>
 
@@ -7,9 +8,19 @@
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
 #include "game/world/MapEconomy.h"
+#include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
 
 bool BrimMap::isHardcoreUnlocked(int32_t /*episode*/) const { return true; }
+
+void BrimMap::chooseMode(int32_t mode) {
+  selection_.setMode(mode);
+  if (services_.progress() != nullptr) services_.progress()->setMode(mode);
+}
+
+void BrimMap::playStoredMode() {
+  if (services_.progress() != nullptr) selection_.setMode(services_.progress()->getMode());
+}
 
 bool BrimMap::isEpisodeUnlocked(int32_t episodeId) const {
   if (getEpisodeLevelCount(episodeId) <= 0) return false;

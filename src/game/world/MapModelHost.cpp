@@ -1,5 +1,6 @@
 #include "game/world/MapModelHost.h"
 
+#include "game/model/BrimProgress.h"
 #include "game/model/UpgradeCatalogue.h"
 #include "game/world/BrimLevelScore.h"
 #include "game/world/BrimMap.h"
@@ -34,18 +35,17 @@ bool MapModelHost::isTowerUnlockedForProgress(int32_t record) const {
 BrimProgress* MapModelHost::progress() const { return map_.services().progress(); }
 const UpgradeCatalogue* MapModelHost::upgradeCatalogue() const { return map_.services().upgradeCatalogue(); }
 
-void MapModelHost::profileSelected(int32_t gems, int32_t mode) {
+void MapModelHost::profileSelected(BrimProgress& progress) {
+  const int32_t gems = progress.getGems();
   if (map_.economy().score() != nullptr) map_.economy().score()->crystals = gems;
-  map_.selection().setMode(mode);
+  map_.selection().setMode(progress.getMode());
+  reloadTutorial();
+  // The window takes the profile's choice, once there is one.
+  if (gGame != nullptr && progress.isFullscreen() == gGame->IsWindowedMode()) gGame->SwitchScreenMode();
 }
 
 void MapModelHost::reloadTutorial() { WorldListener::Current().reloadTutorial(); }
-bool MapModelHost::hasScreen() const { return gGame != nullptr; }
-bool MapModelHost::isWindowed() const { return gGame != nullptr && gGame->IsWindowedMode(); }
-
-void MapModelHost::switchScreenMode() {
-  if (gGame != nullptr) gGame->SwitchScreenMode();
-}
+bool MapModelHost::runsFullscreen() const { return gGame != nullptr && !gGame->IsWindowedMode(); }
 
 namespace {
 

@@ -21,11 +21,9 @@ class MapModelHost final : public ModelHost {
   bool isTowerUnlockedForProgress(int32_t record) const override;
   BrimProgress* progress() const override;
   const UpgradeCatalogue* upgradeCatalogue() const override;
-  void profileSelected(int32_t gems, int32_t mode) override;
+  void profileSelected(BrimProgress& progress) override;
   void reloadTutorial() override;
-  bool hasScreen() const override;
-  bool isWindowed() const override;
-  void switchScreenMode() override;
+  bool runsFullscreen() const override;
 
  private:
   BrimMap& map_;

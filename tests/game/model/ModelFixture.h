@@ -36,18 +36,13 @@ class FakeModelHost final : public ModelHost {
   bool isTowerUnlockedForProgress(int32_t record) const override { return unlockedByProgress.count(record) != 0; }
   BrimProgress* progress() const override { return progress_; }
   const UpgradeCatalogue* upgradeCatalogue() const override { return catalogue_; }
-  void profileSelected(int32_t gems, int32_t m) override {
-    selectedGems = gems;
-    mode_ = m;
+  void profileSelected(BrimProgress& p) override {
+    selectedGems = p.getGems();
+    mode_ = p.getMode();
     ++selections;
   }
   void reloadTutorial() override { ++tutorialReloads; }
-  bool hasScreen() const override { return screen; }
-  bool isWindowed() const override { return windowed; }
-  void switchScreenMode() override {
-    windowed = !windowed;
-    ++switches;
-  }
+  bool runsFullscreen() const override { return fullscreen; }
 
   int32_t mode_ = kModeNormal;
   std::map<int32_t, std::pair<int32_t, int32_t>> levels;  // episode -> normal, hardcore levels
@@ -56,12 +51,10 @@ class FakeModelHost final : public ModelHost {
   std::set<int32_t> unlockedByProgress;
   BrimProgress* progress_ = nullptr;
   const UpgradeCatalogue* catalogue_ = nullptr;
-  bool screen = false;
-  bool windowed = true;
+  bool fullscreen = false;
   int32_t selectedGems = -1;
   int selections = 0;
   int tutorialReloads = 0;
-  int switches = 0;
 };
 
 // The data root (the current directory) and the per-user folder are temporary; the store

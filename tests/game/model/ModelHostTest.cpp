@@ -32,7 +32,7 @@ TEST_F(Model, WithoutAMapTheStoreKnowsNoEpisodesAndItsOwnMode) {
   p.selectProfile(u"Bob");              // no one to tell
   EXPECT_EQ(p.getGems(), 40);
   EXPECT_TRUE(p.isFullscreen());
-  EXPECT_EQ(host.selections + host.tutorialReloads + host.switches, 0);
+  EXPECT_EQ(host.selections + host.tutorialReloads, 0);
 }
 
 TEST_F(Model, TheStoreReadsEpisodesAndModeFromItsMap) {
@@ -57,28 +57,27 @@ TEST_F(Model, TheStoreReadsEpisodesAndModeFromItsMap) {
   EXPECT_EQ(p.getUpgradeLevel(1), 0);
 }
 
-TEST_F(Model, AnotherProfileTellsTheMapItsGemsAndModeAndSetsTheScreen) {
-  const struct {
-    bool screen;
-    bool windowed;
-    int switches;
-  } cases[] = {{false, true, 0}, {true, false, 0}, {true, true, 1}};  // Bob plays full screen
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.screen << c.windowed);
-    BrimProgress& p = Start(kTwoProfiles);
+TEST_F(Model, AnotherProfileIsTheMapsToTakeOnce) {
+  BrimProgress& p = Start(kTwoProfiles);
+  Host();
+  p.selectProfile(u"Bob");
+  // The map takes the gems and the mode (the tutorial and the window are its own business).
+  EXPECT_EQ(host.selections, 1);
+  EXPECT_EQ(host.selectedGems, 40);
+  EXPECT_EQ(host.mode_, kModeHard);
+  EXPECT_EQ(host.tutorialReloads, 0);
+  p.resetProfile();
+  EXPECT_EQ(host.tutorialReloads, 1);
+  EXPECT_EQ(host.selections, 1);
+  // A profile without a full-screen choice takes the window's as it runs.
+  for (const bool fullscreen : {false, true}) {
+    Start(kTwoProfiles);
     host = modeltest::FakeModelHost();
     Host();
-    host.screen = c.screen;
-    host.windowed = c.windowed;
-    p.selectProfile(u"Bob");
-    EXPECT_EQ(host.selections, 1);
-    EXPECT_EQ(host.selectedGems, 40);
-    EXPECT_EQ(host.mode_, kModeHard);
-    EXPECT_EQ(host.tutorialReloads, 1);
-    EXPECT_EQ(host.switches, c.switches);
-    p.resetProfile();
-    EXPECT_EQ(host.tutorialReloads, 2);
-    EXPECT_EQ(host.selections, 1);
+    host.fullscreen = fullscreen;
+    EXPECT_EQ(progress->isFullscreen(), fullscreen);  // Ann has none
+    progress->selectProfile(u"Bob");
+    EXPECT_TRUE(progress->isFullscreen());  // Bob's own
   }
 }
 

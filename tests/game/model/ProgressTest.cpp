@@ -58,7 +58,7 @@ TEST_F(Progress, WritersSaveAtOnce) {
   p->setMode(kModeHard);
   p->setFullscreen(true);
   p->setTutorialEnabled(false);
-  EXPECT_EQ(p->cachedMode, 2);
+  EXPECT_EQ(p->getMode(), kModeHard);
   file::ProfileStore again(&folder);
   again.Load();
   EXPECT_EQ(Print(again.GetCurrentProfile()),

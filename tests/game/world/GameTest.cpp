@@ -5,7 +5,11 @@
 #include <sstream>
 #include <string>
 
+#include "corvex/files/Profiles.h"
+#include "game/model/BrimProgress.h"
+#include "game/world/BrimMap.h"
 #include "game/world/Game.h"
+#include "game/world/MapServices.h"
 #include "game/world/SoundTags.h"
 #include "platform/headless/RecordingDevice.h"
 #include "platform/headless/WindowTestDouble.h"
@@ -59,6 +63,18 @@ TEST_F(Game, FullScreenChoiceIsKeptInTheProfile) {
   EXPECT_TRUE(stored.find("<fs v=\"false\"/>") != std::string::npos ||
               stored.find("<fs v=\"0\"/>") != std::string::npos)
       << stored;
+
+  // Another profile takes its own choice to the window, the first one back its own.
+  BrimProgress* progress = ::Game::getMap()->services().progress();
+  ASSERT_NE(progress, nullptr);
+  const std::u16string firstProfile = progress->store()->GetCurrentProfileName();
+  progress->createProfile(u"Ann");
+  EXPECT_TRUE(first->GetWindow()->IsWindowed());  // none of its own: the window's as it runs
+  progress->setFullscreen(true);
+  progress->selectProfile(u"Ann");
+  EXPECT_FALSE(first->GetWindow()->IsWindowed());
+  progress->selectProfile(firstProfile);
+  EXPECT_TRUE(first->GetWindow()->IsWindowed());
 
   // The next start reads the choice: a window.
   worldtest::DropBoard(first);
