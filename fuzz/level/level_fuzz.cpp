@@ -32,6 +32,7 @@
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
 #include "game/world/SpriteSet.h"
+#include "game/world/WorldListener.h"
 
 namespace {
 
@@ -85,7 +86,8 @@ struct Sheets {
 Sheets& SampleSheets() {
   static Sheets sheets = [] {
     InDataRoot inRoot;
-    BrimMap map;
+    WorldListener nobody;  // only the sheets are read
+    BrimMap map{nobody};
     map.loadSheets();
     return Sheets{map.services().takeProtoDatabase(), map.services().setupSheet()};
   }();
@@ -113,14 +115,13 @@ Screens& TheScreens() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
-  WorldListener::Install(&TheScreens());  // the map's HUD hears the level start, as in the program
   TheScreens().failures = 0;
   Sheets& sheets = SampleSheets();
   InDataRoot inRoot;
   std::ofstream(kLevelPath, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   {
-    BrimMap map;
+    BrimMap map{TheScreens()};  // the map's HUD hears the level start, as in the program
     Game::setMap(&map);
     map.services().setScreenData(std::make_unique<HUD>());
     map.content().setWaves(std::make_unique<BrimWaveManager>());

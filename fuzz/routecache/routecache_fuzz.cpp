@@ -10,6 +10,7 @@
 #include "game/world/BrimMap.h"
 #include "game/world/BrimRoutes.h"
 #include "game/world/MapContent.h"
+#include "game/world/WorldListener.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ constexpr const char* kLevel =
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  BrimMap map;
+  static WorldListener nobody;  // the world alone: nothing hears it
+  BrimMap map{nobody};
   tinyxml2::XMLDocument doc;
   doc.Parse(kLevel);
   map.loadPoints(doc.RootElement()->FirstChildElement("points"));

@@ -21,6 +21,7 @@
 #include "game/world/MapEconomy.h"
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
+#include "game/world/WorldListener.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ void ReadEverything(BrimProgress& p, BrimMap& map) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Folder folder;
   static BrimMap* map = [] {
-    auto* m = new BrimMap();
+    auto* m = new BrimMap(*new WorldListener());
     m->services().readSetupSheet("0;5;2;0;0\n1;3;3;4;0\n2;2;0;99;1\n");
     m->economy().createScore();
     return m;

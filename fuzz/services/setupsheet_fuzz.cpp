@@ -6,9 +6,10 @@
 
 #include "game/world/BrimMap.h"
 #include "game/world/MapServices.h"
+#include "game/world/WorldListener.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static BrimMap* map = new BrimMap();  // kept: only its sheet is used
+  static BrimMap* map = new BrimMap(*new WorldListener());  // kept: only its sheet is used
   map->services().setSetupSheet({});
   map->services().readSetupSheet(std::string(reinterpret_cast<const char*>(data), size));
   for (const auto& [id, row] : map->services().setupSheet()) {

@@ -11,9 +11,10 @@
 #include "game/world/BrimUnlockTable.h"
 #include "game/world/Game.h"
 #include "game/world/MapSelection.h"
+#include "game/world/WorldListener.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static BrimMap* map = new BrimMap();
+  static BrimMap* map = new BrimMap(*new WorldListener());
   Game::setMap(map);
   BrimUnlockTable table(std::string(reinterpret_cast<const char*>(data), size));
   std::vector<std::pair<int32_t, int32_t>> rows;

@@ -21,6 +21,7 @@
 #include "game/world/MapModelHost.h"
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
+#include "game/world/WorldListener.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ struct World {
   std::string folderPath;
   file::UserDataFileContainerWin32 folder;
   file::ProfileStore store{&folder};
-  BrimMap map;
+  WorldListener nobody;  // the world alone: nothing hears it
+  BrimMap map{nobody};
 };
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/CodePage.h"
 #include "support/DropBoard.h"
+#include "support/Wiring.h"
 
 namespace datacheck {
 
@@ -65,7 +66,7 @@ Game* StartSampleGame(const std::string& tag) {
   // do the sprite sets earlier tests cached, which were made without this game's pictures.
   widget::DialogEffectsManager::Instance()->Clear();
   BrimResources::Instance()->clear();
-  auto* game = new Game();
+  auto* game = worldtest::NewGame();
   if (game->InitPlatform() != CX_OK) {
     ADD_FAILURE() << "platform start failed";
     return nullptr;

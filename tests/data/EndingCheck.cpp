@@ -28,6 +28,7 @@
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
 #include "support/FlowStates.h"
+#include "support/Wiring.h"
 
 namespace datacheck {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(Ending, TheLastLevelPlayedToItsWinEndsTheCampaign) {
   ASSERT_NE(progress, nullptr);
   hud->update(0.0f);
   for (int press = 0; press < 10 && map->uiState() == UiState::kSplash; ++press)
-    BoardInput::Current().onTouchDown(*map, 512, 384);
+    worldtest::Input().onTouchDown(*map, 512, 384);
   ASSERT_EQ(map->uiState(), UiState::kMainMenu);
   hud->update(0.0f);
 
@@ -125,7 +126,7 @@ TEST_F(Ending, TheLastLevelPlayedToItsWinEndsTheCampaign) {
 
   // The result window's shop button, pressed as a player presses it.
   hud->update(0.0f);
-  BoardInput::Current().onTouchUp(*map, 707, 630);
+  worldtest::Input().onTouchUp(*map, 707, 630);
   hud->update(0.0f);
   auto* shop = dynamic_cast<HUDShopWindow*>(hud->top());
   ASSERT_NE(shop, nullptr) << "the result window leads to the shop";

@@ -32,6 +32,7 @@
 #include "platform/headless/WindowTestDouble.h"
 #include "platform/win32/CodePage.h"
 #include "support/FlowStates.h"
+#include "support/Wiring.h"
 
 namespace datacheck {
 namespace {
@@ -47,7 +48,7 @@ TEST_F(LevelPlay, TheFirstLevelReleasesItsUnitsAndDraws) {
   // that follows them up before the level is chosen.
   hudOf(*map)->update(0.0f);
   for (int press = 0; press < 10 && map->uiState() == UiState::kSplash; ++press)
-    BoardInput::Current().onTouchDown(*map, 512, 384);
+    worldtest::Input().onTouchDown(*map, 512, 384);
   ASSERT_EQ(map->uiState(), UiState::kMainMenu);
   hudOf(*map)->update(0.0f);
 

@@ -280,13 +280,13 @@ class PlayScreen : public SampleGameTest {
     const auto* def = static_cast<const SpotDef*>(spot->record);
     ASSERT_NE(def, nullptr) << at;
     if (def->cost_gold != 0 || def->cost_real != 0) {
-      BrimContextMenu menu;
+      BrimContextMenu menu{*map};
       menu.openForLockedSpot(spot);
       visit(menu, at + ", locked");
     }
     std::vector<int32_t> kinds;
     {
-      BrimContextMenu menu;
+      BrimContextMenu menu{*map};
       menu.openForSpot(spot);
       for (const BrimContextMenuItem* item : menu.items) kinds.push_back(item->value);
       visit(menu, at + ", free");
@@ -307,7 +307,7 @@ class PlayScreen : public SampleGameTest {
         ActorAccess::tierSteps(*tower) = steps;
         for (int32_t tier : tiers) {
           ActorAccess::chosenTier(*tower) = tier;
-          BrimContextMenu menu;
+          BrimContextMenu menu{*map};
           menu.openForTower(tower);
           visit(menu, at + ", tower " + std::to_string(kind) + " at tier " + std::to_string(tier));
         }
@@ -397,7 +397,7 @@ TEST_F(PlayScreen, TowerMenuItemsReadApart) {
     if (s->name == u"#0") spot = s;
   ASSERT_NE(spot, nullptr);
   {
-    BrimContextMenu menu;
+    BrimContextMenu menu{*map};
     menu.openForSpot(spot);
     EXPECT_EQ(menu.items.size(), 4u);
     expectApart(menu, "free spot");
@@ -410,7 +410,7 @@ TEST_F(PlayScreen, TowerMenuItemsReadApart) {
     tower->setRecord(base);
     for (int32_t tier : {0, 1, 2}) {
       ActorAccess::chosenTier(*tower) = tier;
-      BrimContextMenu menu;
+      BrimContextMenu menu{*map};
       menu.openForTower(tower);
       expectApart(menu, "tower " + std::to_string(kind) + " at tier " + std::to_string(tier));
     }
@@ -540,7 +540,7 @@ TEST_F(PlayScreen, EveryMenuOfEverySpotLeavesTheHudClear) {
 TEST_F(PlayScreen, EveryMenuItemIsLargeAndLeavesTheNeighbouringTowersInSight) {
   float tallest = 0.0f;
   {
-    BrimContextMenu menu;
+    BrimContextMenu menu{*map};
     BrimContextMenuItem* item = menu.addItem(1);
     const Box price = priceBox(item, 1234567890, 0.0f, -30.0f);
     tallest = std::min(44.0f, std::round(-2.0f * price.bottom));
@@ -635,7 +635,7 @@ TEST_F(PlayScreen, EveryUpgradeNoteRisesClearOfTheHud) {
         for (BrimFrameEntry* spot : map->content().mapLayer()->spots) {
           std::vector<int32_t> kinds;
           {
-            BrimContextMenu menu;
+            BrimContextMenu menu{*map};
             menu.openForSpot(spot);
             for (const BrimContextMenuItem* item : menu.items) kinds.push_back(item->value);
           }
@@ -651,7 +651,7 @@ TEST_F(PlayScreen, EveryUpgradeNoteRisesClearOfTheHud) {
               ActorAccess::chosenTier(*tower) = tier;
               std::vector<std::pair<int32_t, float>> offers;
               {
-                BrimContextMenu menu;
+                BrimContextMenu menu{*map};
                 menu.openForTower(tower);
                 if (menu.kind == BrimContextMenu::kTower)
                   for (const BrimContextMenuItem* item : menu.items)

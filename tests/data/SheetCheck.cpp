@@ -31,6 +31,7 @@
 #include "game/world/MapServices.h"
 #include "game/world/SoundTags.h"
 #include "game/world/SpellSheet.h"
+#include "support/Wiring.h"
 
 namespace datacheck {
 namespace {
@@ -340,7 +341,7 @@ void CheckLevel(BrimMap& map, const std::string& path) {
 }
 
 TEST_F(Sheets, EveryLevelLoadsThroughTheLevelReaderAndItsPathsReachTheGoal) {
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   Game::setMap(&map);
   map.content().setWaves(std::make_unique<BrimWaveManager>());
   map.content().setRoutes(std::make_unique<BrimRoutes>());

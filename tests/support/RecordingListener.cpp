@@ -1,9 +1,12 @@
 #include "support/RecordingListener.h"
 
-#include <gtest/gtest.h>
+#include <memory>
 
+#include "game/world/BoardInput.h"
 #include "game/world/BrimMap.h"
+#include "game/world/Game.h"
 #include "game/world/MapFlow.h"
+#include "support/Wiring.h"
 
 namespace worldtest {
 
@@ -40,7 +43,7 @@ void RecordingListener::levelLoadFailed(BrimMap& /*map*/) { heard.push_back("lev
 void RecordingListener::towersUnlocked(BrimMap& /*map*/, const std::vector<int32_t>& /*ids*/) {
   heard.push_back("towersUnlocked");
 }
-void RecordingListener::levelShown() { heard.push_back("levelShown"); }
+void RecordingListener::levelShown(BrimMap& /*map*/) { heard.push_back("levelShown"); }
 void RecordingListener::levelEnded(BrimMap& /*map*/, bool victory) {
   heard.push_back(victory ? "levelEnded victory" : "levelEnded defeat");
 }
@@ -63,16 +66,13 @@ void ShowState(BrimMap& map, UiState state) {
 
 void ForgetHeard() { RecordingListener::Installed().clear(); }
 
-namespace {
+WorldListener& Listener() { return RecordingListener::Installed(); }
 
-// Installed before the world's tests run, as the program installs the screens.
-class WorldListening : public ::testing::Environment {
- public:
-  void SetUp() override { WorldListener::Install(&RecordingListener::Installed()); }
-};
+BoardInput& Input() {
+  static BoardInput fieldOnly;
+  return fieldOnly;
+}
 
-const ::testing::Environment* const kWorldListening = ::testing::AddGlobalTestEnvironment(new WorldListening);
-
-}  // namespace
+Game* NewGame() { return new Game(std::make_unique<RecordingListener>(), std::make_unique<BoardInput>()); }
 
 }  // namespace worldtest

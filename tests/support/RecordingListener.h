@@ -14,7 +14,7 @@ namespace worldtest {
 
 class RecordingListener : public WorldListener {
  public:
-  // The one the world's test program installs before its tests run (WorldListening.cpp).
+  // The one the world's test program hands its maps (Listener(), Wiring.h).
   static RecordingListener& Installed();
 
   // Everything heard forgotten and no screen shown (a test's set-up).
@@ -35,7 +35,7 @@ class RecordingListener : public WorldListener {
   void levelStarting(BrimMap& map) override;
   void levelLoadFailed(BrimMap& map) override;
   void towersUnlocked(BrimMap& map, const std::vector<int32_t>& ids) override;
-  void levelShown() override;
+  void levelShown(BrimMap& map) override;
   void levelEnded(BrimMap& map, bool victory) override;
   void tutorialEvent(const std::u16string& name) override;
   void hideTutorial() override;

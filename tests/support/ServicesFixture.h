@@ -23,6 +23,7 @@
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
 #include "support/TempDir.h"
+#include "support/Wiring.h"
 
 namespace worldtest {
 
@@ -77,7 +78,7 @@ class ServicesTest : public ::testing::Test {
   testutil::TempDir user;
   file::UserDataFileContainerWin32 folder;
   file::ProfileStore store{&folder};
-  BrimMap map;  // owns what the tests give it
+  BrimMap map{worldtest::Listener()};  // owns what the tests give it
 };
 
 }  // namespace worldtest

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 #include "game/screens/HUD.h"
 #include "game/screens/HUDSpellButton.h"
 #include "game/screens/HUDWindow.h"
+#include "game/screens/ScreenTouch.h"
 #include "game/screens/WorldScreens.h"
 #include "game/world/BoardInput.h"
 #include "game/world/BrimContextMenu.h"
@@ -116,7 +118,7 @@ BrimTower* towerOn(BrimMap& map, const BrimFrameEntry* spot) {
 // is pressed; otherwise the reason, and an empty text when the item acted.
 std::string actOnTower(BrimMap& map, BrimTower* tower, int32_t value, bool offered = false) {
   map.actors().setContextMenu(nullptr);
-  map.actors().setContextMenu(std::make_unique<BrimContextMenu>());
+  map.actors().setContextMenu(std::make_unique<BrimContextMenu>(map));
   BrimContextMenu* menu = map.actors().contextMenu();
   menu->openForTower(tower);
   std::string reason;
@@ -131,7 +133,7 @@ std::string actOnTower(BrimMap& map, BrimTower* tower, int32_t value, bool offer
   return reason;
 }
 
-std::string perform(BrimMap& map, const Action& a) {
+std::string perform(BrimMap& map, BoardInput& input, const Action& a) {
   const auto arg = [&a](size_t i) { return static_cast<int32_t>(a.args[i]); };
   if (a.verb == "speed") return "speed " + fixed(a.args[0], 0);
   if (a.verb == "cast") {
@@ -150,7 +152,7 @@ std::string perform(BrimMap& map, const Action& a) {
       }
       // A chosen spell and a release on the map, as the player casts.
       map.aimSpell(button->index);
-      BoardInput::Current().onTouchUp(map, static_cast<int32_t>(x), static_cast<int32_t>(y));
+      input.onTouchUp(map, static_cast<int32_t>(x), static_cast<int32_t>(y));
       return !map.flow().spellAimed() ? "cast" : "not cast";
     }
     return "no such spell";
@@ -187,14 +189,14 @@ std::string perform(BrimMap& map, const Action& a) {
 }
 
 // The announcements of a level start, closed by their "ok" as a player closes them.
-void dismiss(BrimMap& map) {
+void dismiss(BrimMap& map, BoardInput& input) {
   HUDWindow* top = hudOf(map) != nullptr ? hudOf(map)->top() : nullptr;
   const BrimButtonFrame* ok = top != nullptr ? top->findButton(u"ok") : nullptr;
   if (ok != nullptr) {
     const auto x = static_cast<int32_t>(ok->x + ok->width / 2.0f);
     const auto y = static_cast<int32_t>(ok->y + ok->height / 2.0f);
-    BoardInput::Current().onTouchDown(map, x, y);
-    BoardInput::Current().onTouchUp(map, x, y);
+    input.onTouchDown(map, x, y);
+    input.onTouchUp(map, x, y);
   }
 }
 
@@ -290,8 +292,8 @@ Game* startGame(const std::string& dataRoot, const std::string& userFolder) {
   static auto* device = new d3d9::RecordingDirect3D();
   (void)windows;
   device->Install();
-  WorldScreens::Install();  // as the program does
-  auto* game = new Game();
+  // The screens hear the world and take the board's input, as in the program.
+  auto* game = new Game(std::make_unique<WorldScreens>(), std::make_unique<ScreenInput>());
   if (game->InitPlatform() != CX_OK) return nullptr;
   std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(dataRoot)};
   game->SwapArguments(args);
@@ -303,10 +305,10 @@ std::string play(Game& game, const Script& script, bool draw) {
   std::ostringstream report;
   BrimMap* map = Game::getMap();
   if (map == nullptr || hudOf(*map) == nullptr) return "result: no level map\n";
+  BoardInput& input = game.input();
   // The start-up logos go by presses, as a player skips them.
   hudOf(*map)->update(0.0f);
-  for (int press = 0; press < 20 && map->uiState() == UiState::kSplash; ++press)
-    BoardInput::Current().onTouchDown(*map, 512, 384);
+  for (int press = 0; press < 20 && map->uiState() == UiState::kSplash; ++press) input.onTouchDown(*map, 512, 384);
   hudOf(*map)->update(0.0f);
 
   // The balance is that of a player who switched the tutorial off: its holds (a stopped
@@ -332,7 +334,7 @@ std::string play(Game& game, const Script& script, bool draw) {
   }
   std::vector<std::string> lastTry(script.actions.size());
   const auto tryWaiting = [&](const Action* a) {
-    const std::string outcome = perform(*map, *a);
+    const std::string outcome = perform(*map, input, *a);
     const auto index = static_cast<size_t>(a - script.actions.data());
     lastTry[index] = outcome;
     if (wentThrough(outcome) || !worthWaiting(outcome)) {
@@ -356,12 +358,13 @@ std::string play(Game& game, const Script& script, bool draw) {
     }
     if (map->clock().gameTime() >= script.limit) break;
     if (map->uiState() == UiState::kUnlockMessage) {
-      dismiss(*map);
+      dismiss(*map, input);
     } else if (map->uiState() == UiState::kPlaying) {
       while (next < timed.size() && timed[next]->at <= map->clock().gameTime()) {
         const Action& a = *timed[next++];
         if (a.verb == "speed") speed = a.args[0];
-        report << "action: " << fixed(map->clock().gameTime(), 3) << ' ' << a.line << ": " << perform(*map, a) << '\n';
+        report << "action: " << fixed(map->clock().gameTime(), 3) << ' ' << a.line << ": " << perform(*map, input, a)
+               << '\n';
       }
       while (queued < queue.size() && queue[queued]->at <= map->clock().gameTime() && tryWaiting(queue[queued]))
         ++queued;

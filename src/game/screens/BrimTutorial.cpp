@@ -403,7 +403,7 @@ void BrimTutorial::show(TutorialStep* step) {
     // The pictures are drawn in screen coordinates over an unmoved level.
     map->view().resetView();
   }
-  GameWindow* board = GameWindow::current();
+  GameWindow* board = map != nullptr ? map->board() : nullptr;
   if (layer::Layer* root = board != nullptr ? board->GetLayer() : nullptr) {
     root->AddChild(pictureContainer.get());
     root->AddChild(textContainer.get());

@@ -180,7 +180,7 @@ void HUD::draw(render::Graphics* graphics) {
   if (ui != UiState::kEpisodeSelect && ui != UiState::kLevelSelect && ui != UiState::kMainMenu &&
       ui != UiState::kSplash) {
     if (map != nullptr && map->flow().spellAimed() && castCursor != nullptr) {
-      GameWindow* board = GameWindow::current();
+      GameWindow* board = map->board();
       if (board != nullptr)
         castCursor->draw(graphics, static_cast<float>(board->lastPointerX), static_cast<float>(board->lastPointerY),
                          0.0f);
@@ -420,7 +420,8 @@ void HUD::showInput(UiState entry, const std::u16string& returnTo) {
 }
 
 void HUD::place(HUDWindow* confirmation) {
-  if (GameWindow* board = GameWindow::current()) {
+  BrimMap* map = theMap();
+  if (GameWindow* board = map != nullptr ? map->board() : nullptr) {
     board->setConfirmation(confirmation);
   } else {
     delete confirmation;

@@ -74,7 +74,7 @@ void HUDCaptionedWindow::onTouchDown(int32_t x, int32_t y) {
 std::u16string HUDCaptionedWindow::click(int32_t x, int32_t y) { return captionedClick(captioned, x, y); }
 
 void HUDCaptionedWindow::followBoardPointer() {
-  if (GameWindow* board = GameWindow::current()) {
+  if (GameWindow* board = rootBoard()) {
     pointerX = board->lastPointerX;
     pointerY = board->lastPointerY;
   }

@@ -145,7 +145,7 @@ void dispatchTouchUp(BrimMap& map, int32_t x, int32_t y) {
     case UiState::kUnlockMessage:
       if (hudOf(map)->click(x, y) == u"ok") {
         flow.close(ScreenMove::kCloseUnlockMessage);
-        if (GameWindow* board = GameWindow::current()) board->setBanner(new HUDLevelName());
+        if (GameWindow* board = map.board()) board->setBanner(new HUDLevelName());
         const bool bought =
             map.services().progress() != nullptr &&
             map.services().progress()->getTutorialStepState(ids::kTutorialBuySpotStep) == TutorialStep::kDone;

@@ -8,8 +8,8 @@
 class BrimMap;
 
 // The root board's input as the screens take it: the HUD and its windows, the tutorial and
-// the splash screens first, then the map's play field (ScreenTouch.cpp). WorldScreens
-// installs it with the screens' listener.
+// the splash screens first, then the map's play field (ScreenTouch.cpp). The program hands
+// it to the game with the screens' listener (WorldScreens, main.cpp).
 class ScreenInput : public BoardInput {
  public:
   // The HUD's move, the tutorial's; over the splash its "done" button leaves it for the main

@@ -31,7 +31,7 @@ constexpr float kSliderReach = 30.0f;
 }  // namespace
 
 void attachToBoard(layer::Layer* layer) {
-  GameWindow* board = GameWindow::current();
+  GameWindow* board = rootBoard();
   if (board != nullptr && board->GetLayer() != nullptr && layer != nullptr) board->GetLayer()->AddChild(layer);
 }
 

@@ -77,13 +77,6 @@ void fillDefeat(HUDWindow& window, const BrimMap& map) {
 
 }  // namespace
 
-void WorldScreens::Install() {
-  static WorldScreens screens;
-  static ScreenInput input;
-  WorldListener::Install(&screens);
-  BoardInput::Install(&input);
-}
-
 void WorldScreens::mapMade(BrimMap& map) {
   map.services().setScreenData(std::make_unique<HUD>());
   for (const char16_t* name : {u"speed_btn_ac", u"pause_btn_ac", u"play_btn_ac", u"options_btn_ac"})
@@ -183,8 +176,8 @@ void WorldScreens::towersUnlocked(BrimMap& map, const std::vector<int32_t>& ids)
   if (hudOf(map) != nullptr) hudOf(map)->showUnlockMessage(ids);
 }
 
-void WorldScreens::levelShown() {
-  if (GameWindow* board = GameWindow::current()) board->setBanner(new HUDLevelName());
+void WorldScreens::levelShown(BrimMap& map) {
+  if (GameWindow* board = map.board()) board->setBanner(new HUDLevelName());
 }
 
 void WorldScreens::levelStateChanged(BrimMap& map) {

@@ -3,12 +3,9 @@
 #include "game/world/WorldListener.h"
 
 // The screens' side of what the world tells them: the map's HUD and the tutorial singleton.
+// The program hands one to the game with the screens' input (ScreenInput, main.cpp).
 class WorldScreens : public WorldListener {
  public:
-  // Installs the one instance as the world's listener, and the screens' input on the root
-  // board (ScreenInput): the program at start-up, the tests before they run.
-  static void Install();
-
   void mapMade(BrimMap& map) override;
   void gameStarted(BrimMap& map) override;
   void goldChanged(BrimMap& map) override;
@@ -25,7 +22,7 @@ class WorldScreens : public WorldListener {
   void levelStarting(BrimMap& map) override;
   void levelLoadFailed(BrimMap& map) override;
   void towersUnlocked(BrimMap& map, const std::vector<int32_t>& ids) override;
-  void levelShown() override;
+  void levelShown(BrimMap& map) override;
   void levelEnded(BrimMap& map, bool victory) override;
 
   void update(BrimMap& map, float dt) override;

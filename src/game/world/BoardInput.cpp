@@ -4,19 +4,6 @@
 #include "game/world/MapFlow.h"
 #include "game/world/MapView.h"
 
-namespace {
-
-BoardInput* gInstalled = nullptr;
-
-}  // namespace
-
-BoardInput& BoardInput::Current() {
-  static BoardInput fieldOnly;
-  return gInstalled != nullptr ? *gInstalled : fieldOnly;
-}
-
-void BoardInput::Install(BoardInput* input) { gInstalled = input; }
-
 void BoardInput::onTouchDown(BrimMap& map, int32_t x, int32_t y) {
   if (map.uiState() == UiState::kPlaying) map.pressField(x, y, false);
 }

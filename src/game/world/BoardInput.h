@@ -4,19 +4,15 @@
 
 class BrimMap;
 
-// The root board's pointer, wheel and keys over the level map, in design pixels. The screens
-// install theirs at start-up: the HUD's windows above the map hear it first, and they call
-// the map's operations for what falls through. Until then this base gives the play field the
-// map's own operations: a press calls waves early, marks units and acts on the tower menu, a
-// move lights the menu's item, a release opens and closes the spot and tower menus.
+// The root board's pointer, wheel and keys over the level map, in design pixels. The board
+// is handed its input when it is made; the program's is the screens' (ScreenInput, wired in
+// main.cpp): the HUD's windows above the map hear it first, and they call the map's operations
+// for what falls through. This base gives the play field the map's own operations: a press
+// calls waves early, marks units and acts on the tower menu, a move lights the menu's item, a
+// release opens and closes the spot and tower menus.
 class BoardInput {
  public:
   virtual ~BoardInput() = default;
-
-  // The installed input, or the base.
-  static BoardInput& Current();
-  // null installs the base again.
-  static void Install(BoardInput* input);
 
   virtual void onTouchDown(BrimMap& map, int32_t x, int32_t y);
   virtual void onTouchMove(BrimMap& map, int32_t x, int32_t y);

@@ -19,7 +19,6 @@
 #include "game/world/BrimRecords.h"
 #include "game/world/BrimTower.h"
 #include "game/world/BrimUnlockTable.h"
-#include "game/world/Game.h"
 #include "game/world/GameWindow.h"
 #include "game/world/MapEconomy.h"
 #include "game/world/MapImages.h"
@@ -69,14 +68,10 @@ render::Image* uiImage(const char16_t* name) {
   return sprite != nullptr ? sprite->image : nullptr;
 }
 
-int32_t currentGold() {
-  const BrimMap* map = Game::getMap();
-  return map != nullptr && map->economy().score() != nullptr ? map->economy().score()->gold : 0;
-}
+int32_t currentGold(const BrimMap& map) { return map.economy().score() != nullptr ? map.economy().score()->gold : 0; }
 
-int32_t currentCrystals() {
-  const BrimMap* map = Game::getMap();
-  return map != nullptr && map->economy().score() != nullptr ? map->economy().score()->crystals : 0;
+int32_t currentCrystals(const BrimMap& map) {
+  return map.economy().score() != nullptr ? map.economy().score()->crystals : 0;
 }
 
 }  // namespace
@@ -99,9 +94,9 @@ BrimContextMenuItem::~BrimContextMenuItem() {
   if (ownsRecord) delete record;
 }
 
-BrimContextMenu::BrimContextMenu() {
+BrimContextMenu::BrimContextMenu(BrimMap& map) : map_(map) {
   w9::SoundTags::Instance()->play(u"context_in");
-  WorldListener::Current().tutorialEvent(u"tower_select");
+  map_.listener().tutorialEvent(u"tower_select");
 }
 
 BrimContextMenu::~BrimContextMenu() { clearItems(); }
@@ -126,7 +121,7 @@ void BrimContextMenu::openForSpot(BrimFrameEntry* spotFrame) {
   endAngle = kLeftOf;
   radius = kSpotMenuRadius;
   setCentreOnSpot();
-  BrimMap* map = Game::getMap();
+  BrimMap* map = &map_;
   if (map == nullptr || map->services().protoDatabase() == nullptr) return;
   for (const UnitProto* record : map->services().protoDatabase()->records()) {
     if (record->type != UnitProtoFields::kBuildableTower) continue;
@@ -165,7 +160,7 @@ void BrimContextMenu::openForTower(BrimTower* owner) {
   if (owner == nullptr) return;
   centreX = owner->x();
   centreY = owner->y();
-  BrimMap* map = Game::getMap();
+  BrimMap* map = &map_;
   const UnitProto* current = owner->getTierProto(-1);
   if (owner->income() > 0) {
     // Collected income is paid out; no menu opens.
@@ -344,7 +339,7 @@ void BrimContextMenu::draw(render::Graphics* g) {
 }
 
 void BrimContextMenu::drawItem(render::Graphics* g, BrimContextMenuItem* item, float fraction) {
-  const BrimMap* map = Game::getMap();
+  const BrimMap* map = &map_;
   const math::Point3 p = pointAt(item->angle, radius * edgeFactor() * fraction);
   g->SetColor(1.0f, 1.0f, 1.0f, fraction);
   const UnitProto* record = item->record;
@@ -375,7 +370,7 @@ void BrimContextMenu::drawItem(render::Graphics* g, BrimContextMenuItem* item, f
   const math::Point3 t = pointAt(item->angle, radius * fraction);
   math::Transform2D at;
   at.Translate(t.x, t.y - kPriceRise);
-  const int32_t gold = currentGold();
+  const int32_t gold = currentGold(map_);
   if (record != nullptr) {
     const int32_t amount = static_cast<int32_t>(kind == kTierStep ? record->tierCost : item->price);
     g->SetColor(gold < amount ? kUnaffordable : math::Point4{1.0f, 1.0f, 1.0f, 1.0f});
@@ -386,7 +381,7 @@ void BrimContextMenu::drawItem(render::Graphics* g, BrimContextMenuItem* item, f
   }
   if (!item->label.empty()) {
     const SpotDef* def = spotDef();
-    const bool short_ = def != nullptr && (gold < def->cost_gold || currentCrystals() < def->cost_real);
+    const bool short_ = def != nullptr && (gold < def->cost_gold || currentCrystals(map_) < def->cost_real);
     if (phase == kOpen && short_) g->SetColor(1.0f, 0.0f, 0.0f, 1.0f);
     // Through the item's line, so "$" and "#" show the coin and the gem.
     item->priceText.text = base::ToWideString(item->label);
@@ -398,7 +393,7 @@ void BrimContextMenu::drawItem(render::Graphics* g, BrimContextMenuItem* item, f
 
 void BrimContextMenu::drawRangePreview(render::Graphics* g) {
   if (phase == kClosing) return;
-  const BrimMap* map = Game::getMap();
+  const BrimMap* map = &map_;
   SpotDef* def = spotDef();
   if (map == nullptr || spot == nullptr) return;
   const float m = def != nullptr && def->params != nullptr ? def->params->getFloat("radius_mult") : 0.0f;

@@ -14,6 +14,7 @@ class Image;
 }  // namespace render
 
 class BrimFrameEntry;
+class BrimMap;
 class BrimTower;
 class SpotDef;
 class UnitProto;
@@ -43,8 +44,9 @@ class BrimContextMenu {
   enum Kind { kTower = 0, kFreeSpot = 1, kLockedSpot = 2, kTierStep = 3 };
   enum Phase { kOpening = 0, kOpen = 2, kClosing = 3 };
 
-  // Plays "context_in" and tells the tutorial a tower menu was chosen.
-  BrimContextMenu();
+  // A menu over the map's spots and towers. Plays "context_in" and tells the tutorial (the
+  // map's listener) a tower menu was chosen.
+  explicit BrimContextMenu(BrimMap& map);
   virtual ~BrimContextMenu();
   BrimContextMenu(const BrimContextMenu&) = delete;
   BrimContextMenu& operator=(const BrimContextMenu&) = delete;
@@ -101,6 +103,8 @@ class BrimContextMenu {
   void setCentreOnSpot();
   void drawRangePreview(render::Graphics* graphics);
   void drawItem(render::Graphics* graphics, BrimContextMenuItem* item, float fraction);
+
+  BrimMap& map_;
 };
 
 // Price of a tier bought from the current tier: its cost plus the costs of the tiers its

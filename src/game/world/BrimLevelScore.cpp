@@ -91,12 +91,12 @@ void BrimLevelScore::getResult(LevelRecord& out) const {
 
 void BrimLevelScore::refreshCoins() {
   BrimMap* map = Game::getMap();
-  if (map != nullptr && map->economy().score() == this) WorldListener::Current().goldChanged(*map);
+  if (map != nullptr && map->economy().score() == this) map->listener().goldChanged(*map);
 }
 
 void BrimLevelScore::refreshGems() {
   BrimMap* map = Game::getMap();
-  if (map != nullptr && map->economy().score() == this) WorldListener::Current().gemsChanged(*map);
+  if (map != nullptr && map->economy().score() == this) map->listener().gemsChanged(*map);
 }
 
 void BrimLevelScore::storeCrystals() {

@@ -113,8 +113,9 @@ struct BrimMap::Parts {
   MapActors actors;
 };
 
-BrimMap::BrimMap()
-    : parts_(std::make_unique<Parts>(*this)),
+BrimMap::BrimMap(WorldListener& listener)
+    : listener_(listener),
+      parts_(std::make_unique<Parts>(*this)),
       economy_(parts_->economy),
       view_(parts_->view),
       flow_(parts_->flow),
@@ -137,7 +138,7 @@ void BrimMap::init() {
   actors_.setEnemySpotMarker(std::make_unique<SpriteAnimator>(u"brim/enemy_spot", u""));
   w9::SoundTags::Instance()->load(u"brim/sounds_sheet.csv");
   economy_.createScore();
-  WorldListener::Current().mapMade(*this);
+  listener_.mapMade(*this);
   services_.setSpellSheet(std::make_unique<SpellSheet>());
   services_.spellSheet()->load(u"brim/spells_sheet.csv");
   services_.setProgress(std::make_unique<BrimProgress>());
@@ -203,7 +204,7 @@ BrimMap::~BrimMap() {
   actors_.clearOneShotEmitters();
   content_.setRoutes(nullptr);
   if (services_.running()) BrimResources::Instance()->clear();
-  WorldListener::Current().hideTutorial();
+  listener_.hideTutorial();
   // Last: the destruction above may still store the player's progress.
   services_.setProgress(nullptr);
   if (Game::getMap() == this) Game::setMap(nullptr);
@@ -232,7 +233,7 @@ void BrimMap::update(float dt) {
     if (actors_.activeButtonEmitter()->GetState() != render::PARTICLES_PLAYING)
       actors_.activeButtonEmitter()->SetState(render::PARTICLES_PLAYING);
   }
-  WorldListener::Current().update(*this, dt);
+  listener_.update(*this, dt);
   // The level's ambience keeps moving while the game stands, as the HUD does.
   updateEffects(*this, actors_.levelEffects(), dt);
   // One-shot flashes run at full speed, even while the game stands.
@@ -270,7 +271,7 @@ void BrimMap::update(float dt) {
   }
 }
 
-void BrimMap::updateSpeedButtons() { WorldListener::Current().speedChanged(*this); }
+void BrimMap::updateSpeedButtons() { listener_.speedChanged(*this); }
 
 void BrimMap::requestPause() {
   if (uiState() == UiState::kPlaying) pauseGame();
@@ -279,7 +280,7 @@ void BrimMap::requestPause() {
 void BrimMap::pauseGame() {
   pauseForMenu();
   updateSpeedButtons();
-  WorldListener::Current().gamePaused(*this);
+  listener_.gamePaused(*this);
 }
 
 void BrimMap::showVictory() {
@@ -291,36 +292,36 @@ void BrimMap::showVictory() {
   updateSpeedButtons();
   SoundSystem::Instance()->PlayMusic("");
   w9::SoundTags::Instance()->play(u"winSound");
-  WorldListener::Current().levelEnded(*this, true);
+  listener_.levelEnded(*this, true);
 }
 
 void BrimMap::showDefeat() {
   endTutorialHint();
   endLevel(false);
   updateSpeedButtons();
-  WorldListener::Current().gemsChanged(*this);
+  listener_.gemsChanged(*this);
   if (services_.progress() != nullptr && economy_.score() != nullptr)
     services_.progress()->setGems(economy_.score()->crystals);
   SoundSystem::Instance()->PlayMusic("");
   w9::SoundTags::Instance()->play(u"loseSound");
-  WorldListener::Current().levelEnded(*this, false);
+  listener_.levelEnded(*this, false);
 }
 
 void BrimMap::endTutorialHint() {
   // A hint speaks of the level in play; it would stay over the result window, the shop and
   // the next level until its completing event, which may never come there. The step stays
   // begun, so a level start rewinds it. A tutorial not made yet has nothing up.
-  WorldListener::Current().hideTutorial();
+  listener_.hideTutorial();
 }
 
 void BrimMap::announceNewTowers() {
   if (services_.unlockTable() == nullptr) return;
   const std::vector<int32_t> ids = services_.unlockTable()->towersNewAt();
   if (ids.empty()) {
-    WorldListener::Current().levelShown();
+    listener_.levelShown(*this);
     return;
   }
-  if (ids.front() != -1) WorldListener::Current().towersUnlocked(*this, ids);
+  if (ids.front() != -1) listener_.towersUnlocked(*this, ids);
 }
 
 float BrimMap::difficultyFactor() const {

@@ -24,7 +24,9 @@ class BrimUnit;
 struct BrimVec2;
 class BrimWaveManager;
 class BrimWaveUnitEntry;
+class GameWindow;
 class UnitProto;
+class WorldListener;
 enum class LevelState : int32_t;
 enum class UiState : int32_t;
 
@@ -61,11 +63,19 @@ void drawCentred(render::Graphics* g, render::Image* image, float x, float y, fl
 // the state lives in the parts below, each the one place that changes its fields.
 class BrimMap {
  public:
-  // A bare map: every member at its start value, nothing loaded. init completes it.
-  BrimMap();
+  // A bare map: every member at its start value, nothing loaded. init completes it. The
+  // listener hears the map for its whole life (the screens in the program, WorldScreens).
+  explicit BrimMap(WorldListener& listener);
   ~BrimMap();
   BrimMap(const BrimMap&) = delete;
   BrimMap& operator=(const BrimMap&) = delete;
+
+  // What hears the map: the screens above it.
+  WorldListener& listener() const { return listener_; }
+  // The root board that shows the map and its screens (it sets itself when it makes the map);
+  // null for a map no board shows.
+  GameWindow* board() const { return board_; }
+  void setBoard(GameWindow* board) { board_ = board; }
 
   // ---- life of the map (BrimMap.cpp) ----
   // Everything the run needs: the upgrade catalogue, the routes, the preloaded resources, the
@@ -330,6 +340,8 @@ class BrimMap {
   // The parts, made with the map and kept together in one block that lives as long as it
   // (BrimMap.cpp): held apart from this header, which needs none of theirs.
   struct Parts;
+  WorldListener& listener_;
+  GameWindow* board_ = nullptr;
   std::unique_ptr<Parts> parts_;
   MapEconomy& economy_;
   MapView& view_;

@@ -288,7 +288,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
   }
   for (BrimParticle* particle : actors_.particles()) particle->draw(g);
   g->SetBlendMode(1);
-  WorldListener::Current().drawHud(*this, g);
+  listener_.drawHud(*this, g);
   // The tower menu draws while open or closing, and goes once it has closed.
   if (actors_.contextMenu() != nullptr) {
     if (actors_.contextMenu()->active) {
@@ -309,7 +309,7 @@ CXResultEnum BrimMap::draw(render::Graphics* g) {
   }
   if (flow_.spellAimed() && actors_.spellTargetEmitter() != nullptr) g->DrawParticles(actors_.spellTargetEmitter());
   if (inLevel && actors_.activeButtonEmitter() != nullptr) g->DrawParticles(actors_.activeButtonEmitter());
-  WorldListener::Current().drawWindows(*this, g, 1);
+  listener_.drawWindows(*this, g, 1);
   if (debug_.debugShowWaveTimes()) drawWaveTimes(g, content_.waves());
   return CX_OK;
 }

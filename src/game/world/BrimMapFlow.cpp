@@ -20,11 +20,11 @@ UiState levelScreen(LevelState state) {
   return UiState::kNone;
 }
 
-UiState BrimMap::uiState() const { return WorldListener::Current().uiState(*this); }
+UiState BrimMap::uiState() const { return listener_.uiState(*this); }
 
 void BrimMap::setLevelState(LevelState state) {
   flow_.levelState_ = state;
-  WorldListener::Current().levelStateChanged(*this);
+  listener_.levelStateChanged(*this);
 }
 
 void BrimMap::enterLoading() {

@@ -58,7 +58,7 @@ bool BrimMap::pressField(int32_t x, int32_t y, bool waveCallBlocked) {
 }
 
 void BrimMap::callWavesEarly(int32_t x, int32_t y) {
-  WorldListener::Current().tutorialEvent(u"wave_forced");
+  listener_.tutorialEvent(u"wave_forced");
   w9::SoundTags::Instance()->play(u"simple");
   const float clock = content_.waves() != nullptr ? content_.waves()->elapsed : 0.0f;
   // Two gold for every second the player did not wait.
@@ -86,7 +86,7 @@ void BrimMap::actOnMenu(int32_t mx, int32_t my) {
       // A price above the gold keeps the menu open for another choice.
       if (services_.protoDatabase() != nullptr &&
           buildTower(services_.protoDatabase()->findProto(v), menu->spot) != nullptr) {
-        WorldListener::Current().tutorialEvent(u"tower_built");
+        listener_.tutorialEvent(u"tower_built");
         menu->close();
       }
       return;
@@ -136,7 +136,7 @@ void BrimMap::buyLockedSpot(BrimFrameEntry* spotFrame) {
   SpotDef* def = spotFrame != nullptr ? static_cast<SpotDef*>(spotFrame->record) : nullptr;
   if (def == nullptr) return;
   if (economy_.score()->gold < def->cost_gold || economy_.score()->crystals < def->cost_real) return;
-  WorldListener::Current().tutorialEvent(u"buildspot_bought");
+  listener_.tutorialEvent(u"buildspot_bought");
   economy_.score()->spendGold(def->cost_gold);
   economy_.score()->spendCrystals(def->cost_real);
   if (content_.mapLayer() != nullptr) spotFrame->image = content_.mapLayer()->spotImage(0);
@@ -185,7 +185,7 @@ bool BrimMap::releaseOnField(float mx, float my) {
         spotFrame->name != u"#" + base::ToWideString(std::to_string(tutorialRules_.forcedSpot())))
       return false;
     const auto* def = static_cast<const SpotDef*>(spotFrame->record);
-    actors_.setContextMenu(std::make_unique<BrimContextMenu>());
+    actors_.setContextMenu(std::make_unique<BrimContextMenu>(*this));
     if (def == nullptr || def->free) {
       actors_.contextMenu()->openForSpot(spotFrame);
     } else {
@@ -198,11 +198,11 @@ bool BrimMap::releaseOnField(float mx, float my) {
   BrimTower* tower = findTowerAt(x, y);
   if (tower == nullptr) return true;
   if (closeOrDropMenu(nullptr, tower)) return false;
-  actors_.setContextMenu(std::make_unique<BrimContextMenu>());
+  actors_.setContextMenu(std::make_unique<BrimContextMenu>(*this));
   actors_.contextMenu()->openForTower(tower);
   const auto* def = tower->spot() != nullptr ? static_cast<const SpotDef*>(tower->spot()->record) : nullptr;
   if (def != nullptr && def->x == kTutorialSpotX && def->y == kTutorialSpotY)
-    WorldListener::Current().tutorialEvent(u"tower_select_3");
+    listener_.tutorialEvent(u"tower_select_3");
   actors_.contextMenu()->centreX = tower->x();
   actors_.contextMenu()->centreY = tower->y();
   return true;

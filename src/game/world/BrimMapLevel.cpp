@@ -281,8 +281,8 @@ void BrimMap::loadLevel() {
   if (services_.progress() != nullptr)
     tutorialRules_.setDropChanceOverride(
         static_cast<float>(services_.progress()->getTutorialParam(u"dropChanceOverride")));
-  WorldListener::Current().tutorialEvent(u"level_" + base::ToWideString(std::to_string(selection_.episode() + 1)) +
-                                         u"_" + base::ToWideString(std::to_string(selection_.level() + 1)) + u"_start");
+  listener_.tutorialEvent(u"level_" + base::ToWideString(std::to_string(selection_.episode() + 1)) + u"_" +
+                          base::ToWideString(std::to_string(selection_.level() + 1)) + u"_start");
 }
 
 void BrimMap::beginLevelStart() {
@@ -307,7 +307,7 @@ bool BrimMap::startLevel() {
 
 bool BrimMap::finishLevelStart() {
   enterLoading();
-  WorldListener::Current().spellsReady(*this);
+  listener_.spellsReady(*this);
   if (content_.waves() != nullptr) {
     content_.waves()->elapsed = 0.0f;
     content_.waves()->restart();
@@ -318,7 +318,7 @@ bool BrimMap::finishLevelStart() {
   if (content_.mapLayer() != nullptr) {
     for (BrimFrameEntry* spot : content_.mapLayer()->spots) spot->visible = true;
   }
-  WorldListener::Current().levelStarting(*this);
+  listener_.levelStarting(*this);
 
   std::string why;
   if (!parseLevelXml(selection_.levelPath(), &why)) {
@@ -329,7 +329,7 @@ bool BrimMap::finishLevelStart() {
     content_.clearLinks();
     content_.clearPoints();
     if (content_.routes() != nullptr) content_.routes()->clear();
-    WorldListener::Current().levelLoadFailed(*this);
+    listener_.levelLoadFailed(*this);
     return false;
   }
   enterPlay();
@@ -337,7 +337,7 @@ bool BrimMap::finishLevelStart() {
   const int32_t track = selection_.episode() >= 0 && selection_.episode() <= 6 ? selection_.episode() + 1 : 1;
   playMusicTrack(u"brim/data/music/ingame" + base::ToWideString(std::to_string(track)) + u".ogg");
   if (content_.routes() != nullptr) content_.routes()->build(*this);
-  WorldListener& screens = WorldListener::Current();
+  WorldListener& screens = listener_;
   screens.rewindTutorial();
   announceNewTowers();
   screens.wavesChanged(*this);
@@ -366,7 +366,7 @@ bool BrimMap::parseLevelXml(const std::u16string& path, std::string* why) {
     return false;
   };
   actors_.setContextMenu(nullptr);
-  WorldListener& screens = WorldListener::Current();
+  WorldListener& screens = listener_;
   screens.spellsLoaded(*this);
   actors_.animations().clear();
   dropSpell();

@@ -90,7 +90,7 @@ void BrimMap::mobReachedGoal(BrimUnit* unit) {
   // Once the lives are gone a leak is only counted: the level is lost once.
   if (economy_.lives() == 0.0f) return;
   const bool lost = economy_.loseLives(strength);
-  WorldListener::Current().livesChanged(*this);
+  listener_.livesChanged(*this);
   if (lost) showDefeat();
 }
 

@@ -88,7 +88,7 @@ void BrimSpell::cast() {
     map->actors().spriteEffects().push_back(effect);
   }
   if (plain->spriteSet != nullptr && plain->spriteSet->hasPsd) addCastAnimations(*map, *plain->spriteSet, x, y);
-  WorldListener::Current().tutorialEvent(u"spell_casted");
+  map->listener().tutorialEvent(u"spell_casted");
 }
 
 void BrimSpell::update(float dt) {

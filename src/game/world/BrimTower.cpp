@@ -661,7 +661,7 @@ void BrimTower::upgrade(int32_t levelid, float price) {
     map_.actors().addOneShotEmitter(std::move(e));
   }
   w9::SoundTags::Instance()->play(u"upgradeTower");
-  WorldListener::Current().tutorialEvent(u"tower_upgraded");
+  map_.listener().tutorialEvent(u"tower_upgraded");
 }
 
 void BrimTower::tierStep() {

@@ -23,10 +23,6 @@ constexpr int32_t kTenthUnitEvent = 9;
 // The time to the next wave when none is due.
 constexpr float kNoWaveDue = 10000000.0f;
 
-void tutorialEvent(const std::u16string& name) { WorldListener::Current().tutorialEvent(name); }
-
-void refreshWaveText(BrimMap& map) { WorldListener::Current().wavesChanged(map); }
-
 }  // namespace
 
 BrimPoint* BrimWaveProto::spawnPoint(const BrimMap& map) const { return map.waveSpawn(spawn); }
@@ -37,7 +33,7 @@ void BrimWaveProto::update(BrimMap& map, float dt) {
 }
 
 void BrimWaveProto::spawnDue(BrimMap& map) {
-  if (elapsed < 1.0f) tutorialEvent(u"wave_1_spawned_0");
+  if (elapsed < 1.0f) map.listener().tutorialEvent(u"wave_1_spawned_0");
   // By index: releasing must not be upset by entries joining the list. The entries are
   // scattered on the heap: those a few places ahead are fetched early (a hint only).
   constexpr size_t kAhead = 8;
@@ -56,8 +52,8 @@ void BrimWaveProto::spawnDue(BrimMap& map) {
     }
     entry->markSpawned();
     ++spawned;
-    if (spawned == 2) tutorialEvent(u"wave_1_spawned_2");
-    if (spawned == kTenthUnitEvent) tutorialEvent(u"wave_1_spawned_10");
+    if (spawned == 2) map.listener().tutorialEvent(u"wave_1_spawned_2");
+    if (spawned == kTenthUnitEvent) map.listener().tutorialEvent(u"wave_1_spawned_10");
   }
 }
 
@@ -97,7 +93,7 @@ void BrimWaveManager::update(BrimMap& map, float dt) {
     }
     while (waves[static_cast<size_t>(counter)]->linked != -1) {
       ++counter;
-      refreshWaveText(map);
+      map.listener().wavesChanged(map);
       if (static_cast<size_t>(counter) >= waves.size()) return;
     }
     BrimWaveProto* leading = waves[static_cast<size_t>(counter)];
@@ -123,10 +119,10 @@ void BrimWaveManager::update(BrimMap& map, float dt) {
   if (!allStartedFinished()) return;
   elapsed = 0.0f;
   started.clear();
-  tutorialEvent(u"wave_vanish_" + base::ToWideString(std::to_string(counter + 1)));
+  map.listener().tutorialEvent(u"wave_vanish_" + base::ToWideString(std::to_string(counter + 1)));
   ++counter;
   ++finishedGroups;
-  refreshWaveText(map);
+  map.listener().wavesChanged(map);
 }
 
 void BrimWaveManager::startLinkedWaves() {

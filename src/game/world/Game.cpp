@@ -1,7 +1,7 @@
 #include "game/world/Game.h"
 
 #include <memory>
-#include <new>
+#include <utility>
 
 #include <tinyxml2.h>
 
@@ -21,6 +21,7 @@
 #include "corvex/scene/FrameManager.h"
 #include "corvex/sound/SoundSystem.h"
 #include "game/model/BrimProgress.h"
+#include "game/world/BoardInput.h"
 #include "game/world/BrimMap.h"
 #include "game/world/DesignSize.h"
 #include "game/world/GameWindow.h"
@@ -109,7 +110,8 @@ std::u16string LayoutProblem(const std::u16string& path) {
 BrimMap* Game::getMap() { return gMap; }
 void Game::setMap(BrimMap* map) { gMap = map; }
 
-Game::Game() {
+Game::Game(std::unique_ptr<WorldListener> listener, std::unique_ptr<BoardInput> input)
+    : mListener(std::move(listener)), mInput(std::move(input)) {
   mDesignWidth = static_cast<unsigned>(kDesignWidth);
   mDesignHeight = static_cast<unsigned>(kDesignHeight);
   mMaxWidth = kMaxWindowWidth;
@@ -214,7 +216,7 @@ CXResultEnum Game::Start() {
     mRightSide.reset(LoadImage(u"r", sides.get()));
   }
   mLoadingImage.reset(LoadImage(u"brim/data/loading"));
-  mRootBoard = new GameWindow();
+  mRootBoard = new GameWindow(*mListener, *mInput);
   GameWindow* board = mRootBoard;
   if (SetScreen(board) != CX_OK && GetScreen() != board) mRootBoard = nullptr;
   return CX_OK;
@@ -345,11 +347,9 @@ resource::ResourceHandle Game::GetLabelFont() {
 }
 
 void Game::OnMessageBoxAction(const std::u16string& action) {
-  if (BrimMap* map = getMap()) WorldListener::Current().messageBoxConfirmed(*map, action);
+  if (BrimMap* map = getMap()) map->listener().messageBoxConfirmed(*map, action);
 }
 
 std::u16string Game::GetLocalString(const std::u16string& key) { return LocalStrings::Instance()->get(key); }
 
 bool Game::PlaySoundTag(const std::u16string& tag) { return w9::SoundTags::Instance()->play(tag); }
-
-app::Application* CreateApplication() { return new (std::nothrow) Game(); }

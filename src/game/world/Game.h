@@ -1,11 +1,15 @@
 #pragma once
 
+#include <memory>
+
 #include "corvex/framework/GameApplication.h"
 #include "corvex/resource/ResourceHandle.h"
 #include "game/world/ReleasedImage.h"
 
+class BoardInput;
 class BrimMap;
 class GameWindow;
+class WorldListener;
 
 namespace render {
 class Image;
@@ -14,8 +18,12 @@ class Image;
 // The game's application object.
 class Game : public framework::GameApplication {
  public:
-  Game();
+  // The screens' listener and input, handed to the root board and its map (main.cpp wires
+  // the screens'); they stay until the game goes, after the board.
+  Game(std::unique_ptr<WorldListener> listener, std::unique_ptr<BoardInput> input);
   ~Game() override;
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
 
   CXResultEnum PreWindowInit() override;
   // data.dat, when there, is a whole pack holding what the first screens need; without
@@ -66,7 +74,12 @@ class Game : public framework::GameApplication {
   render::Image* getLeftSideImage() const { return mLeftSide.get(); }
   render::Image* getRightSideImage() const { return mRightSide.get(); }
 
+  WorldListener& listener() const { return *mListener; }
+  BoardInput& input() const { return *mInput; }
+
  private:
+  std::unique_ptr<WorldListener> mListener;
+  std::unique_ptr<BoardInput> mInput;
   ReleasedImage mLeftSide;
   ReleasedImage mRightSide;
   resource::ResourceHandle mMobShader;
@@ -77,5 +90,5 @@ class Game : public framework::GameApplication {
 // The process-wide pointer through which game code reaches the application.
 extern Game* gGame;
 
-// The application factory handed to the engine.
+// The application factory handed to the engine (main.cpp: the game over the screens).
 app::Application* CreateApplication();

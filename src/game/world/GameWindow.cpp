@@ -28,8 +28,6 @@ const char16_t* const kFontNames[GameWindow::kFontCount] = {
     u"brim/data/fonts/main_42_2", u"brim/data/fonts/main_80",   u"brim/data/fonts/main_42_3",
 };
 
-GameWindow* gCurrent = nullptr;
-
 render::Render* renderer() { return gGame != nullptr ? gGame->GetRender() : nullptr; }
 
 // Runs the overlay's update while it lives; once it has closed it is deleted.
@@ -41,17 +39,19 @@ void tickOverlay(std::unique_ptr<BoardOverlay>& overlay, float dt) {
 
 }  // namespace
 
-GameWindow::GameWindow() { gCurrent = this; }
+GameWindow::GameWindow(WorldListener& listener, BoardInput& input) : mListener(listener), mInput(input) {}
 
-GameWindow* GameWindow::current() { return gCurrent; }
+GameWindow* rootBoard() {
+  const BrimMap* map = Game::getMap();
+  return map != nullptr ? map->board() : nullptr;
+}
 
 resource::ResourceHandle screenFont(GameWindow::FontSlot slot) {
-  GameWindow* board = GameWindow::current();
+  GameWindow* board = rootBoard();
   return board != nullptr ? board->fonts[slot] : resource::ResourceHandle();
 }
 
 GameWindow::~GameWindow() {
-  if (gCurrent == this) gCurrent = nullptr;
   mConfirmation.reset();
   mBanner.reset();
   map.reset();  // before the fonts its screens draw with
@@ -76,12 +76,13 @@ CXResultEnum GameWindow::Init(float /*x*/, float /*y*/, float /*width*/, float /
   particles->SetFolder("brim/fx/");
   particles->Load("fx2.ptc", renderer());
   loadFonts();
-  map = std::make_unique<BrimMap>();
+  map = std::make_unique<BrimMap>(mListener);
+  map->setBoard(this);
   Game::setMap(map.get());
   map->init();
   if (map->economy().score() != nullptr && map->services().progress() != nullptr)
     map->economy().score()->takeStoredCrystals(map->services().progress()->getGems());
-  WorldListener::Current().gameStarted(*map);
+  mListener.gameStarted(*map);
   setConfirmation(nullptr);
   setBanner(nullptr);
   return CX_OK;
@@ -113,7 +114,7 @@ CXResultEnum GameWindow::OnBeforeDraw(render::Graphics* graphics, layer::Layer* 
 
 bool GameWindow::windowOverLevel() const {
   if (mConfirmation != nullptr) return true;
-  return map != nullptr && WorldListener::Current().windowUp(*map);
+  return map != nullptr && mListener.windowUp(*map);
 }
 
 CXResultEnum GameWindow::OnAfterDraw(render::Graphics* graphics, layer::Layer* /*layer*/) {
@@ -133,7 +134,7 @@ CXResultEnum GameWindow::OnPress(const math::Point3& at, int32_t button) {
     mConfirmation->onTouchMove(x, y);
     return CX_OK;
   }
-  if (map != nullptr) BoardInput::Current().onTouchDown(*map, x, y);
+  if (map != nullptr) mInput.onTouchDown(*map, x, y);
   return CX_OK;
 }
 
@@ -144,7 +145,7 @@ CXResultEnum GameWindow::OnRelease(const math::Point3& at, int32_t /*button*/) {
     mConfirmation->onTouchUp(x, y);
     return CX_OK;
   }
-  if (map != nullptr) BoardInput::Current().onTouchUp(*map, x, y);
+  if (map != nullptr) mInput.onTouchUp(*map, x, y);
   return CX_OK;
 }
 
@@ -155,32 +156,32 @@ CXResultEnum GameWindow::OnMove(const math::Point3& at) {
     mConfirmation->onTouchMove(lastPointerX, lastPointerY);
     return CX_OK;
   }
-  if (map != nullptr) BoardInput::Current().onTouchMove(*map, lastPointerX, lastPointerY);
+  if (map != nullptr) mInput.onTouchMove(*map, lastPointerX, lastPointerY);
   return CX_OK;
 }
 
 CXResultEnum GameWindow::OnDrag(const math::Point3& at) {
   const int32_t x = static_cast<int32_t>(at.x);
   const int32_t y = static_cast<int32_t>(at.y);
-  if (map != nullptr) BoardInput::Current().onTouchMove(*map, x, y);
+  if (map != nullptr) mInput.onTouchMove(*map, x, y);
   if (mConfirmation != nullptr) mConfirmation->onTouchMove(x, y);
   return CX_OK;
 }
 
 CXResultEnum GameWindow::OnWheel(const math::Point3& /*point*/, int16_t delta) {
-  if (map != nullptr) BoardInput::Current().onWheel(*map, delta);
+  if (map != nullptr) mInput.onWheel(*map, delta);
   return CX_OK;
 }
 
 CXResultEnum GameWindow::OnKeyDown(int key) {
   if (map == nullptr) return CX_OK;
-  BoardInput::Current().onKeyDown(*map, key);
+  mInput.onKeyDown(*map, key);
   runDebugKey(key);
   return CX_OK;
 }
 
 CXResultEnum GameWindow::OnChar(char16_t character) {
-  if (map != nullptr) BoardInput::Current().onChar(*map, character);
+  if (map != nullptr) mInput.onChar(*map, character);
   return CX_OK;
 }
 
@@ -214,7 +215,7 @@ void GameWindow::runDebugKey(int key) {
       map->economy().setStartLives(100.0f);
       break;
     case '4':
-      WorldListener::Current().spellsReady(*map);
+      mListener.spellsReady(*map);
       break;
     default:
       break;

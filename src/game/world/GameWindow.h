@@ -6,7 +6,9 @@
 #include "corvex/resource/ResourceHandle.h"
 #include "corvex/scene/Widget.h"
 
+class BoardInput;
 class BrimMap;
+class WorldListener;
 namespace render {
 class Graphics;
 }
@@ -34,11 +36,11 @@ class GameWindow : public widget::BaseBoard {
   // Font slots, in loading order.
   enum FontSlot { kMain32_1 = 0, kMain32_2, kMain42_1, kMain42_2, kMain80, kMain42_3, kFontCount };
 
-  GameWindow();
+  // The map it makes is heard by the listener; the pointer and keys go to the input.
+  GameWindow(WorldListener& listener, BoardInput& input);
   ~GameWindow() override;
-
-  // The board of the run (the latest made that still exists); null when there is none.
-  static GameWindow* current();
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
 
   CXResultEnum Init(float x, float y, float width, float height) override;
 
@@ -63,6 +65,9 @@ class GameWindow : public widget::BaseBoard {
   // Loads the six fonts (a second load of a loaded font only warns).
   void loadFonts();
 
+  // Where the board's pointer, wheel and keys go.
+  BoardInput& input() const { return mInput; }
+
   std::unique_ptr<BrimMap> map;
   resource::ResourceHandle fonts[kFontCount];
   int32_t lastPointerX = 0;
@@ -73,9 +78,14 @@ class GameWindow : public widget::BaseBoard {
   // A confirmation or a window of the HUD's stack is up over the level.
   bool windowOverLevel() const;
 
+  WorldListener& mListener;
+  BoardInput& mInput;
   std::unique_ptr<BoardOverlay> mConfirmation;
   std::unique_ptr<BoardOverlay> mBanner;
 };
 
+// The board that shows the game's map (Game::getMap), for the windows made without one at
+// hand; null while there is none.
+GameWindow* rootBoard();
 // One of the root board's fonts; empty while there is no board.
 resource::ResourceHandle screenFont(GameWindow::FontSlot slot);

@@ -44,7 +44,7 @@ void MapModelHost::profileSelected(BrimProgress& progress) {
   if (gGame != nullptr && progress.isFullscreen() == gGame->IsWindowedMode()) gGame->SwitchScreenMode();
 }
 
-void MapModelHost::reloadTutorial() { WorldListener::Current().reloadTutorial(); }
+void MapModelHost::reloadTutorial() { map_.listener().reloadTutorial(); }
 bool MapModelHost::runsFullscreen() const { return gGame != nullptr && !gGame->IsWindowedMode(); }
 
 namespace {

@@ -14,18 +14,13 @@ class Graphics;
 // What the level map tells the screens above it, which the world does not know: the events
 // of the map and its level (a counter changed, the speed changed, the level ended, ...), the
 // frame's update and drawing of the screens' windows, and the tutorial's events; and what it
-// asks of them: the screen shown. The screens install their listener at start-up
-// (WorldScreens); until then this base hears everything and does nothing, and answers that
-// the level's own state is shown. The screens' input is not here: the root board hands it to
-// them (BoardInput).
+// asks of them: the screen shown. The map is handed its listener when it is made (the
+// program's is the screens', WorldScreens, wired in main.cpp); this base hears everything and
+// does nothing, and answers that the level's own state is shown. The screens' input is not
+// here: the root board hands it to them (BoardInput).
 class WorldListener {
  public:
   virtual ~WorldListener() = default;
-
-  // The installed listener, or the base that does nothing.
-  static WorldListener& Current();
-  // null installs the base again.
-  static void Install(WorldListener* listener);
 
   // ---- the map ----
   // The map is made: the screens make their data beside it (MapServices::screenData).
@@ -56,7 +51,7 @@ class WorldListener {
   virtual void levelLoadFailed(BrimMap& /*map*/) {}
   // The level is in play: with towers new at this level, or with none (its title).
   virtual void towersUnlocked(BrimMap& /*map*/, const std::vector<int32_t>& /*ids*/) {}
-  virtual void levelShown() {}
+  virtual void levelShown(BrimMap& /*map*/) {}
   // The level ended, won or lost (the flow says which already).
   virtual void levelEnded(BrimMap& /*map*/, bool /*victory*/) {}
 

@@ -23,6 +23,7 @@
 #include "game/world/MapServices.h"
 #include "game/world/SpellSheet.h"
 #include "support/FlowStates.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ TEST_F(Dispatch, Play) {
     hudOf(map)->resetSpellButtons();
     if (c.setup) c.setup(*this);
     played.clear();
-    BoardInput::Current().onTouchUp(map, c.x, c.y);
+    worldtest::Input().onTouchUp(map, c.x, c.y);
     EXPECT_EQ(map.uiState(), UiState::kPlaying);
     EXPECT_EQ(map.flow().speed(), c.speed);
     EXPECT_EQ(hudOf(map)->aimedSpellButton(), c.selected < 0 ? nullptr : Spell(c.selected));
@@ -166,7 +167,7 @@ TEST_F(Dispatch, Play) {
 }
 
 TEST_F(Dispatch, OptionsButtonPauses) {
-  BoardInput::Current().onTouchUp(map, 205, 25);
+  worldtest::Input().onTouchUp(map, 205, 25);
   EXPECT_EQ(map.uiState(), UiState::kPauseMenu);
   EXPECT_EQ(map.flow().speed(), 0.0f);
   EXPECT_EQ(journal, Journal{"show pause menu"});
@@ -203,7 +204,7 @@ TEST_F(Dispatch, ScreensOnTop) {
     ScreenFlowProbe::setShopReturn(hudOf(map)->screenFlow(), u"");
     ScreenFlowProbe::setModalReturn(hudOf(map)->screenFlow(), UiState::kProfiles);
     worldtest::EnterState(map, c.state);
-    BoardInput::Current().onTouchUp(map, 10, 10);
+    worldtest::Input().onTouchUp(map, 10, 10);
     EXPECT_EQ(map.uiState(), c.stateAfter);
     EXPECT_EQ(journal, c.journal);
     EXPECT_EQ(below->asks, 0);  // the window a pop exposes is never asked

@@ -19,6 +19,7 @@
 #include "game/world/MapServices.h"
 #include "support/FlowStates.h"
 #include "support/TestRender.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -347,7 +348,7 @@ TEST_F(EpisodeSelect, Release) {
     map.selection().setEpisode(9);
     Stack("screen", c.name, c.chosen);
     journal.clear();
-    BoardInput::Current().onTouchUp(map, 10, 10);
+    worldtest::Input().onTouchUp(map, 10, 10);
     hudOf(map)->update(0.0f);
     EXPECT_EQ(journal, c.journal);
     EXPECT_EQ(map.uiState(), c.stateAfter);

@@ -60,6 +60,7 @@
 #include "support/GameFiles.h"
 #include "support/GameProcessFixture.h"
 #include "support/TempDir.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ Started Start(int width, int height, const std::string& profiles = std::string()
   ::setenv("XDG_DATA_HOME", (s.data / "user").c_str(), 1);
   if (!profiles.empty()) WriteFile(ProfilesOf(s), profiles);
   if (prepare) prepare(s.data);
-  s.game = new Game();
+  s.game = worldtest::NewGame();
   EXPECT_EQ(s.game->InitPlatform(), CX_OK);
   std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(s.data.string())};
   s.game->SwapArguments(args);
@@ -578,7 +579,7 @@ TEST_F(GameApp, PressesAndMovesReachTheMapThroughTheFrameManager) {
        }},
       {"the menu opened on the spot as the release handler does, open after a frame",
        [&] {
-         map->actors().setContextMenu(std::make_unique<BrimContextMenu>());
+         map->actors().setContextMenu(std::make_unique<BrimContextMenu>(*map));
          menu = map->actors().contextMenu();
          menu->openForLockedSpot(spot);
          input->OnUpdate(dt);

@@ -26,6 +26,7 @@
 #include "game/world/SpellSheet.h"
 #include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -333,6 +334,7 @@ class SpellButtons : public worldtest::ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
+    map.setBoard(&board);  // the board shows the map, as the one the game makes
     StartProgress();
     for (int i = 0; i < GameWindow::kFontCount; ++i)
       board.fonts[i] = resource::ResourceManager::Instance()->Get<render::BMFont>(u"f" + std::u16string(1, u'0' + i));
@@ -366,7 +368,7 @@ class SpellButtons : public worldtest::ServicesTest {
                                         (dialog ? "1" : "0") + "\"/></features></config>");
   }
 
-  GameWindow board;
+  GameWindow board{worldtest::Listener(), worldtest::Input()};
   Journal journal;
   std::vector<std::u16string> played;
   HUDSpellButton button{0};

@@ -25,6 +25,7 @@
 #include "game/world/SpriteSet.h"
 #include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -304,7 +305,8 @@ TEST_F(LevelLoad, NewTowersOrTheLevelBanner) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
-    GameWindow board;
+    GameWindow board{worldtest::Listener(), worldtest::Input()};
+    map.setBoard(&board);
     map.services().setUnlockTable(std::make_unique<BrimUnlockTable>(std::string(c.table)));
     map.selection().setMode(kModeNormal);
     Start();
@@ -312,6 +314,7 @@ TEST_F(LevelLoad, NewTowersOrTheLevelBanner) {
     EXPECT_EQ(map.flow().speed(), c.state == UiState::kUnlockMessage ? 0.0f : 1.0f);
     EXPECT_EQ(board.getBanner() != nullptr, c.banner);
     map.services().setUnlockTable(nullptr);
+    map.setBoard(nullptr);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "game/world/MapSelection.h"
 #include "game/world/MapServices.h"
 #include "support/FlowStates.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -297,7 +298,7 @@ TEST_F(LevelSelect, Release) {
     worldtest::EnterState(map, UiState::kLevelSelect);
     Stack("screen", c.name, c.plate);
     journal.clear();
-    BoardInput::Current().onTouchUp(map, 10, 10);
+    worldtest::Input().onTouchUp(map, 10, 10);
     hudOf(map)->update(0.0f);  // the shown screen joins the stack
     EXPECT_EQ(journal, c.journal);
     EXPECT_EQ(map.uiState(), c.stateAfter);
@@ -312,7 +313,7 @@ TEST_F(LevelSelect, ReleaseOnAPlateLoadsItsLevel) {
   map.selection().setMode(kModeEasy);
   worldtest::EnterState(map, UiState::kLevelSelect);
   Stack("screen", u"", 2);
-  BoardInput::Current().onTouchUp(map, 10, 10);
+  worldtest::Input().onTouchUp(map, 10, 10);
   EXPECT_EQ(map.selection().level(), 2);
   EXPECT_EQ(map.selection().levelPath(), map.levelFilePath());
   // No level file here: back to the level select under the loading message.

@@ -24,6 +24,7 @@
 #include "platform/magic/Magic.h"
 #include "support/EffectsFile.h"
 #include "support/FlowStates.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class ProbeHUD : public HUD {
 
 class ProbeMenu : public BrimContextMenu {
  public:
-  explicit ProbeMenu(bool* gone) : gone_(gone) {}
+  ProbeMenu(BrimMap& map, bool* gone) : BrimContextMenu(map), gone_(gone) {}
   ~ProbeMenu() override { *gone_ = true; }
   void update(float dt) override { seen += dt; }
   float seen = 0.0f;
@@ -91,7 +92,7 @@ class MapFrame : public ::testing::Test {
   }
   double oneShotMs() const { return magic::GetPosition(oneShot->GetHandle()); }
 
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   ProbeHUD* hud = nullptr;
   BrimEffect* level = nullptr;
   BrimEffect* sprite = nullptr;
@@ -141,7 +142,7 @@ TEST_F(MapFrame, SpeedScalesTheWorldButNotTheScreens) {
 
 TEST_F(MapFrame, OutsidePlayOnlyTheScreensRunAndTheTowerMenuGoes) {
   bool gone = false;
-  auto* menu = new ProbeMenu(&gone);
+  auto* menu = new ProbeMenu(map, &gone);
   map.actors().setContextMenu(std::unique_ptr<BrimContextMenu>(menu));
   map.update(0.1f);
   EXPECT_FLOAT_EQ(menu->seen, 0.1f);  // advanced with the real frame time while playing

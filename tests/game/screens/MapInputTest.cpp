@@ -27,6 +27,7 @@
 #include "support/ActorAccess.h"
 #include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ class MapInput : public worldtest::ServicesTest {
   }
   // A menu as the release handler opens it, already open.
   BrimContextMenu* LockedMenu(BrimFrameEntry* spot) {
-    auto* menu = new BrimContextMenu();
+    auto* menu = new BrimContextMenu(map);
     menu->openForLockedSpot(spot);
     menu->phase = BrimContextMenu::kOpen;
     menu->arrange();
@@ -102,7 +103,7 @@ class MapInput : public worldtest::ServicesTest {
   }
   // A free-spot menu as the release handler opens it, already open.
   BrimContextMenu* FreeMenu(BrimFrameEntry* spot) {
-    auto* menu = new BrimContextMenu();
+    auto* menu = new BrimContextMenu(map);
     menu->openForSpot(spot);
     menu->phase = BrimContextMenu::kOpen;
     menu->arrange();
@@ -110,7 +111,7 @@ class MapInput : public worldtest::ServicesTest {
     return menu;
   }
   BrimContextMenu* TowerMenu(BrimTower* tower) {
-    auto* menu = new BrimContextMenu();
+    auto* menu = new BrimContextMenu(map);
     menu->openForTower(tower);
     menu->phase = BrimContextMenu::kOpen;
     menu->arrange();
@@ -125,7 +126,7 @@ class MapInput : public worldtest::ServicesTest {
     return math::Point3(-1000.0f, -1000.0f, 0.0f);
   }
   void Press(const math::Point3& p) {
-    BoardInput::Current().onTouchDown(map, static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
+    worldtest::Input().onTouchDown(map, static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
   }
   void DropMenu() { map.actors().setContextMenu(nullptr); }
   Strings Events() const { return BrimTutorial::Instance()->events; }
@@ -155,7 +156,7 @@ TEST_F(MapInput, LockedSpotIsBoughtOnlyWithBothPrices) {
     sounds.clear();
     BrimTutorial::Instance()->events.clear();
     const std::string before = ProfilesFile();
-    BoardInput::Current().onTouchDown(map, 512, 464);  // the item, below the spot
+    worldtest::Input().onTouchDown(map, 512, 464);  // the item, below the spot
     EXPECT_EQ(menu->phase, BrimContextMenu::kClosing);
     const auto* def = static_cast<SpotDef*>(spot->record);
     EXPECT_EQ(def->free, c.bought);
@@ -194,7 +195,7 @@ TEST_F(MapInput, APressWhileTheMenuOpensOrBesideItClosesIt) {
     BrimContextMenu* menu = LockedMenu(Spot(512.0f, 384.0f, 10, 0));
     menu->phase = c.phase;
     map.economy().score()->gold = 100;
-    BoardInput::Current().onTouchDown(map, c.x, c.y);
+    worldtest::Input().onTouchDown(map, c.x, c.y);
     EXPECT_EQ(menu->phase, BrimContextMenu::kClosing);
     EXPECT_EQ(map.economy().score()->gold, 100);
     map.actors().setContextMenu(nullptr);
@@ -221,7 +222,7 @@ TEST_F(MapInput, CallingTheWavesEarlyPaysTwoGoldASecond) {
     SCOPED_TRACE(c.uiBlock * 10 + stateCode(c.uiState));
     hudOf(map)->uiBlock = c.uiBlock;
     worldtest::EnterState(map, c.uiState);
-    BoardInput::Current().onTouchDown(map, 120, 220);
+    worldtest::Input().onTouchDown(map, 120, 220);
     if (!c.called) {
       EXPECT_EQ(map.economy().score()->gold, 5);
       EXPECT_EQ(map.content().waveHints()->icons.size(), 1u);
@@ -244,9 +245,9 @@ TEST_F(MapInput, CallingTheWavesEarlyPaysTwoGoldASecond) {
 
 TEST_F(MapInput, MovesSetTheMenusHover) {
   BrimContextMenu* menu = LockedMenu(Spot(512.0f, 384.0f, 10, 0));
-  BoardInput::Current().onTouchMove(map, 512, 464);
+  worldtest::Input().onTouchMove(map, 512, 464);
   EXPECT_EQ(menu->hoverValue, 1);
-  BoardInput::Current().onTouchMove(map, 700, 700);
+  worldtest::Input().onTouchMove(map, 700, 700);
   EXPECT_EQ(menu->hoverValue, -1);
   EXPECT_EQ(BrimTutorial::Instance()->pointerX, 700);
 }
@@ -346,7 +347,7 @@ TEST_F(MapInput, ReleasesOnSpotsAndTowersOpenCloseAndSwapTheMenu) {
     map.tutorialRules().setForcedSpot(c.forced);
     if (c.menuBefore) FreeMenu(free1);
     sounds.clear();
-    BoardInput::Current().onTouchUp(map, c.x, c.y);
+    worldtest::Input().onTouchUp(map, c.x, c.y);
     if (c.kind < 0) {
       EXPECT_EQ(map.actors().contextMenu(), nullptr);
       continue;
@@ -377,15 +378,15 @@ TEST_F(MapInput, TheTowerMenuOpensAndClosesOnItsTower) {
   BrimFrameEntry* spot = Spot(400.0f, 400.0f, 0, 0);
   BrimTower* tower = map.buildTower(map.services().protoDatabase()->findProto(10000), spot);
   ASSERT_NE(tower, nullptr);
-  BoardInput::Current().onTouchUp(map, 400, 400);
+  worldtest::Input().onTouchUp(map, 400, 400);
   ASSERT_NE(map.actors().contextMenu(), nullptr);
   EXPECT_EQ(map.actors().contextMenu()->tower, tower);
   EXPECT_EQ(Events(), (Strings{u"tower_select"}));  // not the tutorial's third spot
-  BoardInput::Current().onTouchUp(map, 410, 400);
+  worldtest::Input().onTouchUp(map, 410, 400);
   EXPECT_EQ(map.actors().contextMenu()->phase, BrimContextMenu::kClosing);
   // A menu that has closed, not yet deleted by the draw, stands for no menu: the tap opens one.
   map.actors().contextMenu()->active = 0;
-  BoardInput::Current().onTouchUp(map, 400, 400);
+  worldtest::Input().onTouchUp(map, 400, 400);
   ASSERT_NE(map.actors().contextMenu(), nullptr);
   EXPECT_EQ(map.actors().contextMenu()->phase, BrimContextMenu::kOpening);
   EXPECT_EQ(map.actors().contextMenu()->active, 1);
@@ -395,7 +396,7 @@ TEST_F(MapInput, TheTowerMenuOpensAndClosesOnItsTower) {
   def->x = 896.0f;
   def->y = 563.0f;
   BrimTutorial::Instance()->events.clear();
-  BoardInput::Current().onTouchUp(map, 400, 400);
+  worldtest::Input().onTouchUp(map, 400, 400);
   EXPECT_EQ(Events(), (Strings{u"tower_select", u"tower_select_3"}));
 }
 
@@ -414,7 +415,7 @@ TEST_F(MapInput, PendingIncomeIsPaidAndOpensNoMenu) {
   tower->baseRecord()->goldIncome = 5;  // the base record is the current tier
   ActorAccess::income(*tower) = 3;      // never set in play: the tower pays its income at once
   map.economy().score()->gold = 0;
-  BrimContextMenu menu;
+  BrimContextMenu menu{map};
   menu.openForTower(tower);
   EXPECT_EQ(map.economy().score()->gold, 15);
   EXPECT_EQ(tower->income(), 0);

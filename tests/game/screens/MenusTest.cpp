@@ -30,6 +30,7 @@
 #include "support/EffectsFile.h"
 #include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ class Menus : public worldtest::ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
+    map.setBoard(&board);  // the board shows the map, as the one the game makes
     file::InstallImageContainerOpeners();
     // The play button at the top, the shop button across the bottom strip's edge.
     data.Write("brim/main_menu/layers.xml",
@@ -114,7 +116,7 @@ class Menus : public worldtest::ServicesTest {
     return false;
   }
 
-  GameWindow board;
+  GameWindow board{worldtest::Listener(), worldtest::Input()};
   std::vector<std::u16string> played;
 };
 
@@ -208,7 +210,7 @@ TEST_F(Menus, MainMenuPlayAndShopThroughTheReleaseHandler) {
       map.services().progress()->createProfile(u"Ann");
     ShowMainMenu();
     ASSERT_NE(dynamic_cast<HUDMainMenu*>(hudOf(map)->top()), nullptr);
-    BoardInput::Current().onTouchUp(map, c.x, c.y);
+    worldtest::Input().onTouchUp(map, c.x, c.y);
     EXPECT_EQ(map.uiState(), c.state);
     EXPECT_EQ(hudOf(map)->screenFlow().stack().size(), c.menuStays ? 1u : 0u);
     EXPECT_EQ(hudOf(map)->screenFlow().pending().size(), c.state == UiState::kMainMenu ? 0u : 1u);
@@ -376,14 +378,14 @@ TEST_F(Profiles, ReleaseHandler) {
     for (int i = static_cast<int>(map.services().progress()->profileNames.size()); i < c.names; ++i)
       map.services().progress()->createProfile(names[i]);
     ShowProfiles();
-    BoardInput::Current().onTouchUp(map, c.x, c.y);
+    worldtest::Input().onTouchUp(map, c.x, c.y);
     EXPECT_EQ(map.uiState(), c.state);
     EXPECT_EQ(hudOf(map)->screenFlow().stack().size(), c.screenStays ? 1u : 0u);
     EXPECT_EQ(hudOf(map)->screenFlow().pending().size(), c.pending);
     if (c.state == UiState::kModal) {
       // Closing the notice comes back to the screen as it was.
       hudOf(map)->update(0.0f);
-      BoardInput::Current().onTouchUp(map, 470, 320);
+      worldtest::Input().onTouchUp(map, 470, 320);
       EXPECT_EQ(map.uiState(), UiState::kProfiles);
       EXPECT_NE(dynamic_cast<HUDProfiles*>(hudOf(map)->top()), nullptr);
     }
@@ -515,16 +517,16 @@ TEST_F(NameEntry, OkAndCancelGoWhereTheEntryCameFrom) {
     if (c.rename) map.services().progress()->createProfile(u"Ann");
     if (c.fromMenu) {
       ShowMainMenu();
-      BoardInput::Current().onTouchUp(map, 500, 280);
+      worldtest::Input().onTouchUp(map, 500, 280);
     } else {
       ShowProfiles();
-      BoardInput::Current().onTouchUp(map, c.rename ? 510 : 320, 555);
+      worldtest::Input().onTouchUp(map, c.rename ? 510 : 320, 555);
     }
     hudOf(map)->update(0.0f);
     auto* box = dynamic_cast<HUDModalInput*>(hudOf(map)->top());
     ASSERT_NE(box, nullptr);
     if (c.rename) box->onChar(u'a');  // "Anna"
-    BoardInput::Current().onTouchUp(map, c.x, 320);
+    worldtest::Input().onTouchUp(map, c.x, 320);
     EXPECT_EQ(map.uiState(), c.state);
     const bool ok = c.x == 350;
     // A new name's "cancel" is the release handler's and leaves the pending name as it was.

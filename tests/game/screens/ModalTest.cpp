@@ -20,6 +20,7 @@
 #include "game/world/SoundTags.h"
 #include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ class ModalTest : public worldtest::ServicesTest, public ScreenPieces {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
+    map.setBoard(&board);  // the board shows the map, as the one the game makes
     file::InstallImageContainerOpeners();
     data.Write("brim/data/mm/layers.xml",
                "<Layers>" + Layer("back", 0, 0, 600, 400) + Layer("input", 10, 10, 100, 20) +
@@ -54,7 +56,7 @@ class ModalTest : public worldtest::ServicesTest, public ScreenPieces {
     ServicesTest::TearDown();
   }
 
-  GameWindow board;
+  GameWindow board{worldtest::Listener(), worldtest::Input()};
   std::vector<std::u16string> played;
 };
 

@@ -19,6 +19,7 @@
 #include "game/world/MapServices.h"
 #include "support/FlowStates.h"
 #include "support/TestRender.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(Pause, PauseAndResumeThroughTheLevelMap) {
   hudOf(map)->update(0.0f);
   ASSERT_NE(dynamic_cast<HUDIngameMenu*>(hudOf(map)->top()), nullptr);
   played.clear();
-  BoardInput::Current().onTouchUp(map, 150, 120);  // "resume"
+  worldtest::Input().onTouchUp(map, 150, 120);  // "resume"
   EXPECT_TRUE(hudOf(map)->screenFlow().stack().empty());
   EXPECT_EQ(map.uiState(), UiState::kPlaying);
   EXPECT_EQ(map.flow().speed(), 0.0f);  // the player starts the game again with play
@@ -161,9 +162,9 @@ TEST_F(Pause, AButtonThatOpensABoxOverTheMenuIsReleased) {
     size_t button;
   } cases[] = {{150, 220, 1}, {150, 320, 2}};  // "restart", "mmenu"
   for (const Case& c : cases) {
-    BoardInput::Current().onTouchDown(map, c.x, c.y);
+    worldtest::Input().onTouchDown(map, c.x, c.y);
     EXPECT_EQ(menu->captioned[c.button]->state, 1) << c.y;
-    BoardInput::Current().onTouchUp(map, c.x, c.y);
+    worldtest::Input().onTouchUp(map, c.x, c.y);
     EXPECT_EQ(hudOf(map)->top(), menu) << c.y;
     EXPECT_EQ(map.uiState(), UiState::kPauseMenu) << c.y;
     EXPECT_EQ(menu->captioned[c.button]->state, 0) << c.y;

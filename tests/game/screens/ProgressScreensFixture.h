@@ -20,6 +20,7 @@
 #include "game/world/SoundTags.h"
 #include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
+#include "support/Wiring.h"
 
 namespace screenstest {
 
@@ -67,6 +68,7 @@ class ProgressScreensTest : public worldtest::ServicesTest, public ScreenPieces 
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
+    map.setBoard(&board);  // the board shows the map, as the one the game makes
     file::InstallImageContainerOpeners();
     StandInFonts(board);
     w9::SoundTags::Instance()->requested = &played;
@@ -105,7 +107,7 @@ class ProgressScreensTest : public worldtest::ServicesTest, public ScreenPieces 
     return w;
   }
 
-  GameWindow board;
+  GameWindow board{worldtest::Listener(), worldtest::Input()};
   std::vector<std::u16string> played;
   Journal journal;
 };

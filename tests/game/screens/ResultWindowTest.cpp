@@ -21,6 +21,7 @@
 #include "game/world/MapServices.h"
 #include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ class ResultWindow : public worldtest::ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
+    map.setBoard(&board);  // the board shows the map, as the one the game makes
     file::InstallImageContainerOpeners();
     std::string layers;
     for (const char* frame : {"star0", "star1", "star2", "back_win", "back_lose", "diffictly", "diffictly_lose",
@@ -90,7 +92,7 @@ class ResultWindow : public worldtest::ServicesTest {
   }
   void Close() { hudOf(map)->popWindow(); }
 
-  GameWindow board;
+  GameWindow board{worldtest::Listener(), worldtest::Input()};
 };
 
 TEST_F(ResultWindow, StarsByLivesLeft) {

@@ -18,6 +18,7 @@
 #include "game/world/MapFlow.h"
 #include "game/world/MapServices.h"
 #include "support/FlowStates.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ class ProbeWindow : public HUDWindow {
 class RootBoard : public ::testing::Test {
  protected:
   void SetUp() override {
-    board.map = std::make_unique<BrimMap>();
+    board.map = std::make_unique<BrimMap>(worldtest::Listener());
+    board.map->setBoard(&board);
     board.map->services().setScreenData(std::make_unique<HUD>());
     hudOf(*board.map)->pushWindow(new ProbeWindow(&journal, "map"));
     hudOf(*board.map)->update(0.0f);  // a pushed window joins the stack at the HUD's next update
@@ -63,7 +65,7 @@ class RootBoard : public ::testing::Test {
     BrimTutorial::Destroy();
   }
   Journal journal;  // outlives the board, whose windows write to it as they go
-  GameWindow board;
+  GameWindow board{worldtest::Listener(), worldtest::Input()};
 };
 
 TEST_F(RootBoard, PointerRouting) {

@@ -17,6 +17,7 @@
 #include "game/world/MapView.h"
 #include "game/world/SoundTags.h"
 #include "support/DataRoot.h"
+#include "support/Wiring.h"
 
 namespace screenstest {
 
@@ -50,6 +51,7 @@ class Answering : public HUDWindow {
 class ScreensTest : public ::testing::Test, public ScreenPieces {
  public:
   void SetUp() override {
+    map.setBoard(&board);  // the board shows the map, as the one the game makes
     map.view().setViewRect(-171.0f, map.view().viewRect()[1], 1366.0f, 768.0f);
     Game::setMap(&map);
     StandInFonts(board);
@@ -65,8 +67,8 @@ class ScreensTest : public ::testing::Test, public ScreenPieces {
   render::Font* FontOf(GameWindow::FontSlot slot) { return board.fonts[slot].Get<render::Font>(); }
 
   imagetest::DataRoot root;
-  BrimMap map;
-  GameWindow board;
+  BrimMap map{worldtest::Listener()};
+  GameWindow board{worldtest::Listener(), worldtest::Input()};
   std::vector<std::u16string> played;
 };
 

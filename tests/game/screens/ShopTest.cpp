@@ -31,6 +31,7 @@
 #include "game/world/SoundTags.h"
 #include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
+    map.setBoard(&board);  // the board shows the map, as the one the game makes
     file::InstallImageContainerOpeners();
     std::string layers = Layer("back_header", 0, 0, 1024, 110) + Layer("back_footer", 0, 660, 1024, 108) +
                          Layer("text/caption", 312, 20, 400, 60) + Layer("text/gems", 760, 30, 220, 50) +
@@ -129,8 +131,8 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
   }
   // Press, move and release at one point, as the board passes them on.
   void Tap(int x, int y) {
-    BoardInput::Current().onTouchDown(map, x, y);
-    BoardInput::Current().onTouchUp(map, x, y);
+    worldtest::Input().onTouchDown(map, x, y);
+    worldtest::Input().onTouchUp(map, x, y);
   }
   static std::string Stars(const ShopItemPlate& p) {
     std::string s;
@@ -145,7 +147,7 @@ class Shop : public worldtest::ServicesTest, public screenstest::ScreenPieces {
   // Buy-button centre of the n-th plate while the list stands at its top.
   static int BuyY(int n) { return 225 + 99 * n; }
 
-  GameWindow board;
+  GameWindow board{worldtest::Listener(), worldtest::Input()};
   Journal journal;
   std::vector<std::u16string> played;
 };
@@ -273,7 +275,7 @@ TEST_F(Shop, ScrollingWithFiveAndFourPlates) {
                {0, -4096, 1.0f}};
   for (const Step& s : steps) {
     if (s.x == 0) {
-      BoardInput::Current().onWheel(map, s.y);
+      worldtest::Input().onWheel(map, s.y);
     } else {
       EXPECT_EQ(hudOf(map)->click(s.x, s.y), u"");
     }
@@ -282,36 +284,36 @@ TEST_F(Shop, ScrollingWithFiveAndFourPlates) {
     EXPECT_FLOAT_EQ(shop->scrollBar->sliderY(), s.position * 243.0f + 221.0f);
   }
   // The second tab: four plates, nothing scrolls.
-  BoardInput::Current().onTouchDown(map, 500, 150);
+  worldtest::Input().onTouchDown(map, 500, 150);
   EXPECT_EQ(shop->state, 1);
   ASSERT_EQ(shop->plates.size(), 4u);
   EXPECT_FLOAT_EQ(shop->scrollBar->position, 0.0f);
   EXPECT_FALSE(shop->scrollBar->root->IsVisible());
   EXPECT_FALSE(Visible(*shop, u"down_in"));
-  BoardInput::Current().onWheel(map, -120);
+  worldtest::Input().onWheel(map, -120);
   EXPECT_FLOAT_EQ(shop->scrollBar->position, 0.0f);
   EXPECT_FLOAT_EQ(shop->list->GetPosition().y, 0.0f);
   EXPECT_EQ(hudOf(map)->click(887, 640), u"");
   EXPECT_FLOAT_EQ(shop->list->GetPosition().y, 0.0f);
   // The third tab is disabled (nothing in it is available) and stands on the second's spot.
   EXPECT_EQ(shop->tabs->items[2]->enabled, 0);
-  BoardInput::Current().onTouchDown(map, 500, 150);
+  worldtest::Input().onTouchDown(map, 500, 150);
   EXPECT_EQ(shop->state, 1);
 }
 
 TEST_F(Shop, ADragFromTheScrollColumnNeverBuys) {
   Balance(100);
   HUDShopWindow* shop = Open(0);
-  BoardInput::Current().onTouchDown(map, 880, 400);
-  BoardInput::Current().onTouchMove(map, 800, BuyY(0));
+  worldtest::Input().onTouchDown(map, 880, 400);
+  worldtest::Input().onTouchMove(map, 800, BuyY(0));
   EXPECT_EQ(shop->dragState, 2);
-  BoardInput::Current().onTouchUp(map, 800, BuyY(0));
+  worldtest::Input().onTouchUp(map, 800, BuyY(0));
   EXPECT_EQ(map.economy().score()->crystals, 100);
   EXPECT_EQ(shop->dragState, 0);
-  BoardInput::Current().onTouchDown(map, 100, 400);
-  BoardInput::Current().onTouchMove(map, 800, BuyY(0));
+  worldtest::Input().onTouchDown(map, 100, 400);
+  worldtest::Input().onTouchMove(map, 800, BuyY(0));
   EXPECT_EQ(shop->plates[0]->hovered, 1);
-  BoardInput::Current().onTouchUp(map, 800, BuyY(0));
+  worldtest::Input().onTouchUp(map, 800, BuyY(0));
   EXPECT_EQ(map.economy().score()->crystals, 90);
   EXPECT_EQ(map.services().progress()->getUpgradeLevel(1), 0);
 }
@@ -338,7 +340,7 @@ TEST_F(Shop, TheTutorialsBlockSilencesTabsAndButtonsNotPlates) {
   EXPECT_EQ(shop->click(887, 640), u"");
   EXPECT_TRUE(played.empty());
   EXPECT_FLOAT_EQ(shop->scrollBar->position, 0.0f);
-  BoardInput::Current().onTouchDown(map, 500, 150);
+  worldtest::Input().onTouchDown(map, 500, 150);
   EXPECT_EQ(shop->state, 0);
   EXPECT_EQ(shop->plates.size(), 5u);
   Tap(800, BuyY(0));

@@ -14,6 +14,7 @@
 #include "game/world/MapFlow.h"
 #include "game/world/MapServices.h"
 #include "support/FlowStates.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ TEST_F(SplashTest, OneMainMenuThroughTheHud) {
     ASSERT_NE(splash, nullptr);
     Fill(*splash, c.logos);
     EXPECT_EQ(map.uiState(), UiState::kSplash);
-    for (int i = 0; i < c.presses; ++i) BoardInput::Current().onTouchDown(map, 500, 400);
+    for (int i = 0; i < c.presses; ++i) worldtest::Input().onTouchDown(map, 500, 400);
     int frames = 0;
     while (SplashUp() && frames < 100) {
       hudOf(map)->update(0.25f);
@@ -255,7 +256,7 @@ TEST_F(SplashTest, EachPressSkipsOneLogo) {
   BrimSplashScreens* splash = Shown();
   ASSERT_NE(splash, nullptr);
   Fill(*splash, 3);
-  BoardInput::Current().onTouchDown(map, 10, 10);
+  worldtest::Input().onTouchDown(map, 10, 10);
   EXPECT_EQ(splash->current, 1);
   EXPECT_TRUE(SplashUp());
   EXPECT_EQ(mainMenus, 0);

@@ -31,6 +31,7 @@
 #include "game/world/SoundTags.h"
 #include "support/FlowStates.h"
 #include "support/ServicesFixture.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ class Tutorial : public worldtest::ServicesTest, public ScreenPieces {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
+    map.setBoard(&board);  // the board shows the map, as the one the game makes
     file::InstallImageContainerOpeners();
     data.Write("brim/data/tutorial/layers.xml",
                "<Layers>" + Layer("a/panel", 100, 100, 200, 80) + Layer("a/hint", 110, 110, 180, 60) +
@@ -99,7 +101,7 @@ class Tutorial : public worldtest::ServicesTest, public ScreenPieces {
     return out;
   }
 
-  GameWindow board;
+  GameWindow board{worldtest::Listener(), worldtest::Input()};
   std::vector<std::u16string> played;
   std::function<render::Image*(file::ImageContainer*, const std::u16string&)> previousLoader;
 };
@@ -425,7 +427,7 @@ TEST_F(Tutorial, TheDispatcherPostsPlayAndShopEvents) {
     }
     ScreenFlowProbe::setShopReturn(hudOf(map)->screenFlow(), u"game");
     worldtest::EnterState(map, c.uiState);
-    BoardInput::Current().onTouchUp(map, 25, 25);
+    worldtest::Input().onTouchUp(map, 25, 25);
     EXPECT_EQ(t->events.empty() ? std::u16string() : t->events.back(), c.event);
   }
 }

@@ -15,6 +15,7 @@
 #include "game/world/MapFlow.h"
 #include "game/world/MapServices.h"
 #include "support/FlowStates.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -86,10 +87,10 @@ TEST_F(UnlockMessage, OnlyTheLastOkResumesTheLevel) {
   hudOf(map)->update(0.0f);
   EXPECT_EQ(map.uiState(), UiState::kUnlockMessage);
   EXPECT_EQ(map.flow().speed(), 0.0f);
-  BoardInput::Current().onTouchUp(map, 250, 345);
+  worldtest::Input().onTouchUp(map, 250, 345);
   EXPECT_EQ(map.uiState(), UiState::kUnlockMessage);
   ASSERT_NE(hudOf(map)->top(), nullptr);
-  BoardInput::Current().onTouchUp(map, 250, 345);
+  worldtest::Input().onTouchUp(map, 250, 345);
   EXPECT_EQ(map.uiState(), UiState::kPlaying);
   EXPECT_EQ(hudOf(map)->top(), nullptr);
   EXPECT_EQ(map.flow().speed(), 1.0f);

@@ -32,6 +32,7 @@
 #include "support/ActorAccess.h"
 #include "support/RecordingListener.h"
 #include "support/TestRender.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ class ContextMenu : public ::testing::Test {
     return frame;
   }
   std::unique_ptr<BrimContextMenu> SpotMenu(float cx, float cy) {
-    auto menu = std::make_unique<BrimContextMenu>();
+    auto menu = std::make_unique<BrimContextMenu>(map);
     menu->openForSpot(Spot(cx, cy));
     return menu;
   }
@@ -120,7 +121,7 @@ class ContextMenu : public ::testing::Test {
 
   drawtest::TestRender render;
   std::map<render::Texture*, std::string> names;
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   std::vector<std::unique_ptr<SpotDef>> defs;
   std::vector<std::unique_ptr<BrimFrameEntry>> frames;
   std::vector<std::u16string> sounds;
@@ -223,7 +224,7 @@ TEST_F(ContextMenu, OpensAndClosesInAFifthOfASecond) {
 TEST_F(ContextMenu, TheMapDeletesAClosedMenuWhenItDraws) {
   map.services().setRunning(1);
   worldtest::ShowState(map, UiState::kPlaying);
-  map.actors().setContextMenu(std::make_unique<BrimContextMenu>());  // no items: it goes inactive at its first draw
+  map.actors().setContextMenu(std::make_unique<BrimContextMenu>(map));  // no items: it goes inactive at its first draw
   render.Frame([&] {
     render::Graphics g(&render);
     map.draw(&g);
@@ -260,7 +261,7 @@ TEST_F(ContextMenu, LockedSpotLabel) {
   };
   const Case cases[] = {{150, 5, "$150; #5"}, {150, 0, "$150"}, {0, 5, "#5"}, {0, 0, ""}};
   for (const Case& c : cases) {
-    BrimContextMenu menu;
+    BrimContextMenu menu{map};
     menu.openForLockedSpot(Spot(512.0f, 384.0f, c.gold, c.crystals));
     ASSERT_EQ(menu.items.size(), 1u);
     EXPECT_EQ(menu.items[0]->value, 1);
@@ -288,7 +289,7 @@ TEST_F(ContextMenu, PriceAndLabelColours) {
     EXPECT_NEAR(y, 384.0f - 30.0f, 1.0f);  // above the item, at the plain radius
   }
   // The locked spot's label shows its gem, red while the player is short of either price.
-  BrimContextMenu locked;
+  BrimContextMenu locked{map};
   locked.openForLockedSpot(Spot(512.0f, 384.0f, 150, 5));
   locked.phase = BrimContextMenu::kOpen;
   locked.items[0]->priceText.setIcon(u'#', Image("gem"));
@@ -348,7 +349,7 @@ TEST_F(ContextMenu, TowerRangePreview) {
   map.economy().score()->gold = 1000;
   BrimTower* tower = map.buildTower(map.services().protoDatabase()->findProto(10000), Spot(512.0f, 384.0f));
   ASSERT_NE(tower, nullptr);
-  BrimContextMenu menu;
+  BrimContextMenu menu{map};
   menu.openForTower(tower);
   ASSERT_EQ(menu.items.size(), 2u);  // selling and the tier 1 (record 10001)
   menu.phase = BrimContextMenu::kOpen;
@@ -405,7 +406,7 @@ TEST_F(ContextMenu, TheTowerShowsOverTheRangePreviewWhileItsMenuIsUp) {
     float x = 0.0f, y = 0.0f;
     return CentreOf(Draw(menu), names, "tower frame", x, y);
   };
-  BrimContextMenu menu;
+  BrimContextMenu menu{map};
   menu.openForTower(tower);
   menu.phase = BrimContextMenu::kOpen;
   EXPECT_TRUE(drawsFrame(menu));
@@ -435,7 +436,7 @@ TEST_F(ContextMenu, AddonIconsAndStarTiersDrawTheirIcons) {
     EXPECT_NEAR(y, want.y, 1.0f);
   }
   // A one-star record shows "ui/lvl2" instead of its tower icon.
-  BrimContextMenu tiers;
+  BrimContextMenu tiers{map};
   BrimContextMenuItem* star = tiers.addItem(1);
   star->record = createUpgradedProto(10001);
   star->ownsRecord = true;

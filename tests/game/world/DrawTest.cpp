@@ -22,13 +22,14 @@
 #include "game/world/SpriteSet.h"
 #include "support/ActorAccess.h"
 #include "support/RecordingListener.h"
+#include "support/Wiring.h"
 
 namespace {
 
 class Drawing : public ::testing::Test {
  protected:
   void SetUp() override {
-    map = std::make_unique<BrimMap>();
+    map = std::make_unique<BrimMap>(worldtest::Listener());
     Game::setMap(map.get());
     map->content().setWaves(std::make_unique<BrimWaveManager>());
     tinyxml2::XMLDocument doc;
@@ -188,12 +189,12 @@ TEST_F(Drawing, APressMarksTheUnitWhoseDrawnFrameItHits) {
     // A press on it marks it; a press on nothing keeps the mark; outside play nothing is marked.
     map->actors().markUnit(nullptr);
     worldtest::ShowState(*map, UiState::kPauseMenu);
-    BoardInput::Current().onTouchDown(*map, x0 + 10, y0 + 20);
+    worldtest::Input().onTouchDown(*map, x0 + 10, y0 + 20);
     EXPECT_EQ(map->actors().markedUnit(), nullptr);
     worldtest::ShowState(*map, UiState::kPlaying);
-    BoardInput::Current().onTouchDown(*map, x0 + 10, y0 + 20);
+    worldtest::Input().onTouchDown(*map, x0 + 10, y0 + 20);
     EXPECT_EQ(map->actors().markedUnit(), u);
-    BoardInput::Current().onTouchDown(*map, x0 + 200, y0);
+    worldtest::Input().onTouchDown(*map, x0 + 200, y0);
     EXPECT_EQ(map->actors().markedUnit(), u);
   }
   // The first in list order wins.

@@ -10,6 +10,7 @@
 #include "game/world/Game.h"
 #include "game/world/MapView.h"
 #include "support/DataRoot.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST(BrimButtonFrame, PressGrowsAndReleaseShrinks) {
 
 TEST(BrimButtonFrame, ScalesAboutTheViewCentre) {
   // A 1366-wide window: the visible design rectangle starts at (1024 - 1366) / 2.
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   map.view().setViewRect(-171.0f, 0.0f, 1366.0f, 768.0f);
   Game::setMap(&map);
   const math::Point3 centre = viewCentre();

@@ -16,6 +16,7 @@
 #include "platform/win32/CodePage.h"
 #include "support/GameProcessFixture.h"
 #include "support/TempDir.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST_F(Game, FullScreenChoiceIsKeptInTheProfile) {
   std::ofstream(data / "brim" / "strings_en.csv", std::ios::binary) << "game_caption;Harbor Watch\n";
   // A per-user folder of its own: other tests start games side by side.
   ::setenv("XDG_DATA_HOME", (data / "user").c_str(), 1);
-  auto* first = new ::Game();
+  auto* first = worldtest::NewGame();
   ASSERT_EQ(first->InitPlatform(), CX_OK);
   fs::path userFolder = fs::path(win32::Utf16ToUtf8(first->GetAppDataFolder())) / "Tallmoor" / "HarborWatch2";
   fs::remove_all(userFolder);
@@ -78,7 +79,7 @@ TEST_F(Game, FullScreenChoiceIsKeptInTheProfile) {
 
   // The next start reads the choice: a window.
   worldtest::DropBoard(first);
-  auto* next = new ::Game();
+  auto* next = worldtest::NewGame();
   ASSERT_EQ(next->InitPlatform(), CX_OK);
   ASSERT_EQ(next->PreWindowInit(), CX_OK);
   EXPECT_TRUE(next->IsWindowed());
@@ -91,7 +92,7 @@ TEST_F(Game, TheDialogsClickSoundIsASoundTag) {
   entry->tag = u"simple";
   entry->file = u"click";  // no sound instance: found, nothing heard
   tags->entries.push_back(entry);
-  auto* game = new ::Game();  // destroyed at exit with the other singletons
+  auto* game = worldtest::NewGame();  // destroyed at exit with the other singletons
   gui::GameServices* services = gui::GetGameServices();
   ASSERT_EQ(services, static_cast<gui::GameServices*>(game));
   EXPECT_TRUE(services->PlaySoundTag(u"simple"));

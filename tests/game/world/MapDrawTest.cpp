@@ -32,6 +32,7 @@
 #include "support/ActorAccess.h"
 #include "support/RecordingListener.h"
 #include "support/TestRender.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ class MapDraw : public ::testing::Test {
 
   drawtest::TestRender render;
   std::map<render::Texture*, std::string> names;
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
 };
 
 using Names = std::vector<std::string>;
@@ -232,7 +233,7 @@ TEST_F(MapDraw, PathLayerOverTheVisibleArea) {
 TEST(MapDrawRanges, ModifierAreasAndTowerRangesWithTheRangeDisplay) {
   drawtest::TestRender render;
   ASSERT_EQ(render.Init(), CX_OK);
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   map.services().setRunning(1);
   worldtest::ShowState(map, UiState::kPlaying);
   map.images().setRadiusImage(render.MakeImage(336, 336));

@@ -18,6 +18,7 @@
 #include "support/EffectsFile.h"
 #include "support/RecordingListener.h"
 #include "support/TestRender.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class MapEffects : public ::testing::Test {
 };
 
 TEST_F(MapEffects, BeamFollowsItsTarget) {
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   BrimUnit target(map, nullptr, nullptr);
   ActorAccess::drawX(target) = 100.0f;
   ActorAccess::drawY(target) = 95.0f;
@@ -83,7 +84,7 @@ TEST_F(MapEffects, BeamFollowsItsTarget) {
 }
 
 TEST_F(MapEffects, ParticleObjectsWithoutEmittersGoAtTheNextUpdate) {
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   map.services().setRunning(1);
   worldtest::ShowState(map, UiState::kPlaying);
   map.chooseSpeed(2.0f);

@@ -191,7 +191,7 @@ TEST_F(MapEvents, ThePlayersChoicesOnTheField) {
       map.content().waveHints()->deadline = 5.0f;
       x = y = 120;
     } else {
-      map.actors().setContextMenu(std::make_unique<BrimContextMenu>());
+      map.actors().setContextMenu(std::make_unique<BrimContextMenu>(map));
       BrimContextMenu& menu = *map.actors().contextMenu();
       if (c.kind == kBuild) {
         menu.openForSpot(&spot);

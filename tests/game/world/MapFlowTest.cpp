@@ -10,6 +10,7 @@
 #include "game/world/BrimMap.h"
 #include "game/world/MapFlow.h"
 #include "support/RecordingListener.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST(MapFlow, TheLevelsMovesTellTheListenerItsState) {
   RecordingListener& listener = RecordingListener::Installed();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    BrimMap map;
+    BrimMap map{worldtest::Listener()};
     map.chooseSpeed(0.5f);
     map.aimSpell(2);
     listener.clear();

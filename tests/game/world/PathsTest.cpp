@@ -10,6 +10,7 @@
 #include "PathFixture.h"
 #include "game/world/BrimPaths.h"
 #include "game/world/MapContent.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ std::vector<BrimTrajectorySample> trajectory(const BrimCurve& c, float offset) {
 }
 
 TEST(PathNetwork, CurveNumbers) {
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   loadNetwork(map, network(point(1, 0, 0) + point(2, 100, 0) + point(3, 10, 0), link(1, 2, 50, 0) + link(1, 3, 5, 0)));
   struct Case {
     const char* what;
@@ -119,7 +120,7 @@ TEST(PathNetwork, TrajectoryIsTheLengthAndItsAdvances) {
 }
 
 TEST(PathNetwork, LookupsTakeTheFirstMatch) {
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   loadNetwork(map, network(point(1, 0, 0, kSpawn) + point(2, 50, 0, kGoal) + point(3, 90, 0, kGoal) + point(2, 70, 70),
                            link(1, 2, 25, 0) + link(2, 1, 0, 0)));
   EXPECT_EQ(map.findPoint(2), map.content().points()[1]);
@@ -130,14 +131,14 @@ TEST(PathNetwork, LookupsTakeTheFirstMatch) {
   EXPECT_EQ(map.findLink(map.content().points()[1], map.content().points()[0]), map.content().links()[0]);
   EXPECT_EQ(map.findLink(map.content().points()[0], map.content().points()[2]), nullptr);
 
-  BrimMap empty;
+  BrimMap empty{worldtest::Listener()};
   EXPECT_EQ(empty.findLink(map.content().points()[0], map.content().points()[1]), nullptr);
   EXPECT_EQ(empty.findSpawn(), nullptr);
   EXPECT_EQ(empty.findGoal(), nullptr);
 }
 
 TEST(PathNetwork, ReloadingReplacesTheLists) {
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   loadNetwork(map, network(point(1, 0, 0) + point(2, 1, 1), link(1, 2, 0, 0)));
   loadNetwork(map, network(point(5, 2, 3), ""));
   ASSERT_EQ(map.content().points().size(), 1u);
@@ -160,7 +161,7 @@ TEST(PathNetwork, DegenerateLinksEnd) {
   EXPECT_LE(trajectory(speck, 0.0f).size(), 21u);
 
   // A link naming a missing point has no curve: no length, no dots, advances end it.
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   loadNetwork(map, network(point(1, 0, 0), link(1, 7, 0, 0)));
   EXPECT_EQ(map.linkLength(map.content().links()[0]), 0.0f);
   EXPECT_EQ(map.linkLength(nullptr), 0.0f);

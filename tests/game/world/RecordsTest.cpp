@@ -14,6 +14,7 @@
 #include "game/world/MapServices.h"
 #include "platform/win32/EndSignals.h"
 #include "support/TempDir.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST(Records, SheetsLoadUnitsTowersAmmoAndReload) {
   dir.Write("brim/towers_sheet.csv", "id;parent\n100;-1\n101;100\n");
   dir.Write("brim/units_sheet.csv", "id\n1\n2\n");
   // No ammunition sheet: its section stays empty.
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   map.loadRecordSheets();
   ASSERT_NE(map.services().protoDatabase(), nullptr);
   EXPECT_EQ(topLevelIds(*map.services().protoDatabase()), (std::vector<int32_t>{2, 1, 100}));
@@ -167,7 +168,7 @@ TEST(Records, SheetsLoadUnitsTowersAmmoAndReload) {
 }
 
 TEST(Records, UpgradedCopiesArePrivate) {
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   map.services().setProtoDatabase(
       databaseOf("id;parent;strength;dropChance;addons;psd\n5;-1;3;4;dot/air;units/none\n6;5;2\n"));
   Game::setMap(&map);

@@ -15,6 +15,7 @@
 #include "game/world/MapSelection.h"
 #include "routecache/RouteCacheWriter.h"
 #include "support/TempDir.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -64,12 +65,12 @@ TEST(Routes, ShortestRouteAndItsTieBreaks) {
       {"the start itself", network(point(1, 0, 0) + point(2, 9, 0), link(1, 2, 0, 0)), 1, 1, {1}},
   };
   for (const Case& c : cases) {
-    BrimMap map;
+    BrimMap map{worldtest::Listener()};
     loadNetwork(map, c.level);
     EXPECT_EQ(map.findPath(map.findPoint(c.from), map.findPoint(c.to)), c.expected) << c.what;
   }
 
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   loadNetwork(map, cases[2].level);
   EXPECT_FLOAT_EQ(map.edgeWeight(map.content().points()[0], map.content().points()[2]), 30.0f);
   loadNetwork(map, cases[4].level);
@@ -100,7 +101,7 @@ std::vector<BrimTrajectorySample> straightTrajectory() {
 TEST(Routes, PositionsAndStepsOnATrajectory) {
   const std::vector<BrimTrajectorySample> s = straightTrajectory();
   ASSERT_EQ(s.size(), 20u);
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   // At 1.0 the last sample; at 0.999 almost one spacing beyond it, at the link's end.
   EXPECT_EQ(map.trajectoryPoint(s, 1.0f).x, s.back().x);
   EXPECT_NEAR(map.trajectoryPoint(s, 0.999f).x, 99.9f, 0.2f);
@@ -173,7 +174,7 @@ class RouteCache : public ::testing::Test {
   }
 
   testutil::TempDir root_;
-  BrimMap map_;
+  BrimMap map_{worldtest::Listener()};
   // A centre lane and one to the side, on the spawn named and on "the first spawn".
   const std::vector<BrimLaneDemand> demands_{{1, -65.0f}, {-1, -70.0f}, {1, -65.5f}};
 };
@@ -205,7 +206,7 @@ TEST_F(RouteCache, ComputedWithoutAFile) {
 }
 
 TEST_F(RouteCache, TowardsTheFirstGoalAndFromAnUnflaggedSpawn) {
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   loadNetwork(map, network(point(1, 0, 0) + point(2, 100, 0, kGoal) + point(3, 0, 100, kGoal),
                            link(1, 2, 50, 0) + link(1, 3, 0, 50)));
   BrimRoutes routes;

@@ -18,6 +18,7 @@
 #include "support/GameFiles.h"
 #include "support/GameProcessFixture.h"
 #include "support/TempDir.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST_F(SpriteImages, LoadedThroughTheGame) {
   WriteFile(data / "brim/fx/f0.dds", Picture(8, 4));
   WriteFile(data / "brim/fx/f1.dds", Picture(8, 4));
 
-  auto* game = new ::Game();
+  auto* game = worldtest::NewGame();
   ASSERT_EQ(game->InitPlatform(), CX_OK);
   std::vector<std::u16string> args{u"--data_path", win32::Utf8ToUtf16(data.string())};
   game->SwapArguments(args);

@@ -14,6 +14,7 @@
 #include "game/world/SpriteAnimator.h"
 #include "game/world/SpriteSet.h"
 #include "support/DataRoot.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ TEST(BrimAnimatedSprite, OneShotLifeAndFade) {
   drawAnimations(list, &graphics);
 
   // The map's draw list gets its own entry, which the map deletes after drawing.
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   Game::setMap(&map);
   ring->x = 40.0f;
   ring->addToDrawList();

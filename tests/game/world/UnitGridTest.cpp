@@ -11,6 +11,7 @@
 #include "game/world/BrimUnit.h"
 #include "game/world/UnitGrid.h"
 #include "support/ActorAccess.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ class UnitGridTest : public ::testing::TestWithParam<Mode> {
     EXPECT_EQ(found, expected) << "centre " << cx << "," << cy << " radius " << radius;
   }
 
-  BrimMap bareMap;  // the units' map
+  BrimMap bareMap{worldtest::Listener()};  // the units' map
   base::OwnedList<BrimUnit> units;
   UnitGrid grid{GetParam().place, GetParam().cellSide};
 };

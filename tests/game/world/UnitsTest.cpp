@@ -28,6 +28,7 @@
 #include "game/world/SpriteSet.h"
 #include "support/ActorAccess.h"
 #include "support/RecordingListener.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ using worldtest::databaseOf;
 class Units : public ::testing::Test {
  protected:
   void SetUp() override {
-    map = std::make_unique<BrimMap>();
+    map = std::make_unique<BrimMap>(worldtest::Listener());
     Game::setMap(map.get());
     map->content().setWaves(std::make_unique<BrimWaveManager>());
     map->economy().createScore();

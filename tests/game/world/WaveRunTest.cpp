@@ -28,6 +28,7 @@
 #include "game/world/SpriteAnimator.h"
 #include "support/ActorAccess.h"
 #include "support/RecordingListener.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ const std::string kNetwork =
 class WaveRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    map = std::make_unique<BrimMap>();
+    map = std::make_unique<BrimMap>(worldtest::Listener());
     Game::setMap(map.get());
     map->content().setWaves(std::make_unique<BrimWaveManager>());
     map->content().setWaveHints(std::make_unique<BrimWaveHints>());

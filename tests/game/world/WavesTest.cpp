@@ -11,6 +11,7 @@
 #include "game/world/BrimWaves.h"
 #include "game/world/MapContent.h"
 #include "support/TempDir.h"
+#include "support/Wiring.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST(Waves, RestartDropsEntriesMadeInPlay) {
 TEST(Waves, RoutesCoverTheLanesOfTheLoadedWaves) {
   testutil::TempDir dir;
   dir.Enter();  // no cache file here
-  BrimMap map;
+  BrimMap map{worldtest::Listener()};
   loadNetwork(map, network(point(1, 0, 0, kSpawn) + point(2, 100, 0) + point(3, 200, 0, kGoal),
                            link(1, 2, 50, 0) + link(2, 3, 150, 0)));
   map.content().setWaves(std::make_unique<BrimWaveManager>());

@@ -29,6 +29,7 @@
 #include "game/world/MapServices.h"
 #include "support/ActorAccess.h"
 #include "support/RecordingListener.h"
+#include "support/Wiring.h"
 
 namespace worldtest {
 
@@ -50,7 +51,7 @@ class WorldTest : public ::testing::Test {
   void SetUpWorld(const std::string& network, const std::string& units, const std::string& towers,
                   const std::string& ammo) {
     worldtest::RecordingListener::Installed().clear();
-    map = std::make_unique<BrimMap>();
+    map = std::make_unique<BrimMap>(worldtest::Listener());
     Game::setMap(map.get());
     map->content().setWaves(std::make_unique<BrimWaveManager>());
     map->actors().setBullets(std::make_unique<BrimBulletManager>());
