@@ -71,7 +71,7 @@ BrimProgress::~BrimProgress() {
 void BrimProgress::setProfileElement(tinyxml2::XMLElement* profile) {
   mProfile = profile;
   upgradeLevelCache.clear();  // the cache belongs to one profile
-  musicVolume_.valid = soundVolume_.valid = false;
+  mMusicVolume.valid = mSoundVolume.valid = false;
 }
 
 float BrimProgress::cachedVolume(VolumeCache& cache, const char* element) {
@@ -79,16 +79,16 @@ float BrimProgress::cachedVolume(VolumeCache& cache, const char* element) {
   return cache.value;
 }
 
-float BrimProgress::getMusicVolume() { return cachedVolume(musicVolume_, "music"); }
-float BrimProgress::getSoundVolume() { return cachedVolume(soundVolume_, "sound"); }
+float BrimProgress::getMusicVolume() { return cachedVolume(mMusicVolume, "music"); }
+float BrimProgress::getSoundVolume() { return cachedVolume(mSoundVolume, "sound"); }
 
 CXResultEnum BrimProgress::setMusicVolume(float volume) {
-  musicVolume_.valid = false;
+  mMusicVolume.valid = false;
   return SetVolume("music", volume);
 }
 
 CXResultEnum BrimProgress::setSoundVolume(float volume) {
-  soundVolume_.valid = false;
+  mSoundVolume.valid = false;
   return SetVolume("sound", volume);
 }
 
@@ -108,7 +108,7 @@ int32_t ModeOf(const tinyxml2::XMLElement* e) {
 }  // namespace
 
 int32_t BrimProgress::mapMode() const {
-  if (host_ != nullptr) return host_->mode();
+  if (mHost != nullptr) return mHost->mode();
   return mProfile != nullptr ? ModeOf(mProfile->FirstChildElement("mode")) : 0;
 }
 
@@ -167,7 +167,7 @@ void BrimProgress::setMode(int32_t mode) {
 bool BrimProgress::isFullscreen() {
   tinyxml2::XMLElement* e = mProfile->FirstChildElement("fs");
   if (e == nullptr) {
-    const bool fullscreen = host_ != nullptr && host_->runsFullscreen();
+    const bool fullscreen = mHost != nullptr && mHost->runsFullscreen();
     mProfile->InsertNewChildElement("fs")->SetAttribute("v", fullscreen ? 1 : 0);
     return fullscreen;
   }
@@ -245,7 +245,7 @@ void BrimProgress::setTutorialParam(const std::u16string& name, int32_t value) {
 
 void BrimProgress::reloadTutorial() {
   // Not made here: when it is first used it reads this profile itself.
-  if (host_ != nullptr) host_->reloadTutorial();
+  if (mHost != nullptr) mHost->reloadTutorial();
 }
 
 // ---- level records ----
@@ -319,7 +319,7 @@ int32_t BrimProgress::totalStars(int32_t episode) {
 }
 
 int32_t BrimProgress::highestPlayableLevel(int32_t episode, int32_t mode) {
-  const int32_t count = host_ != nullptr ? host_->episodeLevelCount(episode, mode) : 0;
+  const int32_t count = mHost != nullptr ? mHost->episodeLevelCount(episode, mode) : 0;
   for (int32_t i = 0; i < count; ++i)
     if (Int(findLevelNode(episode, i, mode), "stars") == 0) return i;
   return SaturatedSum(count, -1);
@@ -330,14 +330,14 @@ bool BrimProgress::isLevelUnlocked(int32_t /*episode*/, int32_t /*level*/, int32
 void BrimProgress::findLastPlayed(int32_t& episode, int32_t& level) {
   episode = 0;
   level = 0;
-  if (host_ == nullptr) return;
-  for (int32_t e = host_->episodeCount() - 1; e >= 0; --e) {
-    if (!host_->isEpisodeUnlocked(e)) continue;
+  if (mHost == nullptr) return;
+  for (int32_t e = mHost->episodeCount() - 1; e >= 0; --e) {
+    if (!mHost->isEpisodeUnlocked(e)) continue;
     episode = e;
     // The normal levels' count, whatever the mode.
-    const int32_t count = host_->episodeLevelCount(e, kModeNormal);
+    const int32_t count = mHost->episodeLevelCount(e, kModeNormal);
     for (int32_t j = count - 1; j >= 0; --j) {
-      if (Int(findLevelNode(e, j, host_->mode()), "stars") > 0) {
+      if (Int(findLevelNode(e, j, mHost->mode()), "stars") > 0) {
         level = j;
         break;
       }
@@ -396,7 +396,7 @@ int32_t BrimProgress::clampedUpgradeLevel(int32_t id, int32_t level) {
   // A planted level beyond the catalogue's steps (2147483647 overflowed the shop's next step)
   // reads as the last step; below "not bought" as not bought.
   if (level < -1) return -1;
-  const UpgradeCatalogue* catalogue = host_ != nullptr ? host_->upgradeCatalogue() : nullptr;
+  const UpgradeCatalogue* catalogue = mHost != nullptr ? mHost->upgradeCatalogue() : nullptr;
   const UpgradeDef* def = catalogue != nullptr ? catalogue->findById(id) : nullptr;
   if (def != nullptr && level >= static_cast<int32_t>(def->steps.size()))
     return static_cast<int32_t>(def->steps.size()) - 1;
@@ -414,7 +414,7 @@ int32_t BrimProgress::getStoredUpgradeLevel(int32_t id) {
   }
   // The first query writes the whole list, every upgrade not bought.
   tinyxml2::XMLElement* upgrades = mProfile->InsertNewChildElement("upgrades");
-  if (const UpgradeCatalogue* catalogue = host_ != nullptr ? host_->upgradeCatalogue() : nullptr) {
+  if (const UpgradeCatalogue* catalogue = mHost != nullptr ? mHost->upgradeCatalogue() : nullptr) {
     for (const UpgradeDef* def : catalogue->upgrades) {
       tinyxml2::XMLElement* e = upgrades->InsertNewChildElement("upgrade");
       e->SetAttribute("id", def->id);
@@ -446,7 +446,7 @@ void BrimProgress::selectProfile(const std::u16string& name) {
   setProfileElement(mStore->GetCurrentProfile());
   save();
   // The game takes the profile's gems, mode, tutorial progress and window mode itself.
-  if (host_ != nullptr) host_->profileSelected(*this);
+  if (mHost != nullptr) mHost->profileSelected(*this);
   refreshProfileNames();
 }
 

@@ -111,8 +111,8 @@ class BrimProgress : public file::ProfileVolumes {
   void ensureSections();
 
   // The level map that holds the store; none until it takes it.
-  ModelHost* host() const { return host_; }
-  void setHost(ModelHost* host) { host_ = host; }
+  ModelHost* host() const { return mHost; }
+  void setHost(ModelHost* host) { mHost = host; }
 
   tinyxml2::XMLElement* profileElement() const { return mProfile; }
   file::ProfileStore* store() const { return mStore; }
@@ -129,9 +129,9 @@ class BrimProgress : public file::ProfileVolumes {
     float value = 0.0f;
   };
   float cachedVolume(VolumeCache& cache, const char* element);
-  ModelHost* host_ = nullptr;
-  VolumeCache musicVolume_;
-  VolumeCache soundVolume_;
+  ModelHost* mHost = nullptr;
+  VolumeCache mMusicVolume;
+  VolumeCache mSoundVolume;
 
   void setProfileElement(tinyxml2::XMLElement* profile);
   tinyxml2::XMLElement* child(const char* name);  // created when missing
