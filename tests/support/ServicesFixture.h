@@ -24,6 +24,7 @@
 #include "game/world/MapServices.h"
 #include "support/TempDir.h"
 #include "support/Wiring.h"
+#include "support/XmlPrint.h"
 
 namespace worldtest {
 
@@ -67,12 +68,7 @@ class ServicesTest : public ::testing::Test {
     map.services().setUpgradeCatalogue(std::make_unique<UpgradeCatalogue>());
   }
 
-  // One element printed compactly, for golden comparisons.
-  static std::string Print(const tinyxml2::XMLElement* e) {
-    tinyxml2::XMLPrinter printer(nullptr, true);
-    e->Accept(&printer);
-    return printer.CStr();
-  }
+  static std::string Print(const tinyxml2::XMLElement* e) { return testutil::PrintCompact(e); }
 
   testutil::TempDir data;
   testutil::TempDir user;

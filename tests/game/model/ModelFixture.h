@@ -19,6 +19,7 @@
 #include "game/model/ModelHost.h"
 #include "game/model/UpgradeCatalogue.h"
 #include "support/TempDir.h"
+#include "support/XmlPrint.h"
 
 namespace modeltest {
 
@@ -92,12 +93,7 @@ class ModelTest : public ::testing::Test {
     return progress.get();
   }
 
-  // One element printed compactly, for golden comparisons.
-  static std::string Print(const tinyxml2::XMLElement* e) {
-    tinyxml2::XMLPrinter printer(nullptr, true);
-    e->Accept(&printer);
-    return printer.CStr();
-  }
+  static std::string Print(const tinyxml2::XMLElement* e) { return testutil::PrintCompact(e); }
 
   testutil::TempDir data;
   testutil::TempDir user;
